@@ -1,0 +1,179 @@
+#pragma once
+// The only way into the database: one encrypted connection, one reentrant lock, small query helpers.
+
+#include "core/Dates.h"
+#include "core/Errors.h"
+#include "core/Money.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kx {
+
+// One statement parameter: NULL, a 64-bit integer, a double or a text. Money binds as its raw integer,
+// Booleans as 0 and 1.
+class TKXValue {
+public:
+    TKXValue() = default;
+    TKXValue(std::nullptr_t) {}
+    TKXValue(int v) : FValue(int64_t{v}) {}
+    TKXValue(long v) : FValue(int64_t{v}) {}
+    TKXValue(long long v) : FValue(int64_t{v}) {}
+    TKXValue(bool v) : FValue(int64_t{v ? 1 : 0}) {}
+    TKXValue(double v) : FValue(v) {}
+    TKXValue(Currency v) : FValue(v.Raw()) {}
+    TKXValue(const QString& v) : FValue(v) {}
+    TKXValue(const char* v) : FValue(QString::fromUtf8(v)) {}
+
+    using Variant = std::variant<std::monostate, int64_t, double, QString>;
+    const Variant& Get() const { return FValue; }
+
+private:
+    Variant FValue;
+};
+using TKXParams = std::vector<TKXValue>;
+
+class TKXStore;
+
+// A prepared statement on a store. While its result set is open it holds exactly one entry of the
+// store lock; Close (or destruction) gives it back. Made by TKXStore::NewQuery; owned by the caller;
+// used on one thread at a time.
+class TKXStoreQuery {
+public:
+    ~TKXStoreQuery();
+    TKXStoreQuery(const TKXStoreQuery&) = delete;
+    TKXStoreQuery& operator=(const TKXStoreQuery&) = delete;
+
+    // Binds value to the index-th parameter (0-based, in the order the parameters stand in the text).
+    void Bind(int index, const TKXValue& value);
+    void SetParams(const TKXParams& params); // binds all, by position
+
+    // Runs the statement and positions on the first row; takes the lock. Raises EKXDatabase.
+    void Open();
+    bool Eof() const { return FEof; }
+    void Next();
+    void Close(); // ends the result set and gives back the lock; bindings stay for the next Open
+    bool Active() const { return FHeld; }
+    // Runs a statement without a result set (insert, update ...) with the current bindings.
+    void ExecSql();
+
+    int FieldCount() const;
+    QString FieldName(int column) const;
+    int FieldIndex(const QString& name) const; // -1 when there is no such column
+
+    bool IsNull(int column) const;
+    QString Str(int column) const;     // NULL gives the empty text
+    int64_t Int(int column) const;     // NULL gives 0
+    double Dbl(int column) const;      // NULL gives 0
+    bool Bool(int column) const { return Int(column) != 0; }
+    Currency Money(int column) const { return Currency::FromRaw(Int(column)); }
+    TDate Date(int column) const;      // IsoToDate of the text
+
+    bool IsNull(const QString& name) const { return IsNull(Column(name)); }
+    QString Str(const QString& name) const { return Str(Column(name)); }
+    int64_t Int(const QString& name) const { return Int(Column(name)); }
+    double Dbl(const QString& name) const { return Dbl(Column(name)); }
+    bool Bool(const QString& name) const { return Bool(Column(name)); }
+    Currency Money(const QString& name) const { return Money(Column(name)); }
+    TDate Date(const QString& name) const { return Date(Column(name)); }
+
+private:
+    friend class TKXStore;
+    TKXStoreQuery(TKXStore& store, QString sql);
+    void Prepare();
+    void Step();
+    int Column(const QString& name) const; // raises EKXStore for an unknown name
+    void CheckRow(int column) const;
+
+    TKXStore& FStore;
+    QString FSql;
+    sqlite3_stmt* FStmt = nullptr;
+    std::vector<TKXValue> FParams;
+    bool FHeld = false;
+    bool FEof = true;
+};
+
+// The one connection to an encrypted database file. All statements of all threads are serialised
+// through one reentrant lock, which a transaction keeps from StartTransaction to Commit or Rollback
+// (both on the starting thread; transactions do not nest). Owns its connection; any thread.
+// Every statement routine raises EKXStore "Datenbank nicht geöffnet: ..." on a closed store and
+// EKXDatabase for errors of the engine; the lock is always given back for the failing call.
+class TKXStore {
+public:
+    explicit TKXStore(QString fileName); // does not touch the file
+    ~TKXStore();
+    TKXStore(const TKXStore&) = delete;
+    TKXStore& operator=(const TKXStore&) = delete;
+
+    // Opens (and creates) the encrypted file with the program's key. Never raises: false with
+    // LastError set when the file cannot be opened, is not encrypted with that key or is damaged.
+    bool Open();
+    void Close();
+    bool IsOpen() const;
+    const QString& FileName() const { return FFileName; }
+    QString LastError() const;
+
+    void Lock() { FLock.lock(); }
+    void Unlock() { FLock.unlock(); }
+
+    void Exec(const QString& sql, const TKXParams& params = {});
+    std::unique_ptr<TKXStoreQuery> NewQuery(const QString& sql);
+    int64_t ScalarInt(const QString& sql, const TKXParams& params, int64_t def);
+    QString ScalarStr(const QString& sql, const TKXParams& params, const QString& def);
+    // Rows changed by the last insert, update or delete of this connection.
+    int64_t Changes();
+
+    QString GetMeta(const QString& key, const QString& def);
+    void SetMeta(const QString& key, const QString& value);
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction();
+    int TxHeld() const { return FTxHeld; }
+
+    bool TableExists(const QString& table);
+
+private:
+    friend class TKXStoreQuery;
+    void CheckOpen() const;
+    [[noreturn]] void RaiseDb() const;
+    void GiveBackTransactionHolds();
+
+    QString FFileName;
+    sqlite3* FConn = nullptr;
+    std::recursive_mutex FLock;
+    QString FLastError;
+    int FTxHeld = 0;
+};
+
+// Unit-wide conventions of stored values.
+QString NewId();                     // 36-character lower-case GUID without braces
+QString NowUtcIso();                 // e.g. 2025-03-07T14:05:09Z, from the program's clock
+QString DateToIso(TDate date);       // yyyy-mm-dd; day 0 gives 1899-12-30, callers test for 0 first
+TDate IsoToDate(const QString& text); // first 10 characters as yyyy-mm-dd; 0 when no valid date
+bool IsPlainDatabaseFile(const QString& fileName); // the file shows "CREATE TABLE" in clear text
+// The process-wide store on TKXPaths::DatabaseFile(), created (not opened) on the first call.
+TKXStore& SharedStore();
+
+// Runs body inside a transaction of store: commits after it, rolls back and rethrows on any exception.
+template <class F>
+void RunInTransaction(TKXStore& store, F&& body) {
+    store.StartTransaction();
+    try {
+        body();
+        store.Commit();
+    } catch (...) {
+        store.Rollback();
+        throw;
+    }
+}
+
+} // namespace kx
