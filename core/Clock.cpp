@@ -18,17 +18,29 @@ QDateTime TKXClock::NowUtc() {
     return QDateTime::fromMSecsSinceEpoch(fixed, Qt::UTC);
 }
 
-QDateTime TKXClock::NowLocal() { return NowUtc().toLocalTime(); }
+QDateTime TKXClock::NowLocal() {
+    return NowUtc().toLocalTime();
+}
 
-TDate TKXClock::Today() { return FromQDate(NowLocal().date()); }
+TDate TKXClock::Today() {
+    return FromQDate(NowLocal().date());
+}
 
-TDateTime TKXClock::Now() { return DateTimeFromQ(NowLocal()); }
+TDateTime TKXClock::Now() {
+    return DateTimeFromQ(NowLocal());
+}
 
-qint64 TKXClock::NowUnixMs() { return NowUtc().toMSecsSinceEpoch(); }
+qint64 TKXClock::NowUnixMs() {
+    return NowUtc().toMSecsSinceEpoch();
+}
 
-void TKXClock::Fix(const QDateTime& moment) { GFixedMs.store(moment.toMSecsSinceEpoch()); }
+void TKXClock::Fix(const QDateTime& moment) {
+    GFixedMs.store(moment.toMSecsSinceEpoch());
+}
 
-void TKXClock::Reset() { GFixedMs.store(std::numeric_limits<qint64>::min()); }
+void TKXClock::Reset() {
+    GFixedMs.store(std::numeric_limits<qint64>::min());
+}
 
 TDateTime DateTimeFromQ(const QDateTime& local) {
     const double msOfDay = local.time().msecsSinceStartOfDay();

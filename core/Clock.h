@@ -11,10 +11,10 @@ namespace kx {
 class TKXClock {
 public:
     static QDateTime NowUtc();
-    static QDateTime NowLocal();   // NowUtc in the machine's time zone
-    static TDate Today();          // the local calendar date
-    static TDateTime Now();        // local date and time as a day number with fraction
-    static qint64 NowUnixMs();     // milliseconds since 1970-01-01 UTC
+    static QDateTime NowLocal(); // NowUtc in the machine's time zone
+    static TDate Today();        // the local calendar date
+    static TDateTime Now();      // local date and time as a day number with fraction
+    static qint64 NowUnixMs();   // milliseconds since 1970-01-01 UTC
 
     // Fixes the clock at the given instant (converted to UTC) until Reset.
     static void Fix(const QDateTime& moment);

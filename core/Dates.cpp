@@ -8,11 +8,17 @@ namespace {
 // Julian day number of 1899-12-30, day 0 of TDate.
 constexpr qint64 KEpochJulianDay = 2415019;
 
-QDate AsQDate(TDate date) { return QDate::fromJulianDay(date + KEpochJulianDay); }
-TDate FromValidQDate(const QDate& date) { return static_cast<TDate>(date.toJulianDay() - KEpochJulianDay); }
+QDate AsQDate(TDate date) {
+    return QDate::fromJulianDay(date + KEpochJulianDay);
+}
+TDate FromValidQDate(const QDate& date) {
+    return static_cast<TDate>(date.toJulianDay() - KEpochJulianDay);
+}
 } // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int KDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -27,11 +33,19 @@ TDate EncodeDate(int year, int month, int day) {
     return FromValidQDate(QDate(year, month, day));
 }
 
-void DecodeDate(TDate date, int& year, int& month, int& day) { AsQDate(date).getDate(&year, &month, &day); }
+void DecodeDate(TDate date, int& year, int& month, int& day) {
+    AsQDate(date).getDate(&year, &month, &day);
+}
 
-int YearOf(TDate date) { return AsQDate(date).year(); }
-int MonthOf(TDate date) { return AsQDate(date).month(); }
-int DayOf(TDate date) { return AsQDate(date).day(); }
+int YearOf(TDate date) {
+    return AsQDate(date).year();
+}
+int MonthOf(TDate date) {
+    return AsQDate(date).month();
+}
+int DayOf(TDate date) {
+    return AsQDate(date).day();
+}
 
 TDate IncMonth(TDate date, int months) {
     int y, m, d;
@@ -42,7 +56,9 @@ TDate IncMonth(TDate date, int months) {
     return EncodeDate(y, m, std::min(d, DaysInMonth(y, m)));
 }
 
-TDate IncYear(TDate date, int years) { return IncMonth(date, years * 12); }
+TDate IncYear(TDate date, int years) {
+    return IncMonth(date, years * 12);
+}
 
 TDate StartOfMonth(TDate date) {
     int y, m, d;
@@ -56,14 +72,24 @@ TDate EndOfMonth(TDate date) {
     return EncodeDate(y, m, DaysInMonth(y, m));
 }
 
-int DayOfWeekIso(TDate date) { return AsQDate(date).dayOfWeek(); }
+int DayOfWeekIso(TDate date) {
+    return AsQDate(date).dayOfWeek();
+}
 
-int IsoWeek(TDate date, int* isoYear) { return AsQDate(date).weekNumber(isoYear); }
+int IsoWeek(TDate date, int* isoYear) {
+    return AsQDate(date).weekNumber(isoYear);
+}
 
-QDate ToQDate(TDate date) { return date == KNoDate ? QDate() : AsQDate(date); }
+QDate ToQDate(TDate date) {
+    return date == KNoDate ? QDate() : AsQDate(date);
+}
 
-TDate FromQDate(const QDate& date) { return date.isValid() ? FromValidQDate(date) : KNoDate; }
+TDate FromQDate(const QDate& date) {
+    return date.isValid() ? FromValidQDate(date) : KNoDate;
+}
 
-TDate DateOf(TDateTime moment) { return static_cast<TDate>(std::floor(moment)); }
+TDate DateOf(TDateTime moment) {
+    return static_cast<TDate>(std::floor(moment));
+}
 
 } // namespace kx

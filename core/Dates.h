@@ -30,13 +30,15 @@ TDate IncYear(TDate date, int years);
 TDate StartOfMonth(TDate date);
 TDate EndOfMonth(TDate date); // last day of the date's month
 // Whole days from a to b (b - a); negative when b lies before a.
-inline int DaysBetween(TDate a, TDate b) { return b - a; }
+inline int DaysBetween(TDate a, TDate b) {
+    return b - a;
+}
 // ISO 8601 weekday: 1 = Monday .. 7 = Sunday.
 int DayOfWeekIso(TDate date);
 // ISO 8601 week number (1..53); isoYear receives the week-based year when given.
 int IsoWeek(TDate date, int* isoYear = nullptr);
 
-QDate ToQDate(TDate date);     // invalid QDate for KNoDate
+QDate ToQDate(TDate date);          // invalid QDate for KNoDate
 TDate FromQDate(const QDate& date); // KNoDate for an invalid QDate
 TDate DateOf(TDateTime moment);
 

@@ -20,7 +20,9 @@ QString Tr(const QString& german) {
     return it == Table().constEnd() ? german : *it;
 }
 
-QString Tr(const char* german) { return Tr(QString::fromUtf8(german)); }
+QString Tr(const char* german) {
+    return Tr(QString::fromUtf8(german));
+}
 
 void RegisterTranslations(std::initializer_list<const char*> pairs) {
     const auto* it = pairs.begin();
@@ -28,8 +30,12 @@ void RegisterTranslations(std::initializer_list<const char*> pairs) {
         Table().insert(QString::fromUtf8(it[0]), QString::fromUtf8(it[1]));
 }
 
-bool IsEnglish() { return GEnglish.load(); }
+bool IsEnglish() {
+    return GEnglish.load();
+}
 
-void SetLanguage(const QString& code) { GEnglish.store(code.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0); }
+void SetLanguage(const QString& code) {
+    GEnglish.store(code.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0);
+}
 
 } // namespace kx

@@ -4,6 +4,8 @@
 
 namespace kx {
 
-void TKXBase::RaiseWrongSource() { throw std::invalid_argument("Assign: unpassende Quellklasse"); }
+void TKXBase::RaiseWrongSource() {
+    throw std::invalid_argument("Assign: unpassende Quellklasse");
+}
 
 } // namespace kx

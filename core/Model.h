@@ -49,7 +49,7 @@ public:
 // A vehicle or machine. Registration fields follow the EU registration certificate (codes in brackets).
 class TKXVehicle : public TKXRecord<TKXVehicle> {
 public:
-    QString VehicleTypeId;  // vehicle-type catalog item
+    QString VehicleTypeId; // vehicle-type catalog item
     TKXCountry Country = cDE;
     QString Name;
     QString Photo;
@@ -59,35 +59,35 @@ public:
     QString PlateTypeId;
     QString MakeId, ModelId;
     QString MakeText, ModelText;
-    QString VariantName;    // D.2
-    QString TradeName;      // D.3
-    QString Hsn, Tsn;       // 2.1, 2.2
-    QString TypeApproval;   // K
-    QString EgClass;        // J, catalog item
-    QString BodyType;       // 4, catalog item
+    QString VariantName;  // D.2
+    QString TradeName;    // D.3
+    QString Hsn, Tsn;     // 2.1, 2.2
+    QString TypeApproval; // K
+    QString EgClass;      // J, catalog item
+    QString BodyType;     // 4, catalog item
     QString NationalClass;
     int BuildYear = 0, ModelYear = 0;
-    TDate FirstReg = KNoDate; // B
-    TDate RegDate = KNoDate;  // I
+    TDate FirstReg = KNoDate;         // B
+    TDate RegDate = KNoDate;          // I
     int SeasonFrom = 0, SeasonTo = 0; // months 1..12 of a season plate
-    QString Holder, Owner;  // C.1
+    QString Holder, Owner;            // C.1
     QString Zb2No;
     QString FuelCode;
     int DisplacementCcm = 0; // P.1
     double PowerKw = 0;      // P.2
     int RatedRpm = 0;        // P.4
     double BatteryKwh = 0;
-    int MassEmpty = 0;       // G, kg
-    int MassTotalTech = 0;   // F.1, kg
-    int MassTotalNat = 0;    // F.2, kg
+    int MassEmpty = 0;     // G, kg
+    int MassTotalTech = 0; // F.1, kg
+    int MassTotalNat = 0;  // F.2, kg
     int Axles = 0, DrivenAxles = 0;
     int TowBraked = 0, TowUnbraked = 0; // O.1, O.2, kg
     int SupportLoad = 0;
     int LengthMm = 0, WidthMm = 0, HeightMm = 0;
     int Seats = 0, Standing = 0;
-    int Vmax = 0;            // km/h
-    QString EmissionClass;   // V.9, catalog item
-    int Co2 = 0;             // g/km
+    int Vmax = 0;          // km/h
+    QString EmissionClass; // V.9, catalog item
+    int Co2 = 0;           // g/km
     int NoiseStand = 0, NoiseDrive = 0;
     QString EcoBadge;
     QString TyresFront, TyresRear;
@@ -97,7 +97,7 @@ public:
     double CounterAtPurchase = 0;
     QString Financing;
     Currency ResidualValue;
-    QString InsurerId;       // a contact id
+    QString InsurerId; // a contact id
     QString InsuranceNo, InsuranceTariff;
     QString SfClass;
     Currency Deductible;
@@ -137,12 +137,12 @@ public:
 class TKXServiceItem : public TKXRecord<TKXServiceItem> {
 public:
     QString EntryId;
-    QString ItemId;   // service-item catalog item
+    QString ItemId; // service-item catalog item
     QString PartText;
     double Quantity = 0;
     Currency Price;
     double LaborH = 0;
-    int Sort = 0;     // position in the entry
+    int Sort = 0; // position in the entry
 };
 
 // The fuel part of an entry (table entry_fuel).
@@ -184,7 +184,7 @@ public:
     double CounterValue = 0;
     bool CounterReset = false;
     double CounterOld = 0;
-    Currency Amount;    // gross
+    Currency Amount; // gross
     Currency AmountNet;
     double VatRate = 0; // percent
     QString PaymentId;

@@ -1,8 +1,8 @@
 #pragma once
 // Fixed-point money: a signed 64-bit count of ten-thousandths of the currency unit.
 
-#include <cstdint>
 #include <compare>
+#include <cstdint>
 
 namespace kx {
 
@@ -11,7 +11,11 @@ namespace kx {
 class Currency {
 public:
     constexpr Currency() = default;
-    static constexpr Currency FromRaw(int64_t raw) { Currency c; c.FRaw = raw; return c; }
+    static constexpr Currency FromRaw(int64_t raw) {
+        Currency c;
+        c.FRaw = raw;
+        return c;
+    }
     // Whole units and ten-thousandths for literals in code and tests: Currency::Units(12) is 12.00.
     static constexpr Currency Units(int64_t units) { return FromRaw(units * 10000); }
 
@@ -22,16 +26,26 @@ public:
     constexpr Currency operator-() const { return FromRaw(-FRaw); }
     constexpr Currency operator+(Currency o) const { return FromRaw(FRaw + o.FRaw); }
     constexpr Currency operator-(Currency o) const { return FromRaw(FRaw - o.FRaw); }
-    constexpr Currency& operator+=(Currency o) { FRaw += o.FRaw; return *this; }
-    constexpr Currency& operator-=(Currency o) { FRaw -= o.FRaw; return *this; }
+    constexpr Currency& operator+=(Currency o) {
+        FRaw += o.FRaw;
+        return *this;
+    }
+    constexpr Currency& operator-=(Currency o) {
+        FRaw -= o.FRaw;
+        return *this;
+    }
     constexpr auto operator<=>(const Currency&) const = default;
 
 private:
     int64_t FRaw = 0;
 };
 
-inline int64_t CurrencyToRaw(Currency c) { return c.Raw(); }
-inline Currency CurrencyFromRaw(int64_t raw) { return Currency::FromRaw(raw); }
+inline int64_t CurrencyToRaw(Currency c) {
+    return c.Raw();
+}
+inline Currency CurrencyFromRaw(int64_t raw) {
+    return Currency::FromRaw(raw);
+}
 
 // The value rounded to a multiple of step, half away from zero; a step of 1 or less returns it unchanged.
 int64_t RoundToMultiple(int64_t value, int64_t step);

@@ -31,11 +31,17 @@ QString TKXPaths::DataDir() {
     return Ensured(root.isEmpty() ? DefaultRoot() : root);
 }
 
-QString TKXPaths::DatabaseFile() { return DataDir() + QStringLiteral("/karvex.db"); }
+QString TKXPaths::DatabaseFile() {
+    return DataDir() + QStringLiteral("/karvex.db");
+}
 
-QString TKXPaths::AttachmentDir() { return Ensured(DataDir() + QStringLiteral("/Belege")); }
+QString TKXPaths::AttachmentDir() {
+    return Ensured(DataDir() + QStringLiteral("/Belege"));
+}
 
-QString TKXPaths::BackupDir() { return Ensured(DataDir() + QStringLiteral("/Backup")); }
+QString TKXPaths::BackupDir() {
+    return Ensured(DataDir() + QStringLiteral("/Backup"));
+}
 
 void TKXPaths::SetRootForTests(const QString& dir) {
     QMutexLocker lock(&GRootLock);

@@ -25,7 +25,8 @@ QString DatabasePassphrase() {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                            QStringLiteral("/Velteric/Karvex.conf");
     if (QFileInfo::exists(config)) {
-        const QString fromFile = QSettings(config, QSettings::IniFormat).value("database/passphrase").toString();
+        const QString fromFile =
+            QSettings(config, QSettings::IniFormat).value("database/passphrase").toString();
         if (!fromFile.isEmpty())
             return fromFile;
     }
@@ -39,7 +40,9 @@ QByteArray RawKeyPragma() {
     return "PRAGMA key = \"x'" + hex + "'\"";
 }
 
-QString ErrorText(sqlite3* conn) { return conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString(); }
+QString ErrorText(sqlite3* conn) {
+    return conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString();
+}
 
 } // namespace
 
@@ -98,9 +101,13 @@ void TKXStore::Close() {
     FConn = nullptr;
 }
 
-bool TKXStore::IsOpen() const { return FConn != nullptr; }
+bool TKXStore::IsOpen() const {
+    return FConn != nullptr;
+}
 
-QString TKXStore::LastError() const { return FLastError; }
+QString TKXStore::LastError() const {
+    return FLastError;
+}
 
 void TKXStore::CheckOpen() const {
     if (!IsOpen())
@@ -211,7 +218,8 @@ bool TKXStore::InTransaction() {
 
 bool TKXStore::TableExists(const QString& table) {
     std::lock_guard guard(FLock);
-    auto query = NewQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = :n"));
+    auto query =
+        NewQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = :n"));
     query->Bind(0, table);
     query->Open();
     return !query->Eof();
@@ -235,14 +243,16 @@ void TKXStoreQuery::Bind(int index, const TKXValue& value) {
     FParams[index] = value;
 }
 
-void TKXStoreQuery::SetParams(const TKXParams& params) { FParams = params; }
+void TKXStoreQuery::SetParams(const TKXParams& params) {
+    FParams = params;
+}
 
 void TKXStoreQuery::Prepare() {
     FStore.CheckOpen();
     if (!FStmt) {
         const QByteArray sql = FSql.toUtf8();
-        if (sqlite3_prepare_v2(FStore.FConn, sql.constData(), static_cast<int>(sql.size()), &FStmt, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_prepare_v2(FStore.FConn, sql.constData(), static_cast<int>(sql.size()), &FStmt,
+                               nullptr) != SQLITE_OK)
             FStore.RaiseDb();
     }
     sqlite3_reset(FStmt);
@@ -257,7 +267,8 @@ void TKXStoreQuery::Prepare() {
             rc = sqlite3_bind_double(FStmt, i + 1, *d);
         else if (const auto* s = std::get_if<QString>(&v)) {
             const QByteArray utf8 = s->toUtf8();
-            rc = sqlite3_bind_text(FStmt, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(FStmt, i + 1, utf8.constData(), static_cast<int>(utf8.size()),
+                                   SQLITE_TRANSIENT);
         } else
             rc = sqlite3_bind_null(FStmt, i + 1);
         if (rc != SQLITE_OK)
@@ -315,7 +326,9 @@ void TKXStoreQuery::ExecSql() {
     FEof = true;
 }
 
-int TKXStoreQuery::FieldCount() const { return FStmt ? sqlite3_column_count(FStmt) : 0; }
+int TKXStoreQuery::FieldCount() const {
+    return FStmt ? sqlite3_column_count(FStmt) : 0;
+}
 
 QString TKXStoreQuery::FieldName(int column) const {
     return FStmt ? QString::fromUtf8(sqlite3_column_name(FStmt, column)) : QString();
@@ -361,13 +374,19 @@ double TKXStoreQuery::Dbl(int column) const {
     return sqlite3_column_double(FStmt, column);
 }
 
-TDate TKXStoreQuery::Date(int column) const { return IsoToDate(Str(column)); }
+TDate TKXStoreQuery::Date(int column) const {
+    return IsoToDate(Str(column));
+}
 
 // ---- conventions ---------------------------------------------------------------------------------
 
-QString NewId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
+QString NewId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
 
-QString NowUtcIso() { return TKXClock::NowUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")); }
+QString NowUtcIso() {
+    return TKXClock::NowUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
 
 QString DateToIso(TDate date) {
     int y, m, d;

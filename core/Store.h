@@ -69,12 +69,12 @@ public:
     int FieldIndex(const QString& name) const; // -1 when there is no such column
 
     bool IsNull(int column) const;
-    QString Str(int column) const;     // NULL gives the empty text
-    int64_t Int(int column) const;     // NULL gives 0
-    double Dbl(int column) const;      // NULL gives 0
+    QString Str(int column) const; // NULL gives the empty text
+    int64_t Int(int column) const; // NULL gives 0
+    double Dbl(int column) const;  // NULL gives 0
     bool Bool(int column) const { return Int(column) != 0; }
     Currency Money(int column) const { return Currency::FromRaw(Int(column)); }
-    TDate Date(int column) const;      // IsoToDate of the text
+    TDate Date(int column) const; // IsoToDate of the text
 
     bool IsNull(const QString& name) const { return IsNull(Column(name)); }
     QString Str(const QString& name) const { return Str(Column(name)); }
@@ -155,9 +155,9 @@ private:
 };
 
 // Unit-wide conventions of stored values.
-QString NewId();                     // 36-character lower-case GUID without braces
-QString NowUtcIso();                 // e.g. 2025-03-07T14:05:09Z, from the program's clock
-QString DateToIso(TDate date);       // yyyy-mm-dd; day 0 gives 1899-12-30, callers test for 0 first
+QString NewId();                      // 36-character lower-case GUID without braces
+QString NowUtcIso();                  // e.g. 2025-03-07T14:05:09Z, from the program's clock
+QString DateToIso(TDate date);        // yyyy-mm-dd; day 0 gives 1899-12-30, callers test for 0 first
 TDate IsoToDate(const QString& text); // first 10 characters as yyyy-mm-dd; 0 when no valid date
 bool IsPlainDatabaseFile(const QString& fileName); // the file shows "CREATE TABLE" in clear text
 // The process-wide store on TKXPaths::DatabaseFile(), created (not opened) on the first call.

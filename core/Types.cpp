@@ -12,9 +12,12 @@ TKXCountry CountryFromCode(const QString& code) {
 
 QString CountryCode(TKXCountry country) {
     switch (country) {
-    case cAT: return QStringLiteral("AT");
-    case cCH: return QStringLiteral("CH");
-    default: return QStringLiteral("DE");
+    case cAT:
+        return QStringLiteral("AT");
+    case cCH:
+        return QStringLiteral("CH");
+    default:
+        return QStringLiteral("DE");
     }
 }
 

@@ -13,8 +13,16 @@ enum TKXEnergyUnit { euLiter, euGallonUS, euGallonUK, euKWh, euKg };
 enum TKXIntervalUnit { iuDay, iuWeek, iuMonth, iuYear };
 enum TKXVehicleGroup { vgCar, vgTwoWheel, vgCommercial, vgTrailer, vgAgri, vgMachine, vgOther };
 enum TKXPlateKind {
-    pkRegular, pkSeason, pkHistoric, pkElectric, pkInterchangeable,
-    pkInsurance, pkGreen, pkRed, pkShortTerm, pkNone
+    pkRegular,
+    pkSeason,
+    pkHistoric,
+    pkElectric,
+    pkInterchangeable,
+    pkInsurance,
+    pkGreen,
+    pkRed,
+    pkShortTerm,
+    pkNone
 };
 enum TKXDueStatus { dsNone, dsGood, dsSoon, dsDue };
 enum TKXChargePlace { cpNone, cpHome, cpWork, cpPublicAC, cpPublicDC };

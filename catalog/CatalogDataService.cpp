@@ -1,0 +1,8 @@
+#include "catalog/CatalogDataParts.h"
+
+namespace kx::catalogdata {
+
+void AddServiceItems(const TCatalogAdd&) {}
+void AddFluidItems(const TCatalogAdd&) {}
+
+} // namespace kx::catalogdata
