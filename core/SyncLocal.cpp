@@ -1,0 +1,122 @@
+#include "core/SyncLocal.h"
+
+#include <array>
+
+namespace kx {
+
+namespace {
+
+const QString KDemoVehicle = QStringLiteral("vehicle_id IN (SELECT id FROM temp.sync_demo)");
+const QString KDemoEntry =
+    QStringLiteral("entry_id IN (SELECT id FROM entry WHERE vehicle_id IN (SELECT id FROM temp.sync_demo))");
+const QString KDemoSelf = QStringLiteral("id IN (SELECT id FROM temp.sync_demo)");
+
+std::vector<TKXSyncTableDef> BuildSyncTables() {
+    const QString id = QStringLiteral("id");
+    const QString entryId = QStringLiteral("entry_id");
+    return {
+        // Built-in catalog items come with every installation, so only the user's own items travel.
+        {QStringLiteral("catalog_item"), id, QStringLiteral("%1.is_system = 0"), {}},
+        {QStringLiteral("catalog_override"), id, {}, {}},
+        {QStringLiteral("contact"), id, {}, KDemoSelf},
+        {QStringLiteral("farm_tank"), id, {}, KDemoSelf},
+        {QStringLiteral("vehicle"), id, {}, KDemoSelf},
+        {QStringLiteral("vehicle_field"), id, {}, KDemoVehicle},
+        {QStringLiteral("counter"), id, {}, KDemoVehicle},
+        {QStringLiteral("tank"), id, {}, KDemoVehicle},
+        {QStringLiteral("entry"), id, {}, KDemoVehicle},
+        {QStringLiteral("entry_fuel"), entryId, {}, KDemoEntry},
+        {QStringLiteral("entry_service_item"), id, {}, KDemoEntry},
+        {QStringLiteral("entry_trip"), entryId, {}, KDemoEntry},
+        {QStringLiteral("cost_series"), id, {}, KDemoVehicle},
+        {QStringLiteral("reminder"), id, {}, KDemoVehicle},
+        {QStringLiteral("tire_set"), id, {}, KDemoVehicle},
+        {QStringLiteral("tire_event"),
+         id,
+         {},
+         QStringLiteral("tire_set_id IN (SELECT id FROM tire_set WHERE vehicle_id IN "
+                        "(SELECT id FROM temp.sync_demo))")},
+        {QStringLiteral("farm_tank_move"),
+         id,
+         {},
+         QStringLiteral("farm_tank_id IN (SELECT id FROM temp.sync_demo)")},
+        {QStringLiteral("attachment"),
+         id,
+         {},
+         QStringLiteral("(owner_id IN (SELECT id FROM temp.sync_demo) OR owner_id IN (SELECT id FROM entry "
+                        "WHERE vehicle_id IN (SELECT id FROM temp.sync_demo)))")},
+        {QStringLiteral("favorite_station"), id, {}, {}},
+    };
+}
+
+struct TTriggerKind {
+    const char* Short;
+    const char* Operation;
+    const char* Row;
+};
+
+constexpr std::array<TTriggerKind, 3> KTriggerKinds{{
+    {"ins", "INSERT", "NEW"},
+    {"upd", "UPDATE", "NEW"},
+    {"del", "DELETE", "OLD"},
+}};
+
+const QString KTriggerBaseCond =
+    QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_flag WHERE key = 'applying') AND EXISTS (SELECT 1 FROM "
+                   "settings WHERE key = 'sync.enabled' AND value = '1')");
+
+QString TriggerStatement(const TKXSyncTableDef& table, const TTriggerKind& kind) {
+    const QString row = QString::fromLatin1(kind.Row);
+    QString condition = KTriggerBaseCond;
+    if (!table.TriggerCond.isEmpty())
+        condition = table.TriggerCond.arg(row) + QStringLiteral(" AND ") + condition;
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS trg_sync_") + table.Name + QLatin1Char('_') +
+           QString::fromLatin1(kind.Short) + QStringLiteral(" AFTER ") + QString::fromLatin1(kind.Operation) +
+           QStringLiteral(" ON ") + table.Name + QStringLiteral(" WHEN ") + condition +
+           QStringLiteral(" BEGIN INSERT INTO sync_outbox (tbl, id) VALUES ('") + table.Name +
+           QStringLiteral("', ") + row + QLatin1Char('.') + table.KeyCol + QStringLiteral("); END");
+}
+
+// Table names are ASCII; only ASCII letters fold, so no Unicode case rule can make a foreign name match.
+bool SameAsciiName(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') ? char16_t(u + (u'a' - u'A')) : u;
+    };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+const std::vector<TKXSyncTableDef>& SyncTables() {
+    static const std::vector<TKXSyncTableDef> tables = BuildSyncTables();
+    return tables;
+}
+
+int SyncTableIndex(const QString& table) {
+    const auto& tables = SyncTables();
+    for (int i = 0; i < static_cast<int>(tables.size()); ++i)
+        if (SameAsciiName(tables[i].Name, table))
+            return i;
+    return -1;
+}
+
+std::vector<QString> SyncTriggerStatements() {
+    std::vector<QString> statements;
+    statements.reserve(SyncTables().size() * KTriggerKinds.size());
+    for (const auto& table : SyncTables())
+        for (const auto& kind : KTriggerKinds)
+            statements.push_back(TriggerStatement(table, kind));
+    return statements;
+}
+
+std::vector<QString> SyncTriggerStatements(TKXStore& /*store*/) {
+    return SyncTriggerStatements();
+}
+
+} // namespace kx
