@@ -48,9 +48,15 @@ TDateTime DateTimeFromQ(const QDateTime& local) {
 }
 
 QDateTime QFromDateTime(TDateTime moment) {
-    const TDate day = DateOf(moment);
-    const int ms = static_cast<int>(std::llround((moment - day) * 86400000.0));
-    return QDateTime(ToQDate(day), QTime(0, 0)).addMSecs(ms);
+    TDate day = DateOf(moment);
+    int ms = static_cast<int>(std::llround((moment - day) * 86400000.0));
+    if (ms >= 86400000) { // the fraction rounded up to the next midnight
+        ++day;
+        ms = 0;
+    }
+    // The moment is a wall-clock reading: build it from date and time of day, not by adding elapsed
+    // milliseconds to midnight, which is off by an hour on the days the clocks change.
+    return QDateTime(ToQDate(day), QTime::fromMSecsSinceStartOfDay(ms));
 }
 
 } // namespace kx

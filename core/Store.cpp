@@ -71,6 +71,8 @@ bool TKXStore::Open() {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.constData(), &FConn, flags, nullptr) != SQLITE_OK)
             RaiseDb();
+        // The cipher library would also print a wrong key to stderr; LastError already carries it.
+        sqlite3_exec(FConn, "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(FConn, 5000);
         sqlite3_extended_result_codes(FConn, 1);
         if (sqlite3_exec(FConn, RawKeyPragma().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -132,6 +134,7 @@ void TKXStore::Exec(const QString& sql, const TKXParams& params) {
 }
 
 std::unique_ptr<TKXStoreQuery> TKXStore::NewQuery(const QString& sql) {
+    std::lock_guard guard(FLock);
     CheckOpen();
     return std::unique_ptr<TKXStoreQuery>(new TKXStoreQuery(*this, sql));
 }
@@ -249,6 +252,12 @@ void TKXStoreQuery::SetParams(const TKXParams& params) {
 
 void TKXStoreQuery::Prepare() {
     FStore.CheckOpen();
+    // A statement prepared before the store was closed and opened again (a restore does that) belongs to
+    // the old connection, which lives on only for its statements: prepare it again on the new one.
+    if (FStmt && sqlite3_db_handle(FStmt) != FStore.FConn) {
+        sqlite3_finalize(FStmt);
+        FStmt = nullptr;
+    }
     if (!FStmt) {
         const QByteArray sql = FSql.toUtf8();
         if (sqlite3_prepare_v2(FStore.FConn, sql.constData(), static_cast<int>(sql.size()), &FStmt,
@@ -319,6 +328,7 @@ void TKXStoreQuery::Close() {
 }
 
 void TKXStoreQuery::ExecSql() {
+    Close(); // running the statement again ends an open result set, so its lock entry goes back too
     std::lock_guard guard(FStore.FLock);
     Prepare();
     Step();

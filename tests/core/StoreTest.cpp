@@ -1,9 +1,70 @@
 #include "core/Store.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace kx;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Sets an environment variable for the lifetime of the object and restores the previous state.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const QByteArray& value)
+        : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~TScopedEnv() {
+        if (FHad)
+            qputenv(FName, FOld);
+        else
+            qunsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    bool FHad;
+    QByteArray FOld;
+};
+
+// Runs a statement of the store on another thread; answers whether it got through within the wait.
+// A thread that does not get through in time is still waited for by the future's destructor, so the
+// caller must free the lock before the result goes out of scope.
+std::future<int64_t> ReadOnOtherThread(TKXStore& store) {
+    return std::async(std::launch::async,
+                      [&store] { return store.ScalarInt("SELECT count(*) FROM t", {}, -1); });
+}
+
+bool Finishes(std::future<int64_t>& reader, std::chrono::milliseconds wait = 5s) {
+    return reader.wait_for(wait) == std::future_status::ready;
+}
+
+bool Blocked(std::future<int64_t>& reader) {
+    return reader.wait_for(150ms) == std::future_status::timeout;
+}
+
+// Writes a file with the bare engine and no key: a plain SQLite database.
+void WritePlainDatabase(const QString& fileName) {
+    sqlite3* conn = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fileName).constData(), &conn), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(conn, "CREATE TABLE t (a INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(conn);
+}
+
+const QString KDefaultPassphrase =
+    QString::fromUtf8("Quenlorpexfadt \u00B7 Tovrimal \u00B7 1987 \u00B7 BLF-448 \u00B7 d3f0c8e2a6");
+
+} // namespace
 
 TEST(Store, UsesSqlCipher) {
     test::TTempStore db;
@@ -18,4 +79,307 @@ TEST(Store, EncryptedFileShowsNoSchemaAndReopens) {
     EXPECT_FALSE(IsPlainDatabaseFile(db.Store().FileName()));
     ASSERT_TRUE(db.Store().Open());
     EXPECT_EQ(db.Store().ScalarInt("SELECT a FROM t", {}, 0), 42);
+}
+
+TEST(Store, KeyIsTheRawSha256OfTheDefaultPassphrase) {
+    ASSERT_EQ(KDefaultPassphrase.size(), 55);
+    test::TTempStore db;
+    db.Store().Exec("CREATE TABLE t (a BIGINT)");
+    db.Store().Close();
+
+    const QByteArray hex =
+        QCryptographicHash::hash(KDefaultPassphrase.toUtf8(), QCryptographicHash::Sha256).toHex();
+    sqlite3* conn = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db.Store().FileName()).constData(), &conn), SQLITE_OK);
+    const QByteArray pragma = "PRAGMA key = \"x'" + hex + "'\"";
+    EXPECT_EQ(sqlite3_exec(conn, pragma.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(conn, "SELECT count(*) FROM t", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(conn);
+    sqlite3_close(conn);
+}
+
+TEST(Store, PlainFileOrWrongKeyFailsToOpenWithMessage) {
+    test::TTempDir dir;
+    const QString plain = dir.File("plain.db");
+    WritePlainDatabase(plain);
+    ASSERT_TRUE(IsPlainDatabaseFile(plain));
+    {
+        TKXStore store(plain);
+        EXPECT_FALSE(store.Open());
+        EXPECT_FALSE(store.LastError().isEmpty());
+        EXPECT_FALSE(store.IsOpen());
+    }
+
+    const QString encrypted = dir.File("enc.db");
+    {
+        TKXStore store(encrypted);
+        ASSERT_TRUE(store.Open());
+        store.Exec("CREATE TABLE t (a BIGINT)");
+    }
+    {
+        TScopedEnv other("KARVEX_DB_PASSPHRASE", "another passphrase");
+        TKXStore store(encrypted);
+        EXPECT_FALSE(store.Open());
+        EXPECT_FALSE(store.LastError().isEmpty());
+        try {
+            store.Exec("SELECT 1");
+            FAIL() << "a store that failed to open ran a statement";
+        } catch (const EKXStore& e) {
+            EXPECT_EQ(e.Message(), "Datenbank nicht geöffnet: " + store.LastError());
+        }
+    }
+    TKXStore store(encrypted);
+    EXPECT_TRUE(store.Open()) << store.LastError().toStdString();
+}
+
+TEST(Store, PassphraseSettingComesFromTheConfigFile) {
+    test::TTempDir dir;
+    const QString file = dir.File("enc.db");
+    {
+        TKXStore store(file);
+        ASSERT_TRUE(store.Open());
+        store.Exec("CREATE TABLE t (a BIGINT)");
+    }
+    TScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
+    QDir().mkpath(dir.File("Velteric"));
+    QFile conf(dir.File("Velteric/Karvex.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("[database]\npassphrase=some other secret\n");
+    conf.close();
+
+    TKXStore store(file);
+    EXPECT_FALSE(store.Open());
+    EXPECT_FALSE(store.LastError().contains("some other secret"));
+    ASSERT_TRUE(conf.remove());
+    EXPECT_TRUE(store.Open());
+}
+
+TEST(Store, OpenCreatesMissingFolderAndSecondOpenKeepsLastError) {
+    test::TTempDir dir;
+    TKXStore store(dir.File("a/b/karvex.db"));
+    ASSERT_TRUE(store.Open());
+    EXPECT_TRUE(QFile::exists(dir.File("a/b/karvex.db")));
+    EXPECT_TRUE(store.Open());
+    EXPECT_TRUE(store.LastError().isEmpty());
+}
+
+TEST(Store, ClosedStoreRaisesExactMessage) {
+    test::TTempDir dir;
+    TKXStore store(dir.File("karvex.db"));
+    const auto expectClosed = [](const std::function<void()>& call) {
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const EKXStore& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8("Datenbank nicht geöffnet: "));
+        }
+    };
+    expectClosed([&] { store.Exec("SELECT 1"); });
+    expectClosed([&] { store.NewQuery("SELECT 1"); });
+    expectClosed([&] { store.ScalarInt("SELECT 1", {}, 0); });
+    expectClosed([&] { store.StartTransaction(); });
+    expectClosed([&] { store.GetMeta("schema", "0"); });
+    // A failed StartTransaction gives its lock entry back.
+    auto locker = std::async(std::launch::async, [&] {
+        store.Lock();
+        store.Unlock();
+    });
+    ASSERT_EQ(locker.wait_for(5s), std::future_status::ready);
+}
+
+TEST(Store, ScalarsAndMetaFallBackToTheDefault) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    EXPECT_EQ(store.GetMeta("schema", "0"), "0"); // no meta table yet
+    store.Exec("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)");
+    EXPECT_EQ(store.ScalarInt("SELECT value FROM meta WHERE key = :k", {"x"}, 7), 7);
+    store.Exec("INSERT INTO meta VALUES ('x', NULL)");
+    EXPECT_EQ(store.ScalarInt("SELECT value FROM meta WHERE key = :k", {"x"}, 7), 7);
+    EXPECT_EQ(store.GetMeta("x", "d"), "d");
+    store.SetMeta("x", "5");
+    EXPECT_EQ(store.GetMeta("x", "d"), "5");
+    EXPECT_EQ(store.ScalarStr("SELECT value FROM meta WHERE key = :k", {"x"}, ""), "5");
+}
+
+TEST(Store, ParametersAreBoundByPositionNeverPasted) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE t (s TEXT, n BIGINT, d REAL, m BIGINT, z TEXT)");
+    const QString hostile = "x'); DROP TABLE t; --";
+    store.Exec("INSERT INTO t VALUES (:s, :n, :d, :m, :z)",
+               {hostile, int64_t{1} << 40, 2.5, Currency::FromRaw(3000000000LL), nullptr});
+    auto query = store.NewQuery("SELECT s, n, d, m, z FROM t");
+    query->Open();
+    ASSERT_FALSE(query->Eof());
+    EXPECT_EQ(query->Str("s"), hostile);
+    EXPECT_EQ(query->Int("n"), int64_t{1} << 40);
+    EXPECT_DOUBLE_EQ(query->Dbl("d"), 2.5);
+    EXPECT_EQ(query->Money("m").Raw(), 3000000000LL);
+    EXPECT_TRUE(query->IsNull("z"));
+    EXPECT_THROW(query->Str("nope"), EKXStore);
+}
+
+TEST(Store, FailingStatementAndRollbackLeaveDataAndFreeTheLock) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE t (a BIGINT PRIMARY KEY)");
+    store.Exec("INSERT INTO t VALUES (1)");
+
+    store.StartTransaction();
+    store.Exec("INSERT INTO t VALUES (2)");
+    auto reader = ReadOnOtherThread(store);
+    EXPECT_TRUE(Blocked(reader)) << "another thread got in during a transaction";
+    EXPECT_THROW(store.Exec("INSERT INTO t VALUES (1)"), EKXDatabase);
+    store.Rollback();
+
+    EXPECT_EQ(store.TxHeld(), 0);
+    ASSERT_TRUE(Finishes(reader));
+    EXPECT_EQ(reader.get(), 1);
+    EXPECT_FALSE(store.InTransaction());
+}
+
+TEST(Store, RunInTransactionRollsBackOnException) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE t (a BIGINT)");
+    EXPECT_THROW(RunInTransaction(store,
+                                  [&] {
+                                      store.Exec("INSERT INTO t VALUES (1)");
+                                      throw EKXStore("abort");
+                                  }),
+                 EKXStore);
+    EXPECT_EQ(store.ScalarInt("SELECT count(*) FROM t", {}, -1), 0);
+    auto reader = ReadOnOtherThread(store);
+    ASSERT_TRUE(Finishes(reader));
+}
+
+TEST(Store, FailingCommitRollsBackAndFreesTheLock) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE p (id TEXT PRIMARY KEY)");
+    // A deferred foreign key is checked only at COMMIT, so the commit itself fails.
+    store.Exec("CREATE TABLE t (a BIGINT, p TEXT REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED)");
+
+    store.StartTransaction();
+    store.Exec("INSERT INTO t VALUES (1, 'missing')");
+    try {
+        store.Commit();
+        FAIL() << "commit of a dangling reference succeeded";
+    } catch (const EKXDatabase& e) {
+        EXPECT_EQ(e.Code(), SQLITE_CONSTRAINT_FOREIGNKEY);
+    }
+    EXPECT_EQ(store.TxHeld(), 0);
+    EXPECT_FALSE(store.InTransaction());
+    auto reader = ReadOnOtherThread(store);
+    ASSERT_TRUE(Finishes(reader));
+    EXPECT_EQ(reader.get(), 0);
+}
+
+TEST(Store, OpenQueryHoldsExactlyOneLockEntry) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE t (a BIGINT)");
+    store.Exec("INSERT INTO t VALUES (1), (2)");
+
+    auto query = store.NewQuery("SELECT a FROM t ORDER BY a");
+    auto idle = ReadOnOtherThread(store);
+    ASSERT_TRUE(Finishes(idle)) << "a closed query holds the lock";
+
+    for (int i = 0; i < 3; ++i) // reopening does not stack lock entries
+        query->Open();
+    EXPECT_TRUE(query->Active());
+    auto reader = ReadOnOtherThread(store);
+    EXPECT_TRUE(Blocked(reader));
+    query->Next();
+    EXPECT_EQ(query->Int(0), 2);
+    query->Close();
+    ASSERT_TRUE(Finishes(reader));
+    EXPECT_EQ(reader.get(), 2);
+
+    query->Open(); // destroying an open query gives its entry back too
+    auto later = ReadOnOtherThread(store);
+    EXPECT_TRUE(Blocked(later));
+    query.reset();
+    ASSERT_TRUE(Finishes(later));
+}
+
+TEST(Store, FailingQueryGivesBackItsLock) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE t (a BIGINT)");
+    auto query = store.NewQuery("SELECT a FROM missing_table");
+    EXPECT_THROW(query->Open(), EKXDatabase);
+    EXPECT_FALSE(query->Active());
+    auto reader = ReadOnOtherThread(store);
+    ASSERT_TRUE(Finishes(reader));
+}
+
+TEST(Store, QueryKeptAcrossCloseAndOpenRunsOnTheNewConnection) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE t (a BIGINT)");
+    store.Exec("INSERT INTO t VALUES (5)");
+    auto query = store.NewQuery("SELECT a FROM t");
+    query->Open();
+    query->Close();
+    store.Close();
+    EXPECT_THROW(query->Open(), EKXStore);
+    ASSERT_TRUE(store.Open());
+    query->Open();
+    ASSERT_FALSE(query->Eof());
+    EXPECT_EQ(query->Int(0), 5);
+}
+
+TEST(Store, IsoDateConversions) {
+    struct TCase {
+        const char* Text;
+        int Y, M, D; // 0 = no date
+    } const cases[] = {
+        {"2024-02-29", 2024, 2, 29},           {"2023-02-29", 0, 0, 0}, {"2024-3-5", 0, 0, 0},
+        {"2024-03-15T10:00:00Z", 2024, 3, 15}, {"", 0, 0, 0},           {"abcd-ef-gh", 0, 0, 0},
+        {"2024/03/15", 2024, 3, 15},           {"0000-01-01", 0, 0, 0}, {"2024-13-01", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(IsoToDate(c.Text), c.Y ? EncodeDate(c.Y, c.M, c.D) : KNoDate);
+    }
+    EXPECT_EQ(DateToIso(KNoDate), "1899-12-30");
+    EXPECT_EQ(DateToIso(EncodeDate(987, 6, 5)), "0987-06-05");
+    // A NOT NULL date column written as the no-date text reads back as no date.
+    EXPECT_EQ(IsoToDate(DateToIso(KNoDate)), KNoDate);
+}
+
+TEST(Store, NoDateRoundTripsThroughANotNullColumn) {
+    test::TTempStore db;
+    db.Store().Exec("CREATE TABLE t (d TEXT NOT NULL)");
+    db.Store().Exec("INSERT INTO t VALUES (:d)", {DateToIso(KNoDate)});
+    auto query = db.Store().NewQuery("SELECT d FROM t");
+    query->Open();
+    EXPECT_EQ(query->Date(0), KNoDate);
+}
+
+TEST(Store, NewIdIsLowerCaseGuidWithoutBraces) {
+    const QRegularExpression form("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
+    const QString a = NewId();
+    EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
+    EXPECT_NE(a, NewId());
+}
+
+TEST(Store, NowUtcIsoReadsTheProgramClockInUtc) {
+    // Tests run in Europe/Berlin: 10:30:15 local time in winter is 09:30:15 UTC.
+    const QDateTime local(QDate(2025, 1, 7), QTime(10, 30, 15), QTimeZone("Europe/Berlin"));
+    test::TFixedClock clock(local.toUTC());
+    EXPECT_EQ(NowUtcIso(), "2025-01-07T09:30:15Z");
+    // The repeated autumn hour: 02:30 local exists twice; each instant keeps its own UTC text.
+    test::TFixedClock first(QDateTime(QDate(2024, 10, 27), QTime(0, 30, 0), Qt::UTC));
+    EXPECT_EQ(NowUtcIso(), "2024-10-27T00:30:00Z");
+    test::TFixedClock second(QDateTime(QDate(2024, 10, 27), QTime(1, 30, 0), Qt::UTC));
+    EXPECT_EQ(NowUtcIso(), "2024-10-27T01:30:00Z");
+}
+
+TEST(Store, PlainFileTest) {
+    test::TTempDir dir;
+    EXPECT_FALSE(IsPlainDatabaseFile(dir.File("missing.db")));
+    WritePlainDatabase(dir.File("plain.db"));
+    EXPECT_TRUE(IsPlainDatabaseFile(dir.File("plain.db")));
 }
