@@ -56,8 +56,19 @@ constexpr std::array<const char*, 8> KMotorizedMachines{
     "vt.excavator", "vt.telehandler",     "vt.forklift", "vt.lawn_tractor",
 };
 
+char16_t AsciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+// Only ASCII letters fold: a key with some other character must match it exactly.
 bool SameKey(const QString& key, const char* builtIn) {
-    return key.compare(QLatin1String(builtIn), Qt::CaseInsensitive) == 0;
+    const QLatin1String other(builtIn);
+    if (key.size() != other.size())
+        return false;
+    for (qsizetype i = 0; i < key.size(); ++i)
+        if (AsciiLower(key[i].unicode()) != AsciiLower(static_cast<char16_t>(other[i].unicode())))
+            return false;
+    return true;
 }
 
 } // namespace

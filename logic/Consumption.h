@@ -1,0 +1,56 @@
+#pragma once
+// KX.Consumption: consumption between anchor fills (full tank or known level) of one tank.
+
+#include "core/Dates.h"
+#include "core/Types.h"
+
+#include <QString>
+#include <vector>
+
+namespace kx {
+
+enum TKXConsumptionMethod {
+    cmFullToFull, // both anchors are fills to full
+    cmLevel       // at least one anchor is a fill with a known level
+};
+
+// One fill of one tank, built by the callers from the repository's fill points.
+struct TKXFillPoint {
+    QString Id; // the fuel entry
+    TDate Date = KNoDate;
+    double Counter = 0;  // distance or operating hours at the fill
+    double Quantity = 0; // in the tank's energy unit
+    bool Full = false;
+    double LevelAfterPct = -1; // 0..100; negative = unknown
+    bool MissedBefore = false; // a fill before this one was not recorded
+};
+
+// One interval between two anchor fills.
+struct TKXConsumptionInterval {
+    QString FromId, ToId;
+    TDate FromDate = KNoDate, ToDate = KNoDate;
+    double Distance = 0; // end counter - start counter
+    double Quantity = 0; // energy used over the interval
+    double Value = 0;    // per 100 distance units or per hour; 0 when not valid
+    TKXConsumptionMethod Method = cmFullToFull;
+    bool Valid = false;
+    bool Outlier = false; // valid, but far from the mean of the other valid intervals
+    QString Reason;       // German reason when not valid (shown through Tr)
+};
+
+// 1 for an hours counter (quantity per hour), 100 for every other kind (quantity per 100 units).
+double ConsumptionFactor(TKXCounterKind kind);
+
+// Intervals between successive anchors in counter order, invalid ones with their reason, outliers
+// marked. tankCapacity is in the tank's unit, 0 when unknown (then levels make no anchor).
+// Never raises: defects of the data become invalid intervals.
+std::vector<TKXConsumptionInterval> CalcConsumption(const std::vector<TKXFillPoint>& points,
+                                                    TKXCounterKind kind, double tankCapacity);
+
+// Distance-weighted average over the valid intervals that are no outliers; 0 when there is none.
+double AverageConsumption(const std::vector<TKXConsumptionInterval>& intervals, TKXCounterKind kind);
+
+// Two readings or dates count as equal within max(1e-12, 1e-12 x the smaller magnitude).
+bool SameReading(double a, double b);
+
+} // namespace kx

@@ -1,0 +1,249 @@
+#include "logic/FarmTank.h"
+
+#include "core/Store.h"
+
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+struct TRateRow {
+    int Date;  // year x 10000 + month x 100 + day
+    int Rate;  // 0.00001 EUR per litre
+};
+
+// A rate applies from its date until the next row's date.
+constexpr std::array<TRateRow, 4> KRates = {{
+    {20230101, 21480},
+    {20240301, 12888},
+    {20250101, 6444},
+    {20260101, 21480},
+}};
+
+constexpr double KRateScale = 100000.0;
+constexpr double KSameRate = 0.000000001;
+
+int DateKey(TDate date) {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(date, year, month, day);
+    return year * 10000 + month * 100 + day;
+}
+
+TDate RowDate(const TRateRow& row) {
+    return EncodeDate(row.Date / 10000, row.Date / 100 % 100, row.Date % 100);
+}
+
+// One quantity of diesel that a vehicle received on a day.
+struct TAgriQty {
+    QString VehicleId;
+    TDate Date = KNoDate;
+    double Liters = 0;
+};
+
+struct TAgriTally {
+    QHash<QString, double> LitersByVehicle;
+    std::vector<TAgriQty> Quantities;
+
+    void Add(const QString& vehicleId, TDate date, double liters) {
+        LitersByVehicle[vehicleId] += liters;
+        Quantities.push_back({vehicleId, date, liters});
+    }
+};
+
+void AddFarmTankFigures(TKXRepo& repo, int year, TKXAgriDieselReport& report, TAgriTally& tally) {
+    const TDate first = EncodeDate(year, 1, 1);
+    const TDate last = EncodeDate(year, 12, 31);
+    for (const TKXFarmTank& tank : repo.FarmTanks()) {
+        report.OpeningStock += FarmTankBalance(repo, tank.Id, first - 1);
+        report.ClosingStock += FarmTankBalance(repo, tank.Id, last);
+        for (const TKXFarmMove& move : repo.FarmMoves(tank.Id, first, last)) {
+            if (move.Kind == fmPurchase) {
+                report.Purchases += move.Quantity;
+            } else if (move.Kind == fmWithdrawal) {
+                report.Withdrawals += move.Quantity;
+                // A withdrawal counts for the vehicle it names, whatever that vehicle's refund flag.
+                if (!move.VehicleId.isEmpty())
+                    tally.Add(move.VehicleId, move.Date, move.Quantity);
+            }
+        }
+    }
+}
+
+// Diesel (or HVO, or from 2026 vegetable oil) refuels of flagged vehicles that did not come from a
+// farm tank: those from a farm tank are counted through their withdrawal instead.
+const char* const KRefuelQuery =
+    "SELECT e.vehicle_id, e.date, f.quantity FROM entry e JOIN entry_fuel f ON f.entry_id = e.id "
+    "JOIN vehicle v ON v.id = e.vehicle_id LEFT JOIN catalog_item ci ON ci.id = f.energy_id "
+    "WHERE e.deleted = 0 AND v.deleted = 0 AND v.agri_diesel = 1 AND e.kind = 0 "
+    "AND (f.farm_tank_id IS NULL OR f.farm_tank_id = '') AND e.date >= :p0 AND e.date <= :p1 "
+    "AND (f.energy_id IS NULL OR f.energy_id = '' OR LOWER(f.energy_id) LIKE '%diesel%' "
+    "OR LOWER(COALESCE(ci.system_key, '')) LIKE '%diesel%' OR LOWER(COALESCE(ci.name_de, '')) LIKE '%diesel%' "
+    "OR LOWER(f.energy_id) LIKE '%hvo%' OR LOWER(COALESCE(ci.system_key, '')) LIKE '%hvo%' "
+    "OR LOWER(COALESCE(ci.name_de, '')) LIKE '%hvo%' OR (e.date >= '2026-01-01' AND "
+    "(LOWER(f.energy_id) LIKE '%vegoil%' OR LOWER(COALESCE(ci.system_key, '')) LIKE '%vegoil%' "
+    "OR LOWER(COALESCE(ci.name_de, '')) LIKE '%pflanzenöl%'))) ORDER BY e.date";
+
+void AddRefuels(TKXRepo& repo, int year, TAgriTally& tally) {
+    const auto query = repo.Store().NewQuery(QString::fromUtf8(KRefuelQuery));
+    query->SetParams({DateToIso(EncodeDate(year, 1, 1)), DateToIso(EncodeDate(year, 12, 31))});
+    for (query->Open(); !query->Eof(); query->Next())
+        tally.Add(query->Str(0), query->Date(1), query->Dbl(2));
+}
+
+void AddLines(TKXRepo& repo, const TAgriTally& tally, TKXAgriDieselReport& report) {
+    for (auto it = tally.LitersByVehicle.constBegin(); it != tally.LitersByVehicle.constEnd(); ++it) {
+        if (it.value() <= 0)
+            continue;
+        const QString name =
+            repo.Store().ScalarStr(QStringLiteral("SELECT name FROM vehicle WHERE id = :p0"), {it.key()}, it.key());
+        report.Lines.push_back({it.key(), name, it.value()});
+        report.TotalLiters += it.value();
+    }
+    std::stable_sort(report.Lines.begin(), report.Lines.end(),
+                     [](const TKXAgriDieselLine& a, const TKXAgriDieselLine& b) {
+                         return a.VehicleName < b.VehicleName; // UTF-16 code units
+                     });
+}
+
+// Returns the unrounded refund of the year, the sum of the periods' exact values.
+double FillPeriods(int year, const TAgriTally& tally, TKXAgriDieselReport& report) {
+    report.Periods = AgriRefundPeriods(year);
+    for (const TAgriQty& qty : tally.Quantities) {
+        if (tally.LitersByVehicle.value(qty.VehicleId) <= 0)
+            continue;
+        for (TKXAgriDieselPeriod& period : report.Periods) {
+            if (qty.Date >= period.DateFrom && qty.Date <= period.DateTo) {
+                period.Liters += qty.Liters;
+                break;
+            }
+        }
+    }
+    double sum = 0;
+    for (TKXAgriDieselPeriod& period : report.Periods) {
+        const double value = period.Liters * period.RateExact;
+        period.Refund = CurrencyFromDouble(2, value);
+        sum += value;
+    }
+    return sum;
+}
+
+void WriteWithdrawal(TKXRepo& repo, const TKXEntry& entry, const QStringList& liveIds) {
+    const bool wanted =
+        !entry.Deleted && entry.Kind == ekFuel && entry.HasFuel && !entry.Fuel.FarmTankId.isEmpty();
+    // Only one withdrawal may stay live: any second one (from an older sync conflict, say) would
+    // count the same litres twice in the stock and the refund.
+    for (qsizetype i = wanted ? 1 : 0; i < liveIds.size(); ++i)
+        repo.DeleteFarmMove(liveIds.at(i));
+    if (!wanted)
+        return;
+    TKXFarmMove move;
+    if (!liveIds.isEmpty())
+        move = repo.LoadFarmMove(liveIds.first()).value_or(TKXFarmMove());
+    move.FarmTankId = entry.Fuel.FarmTankId;
+    move.Date = entry.Date;
+    move.Kind = fmWithdrawal;
+    move.Quantity = entry.Fuel.Quantity;
+    move.Price = entry.Fuel.UnitPrice;
+    move.VehicleId = entry.VehicleId;
+    move.EntryId = entry.Id;
+    move.Deleted = false;
+    repo.Save(move);
+}
+
+} // namespace
+
+double FarmTankBalance(TKXRepo& repo, const QString& farmTankId, TDate date) {
+    double stock = 0;
+    // The list comes by date with the stock-takes first on their day, so a purchase or withdrawal of
+    // the same day applies on top of the counted stock.
+    for (const TKXFarmMove& move : repo.FarmMoves(farmTankId, KNoDate, date)) {
+        switch (move.Kind) {
+        case fmPurchase:
+            stock += move.Quantity;
+            break;
+        case fmWithdrawal:
+            stock -= move.Quantity;
+            break;
+        case fmInventory:
+            stock = move.Quantity;
+            break;
+        }
+    }
+    return stock;
+}
+
+double AgriRefundRate(TDate date) {
+    const int key = DateKey(date);
+    int rate = KRates.front().Rate;
+    for (const TRateRow& row : KRates)
+        if (row.Date <= key)
+            rate = row.Rate;
+    return rate / KRateScale;
+}
+
+double AgriRefundRateOfYear(int year) {
+    return AgriRefundRate(EncodeDate(year, 12, 31));
+}
+
+std::vector<TKXAgriDieselPeriod> AgriRefundPeriods(int year) {
+    const TDate first = EncodeDate(year, 1, 1);
+    const TDate last = EncodeDate(year, 12, 31);
+    std::vector<TKXAgriDieselPeriod> periods;
+    periods.push_back({first, last, 0, AgriRefundRate(first), Currency()});
+    for (const TRateRow& row : KRates) {
+        const TDate from = RowDate(row);
+        const double rate = row.Rate / KRateScale;
+        if (from <= first || from > last || std::fabs(rate - periods.back().RateExact) < KSameRate)
+            continue;
+        periods.back().DateTo = from - 1;
+        periods.push_back({from, last, 0, rate, Currency()});
+    }
+    return periods;
+}
+
+TKXAgriDieselReport AgriDieselReport(TKXRepo& repo, int year) {
+    TKXAgriDieselReport report;
+    report.Year = year;
+    TAgriTally tally;
+    AddFarmTankFigures(repo, year, report, tally);
+    AddRefuels(repo, year, tally);
+    AddLines(repo, tally, report);
+    const double sum = FillPeriods(year, tally, report);
+    if (report.Periods.size() == 1)
+        report.RateExact = report.Periods.front().RateExact;
+    else
+        report.RateExact = report.TotalLiters > 0 ? sum / report.TotalLiters : AgriRefundRateOfYear(year);
+    report.RatePerLiter = CurrencyFromDouble(4, report.RateExact);
+    // Rounded once from the exact sum, so it may differ by a cent from the periods' rounded refunds.
+    report.Refund = CurrencyFromDouble(2, sum);
+    report.BelowMinimum = report.Refund < KAgriMinimumRefund;
+    return report;
+}
+
+void SyncFarmWithdrawal(TKXRepo& repo, const TKXEntry& entry) {
+    // An entry that was never saved cannot own a withdrawal; one made for it would have no link back
+    // and a new one would appear on every call.
+    if (entry.Id.isEmpty())
+        return;
+    TKXStore& store = repo.Store();
+    QStringList liveIds;
+    {
+        const auto query = store.NewQuery(QStringLiteral(
+            "SELECT id FROM farm_tank_move WHERE entry_id = :p0 AND deleted = 0 ORDER BY created_at, rowid"));
+        query->Bind(0, entry.Id);
+        for (query->Open(); !query->Eof(); query->Next())
+            liveIds << query->Str(0);
+    }
+    const auto write = [&] { WriteWithdrawal(repo, entry, liveIds); };
+    if (store.InTransaction())
+        write();
+    else
+        RunInTransaction(store, write);
+}
+
+} // namespace kx

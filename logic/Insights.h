@@ -1,0 +1,125 @@
+#pragma once
+// KX.Insights: the key figures of one vehicle and one calendar year (costs, distance, consumption,
+// last refuel, open reminders), computed in one call from the repository.
+
+#include "core/Dates.h"
+#include "core/Model.h"
+#include "core/Money.h"
+#include "core/Repo.h"
+#include "core/Types.h"
+#include "logic/Consumption.h"
+#include "logic/Deadlines.h"
+#include "logic/Stats.h"
+
+#include <QHash>
+#include <QString>
+#include <array>
+#include <vector>
+
+namespace kx {
+
+enum TKXCostGroup { cgEnergy, cgMaintenance, cgFixed, cgOther };
+inline constexpr int KCostGroupCount = 4;
+
+// Per cost group (index = TKXCostGroup) the 12 month amounts of a year (index 0 = January).
+using TKXMonthCosts = std::array<TKXMonthAmounts, KCostGroupCount>;
+
+// The year's costs of one top-level category.
+struct TKXCategoryCost {
+    QString CategoryKey; // top-level key such as cost.fuel
+    Currency Amount;
+    double SharePct = 0; // of the year's costs
+};
+
+// The newest refuel of the vehicle.
+struct TKXLastFuel {
+    bool Found = false;
+    QString EntryId;
+    TDate Date = KNoDate;
+    Currency Amount; // gross
+    double Quantity = 0;
+    Currency UnitPrice;   // paid per unit
+    Currency MarketPrice; // market price per unit stored with the refuel
+    bool HasMarket = false; // market price, unit price and quantity all > 0
+    Currency Saving;        // (market - paid) x quantity, 2 decimals; positive = paid less
+    Currency PriceDiff;     // market - paid
+    QString EnergyId;
+    QString StationName;
+};
+
+// The key figures of a vehicle and a year. A value owned by the caller.
+struct TKXInsights {
+    QString VehicleId;
+    bool Found = false; // the vehicle exists and is not deleted
+    int Year = 0;
+    TDate Today = KNoDate;
+    TDate RefDate = KNoDate; // the earlier of Today and 31 December of Year
+    TKXCounterKind CounterKind = ckNone;
+    TKXEnergyUnit EnergyUnit = euLiter; // of the first tank
+    QString EnergyId;                   // of the first tank
+    bool HasTank = false;
+    double CurrentCounter = 0; // only with a counter
+    int EntryCount = 0;        // live entries, all years
+    int YearEntryCount = 0;    // of those, dated in Year
+    Currency CostYear;         // 1 January .. 31 December
+    Currency CostYearToDate;   // 1 January .. RefDate
+    Currency CostPrevToDate;   // 1 January of the year before .. RefDate twelve months back
+    bool HasPrev = false;      // the whole previous year has costs
+    double ChangePct = 0;      // CostPrevToDate -> CostYearToDate
+    TKXCostSplit Split;
+    double Distance = 0;  // in Year
+    double Forecast = 0;  // over the whole of Year
+    double DailyRate = 0; // distance per day at present
+    Currency CostPerUnit;
+    Currency EnergyPerUnit, MaintenancePerUnit, FixedPerUnit, OtherPerUnit;
+    double AvgConsumption = 0;     // over all intervals
+    double AvgConsumptionYear = 0; // over the intervals ending in Year
+    double RecentMin = 0, RecentMax = 0;
+    int RecentCount = 0; // how many of the last usable intervals (at most 5) gave RecentMin/Max
+    std::vector<TKXConsumptionInterval> Intervals; // of the first tank
+    TKXLastFuel LastFuel;
+    TKXMonthCosts MonthCosts{};
+    std::array<double, 12> MonthDistance{};
+    std::vector<TKXCategoryCost> Categories; // largest first
+    std::vector<TKXReminderState> Reminders; // open reminders, most urgent first
+};
+
+// The top-level category of a cost-category key, from the catalog's parent links (deleted items
+// included) read once at creation. Lives for one computation; main thread.
+class TTopResolver {
+public:
+    // Reads the cost-category tree. Store errors propagate.
+    explicit TTopResolver(TKXRepo& repo);
+    // Follows the parents (at most 20 steps); an unknown "cost.x.y" becomes "cost.x"; an empty key
+    // is chosen by the entry kind (refuel cost.fuel, service and fluid cost.maint, tyres cost.tire,
+    // others cost.other).
+    QString Top(const QString& categoryKey, TKXEntryKind kind) const;
+
+private:
+    QHash<QString, QString> FParents; // item id -> parent id
+};
+
+// The cost group of an entry from its top-level category, kind and series (keys ignore ASCII case):
+// series and insurance, tax, finance are fixed; refuels energy; service, tyres, fluids maintenance.
+TKXCostGroup CostGroupOf(const QString& topKey, TKXEntryKind kind, const QString& seriesId);
+
+// The kind of the vehicle's main counter (its MainCounterId, else the first flagged main, else the
+// first) with its id in counterId; ckNone and an empty id without vehicle or counter.
+TKXCounterKind MainCounterOf(TKXRepo& repo, const TKXVehicle* vehicle, QString& counterId);
+
+// The years with live entries of the vehicle, newest first.
+std::vector<int> EntryYears(TKXRepo& repo, const QString& vehicleId);
+
+// The key figures of the vehicle for year at today. A missing vehicle gives Found false and zero
+// figures; a deleted one Found false with the figures computed. Repository errors propagate.
+TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDate today);
+
+// The unit a tank's quantities are shown in: a stored unit other than litres is kept; litres of
+// electricity are kWh and of gas and hydrogen kg.
+TKXEnergyUnit EnergyUnitOf(const QString& energyId, TKXEnergyUnit storedUnit);
+// The readings sorted (date, value) with every reading that goes back below the last kept one dropped.
+std::vector<TKXCounterReading> MonotoneReadings(const std::vector<TKXCounterReading>& readings);
+// The distance of each month of year (>= 0) from interpolated readings; zeros with fewer than 2.
+std::array<double, 12> MonthDistances(const std::vector<TKXCounterReading>& readings, int year);
+
+} // namespace kx

@@ -1,0 +1,154 @@
+#include "logic/Stats.h"
+
+#include "logic/Consumption.h"
+
+#include <algorithm>
+#include <map>
+
+namespace kx {
+
+namespace {
+
+// A forecast from a shorter observation would swing wildly with a single reading.
+constexpr int KMinForecastDays = 30;
+
+Currency& BucketOf(TKXCostSplit& split, const TKXCostItem& item) {
+    if (item.IsFixed)
+        return split.Fixed;
+    switch (item.Kind) {
+    case ekFuel:
+        return split.Energy;
+    case ekService:
+    case ekTire:
+    case ekFluid:
+        return split.Maintenance;
+    default:
+        return split.Other;
+    }
+}
+
+TDate NewYear(int year) {
+    return EncodeDate(year, 1, 1);
+}
+
+} // namespace
+
+bool InDateRange(const TKXCostItem& item, TDate from, TDate to) {
+    return item.Date >= from && item.Date <= to;
+}
+
+Currency SumInRange(const std::vector<TKXCostItem>& items, TDate from, TDate to) {
+    Currency sum;
+    for (const auto& item : items)
+        if (InDateRange(item, from, to))
+            sum += item.Amount;
+    return sum;
+}
+
+TKXMonthAmounts MonthSums(const std::vector<TKXCostItem>& items, int year) {
+    TKXMonthAmounts sums{};
+    for (const auto& item : items) {
+        int y, m, d;
+        DecodeDate(item.Date, y, m, d);
+        if (y == year)
+            sums[m - 1] += item.Amount;
+    }
+    return sums;
+}
+
+TKXCostSplit SplitCosts(const std::vector<TKXCostItem>& items, TDate from, TDate to) {
+    TKXCostSplit split;
+    for (const auto& item : items) {
+        if (!InDateRange(item, from, to))
+            continue;
+        split.Total += item.Amount;
+        BucketOf(split, item) += item.Amount;
+    }
+    return split;
+}
+
+std::vector<TKXGroupCost> CostsByGroup(const std::vector<TKXCostItem>& items, TDate from, TDate to) {
+    std::map<QString, Currency> sums;
+    for (const auto& item : items)
+        if (InDateRange(item, from, to))
+            sums[item.GroupKey] += item.Amount;
+    std::vector<TKXGroupCost> result;
+    result.reserve(sums.size());
+    for (const auto& [key, amount] : sums)
+        result.push_back({key, amount});
+    std::stable_sort(result.begin(), result.end(), [](const TKXGroupCost& a, const TKXGroupCost& b) {
+        if (a.Amount != b.Amount)
+            return a.Amount > b.Amount;
+        return QString::compare(a.Key, b.Key, Qt::CaseSensitive) < 0;
+    });
+    return result;
+}
+
+Currency CalcCostPerUnit(Currency amount, double distance) {
+    if (distance <= 0)
+        return {};
+    return CurrencyFromDouble(2, amount.ToDouble() / distance);
+}
+
+double ChangePct(Currency previous, Currency current) {
+    if (previous.IsZero())
+        return 0;
+    return (current - previous).ToDouble() / previous.ToDouble() * 100.0;
+}
+
+Currency FuelSaving(Currency paidUnitPrice, Currency marketUnitPrice, double quantity) {
+    return MulCurrency(marketUnitPrice - paidUnitPrice, quantity);
+}
+
+std::vector<TKXCounterReading> SortedReadings(const std::vector<TKXCounterReading>& readings) {
+    std::vector<TKXCounterReading> sorted = readings;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TKXCounterReading& a, const TKXCounterReading& b) {
+                         if (a.Date != b.Date)
+                             return a.Date < b.Date;
+                         return !SameReading(a.Value, b.Value) && a.Value < b.Value;
+                     });
+    return sorted;
+}
+
+double ReadingAt(const std::vector<TKXCounterReading>& sorted, TDate date) {
+    if (date <= sorted.front().Date)
+        return sorted.front().Value;
+    if (date >= sorted.back().Date)
+        return sorted.back().Value;
+    size_t i = 1;
+    while (sorted[i].Date < date)
+        ++i;
+    const TKXCounterReading& before = sorted[i - 1];
+    const TKXCounterReading& after = sorted[i];
+    if (after.Date == before.Date)
+        return after.Value;
+    return before.Value + static_cast<double>(date - before.Date) * (after.Value - before.Value) /
+                              static_cast<double>(after.Date - before.Date);
+}
+
+double YearDistance(const std::vector<TKXCounterReading>& readings, int year) {
+    if (readings.size() < 2)
+        return 0;
+    const auto sorted = SortedReadings(readings);
+    return std::max(0.0, ReadingAt(sorted, NewYear(year + 1)) - ReadingAt(sorted, NewYear(year)));
+}
+
+double DistanceForecast(const std::vector<TKXCounterReading>& readings, int year, TDate refDate) {
+    if (readings.size() < 2)
+        return 0;
+    const auto sorted = SortedReadings(readings);
+    const TDate yearStart = NewYear(year);
+    const TDate yearEnd = NewYear(year + 1);
+    const TDate observedFrom = std::max(yearStart, sorted.front().Date);
+    const TDate observedTo = std::min({refDate, sorted.back().Date, yearEnd});
+    const int observedDays = observedTo - observedFrom;
+    if (observedDays < KMinForecastDays)
+        return 0;
+    const double delta = ReadingAt(sorted, observedTo) - ReadingAt(sorted, observedFrom);
+    if (delta <= 0)
+        return 0;
+    return static_cast<double>(yearEnd - yearStart) * delta / observedDays;
+}
+
+} // namespace kx
