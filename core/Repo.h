@@ -1,0 +1,206 @@
+#pragma once
+// The repository: typed load, save (upsert by id), soft delete and ordered lists of every record class.
+
+#include "core/Dates.h"
+#include "core/Model.h"
+#include "core/Store.h"
+#include "core/Types.h"
+
+#include <QString>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace kx {
+
+// A set of entry kinds, the kind filter of TKXRepo::Entries. The empty set filters nothing.
+class TKXEntryKinds {
+public:
+    constexpr TKXEntryKinds() = default;
+    constexpr TKXEntryKinds(std::initializer_list<TKXEntryKind> kinds) {
+        for (TKXEntryKind kind : kinds)
+            Include(kind);
+    }
+    constexpr void Include(TKXEntryKind kind) { FBits |= Bit(kind); }
+    constexpr bool Contains(TKXEntryKind kind) const { return (FBits & Bit(kind)) != 0; }
+    constexpr bool IsEmpty() const { return FBits == 0; }
+
+private:
+    static constexpr uint32_t Bit(TKXEntryKind kind) { return uint32_t{1} << static_cast<int>(kind); }
+    uint32_t FBits = 0;
+};
+
+// One refuel of a vehicle as the consumption rule needs it (see TKXRepo::FuelPoints).
+struct TKXFuelPoint {
+    QString Id;                // the entry's id
+    TDate Date = KNoDate;      // the entry's date
+    double Counter = 0;        // the entry's counter reading; 0 when it has none
+    double Quantity = 0;       // the filled quantity in the tank's energy unit
+    bool Full = false;         // the tank was filled up
+    double LevelAfter = -1;    // level after filling in percent; -1 when none was given (a level of 0 too)
+    bool MissedBefore = false; // a refuel before this one was not recorded
+};
+
+// Typed access between the record classes and their tables. Works on a store it only references
+// (the store must outlive the repository and be open for every call); keeps no other state, so any
+// number of repositories may exist side by side and any thread may call them: every operation takes
+// the store's reentrant lock for as long as it needs one state of the database.
+//
+// Per record class X there are four operations:
+//   QueryX(sql, params)  runs a statement that delivers every column of X's table under its own name
+//                        (e.g. "SELECT * FROM contact WHERE ...", placeholders :p0, :p1 ... bound by
+//                        position) and maps each row to a record, in result order;
+//   LoadX(id)            the record of that id, soft-deleted or not (its Deleted field tells), or none;
+//   Save(x)              upsert by id: a record without id gets a new one; a new row gets created_at =
+//                        CreatedAt, or now when that is empty; an existing row keeps its created_at;
+//                        updated_at becomes now and deleted the record's own Deleted flag. Sets Id,
+//                        CreatedAt (on insert) and UpdatedAt of the record;
+//   DeleteX(id)          soft delete of that one row (deleted = 1, new updated_at); rows referring to it
+//                        are left alone; an unknown id changes nothing.
+// Lists leave soft-deleted rows out. Nothing is cached between calls.
+//
+// Failures: EKXStore when the store is not open, EKXDatabase for errors of the engine (a constraint
+// violation such as a vehicle id that names no vehicle, for example), EKXStore "Unbekannte Spalte: ..."
+// when a query statement lacks a column of the table. The lock is given back in every case.
+class TKXRepo {
+public:
+    explicit TKXRepo(TKXStore& store) : FStore(store) {}
+    TKXStore& Store() const { return FStore; }
+
+    // ---- vehicles, counters and tanks --------------------------------------------------------------
+    std::vector<TKXVehicle> QueryVehicles(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXVehicle> LoadVehicle(const QString& id);
+    void Save(TKXVehicle& vehicle);
+    void DeleteVehicle(const QString& id);
+
+    std::vector<TKXCounter> QueryCounters(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXCounter> LoadCounter(const QString& id);
+    void Save(TKXCounter& counter);
+    void DeleteCounter(const QString& id);
+
+    std::vector<TKXTank> QueryTanks(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXTank> LoadTank(const QString& id);
+    void Save(TKXTank& tank);
+    void DeleteTank(const QString& id);
+
+    // By sort number, ties by name ignoring ASCII case; archived vehicles only when asked for.
+    std::vector<TKXVehicle> Vehicles(bool includeArchived);
+    // The main counter first, then oldest first.
+    std::vector<TKXCounter> CountersOf(const QString& vehicleId);
+    // By tank number, then oldest first.
+    std::vector<TKXTank> TanksOf(const QString& vehicleId);
+
+    // ---- entries and their parts -------------------------------------------------------------------
+    // QueryEntries and LoadEntry read the entry row only: no fuel or trip part, no service items.
+    std::vector<TKXEntry> QueryEntries(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXEntry> LoadEntry(const QString& id);
+    void Save(TKXEntry& entry) { SaveEntry(entry); }
+    // The entry row alone; its parts and items stay, lists skip them by the entry's flag.
+    void DeleteEntry(const QString& id);
+
+    // A service item saved by itself is a plain upsert; SaveEntry is the way entries write items.
+    std::vector<TKXServiceItem> QueryServiceItems(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXServiceItem> LoadServiceItem(const QString& id);
+    void Save(TKXServiceItem& item);
+    void DeleteServiceItem(const QString& id);
+
+    // Entries of a vehicle (empty id: of every vehicle) from..to inclusive (0: open) of the given kinds
+    // (empty: all), without parts. Newest first; on one day entries with a time before those without,
+    // then by creation time and id, both descending.
+    std::vector<TKXEntry> Entries(const QString& vehicleId, TDate from, TDate to, TKXEntryKinds kinds);
+    // The entry (soft-deleted or not) with its fuel and trip part and its live service items in
+    // position order; none when no row has the id.
+    std::optional<TKXEntry> EntryWithDetails(const QString& id);
+    // Writes the entry with its parts in one transaction, all or nothing: the entry row (upsert; a new
+    // entry gets its id first), the fuel and trip rows written whole or removed by HasFuel/HasTrip,
+    // every stored item of the entry marked deleted and each item of ServiceItems saved (upsert by the
+    // item's own id) with EntryId = the entry, Sort = its position and Deleted = false. An item that
+    // carries the id of another entry's item takes that row over: copy entries with CopyEntryAsNew.
+    // On failure the database is rolled back and the error raised again; the objects keep the ids and
+    // stamps given so far, so saving them again writes under those ids. Must not be called inside an
+    // open transaction (transactions do not nest): use SaveEntries for many entries.
+    void SaveEntry(TKXEntry& entry);
+    // SaveEntry for many entries in one transaction: all are written or none.
+    void SaveEntries(std::span<TKXEntry> entries);
+    // A copy of source to be saved as a new entry: the entry and each of its service items lose id,
+    // timestamps and deleted flag (and the items their entry link), every value stays.
+    static TKXEntry CopyEntryAsNew(const TKXEntry& source);
+
+    // The latest counter reading of the vehicle (newest date and time; then the higher reading, then
+    // the later created entry). With a counter id only readings of that counter count, and readings
+    // without counter when it is the main counter. Readings of 0 are stored as none. Without any
+    // reading (or with a negative one): the counter's start value; without counter id the main
+    // counter's, else the oldest counter's; else 0.
+    double LastCounterValue(const QString& vehicleId, const QString& counterId);
+    // The refuels (fuel entries with a fuel part) of the vehicle, of one tank (tankNr > 0) or of all
+    // tanks in one sequence (tankNr <= 0); oldest first: by date, counter reading (none as 0), time
+    // (none first), creation time and id.
+    std::vector<TKXFuelPoint> FuelPoints(const QString& vehicleId, int tankNr);
+
+    // ---- cost series, reminders, tyres, farm tank, contacts and attachments -----------------------
+    std::vector<TKXCostSeries> QueryCostSeriesList(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXCostSeries> LoadCostSeries(const QString& id);
+    void Save(TKXCostSeries& series);
+    void DeleteCostSeries(const QString& id);
+
+    std::vector<TKXReminder> QueryReminders(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXReminder> LoadReminder(const QString& id);
+    void Save(TKXReminder& reminder);
+    void DeleteReminder(const QString& id);
+
+    std::vector<TKXTireSet> QueryTireSets(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXTireSet> LoadTireSet(const QString& id);
+    void Save(TKXTireSet& set);
+    void DeleteTireSet(const QString& id);
+
+    std::vector<TKXTireEvent> QueryTireEvents(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXTireEvent> LoadTireEvent(const QString& id);
+    void Save(TKXTireEvent& event);
+    void DeleteTireEvent(const QString& id);
+
+    std::vector<TKXFarmTank> QueryFarmTanks(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXFarmTank> LoadFarmTank(const QString& id);
+    void Save(TKXFarmTank& tank);
+    void DeleteFarmTank(const QString& id);
+
+    std::vector<TKXFarmMove> QueryFarmMoves(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXFarmMove> LoadFarmMove(const QString& id);
+    void Save(TKXFarmMove& move);
+    void DeleteFarmMove(const QString& id);
+
+    std::vector<TKXContact> QueryContacts(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXContact> LoadContact(const QString& id);
+    void Save(TKXContact& contact);
+    void DeleteContact(const QString& id);
+
+    std::vector<TKXAttachment> QueryAttachments(const QString& sql, const TKXParams& params = {});
+    std::optional<TKXAttachment> LoadAttachment(const QString& id);
+    void Save(TKXAttachment& attachment);
+    void DeleteAttachment(const QString& id);
+
+    // Reminders of a vehicle (empty id: of all vehicles): open before done; by due date, those without
+    // last; then by title ignoring ASCII case.
+    std::vector<TKXReminder> Reminders(const QString& vehicleId);
+    // By start date, then title ignoring ASCII case.
+    std::vector<TKXCostSeries> SeriesForVehicle(const QString& vehicleId);
+    // The active set first; then by purchase date, newest first and those without last; then oldest.
+    std::vector<TKXTireSet> TireSets(const QString& vehicleId);
+    // Newest date first; on one date the later created first.
+    std::vector<TKXTireEvent> TireEvents(const QString& tireSetId);
+    // By name ignoring ASCII case.
+    std::vector<TKXContact> Contacts();
+    // The attachments of one owner (kind and id), oldest first, ties in insertion order.
+    std::vector<TKXAttachment> Attachments(TKXOwnerType ownerType, const QString& ownerId);
+    // By name ignoring ASCII case.
+    std::vector<TKXFarmTank> FarmTanks();
+    // Movements of a farm tank (empty id: of all tanks) from..to inclusive (0: open): oldest date
+    // first; on one day stock-takes before the others; then by creation time and insertion order.
+    std::vector<TKXFarmMove> FarmMoves(const QString& farmTankId, TDate from, TDate to);
+
+private:
+    TKXStore& FStore;
+};
+
+} // namespace kx
