@@ -1,0 +1,224 @@
+#include "catalog/AdminView.h"
+
+#include "catalog/CatalogInternal.h"
+#include "core/Store.h"
+
+#include <algorithm>
+
+namespace kx {
+
+using catalogimpl::TrimBlanks;
+
+namespace {
+
+int RowCount(const std::vector<TKXCatalogItem>& rows) {
+    return static_cast<int>(rows.size());
+}
+
+// A row is hidden in effect when it or one of its ancestors is hidden.
+std::vector<bool> HiddenInEffect(const std::vector<TKXCatalogItem>& rows) {
+    std::vector<bool> hidden(rows.size(), false);
+    for (int i = 0; i < RowCount(rows); ++i) {
+        const int parent = ParentRowIndex(rows, i);
+        hidden[i] = rows[i].Hidden || (parent >= 0 && hidden[parent]);
+    }
+    return hidden;
+}
+
+std::vector<int> FilteredRows(const std::vector<TKXCatalogItem>& rows, const QString& filter,
+                              bool showHidden) {
+    const std::vector<bool> hidden = HiddenInEffect(rows);
+    std::vector<bool> marked(rows.size(), false);
+    for (int i = 0; i < RowCount(rows); ++i) {
+        if ((hidden[i] && !showHidden) || !RowMatchesFilter(rows[i], filter))
+            continue;
+        for (int row = i; row >= 0 && !marked[row]; row = ParentRowIndex(rows, row))
+            marked[row] = true;
+    }
+    std::vector<int> result;
+    for (int i = 0; i < RowCount(rows); ++i)
+        if (marked[i])
+            result.push_back(i);
+    return result;
+}
+
+bool IsExpanded(const TKXExpandedMap* expanded, const QString& id) {
+    return expanded && expanded->value(id, false);
+}
+
+std::vector<int> TreeRows(const std::vector<TKXCatalogItem>& rows, const TKXExpandedMap* expanded,
+                          bool showHidden) {
+    std::vector<int> result;
+    int skipLevel = -1; // rows deeper than this lie inside a left-out subtree
+    for (int i = 0; i < RowCount(rows); ++i) {
+        const TKXCatalogItem& row = rows[i];
+        if (skipLevel >= 0 && row.Level > skipLevel)
+            continue;
+        skipLevel = -1;
+        if (row.Hidden && !showHidden) {
+            skipLevel = row.Level;
+            continue;
+        }
+        result.push_back(i);
+        if (RowHasChildren(rows, i) && !IsExpanded(expanded, row.Id))
+            skipLevel = row.Level;
+    }
+    return result;
+}
+
+// Group words are ASCII keys; other letters are left as written.
+QString AsciiLower(QString text) {
+    for (QChar& c : text)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return text;
+}
+
+} // namespace
+
+int ParentRowIndex(const std::vector<TKXCatalogItem>& rows, int index) {
+    if (index <= 0 || index >= RowCount(rows))
+        return -1;
+    const int level = rows[index].Level;
+    if (level <= 0)
+        return -1;
+    for (int i = index - 1; i >= 0; --i)
+        if (rows[i].Level < level)
+            return i;
+    return -1;
+}
+
+bool RowHasChildren(const std::vector<TKXCatalogItem>& rows, int index) {
+    return index >= 0 && index < RowCount(rows) - 1 && rows[index + 1].Level > rows[index].Level;
+}
+
+bool RowMatchesFilter(const TKXCatalogItem& row, const QString& filter) {
+    const QString needle = TrimBlanks(filter).toLower();
+    if (needle.isEmpty())
+        return true;
+    return row.Name.toLower().contains(needle) || row.NameDe.toLower().contains(needle) ||
+           row.NameEn.toLower().contains(needle);
+}
+
+std::vector<int> VisibleRows(const std::vector<TKXCatalogItem>& rows, const QString& filter,
+                             const TKXExpandedMap* expanded, bool showHidden) {
+    if (!TrimBlanks(filter).isEmpty())
+        return FilteredRows(rows, filter, showHidden);
+    return TreeRows(rows, expanded, showHidden);
+}
+
+TKXCatalogStats CatalogStats(const std::vector<TKXCatalogItem>& rows) {
+    TKXCatalogStats stats;
+    for (int i = 0; i < RowCount(rows); ++i) {
+        ++(RowHasChildren(rows, i) ? stats.Groups : stats.Positions);
+        stats.Own += rows[i].IsSystem ? 0 : 1;
+        stats.Hidden += rows[i].Hidden ? 1 : 0;
+    }
+    return stats;
+}
+
+QString ItemBaseName(const TKXCatalogItem& item, bool english) {
+    return english && !item.NameEn.isEmpty() ? item.NameEn : item.NameDe;
+}
+
+bool ItemHasAlias(const TKXCatalogItem& item, bool english) {
+    return !item.Name.isEmpty() && item.Name != ItemBaseName(item, english);
+}
+
+TKXCatalogScopeRow LoadScopeRow(TKXStore& store, const QString& itemId, int scope, const QString& scopeId) {
+    TKXCatalogScopeRow row;
+    auto query = store.NewQuery(
+        QStringLiteral("SELECT hidden, COALESCE(alias, ''), is_default, favorite FROM catalog_override "
+                       "WHERE item_id = :i AND scope = :s AND scope_id = :sid AND deleted = 0"));
+    query->SetParams({itemId, scope, scope == 0 ? QString() : scopeId});
+    query->Open();
+    if (!query->Eof()) {
+        row.Exists = true;
+        row.Hidden = query->Bool(0);
+        row.Alias = query->Str(1);
+        row.IsDefault = query->Bool(2);
+        row.Favorite = query->Bool(3);
+    }
+    return row;
+}
+
+void ApplyCatalogAction(TKXCatalog& catalog, TKXStore& store, const TKXCatalogItem& item, int scope,
+                        const QString& scopeId, TKXCatalogAction action, const QString& aliasText) {
+    TKXCatalogScopeRow row = LoadScopeRow(store, item.Id, scope, scopeId);
+    if (!row.Exists) {
+        row.Hidden = item.Hidden;
+        row.Favorite = item.Favorite;
+    }
+    switch (action) {
+    case caHide:
+        row.Hidden = true;
+        break;
+    case caShow:
+        row.Hidden = false;
+        break;
+    case caFavorite:
+        row.Favorite = true;
+        break;
+    case caUnfavorite:
+        row.Favorite = false;
+        break;
+    case caSetDefault:
+        row.IsDefault = true;
+        row.Hidden = false; // a default the list cannot show would never be preselected
+        break;
+    case caClearDefault:
+        row.IsDefault = false;
+        break;
+    case caAlias:
+        row.Alias = TrimBlanks(aliasText);
+        break;
+    }
+    catalog.SetOverride(item.Id, scope, scopeId, row.Hidden, row.Alias, /*sort=*/-1, row.Favorite,
+                        row.IsDefault);
+}
+
+void SplitAppliesTo(const QString& appliesTo, QStringList& groups, QStringList& others) {
+    groups.clear();
+    others.clear();
+    for (const QString& raw : appliesTo.split(QLatin1Char(','))) {
+        const QString part = TrimBlanks(raw);
+        if (part.isEmpty() || part == QLatin1String("*"))
+            continue;
+        if (part.startsWith(QLatin1String("g."), Qt::CaseInsensitive))
+            groups << AsciiLower(part.mid(2));
+        else
+            others << part;
+    }
+}
+
+QString JoinAppliesTo(const QStringList& groups, const QStringList& others) {
+    QStringList entries;
+    for (const QString& group : groups)
+        if (!group.isEmpty())
+            entries << QStringLiteral("g.") + group;
+    for (const QString& other : others)
+        if (!other.isEmpty())
+            entries << other;
+    return entries.join(QLatin1Char(','));
+}
+
+QString SafeFileName(const QString& text) {
+    static const QString forbidden = QStringLiteral("\"*/:<>?\\| ");
+    QString result = TrimBlanks(text);
+    for (QChar& c : result)
+        if (c.unicode() < 32 || forbidden.contains(c))
+            c = QLatin1Char('_');
+    return result.isEmpty() ? QStringLiteral("_") : result;
+}
+
+double FillRatio(double stock, double capacity) {
+    if (capacity <= 0)
+        return -1;
+    return std::clamp(stock / capacity, 0.0, 1.0);
+}
+
+bool IsLowFill(double ratio) {
+    return ratio >= 0 && ratio < 0.2;
+}
+
+} // namespace kx

@@ -1,0 +1,185 @@
+#include "catalog/Catalog.h"
+#include "tests/catalog/CatalogFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kx::test::TCatalogDb;
+
+namespace {
+
+QString ImportError(TKXCatalog& catalog, const QString& json) {
+    try {
+        catalog.ImportOwnJson(json);
+    } catch (const EKXCatalog& e) {
+        return e.Message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+QString Wrap(const QString& items, const QString& overrides) {
+    return R"({"format":"kx-catalog","version":1,"items":[)" + items + R"(],"overrides":[)" + overrides +
+           "]}";
+}
+
+int64_t Int(TKXStore& store, const QString& sql) {
+    return store.ScalarInt(sql, {}, -1);
+}
+
+} // namespace
+
+TEST(CatalogFile, EmptyDatabaseExportsTwoEmptyArrays) {
+    TCatalogDb db;
+    EXPECT_EQ(db.Catalog().ExportOwnJson(), Wrap("", ""));
+}
+
+TEST(CatalogFile, ExportWritesKeysInOrderAsPureAscii) {
+    TCatalogDb db;
+    db.AddTestCatalog();
+    db.AddItem("a", "Kühler\n", {}, 5);
+    db.Store().Exec(R"(UPDATE catalog_item SET color = 4281239262, defaults = '{"x":1}' WHERE id = 'a')");
+    db.Catalog().SetOverride("energy.diesel", 1, "vt.car", true, "\"Q\" \\ €", -1, true, false);
+
+    const QString item =
+        R"j({"id":"a","catalog":"t","parent_id":"","name_de":"K\u00fchler\u000a","name_en":"K\u00fchler\u000a (en)",)j"
+        R"j("icon":"","color":4281239262,"applies_to":"","defaults":"{\"x\":1}","sort":5})j";
+    const QString override = R"({"item_id":"energy.diesel","scope":1,"scope_id":"vt.car","hidden":true,)"
+                             R"("alias":"\"Q\" \\ \u20ac","sort":null,"is_default":false,"favorite":true})";
+    EXPECT_EQ(db.Catalog().ExportOwnJson(), Wrap(item, override));
+}
+
+TEST(CatalogFile, ExportAndImportRoundTrip) {
+    TCatalogDb source;
+    auto& c = source.Catalog();
+    const QString group = c.AddOwnItem("cost_category", "", "Hofkosten", "Farm costs", "g.agri", "", "euro");
+    const QString child = c.AddOwnItem("cost_category", group, "Hühnerfutter", "", "g.agri",
+                                       R"({"group":"other","fixed":false})", "");
+    const QString make = c.AddOwnItem("make", "", "Eigenbau", "", "*", "", "");
+    source.Store().Exec("UPDATE catalog_item SET color = 4278190335 WHERE id = :i", {group});
+    c.SetOverride(child, 0, "", false, "Futter", 30, true, false);
+    c.SetOverride("energy.e10", 2, "vehicle-1", true, "", -1, false, false);
+    c.SetOverride("energy.diesel", 1, "vt.tractor", false, "Agrardiesel", -1, false, true);
+    c.DeleteOwnItem(make);
+    const QString exported = c.ExportOwnJson();
+    EXPECT_FALSE(exported.contains(make)) << "deleted items and their overrides stay out";
+
+    TCatalogDb target;
+    target.Catalog().ImportOwnJson(exported);
+    EXPECT_EQ(target.Catalog().ExportOwnJson(), exported);
+    for (const char* catalog : {"cost_category", "energy"}) {
+        SCOPED_TRACE(catalog);
+        const auto before = c.Items(catalog, "vt.tractor", "vehicle-1", true, false);
+        const auto after = target.Catalog().Items(catalog, "vt.tractor", "vehicle-1", true, false);
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(before[i].Id, after[i].Id);
+            EXPECT_EQ(before[i].Name, after[i].Name);
+            EXPECT_EQ(before[i].Color, after[i].Color);
+            EXPECT_EQ(before[i].Hidden, after[i].Hidden);
+            EXPECT_EQ(before[i].IsDefault, after[i].IsDefault);
+        }
+    }
+    EXPECT_EQ(target.Catalog().ItemName(child, false), "Hühnerfutter");
+
+    c.ImportOwnJson(exported);
+    EXPECT_EQ(c.ExportOwnJson(), exported) << "importing its own export changes nothing";
+}
+
+TEST(CatalogFile, RefusesTextsThatAreNoCatalogFile) {
+    TCatalogDb db;
+    const QString noObject = "Ungültige Katalogdatei (kein JSON-Objekt).";
+    const QString badFormat = "Ungültige Katalogdatei (Format).";
+    const std::pair<const char*, QString> cases[] = {
+        {"", noObject},
+        {"kein json", noObject},
+        {R"([{"format":"kx-catalog"}])", noObject},
+        {R"("kx-catalog")", noObject},
+        {R"({"format":"kx-catalog",)", noObject},
+        {"{}", badFormat},
+        {R"({"format":"kx-catalogue","items":[]})", badFormat},
+        {R"({"format":null})", badFormat},
+    };
+    for (const auto& [json, message] : cases) {
+        SCOPED_TRACE(json);
+        EXPECT_EQ(ImportError(db.Catalog(), json), message);
+    }
+    EXPECT_EQ(db.Catalog().ExportOwnJson(), Wrap("", ""));
+}
+
+TEST(CatalogFile, ImportSkipsWhatItCannotUse) {
+    TCatalogDb db;
+    auto& c = db.Catalog();
+    const QString revived = c.AddOwnItem("usage", "", "Alt", "", "", "", "");
+    c.DeleteOwnItem(revived);
+    const QString items =
+        R"(7,"text",)"
+        R"({"catalog":"usage","name_de":"Ohne Id"},)"
+        R"({"id":"no-name","catalog":"usage","name_de":""},)"
+        R"({"id":"bad-catalog","catalog":"nope","name_de":"X"},)"
+        R"({"id":"vt.car","catalog":"vehicle_type","name_de":"Gekapert"},)"
+        R"({"id":")" +
+        revived +
+        R"(","catalog":"usage","name_de":"Neu","sort":"15","color":0},)"
+        R"({"id":"kept","catalog":"usage","name_de":"Bleibt","sort":2.5,"color":"4278190080"})";
+    const QString overrides =
+        R"(1,)"
+        R"({"item_id":"unknown","scope":0,"hidden":true},)"
+        R"({"item_id":"energy.lpg","scope":5,"scope_id":"x","hidden":true},)"
+        R"({"item_id":"energy.lpg","scope":-1,"hidden":true},)"
+        R"({"item_id":"energy.e5","scope":0,"scope_id":"","hidden":1,"alias":" Super ","sort":12},)"
+        R"({"item_id":"energy.e10","scope":0,"hidden":"1","favorite":"true"},)"
+        R"({"item_id":"energy.diesel","scope":"1","scope_id":"vt.nothing","hidden":"true","sort":null,)"
+        R"("is_default":2})";
+    c.ImportOwnJson(Wrap(items, overrides));
+
+    EXPECT_EQ(c.ItemName("vt.car", false), "Pkw");
+    EXPECT_EQ(c.ItemName(revived, false), "Neu");
+    EXPECT_EQ(Int(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE is_system = 0 AND deleted = 0"), 2);
+    EXPECT_EQ(Int(db.Store(), "SELECT sort FROM catalog_item WHERE id = 'kept'"), 0);
+    EXPECT_EQ(Int(db.Store(), "SELECT color FROM catalog_item WHERE id = 'kept'"), 4278190080LL);
+    EXPECT_EQ(db.Store().ScalarInt("SELECT color IS NULL FROM catalog_item WHERE id = :i", {revived}, -1), 1);
+    EXPECT_EQ(db.Store().ScalarStr(
+                  "SELECT GROUP_CONCAT(item_id || ':' || scope || ':' || hidden || favorite || "
+                  "is_default || ':' || COALESCE(sort, 'null') || ':' || COALESCE(alias, ''), ' ') "
+                  "FROM (SELECT * FROM catalog_override ORDER BY rowid)",
+                  {}, ""),
+              "energy.e5:0:100:12: Super  energy.e10:0:100:null: energy.diesel:1:001:null:");
+}
+
+TEST(CatalogFile, ImportedParentThatWouldCloseALoopBecomesTopLevel) {
+    TCatalogDb db;
+    db.AddTestCatalog();
+    db.AddItem("x", "X");
+    db.AddItem("y", "Y", "x");
+    const QString items = R"({"id":"a","catalog":"t","name_de":"A","parent_id":"b"},)"
+                          R"({"id":"b","catalog":"t","name_de":"B","parent_id":"a"},)"
+                          R"({"id":"self","catalog":"t","name_de":"Selbst","parent_id":"self"},)"
+                          R"({"id":"x","catalog":"t","name_de":"X","parent_id":"y"})";
+    db.Catalog().ImportOwnJson(Wrap(items, ""));
+
+    EXPECT_EQ(db.Store().ScalarStr("SELECT GROUP_CONCAT(id || '<' || COALESCE(parent_id, '-'), ' ') FROM "
+                                   "(SELECT * FROM catalog_item WHERE catalog = 't' ORDER BY id)",
+                                   {}, ""),
+              "a<b b<- self<- x<- y<x");
+    EXPECT_EQ(db.Ids("t").size(), 5);
+}
+
+TEST(CatalogFile, ImportedDefaultClearsTheOtherDefaultsOfItsScope) {
+    TCatalogDb db;
+    db.Catalog().SetOverride("energy.e5", 1, "vt.car", false, "", -1, false, true);
+    db.Catalog().ImportOwnJson(
+        Wrap("", R"({"item_id":"energy.diesel","scope":1,"scope_id":"vt.car","is_default":true})"));
+    EXPECT_EQ(db.Catalog().DefaultItemId("energy", "vt.car", ""), "energy.diesel");
+    EXPECT_EQ(Int(db.Store(), "SELECT COUNT(*) FROM catalog_override WHERE is_default = 1"), 1);
+}
+
+TEST(CatalogFile, FailedImportWritesNothing) {
+    TCatalogDb db;
+    db.Store().Exec("CREATE TRIGGER refuse BEFORE INSERT ON catalog_override "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QString file =
+        Wrap(R"({"id":"a","catalog":"usage","name_de":"A"})", R"({"item_id":"a","scope":0,"hidden":true})");
+    EXPECT_THROW(db.Catalog().ImportOwnJson(file), EKXStore);
+    EXPECT_EQ(Int(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE id = 'a'"), 0);
+    EXPECT_EQ(db.Store().TxHeld(), 0);
+}
