@@ -160,6 +160,7 @@ public:
     }
 
     std::vector<TKXCatalogItem> Build() {
+        FResult.reserve(FItems.size());
         Emit(FRoots, 0);
         return std::move(FResult);
     }
@@ -227,7 +228,8 @@ private:
             if (FEmitted[position])
                 continue;
             FEmitted[position] = true;
-            FResult.push_back(FItems[position]);
+            FResult.push_back(std::move(FItems[position])); // each item is emitted once, then never read
+
             if (!FChildren[position].empty())
                 Emit(FChildren[position], level + 1);
         }
