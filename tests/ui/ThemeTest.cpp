@@ -1,0 +1,208 @@
+#include "ui/Theme.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <gtest/gtest.h>
+
+using namespace kx;
+
+namespace {
+
+// A font backend that answers as told and counts registrations.
+struct TFakeFonts {
+    bool Supports = true;
+    bool RegularOk = true;
+    bool DisplayOk = true;
+    QStringList Known = {TKXTheme::BarlowFamily, TKXTheme::BarlowDisplayFamily};
+    QStringList Registered;
+
+    TKXFontBackend Backend() {
+        return {[this] { return Supports; },
+                [this](const QString& resource) {
+                    Registered << resource;
+                    if (resource == QLatin1String("FONT_BARLOW_REGULAR"))
+                        return RegularOk;
+                    if (resource == QLatin1String("FONT_BARLOW_SC_BOLD"))
+                        return DisplayOk;
+                    return true;
+                },
+                [this](const QString& family) { return Known.contains(family); }};
+    }
+};
+
+} // namespace
+
+TEST(Theme, LoadsTheEmbeddedFacesOnce) {
+    TKXTheme::LoadFonts();
+    TKXTheme::LoadFonts();
+    EXPECT_EQ(TKXTheme::TextFamily(), "Barlow");
+    EXPECT_EQ(TKXTheme::DisplayFamily(), "Barlow Semi Condensed");
+    const QFontInfo regular(TKXTheme::TextFont(15, false));
+    EXPECT_EQ(regular.family(), "Barlow");
+    EXPECT_EQ(regular.pixelSize(), 15);
+    const QFontInfo bold(TKXTheme::TextFont(15, true));
+    EXPECT_EQ(bold.family(), "Barlow");
+    EXPECT_TRUE(bold.bold());
+    EXPECT_EQ(QFontInfo(TKXTheme::TextFont(20, true, true)).family(), "Barlow Semi Condensed");
+    // The fallback family is installed on the build machines too.
+    EXPECT_TRUE(QFontDatabase::families().contains(TKXTheme::FallbackFamily));
+}
+
+TEST(Theme, FamiliesFallBackFaceByFace) {
+    struct TCase {
+        const char* Name;
+        bool Supports, RegularOk, DisplayOk;
+        QStringList Known;
+        const char* Text;
+        const char* Display;
+    } cases[] = {
+        {"both faces",
+         true,
+         true,
+         true,
+         {"Barlow", "Barlow Semi Condensed"},
+         "Barlow",
+         "Barlow Semi Condensed"},
+        {"display face missing", true, true, false, {"Barlow"}, "Barlow", "Barlow"},
+        {"text face missing",
+         true,
+         false,
+         true,
+         {"Barlow Semi Condensed"},
+         "DejaVu Sans",
+         "Barlow Semi Condensed"},
+        {"none", true, false, false, {}, "DejaVu Sans", "DejaVu Sans"},
+        {"registered but not listed", true, true, true, {}, "DejaVu Sans", "DejaVu Sans"},
+        {"no custom fonts",
+         false,
+         true,
+         true,
+         {"Barlow", "Barlow Semi Condensed"},
+         "DejaVu Sans",
+         "DejaVu Sans"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeFonts fake;
+        fake.Supports = c.Supports;
+        fake.RegularOk = c.RegularOk;
+        fake.DisplayOk = c.DisplayOk;
+        fake.Known = c.Known;
+        TKXFontSet fonts(fake.Backend());
+        EXPECT_EQ(fonts.TextFamily(), "DejaVu Sans"); // before loading
+        fonts.Load();
+        EXPECT_EQ(fonts.TextFamily(), c.Text);
+        EXPECT_EQ(fonts.DisplayFamily(), c.Display);
+        EXPECT_EQ(fake.Registered.size(), c.Supports ? 3 : 0);
+    }
+}
+
+TEST(Theme, SecondLoadRegistersNothing) {
+    TFakeFonts fake;
+    TKXFontSet fonts(fake.Backend());
+    fonts.Load();
+    fonts.Load();
+    EXPECT_EQ(fake.Registered,
+              QStringList({"FONT_BARLOW_BOLD", "FONT_BARLOW_REGULAR", "FONT_BARLOW_SC_BOLD"}));
+}
+
+TEST(Theme, StyleLabelSetsFaceSizeWeightAndColourOnly) {
+    TKXTheme::LoadFonts();
+    TKXLabel label;
+    label.SetBold(true);
+    label.SetHAlign(taTrailing);
+    label.SetWordWrap(true);
+    TKXTheme::StyleLabel(&label, 13, TKXTheme::Slate, false, false);
+    EXPECT_FALSE(label.Bold());
+    EXPECT_EQ(label.FontSize(), 13);
+    EXPECT_EQ(label.Color(), TKXTheme::Slate);
+    EXPECT_EQ(label.Family(), TKXTheme::TextFamily());
+    EXPECT_EQ(label.HAlign(), taTrailing);
+    EXPECT_TRUE(label.WordWrap());
+    TKXTheme::StyleLabel(&label, 20, TKXTheme::Navy, true, true);
+    EXPECT_EQ(label.Family(), TKXTheme::DisplayFamily());
+    TKXTheme::StyleLabel(nullptr, 20, TKXTheme::Navy, true, true);
+}
+
+TEST(Theme, ButtonsLookByKind) {
+    struct TCase {
+        int Kind;
+        QRgb Fill, Stroke;
+        double Thickness;
+        QRgb Caption;
+    } cases[] = {
+        {0, TKXTheme::Orange, 0, 1, TKXTheme::Navy},
+        {1, TKXTheme::Navy, 0, 1, TKXTheme::White},
+        {2, TKXTheme::White, TKXTheme::InputBorder, 1.5, TKXTheme::Navy},
+        {5, TKXTheme::White, TKXTheme::InputBorder, 1.5, TKXTheme::Navy},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TKXControl parent;
+        QObject* sender = nullptr;
+        TKXRectangle* button = TKXTheme::CreateButton(&parent, &parent, "Speichern", c.Kind,
+                                                      [&sender](QObject* s) { sender = s; });
+        EXPECT_EQ(button->parentWidget(), &parent);
+        EXPECT_EQ(button->Height(), 44);
+        EXPECT_EQ(button->Corners(), TKXCornerRadii(12));
+        EXPECT_EQ(button->Fill(), c.Fill);
+        EXPECT_EQ(button->Stroke(), c.Stroke);
+        EXPECT_EQ(button->StrokeThickness(), c.Thickness);
+        EXPECT_TRUE(button->HitTest());
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+        auto* caption = qobject_cast<TKXLabel*>(button->TagObject.data());
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->Text(), "Speichern");
+        EXPECT_EQ(caption->Color(), c.Caption);
+        EXPECT_EQ(caption->FontSize(), 15);
+        EXPECT_TRUE(caption->Bold());
+        EXPECT_EQ(caption->Align(), alClient);
+        EXPECT_EQ(caption->HAlign(), taCenter);
+        EXPECT_FALSE(caption->HitTest());
+        button->Click();
+        EXPECT_EQ(sender, button);
+    }
+}
+
+TEST(Theme, SetButtonTextChangesOnlyStockButtons) {
+    TKXControl parent;
+    TKXRectangle* button = TKXTheme::CreateButton(&parent, &parent, "Alt", 0, nullptr);
+    TKXTheme::SetButtonText(button, "Neu");
+    EXPECT_EQ(qobject_cast<TKXLabel*>(button->TagObject.data())->Text(), "Neu");
+
+    TKXRectangle plain(&parent);
+    auto* label = new TKXLabel(&plain);
+    label->SetParent(&plain);
+    label->SetText("bleibt");
+    TKXTheme::SetButtonText(&plain, "anders");
+    EXPECT_EQ(label->Text(), "bleibt");
+    TKXTheme::SetButtonText(nullptr, "nichts");
+}
+
+TEST(Theme, CardIsWhiteWithBorderAndRadius) {
+    TKXControl parent;
+    TKXRectangle* card = TKXTheme::CreateCard(&parent, &parent);
+    EXPECT_EQ(card->Fill(), TKXTheme::White);
+    EXPECT_EQ(card->Stroke(), TKXTheme::CardBorder);
+    EXPECT_EQ(card->StrokeThickness(), 1);
+    EXPECT_EQ(card->Corners(), TKXCornerRadii(16));
+}
+
+TEST(Theme, StatusColoursByLevel) {
+    struct TCase {
+        TKXStatus Status;
+        QRgb Back, Text;
+    } cases[] = {
+        {stGood, 0xFFE3F3EB, 0xFF16683F},
+        {stSoon, 0xFFFFF2DF, 0xFF8A4500},
+        {stDue, 0xFFFBE7E5, 0xFFA42A22},
+        {static_cast<TKXStatus>(7), 0xFFFBE7E5, 0xFFA42A22},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Status));
+        QRgb back = 0, text = 0;
+        TKXTheme::StatusColors(c.Status, back, text);
+        EXPECT_EQ(back, c.Back);
+        EXPECT_EQ(text, c.Text);
+    }
+}

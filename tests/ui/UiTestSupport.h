@@ -1,0 +1,51 @@
+#pragma once
+// Helpers of the widget tests: synthetic mouse input and flushing of deferred work.
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+namespace kx::test {
+
+// Sends a left press and release at a point of the widget (through the application, so ignored
+// events travel to the parents as they would from the window system).
+inline void ClickAt(QWidget* widget, QPointF local, QPointF releaseAt = QPointF(-1, -1)) {
+    const QPointF release = releaseAt.x() < 0 ? local : releaseAt;
+    QMouseEvent press(QEvent::MouseButtonPress, local, widget->mapToGlobal(local), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent up(QEvent::MouseButtonRelease, release, widget->mapToGlobal(release), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &up);
+}
+
+inline void ClickCentre(QWidget* widget) {
+    ClickAt(widget, QPointF(widget->width() / 2.0, widget->height() / 2.0));
+}
+
+inline void MouseTo(QWidget* widget, QEvent::Type type, QPointF local,
+                    Qt::MouseButton button = Qt::LeftButton) {
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, local, widget->mapToGlobal(local),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// One wheel event; answers whether some widget took it.
+inline bool Wheel(QWidget* widget, int delta) {
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+    return event.isAccepted();
+}
+
+// Runs queued calls and frees what was handed to deleteLater.
+inline void FlushEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace kx::test

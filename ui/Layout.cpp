@@ -1,0 +1,230 @@
+#include "ui/Layout.h"
+
+#include "ui/Routines.h"
+#include "ui/ScrollBox.h"
+#include "ui/Theme.h"
+
+#include <QPainter>
+#include <cmath>
+#include <vector>
+
+namespace kx {
+
+namespace {
+
+// The children a stack or grid places itself: shown and not aligned, in child order.
+std::vector<QWidget*> FlowChildren(const QWidget* parent) {
+    std::vector<QWidget*> result;
+    for (QObject* child : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow() && ChildAlign(widget) == alNone && IsShownChild(widget))
+            result.push_back(widget);
+    }
+    return result;
+}
+
+double WantedHeight(QWidget* widget, double width) {
+    if (auto* autoHeight = dynamic_cast<IKXAutoHeight*>(widget))
+        return autoHeight->HeightForWidth(width);
+    return ChildBounds(widget).height();
+}
+
+TKXFlowChild FlowChild(QWidget* widget) {
+    TKXFlowChild child;
+    child.Margins = ChildMargins(widget);
+    child.HeightAt = [widget](double width) { return WantedHeight(widget, width); };
+    child.Place = [widget](const QRectF& bounds) {
+        SetChildBounds(widget, bounds);
+        return ChildBounds(widget).height(); // a child may have settled on another height
+    };
+    child.Stretch = qobject_cast<TKXStack*>(widget) == nullptr;
+    return child;
+}
+
+// Takes the height the content wants; the parent hears of it through the size change.
+void ApplyWantedHeight(TKXControl& control, double wanted) {
+    if (HeightChanged(control.Height(), wanted))
+        control.SetHeight(wanted);
+}
+
+Qt::Alignment QtHAlign(TKXTextAlign align) {
+    return align == taLeading ? Qt::AlignLeft : align == taCenter ? Qt::AlignHCenter : Qt::AlignRight;
+}
+
+} // namespace
+
+// ---- TKXStack ----
+
+TKXStack::TKXStack(QObject* owner) : TKXControl(owner), FGap(TKXTheme::StackGap) {
+    SetHitTest(false);
+    SetHeight(10);
+}
+
+void TKXStack::SetGap(double gap) {
+    FGap = gap;
+    Realign();
+}
+
+void TKXStack::Clear() {
+    BeginUpdate();
+    const QObjectList kids = children();
+    for (auto it = kids.crbegin(); it != kids.crend(); ++it) {
+        auto* widget = qobject_cast<QWidget*>(*it);
+        if (widget && !widget->isWindow())
+            FreeControlLater(widget);
+    }
+    EndUpdate();
+}
+
+void TKXStack::DoRealign() {
+    std::vector<TKXFlowChild> flow;
+    for (QWidget* widget : FlowChildren(this))
+        flow.push_back(FlowChild(widget));
+    ApplyWantedHeight(*this, LayoutStack(Width(), Padding(), FGap, flow));
+    DockChildren(Bounds().size());
+}
+
+// ---- TKXCard ----
+
+TKXCard::TKXCard(QObject* owner)
+    : TKXStack(owner), FFillColor(TKXTheme::White), FStrokeColor(TKXTheme::CardBorder),
+      FRadius(TKXTheme::CardRadius) {
+    SetPadding(TKXMargins(TKXTheme::CardPadding));
+    SetGap(TKXTheme::CardGap);
+}
+
+void TKXCard::SetFillColor(QRgb color) {
+    FFillColor = color;
+    update();
+}
+
+void TKXCard::SetStrokeColor(QRgb color) {
+    FStrokeColor = color;
+    update();
+}
+
+void TKXCard::SetRadius(double radius) {
+    FRadius = radius;
+    update();
+}
+
+void TKXCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setOpacity(AbsoluteOpacity());
+    DrawRoundedBox(painter, LocalRect().adjusted(0.5, 0.5, -0.5, -0.5), TKXCornerRadii(FRadius), FFillColor,
+                   FStrokeColor, TKXTheme::CardStroke);
+}
+
+// ---- TKXGrid ----
+
+TKXGrid::TKXGrid(QObject* owner)
+    : TKXControl(owner), FGap(TKXTheme::GridGap), FMinColWidth(TKXTheme::GridMinColWidth),
+      FMaxCols(TKXTheme::GridMaxCols) {
+    SetHitTest(false);
+    SetHeight(10);
+}
+
+void TKXGrid::SetGap(double gap) {
+    FGap = gap;
+    Realign();
+}
+
+void TKXGrid::SetMinColWidth(double width) {
+    FMinColWidth = width;
+    Realign();
+}
+
+void TKXGrid::SetMaxCols(int columns) {
+    FMaxCols = columns;
+    Realign();
+}
+
+int TKXGrid::Columns() const {
+    return GridColumns(Width(), FGap, FMinColWidth, FMaxCols);
+}
+
+void TKXGrid::DoRealign() {
+    std::vector<TKXFlowChild> flow;
+    for (QWidget* widget : FlowChildren(this))
+        flow.push_back(FlowChild(widget));
+    ApplyWantedHeight(*this, LayoutGrid(Width(), Padding(), FGap, Columns(), flow));
+    DockChildren(Bounds().size());
+}
+
+// ---- TKXText ----
+
+TKXText::TKXText(QObject* owner) : TKXControl(owner), FSize(TKXTheme::FontBody), FColor(TKXTheme::Ink) {
+    SetHitTest(false);
+    SetHeight(20);
+}
+
+void TKXText::SetText(const QString& text) {
+    if (text == FText)
+        return;
+    FText = text;
+    RelayoutParent(this);
+    update();
+}
+
+void TKXText::SetStyle(double size, QRgb color, bool bold, bool display) {
+    FSize = size;
+    FColor = color;
+    FBold = bold;
+    FDisplay = display;
+    RelayoutParent(this);
+    update();
+}
+
+void TKXText::SetHAlign(TKXTextAlign align) {
+    FHAlign = align;
+    update();
+}
+
+void TKXText::SetColor(QRgb color) {
+    FColor = color;
+    update();
+}
+
+double TKXText::PrepareLayout(double width) {
+    const QFont font =
+        TKXTheme::Font(FDisplay ? TKXTheme::DisplayFamily() : TKXTheme::TextFamily(), FSize, FBold);
+    return PrepareTextLayout(FLayout, FText, font, std::max(1.0, width), QtHAlign(FHAlign));
+}
+
+double TKXText::HeightForWidth(double width) {
+    if (FText.isEmpty())
+        return 0;
+    return std::ceil(PrepareLayout(width)) + 2;
+}
+
+void TKXText::paintEvent(QPaintEvent*) {
+    if (FText.isEmpty())
+        return;
+    PrepareLayout(Width());
+    QPainter painter(this);
+    painter.setOpacity(AbsoluteOpacity());
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setPen(QColor::fromRgba(FColor));
+    FLayout.draw(&painter, QPointF(0, 0));
+}
+
+// ---- RelayoutParent ----
+
+bool RelayoutParent(QWidget* control) {
+    QWidget* parent = control ? control->parentWidget() : nullptr;
+    if (auto* stack = qobject_cast<TKXStack*>(parent)) {
+        stack->Relayout();
+        return true;
+    }
+    if (auto* grid = qobject_cast<TKXGrid*>(parent)) {
+        grid->Relayout();
+        return true;
+    }
+    if (auto* content = qobject_cast<TKXScrollContent*>(parent)) {
+        if (TKXScrollBox* box = content->Box())
+            box->RealignContent();
+    }
+    return false;
+}
+
+} // namespace kx
