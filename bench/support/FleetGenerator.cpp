@@ -202,9 +202,12 @@ private:
         const double perDay = tractor ? 1.5 : 45;
         std::vector<TKXEntry> batch;
         batch.reserve(KBatch);
+        double counter = Round(Uniform(0, 100) * perDay, 1);
+        TDate previous = FFirstDay;
         for (TDate day : days) {
-            // Counter readings grow with the days, so consumption between refuels stays plausible.
-            const double counter = Round(perDay * (day - FFirstDay) * Uniform(0.97, 1.0), 1);
+            // Readings never go back and grow with the days, so consumption between refuels stays plausible.
+            counter = Round(counter + perDay * (day - previous) * Uniform(0.7, 1.3), 1);
+            previous = day;
             batch.push_back(MakeEntry(vehicle, day, counter));
             if (static_cast<int>(batch.size()) == KBatch) {
                 FRepo.SaveEntries(batch);

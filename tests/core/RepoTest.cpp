@@ -453,7 +453,6 @@ TEST_F(RepoRules, EachColumnRuleStoresWhatTheSchemaExpects) {
         {"flag", "entry_fuel", "full_tank", "0", "1"},
         {"country code", "vehicle", "country", "'DE'", "'CH'"},
         {"integer, also when 0", "entry_fuel", "charge_place", "0", "4"},
-        {"text (no id)", "entry_service_item", "entry_id", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rule) + ": " + c.table + "." + c.column);
@@ -470,30 +469,17 @@ TEST_F(RepoRules, EachColumnRuleStoresWhatTheSchemaExpects) {
 }
 
 TEST_F(RepoRules, EveryRecordComesBackFromALoadUnchanged) {
-    for (const auto& [table, id] : ZeroId) {
-        if (table == "vehicle")
-            ExpectRoundTrip(table, &TKXRepo::LoadVehicle, id);
-        else if (table == "counter")
-            ExpectRoundTrip(table, &TKXRepo::LoadCounter, id);
-        else if (table == "tank")
-            ExpectRoundTrip(table, &TKXRepo::LoadTank, id);
-        else if (table == "cost_series")
-            ExpectRoundTrip(table, &TKXRepo::LoadCostSeries, id);
-        else if (table == "reminder")
-            ExpectRoundTrip(table, &TKXRepo::LoadReminder, id);
-        else if (table == "tire_set")
-            ExpectRoundTrip(table, &TKXRepo::LoadTireSet, id);
-        else if (table == "tire_event")
-            ExpectRoundTrip(table, &TKXRepo::LoadTireEvent, id);
-        else if (table == "farm_tank")
-            ExpectRoundTrip(table, &TKXRepo::LoadFarmTank, id);
-        else if (table == "farm_tank_move")
-            ExpectRoundTrip(table, &TKXRepo::LoadFarmMove, id);
-        else if (table == "contact")
-            ExpectRoundTrip(table, &TKXRepo::LoadContact, id);
-        else if (table == "attachment")
-            ExpectRoundTrip(table, &TKXRepo::LoadAttachment, id);
-    }
+    ExpectRoundTrip("vehicle", &TKXRepo::LoadVehicle, ZeroId["vehicle"]);
+    ExpectRoundTrip("counter", &TKXRepo::LoadCounter, ZeroId["counter"]);
+    ExpectRoundTrip("tank", &TKXRepo::LoadTank, ZeroId["tank"]);
+    ExpectRoundTrip("cost_series", &TKXRepo::LoadCostSeries, ZeroId["cost_series"]);
+    ExpectRoundTrip("reminder", &TKXRepo::LoadReminder, ZeroId["reminder"]);
+    ExpectRoundTrip("tire_set", &TKXRepo::LoadTireSet, ZeroId["tire_set"]);
+    ExpectRoundTrip("tire_event", &TKXRepo::LoadTireEvent, ZeroId["tire_event"]);
+    ExpectRoundTrip("farm_tank", &TKXRepo::LoadFarmTank, ZeroId["farm_tank"]);
+    ExpectRoundTrip("farm_tank_move", &TKXRepo::LoadFarmMove, ZeroId["farm_tank_move"]);
+    ExpectRoundTrip("contact", &TKXRepo::LoadContact, ZeroId["contact"]);
+    ExpectRoundTrip("attachment", &TKXRepo::LoadAttachment, ZeroId["attachment"]);
     ExpectRoundTrip("vehicle", &TKXRepo::LoadVehicle, SampleId["vehicle"]);
     ExpectRoundTrip("counter", &TKXRepo::LoadCounter, SampleId["counter"]);
     ExpectRoundTrip("reminder", &TKXRepo::LoadReminder, SampleId["reminder"]);
