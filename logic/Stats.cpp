@@ -112,6 +112,8 @@ std::vector<TKXCounterReading> SortedReadings(const std::vector<TKXCounterReadin
 }
 
 double ReadingAt(const std::vector<TKXCounterReading>& sorted, TDate date) {
+    if (sorted.empty())
+        return 0;
     if (date <= sorted.front().Date)
         return sorted.front().Value;
     if (date >= sorted.back().Date)

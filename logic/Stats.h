@@ -58,7 +58,7 @@ Currency FuelSaving(Currency paidUnitPrice, Currency marketUnitPrice, double qua
 // Date ascending, then value ascending.
 std::vector<TKXCounterReading> SortedReadings(const std::vector<TKXCounterReading>& readings);
 // Reading at a day, interpolated linearly between the neighbours and held flat outside the span.
-// Precondition: sorted (SortedReadings) and not empty.
+// The readings must be sorted (SortedReadings); none at all gives 0.
 double ReadingAt(const std::vector<TKXCounterReading>& sorted, TDate date);
 // Distance covered in the calendar year (>= 0); 0 with fewer than 2 readings.
 double YearDistance(const std::vector<TKXCounterReading>& readings, int year);

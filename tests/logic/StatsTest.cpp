@@ -80,6 +80,7 @@ TEST(Stats, ReadingsInterpolateAndForecast) {
     EXPECT_DOUBLE_EQ(ReadingAt(sorted, D(2025, 4, 1)), 13100);
     EXPECT_DOUBLE_EQ(ReadingAt(sorted, D(2025, 1, 1)), 10000); // held flat before
     EXPECT_DOUBLE_EQ(ReadingAt(sorted, D(2025, 9, 1)), 16100); // and after
+    EXPECT_EQ(ReadingAt({}, D(2025, 9, 1)), 0);
     EXPECT_DOUBLE_EQ(YearDistance(readings, 2025), 6100);
     EXPECT_DOUBLE_EQ(DistanceForecast(readings, 2025, D(2025, 6, 30)), 36500);
 }
