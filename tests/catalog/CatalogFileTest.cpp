@@ -1,7 +1,9 @@
 #include "catalog/Catalog.h"
 #include "tests/catalog/CatalogFixture.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace kx;
 using kx::test::TCatalogDb;
@@ -182,4 +184,75 @@ TEST(CatalogFile, FailedImportWritesNothing) {
     EXPECT_THROW(db.Catalog().ImportOwnJson(file), EKXStore);
     EXPECT_EQ(Int(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE id = 'a'"), 0);
     EXPECT_EQ(db.Store().TxHeld(), 0);
+}
+
+// Damaged files: every mutation of a real export is either refused with a catalog error or merged;
+// nothing else escapes, and no stored item ends up in a loop of parents.
+TEST(CatalogFile, MutatedFilesNeverBreakTheImport) {
+    TCatalogDb db;
+    auto& c = db.Catalog();
+    const QString group = c.AddOwnItem("cost_category", "", "Gruppe", "", "g.agri", "", "euro");
+    const QString child = c.AddOwnItem("cost_category", group, "Kind ä", "", "", R"({"group":"other"})", "");
+    c.AddOwnItem("cost_category", child, "Enkel", "", "", "", "");
+    c.SetOverride(child, 1, "vt.tractor", true, "Alias", 20, true, true);
+    c.SetOverride("energy.diesel", 0, "", false, "", -1, false, true);
+    const QString seed = c.ExportOwnJson();
+
+    std::mt19937 random(20250307);
+    auto pick = [&](qsizetype size) { return std::uniform_int_distribution<qsizetype>(0, size - 1)(random); };
+    const QString tokens[] = {"\"",
+                              "{",
+                              "}",
+                              "[",
+                              "]",
+                              ",",
+                              ":",
+                              "null",
+                              "true",
+                              "-1",
+                              "1e99",
+                              "\"x\"",
+                              "\"\"",
+                              "\"" + group + "\"",
+                              "\"" + child + "\""};
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        QString text = seed;
+        for (int edits = 1 + round % 4; edits > 0; --edits) {
+            const qsizetype at = pick(text.size());
+            switch (random() % 3) {
+            case 0:
+                text.remove(at, 1 + pick(12));
+                break;
+            case 1:
+                text.insert(at, tokens[pick(std::size(tokens))]);
+                break;
+            default:
+                text.insert(at, text.mid(pick(text.size()), 1 + pick(40)));
+            }
+        }
+        SCOPED_TRACE(text.toStdString());
+        try {
+            c.ImportOwnJson(text);
+        } catch (const EKXCatalog&) {
+            ++refused;
+        }
+        ASSERT_EQ(db.Store().TxHeld(), 0);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, 300);
+
+    auto parents =
+        db.Store().NewQuery("SELECT id, COALESCE(parent_id, '') FROM catalog_item WHERE is_system = 0");
+    QHash<QString, QString> parentOf;
+    for (parents->Open(); !parents->Eof(); parents->Next())
+        parentOf.insert(parents->Str(0), parents->Str(1));
+    parents->Close();
+    for (auto it = parentOf.constBegin(); it != parentOf.constEnd(); ++it) {
+        QSet<QString> seen{it.key()};
+        for (QString up = it.value(); !up.isEmpty(); up = parentOf.value(up)) {
+            ASSERT_FALSE(seen.contains(up)) << "loop through " << it.key().toStdString();
+            seen.insert(up);
+        }
+    }
 }

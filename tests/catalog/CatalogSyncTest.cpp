@@ -31,6 +31,10 @@ TEST(CatalogSync, FirstRunWritesEverythingAndLaterRunsChangeNothing) {
     catalog.SyncSystemCatalog(false);
     EXPECT_TRUE(catalog.LastSyncRan());
     EXPECT_EQ(catalog.LastInserted(), produced);
+    EXPECT_EQ(produced, 1014);
+    // The per-catalog figures of the built-in set add up to 671 top-level items and 343 children.
+    EXPECT_EQ(Count(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE parent_id IS NULL"), 671);
+    EXPECT_EQ(Count(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE parent_id IS NOT NULL"), 343);
     EXPECT_EQ(catalog.LastUpdated(), 0);
     EXPECT_EQ(catalog.LastRemoved(), 0);
     EXPECT_EQ(Count(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE is_system = 1 AND deleted = 0"),
