@@ -53,4 +53,11 @@ double AverageConsumption(const std::vector<TKXConsumptionInterval>& intervals, 
 // Two readings or dates count as equal within max(1e-12, 1e-12 x the smaller magnitude).
 bool SameReading(double a, double b);
 
+// The interval that the fill being edited (current, not yet saved) would end, computed as if its
+// values were stored: points are the tank's stored fills, the stored version of current among them
+// is replaced. False (and an empty interval) when current has no counter reading or no quantity,
+// or ends no interval (for example because it is no anchor).
+bool PreviewConsumption(const std::vector<TKXFillPoint>& points, const TKXFillPoint& current,
+                        TKXCounterKind counterKind, double tankCapacity, TKXConsumptionInterval& interval);
+
 } // namespace kx

@@ -13,8 +13,8 @@ namespace kx {
 namespace {
 
 struct TRateRow {
-    int Date;  // year x 10000 + month x 100 + day
-    int Rate;  // 0.00001 EUR per litre
+    int Date; // year x 10000 + month x 100 + day
+    int Rate; // 0.00001 EUR per litre
 };
 
 // A rate applies from its date until the next row's date.
@@ -82,7 +82,8 @@ const char* const KRefuelQuery =
     "WHERE e.deleted = 0 AND v.deleted = 0 AND v.agri_diesel = 1 AND e.kind = 0 "
     "AND (f.farm_tank_id IS NULL OR f.farm_tank_id = '') AND e.date >= :p0 AND e.date <= :p1 "
     "AND (f.energy_id IS NULL OR f.energy_id = '' OR LOWER(f.energy_id) LIKE '%diesel%' "
-    "OR LOWER(COALESCE(ci.system_key, '')) LIKE '%diesel%' OR LOWER(COALESCE(ci.name_de, '')) LIKE '%diesel%' "
+    "OR LOWER(COALESCE(ci.system_key, '')) LIKE '%diesel%' OR LOWER(COALESCE(ci.name_de, '')) LIKE "
+    "'%diesel%' "
     "OR LOWER(f.energy_id) LIKE '%hvo%' OR LOWER(COALESCE(ci.system_key, '')) LIKE '%hvo%' "
     "OR LOWER(COALESCE(ci.name_de, '')) LIKE '%hvo%' OR (e.date >= '2026-01-01' AND "
     "(LOWER(f.energy_id) LIKE '%vegoil%' OR LOWER(COALESCE(ci.system_key, '')) LIKE '%vegoil%' "
@@ -99,8 +100,8 @@ void AddLines(TKXRepo& repo, const TAgriTally& tally, TKXAgriDieselReport& repor
     for (auto it = tally.LitersByVehicle.constBegin(); it != tally.LitersByVehicle.constEnd(); ++it) {
         if (it.value() <= 0)
             continue;
-        const QString name =
-            repo.Store().ScalarStr(QStringLiteral("SELECT name FROM vehicle WHERE id = :p0"), {it.key()}, it.key());
+        const QString name = repo.Store().ScalarStr(QStringLiteral("SELECT name FROM vehicle WHERE id = :p0"),
+                                                    {it.key()}, it.key());
         report.Lines.push_back({it.key(), name, it.value()});
         report.TotalLiters += it.value();
     }

@@ -38,8 +38,8 @@ struct TKXLastFuel {
     TDate Date = KNoDate;
     Currency Amount; // gross
     double Quantity = 0;
-    Currency UnitPrice;   // paid per unit
-    Currency MarketPrice; // market price per unit stored with the refuel
+    Currency UnitPrice;     // paid per unit
+    Currency MarketPrice;   // market price per unit stored with the refuel
     bool HasMarket = false; // market price, unit price and quantity all > 0
     Currency Saving;        // (market - paid) x quantity, 2 decimals; positive = paid less
     Currency PriceDiff;     // market - paid

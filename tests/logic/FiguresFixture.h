@@ -23,7 +23,7 @@ inline TDate Day(int year, int month, int day) {
 struct TVehicleSpec {
     QString Type = QStringLiteral("vt.car");
     std::optional<TKXCounterKind> Counter = ckKm; // none: no counter at all
-    QString TankEnergy;                           // empty: no tank
+    QString TankEnergy = {};                      // empty: no tank
     TKXEnergyUnit TankUnit = euLiter;
     double TankCapacity = 0;
     bool AgriDiesel = false;
@@ -35,17 +35,17 @@ struct TEntrySpec {
     TDate Date = KNoDate;
     TKXEntryKind Kind = ekCost;
     double Amount = 0;
-    QString Category;
+    QString Category = {};
     double Counter = 0;
-    QString Series;
+    QString Series = {};
     double Quantity = 0; // refuels
     double UnitPrice = 0;
     double MarketPrice = 0;
     bool Full = true;
     double LevelAfter = 0;
-    QString Energy;
-    QString FarmTank;
-    QString Station;
+    QString Energy = {};
+    QString FarmTank = {};
+    QString Station = {};
     int TankNr = 1;
 };
 
@@ -132,10 +132,12 @@ protected:
     }
 
     // A catalog item as the built-in catalogs store them: the id is the key.
-    void AddCatalogItem(const QString& catalog, const QString& id, const QString& parent, const QString& nameDe) {
-        Store().Exec(QStringLiteral("INSERT INTO catalog_item (id, catalog, parent_id, system_key, name_de, "
-                                    "created_at, updated_at) VALUES (:p0, :p1, :p2, :p3, :p4, :p5, :p5)"),
-                     {id, catalog, parent.isEmpty() ? TKXValue() : TKXValue(parent), id, nameDe, NowUtcIso()});
+    void AddCatalogItem(const QString& catalog, const QString& id, const QString& parent,
+                        const QString& nameDe) {
+        Store().Exec(
+            QStringLiteral("INSERT INTO catalog_item (id, catalog, parent_id, system_key, name_de, "
+                           "created_at, updated_at) VALUES (:p0, :p1, :p2, :p3, :p4, :p5, :p5)"),
+            {id, catalog, parent.isEmpty() ? TKXValue() : TKXValue(parent), id, nameDe, NowUtcIso()});
     }
 
     void AddCostCategory(const QString& id, const QString& parent = {}) {

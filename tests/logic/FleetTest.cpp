@@ -61,7 +61,8 @@ TEST_F(Fleet, DormantVehicles) {
 
 TEST_F(Fleet, ArchivedVehiclesStayOutUnlessIncluded) {
     const QString active = AddVehicle(QStringLiteral("Golf"), {.TankEnergy = "energy.e5"});
-    const QString archived = AddVehicle(QStringLiteral("Käfer"), {.TankEnergy = "energy.e5", .Archived = true});
+    const QString archived =
+        AddVehicle(QStringLiteral("Käfer"), {.TankEnergy = "energy.e5", .Archived = true});
     AddEntry(active, {.Date = Day(2024, 2, 1), .Kind = ekFuel, .Amount = 70, .Quantity = 40});
     AddEntry(archived, {.Date = Day(2024, 3, 1), .Kind = ekFuel, .Amount = 35, .Quantity = 20});
     AddEntry(archived, {.Date = Day(2021, 3, 1), .Amount = 10});
@@ -87,7 +88,8 @@ TEST_F(Fleet, RowsGroupsAndTotals) {
     const QString alpha = AddVehicle(QStringLiteral("alpha"));
     const QString beta = AddVehicle(QStringLiteral("Beta"));
     const QString tractor = AddVehicle(QStringLiteral("Traktor"), {.Type = "vt.tractor", .Counter = ckHours});
-    const QString trailer = AddVehicle(QStringLiteral("Anhänger"), {.Type = "vt.trailer", .Counter = std::nullopt});
+    const QString trailer =
+        AddVehicle(QStringLiteral("Anhänger"), {.Type = "vt.trailer", .Counter = std::nullopt});
     AddEntry(alpha, {.Date = Day(2024, 1, 10), .Amount = 100, .Counter = 1000});
     AddEntry(alpha, {.Date = Day(2024, 3, 10), .Amount = 100, .Counter = 3000});
     AddEntry(beta, {.Date = Day(2024, 2, 10), .Amount = 200});
@@ -102,12 +104,12 @@ TEST_F(Fleet, RowsGroupsAndTotals) {
         order << row.Name;
     // Equal costs (alpha, Beta) by name without regard to case.
     EXPECT_EQ(order, (QStringList{"Traktor", "alpha", "Beta", "Anhänger"}));
-    EXPECT_EQ(fleet.CostYear, Money(650));
+    EXPECT_EQ(fleet.CostYear, Money(750));
     EXPECT_EQ(fleet.CostPrevToDate, Money(50));
     EXPECT_TRUE(fleet.HasPrev);
     EXPECT_EQ(fleet.Split.Maintenance, Money(300));
-    EXPECT_EQ(fleet.Split.Total, Money(650));
-    EXPECT_DOUBLE_EQ(Row(fleet, QStringLiteral("Traktor"))->SharePct, 300.0 / 650 * 100);
+    EXPECT_EQ(fleet.Split.Total, Money(750));
+    EXPECT_DOUBLE_EQ(Row(fleet, QStringLiteral("Traktor"))->SharePct, 300.0 / 750 * 100);
     EXPECT_EQ(Row(fleet, QStringLiteral("alpha"))->MonthCosts[0], Money(100));
     EXPECT_EQ(fleet.MonthCosts[cgMaintenance][0], Money(300));
 
@@ -117,7 +119,7 @@ TEST_F(Fleet, RowsGroupsAndTotals) {
     EXPECT_EQ(fleet.Groups[0].Amount, Money(400));
     EXPECT_EQ(fleet.Groups[1].Group, vgAgri);
     EXPECT_EQ(fleet.Groups[2].Group, vgTrailer);
-    EXPECT_DOUBLE_EQ(fleet.Groups[2].SharePct, 50.0 / 650 * 100);
+    EXPECT_DOUBLE_EQ(fleet.Groups[2].SharePct, 50.0 / 750 * 100);
 
     // Hours add to the hours usage; a vehicle without counter only its count and cost.
     EXPECT_EQ(fleet.Usage[ckKm].VehicleCount, 2);
@@ -143,18 +145,26 @@ TEST_F(Fleet, ZeroCostsGiveNoShares) {
 }
 
 TEST_F(Fleet, EnergyByKindAndUnit) {
-    const QString us = AddVehicle(QStringLiteral("Pickup"), {.TankEnergy = "energy.diesel", .TankUnit = euGallonUS});
-    const QString uk = AddVehicle(QStringLiteral("Mini"), {.TankEnergy = "energy.e5", .TankUnit = euGallonUK});
+    const QString us =
+        AddVehicle(QStringLiteral("Pickup"), {.TankEnergy = "energy.diesel", .TankUnit = euGallonUS});
+    const QString uk =
+        AddVehicle(QStringLiteral("Mini"), {.TankEnergy = "energy.e5", .TankUnit = euGallonUK});
     const QString ev = AddVehicle(QStringLiteral("Stromer"), {.TankEnergy = "energy.ac"});
-    const QString gas = AddVehicle(QStringLiteral("Gasser"), {.TankEnergy = "energy.biogas", .TankUnit = euKg});
+    const QString gas =
+        AddVehicle(QStringLiteral("Gasser"), {.TankEnergy = "energy.biogas", .TankUnit = euKg});
     AddEntry(us, {.Date = Day(2024, 1, 1), .Kind = ekFuel, .Amount = 40, .Quantity = 10});
     AddEntry(uk, {.Date = Day(2024, 1, 2), .Kind = ekFuel, .Amount = 20, .Quantity = 10});
     AddEntry(ev, {.Date = Day(2024, 1, 3), .Kind = ekFuel, .Amount = 9, .Quantity = 30});
     AddEntry(gas, {.Date = Day(2024, 1, 4), .Kind = ekFuel, .Amount = 15, .Quantity = 12});
-    AddEntry(gas, {.Date = Day(2024, 1, 5), .Kind = ekFuel, .Amount = 5, .Quantity = 4, .Energy = "energy.cng"});
+    AddEntry(gas,
+             {.Date = Day(2024, 1, 5), .Kind = ekFuel, .Amount = 5, .Quantity = 4, .Energy = "energy.cng"});
     AddEntry(us, {.Date = Day(2023, 12, 31), .Kind = ekFuel, .Amount = 99, .Quantity = 99}); // other year
     // A refuel noted against a second tank the vehicle does not have: litres, by its own energy.
-    AddEntry(ev, {.Date = Day(2024, 1, 6), .Kind = ekFuel, .Amount = 3, .Quantity = 2, .Energy = "energy.lpg",
+    AddEntry(ev, {.Date = Day(2024, 1, 6),
+                  .Kind = ekFuel,
+                  .Amount = 3,
+                  .Quantity = 2,
+                  .Energy = "energy.lpg",
                   .TankNr = 2});
 
     const TKXFleet fleet = BuildFleet(Repo(), 2024, false, KToday);
@@ -165,8 +175,11 @@ TEST_F(Fleet, EnergyByKindAndUnit) {
         double amount;
         int fills;
     } expected[] = {
-        {feDiesel, euLiter, 37.85411784, 40, 1}, {fePetrol, euLiter, 45.4609, 20, 1}, {feLpg, euLiter, 2, 3, 1},
-        {feGas, euKg, 16, 20, 2},                {feElectric, euKWh, 30, 9, 1},
+        {feDiesel, euLiter, 37.85411784, 40, 1},
+        {fePetrol, euLiter, 45.4609, 20, 1},
+        {feLpg, euLiter, 2, 3, 1},
+        {feGas, euKg, 16, 20, 2},
+        {feElectric, euKWh, 30, 9, 1},
     };
     ASSERT_EQ(fleet.Energy.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -186,12 +199,19 @@ TEST(FleetEnergyKinds, KindOfEnergyKeyAndUnit) {
         TKXEnergyUnit unit;
         TKXFleetEnergyKind kind;
     } rows[] = {
-        {"energy.diesel", euLiter, feDiesel},  {"ENERGY.HVO100", euLiter, feDiesel}, {"energy.vegoil", euKg, feDiesel},
-        {"energy.e10", euLiter, fePetrol},     {"energy.alkylate", euLiter, fePetrol},
-        {"energy.lpg", euKWh, feLpg},          {"energy.lng", euLiter, feGas},
-        {"energy.hydrogen", euLiter, feHydrogen}, {"energy.dc", euLiter, feElectric},
-        {"own", euKWh, feElectric},            {"own", euKg, feGas},
-        {"own", euLiter, feOther},             {"", euGallonUS, feOther},
+        {"energy.diesel", euLiter, feDiesel},
+        {"ENERGY.HVO100", euLiter, feDiesel},
+        {"energy.vegoil", euKg, feDiesel},
+        {"energy.e10", euLiter, fePetrol},
+        {"energy.alkylate", euLiter, fePetrol},
+        {"energy.lpg", euKWh, feLpg},
+        {"energy.lng", euLiter, feGas},
+        {"energy.hydrogen", euLiter, feHydrogen},
+        {"energy.dc", euLiter, feElectric},
+        {"own", euKWh, feElectric},
+        {"own", euKg, feGas},
+        {"own", euLiter, feOther},
+        {"", euGallonUS, feOther},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);

@@ -65,16 +65,17 @@ TEST_F(Insights, TopCategoriesAndCostGroups) {
         const char* series;
         TKXCostGroup group;
     } groups[] = {
-        {"cost.insurance", ekCost, "", cgFixed}, {"COST.TAX", ekCost, "", cgFixed},
-        {"cost.finance", ekFuel, "", cgFixed},   {"cost.fuel", ekFuel, "s1", cgFixed},
-        {"cost.other", ekCost, "s1", cgFixed},   {"cost.other", ekFuel, "", cgEnergy},
-        {"Cost.Fuel", ekCost, "", cgEnergy},     {"cost.other", ekTire, "", cgMaintenance},
-        {"cost.care", ekCost, "", cgMaintenance}, {"cost.inspection", ekCost, "", cgMaintenance},
+        {"cost.insurance", ekCost, "", cgFixed},    {"COST.TAX", ekCost, "", cgFixed},
+        {"cost.finance", ekFuel, "", cgFixed},      {"cost.fuel", ekFuel, "s1", cgFixed},
+        {"cost.other", ekCost, "s1", cgFixed},      {"cost.other", ekFuel, "", cgEnergy},
+        {"Cost.Fuel", ekCost, "", cgEnergy},        {"cost.other", ekTire, "", cgMaintenance},
+        {"cost.care", ekCost, "", cgMaintenance},   {"cost.inspection", ekCost, "", cgMaintenance},
         {"cost.repair", ekCost, "", cgMaintenance}, {"cost.other", ekTrip, "", cgOther},
     };
     for (const GroupRow& row : groups) {
         SCOPED_TRACE(row.top);
-        EXPECT_EQ(CostGroupOf(QString::fromLatin1(row.top), row.kind, QString::fromLatin1(row.series)), row.group);
+        EXPECT_EQ(CostGroupOf(QString::fromLatin1(row.top), row.kind, QString::fromLatin1(row.series)),
+                  row.group);
     }
 }
 
@@ -142,8 +143,11 @@ TEST_F(Insights, SplitMonthsAndCategoriesFollowTheCostGroups) {
     struct Expected {
         const char* key;
         double amount;
-    } expected[] = {{"cost.insurance", 300}, {"cost.fuel", 100}, {"cost.maint", 100},
-                    {"cost.other", 50},      {"cost.tire", 50}};
+    } expected[] = {{"cost.insurance", 300},
+                    {"cost.fuel", 100},
+                    {"cost.maint", 100},
+                    {"cost.other", 50},
+                    {"cost.tire", 50}};
     ASSERT_EQ(figures.Categories.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(expected[i].key);
@@ -154,10 +158,13 @@ TEST_F(Insights, SplitMonthsAndCategoriesFollowTheCostGroups) {
 }
 
 TEST_F(Insights, VehicleWithoutCounterHasCostsButNoDistance) {
-    const QString trailer = AddVehicle(QStringLiteral("Anhänger"),
-                                       {.Type = "vt.trailer", .Counter = std::nullopt, .TankEnergy = "energy.diesel"});
-    AddEntry(trailer, {.Date = Day(2024, 4, 1), .Kind = ekFuel, .Amount = 50, .Counter = 1000, .Quantity = 30});
-    AddEntry(trailer, {.Date = Day(2024, 5, 1), .Kind = ekFuel, .Amount = 60, .Counter = 1500, .Quantity = 35});
+    const QString trailer =
+        AddVehicle(QStringLiteral("Anhänger"),
+                   {.Type = "vt.trailer", .Counter = std::nullopt, .TankEnergy = "energy.diesel"});
+    AddEntry(trailer,
+             {.Date = Day(2024, 4, 1), .Kind = ekFuel, .Amount = 50, .Counter = 1000, .Quantity = 30});
+    AddEntry(trailer,
+             {.Date = Day(2024, 5, 1), .Kind = ekFuel, .Amount = 60, .Counter = 1500, .Quantity = 35});
     AddReminder(trailer, QStringLiteral("HU"), Day(2024, 6, 1));
     const TKXInsights figures = BuildInsights(Repo(), trailer, 2024, Day(2024, 5, 20));
     EXPECT_EQ(figures.CounterKind, ckNone);
@@ -197,8 +204,10 @@ TEST_F(Insights, CounterWithoutTankGivesDistanceRateAndCostPerUnit) {
 }
 
 TEST(InsightsReadings, MonotoneReadingsDropReadingsThatGoBack) {
-    const std::vector<TKXCounterReading> readings = {{Day(2024, 3, 1), 2000},  {Day(2024, 1, 1), 1000},
-                                                     {Day(2024, 2, 1), 50000}, {Day(2024, 4, 1), 60000},
+    const std::vector<TKXCounterReading> readings = {{Day(2024, 3, 1), 2000},
+                                                     {Day(2024, 1, 1), 1000},
+                                                     {Day(2024, 2, 1), 50000},
+                                                     {Day(2024, 4, 1), 60000},
                                                      {Day(2024, 2, 1), 1500}};
     const std::vector<TKXCounterReading> kept = MonotoneReadings(readings);
     ASSERT_EQ(kept.size(), 4u);
@@ -233,10 +242,12 @@ TEST_F(Insights, ConsumptionOfTheFirstTank) {
     for (double value : values) {
         date += 30;
         counter += 500;
-        AddEntry(car, {.Date = date, .Kind = ekFuel, .Amount = 50, .Counter = counter, .Quantity = value * 5});
+        AddEntry(car,
+                 {.Date = date, .Kind = ekFuel, .Amount = 50, .Counter = counter, .Quantity = value * 5});
     }
     // A part fill with a stored level of 0 % is no level anchor: it ends no interval.
-    AddEntry(car, {.Date = date + 5, .Kind = ekFuel, .Counter = counter + 100, .Quantity = 10, .Full = false});
+    AddEntry(car,
+             {.Date = date + 5, .Kind = ekFuel, .Counter = counter + 100, .Quantity = 10, .Full = false});
 
     const TKXInsights figures = BuildInsights(Repo(), car, 2024, Day(2024, 6, 30));
     EXPECT_EQ(figures.EnergyUnit, euLiter);
@@ -253,10 +264,19 @@ TEST_F(Insights, ConsumptionOfTheFirstTank) {
 
 TEST_F(Insights, LastRefuelAgainstTheMarketPrice) {
     const QString car = AddVehicle(QStringLiteral("Golf"), {.TankEnergy = "energy.diesel"});
-    AddEntry(car, {.Date = Day(2024, 1, 1), .Kind = ekFuel, .Amount = 80, .Quantity = 50, .UnitPrice = 1.6,
+    AddEntry(car, {.Date = Day(2024, 1, 1),
+                   .Kind = ekFuel,
+                   .Amount = 80,
+                   .Quantity = 50,
+                   .UnitPrice = 1.6,
                    .MarketPrice = 1.7});
-    const QString newest = AddEntry(car, {.Date = Day(2024, 2, 1), .Kind = ekFuel, .Amount = 71.96, .Quantity = 40,
-                                          .UnitPrice = 1.799, .MarketPrice = 1.859, .Energy = "energy.diesel",
+    const QString newest = AddEntry(car, {.Date = Day(2024, 2, 1),
+                                          .Kind = ekFuel,
+                                          .Amount = 71.96,
+                                          .Quantity = 40,
+                                          .UnitPrice = 1.799,
+                                          .MarketPrice = 1.859,
+                                          .Energy = "energy.diesel",
                                           .Station = "Hofladen"});
     AddEntry(car, {.Date = Day(2024, 3, 1), .Amount = 10}); // newer, but no refuel
 

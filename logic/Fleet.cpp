@@ -1,0 +1,314 @@
+#include "logic/Fleet.h"
+
+#include "catalog/VehicleGroups.h"
+#include "core/Store.h"
+#include "core/Units.h"
+#include "logic/FarmTank.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <climits>
+
+namespace kx {
+
+namespace {
+
+QString AsciiLower(const QString& text) {
+    QString result = text;
+    for (QChar& c : result)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(static_cast<char16_t>(c.unicode() + 32));
+    return result;
+}
+
+int CompareIgnoringAsciiCase(const QString& a, const QString& b) {
+    return AsciiLower(a).compare(AsciiLower(b));
+}
+
+bool IsOneOf(const QString& lowerKey, std::initializer_list<const char*> keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const char* key) { return lowerKey == QLatin1String(key); });
+}
+
+void AddMonths(TKXMonthAmounts& into, const TKXMonthAmounts& months) {
+    for (size_t m = 0; m < months.size(); ++m)
+        into[m] += months[m];
+}
+
+void AddSplit(TKXCostSplit& into, const TKXCostSplit& split) {
+    into.Energy += split.Energy;
+    into.Maintenance += split.Maintenance;
+    into.Fixed += split.Fixed;
+    into.Other += split.Other;
+    into.Total += split.Total;
+}
+
+double SharePct(Currency part, Currency whole) {
+    return whole.IsZero() ? 0 : part.ToDouble() / whole.ToDouble() * 100;
+}
+
+TDate LastEntryDate(TKXRepo& repo, const QString& vehicleId, TDate day) {
+    const QString text = repo.Store().ScalarStr(
+        QStringLiteral("SELECT MAX(date) FROM entry WHERE vehicle_id = :v AND deleted = 0 AND date <= :d"),
+        {vehicleId, DateToIso(day)}, QString());
+    return IsoToDate(text);
+}
+
+TKXFleetVehicle VehicleRow(TKXRepo& repo, const TKXVehicle& vehicle, const TKXInsights& figures,
+                           TDate today) {
+    TKXFleetVehicle row;
+    row.VehicleId = vehicle.Id;
+    row.Name = vehicle.Name;
+    row.Plate = vehicle.Plate;
+    row.TypeKey = vehicle.VehicleTypeId;
+    row.Group = VehicleGroupOf(vehicle.VehicleTypeId);
+    row.Archived = vehicle.Archived;
+    row.CounterKind = figures.CounterKind;
+    row.EnergyUnit = figures.EnergyUnit;
+    row.HasTank = figures.HasTank;
+    row.Cost = figures.CostYear;
+    row.CostToDate = figures.CostYearToDate;
+    row.PrevToDate = figures.CostPrevToDate;
+    row.Split = figures.Split;
+    row.Distance = figures.Distance;
+    row.CostPerUnit = figures.CostPerUnit;
+    row.AvgConsumption = figures.AvgConsumptionYear > 0 ? figures.AvgConsumptionYear : figures.AvgConsumption;
+    for (const TKXMonthAmounts& group : figures.MonthCosts)
+        AddMonths(row.MonthCosts, group);
+    row.YearEntryCount = figures.YearEntryCount;
+    row.EntryCount = figures.EntryCount;
+    row.LastEntry = LastEntryDate(repo, vehicle.Id, today);
+    row.DormantDays = row.LastEntry > 0 ? today - row.LastEntry : -1;
+    row.Dormant = !row.Archived && (row.DormantDays < 0 || row.DormantDays > KDormantDays);
+    return row;
+}
+
+void AddVehicle(TKXFleet& fleet, std::array<TKXFleetGroup, KVehicleGroupCount>& groups,
+                const TKXFleetVehicle& row, const TKXInsights& figures) {
+    ++fleet.VehicleCount;
+    if (!row.Archived)
+        ++fleet.ActiveCount;
+    fleet.CostYear += figures.CostYear;
+    fleet.CostYearToDate += figures.CostYearToDate;
+    fleet.CostPrevToDate += figures.CostPrevToDate;
+    AddSplit(fleet.Split, figures.Split);
+    fleet.HasPrev = fleet.HasPrev || figures.HasPrev;
+    for (int group = 0; group < KCostGroupCount; ++group)
+        for (size_t m = 0; m < 12; ++m)
+            fleet.MonthCosts[group][m] += figures.MonthCosts[group][m];
+
+    TKXFleetUsage& usage = fleet.Usage[row.CounterKind];
+    ++usage.VehicleCount;
+    usage.Cost += figures.CostYear;
+    if (row.CounterKind != ckNone)
+        usage.Distance += figures.Distance;
+
+    TKXFleetGroup& group = groups[row.Group];
+    ++group.VehicleCount;
+    group.Amount += figures.CostYear;
+    AddMonths(group.MonthCosts, row.MonthCosts);
+
+    for (const TKXReminderState& state : figures.Reminders) {
+        if (state.Done)
+            continue;
+        fleet.Deadlines.push_back({row.VehicleId, row.Name, row.TypeKey, row.CounterKind, state});
+        if (state.Status == dsDue)
+            ++fleet.DueCount;
+        else if (state.Status == dsSoon)
+            ++fleet.SoonCount;
+    }
+    fleet.Vehicles.push_back(row);
+}
+
+void SortRows(TKXFleet& fleet, std::array<TKXFleetGroup, KVehicleGroupCount>& groups) {
+    for (TKXFleetVehicle& row : fleet.Vehicles)
+        row.SharePct = SharePct(row.Cost, fleet.CostYear);
+    std::stable_sort(fleet.Vehicles.begin(), fleet.Vehicles.end(),
+                     [](const TKXFleetVehicle& a, const TKXFleetVehicle& b) {
+                         if (a.Cost != b.Cost)
+                             return a.Cost > b.Cost;
+                         return CompareIgnoringAsciiCase(a.Name, b.Name) < 0;
+                     });
+
+    for (TKXFleetGroup& group : groups) {
+        if (group.VehicleCount == 0)
+            continue;
+        group.SharePct = SharePct(group.Amount, fleet.CostYear);
+        fleet.Groups.push_back(group);
+    }
+    // Stable, so equal amounts keep the groups' enumeration order.
+    std::stable_sort(fleet.Groups.begin(), fleet.Groups.end(),
+                     [](const TKXFleetGroup& a, const TKXFleetGroup& b) { return a.Amount > b.Amount; });
+
+    std::stable_sort(fleet.Deadlines.begin(), fleet.Deadlines.end(),
+                     [](const TKXFleetDeadline& a, const TKXFleetDeadline& b) {
+                         if (a.State.Status != b.State.Status)
+                             return a.State.Status > b.State.Status;
+                         if (a.State.SortKey != b.State.SortKey)
+                             return a.State.SortKey < b.State.SortKey;
+                         const int byTitle = CompareIgnoringAsciiCase(a.State.Title, b.State.Title);
+                         if (byTitle != 0)
+                             return byTitle < 0;
+                         return CompareIgnoringAsciiCase(a.VehicleName, b.VehicleName) < 0;
+                     });
+
+    for (const TKXFleetVehicle& row : fleet.Vehicles)
+        if (row.Dormant)
+            fleet.Dormant.push_back(row);
+    // A vehicle without any entry (-1) has been unused longest of all.
+    const auto idle = [](const TKXFleetVehicle& row) {
+        return row.DormantDays < 0 ? INT_MAX : row.DormantDays;
+    };
+    std::stable_sort(fleet.Dormant.begin(), fleet.Dormant.end(),
+                     [&idle](const TKXFleetVehicle& a, const TKXFleetVehicle& b) {
+                         if (idle(a) != idle(b))
+                             return idle(a) > idle(b);
+                         return CompareIgnoringAsciiCase(a.Name, b.Name) < 0;
+                     });
+}
+
+struct TTankInfo {
+    TKXEnergyUnit Unit = euLiter;
+    QString EnergyId;
+};
+
+double InLitres(double quantity, TKXEnergyUnit unit) {
+    if (unit == euGallonUS)
+        return GallonsToLitres(false, quantity);
+    if (unit == euGallonUK)
+        return GallonsToLitres(true, quantity);
+    return quantity;
+}
+
+void FillEnergy(TKXRepo& repo, const QStringList& vehicleIds, int year, TKXFleet& fleet) {
+    std::array<TKXFleetEnergy, KFleetEnergyKindCount> sums{};
+    for (int kind = 0; kind < KFleetEnergyKindCount; ++kind) {
+        sums[kind].Kind = static_cast<TKXFleetEnergyKind>(kind);
+        sums[kind].EnergyUnit = EnergyUnitOfKind(sums[kind].Kind);
+    }
+    QHash<QString, TTankInfo> tanks;
+    const QSet<QString> inOverview(vehicleIds.begin(), vehicleIds.end());
+    for (const QString& vehicleId : vehicleIds)
+        for (const TKXTank& tank : repo.TanksOf(vehicleId))
+            tanks.insert(vehicleId + u'|' + QString::number(tank.Nr), {tank.EnergyUnit, tank.EnergyId});
+
+    const auto query = repo.Store().NewQuery(
+        QStringLiteral("SELECT e.vehicle_id, f.tank_nr, f.energy_id, f.quantity, e.amount FROM entry e "
+                       "JOIN entry_fuel f ON f.entry_id = e.id WHERE e.deleted = 0 AND e.kind = ") +
+        QString::number(ekFuel) + QStringLiteral(" AND e.date >= :d1 AND e.date <= :d2"));
+    query->SetParams({DateToIso(EncodeDate(year, 1, 1)), DateToIso(EncodeDate(year, 12, 31))});
+    for (query->Open(); !query->Eof(); query->Next()) {
+        const QString vehicleId = query->Str(0);
+        if (!inOverview.contains(vehicleId))
+            continue;
+        const TTankInfo tank = tanks.value(vehicleId + u'|' + QString::number(query->Int(1)));
+        const QString rowEnergy = query->Str(2);
+        const QString energy = AsciiLower(rowEnergy.isEmpty() ? tank.EnergyId : rowEnergy);
+        TKXEnergyUnit unit = tank.Unit;
+        if (unit == euLiter && IsOneOf(energy, {"energy.ac", "energy.dc"}))
+            unit = euKWh;
+        TKXFleetEnergy& sum = sums[FleetEnergyKindOf(energy, unit)];
+        sum.Quantity += InLitres(query->Dbl(3), unit);
+        sum.Amount += query->Money(4);
+        ++sum.FillCount;
+    }
+    for (const TKXFleetEnergy& sum : sums) {
+        if (sum.FillCount == 0)
+            continue;
+        fleet.Energy.push_back(sum);
+        fleet.EnergyAmount += sum.Amount;
+    }
+}
+
+void FillAgriDiesel(TKXRepo& repo, bool anyFlagged, int year, TKXFleet& fleet) {
+    if (!anyFlagged && repo.Store().ScalarInt(
+                           QStringLiteral("SELECT COUNT(*) FROM farm_tank WHERE deleted = 0"), {}, 0) <= 0)
+        return;
+    const TKXAgriDieselReport report = AgriDieselReport(repo, year);
+    fleet.AgriDieselLiters = report.TotalLiters;
+    fleet.AgriDieselRefund = report.Refund;
+    fleet.HasAgriDiesel = fleet.AgriDieselLiters > 0;
+}
+
+} // namespace
+
+TKXFleetEnergyKind FleetEnergyKindOf(const QString& energyId, TKXEnergyUnit unit) {
+    const QString key = AsciiLower(energyId);
+    if (IsOneOf(key, {"energy.diesel", "energy.hvo100", "energy.vegoil"}))
+        return feDiesel;
+    if (IsOneOf(key,
+                {"energy.e5", "energy.e10", "energy.super_plus", "energy.two_stroke", "energy.alkylate"}))
+        return fePetrol;
+    if (key == QLatin1String("energy.lpg"))
+        return feLpg;
+    if (IsOneOf(key, {"energy.cng", "energy.lng"}))
+        return feGas;
+    if (key == QLatin1String("energy.hydrogen"))
+        return feHydrogen;
+    if (IsOneOf(key, {"energy.ac", "energy.dc"}) || unit == euKWh)
+        return feElectric;
+    return unit == euKg ? feGas : feOther;
+}
+
+TKXEnergyUnit EnergyUnitOfKind(TKXFleetEnergyKind kind) {
+    switch (kind) {
+    case feGas:
+    case feHydrogen:
+        return euKg;
+    case feElectric:
+        return euKWh;
+    default:
+        return euLiter;
+    }
+}
+
+TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) {
+    TKXFleet fleet;
+    fleet.Year = year;
+    fleet.Today = today;
+    fleet.IncludeArchived = includeArchived;
+    fleet.RefDate = std::min(today, EncodeDate(year, 12, 31));
+    std::array<TKXFleetGroup, KVehicleGroupCount> groups{};
+    for (int group = 0; group < KVehicleGroupCount; ++group)
+        groups[group].Group = static_cast<TKXVehicleGroup>(group);
+
+    QStringList vehicleIds;
+    bool anyFlagged = false;
+    for (const TKXVehicle& vehicle : repo.Vehicles(includeArchived)) {
+        const TKXInsights figures = BuildInsights(repo, vehicle.Id, year, today);
+        if (!figures.Found)
+            continue;
+        vehicleIds << vehicle.Id;
+        anyFlagged = anyFlagged || vehicle.AgriDiesel;
+        AddVehicle(fleet, groups, VehicleRow(repo, vehicle, figures, today), figures);
+    }
+
+    fleet.ChangePct = ChangePct(fleet.CostPrevToDate, fleet.CostYearToDate);
+    for (TKXCounterKind kind : {ckKm, ckMiles, ckHours})
+        fleet.Usage[kind].CostPerUnit = CalcCostPerUnit(fleet.Usage[kind].Cost, fleet.Usage[kind].Distance);
+    SortRows(fleet, groups);
+    FillEnergy(repo, vehicleIds, year, fleet);
+    FillAgriDiesel(repo, anyFlagged, year, fleet);
+    return fleet;
+}
+
+std::vector<int> FleetYears(TKXRepo& repo, bool includeArchived) {
+    QString sql = QStringLiteral("SELECT DISTINCT substr(e.date, 1, 4) FROM entry e JOIN vehicle v ON v.id = "
+                                 "e.vehicle_id WHERE e.deleted = 0 AND v.deleted = 0");
+    if (!includeArchived)
+        sql += QStringLiteral(" AND v.archived = 0");
+    sql += QStringLiteral(" ORDER BY 1 DESC");
+    std::vector<int> years;
+    const auto query = repo.Store().NewQuery(sql);
+    for (query->Open(); !query->Eof(); query->Next()) {
+        bool ok = false;
+        const int value = query->Str(0).toInt(&ok);
+        if (ok)
+            years.push_back(value);
+    }
+    return years;
+}
+
+} // namespace kx

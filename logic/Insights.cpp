@@ -1,0 +1,357 @@
+#include "logic/Insights.h"
+
+#include "core/Store.h"
+
+#include <algorithm>
+
+namespace kx {
+
+namespace {
+
+constexpr int KMaxParentSteps = 20;
+constexpr int KRecentIntervals = 5;
+constexpr int KMinRateSpanDays = 30;
+
+bool SameKey(const QString& a, const char* b) {
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+bool IsOneOf(const QString& key, std::initializer_list<const char*> keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [&key](const char* candidate) { return SameKey(key, candidate); });
+}
+
+QString TopOfKind(TKXEntryKind kind) {
+    switch (kind) {
+    case ekFuel:
+        return QStringLiteral("cost.fuel");
+    case ekService:
+    case ekFluid:
+        return QStringLiteral("cost.maint");
+    case ekTire:
+        return QStringLiteral("cost.tire");
+    default:
+        return QStringLiteral("cost.other");
+    }
+}
+
+// The entry kind and fixed flag under which the statistics' split books a cost of that group, so
+// that the split equals the cost groups.
+TKXEntryKind SplitKindOf(TKXCostGroup group) {
+    switch (group) {
+    case cgEnergy:
+        return ekFuel;
+    case cgMaintenance:
+        return ekService;
+    default:
+        return ekCost;
+    }
+}
+
+// The costs and counter readings of a vehicle's entries.
+struct TEntryFacts {
+    std::vector<TKXCostItem> Items;
+    std::vector<TKXCostGroup> Groups; // parallel to Items
+    std::vector<TKXCounterReading> Readings;
+};
+
+TEntryFacts CollectFacts(const std::vector<TKXEntry>& entries, const TTopResolver& resolver, bool hasCounter,
+                         TDate yearStart, TDate yearEnd, int& yearEntryCount) {
+    TEntryFacts facts;
+    facts.Items.reserve(entries.size());
+    facts.Groups.reserve(entries.size());
+    for (const TKXEntry& entry : entries) {
+        if (entry.Date >= yearStart && entry.Date <= yearEnd)
+            ++yearEntryCount;
+        if (!entry.Amount.IsZero()) {
+            TKXCostItem item;
+            item.Date = entry.Date;
+            item.Amount = entry.Amount;
+            item.CategoryKey = entry.CategoryId;
+            item.GroupKey = resolver.Top(entry.CategoryId, entry.Kind);
+            const TKXCostGroup group = CostGroupOf(item.GroupKey, entry.Kind, entry.SeriesId);
+            item.Kind = SplitKindOf(group);
+            item.IsFixed = group == cgFixed;
+            facts.Items.push_back(std::move(item));
+            facts.Groups.push_back(group);
+        }
+        // Every reading counts for the main counter, whichever counter the entry names.
+        if (hasCounter && entry.CounterValue > 0)
+            facts.Readings.push_back({entry.Date, entry.CounterValue});
+    }
+    return facts;
+}
+
+void FillLastFuel(TKXRepo& repo, const std::vector<TKXEntry>& newestFirst, TKXLastFuel& last) {
+    const auto newest = std::find_if(newestFirst.begin(), newestFirst.end(),
+                                     [](const TKXEntry& entry) { return entry.Kind == ekFuel; });
+    if (newest == newestFirst.end())
+        return;
+    const std::optional<TKXEntry> entry = repo.EntryWithDetails(newest->Id);
+    if (!entry)
+        return;
+    last.Found = true;
+    last.EntryId = entry->Id;
+    last.Date = entry->Date;
+    last.Amount = entry->Amount;
+    if (!entry->HasFuel)
+        return;
+    const TKXFuelPart& fuel = entry->Fuel;
+    last.Quantity = fuel.Quantity;
+    last.UnitPrice = fuel.UnitPrice;
+    last.MarketPrice = fuel.MarketPrice;
+    last.EnergyId = fuel.EnergyId;
+    last.StationName = fuel.StationName;
+    const Currency zero;
+    last.HasMarket = fuel.MarketPrice > zero && fuel.UnitPrice > zero && fuel.Quantity > 0;
+    if (last.HasMarket) {
+        last.Saving = FuelSaving(fuel.UnitPrice, fuel.MarketPrice, fuel.Quantity);
+        last.PriceDiff = fuel.MarketPrice - fuel.UnitPrice;
+    }
+}
+
+void FillCosts(const TEntryFacts& facts, TKXInsights& result) {
+    const int year = result.Year;
+    const TDate start = EncodeDate(year, 1, 1);
+    const TDate end = EncodeDate(year, 12, 31);
+    const TDate prevStart = EncodeDate(year - 1, 1, 1);
+    const TDate prevRef = IncMonth(result.RefDate, -12);
+    const std::vector<TKXCostItem>& items = facts.Items;
+
+    result.CostYear = SumInRange(items, start, end);
+    result.CostYearToDate = SumInRange(items, start, result.RefDate);
+    result.CostPrevToDate = SumInRange(items, prevStart, prevRef);
+    result.HasPrev = !SumInRange(items, prevStart, start - 1).IsZero();
+    result.ChangePct = ChangePct(result.CostPrevToDate, result.CostYearToDate);
+    result.Split = SplitCosts(items, start, end);
+
+    std::array<std::vector<TKXCostItem>, KCostGroupCount> byGroup;
+    for (size_t i = 0; i < items.size(); ++i)
+        byGroup[facts.Groups[i]].push_back(items[i]);
+    for (int group = 0; group < KCostGroupCount; ++group)
+        result.MonthCosts[group] = MonthSums(byGroup[group], year);
+
+    for (const TKXGroupCost& cost : CostsByGroup(items, start, end)) {
+        const double share =
+            result.CostYear.IsZero() ? 0 : cost.Amount.ToDouble() / result.CostYear.ToDouble() * 100;
+        result.Categories.push_back({cost.Key, cost.Amount, share});
+    }
+}
+
+double DailyRateOf(const std::vector<TKXCounterReading>& readings, TDate today) {
+    const int year = YearOf(today);
+    const int daysInYear = IsLeapYear(year) ? 366 : 365;
+    double rate = DistanceForecast(readings, year, today) / daysInYear;
+    if (rate <= 0 && readings.size() >= 2) {
+        // Without a usable rate this year, fall back to the average over all readings.
+        const TKXCounterReading& first = readings.front();
+        const TKXCounterReading& last = readings.back();
+        const int span = last.Date - first.Date;
+        if (span >= KMinRateSpanDays)
+            rate = std::max(0.0, (last.Value - first.Value) / span);
+    }
+    return rate;
+}
+
+void FillDistances(const std::vector<TKXCounterReading>& readings, TKXInsights& result) {
+    result.Distance = YearDistance(readings, result.Year);
+    result.Forecast = DistanceForecast(readings, result.Year, result.Today);
+    result.MonthDistance = MonthDistances(readings, result.Year);
+    result.DailyRate = DailyRateOf(readings, result.Today);
+    result.CostPerUnit = CalcCostPerUnit(result.Split.Total, result.Distance);
+    result.EnergyPerUnit = CalcCostPerUnit(result.Split.Energy, result.Distance);
+    result.MaintenancePerUnit = CalcCostPerUnit(result.Split.Maintenance, result.Distance);
+    result.FixedPerUnit = CalcCostPerUnit(result.Split.Fixed, result.Distance);
+    result.OtherPerUnit = CalcCostPerUnit(result.Split.Other, result.Distance);
+}
+
+bool Usable(const TKXConsumptionInterval& interval) {
+    return interval.Valid && !interval.Outlier;
+}
+
+void FillConsumption(TKXRepo& repo, double capacity, TKXInsights& result) {
+    std::vector<TKXFillPoint> points;
+    for (const TKXFuelPoint& fuel : repo.FuelPoints(result.VehicleId, 1)) {
+        // A stored level of 0 % means "not given", so it makes no level anchor.
+        const double level = fuel.LevelAfter > 0 ? fuel.LevelAfter : -1;
+        points.push_back(
+            {fuel.Id, fuel.Date, fuel.Counter, fuel.Quantity, fuel.Full, level, fuel.MissedBefore});
+    }
+    result.Intervals = CalcConsumption(points, result.CounterKind, capacity);
+    result.AvgConsumption = AverageConsumption(result.Intervals, result.CounterKind);
+
+    double quantity = 0, distance = 0;
+    for (const TKXConsumptionInterval& interval : result.Intervals) {
+        if (Usable(interval) && YearOf(interval.ToDate) == result.Year) {
+            quantity += interval.Quantity;
+            distance += interval.Distance;
+        }
+    }
+    if (distance > 0)
+        result.AvgConsumptionYear = quantity / distance * (result.CounterKind == ckHours ? 1 : 100);
+
+    for (auto it = result.Intervals.rbegin();
+         it != result.Intervals.rend() && result.RecentCount < KRecentIntervals; ++it) {
+        if (!Usable(*it))
+            continue;
+        if (result.RecentCount == 0) {
+            result.RecentMin = result.RecentMax = it->Value;
+        } else {
+            result.RecentMin = std::min(result.RecentMin, it->Value);
+            result.RecentMax = std::max(result.RecentMax, it->Value);
+        }
+        ++result.RecentCount;
+    }
+}
+
+} // namespace
+
+TTopResolver::TTopResolver(TKXRepo& repo) {
+    const auto query = repo.Store().NewQuery(
+        QStringLiteral("SELECT id, parent_id FROM catalog_item WHERE catalog = 'cost_category'"));
+    for (query->Open(); !query->Eof(); query->Next())
+        FParents.insert(query->Str(0), query->Str(1));
+}
+
+QString TTopResolver::Top(const QString& categoryKey, TKXEntryKind kind) const {
+    QString key = categoryKey;
+    for (int steps = 0; steps < KMaxParentSteps && !key.isEmpty(); ++steps) {
+        const auto it = FParents.constFind(key);
+        if (it == FParents.constEnd() || it->isEmpty())
+            break;
+        key = *it;
+    }
+    const QString prefix = QStringLiteral("cost.");
+    if (!key.isEmpty() && !FParents.contains(key) && key.startsWith(prefix)) {
+        // An unknown key such as cost.fuel.diesel still tells its top level by its first part.
+        const qsizetype dot = key.indexOf(u'.', prefix.size());
+        if (dot >= 0)
+            key = key.left(dot);
+    }
+    return key.isEmpty() ? TopOfKind(kind) : key;
+}
+
+TKXCostGroup CostGroupOf(const QString& topKey, TKXEntryKind kind, const QString& seriesId) {
+    if (!seriesId.isEmpty() || IsOneOf(topKey, {"cost.insurance", "cost.tax", "cost.finance"}))
+        return cgFixed;
+    if (kind == ekFuel || SameKey(topKey, "cost.fuel"))
+        return cgEnergy;
+    if (kind == ekService || kind == ekTire || kind == ekFluid ||
+        IsOneOf(topKey, {"cost.maint", "cost.repair", "cost.tire", "cost.care", "cost.inspection"}))
+        return cgMaintenance;
+    return cgOther;
+}
+
+TKXCounterKind MainCounterOf(TKXRepo& repo, const TKXVehicle* vehicle, QString& counterId) {
+    counterId.clear();
+    if (!vehicle)
+        return ckNone;
+    const std::vector<TKXCounter> counters = repo.CountersOf(vehicle->Id);
+    if (counters.empty())
+        return ckNone;
+    auto chosen = counters.end();
+    if (!vehicle->MainCounterId.isEmpty())
+        chosen = std::find_if(counters.begin(), counters.end(),
+                              [vehicle](const TKXCounter& c) { return c.Id == vehicle->MainCounterId; });
+    if (chosen == counters.end())
+        chosen = std::find_if(counters.begin(), counters.end(), [](const TKXCounter& c) { return c.IsMain; });
+    if (chosen == counters.end())
+        chosen = counters.begin();
+    counterId = chosen->Id;
+    return chosen->Kind;
+}
+
+std::vector<int> EntryYears(TKXRepo& repo, const QString& vehicleId) {
+    std::vector<int> years;
+    const auto query =
+        repo.Store().NewQuery(QStringLiteral("SELECT DISTINCT substr(date, 1, 4) FROM entry WHERE vehicle_id "
+                                             "= :v AND deleted = 0 ORDER BY 1 DESC"));
+    query->Bind(0, vehicleId);
+    for (query->Open(); !query->Eof(); query->Next()) {
+        bool ok = false;
+        const int year = query->Str(0).toInt(&ok);
+        if (ok)
+            years.push_back(year);
+    }
+    return years;
+}
+
+TKXEnergyUnit EnergyUnitOf(const QString& energyId, TKXEnergyUnit storedUnit) {
+    if (storedUnit != euLiter)
+        return storedUnit;
+    if (IsOneOf(energyId, {"energy.ac", "energy.dc"}))
+        return euKWh;
+    if (IsOneOf(energyId, {"energy.cng", "energy.lng", "energy.hydrogen"}))
+        return euKg;
+    return euLiter;
+}
+
+std::vector<TKXCounterReading> MonotoneReadings(const std::vector<TKXCounterReading>& readings) {
+    std::vector<TKXCounterReading> kept;
+    kept.reserve(readings.size());
+    // A reading typed too high once is kept; later readings below it are dropped until the counter
+    // passes that value again.
+    for (const TKXCounterReading& reading : SortedReadings(readings))
+        if (kept.empty() || reading.Value >= kept.back().Value)
+            kept.push_back(reading);
+    return kept;
+}
+
+std::array<double, 12> MonthDistances(const std::vector<TKXCounterReading>& readings, int year) {
+    std::array<double, 12> months{};
+    if (readings.size() < 2)
+        return months;
+    const std::vector<TKXCounterReading> sorted = SortedReadings(readings);
+    for (int month = 1; month <= 12; ++month) {
+        const TDate from = EncodeDate(year, month, 1);
+        const TDate to = month == 12 ? EncodeDate(year + 1, 1, 1) : EncodeDate(year, month + 1, 1);
+        months[month - 1] = std::max(0.0, ReadingAt(sorted, to) - ReadingAt(sorted, from));
+    }
+    return months;
+}
+
+TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDate today) {
+    TKXInsights result;
+    result.VehicleId = vehicleId;
+    result.Year = year;
+    result.Today = today;
+    result.RefDate = std::min(today, EncodeDate(year, 12, 31));
+
+    const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId);
+    if (!vehicle)
+        return result;
+    result.Found = !vehicle->Deleted;
+
+    QString counterId;
+    result.CounterKind = MainCounterOf(repo, &*vehicle, counterId);
+    const bool hasCounter = result.CounterKind != ckNone;
+    double capacity = 0;
+    const std::vector<TKXTank> tanks = repo.TanksOf(vehicleId);
+    if (!tanks.empty()) {
+        result.HasTank = true;
+        result.EnergyId = tanks.front().EnergyId;
+        result.EnergyUnit = EnergyUnitOf(tanks.front().EnergyId, tanks.front().EnergyUnit);
+        capacity = tanks.front().Capacity;
+    }
+    if (hasCounter)
+        result.CurrentCounter = repo.LastCounterValue(vehicleId, QString());
+
+    const std::vector<TKXEntry> entries = repo.Entries(vehicleId, KNoDate, KNoDate, TKXEntryKinds());
+    result.EntryCount = static_cast<int>(entries.size());
+    const TTopResolver resolver(repo);
+    const TEntryFacts facts = CollectFacts(entries, resolver, hasCounter, EncodeDate(year, 1, 1),
+                                           EncodeDate(year, 12, 31), result.YearEntryCount);
+    FillLastFuel(repo, entries, result.LastFuel);
+    FillCosts(facts, result);
+
+    if (hasCounter) {
+        FillDistances(MonotoneReadings(facts.Readings), result);
+        if (result.HasTank)
+            FillConsumption(repo, capacity, result);
+    }
+    result.Reminders = ReminderStates(repo, vehicleId, result.CounterKind, false, today,
+                                      result.CurrentCounter, result.DailyRate);
+    return result;
+}
+
+} // namespace kx
