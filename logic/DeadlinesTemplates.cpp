@@ -117,12 +117,8 @@ const TEarlierTitle KEarlierTitles[] = {
     {"dl.tire_age", "Check tire age"},
 };
 
-// Types that carry an insurance plate, which has its own renewal template instead of a
-// cancellation deadline.
-const std::initializer_list<const char*> KInsurancePlateTypes = {"vt.mofa", "vt.moped", "vt.pedelec_s",
-                                                                 "vt.escooter", "vt.microcar"};
-
 using deadlines::SameAscii;
+using deadlines::TypeIn;
 
 bool SameKey(const QString& a, const QString& b) {
     return SameAscii(a, b);
@@ -161,16 +157,15 @@ bool ListHas(const QString& commaList, const QString& item) {
     return false;
 }
 
+// These types carry an insurance plate, which has its own renewal template instead of a
+// cancellation deadline.
 bool IsInsurancePlateType(const QString& typeKey) {
-    for (const char* key : KInsurancePlateTypes)
-        if (SameKey(typeKey, key))
-            return true;
-    return false;
+    return TypeIn(typeKey, {"vt.mofa", "vt.moped", "vt.pedelec_s", "vt.escooter", "vt.microcar"});
 }
 
 // Buses must have their extinguisher checked yearly; for everything else two years is a guide value.
 void AdjustForType(TKXDeadlineTemplate& t, const QString& typeKey) {
-    if (SameKey(t.Key, "dl.extinguisher") && (SameKey(typeKey, "vt.bus") || SameKey(typeKey, "vt.bus_small")))
+    if (SameKey(t.Key, "dl.extinguisher") && TypeIn(typeKey, {"vt.bus", "vt.bus_small"}))
         t.Months = 12;
 }
 

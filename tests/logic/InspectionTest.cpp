@@ -255,6 +255,16 @@ TEST(InspectionAustria, WorkedExamples) {
          "Bis zur Anbringung der Austauschplakette gilt der alte Termin (§ 132 Abs. 37 KFG); mit "
          "Austauschplakette: 30.09.2028. " KFG_NOTE,
          KNoDate, D(2027, 8, 1), D(2027, 11, 30)},
+        {"due in October 2027: last bridge month", AT("vt.car").First(D(2024, 10, 10)), true, D(2027, 10, 31),
+         36, "KFG § 57a iVm § 132 Abs. 37 (3-2-1 bis zur Austauschplakette)",
+         "Bis zur Anbringung der Austauschplakette gilt der alte Termin (§ 132 Abs. 37 KFG); mit "
+         "Austauschplakette: 31.10.2028. " KFG_NOTE,
+         KNoDate, D(2027, 9, 1), D(2027, 11, 30)},
+        {"due in November 2027: new window", AT("vt.car").First(D(2024, 11, 10)), true, D(2027, 11, 30), 36,
+         "KFG § 57a iVm § 132 Abs. 37 (3-2-1 bis zur Austauschplakette)",
+         "Bis zur Anbringung der Austauschplakette gilt der alte Termin (§ 132 Abs. 37 KFG); mit "
+         "Austauschplakette: 30.11.2028. " KFG_NOTE,
+         KNoDate, D(2027, 7, 1), D(2027, 11, 30)},
         {"inspection outside every window", AT("vt.car").First(D(2019, 6, 15)).Last(D(2025, 1, 20)), true,
          D(2026, 6, 30), 17, "KFG § 57a (3-2-1)", KFG_NOTE, KNoDate, D(2026, 5, 1), D(2026, 10, 31)},
         {"truck: yearly window", AT("vt.truck_heavy").First(D(2020, 3, 1)).Last(D(2026, 2, 10)), true,
