@@ -75,10 +75,10 @@ TEST(DeadlineTexts, GermanOrEmptyStaysAsItIs) {
 }
 
 TEST(DeadlineTexts, EveryTemplateNoteHasAnEnglishForm) {
-    for (const QString& type : {"vt.car", "vt.truck_heavy", "vt.tractor", "vt.motorcycle", "vt.forklift",
-                                "vt.caravan", "vt.mofa", "vt.bus"})
+    for (const char* type : {"vt.car", "vt.truck_heavy", "vt.tractor", "vt.motorcycle", "vt.forklift",
+                             "vt.caravan", "vt.mofa", "vt.bus"})
         for (TKXCountry country : {cDE, cAT, cCH})
-            for (const auto& t : DeadlineTemplatesFor(type, country)) {
+            for (const auto& t : DeadlineTemplatesFor(QString::fromLatin1(type), country)) {
                 SCOPED_TRACE(t.Key.toStdString());
                 const QString english = TranslateDeadlineText(t.Note, true);
                 EXPECT_NE(english, t.Note);
