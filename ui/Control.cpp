@@ -140,6 +140,11 @@ void TKXControl::SetBounds(const QRectF& bounds) {
     RealignParent();
 }
 
+void TKXControl::SetInitialSize(double w, double h) {
+    FBounds.setSize(QSizeF(std::max(0.0, w), std::max(0.0, h)));
+    ApplyGeometry();
+}
+
 void TKXControl::SetAlign(TKXAlign align) {
     if (align == FAlign)
         return;

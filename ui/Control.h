@@ -109,6 +109,8 @@ protected:
     virtual void DoResized() {}
     // SetParent without handing the control on to the parent's child host.
     void SetParentDirect(QWidget* parent);
+    // The size a control starts with, set from its constructor without placing any children.
+    void SetInitialSize(double w, double h);
     bool InRealign() const { return FInRealign; }
 
     void resizeEvent(QResizeEvent* event) override;

@@ -162,7 +162,7 @@ QStringList IconNames() {
 
 TKXIcon::TKXIcon(QObject* owner) : TKXControl(owner) {
     SetHitTest(false);
-    SetSize(22, 22);
+    SetInitialSize(22, 22);
 }
 
 void TKXIcon::SetIcon(const QString& name) {

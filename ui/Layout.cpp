@@ -57,7 +57,7 @@ Qt::Alignment QtHAlign(TKXTextAlign align) {
 
 TKXStack::TKXStack(QObject* owner) : TKXControl(owner), FGap(TKXTheme::StackGap) {
     SetHitTest(false);
-    SetHeight(10);
+    SetInitialSize(0, 10);
 }
 
 void TKXStack::SetGap(double gap) {
@@ -121,7 +121,7 @@ TKXGrid::TKXGrid(QObject* owner)
     : TKXControl(owner), FGap(TKXTheme::GridGap), FMinColWidth(TKXTheme::GridMinColWidth),
       FMaxCols(TKXTheme::GridMaxCols) {
     SetHitTest(false);
-    SetHeight(10);
+    SetInitialSize(0, 10);
 }
 
 void TKXGrid::SetGap(double gap) {
@@ -155,7 +155,7 @@ void TKXGrid::DoRealign() {
 
 TKXText::TKXText(QObject* owner) : TKXControl(owner), FSize(TKXTheme::FontBody), FColor(TKXTheme::Ink) {
     SetHitTest(false);
-    SetHeight(20);
+    SetInitialSize(0, 20);
 }
 
 void TKXText::SetText(const QString& text) {

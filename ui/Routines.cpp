@@ -40,8 +40,13 @@ double PrepareTextLayout(QTextLayout& layout, const QString& text, const QFont& 
                          Qt::Alignment align) {
     QTextOption option(align);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // A text layout only breaks at the Unicode line separator; typed texts carry \n or \r\n.
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    lines.replace(QLatin1Char('\r'), QChar::LineSeparator);
     layout.clearLayout();
-    layout.setText(text);
+    layout.setText(lines);
     layout.setFont(font);
     layout.setTextOption(option);
     layout.beginLayout();
