@@ -50,44 +50,65 @@ TKXEntryKind SplitKindOf(TKXCostGroup group) {
 
 // The costs and counter readings of a vehicle's entries.
 struct TEntryFacts {
+    int EntryCount = 0;
+    int YearEntryCount = 0;
     std::vector<TKXCostItem> Items;
     std::vector<TKXCostGroup> Groups; // parallel to Items
     std::vector<TKXCounterReading> Readings;
 };
 
-TEntryFacts CollectFacts(const std::vector<TKXEntry>& entries, const TTopResolver& resolver, bool hasCounter,
-                         TDate yearStart, TDate yearEnd, int& yearEntryCount) {
+// Reads only the columns the figures need: materialising whole entry records would cost several
+// times the figures themselves on a vehicle with thousands of entries.
+TEntryFacts CollectFacts(TKXRepo& repo, const QString& vehicleId, const TTopResolver& resolver,
+                         bool hasCounter, TDate yearStart, TDate yearEnd) {
+    enum { cKind, cDate, cAmount, cCategory, cCounter, cSeries };
+    const auto query = repo.Store().NewQuery(
+        QStringLiteral("SELECT kind, date, amount, category_id, counter_value, series_id FROM entry "
+                       "WHERE deleted = 0 AND vehicle_id = :p0"));
+    query->Bind(0, vehicleId);
     TEntryFacts facts;
-    facts.Items.reserve(entries.size());
-    facts.Groups.reserve(entries.size());
-    for (const TKXEntry& entry : entries) {
-        if (entry.Date >= yearStart && entry.Date <= yearEnd)
-            ++yearEntryCount;
-        if (!entry.Amount.IsZero()) {
+    for (query->Open(); !query->Eof(); query->Next()) {
+        ++facts.EntryCount;
+        const TKXEntryKind kind = static_cast<TKXEntryKind>(query->Int(cKind));
+        const TDate date = query->Date(cDate);
+        if (date >= yearStart && date <= yearEnd)
+            ++facts.YearEntryCount;
+        const Currency amount = query->Money(cAmount);
+        if (!amount.IsZero()) {
             TKXCostItem item;
-            item.Date = entry.Date;
-            item.Amount = entry.Amount;
-            item.CategoryKey = entry.CategoryId;
-            item.GroupKey = resolver.Top(entry.CategoryId, entry.Kind);
-            const TKXCostGroup group = CostGroupOf(item.GroupKey, entry.Kind, entry.SeriesId);
+            item.Date = date;
+            item.Amount = amount;
+            item.CategoryKey = query->Str(cCategory);
+            item.GroupKey = resolver.Top(item.CategoryKey, kind);
+            const TKXCostGroup group = CostGroupOf(item.GroupKey, kind, query->Str(cSeries));
             item.Kind = SplitKindOf(group);
             item.IsFixed = group == cgFixed;
             facts.Items.push_back(std::move(item));
             facts.Groups.push_back(group);
         }
         // Every reading counts for the main counter, whichever counter the entry names.
-        if (hasCounter && entry.CounterValue > 0)
-            facts.Readings.push_back({entry.Date, entry.CounterValue});
+        const double counter = query->Dbl(cCounter);
+        if (hasCounter && counter > 0)
+            facts.Readings.push_back({date, counter});
     }
     return facts;
 }
 
-void FillLastFuel(TKXRepo& repo, const std::vector<TKXEntry>& newestFirst, TKXLastFuel& last) {
-    const auto newest = std::find_if(newestFirst.begin(), newestFirst.end(),
-                                     [](const TKXEntry& entry) { return entry.Kind == ekFuel; });
-    if (newest == newestFirst.end())
+// The id of the newest refuel in the order of the entry list (date, time, creation, id, all newest
+// first); empty when there is none.
+QString NewestRefuelId(TKXRepo& repo, const QString& vehicleId) {
+    return repo.Store().ScalarStr(
+        QStringLiteral("SELECT id FROM entry WHERE deleted = 0 AND vehicle_id = :p0 AND kind = %1 "
+                       "ORDER BY date DESC, COALESCE(time, '') DESC, created_at DESC, id DESC LIMIT 1")
+            .arg(static_cast<int>(ekFuel)),
+        {vehicleId}, QString());
+}
+
+void FillLastFuel(TKXRepo& repo, const QString& vehicleId, TKXLastFuel& last) {
+    const QString newestId = NewestRefuelId(repo, vehicleId);
+    if (newestId.isEmpty())
         return;
-    const std::optional<TKXEntry> entry = repo.EntryWithDetails(newest->Id);
+    const std::optional<TKXEntry> entry = repo.EntryWithDetails(newestId);
     if (!entry)
         return;
     last.Found = true;
@@ -125,11 +146,10 @@ void FillCosts(const TEntryFacts& facts, TKXInsights& result) {
     result.ChangePct = ChangePct(result.CostPrevToDate, result.CostYearToDate);
     result.Split = SplitCosts(items, start, end);
 
-    std::array<std::vector<TKXCostItem>, KCostGroupCount> byGroup;
+    // The month sums of each group's items, in one pass instead of one MonthSums per group.
     for (size_t i = 0; i < items.size(); ++i)
-        byGroup[facts.Groups[i]].push_back(items[i]);
-    for (int group = 0; group < KCostGroupCount; ++group)
-        result.MonthCosts[group] = MonthSums(byGroup[group], year);
+        if (YearOf(items[i].Date) == year)
+            result.MonthCosts[facts.Groups[i]][MonthOf(items[i].Date) - 1] += items[i].Amount;
 
     for (const TKXGroupCost& cost : CostsByGroup(items, start, end)) {
         const double share =
@@ -336,12 +356,12 @@ TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDa
     if (hasCounter)
         result.CurrentCounter = repo.LastCounterValue(vehicleId, QString());
 
-    const std::vector<TKXEntry> entries = repo.Entries(vehicleId, KNoDate, KNoDate, TKXEntryKinds());
-    result.EntryCount = static_cast<int>(entries.size());
     const TTopResolver resolver(repo);
-    const TEntryFacts facts = CollectFacts(entries, resolver, hasCounter, EncodeDate(year, 1, 1),
-                                           EncodeDate(year, 12, 31), result.YearEntryCount);
-    FillLastFuel(repo, entries, result.LastFuel);
+    const TEntryFacts facts =
+        CollectFacts(repo, vehicleId, resolver, hasCounter, EncodeDate(year, 1, 1), EncodeDate(year, 12, 31));
+    result.EntryCount = facts.EntryCount;
+    result.YearEntryCount = facts.YearEntryCount;
+    FillLastFuel(repo, vehicleId, result.LastFuel);
     FillCosts(facts, result);
 
     if (hasCounter) {
