@@ -65,6 +65,18 @@ QJsonObject DefaultsObject(const QString& defaults) {
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
+void RegisterVehicleRulesTexts() {
+    RegisterTranslations({
+        KLabelAt,
+        "Last §57a inspection",
+        KLabelCh,
+        "Last MFK inspection",
+        KLabelDe,
+        "Last main inspection (HU)",
+    });
+}
+[[maybe_unused]] const bool KVehicleRulesTextsRegistered = (RegisterVehicleRulesTexts(), true);
+
 } // namespace
 
 TKXTypeDefaults ParseTypeDefaults(const QString& defaults) {
@@ -281,17 +293,6 @@ bool IsPlausibleYear(int year, TDate refDate) {
         return true;
     const int refYear = YearOf(refDate > 0 ? refDate : TKXClock::Today());
     return year >= 1886 && year <= refYear + 1;
-}
-
-void RegisterVehicleRulesTranslations() {
-    RegisterTranslations({
-        KLabelAt,
-        "Last §57a inspection",
-        KLabelCh,
-        "Last MFK inspection",
-        KLabelDe,
-        "Last main inspection (HU)",
-    });
 }
 
 } // namespace kx

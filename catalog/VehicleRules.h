@@ -135,7 +135,4 @@ QString CollapseSpaces(const QString& text);
 // 0 (unknown) or 1886 .. the reference year + 1; refDate 0 = today.
 bool IsPlausibleYear(int year, TDate refDate);
 
-// Registers the English pairs of the unit's labels; called once at start.
-void RegisterVehicleRulesTranslations();
-
 } // namespace kx

@@ -287,6 +287,40 @@ void CheckHin(TKXIdentCheck& result) {
         result.Warnings << Fill(KHinLength, {QString::number(n)});
 }
 
+void RegisterIdentTexts() {
+    RegisterTranslations({
+        KMissing,
+        "The identification number is missing.",
+        KVinBadChars,
+        "Invalid characters: only A-Z and 0-9 are allowed.",
+        KVinIoqError,
+        "The letters I, O and Q are not allowed in a VIN.",
+        KVinIoqWarning,
+        "The letters I, O and Q do not occur in a VIN.",
+        KVinShortOld,
+        "Not a 17-character VIN (%d characters): possible for vehicles before 1981, cannot be checked.",
+        KVinLength,
+        "A VIN has exactly 17 characters (entered: %d).",
+        KVinCheckDigit,
+        "Check digit (position 9) differs: expected %s, found %s. Not mandatory in Europe.",
+        KVinModelYear,
+        "Position 10 does not give a valid model year.",
+        KPinChars,
+        "Unusual characters: a PIN consists of A-Z and 0-9.",
+        KPinLength,
+        "A PIN usually has 17 characters (entered: %d).",
+        KSerialLong,
+        "Very long serial number (over 40 characters).",
+        KHinChars,
+        "Unusual characters: a HIN consists of A-Z and 0-9.",
+        KHinLength,
+        "A HIN usually has 12 to 15 characters (entered: %d).",
+        KSmallMaker,
+        "Small manufacturer (under 500 vehicles per year)",
+    });
+}
+[[maybe_unused]] const bool KIdentTextsRegistered = (RegisterIdentTexts(), true);
+
 } // namespace
 
 QString NormalizeIdent(const QString& text) {
@@ -333,39 +367,6 @@ TKXIdentCheck CheckIdent(const QString& text, TKXIdentType type, bool builtBefor
         break;
     }
     return result;
-}
-
-void RegisterIdentTranslations() {
-    RegisterTranslations({
-        KMissing,
-        "The identification number is missing.",
-        KVinBadChars,
-        "Invalid characters: only A-Z and 0-9 are allowed.",
-        KVinIoqError,
-        "The letters I, O and Q are not allowed in a VIN.",
-        KVinIoqWarning,
-        "The letters I, O and Q do not occur in a VIN.",
-        KVinShortOld,
-        "Not a 17-character VIN (%d characters): possible for vehicles before 1981, cannot be checked.",
-        KVinLength,
-        "A VIN has exactly 17 characters (entered: %d).",
-        KVinCheckDigit,
-        "Check digit (position 9) differs: expected %s, found %s. Not mandatory in Europe.",
-        KVinModelYear,
-        "Position 10 does not give a valid model year.",
-        KPinChars,
-        "Unusual characters: a PIN consists of A-Z and 0-9.",
-        KPinLength,
-        "A PIN usually has 17 characters (entered: %d).",
-        KSerialLong,
-        "Very long serial number (over 40 characters).",
-        KHinChars,
-        "Unusual characters: a HIN consists of A-Z and 0-9.",
-        KHinLength,
-        "A HIN usually has 12 to 15 characters (entered: %d).",
-        KSmallMaker,
-        "Small manufacturer (under 500 vehicles per year)",
-    });
 }
 
 } // namespace kx

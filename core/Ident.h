@@ -38,7 +38,4 @@ TKXIdentCheck CheckIdent(const QString& text, TKXIdentType type, bool builtBefor
 // then turns ASCII letters into upper case (other letters stay as they are).
 QString NormalizeIdent(const QString& text);
 
-// Registers the English pairs of the unit's texts; called once at start.
-void RegisterIdentTranslations();
-
 } // namespace kx

@@ -315,7 +315,6 @@ TEST(VehicleRules, NumbersYearsAndLabels) {
     EXPECT_EQ(InspectionLabel(cDE), QStringLiteral("Letzte Hauptuntersuchung (HU)"));
     EXPECT_EQ(InspectionLabel(cAT), QStringLiteral("Letzte §57a-Begutachtung"));
     EXPECT_EQ(InspectionLabel(cCH), QStringLiteral("Letzte MFK-Prüfung"));
-    RegisterVehicleRulesTranslations();
     SetLanguage(QStringLiteral("en"));
     const QString english = Tr(InspectionLabel(cAT));
     SetLanguage(QStringLiteral("de"));

@@ -207,7 +207,6 @@ TEST(Ident, OtherTypesOnlyWarn) {
 }
 
 TEST(Ident, TextsFollowTheLanguage) {
-    RegisterIdentTranslations();
     SetLanguage(QStringLiteral("en"));
     const TKXIdentCheck check = Vin(QStringLiteral("WVWZZZ1JZXW000001"));
     const TKXIdentCheck shortVin = Vin(QStringLiteral("ABC"));
