@@ -1,0 +1,167 @@
+#include "ui/Main.h"
+
+#include "core/Errors.h"
+#include "core/Lang.h"
+#include "core/Paths.h"
+#include "ui/Theme.h"
+
+#include <QDir>
+#include <QPainter>
+#include <exception>
+
+namespace kx {
+
+namespace {
+
+constexpr QRgb KWindowBackground = 0xFFF4F6FA;
+constexpr int KToastMs = 2600;
+
+const bool KRegistered = [] {
+    RegisterTranslations({
+        "Kosten, Wartung & Tanken",
+        "Costs, Maintenance & Fuel",
+        "Datenbank konnte nicht geöffnet werden",
+        "Database could not be opened",
+        "Änderungen verwerfen?",
+        "Discard changes?",
+        "Deine Eingaben auf dieser Seite sind noch nicht gespeichert.",
+        "Your input on this page has not been saved yet.",
+        "Verwerfen",
+        "Discard",
+        "Weiter bearbeiten",
+        "Keep editing",
+        "OK",
+        "OK",
+        "Abbrechen",
+        "Cancel",
+    });
+    return true;
+}();
+
+} // namespace
+
+TfrmMain::TfrmMain(const TKXMainOptions& options)
+    : TKXControl(nullptr), FSyncHost(options.SyncHost ? options.SyncHost : &SyncHost()),
+      FGpsHost(options.GpsHost ? options.GpsHost : &GpsHost()) {
+    TKXTheme::LoadFonts();
+    // First, so that a failure during start-up can already be shown as a toast.
+    FToastTimer = new QTimer(this);
+    FToastTimer->setInterval(KToastMs);
+    connect(FToastTimer, &QTimer::timeout, this, [this] { ToastTick(); });
+
+    ApplyCommandLine(options.Arguments);
+    if (options.SystemLanguage)
+        SetSystemLanguage(*options.SystemLanguage);
+    StartContext();
+    setWindowTitle(Tr("Karvex") + QStringLiteral(" – ") + Tr("Kosten, Wartung & Tanken"));
+
+    const QSize size = WindowSize(FMobile, FCommandLine.Size);
+    SetSize(size.width(), size.height());
+    FHost = new TKXControl(this);
+    FHost->SetAlign(alClient);
+    FHost->SetParent(this);
+
+    FListener = TKXApp::Current().AddListener(
+        [this](TKXChange change) { RunGuardedStep("change listener", [&] { AppChanged(change); }); });
+    ShowStartPage();
+}
+
+TfrmMain::~TfrmMain() {
+    FToastTimer->stop();
+    FGpsHost->Shutdown();
+    FSyncHost->Shutdown();
+    TKXApp::Current().RemoveListener(FListener);
+}
+
+void TfrmMain::ApplyCommandLine(const QStringList& arguments) {
+    FCommandLine = ParseCommandLine(arguments);
+    FMobile = FCommandLine.Mobile;
+    // "data=" without a folder is ignored: the program keeps its usual data folder.
+    if (!FCommandLine.DataDir.isEmpty()) {
+        const QString folder = QDir(FCommandLine.DataDir).absolutePath();
+        QDir().mkpath(folder);
+        TKXPaths::SetRootForTests(folder);
+    }
+}
+
+void TfrmMain::StartContext() {
+    FStarted = TKXApp::Current().Start(FStartError);
+    if (!FStarted)
+        return;
+    if (!FCommandLine.Language.isEmpty())
+        SetLanguage(FCommandLine.Language); // for this run only, not stored
+    StartHosts();
+}
+
+void TfrmMain::StartHosts() {
+    RunGuardedStep("sync host", [this] { FSyncHost->Start(); });
+    RunGuardedStep("GPS host", [this] { FGpsHost->Start(); });
+}
+
+bool TfrmMain::HasCurrentVehicle() {
+    bool found = false;
+    RunGuardedStep("current vehicle", [&] { found = !TKXApp::Current().CurrentVehicleId().isEmpty(); });
+    return found;
+}
+
+void TfrmMain::ShowStartPage() {
+    const bool vehicle = FStarted && HasCurrentVehicle();
+    for (const TKXStartStep& step : StartPageSteps(FStarted, vehicle, FCommandLine.StartPage, FMobile)) {
+        if (step.Kind == TKXStartStep::skPush)
+            Push(step.Route, step.Param);
+        else
+            Navigate(step.Route, step.Param);
+    }
+    if (!FStarted)
+        Toast(Tr("Datenbank konnte nicht geöffnet werden") + QStringLiteral(": ") + FStartError, true);
+}
+
+void TfrmMain::AppChanged(TKXChange change) {
+    if (change == chLanguage) {
+        // Pages below the top show their texts again when they come back; the dialog keeps its own.
+        for (TKXPage* page : std::vector<TKXPage*>(FPages))
+            page->Rebuild();
+        UpdateChrome();
+        return;
+    }
+    TKXPage* top = TopPage();
+    if (!top)
+        return;
+    top->DataChanged();
+    if (change != chContacts)
+        UpdateChrome();
+}
+
+void TfrmMain::ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
+                          TKXPickerResult) {
+    qCWarning(lcKxUi) << "the searchable picker is not part of this program yet";
+}
+
+void TfrmMain::ChooseVehicle() {
+    qCWarning(lcKxUi) << "the vehicle chooser is not part of this program yet";
+}
+
+void TfrmMain::NewEntry() {
+    qCWarning(lcKxUi) << "the new-entry menu is not part of this program yet";
+}
+
+void TfrmMain::RunGuardedStep(const char* where, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const EKXError& e) {
+        qCWarning(lcKxUi) << where << "failed:" << e.Message();
+        Toast(Tr(e.Message()), true);
+    } catch (const std::exception& e) {
+        qCWarning(lcKxUi) << where << "failed:" << e.what();
+        Toast(QString::fromUtf8(e.what()), true);
+    } catch (...) {
+        qCWarning(lcKxUi) << where << "failed with an unknown exception";
+    }
+}
+
+void TfrmMain::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(KWindowBackground));
+}
+
+} // namespace kx

@@ -1,0 +1,144 @@
+#pragma once
+// The one main window: program start-up, the page stack with the unsaved-edits guard, the overlay
+// with dialog pages and confirmations, and the toast. Implements the shell contract for the pages.
+
+#include "catalog/App.h"
+#include "ui/Hosts.h"
+#include "ui/MainRules.h"
+#include "ui/Page.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kx {
+
+// What one program start hands the window.
+struct TKXMainOptions {
+    QStringList Arguments; // the command line without the program name
+    // The language the platform reports for the user; none when it has no locale service.
+    std::optional<QString> SystemLanguage;
+    IKXSyncHost* SyncHost = nullptr; // nullptr: the process-wide host
+    IKXGpsHost* GpsHost = nullptr;   // nullptr: the process-wide host
+};
+
+// The main window. Created once by the program (or a test); everything of the start-up runs in the
+// constructor: command line, application context, hosts, size, listeners and the start page. The
+// window owns its pages, overlays and toast; it uses the hosts and the application context without
+// owning them. Main thread only. No operation lets an exception through: failures of page code are
+// shown as an error toast.
+class TfrmMain : public TKXControl, public IKXShell {
+    Q_OBJECT
+public:
+    explicit TfrmMain(const TKXMainOptions& options);
+    ~TfrmMain() override;
+
+    // ---- IKXShell ----
+    void Navigate(const QString& route, const QString& param) override;
+    void Push(const QString& route, const QString& param) override;
+    void Pop() override;
+    void Toast(const QString& text, bool isError) override;
+    void Confirm(const QString& text, std::function<void()> onOk) override;
+    void ConfirmEx(const QString& title, const QString& text, const QString& okText,
+                   const QString& cancelText, std::function<void()> onOk) override;
+    void GuardLeave(std::function<void()> action, bool allPages) override;
+    void ShowPicker(const QString& title, const std::vector<TKXChoiceItem>& items, const QString& selectedKey,
+                    TKXPickerResult onResult) override;
+    TKXFormFactor FormFactor() const override { return FMobile ? ffMobile : ffDesktop; }
+    QWidget* Form() override { return this; }
+    void ChooseVehicle() override;
+    void NewEntry() override;
+    void CloseDialog() override { GuardedCloseOverlay(); }
+
+    // ---- overlays ----
+    // Opens the overlay (closing any other) and returns its empty panel: a centred dialog of at most
+    // width x height on the desktop, a bottom sheet on the phone.
+    TKXRectangle* ShowOverlay(double width, double height);
+    // Closes the overlay at once, without asking; it is freed after the current event.
+    void CloseOverlay();
+    // Closes the overlay, asking first when its dialog page holds unsaved edits.
+    void GuardedCloseOverlay();
+    // Removes the confirmation layer above a dialog, if any.
+    void CloseConfirm();
+
+    // ---- state ----
+    // The page stack, bottom page first; the last one is shown.
+    const std::vector<TKXPage*>& Pages() const { return FPages; }
+    TKXPage* TopPage() const { return FPages.empty() ? nullptr : FPages.back(); }
+    // The page shown as a dialog in the overlay, if any.
+    TKXPage* DialogPage() const { return FOverlayPage; }
+    // The route of the current root page.
+    const QString& RootKey() const { return FRootKey; }
+    bool Started() const { return FStarted; }
+    const QString& StartError() const { return FStartError; }
+    const TKXCommandLine& CommandLine() const { return FCommandLine; }
+    // The area the pages of the stack fill.
+    TKXControl* Host() const { return FHost; }
+    TKXRectangle* Overlay() const { return FOverlay; }
+    TKXRectangle* OverlayPanel() const { return FOverlayPanel; }
+    TKXRectangle* ConfirmLayer() const { return FConfirmLayer; }
+    TKXRectangle* ToastControl() const { return FToast; }
+    const QTimer* ToastTimer() const { return FToastTimer; }
+    // The dialog page or, with allPages, any page of the stack (else the top page) is marked dirty.
+    bool HasUnsavedEdits(bool allPages) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // ---- start-up ----
+    void ApplyCommandLine(const QStringList& arguments);
+    void StartContext();
+    void StartHosts();
+    void ShowStartPage();
+    bool HasCurrentVehicle();
+
+    // ---- page stack ----
+    TKXPage* CreatePage(const QString& route, const QString& param);
+    void ShowRoot(const QString& route, const QString& param);
+    void PushNow(const QString& route, const QString& param);
+    void PopNow();
+    void ShowDialogPage(const QString& route, const QString& param);
+    void PlaceInHost(TKXPage* page);
+    void PageRebuilt(TKXPage* page);
+    void UpdateChrome();
+    bool IsDialogRoute(const QString& route) const;
+    // The pages a discard question covers: the dialog page and every page of the stack, or the top page.
+    std::vector<QPointer<TKXPage>> CoveredPages(bool allPages) const;
+    void AppChanged(TKXChange change);
+
+    // ---- overlays and toasts ----
+    TKXRectangle* CreateScrim();
+    TKXRectangle* CreateConfirmLayerPanel();
+    void BuildConfirm(TKXRectangle* panel, const QString& title, const QString& text, const QString& okText,
+                      const QString& cancelText, std::function<void()> onOk, std::function<void()> onCancel);
+    void PlaceToast();
+    void ToastTick();
+    double TabBarHeight() const;
+
+    // Runs page or data code at an edge of the event loop; a failure becomes an error toast.
+    void RunGuardedStep(const char* where, const std::function<void()>& step);
+
+    TKXCommandLine FCommandLine;
+    QPointer<TKXRectangle> FConfirmLayer;
+    bool FMobile = false;
+    bool FStarted = false;
+    QString FStartError;
+    int FListener = 0;
+    std::vector<TKXPage*> FPages;
+    QString FRootKey;
+    bool FInChrome = false;
+    TKXControl* FHost = nullptr;
+    QPointer<TKXRectangle> FOverlay;
+    QPointer<TKXRectangle> FOverlayPanel;
+    QPointer<TKXPage> FOverlayPage;
+    QPointer<TKXRectangle> FToast;
+    QTimer* FToastTimer = nullptr;
+    IKXSyncHost* FSyncHost = nullptr;
+    IKXGpsHost* FGpsHost = nullptr;
+};
+
+} // namespace kx

@@ -1,0 +1,195 @@
+// The page stack of the main window: the page factory, root replacement, push and pop, the dialog
+// page and the guard that asks before unsaved edits are thrown away.
+#include "ui/Main.h"
+
+#include "core/Lang.h"
+#include "ui/MainPlaceholder.h"
+#include "ui/Routines.h"
+
+#include <algorithm>
+
+namespace kx {
+
+namespace {
+
+constexpr double KDialogWidth = 600;
+constexpr double KDialogHeight = 580;
+constexpr double KDialogMinColumn = 100;
+constexpr double KDialogTopGap = 60;
+
+// Sets a flag for the lifetime of the object, so that it is cleared however the scope is left.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TFlagScope() { FFlag = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+} // namespace
+
+// ---- shell operations ----
+
+void TfrmMain::Navigate(const QString& route, const QString& param) {
+    RunGuardedStep("navigate", [&] {
+        if (IsDialogRoute(route)) {
+            ShowDialogPage(route, param);
+            return;
+        }
+        GuardLeave([this, route, param] { ShowRoot(route, param); }, true);
+    });
+}
+
+void TfrmMain::Push(const QString& route, const QString& param) {
+    RunGuardedStep("push", [&] {
+        if (IsDialogRoute(route))
+            ShowDialogPage(route, param);
+        else
+            PushNow(route, param);
+    });
+}
+
+void TfrmMain::Pop() {
+    RunGuardedStep("pop", [&] {
+        if (FPages.size() > 1)
+            GuardLeave([this] { PopNow(); }, false);
+    });
+}
+
+void TfrmMain::GuardLeave(std::function<void()> action, bool allPages) {
+    if (!action)
+        return;
+    if (!HasUnsavedEdits(allPages)) {
+        RunGuardedStep("leave", action);
+        return;
+    }
+    // Only the pages this question is about lose their flags: a lower editor that was not asked
+    // about keeps its edits and is asked about when it is left itself.
+    std::vector<QPointer<TKXPage>> covered = CoveredPages(allPages);
+    ConfirmEx(Tr("Änderungen verwerfen?"), Tr("Deine Eingaben auf dieser Seite sind noch nicht gespeichert."),
+              Tr("Verwerfen"), Tr("Weiter bearbeiten"), [this, covered, action] {
+                  for (const QPointer<TKXPage>& page : covered) {
+                      if (page)
+                          page->ClearDirty();
+                  }
+                  action();
+              });
+}
+
+bool TfrmMain::HasUnsavedEdits(bool allPages) const {
+    if (FOverlayPage && FOverlayPage->Dirty())
+        return true;
+    if (allPages)
+        return std::any_of(FPages.begin(), FPages.end(), [](const TKXPage* page) { return page->Dirty(); });
+    const TKXPage* top = TopPage();
+    return top && top->Dirty();
+}
+
+std::vector<QPointer<TKXPage>> TfrmMain::CoveredPages(bool allPages) const {
+    std::vector<QPointer<TKXPage>> result;
+    if (FOverlayPage)
+        result.emplace_back(FOverlayPage.data());
+    if (allPages) {
+        for (TKXPage* page : FPages)
+            result.emplace_back(page);
+    } else if (TKXPage* top = TopPage()) {
+        result.emplace_back(top);
+    }
+    return result;
+}
+
+bool TfrmMain::IsDialogRoute(const QString& route) const {
+    return !FMobile && route == QStringLiteral("about");
+}
+
+// ---- stack changes ----
+
+TKXPage* TfrmMain::CreatePage(const QString& route, const QString& param) {
+    const TKXPageClass pageClass = FindPageClass(route);
+    TKXPage* page = pageClass ? pageClass(this) : nullptr;
+    if (!page)
+        page = new TKXPlaceholderPage(this, route);
+    page->SetShell(this);
+    page->SetParam(param);
+    page->OnRebuilt = [this](TKXPage* rebuilt) { PageRebuilt(rebuilt); };
+    return page;
+}
+
+void TfrmMain::PlaceInHost(TKXPage* page) {
+    page->SetAlign(alClient);
+    page->SetParent(FHost);
+}
+
+void TfrmMain::ShowRoot(const QString& route, const QString& param) {
+    if (TKXPage* top = TopPage(); top && !top->CanLeave())
+        return;
+    CloseOverlay();
+    while (!FPages.empty()) {
+        TKXPage* page = FPages.back();
+        FPages.pop_back();
+        FreeControlLater(page);
+    }
+    FRootKey = route;
+    TKXPage* page = CreatePage(route, param);
+    PlaceInHost(page);
+    FPages.push_back(page);
+    page->Rebuild();
+    UpdateChrome();
+}
+
+void TfrmMain::PushNow(const QString& route, const QString& param) {
+    CloseOverlay();
+    TKXPage* page = CreatePage(route, param);
+    page->SetIsDetail(true);
+    PlaceInHost(page);
+    if (TKXPage* below = TopPage())
+        below->SetVisible(false); // keeps its state and its unsaved edits
+    FPages.push_back(page);
+    page->Rebuild();
+    UpdateChrome();
+}
+
+void TfrmMain::PopNow() {
+    if (FPages.size() < 2 || !TopPage()->CanLeave())
+        return;
+    TKXPage* leaving = FPages.back();
+    FPages.pop_back();
+    FreeControlLater(leaving);
+    TKXPage* top = TopPage();
+    top->SetVisible(true);
+    top->DataChanged();
+    UpdateChrome();
+}
+
+void TfrmMain::ShowDialogPage(const QString& route, const QString& param) {
+    TKXRectangle* panel = ShowOverlay(KDialogWidth, KDialogHeight);
+    TKXPage* page = CreatePage(route, param);
+    page->SetIsDetail(true);
+    page->SetAlign(alClient);
+    page->SetParent(panel);
+    FOverlayPage = page;
+    page->Rebuild();
+    const double column = page->Body()->Height();
+    if (column > KDialogMinColumn)
+        panel->SetHeight(std::min(column, Height() - KDialogTopGap));
+}
+
+// ---- chrome ----
+
+void TfrmMain::PageRebuilt(TKXPage* page) {
+    if (page == TopPage() && !FInChrome)
+        UpdateChrome();
+}
+
+void TfrmMain::UpdateChrome() {
+    TKXPage* top = TopPage();
+    if (!top || FInChrome)
+        return;
+    const TFlagScope inChrome(FInChrome);
+    setWindowTitle(WindowCaption(top->Title()));
+}
+
+} // namespace kx
