@@ -65,6 +65,8 @@ bool TKXApp::Start(QString& error) {
         error = e.Message();
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = Tr("Fehler");
     }
     return false;
 }

@@ -76,7 +76,7 @@ QString FormatAmount(Currency amount, int decimals) {
     return ApplyNumberSeparators(PlainAmount(amount, decimals), grThousands, CurrentFormatSettings());
 }
 
-QString WithNumber(const char* german, int number) {
+QString WithNumber(const char* german, qint64 number) {
     return Tr(german).replace(QLatin1String("%d"), QString::number(number));
 }
 
@@ -244,7 +244,8 @@ QString DueDaysText(int daysUntilDue) {
     }
     if (daysUntilDue > 0)
         return WithNumber("in %d Tagen", daysUntilDue);
-    return WithNumber("seit %d Tagen fällig", -daysUntilDue);
+    // Widened first: the lowest int has no positive counterpart.
+    return WithNumber("seit %d Tagen fällig", -static_cast<qint64>(daysUntilDue));
 }
 
 QString RemainingText(TKXCounterKind kind, double remaining) {

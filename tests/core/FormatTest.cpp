@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace kx {
 namespace {
@@ -80,6 +81,8 @@ const TFormatRow KFormatRows[] = {
     {"due yesterday", [] { return DueDaysText(-1); }, "seit gestern fällig", "due since yesterday"},
     {"due in 2 days", [] { return DueDaysText(2); }, "in 2 Tagen", "in 2 days"},
     {"overdue 5 days", [] { return DueDaysText(-5); }, "seit 5 Tagen fällig", "5 days overdue"},
+    {"overdue lowest int", [] { return DueDaysText(std::numeric_limits<int>::min()); },
+     "seit 2147483648 Tagen fällig", "2147483648 days overdue"},
     // remaining
     {"remaining", [] { return RemainingText(ckKm, 1500); }, "noch 1.500 km", "1,500 km left"},
     {"remaining zero", [] { return RemainingText(ckHours, 0); }, "noch 0 h", "0 h left"},
