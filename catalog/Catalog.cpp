@@ -284,8 +284,7 @@ QString DefaultsValue(const QString& defaults, const QString& key) {
 
 bool AppliesToMatches(const QString& appliesTo, const QString& typeKey, const QString& typeId,
                       const QString& group) {
-    const QString all = catalogimpl::TrimBlanks(appliesTo);
-    if (all.isEmpty() || all == QLatin1String("*"))
+    if (appliesTo.isEmpty() || appliesTo == QLatin1String("*"))
         return true;
     const bool motorized = !SameAscii(group, QStringLiteral("trailer")) &&
                            !SameAscii(typeKey, QStringLiteral("vt.agri_implement")) &&

@@ -156,7 +156,8 @@ private:
 // or not a string.
 QString DefaultsValue(const QString& defaults, const QString& key);
 // Whether an applies_to list offers the item for a vehicle type (its key, item id and group word). Tokens
-// are trimmed and compared without regard to ASCII case; an empty list and "*" match everything.
+// are trimmed and compared without regard to ASCII case; the empty text and "*" match everything, while
+// a list of only blank or empty tokens matches nothing.
 bool AppliesToMatches(const QString& appliesTo, const QString& typeKey, const QString& typeId,
                       const QString& group);
 // "#RRGGBB" as an opaque ARGB number (0xFFRRGGBB); 0 for any other text.

@@ -184,12 +184,15 @@ TEST(CatalogItems, OrphansStandAtTheTopLevel) {
     db.AddItem("a", "Ohne Eltern", "missing", 20);
     db.AddItem("b", "Eigener Elternteil", "b", 30);
     db.AddItem("c", "Unter Gelöschtem", "gone", 40);
+    db.AddItem("loop1", "Schleife 1", "loop2", 50); // a loop of parents, e.g. received by sync
+    db.AddItem("loop2", "Schleife 2", "loop1", 60);
+    db.AddItem("loop.child", "Unter der Schleife", "loop1", 70);
     db.Store().Exec("UPDATE catalog_item SET deleted = 1 WHERE id = 'gone'"); // e.g. by another device
 
     const auto list = db.Catalog().Items("t", "", "", false, false);
     for (const TKXCatalogItem& item : list)
         EXPECT_EQ(item.Level, 0) << item.Id.toStdString();
-    EXPECT_EQ(db.Ids("t"), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(db.Ids("t"), QStringList({"a", "b", "c"})) << "a loop has no root and is not listed";
 }
 
 TEST(AppliesTo, MatchesEveryForm) {
@@ -220,6 +223,8 @@ TEST(AppliesTo, MatchesEveryForm) {
         {"own-type-id", "own-type-id", "own-type-id", "car", true},
         {"g.car", "own-type-id", "own-type-id", "car", true},
         {",,", "vt.car", "vt.car", "car", false},
+        {" ", "vt.car", "vt.car", "car", false},
+        {" * ", "vt.car", "vt.car", "car", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.AppliesTo) + " / " + c.TypeKey);

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QSet>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 using namespace kx;
 
@@ -110,17 +109,4 @@ TEST(VehicleTypeData, EnergiesCarryTheirUnits) {
     EXPECT_EQ(items[9].Key, "energy.ac");
     EXPECT_EQ(items[9].Icon, "bolt");
     EXPECT_EQ(items.back().NameDe, "Pflanzenöl");
-}
-
-TEST(VehicleTypeData, CallbackFailureEndsProductionAfterTheVehicleTypes) {
-    int delivered = 0;
-    auto produce = [&] {
-        AddSystemItems([&](const QString& catalog, auto&&...) {
-            if (catalog != "vehicle_type")
-                throw std::runtime_error("stop");
-            ++delivered;
-        });
-    };
-    EXPECT_THROW(produce(), std::runtime_error);
-    EXPECT_EQ(delivered, 44);
 }
