@@ -1,0 +1,201 @@
+#include "tests/ui/ShellFixture.h"
+
+#include "catalog/App.h"
+#include "core/Errors.h"
+#include "core/Lang.h"
+#include "core/Paths.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/KitBuilders.h"
+#include "ui/MainPlaceholder.h"
+#include "ui/Theme.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+namespace kx::test {
+
+namespace {
+
+void RegisterTestPages() {
+    static const bool registered = [] {
+        const auto page = [](const QString& route, bool tracking) {
+            RegisterPage(route,
+                         [route, tracking](QObject* owner) { return new TTestPage(owner, route, tracking); });
+        };
+        page(QStringLiteral("t_page"), false);
+        page(QStringLiteral("t_edit"), true);
+        page(QStringLiteral("about"), true);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+template <class T>
+void CollectTexts(QWidget* widget, QStringList& texts) {
+    if (auto* text = qobject_cast<T*>(widget); text && !text->Text().isEmpty())
+        texts << text->Text();
+}
+
+void WalkTexts(QWidget* root, QWidget* widget, QStringList& texts) {
+    if (widget != root && !widget->isVisibleTo(root))
+        return;
+    CollectTexts<TKXLabel>(widget, texts);
+    CollectTexts<TKXText>(widget, texts);
+    for (QObject* child : widget->children()) {
+        if (auto* childWidget = qobject_cast<QWidget*>(child))
+            WalkTexts(root, childWidget, texts);
+    }
+}
+
+} // namespace
+
+// ---- TTestPage ----
+
+TTestPage::TTestPage(QObject* owner, const QString& route, bool tracking)
+    : TKXPage(owner), Route(route), TitleText(route) {
+    FTrackChanges = tracking;
+}
+
+void TTestPage::DataChanged() {
+    ++DataChanges;
+    TKXPage::DataChanged();
+}
+
+void TTestPage::BuildContent() {
+    ++Builds;
+    if (Throw)
+        throw EKXError(QStringLiteral("Die Daten konnten nicht gelesen werden"));
+    TKXKit::Text(FBody, QStringLiteral("Seite ") + Route, 20, TKXTheme::Navy, true, true);
+    for (int i = 0; i < Rows; ++i)
+        TKXKit::Spacer(FBody, 40);
+    FField = TKXKit::Text(FBody, QStringLiteral("Feld"), 15, TKXTheme::Ink, false, false);
+    MarkPageDirty(FField); // a value written by code while the page builds
+}
+
+QString RouteOf(const TKXPage* page) {
+    if (const auto* placeholder = dynamic_cast<const TKXPlaceholderPage*>(page))
+        return placeholder->Key();
+    if (const auto* test = dynamic_cast<const TTestPage*>(page))
+        return test->Route;
+    return QString();
+}
+
+// ---- ShellTest ----
+
+ShellTest::ShellTest() {
+    SetLanguage(QStringLiteral("de"));
+    SetSystemLanguage(QStringLiteral("de"));
+    TKXPaths::SetRootForTests(FDir.Path());
+    FStore = std::make_unique<TKXStore>(FDir.File(QStringLiteral("karvex.db")));
+    TKXApp::SetCurrent(std::make_unique<TKXApp>(*FStore));
+    RegisterTestPages();
+}
+
+ShellTest::~ShellTest() {
+    CloseWindow();
+    TKXApp::FreeCurrent();
+    FStore.reset();
+    TKXPaths::SetRootForTests(QString());
+    SetLanguage(QStringLiteral("de"));
+    SetSystemLanguage(QString());
+}
+
+TfrmMain& ShellTest::Start(const QStringList& arguments) {
+    TKXMainOptions options;
+    options.Arguments = arguments;
+    options.SystemLanguage = QStringLiteral("de");
+    options.SyncHost = &FSync;
+    options.GpsHost = &FGps;
+    FWindow = std::make_unique<TfrmMain>(options);
+    FWindow->show();
+    Flush();
+    return *FWindow;
+}
+
+void ShellTest::CloseWindow() {
+    FWindow.reset();
+    Flush();
+}
+
+QString ShellTest::AddVehicle(const QString& name) {
+    QString error;
+    EXPECT_TRUE(TKXApp::Current().Start(error)) << error.toStdString();
+    TKXVehicle vehicle;
+    vehicle.VehicleTypeId = QStringLiteral("vt.car");
+    vehicle.Name = name;
+    TKXApp::Current().Repo().Save(vehicle);
+    return vehicle.Id;
+}
+
+void ShellTest::BreakDatabase() {
+    QFile file(FDir.File(QStringLiteral("karvex.db")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+}
+
+QStringList ShellTest::Stack() const {
+    QStringList routes;
+    for (const TKXPage* page : FWindow->Pages())
+        routes << RouteOf(page);
+    return routes;
+}
+
+TTestPage* ShellTest::TopTestPage() const {
+    return dynamic_cast<TTestPage*>(FWindow->TopPage());
+}
+
+QStringList ShellTest::VisibleTexts(QWidget* root) {
+    QStringList texts;
+    if (root)
+        WalkTexts(root, root, texts);
+    return texts;
+}
+
+TKXRectangle* ShellTest::FindButton(QWidget* root, const QString& caption) {
+    if (!root)
+        return nullptr;
+    for (TKXRectangle* button : root->findChildren<TKXRectangle*>()) {
+        const auto* label = qobject_cast<const TKXLabel*>(button->TagObject.data());
+        if (label && label->Text() == caption && button->isVisibleTo(root))
+            return button;
+    }
+    return nullptr;
+}
+
+void ShellTest::ClickButton(QWidget* root, const QString& caption) {
+    TKXRectangle* button = FindButton(root, caption);
+    if (!button) {
+        ADD_FAILURE() << "no button " << caption.toStdString();
+        return;
+    }
+    ClickCentre(button);
+    Flush();
+}
+
+void ShellTest::ClickBackdrop(TKXRectangle* backdrop) {
+    ASSERT_NE(backdrop, nullptr);
+    ClickAt(backdrop, QPointF(4, 4));
+    Flush();
+}
+
+void ShellTest::Flush() {
+    FlushEvents();
+}
+
+void ShellTest::Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QImage ShellTest::Screenshot(const QString& name) {
+    const QString folder = QStringLiteral(KX_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const QImage image = FWindow->grab().toImage();
+    EXPECT_TRUE(image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));
+    return image;
+}
+
+} // namespace kx::test
