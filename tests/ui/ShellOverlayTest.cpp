@@ -4,6 +4,7 @@
 #include "ui/Routines.h"
 #include "ui/Theme.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -62,17 +63,20 @@ TEST_F(ShellToast, ANewToastReplacesTheOldAndGetsItsFullTime) {
     window.Toast("Erster", false);
     QPointer<TKXRectangle> first = window.ToastControl();
     Wait(400);
+    QElapsedTimer clock;
+    clock.start();
     window.Toast("Zweiter", false);
     EXPECT_TRUE(first.isNull()); // freed at once
     QPointer<TKXRectangle> second = window.ToastControl();
     EXPECT_EQ(window.findChildren<TKXRectangle*>().count(second.data()), 1);
     EXPECT_EQ(window.ToastTimer()->interval(), 2600);
-    EXPECT_GT(window.ToastTimer()->remainingTime(), 2500);
 
-    Wait(2300); // past the first toast's end, within the second's
-    EXPECT_FALSE(second.isNull());
-    Wait(500);
+    while (!second.isNull() && clock.elapsed() < 8000)
+        Wait(20);
     EXPECT_TRUE(second.isNull());
+    // The first toast's time ended 2200 ms after the second came; the second had its own 2600
+    // (a coarse timer may fire up to 5 % early).
+    EXPECT_GE(clock.elapsed(), 2470);
     EXPECT_EQ(window.ToastControl(), nullptr);
     EXPECT_FALSE(window.ToastTimer()->isActive());
 }

@@ -1,3 +1,4 @@
+#include "catalog/App.h"
 #include "tests/ui/ShellFixture.h"
 #include "ui/KitBuilders.h"
 #include "ui/MainPlaceholder.h"
@@ -187,4 +188,20 @@ TEST(PageRegistry, LaterRegistrationWinsAndUnknownRoutesHaveNone) {
     EXPECT_EQ(made, 2);
     EXPECT_FALSE(FindPageClass("T_TWICE"));
     EXPECT_FALSE(FindPageClass("nowhere"));
+}
+
+TEST_F(ShellStack, ChangesRefreshTheTopPageAndALanguageSwitchEveryPage) {
+    StartWith({"t_page", "t_edit"});
+    const int belowBuilds = PageAt(0)->Builds;
+    const int topChanges = PageAt(1)->DataChanges;
+    TKXApp::Current().Changed(chEntries);
+    EXPECT_EQ(PageAt(1)->DataChanges, topChanges + 1);
+    EXPECT_EQ(PageAt(0)->Builds, belowBuilds);
+
+    Window().Navigate("fuelprices", QString());
+    Window().Push("t_page", QString());
+    TKXApp::Current().SetLanguage("en");
+    EXPECT_EQ(VisibleTexts(Window().Pages().front()).first(), "This area is coming soon");
+    EXPECT_EQ(TopTestPage()->Builds, 2);
+    EXPECT_EQ(TopTestPage()->DataChanges, 0);
 }
