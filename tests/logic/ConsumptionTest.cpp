@@ -54,6 +54,25 @@ TEST(Consumption, InputIsSortedByCounterThenDateThenId) {
     ASSERT_EQ(intervals.size(), 1u);
     EXPECT_EQ(intervals[0].FromId, "a");
     EXPECT_EQ(intervals[0].ToDate, 45010);
+
+    // Two fills at one reading: the later one starts the interval to the next reading.
+    struct TCase {
+        const char* Name;
+        TKXFillPoint First, Second;
+        const char* StartOfNext;
+    };
+    const TCase cases[] = {
+        {"earlier date first", Full("a", 1000, 40, 45002), Full("b", 1000, 40, 45001), "a"},
+        {"readings within the tolerance are equal", Full("a", 1000 + 1e-10, 40, 45001),
+         Full("b", 1000, 40, 45002), "b"},
+        {"same day: ids in code-unit order", Full("a", 1000, 40, 45001), Full("B", 1000, 40, 45001), "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto pair = CalcConsumption({c.First, c.Second, Full("z", 1600, 42, 45009)}, ckKm, 0);
+        ASSERT_EQ(pair.size(), 2u);
+        EXPECT_EQ(pair[1].FromId, QString::fromLatin1(c.StartOfNext));
+    }
 }
 
 TEST(Consumption, PartialFillsCountIntoTheNextFullOne) {
