@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kx {
 
@@ -28,10 +29,15 @@ Currency RoundCurrency(Currency amount, int decimals) {
 
 Currency CurrencyFromDouble(int decimals, double value) {
     decimals = std::clamp(decimals, 0, 4);
+    // Not a number has no amount; values beyond the range of an amount saturate instead of wrapping.
+    if (std::isnan(value))
+        return Currency();
     const double m = std::fabs(value) * static_cast<double>(KPow10[decimals]);
     // The small addend lets values stored a hair below a 5 (2.675 -> 2.67499...) round up.
     const long double n = std::floor(static_cast<long double>(m) + 0.5L + 0.000000001L);
-    int64_t raw = static_cast<int64_t>(n) * KPow10[4 - decimals];
+    const long double limit =
+        static_cast<long double>(std::numeric_limits<int64_t>::max() / KPow10[4 - decimals]);
+    int64_t raw = static_cast<int64_t>(std::min(n, limit)) * KPow10[4 - decimals];
     if (value < 0)
         raw = -raw;
     return Currency::FromRaw(raw);

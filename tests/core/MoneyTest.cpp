@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace kx;
 
 namespace {
@@ -69,6 +72,13 @@ TEST(Money, CurrencyFromDoubleRoundsHalfUpDespiteBinaryFractions) {
         SCOPED_TRACE(testing::Message() << c.Value << " to " << c.Decimals);
         EXPECT_EQ(CurrencyFromDouble(c.Decimals, c.Value).Raw(), c.Expected);
     }
+}
+
+TEST(Money, CurrencyFromDoubleSaturatesInsteadOfWrapping) {
+    const int64_t maxRaw = std::numeric_limits<int64_t>::max() / 100 * 100;
+    EXPECT_EQ(CurrencyFromDouble(2, std::nan("")).Raw(), 0);
+    EXPECT_EQ(CurrencyFromDouble(2, std::numeric_limits<double>::infinity()).Raw(), maxRaw);
+    EXPECT_EQ(CurrencyFromDouble(2, -1e300).Raw(), -maxRaw);
 }
 
 TEST(Money, MulCurrencyRoundsToCents) {
