@@ -48,30 +48,67 @@ TKXEntryKind SplitKindOf(TKXCostGroup group) {
     }
 }
 
-// The costs and counter readings of a vehicle's entries.
+// The costs, counter readings and fill points of a vehicle's entries.
 struct TEntryFacts {
     int EntryCount = 0;
     int YearEntryCount = 0;
     std::vector<TKXCostItem> Items;
     std::vector<TKXCostGroup> Groups; // parallel to Items
     std::vector<TKXCounterReading> Readings;
+    std::vector<TKXFillPoint> FillPoints; // of tank 1, in no particular order
 };
 
-// Reads only the columns the figures need: materialising whole entry records would cost several
-// times the figures themselves on a vehicle with thousands of entries.
+// What the pass over the entries is to collect besides the costs.
+struct TFactsWanted {
+    bool Readings = false;   // the vehicle has a counter
+    bool FillPoints = false; // ... and a tank
+    TDate YearStart = KNoDate, YearEnd = KNoDate;
+};
+
+// One pass over the vehicle's live entries that reads only the columns the figures need, with the
+// fuel part of tank 1 joined in: the same fill points as the repository's list (live refuels with a
+// fuel part of that tank), whose order does not matter because the consumption rule sorts them.
+// Materialising whole entry records and reading the entries a second time for the fill points
+// would cost several times the figures themselves on a vehicle with thousands of entries.
 TEntryFacts CollectFacts(TKXRepo& repo, const QString& vehicleId, const TTopResolver& resolver,
-                         bool hasCounter, TDate yearStart, TDate yearEnd) {
-    enum { cKind, cDate, cAmount, cCategory, cCounter, cSeries };
+                         const TFactsWanted& wanted) {
+    enum {
+        cKind,
+        cDate,
+        cAmount,
+        cCategory,
+        cCounter,
+        cSeries,
+        cFuelEntry,
+        cQuantity,
+        cFull,
+        cLevel,
+        cMissed
+    };
     const auto query = repo.Store().NewQuery(
-        QStringLiteral("SELECT kind, date, amount, category_id, counter_value, series_id FROM entry "
-                       "WHERE deleted = 0 AND vehicle_id = :p0"));
+        QStringLiteral("SELECT e.kind, e.date, e.amount, e.category_id, e.counter_value, e.series_id, "
+                       "f.entry_id, f.quantity, f.full_tank, f.level_after, f.missed_before FROM entry e "
+                       "LEFT JOIN entry_fuel f ON e.kind = %1 AND f.entry_id = e.id AND f.tank_nr = 1 "
+                       "WHERE e.deleted = 0 AND e.vehicle_id = :p0")
+            .arg(static_cast<int>(ekFuel)));
     query->Bind(0, vehicleId);
     TEntryFacts facts;
+    // Sized once: growing these arrays row by row costs more than counting the rows first.
+    const auto expected = static_cast<size_t>(std::max<int64_t>(
+        0, repo.Store().ScalarInt(
+               QStringLiteral("SELECT COUNT(*) FROM entry WHERE deleted = 0 AND vehicle_id = :p0"),
+               {vehicleId}, 0)));
+    facts.Items.reserve(expected);
+    facts.Groups.reserve(expected);
+    if (wanted.Readings)
+        facts.Readings.reserve(expected);
+    if (wanted.FillPoints)
+        facts.FillPoints.reserve(expected);
     for (query->Open(); !query->Eof(); query->Next()) {
         ++facts.EntryCount;
         const TKXEntryKind kind = static_cast<TKXEntryKind>(query->Int(cKind));
         const TDate date = query->Date(cDate);
-        if (date >= yearStart && date <= yearEnd)
+        if (date >= wanted.YearStart && date <= wanted.YearEnd)
             ++facts.YearEntryCount;
         const Currency amount = query->Money(cAmount);
         if (!amount.IsZero()) {
@@ -88,8 +125,14 @@ TEntryFacts CollectFacts(TKXRepo& repo, const QString& vehicleId, const TTopReso
         }
         // Every reading counts for the main counter, whichever counter the entry names.
         const double counter = query->Dbl(cCounter);
-        if (hasCounter && counter > 0)
+        if (wanted.Readings && counter > 0)
             facts.Readings.push_back({date, counter});
+        if (wanted.FillPoints && !query->IsNull(cFuelEntry)) {
+            // A stored level of 0 % means "not given", so it makes no level anchor.
+            const double level = query->IsNull(cLevel) ? -1 : query->Dbl(cLevel);
+            facts.FillPoints.push_back({query->Str(cFuelEntry), date, counter, query->Dbl(cQuantity),
+                                        query->Bool(cFull), level > 0 ? level : -1, query->Bool(cMissed)});
+        }
     }
     return facts;
 }
@@ -189,14 +232,7 @@ bool Usable(const TKXConsumptionInterval& interval) {
     return interval.Valid && !interval.Outlier;
 }
 
-void FillConsumption(TKXRepo& repo, double capacity, TKXInsights& result) {
-    std::vector<TKXFillPoint> points;
-    for (const TKXFuelPoint& fuel : repo.FuelPoints(result.VehicleId, 1)) {
-        // A stored level of 0 % means "not given", so it makes no level anchor.
-        const double level = fuel.LevelAfter > 0 ? fuel.LevelAfter : -1;
-        points.push_back(
-            {fuel.Id, fuel.Date, fuel.Counter, fuel.Quantity, fuel.Full, level, fuel.MissedBefore});
-    }
+void FillConsumption(const std::vector<TKXFillPoint>& points, double capacity, TKXInsights& result) {
     result.Intervals = CalcConsumption(points, result.CounterKind, capacity);
     result.AvgConsumption = AverageConsumption(result.Intervals, result.CounterKind);
 
@@ -357,8 +393,12 @@ TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDa
         result.CurrentCounter = repo.LastCounterValue(vehicleId, QString());
 
     const TTopResolver resolver(repo);
-    const TEntryFacts facts =
-        CollectFacts(repo, vehicleId, resolver, hasCounter, EncodeDate(year, 1, 1), EncodeDate(year, 12, 31));
+    TFactsWanted wanted;
+    wanted.Readings = hasCounter;
+    wanted.FillPoints = hasCounter && result.HasTank;
+    wanted.YearStart = EncodeDate(year, 1, 1);
+    wanted.YearEnd = EncodeDate(year, 12, 31);
+    const TEntryFacts facts = CollectFacts(repo, vehicleId, resolver, wanted);
     result.EntryCount = facts.EntryCount;
     result.YearEntryCount = facts.YearEntryCount;
     FillLastFuel(repo, vehicleId, result.LastFuel);
@@ -367,7 +407,7 @@ TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDa
     if (hasCounter) {
         FillDistances(MonotoneReadings(facts.Readings), result);
         if (result.HasTank)
-            FillConsumption(repo, capacity, result);
+            FillConsumption(facts.FillPoints, capacity, result);
     }
     result.Reminders = ReminderStates(repo, vehicleId, result.CounterKind, false, today,
                                       result.CurrentCounter, result.DailyRate);

@@ -355,3 +355,53 @@ TEST_F(Insights, MainCounterAndEntryYears) {
     Repo().DeleteEntry(gone);
     EXPECT_EQ(EntryYears(Repo(), vehicle.Id), (std::vector<int>{2024, 2022, 2019}));
 }
+
+TEST_F(Insights, IntervalsMatchTheRepositoryFillPoints) {
+    const QString car = AddVehicle(QStringLiteral("Golf"), {.TankEnergy = "energy.e5", .TankCapacity = 50});
+    TKXTank second;
+    second.VehicleId = car;
+    second.Nr = 2;
+    second.EnergyId = QStringLiteral("energy.lpg");
+    Repo().Save(second);
+    const struct {
+        int day;
+        double counter;
+        double quantity;
+        bool full;
+        double level;
+        int tank;
+    } fills[] = {{1, 1000, 40, true, 0, 1},    {5, 1300, 20, false, 0, 1}, {9, 1500, 30, false, 60, 1},
+                 {12, 1800, 25, true, 0, 2},   {15, 2000, 35, true, 0, 1}, {20, 2400, 28, true, 0, 1},
+                 {25, 2700, 10, false, 40, 1}, {30, 3000, 44, true, 0, 1}};
+    for (const auto& fill : fills)
+        AddEntry(car, {.Date = Day(2024, 3, fill.day),
+                       .Kind = ekFuel,
+                       .Amount = 40,
+                       .Counter = fill.counter,
+                       .Quantity = fill.quantity,
+                       .Full = fill.full,
+                       .LevelAfter = fill.level,
+                       .TankNr = fill.tank});
+    const QString gone =
+        AddEntry(car, {.Date = Day(2024, 3, 22), .Kind = ekFuel, .Counter = 2500, .Quantity = 5});
+    Repo().DeleteEntry(gone);
+    AddEntry(car, {.Date = Day(2024, 3, 23), .Amount = 10, .Counter = 2550});
+
+    std::vector<TKXFillPoint> points;
+    for (const TKXFuelPoint& fuel : Repo().FuelPoints(car, 1))
+        points.push_back({fuel.Id, fuel.Date, fuel.Counter, fuel.Quantity, fuel.Full,
+                          fuel.LevelAfter > 0 ? fuel.LevelAfter : -1, fuel.MissedBefore});
+    const std::vector<TKXConsumptionInterval> expected = CalcConsumption(points, ckKm, 50);
+    const std::vector<TKXConsumptionInterval> actual =
+        BuildInsights(Repo(), car, 2024, Day(2024, 4, 1)).Intervals;
+    ASSERT_EQ(actual.size(), expected.size());
+    ASSERT_GE(actual.size(), 4u);
+    for (size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actual[i].FromId, expected[i].FromId);
+        EXPECT_EQ(actual[i].ToId, expected[i].ToId);
+        EXPECT_DOUBLE_EQ(actual[i].Quantity, expected[i].Quantity);
+        EXPECT_EQ(actual[i].Method, expected[i].Method);
+        EXPECT_EQ(actual[i].Valid, expected[i].Valid);
+    }
+}
