@@ -99,6 +99,13 @@ void TKXStore::Close() {
     std::lock_guard guard(FLock);
     if (!FConn)
         return;
+    // Queries kept by their owners keep the old connection alive until they are freed. Ending their
+    // result sets and a pending transaction now gives up its file locks, so a store opened again
+    // (a restore does that) can write at once.
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(FConn, nullptr); stmt; stmt = sqlite3_next_stmt(FConn, stmt))
+        sqlite3_reset(stmt);
+    if (!sqlite3_get_autocommit(FConn))
+        sqlite3_exec(FConn, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(FConn);
     FConn = nullptr;
 }

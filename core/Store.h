@@ -115,6 +115,8 @@ public:
     // Opens (and creates) the encrypted file with the program's key. Never raises: false with
     // LastError set when the file cannot be opened, is not encrypted with that key or is damaged.
     bool Open();
+    // Disconnects: ends every result set and a pending transaction of the connection (the file is
+    // left unlocked); transaction holds of the lock are not touched (Rollback gives them back).
     void Close();
     bool IsOpen() const;
     const QString& FileName() const { return FFileName; }

@@ -421,7 +421,9 @@ TEST_F(RepoRules, EachColumnRuleStoresWhatTheSchemaExpects) {
     const Case cases[] = {
         {"text", "vehicle", "name", "''", "'Golf ''GTI'''"},
         {"text", "vehicle", "currency", "'EUR'", "'CHF'"},
+        {"text", "vehicle", "vehicle_type_id", "''", "'vt.car'"},
         {"text", "contact", "name", "''", nullptr},
+        {"text or NULL", "contact", "street", "NULL", nullptr},
         {"text or NULL", "vehicle", "plate", "NULL", "'ZH 12345'"},
         {"text or NULL", "entry_trip", "place_from", "NULL", "'München'"},
         {"integer", "vehicle", "sort", "0", "7"},

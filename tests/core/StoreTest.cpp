@@ -330,6 +330,31 @@ TEST(Store, QueryKeptAcrossCloseAndOpenRunsOnTheNewConnection) {
     EXPECT_EQ(query->Int(0), 5);
 }
 
+TEST(Store, CloseLeavesTheFileFreeForTheReopenedStore) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE t (a BIGINT)");
+    store.Exec("INSERT INTO t VALUES (1), (2)");
+    const auto write = [&](int64_t value) { store.Exec("INSERT INTO t VALUES (:a)", {value}); };
+
+    auto reading = store.NewQuery("SELECT a FROM t");
+    reading->Open(); // its result set is still open when the store closes
+    store.Close();
+    ASSERT_TRUE(store.Open());
+    EXPECT_NO_THROW(write(3));
+    reading->Open(); // prepared again on the new connection, so that one stays alive after closing too
+    reading->Close();
+
+    store.StartTransaction();
+    write(4);
+    store.Close(); // a closed connection's transaction is gone, not kept pending
+    ASSERT_TRUE(store.Open());
+    store.Rollback();
+    EXPECT_EQ(store.TxHeld(), 0);
+    EXPECT_NO_THROW(write(5));
+    EXPECT_EQ(store.ScalarStr("SELECT group_concat(a) FROM t", {}, ""), "1,2,3,5");
+}
+
 TEST(Store, IsoDateConversions) {
     struct TCase {
         const char* Text;
