@@ -54,11 +54,7 @@ TKXStore::TKXStore(QString fileName) : FFileName(std::move(fileName)) {
     sqlite3_initialize();
 }
 
-TKXStore::~TKXStore() {
-    Close();
-    if (FConn)
-        sqlite3_close_v2(FConn);
-}
+TKXStore::~TKXStore() { Close(); }
 
 bool TKXStore::Open() {
     std::lock_guard guard(FLock);
@@ -248,6 +244,8 @@ TKXStoreQuery::~TKXStoreQuery() {
 }
 
 void TKXStoreQuery::Bind(int index, const TKXValue& value) {
+    if (index < 0)
+        throw EKXStore(QStringLiteral("Ungültige Parameternummer: %1").arg(index));
     if (index >= static_cast<int>(FParams.size()))
         FParams.resize(index + 1);
     FParams[index] = value;
