@@ -14,8 +14,6 @@
 
 namespace kx {
 
-using catalogimpl::TStoreLockGuard;
-
 namespace {
 
 constexpr std::array<TCatalogDef, 16> KCatalogDefs{{
@@ -311,7 +309,7 @@ bool AppliesToMatches(const QString& appliesTo, const QString& typeKey, const QS
 
 std::vector<TKXCatalogItem> TKXCatalog::Items(const QString& catalog, const QString& vehicleTypeKey,
                                               const QString& vehicleId, bool includeHidden, bool english) {
-    TStoreLockGuard lock(FStore);
+    TKXStoreLock lock(FStore);
     const TResolvedType type = ResolveVehicleType(FStore, vehicleTypeKey, vehicleId);
     std::vector<TKXCatalogItem> items = LoadItems(FStore, catalog, english);
     const TFoldedOverrides overrides = LoadOverrides(FStore, catalog, type.Id, vehicleId);
@@ -338,7 +336,7 @@ QString TKXCatalog::ItemName(const QString& id, bool english) {
 }
 
 std::vector<TKXCatalogInfo> TKXCatalog::CatalogDefs() {
-    TStoreLockGuard lock(FStore);
+    TKXStoreLock lock(FStore);
     std::vector<TKXCatalogInfo> infos;
     auto query = FStore.NewQuery(QStringLiteral(
         "SELECT c.key, c.name_de, c.name_en, c.hierarchical, (SELECT COUNT(*) FROM catalog_item i "

@@ -13,7 +13,6 @@
 namespace kx {
 
 using catalogimpl::TextOrNull;
-using catalogimpl::TStoreLockGuard;
 
 namespace {
 
@@ -146,7 +145,7 @@ QJsonObject ParseCatalogFile(const QString& json) {
 } // namespace
 
 QString TKXCatalog::ExportOwnJson() {
-    TStoreLockGuard lock(FStore);
+    TKXStoreLock lock(FStore);
     return JsonObject({{"format", JsonString(KFormat)},
                        {"version", QStringLiteral("1")},
                        {"items", ExportItems(FStore)},
@@ -155,7 +154,7 @@ QString TKXCatalog::ExportOwnJson() {
 
 void TKXCatalog::ImportOwnJson(const QString& json) {
     const QJsonObject root = ParseCatalogFile(json);
-    TStoreLockGuard lock(FStore);
+    TKXStoreLock lock(FStore);
     const QString now = NowUtcIso();
     InTransaction([&] {
         // Items first, so that an override may name an item of the same file.

@@ -7,18 +7,6 @@
 
 namespace kx::catalogimpl {
 
-// Holds one entry of the store lock for a scope.
-class TStoreLockGuard {
-public:
-    explicit TStoreLockGuard(TKXStore& store) : FStore(store) { FStore.Lock(); }
-    ~TStoreLockGuard() { FStore.Unlock(); }
-    TStoreLockGuard(const TStoreLockGuard&) = delete;
-    TStoreLockGuard& operator=(const TStoreLockGuard&) = delete;
-
-private:
-    TKXStore& FStore;
-};
-
 // Drops leading and trailing blanks and control characters (codes up to 32), as names and tokens are
 // compared everywhere in the catalogs; other white space (such as a no-break space) is kept.
 inline QString TrimBlanks(const QString& text) {

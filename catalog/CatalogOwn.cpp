@@ -10,7 +10,6 @@ namespace kx {
 
 using catalogimpl::TextOrNull;
 using catalogimpl::TrimBlanks;
-using catalogimpl::TStoreLockGuard;
 
 namespace {
 
@@ -61,7 +60,7 @@ bool TKXCatalog::WouldCloseLoop(const QString& id, const QString& parentId) {
 QString TKXCatalog::AddOwnItem(const QString& catalog, const QString& parentId, const QString& nameDe,
                                const QString& nameEn, const QString& appliesTo, const QString& defaults,
                                const QString& icon) {
-    TStoreLockGuard lock(FStore);
+    TKXStoreLock lock(FStore);
     const QString de = NameOrFail(nameDe);
     if (FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog WHERE key = :k"), {catalog}, 0) == 0)
         Fail(QStringLiteral("Unbekannter Katalog: ") + catalog);
@@ -94,7 +93,7 @@ QString TKXCatalog::AddOwnItem(const QString& catalog, const QString& parentId, 
 void TKXCatalog::UpdateOwnItem(const QString& id, const QString& parentId, const QString& nameDe,
                                const QString& nameEn, const QString& appliesTo, const QString& defaults,
                                const QString& icon) {
-    TStoreLockGuard lock(FStore);
+    TKXStoreLock lock(FStore);
     if (IsSystemItem(id))
         Fail(QStringLiteral("Systemeinträge können nicht geändert werden (Alias über Overrides)."));
     if (!IsOwnItem(id))
@@ -113,7 +112,7 @@ void TKXCatalog::UpdateOwnItem(const QString& id, const QString& parentId, const
 }
 
 void TKXCatalog::DeleteOwnItem(const QString& id) {
-    TStoreLockGuard lock(FStore);
+    TKXStoreLock lock(FStore);
     if (IsSystemItem(id))
         Fail(QStringLiteral("Systemeinträge können nicht gelöscht werden (stattdessen ausblenden)."));
     if (!IsOwnItem(id))
@@ -151,7 +150,7 @@ void TKXCatalog::SetOverride(const QString& itemId, int scope, const QString& sc
         Fail(QStringLiteral("Ungültiger Bereich: %1").arg(scope));
     if (scope != 0 && scopeId.isEmpty())
         Fail(QStringLiteral("Für Fahrzeugart / Fahrzeug fehlt die Kennung (scope_id)."));
-    TStoreLockGuard lock(FStore);
+    TKXStoreLock lock(FStore);
     if (FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog_item WHERE id = :i AND deleted = 0"),
                          {itemId}, 0) == 0)
         Fail(QStringLiteral("Eintrag nicht gefunden: ") + itemId);

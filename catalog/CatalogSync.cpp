@@ -13,7 +13,6 @@
 namespace kx {
 
 using catalogimpl::TextOrNull;
-using catalogimpl::TStoreLockGuard;
 
 namespace {
 
@@ -98,7 +97,7 @@ int64_t ParseCatalogColor(const QString& text) {
 void TKXCatalog::SyncSystemCatalog(bool force) {
     FLastSyncRan = false;
     FLastInserted = FLastUpdated = FLastRemoved = FLastSyncMs = 0;
-    TStoreLockGuard lock(FStore);
+    TKXStoreLock lock(FStore);
     if (!force && FStore.GetMeta(KCatalogVersionKey, {}) == KCatalogVersion)
         return;
     QElapsedTimer stopwatch;

@@ -194,18 +194,6 @@ void RebuildTable(TKXStore& store, const QString& table, const QString& createTe
         store.Exec(index);
 }
 
-// Releases the store lock on every way out of the migration.
-class TStoreLockGuard {
-public:
-    explicit TStoreLockGuard(TKXStore& store) : FStore(store) { FStore.Lock(); }
-    ~TStoreLockGuard() { FStore.Unlock(); }
-    TStoreLockGuard(const TStoreLockGuard&) = delete;
-    TStoreLockGuard& operator=(const TStoreLockGuard&) = delete;
-
-private:
-    TKXStore& FStore;
-};
-
 void RunStepInTransaction(TKXStore& store, int step) {
     RunInTransaction(store, [&] {
         RunMigrationStep(store, step);
@@ -290,7 +278,7 @@ void RunMigrationStep(TKXStore& store, int step) {
 }
 
 void MigrateSchemaTo(TKXStore& store, int target) {
-    TStoreLockGuard lock(store);
+    TKXStoreLock lock(store);
     int version = SchemaVersion(store);
     if (version > KSchemaVersion)
         throw EKXStore(QStringLiteral("Datenbank ist neuer (Schema %1) als das Programm (Schema %2). "

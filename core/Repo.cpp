@@ -11,18 +11,6 @@ namespace {
 
 // ---- locking and statements ----------------------------------------------------------------------
 
-// Holds one entry of the store's reentrant lock for a scope.
-class TStoreLock {
-public:
-    explicit TStoreLock(TKXStore& store) : FStore(store) { FStore.Lock(); }
-    ~TStoreLock() { FStore.Unlock(); }
-    TStoreLock(const TStoreLock&) = delete;
-    TStoreLock& operator=(const TStoreLock&) = delete;
-
-private:
-    TKXStore& FStore;
-};
-
 std::unique_ptr<TKXStoreQuery> OpenQuery(TKXStore& store, const QString& sql, const TKXParams& params) {
     auto query = store.NewQuery(sql);
     query->SetParams(params);
@@ -31,7 +19,7 @@ std::unique_ptr<TKXStoreQuery> OpenQuery(TKXStore& store, const QString& sql, co
 }
 
 double ScalarReal(TKXStore& store, const QString& sql, const TKXParams& params, double def) {
-    TStoreLock lock(store);
+    TKXStoreLock lock(store);
     auto query = OpenQuery(store, sql, params);
     return query->Eof() || query->IsNull(0) ? def : query->Dbl(0);
 }
@@ -713,7 +701,7 @@ void ReadBaseColumns(const TKXStoreQuery& q, const TBasePositions& at, TKXBase& 
 
 template <class T>
 std::vector<T> QueryRows(TKXStore& store, const QString& sql, const TKXParams& params) {
-    TStoreLock lock(store);
+    TKXStoreLock lock(store);
     auto query = OpenQuery(store, sql, params);
     std::vector<T> rows;
     if (query->Eof())
@@ -750,7 +738,7 @@ bool ReadPart(TKXStore& store, const QString& entryId, P& part) {
 }
 
 void LoadEntryDetails(TKXStore& store, TKXEntry& entry) {
-    TStoreLock lock(store); // the three reads see one state of the database
+    TKXStoreLock lock(store); // the three reads see one state of the database
     entry.HasFuel = ReadPart(store, entry.Id, entry.Fuel);
     entry.HasTrip = ReadPart(store, entry.Id, entry.Trip);
     entry.ServiceItems = QueryRows<TKXServiceItem>(
@@ -772,7 +760,7 @@ void AppendValues(const TColumns<T>& columns, const T& record, TKXParams& values
 template <class T>
 void UpsertRow(TWriter& writer, T& record) {
     const TMapping<T>& m = MappingOf<T>();
-    TStoreLock lock(writer.Store());
+    TKXStoreLock lock(writer.Store());
     const QString now = NowUtcIso();
     // A soft-deleted row still exists: saving the record updates (and may revive) it.
     const bool exists = !record.Id.isEmpty() && writer.ScalarInt(m.CountById, {record.Id}, 0) > 0;
@@ -1083,7 +1071,7 @@ void TKXRepo::SaveEntry(TKXEntry& entry) {
 }
 
 void TKXRepo::SaveEntries(std::span<TKXEntry> entries) {
-    TStoreLock lock(FStore);
+    TKXStoreLock lock(FStore);
     TWriter writer(FStore);
     RunInTransaction(FStore, [&] {
         for (TKXEntry& entry : entries)
@@ -1147,7 +1135,7 @@ std::vector<TKXFuelPoint> TKXRepo::FuelPoints(const QString& vehicleId, int tank
                           "e.created_at, e.id");
     enum { cId, cDate, cCounter, cQuantity, cFull, cLevel, cMissed };
     std::vector<TKXFuelPoint> points;
-    TStoreLock lock(FStore);
+    TKXStoreLock lock(FStore);
     for (auto query = OpenQuery(FStore, sql, params); !query->Eof(); query->Next()) {
         TKXFuelPoint& point = points.emplace_back();
         point.Id = query->Str(cId);

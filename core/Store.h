@@ -165,6 +165,19 @@ bool IsPlainDatabaseFile(const QString& fileName); // the file shows "CREATE TAB
 // The process-wide store on TKXPaths::DatabaseFile(), created (not opened) on the first call.
 TKXStore& SharedStore();
 
+// Holds one entry of a store's lock for a scope, so that several statements see one state of the
+// database and no other thread's work comes between them.
+class TKXStoreLock {
+public:
+    explicit TKXStoreLock(TKXStore& store) : FStore(store) { FStore.Lock(); }
+    ~TKXStoreLock() { FStore.Unlock(); }
+    TKXStoreLock(const TKXStoreLock&) = delete;
+    TKXStoreLock& operator=(const TKXStoreLock&) = delete;
+
+private:
+    TKXStore& FStore;
+};
+
 // Runs body inside a transaction of store: commits after it, rolls back and rethrows on any exception.
 template <class F>
 void RunInTransaction(TKXStore& store, F&& body) {
