@@ -85,6 +85,16 @@ void BM_BuildInsights(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildInsights)->Unit(benchmark::kMillisecond);
 
+// A vehicle of the reference fleet (2,000 entries over 10 years): the usual dashboard rebuild.
+void BM_BuildInsightsFleetCar(benchmark::State& state) {
+    TFiguresData& data = ReferenceFleet();
+    const QString car = data.Fleet().VehicleIds.at(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildInsights(data.Repo(), car, KYear, KToday));
+    state.counters["entries"] = BuildInsights(data.Repo(), car, KYear, KToday).EntryCount;
+}
+BENCHMARK(BM_BuildInsightsFleetCar)->Unit(benchmark::kMillisecond);
+
 void BM_EntriesOfAllVehicles(benchmark::State& state) {
     TFiguresData& data = ReferenceFleet();
     for (auto _ : state)
