@@ -133,6 +133,16 @@ double FillPeriods(int year, const TAgriTally& tally, TKXAgriDieselReport& repor
     return sum;
 }
 
+QStringList LiveWithdrawalIds(TKXStore& store, const QString& entryId) {
+    QStringList ids;
+    const auto query = store.NewQuery(QStringLiteral(
+        "SELECT id FROM farm_tank_move WHERE entry_id = :p0 AND deleted = 0 ORDER BY created_at, rowid"));
+    query->Bind(0, entryId);
+    for (query->Open(); !query->Eof(); query->Next())
+        ids << query->Str(0);
+    return ids;
+}
+
 void WriteWithdrawal(TKXRepo& repo, const TKXEntry& entry, const QStringList& liveIds) {
     const bool wanted =
         !entry.Deleted && entry.Kind == ekFuel && entry.HasFuel && !entry.Fuel.FarmTankId.isEmpty();
@@ -232,19 +242,13 @@ void SyncFarmWithdrawal(TKXRepo& repo, const TKXEntry& entry) {
     if (entry.Id.isEmpty())
         return;
     TKXStore& store = repo.Store();
-    QStringList liveIds;
-    {
-        const auto query = store.NewQuery(QStringLiteral(
-            "SELECT id FROM farm_tank_move WHERE entry_id = :p0 AND deleted = 0 ORDER BY created_at, rowid"));
-        query->Bind(0, entry.Id);
-        for (query->Open(); !query->Eof(); query->Next())
-            liveIds << query->Str(0);
-    }
-    const auto write = [&] { WriteWithdrawal(repo, entry, liveIds); };
+    // The lookup and the writes form one step, so no sync can slip a withdrawal in between.
+    const auto sync = [&] { WriteWithdrawal(repo, entry, LiveWithdrawalIds(store, entry.Id)); };
+    const TKXStoreLock lock(store);
     if (store.InTransaction())
-        write();
+        sync(); // the caller's transaction, which this thread holds
     else
-        RunInTransaction(store, write);
+        RunInTransaction(store, sync);
 }
 
 } // namespace kx

@@ -2,6 +2,8 @@
 
 #include "FiguresFixture.h"
 
+#include <stdexcept>
+
 using namespace kx;
 using namespace kx::test;
 
@@ -274,6 +276,23 @@ TEST_F(FarmTank, SecondLiveWithdrawalOfAnEntryIsRemoved) {
     SyncFarmWithdrawal(Repo(), entry);
     EXPECT_EQ(LiveWithdrawals(entry.Id), 1);
     EXPECT_DOUBLE_EQ(FarmTankBalance(Repo(), tank, Day(2025, 12, 31)), -80);
+}
+
+TEST_F(FarmTank, WithdrawalJoinsTheCallersTransaction) {
+    const QString tank = AddFarmTank(QStringLiteral("A"));
+    const QString tractor = AddVehicle(QStringLiteral("Traktor"), {.Type = "vt.tractor"});
+    TKXEntry entry =
+        MakeEntry(tractor, {.Date = Day(2025, 5, 5), .Kind = ekFuel, .Quantity = 80, .FarmTank = tank});
+    Repo().SaveEntry(entry);
+    EXPECT_THROW(RunInTransaction(Store(),
+                                  [&] {
+                                      SyncFarmWithdrawal(Repo(), entry);
+                                      throw std::runtime_error("a later step of the caller fails");
+                                  }),
+                 std::runtime_error);
+    EXPECT_EQ(LiveWithdrawals(entry.Id), 0); // rolled back with the caller's work
+    RunInTransaction(Store(), [&] { SyncFarmWithdrawal(Repo(), entry); });
+    EXPECT_EQ(LiveWithdrawals(entry.Id), 1);
 }
 
 TEST_F(FarmTank, UnsavedEntryMakesNoWithdrawal) {
