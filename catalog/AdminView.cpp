@@ -1,4 +1,5 @@
 #include "catalog/AdminView.h"
+#include "core/Text.h"
 
 #include "catalog/CatalogInternal.h"
 #include "core/Store.h"
@@ -64,14 +65,6 @@ std::vector<int> TreeRows(const std::vector<TKXCatalogItem>& rows, const TKXExpa
             skipLevel = row.Level;
     }
     return result;
-}
-
-// Group words are ASCII keys; other letters are left as written.
-QString AsciiLower(QString text) {
-    for (QChar& c : text)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return text;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "catalog/Catalog.h"
+#include "core/Text.h"
 
 #include "catalog/CatalogInternal.h"
 #include "core/Lang.h"
@@ -55,10 +56,6 @@ struct TResolvedType {
 int ClampToInt(int64_t value) {
     return static_cast<int>(
         std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-bool SameAscii(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 TResolvedType ResolveVehicleType(TKXStore& store, const QString& vehicleTypeKey, const QString& vehicleId) {

@@ -1,18 +1,11 @@
 #include "catalog/EntryCalc.h"
+#include "core/Text.h"
 
 #include <cmath>
 
 namespace kx {
 
 namespace {
-
-QString AsciiLower(const QString& text) {
-    QString result = text;
-    for (QChar& c : result)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(static_cast<char16_t>(c.unicode() + 32));
-    return result;
-}
 
 // An optionally signed decimal integer, surrounding blanks allowed.
 bool ReadInt(const QString& text, int& value) {

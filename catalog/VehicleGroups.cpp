@@ -1,4 +1,5 @@
 #include "catalog/VehicleGroups.h"
+#include "core/Text.h"
 
 #include <array>
 
@@ -56,19 +57,9 @@ constexpr std::array<const char*, 8> KMotorizedMachines{
     "vt.excavator", "vt.telehandler",     "vt.forklift", "vt.lawn_tractor",
 };
 
-char16_t AsciiLower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-
 // Only ASCII letters fold: a key with some other character must match it exactly.
 bool SameKey(const QString& key, const char* builtIn) {
-    const QLatin1String other(builtIn);
-    if (key.size() != other.size())
-        return false;
-    for (qsizetype i = 0; i < key.size(); ++i)
-        if (AsciiLower(key[i].unicode()) != AsciiLower(static_cast<char16_t>(other[i].unicode())))
-            return false;
-    return true;
+    return SameAscii(key, QString::fromLatin1(builtIn));
 }
 
 } // namespace

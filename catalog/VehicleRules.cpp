@@ -1,4 +1,5 @@
 #include "catalog/VehicleRules.h"
+#include "core/Text.h"
 
 #include "catalog/VehicleGroups.h"
 #include "core/Clock.h"
@@ -14,22 +15,6 @@ namespace {
 const char* const KLabelAt = "Letzte §57a-Begutachtung";
 const char* const KLabelCh = "Letzte MFK-Prüfung";
 const char* const KLabelDe = "Letzte Hauptuntersuchung (HU)";
-
-QString AsciiLower(const QString& text) {
-    QString result = text;
-    for (QChar& c : result)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(static_cast<char16_t>(c.unicode() + 32));
-    return result;
-}
-
-QString AsciiUpper(const QString& text) {
-    QString result = text;
-    for (QChar& c : result)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(static_cast<char16_t>(c.unicode() - 32));
-    return result;
-}
 
 bool SameKey(const QString& a, const char* b) {
     return AsciiLower(a) == QLatin1String(b);

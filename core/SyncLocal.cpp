@@ -1,4 +1,5 @@
 #include "core/SyncLocal.h"
+#include "core/Text.h"
 
 #include <array>
 
@@ -77,20 +78,6 @@ QString TriggerStatement(const TKXSyncTableDef& table, const TTriggerKind& kind)
            QStringLiteral("', ") + row + QLatin1Char('.') + table.KeyCol + QStringLiteral("); END");
 }
 
-// Table names are ASCII; only ASCII letters fold, so no Unicode case rule can make a foreign name match.
-bool SameAsciiName(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
-    const auto fold = [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= u'A' && u <= u'Z') ? char16_t(u + (u'a' - u'A')) : u;
-    };
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return true;
-}
-
 } // namespace
 
 const std::vector<TKXSyncTableDef>& SyncTables() {
@@ -101,7 +88,7 @@ const std::vector<TKXSyncTableDef>& SyncTables() {
 int SyncTableIndex(const QString& table) {
     const auto& tables = SyncTables();
     for (int i = 0; i < static_cast<int>(tables.size()); ++i)
-        if (SameAsciiName(tables[i].Name, table))
+        if (SameAscii(tables[i].Name, table))
             return i;
     return -1;
 }

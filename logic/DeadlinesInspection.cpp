@@ -9,12 +9,6 @@ namespace kx {
 
 namespace deadlines {
 
-namespace {
-char16_t AsciiLower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-} // namespace
-
 int MonthIndex(TDate date) {
     int y, m, d;
     DecodeDate(date, y, m, d);
@@ -37,26 +31,6 @@ void AppendNote(QString& note, const QString& sentence) {
 
 void AppendNote(QString& note, const char* sentence) {
     AppendNote(note, QString::fromUtf8(sentence));
-}
-
-bool SameAscii(QStringView a, QStringView b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i].unicode()) != AsciiLower(b[i].unicode()))
-            return false;
-    return true;
-}
-
-int CompareAscii(QStringView a, QStringView b) {
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t ca = AsciiLower(a[i].unicode());
-        const char16_t cb = AsciiLower(b[i].unicode());
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 bool TypeIn(const QString& typeKey, std::initializer_list<const char*> keys) {

@@ -2,6 +2,7 @@
 // Internal parts of KX.Deadlines shared by the country rules: month arithmetic, the note
 // convention and the per-country entry points (reached only through NextMainInspection).
 
+#include "core/Text.h"
 #include "logic/Deadlines.h"
 
 #include <QString>
@@ -18,10 +19,8 @@ TDate LastDayOfMonthIndex(int monthIndex);
 void AppendNote(QString& note, const QString& sentence);
 void AppendNote(QString& note, const char* sentence);
 
-// Equal when only the letter case of ASCII letters differs (umlauts must match exactly).
-bool SameAscii(QStringView a, QStringView b);
-// Ordinal comparison with ASCII letters folded to lower case (< 0, 0, > 0).
-int CompareAscii(QStringView a, QStringView b);
+using kx::CompareAscii;
+using kx::SameAscii;
 // ASCII case-insensitive membership of a type key in a list of built-in keys.
 bool TypeIn(const QString& typeKey, std::initializer_list<const char*> keys);
 

@@ -1,4 +1,5 @@
 #include "logic/Fleet.h"
+#include "core/Text.h"
 
 #include "catalog/VehicleGroups.h"
 #include "core/Store.h"
@@ -14,18 +15,6 @@
 namespace kx {
 
 namespace {
-
-QString AsciiLower(const QString& text) {
-    QString result = text;
-    for (QChar& c : result)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(static_cast<char16_t>(c.unicode() + 32));
-    return result;
-}
-
-int CompareIgnoringAsciiCase(const QString& a, const QString& b) {
-    return AsciiLower(a).compare(AsciiLower(b));
-}
 
 bool IsOneOf(const QString& lowerKey, std::initializer_list<const char*> keys) {
     return std::any_of(keys.begin(), keys.end(),
@@ -129,7 +118,7 @@ void SortRows(TKXFleet& fleet, std::array<TKXFleetGroup, KVehicleGroupCount>& gr
                      [](const TKXFleetVehicle& a, const TKXFleetVehicle& b) {
                          if (a.Cost != b.Cost)
                              return a.Cost > b.Cost;
-                         return CompareIgnoringAsciiCase(a.Name, b.Name) < 0;
+                         return CompareAscii(a.Name, b.Name) < 0;
                      });
 
     for (TKXFleetGroup& group : groups) {
@@ -148,10 +137,10 @@ void SortRows(TKXFleet& fleet, std::array<TKXFleetGroup, KVehicleGroupCount>& gr
                              return a.State.Status > b.State.Status;
                          if (a.State.SortKey != b.State.SortKey)
                              return a.State.SortKey < b.State.SortKey;
-                         const int byTitle = CompareIgnoringAsciiCase(a.State.Title, b.State.Title);
+                         const int byTitle = CompareAscii(a.State.Title, b.State.Title);
                          if (byTitle != 0)
                              return byTitle < 0;
-                         return CompareIgnoringAsciiCase(a.VehicleName, b.VehicleName) < 0;
+                         return CompareAscii(a.VehicleName, b.VehicleName) < 0;
                      });
 
     for (const TKXFleetVehicle& row : fleet.Vehicles)
@@ -165,7 +154,7 @@ void SortRows(TKXFleet& fleet, std::array<TKXFleetGroup, KVehicleGroupCount>& gr
                      [&idle](const TKXFleetVehicle& a, const TKXFleetVehicle& b) {
                          if (idle(a) != idle(b))
                              return idle(a) > idle(b);
-                         return CompareIgnoringAsciiCase(a.Name, b.Name) < 0;
+                         return CompareAscii(a.Name, b.Name) < 0;
                      });
 }
 

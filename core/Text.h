@@ -1,0 +1,18 @@
+#pragma once
+// Letter case of ASCII letters only: keys and names compare this way, so that no Unicode case rule can make
+// an umlaut or a foreign letter match a built-in key by accident.
+
+#include <QString>
+#include <QStringView>
+
+namespace kx {
+
+char16_t AsciiLowerChar(char16_t c);
+QString AsciiLower(QString text);
+QString AsciiUpper(QString text);
+// Equal when only the case of ASCII letters differs.
+bool SameAscii(QStringView a, QStringView b);
+// Ordinal comparison with ASCII letters folded to lower case (< 0, 0, > 0).
+int CompareAscii(QStringView a, QStringView b);
+
+} // namespace kx
