@@ -417,7 +417,8 @@ void DrawRoundedBox(QPainter& painter, const QRectF& rect, const TKXCornerRadii&
 
 // ---- TKXRectangle ----
 
-TKXRectangle::TKXRectangle(QObject* owner) : TKXControl(owner) {
+TKXRectangle::TKXRectangle(QObject* owner)
+    : TKXControl(owner), FFill(TKXTheme::White), FStroke(TKXTheme::Black) {
     SetHitTest(true);
 }
 
@@ -461,7 +462,7 @@ void TKXRectangle::paintEvent(QPaintEvent*) {
 
 // ---- TKXLabel ----
 
-TKXLabel::TKXLabel(QObject* owner) : TKXControl(owner) {}
+TKXLabel::TKXLabel(QObject* owner) : TKXControl(owner), FSize(TKXTheme::FontBody), FColor(TKXTheme::Black) {}
 
 void TKXLabel::SetText(const QString& text) {
     if (text == FText)

@@ -187,8 +187,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QRgb FFill = 0xFFFFFFFF;
-    QRgb FStroke = 0xFF000000;
+    QRgb FFill;
+    QRgb FStroke;
     double FThickness = 1;
     int FSides = sdAll;
     TKXCornerRadii FRadii;
@@ -235,9 +235,9 @@ protected:
 private:
     QString FText;
     QString FFamily;
-    double FSize = 15;
+    double FSize;
     bool FBold = false;
-    QRgb FColor = 0xFF000000;
+    QRgb FColor;
     TKXTextAlign FHAlign = taLeading;
     TKXTextAlign FVAlign = taCenter;
     bool FWordWrap = false;

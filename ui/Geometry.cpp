@@ -1,5 +1,7 @@
 #include "ui/Geometry.h"
 
+#include "ui/Theme.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -146,14 +148,16 @@ std::optional<TKXThumb> ThumbGeometry(double barWidth, double barHeight, double 
                                       double contentHeight, double viewTop, bool wide) {
     if (viewHeight <= 0 || viewHeight + 0.5 >= contentHeight)
         return std::nullopt;
-    const double track = barHeight - 8;
-    if (track < 32)
+    const double inset = TKXTheme::ScrollInset;
+    const double minLength = TKXTheme::ScrollThumbMinLength;
+    const double track = barHeight - 2 * inset;
+    if (track < minLength)
         return std::nullopt;
-    const double length = std::max(32.0, track * viewHeight / contentHeight);
+    const double length = std::max(minLength, track * viewHeight / contentHeight);
     const double travel = track - length;
     const double f = std::clamp(viewTop / (contentHeight - viewHeight), 0.0, 1.0);
-    const double w = wide ? 8 : 5;
-    return TKXThumb{QRectF((barWidth - w) / 2, travel * f + 4, w, length), travel};
+    const double w = wide ? TKXTheme::ScrollThumbHotWidth : TKXTheme::ScrollThumbWidth;
+    return TKXThumb{QRectF((barWidth - w) / 2, travel * f + inset, w, length), travel};
 }
 
 double ClampScroll(double top, double viewHeight, double contentHeight) {
@@ -168,7 +172,7 @@ double DragScrollTarget(double pointerY, double dragOffset, double travel, doubl
                         double contentHeight) {
     if (travel <= 0)
         return 0;
-    return (contentHeight - viewHeight) * (pointerY - dragOffset - 4) / travel;
+    return (contentHeight - viewHeight) * (pointerY - dragOffset - TKXTheme::ScrollInset) / travel;
 }
 
 double PageScrollTarget(double viewTop, double viewHeight, bool down) {

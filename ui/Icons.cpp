@@ -1,6 +1,8 @@
 #include "ui/Icons.h"
 
+#include "core/Text.h"
 #include "ui/SvgPath.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <array>
@@ -137,14 +139,18 @@ const QString KFillSuffix = QStringLiteral("_fill");
 
 } // namespace
 
+// Names compare in ASCII letter case only, so that no Unicode case rule (the Kelvin sign, the long s)
+// turns a foreign name into one of the table's.
 bool IsFilledIconName(const QString& name) {
-    return name.endsWith(KFillSuffix, Qt::CaseInsensitive);
+    return name.size() >= KFillSuffix.size() &&
+           SameAscii(QStringView(name).right(KFillSuffix.size()), KFillSuffix);
 }
 
 QString IconPath(const QString& name) {
-    const QString key = IsFilledIconName(name) ? name.left(name.size() - KFillSuffix.size()) : name;
+    const QStringView key =
+        IsFilledIconName(name) ? QStringView(name).left(name.size() - KFillSuffix.size()) : QStringView(name);
     for (const TIconEntry& entry : KIcons) {
-        if (key.compare(QLatin1String(entry.Name), Qt::CaseInsensitive) == 0)
+        if (SameAscii(key, QString::fromLatin1(entry.Name)))
             return QLatin1String(entry.Path);
     }
     return QString();
@@ -160,9 +166,9 @@ QStringList IconNames() {
 
 // ---- TKXIcon ----
 
-TKXIcon::TKXIcon(QObject* owner) : TKXControl(owner) {
+TKXIcon::TKXIcon(QObject* owner) : TKXControl(owner), FColor(TKXTheme::Black), FStroke(TKXTheme::IconStroke) {
     SetHitTest(false);
-    SetInitialSize(22, 22);
+    SetInitialSize(TKXTheme::IconSize, TKXTheme::IconSize);
 }
 
 void TKXIcon::SetIcon(const QString& name) {
@@ -188,7 +194,7 @@ void TKXIcon::SetStroke(double units) {
 void TKXIcon::paintEvent(QPaintEvent*) {
     if (FPath.isEmpty())
         return;
-    const TKXFit fit = FitSquare(Width(), Height(), 24);
+    const TKXFit fit = FitSquare(Width(), Height(), TKXTheme::IconBox);
     QTransform transform;
     transform.translate(fit.Dx, fit.Dy);
     transform.scale(fit.Scale, fit.Scale);

@@ -40,8 +40,8 @@ protected:
 
 private:
     QString FIcon;
-    QRgb FColor = 0xFF000000;
-    double FStroke = 2;
+    QRgb FColor;
+    double FStroke;
     QPainterPath FPath;
 };
 

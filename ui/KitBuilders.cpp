@@ -18,8 +18,6 @@ constexpr double KEmptyPadding = 24;
 constexpr double KEmptyGap = 10;
 constexpr double KEmptyCircle = 64;
 constexpr double KEmptyGlyph = 30;
-constexpr double KEmptyText = 15;
-constexpr double KEmptyButtonRow = 44;
 
 TKXControl* PlainLayout(QWidget* parent, double height) {
     auto* layout = new TKXControl(parent);
@@ -85,11 +83,11 @@ TKXCard* TKXKit::Empty(QWidget* parent, const QString& icon, const QString& titl
     TKXText* heading = Text(card, title, TKXTheme::FontEmptyTitle, TKXTheme::Navy, true, true);
     heading->SetHAlign(taCenter);
     if (!text.isEmpty()) {
-        TKXText* body = Text(card, text, KEmptyText, TKXTheme::Slate, false, false);
+        TKXText* body = Text(card, text, TKXTheme::FontBody, TKXTheme::Slate, false, false);
         body->SetHAlign(taCenter);
     }
     if (!button.isEmpty()) {
-        TKXControl* buttonRow = Row(card, KEmptyButtonRow);
+        TKXControl* buttonRow = Row(card, TKXTheme::ButtonHeight);
         Button(buttonRow, button, 0, std::move(onClick), QStringLiteral("plus"))->SetAlign(alCenter);
     }
     return card;

@@ -13,7 +13,6 @@ namespace kx {
 
 namespace {
 
-constexpr QRgb KWindowBackground = 0xFFF4F6FA;
 constexpr int KToastMs = 2600;
 
 const bool KRegistered = [] {
@@ -68,8 +67,9 @@ TfrmMain::TfrmMain(const TKXMainOptions& options)
 
 TfrmMain::~TfrmMain() {
     FToastTimer->stop();
-    FGpsHost->Shutdown();
-    FSyncHost->Shutdown();
+    // A host that fails to stop must neither keep the other from stopping nor leave the destructor.
+    RunGuarded("GPS host shut-down", [this] { FGpsHost->Shutdown(); });
+    RunGuarded("sync host shut-down", [this] { FSyncHost->Shutdown(); });
     TKXApp::Current().RemoveListener(FListener);
 }
 
@@ -161,7 +161,7 @@ void TfrmMain::RunGuardedStep(const char* where, const std::function<void()>& st
 
 void TfrmMain::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(KWindowBackground));
+    painter.fillRect(rect(), QColor::fromRgba(TKXTheme::WindowBackground));
 }
 
 } // namespace kx

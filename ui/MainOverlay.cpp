@@ -22,14 +22,11 @@ const TKXMargins KConfirmPadding(24, 24, 24, 20);
 constexpr double KConfirmGap = 20;
 constexpr double KConfirmTextGap = 8;
 constexpr double KConfirmTitleSize = 17;
-constexpr double KConfirmTextSize = 15;
 constexpr double KConfirmSpacer = 4;
-constexpr double KConfirmRow = 44;
 constexpr double KConfirmMinButton = 110;
 constexpr double KConfirmButtonGap = 10;
 
 constexpr double KToastRadius = 12;
-constexpr double KToastTextSize = 15;
 const TKXMargins KToastMargins(16, 6, 16, 6);
 
 TKXRectangle* CreatePanel(QObject* owner, QWidget* parent, bool mobile) {
@@ -160,10 +157,10 @@ void TfrmMain::BuildConfirm(TKXRectangle* panel, const QString& title, const QSt
     TKXKit::Text(stack, title, KConfirmTitleSize, TKXTheme::Ink, true, false);
     if (!text.isEmpty()) {
         stack->SetGap(KConfirmTextGap);
-        TKXKit::Text(stack, text, KConfirmTextSize, TKXTheme::Slate, false, false);
+        TKXKit::Text(stack, text, TKXTheme::FontBody, TKXTheme::Slate, false, false);
         TKXKit::Spacer(stack, KConfirmSpacer);
     }
-    TKXControl* row = TKXKit::Row(stack, KConfirmRow);
+    TKXControl* row = TKXKit::Row(stack, TKXTheme::ButtonHeight);
     QuestionButton(row, okText, 0, [onOk](QObject*) { onOk(); });
     TKXRectangle* cancel = QuestionButton(row, cancelText, 2, [onCancel](QObject*) { onCancel(); });
     cancel->SetMargins(TKXMargins(0, 0, KConfirmButtonGap, 0));
@@ -191,7 +188,7 @@ void TfrmMain::Toast(const QString& text, bool isError) {
     toast->SetHitTest(false);
     toast->SetFill(isError ? TKXTheme::DueStrong : TKXTheme::Navy);
     auto* label = new TKXLabel(this);
-    TKXTheme::StyleLabel(label, KToastTextSize, TKXTheme::White, true, false);
+    TKXTheme::StyleLabel(label, TKXTheme::FontBody, TKXTheme::White, true, false);
     label->SetHAlign(taCenter);
     label->SetWordWrap(true);
     label->SetText(text);
@@ -200,8 +197,8 @@ void TfrmMain::Toast(const QString& text, bool isError) {
     label->SetParent(toast);
     toast->TagObject = label;
 
-    const double width = ToastWidth(Width(), TextWidth(text, KToastTextSize, true, false));
-    const double textHeight = TextHeight(text, KToastTextSize, true, ToastWrapWidth(width));
+    const double width = ToastWidth(Width(), TextWidth(text, TKXTheme::FontBody, true, false));
+    const double textHeight = TextHeight(text, TKXTheme::FontBody, true, ToastWrapWidth(width));
     toast->SetSize(width, ToastHeight(textHeight));
     toast->SetParent(this);
     FToast = toast;

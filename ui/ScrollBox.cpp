@@ -138,7 +138,8 @@ void TKXScrollBar::paintEvent(QPaintEvent*) {
     const double opacity = AbsoluteOpacity();
     const double radius = thumb->Rect.width() / 2;
     if (FHot || FDrag) {
-        const QRectF track(thumb->Rect.left(), 4, thumb->Rect.width(), Height() - 8);
+        const double inset = TKXTheme::ScrollInset;
+        const QRectF track(thumb->Rect.left(), inset, thumb->Rect.width(), Height() - 2 * inset);
         painter.setOpacity(opacity * TKXTheme::ScrollTrackOpacity);
         DrawRoundedBox(painter, track, TKXCornerRadii(radius), TKXTheme::IceBlue, 0, 0);
     }

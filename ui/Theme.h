@@ -70,8 +70,9 @@ public:
     static constexpr QRgb MistBlue = 0xFFB9C6DE;
     static constexpr QRgb Amber = 0xFFFFB238;
     static constexpr QRgb Scrim = 0x730A1E44;
+    static constexpr QRgb WindowBackground = 0xFFF4F6FA; // behind the pages of the main window
     static constexpr QRgb White = 0xFFFFFFFF;
-    static constexpr QRgb Black = 0xFF000000;
+    static constexpr QRgb Black = 0xFF000000; // plain labels, rectangle borders and icons until styled
 
     // Status levels: background, text (badges) and strong foreground (due colours).
     static constexpr QRgb GoodBack = 0xFFE3F3EB;
@@ -135,8 +136,13 @@ public:
     static constexpr int GridMaxCols = 4;
     static constexpr double IconBox = 24; // drawing box of the vector icons
     static constexpr double IconStroke = 2;
+    static constexpr double IconSize = 22; // side of a new icon control
 
     // ---- slim scroll bar ----
+    static constexpr double ScrollThumbWidth = 5;
+    static constexpr double ScrollThumbHotWidth = 8; // under the pointer or while dragging
+    static constexpr double ScrollThumbMinLength = 32;
+    static constexpr double ScrollInset = 4; // free room above and below the track
     static constexpr double ScrollTrackOpacity = 0.7;
     static constexpr double ScrollThumbOpacity = 0.26;
     static constexpr double ScrollThumbHotOpacity = 0.45;

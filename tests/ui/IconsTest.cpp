@@ -56,6 +56,9 @@ TEST(Icons, NamesIgnoreCaseAndTheFillSuffix) {
     EXPECT_EQ(IconPath("Star_Fill"), IconPath("star"));
     EXPECT_TRUE(IsFilledIconName("star_FILL"));
     EXPECT_FALSE(IsFilledIconName("star"));
+    // Only ASCII letters fold: the Kelvin sign and the long s are not "k" and "s".
+    EXPECT_TRUE(IconPath(QString::fromUtf8("\u212Aey")).isEmpty());
+    EXPECT_TRUE(IconPath(QString::fromUtf8("\u017Ftar_fill")).isEmpty());
     EXPECT_TRUE(IconPath("nope").isEmpty());
     EXPECT_TRUE(IconPath("").isEmpty());
     EXPECT_TRUE(IconPath("_fill").isEmpty());

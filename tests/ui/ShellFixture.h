@@ -2,6 +2,7 @@
 // The headless fixture of the main window: the window on a temporary data folder with fake hosts,
 // driven by route and through the shell contract, read back as page stack, texts and geometry.
 
+#include "core/Errors.h"
 #include "core/Store.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Main.h"
@@ -13,21 +14,31 @@
 
 namespace kx::test {
 
-// Counts what the window asks of the sync host.
+// Counts what the window asks of the sync host; its shut-down can be made to fail.
 class TFakeSyncHost : public TKXIdleSyncHost {
 public:
     void Start() override { ++Starts; }
-    void Shutdown() override { ++Shutdowns; }
+    void Shutdown() override {
+        ++Shutdowns;
+        if (FailShutdown)
+            throw EKXError(QStringLiteral("Synchronisation lässt sich nicht beenden"));
+    }
     int Starts = 0;
     int Shutdowns = 0;
+    bool FailShutdown = false;
 };
 
 class TFakeGpsHost : public IKXGpsHost {
 public:
     void Start() override { ++Starts; }
-    void Shutdown() override { ++Shutdowns; }
+    void Shutdown() override {
+        ++Shutdowns;
+        if (FailShutdown)
+            throw EKXError(QStringLiteral("Abruf lässt sich nicht beenden"));
+    }
     int Starts = 0;
     int Shutdowns = 0;
+    bool FailShutdown = false;
 };
 
 // A page of the tests, registered under the routes "t_page" (plain), "t_edit" and "about" (both

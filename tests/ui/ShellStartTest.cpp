@@ -212,6 +212,7 @@ TEST_F(ShellStart, DataFolderIsCreatedAndBecomesTheDataRoot) {
 
 TEST_F(ShellStart, ClosingStopsTheHostsAndStopsListening) {
     Start();
+    FGps.FailShutdown = true; // stopped first; its failure must not keep sync running or escape
     CloseWindow();
     EXPECT_EQ(FSync.Shutdowns, 1);
     EXPECT_EQ(FGps.Shutdowns, 1);

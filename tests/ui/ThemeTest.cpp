@@ -196,7 +196,7 @@ TEST(Theme, StatusColoursByLevel) {
         {stGood, 0xFFE3F3EB, 0xFF16683F},
         {stSoon, 0xFFFFF2DF, 0xFF8A4500},
         {stDue, 0xFFFBE7E5, 0xFFA42A22},
-        {static_cast<TKXStatus>(7), 0xFFFBE7E5, 0xFFA42A22},
+        {static_cast<TKXStatus>(3), 0xFFFBE7E5, 0xFFA42A22}, // the one value beyond the named levels
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Status));
