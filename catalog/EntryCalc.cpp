@@ -51,12 +51,13 @@ bool SolveFuelTriple(TKXFuelValue target, double& quantity, Currency& unitPrice,
         quantity = Round2(static_cast<double>(amount.Raw()) / static_cast<double>(unitPrice.Raw()));
         return true;
     case fvUnitPrice:
-        if (quantity <= 0 || amount <= zero)
+        // Written as "not above zero" so that a quantity that is not a number is refused as well.
+        if (!(quantity > 0) || amount <= zero)
             return false;
         unitPrice = CurrencyFromDouble(3, amount.ToDouble() / quantity);
         return true;
     case fvAmount:
-        if (quantity <= 0 || unitPrice <= zero)
+        if (!(quantity > 0) || unitPrice <= zero)
             return false;
         amount = MulCurrency(unitPrice, quantity);
         return true;

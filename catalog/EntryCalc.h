@@ -36,7 +36,7 @@ struct TKXFuelTriple {
 
 // Computes target from the two other values when both are > 0: the quantity rounded to 2 decimals
 // (ties to even), the unit price to 3 and the amount to 2 decimals (ties away from zero). Returns
-// false and changes nothing when a given value is 0 or negative.
+// false and changes nothing when a given value is not above 0 (0, negative or not a number).
 bool SolveFuelTriple(TKXFuelValue target, double& quantity, Currency& unitPrice, Currency& amount);
 
 // x rounded to 2 decimals, ties to the even hundredth (the processor's default rounding).
@@ -66,7 +66,8 @@ bool ParseNewEntryRoute(const QString& route, TKXEntryKind& kind, bool& charge);
 int YearMonthKey(TDate date);
 
 // Reads a clock time typed as "h:m", "h.m", "hmm"/"hhmm" or "h"; true only for 0..23 and 0..59.
-// hour and minute are 0 when it fails.
+// When it fails, hour and minute are 0 for a text that does not read as numbers, else the values read
+// (24:00 leaves 24 and 0).
 bool TryParseTimeText(const QString& text, int& hour, int& minute);
 // The empty text (no time) or a time that parses.
 bool IsValidTimeText(const QString& text);

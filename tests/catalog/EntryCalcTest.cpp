@@ -1,5 +1,6 @@
 #include "catalog/EntryCalc.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -80,6 +81,8 @@ TEST(EntryCalc, SolveTripleRefusesValuesNotAboveZero) {
         {"price with negative quantity", fvUnitPrice, -3, 7, 10},
         {"amount without price", fvAmount, 5, 0, 9},
         {"amount with zero quantity", fvAmount, 0, 1.5, 9},
+        {"price with a quantity that is no number", fvUnitPrice, std::nan(""), 0, 10},
+        {"amount with a quantity that is no number", fvAmount, std::nan(""), 1.5, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -87,7 +90,7 @@ TEST(EntryCalc, SolveTripleRefusesValuesNotAboveZero) {
         Currency unitPrice = Money(row.unitPrice);
         Currency amount = Money(row.amount);
         EXPECT_FALSE(SolveFuelTriple(row.target, quantity, unitPrice, amount));
-        EXPECT_EQ(quantity, row.quantity);
+        EXPECT_TRUE(quantity == row.quantity || (std::isnan(quantity) && std::isnan(row.quantity)));
         EXPECT_EQ(unitPrice, Money(row.unitPrice));
         EXPECT_EQ(amount, Money(row.amount));
     }
