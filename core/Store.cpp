@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUuid>
+#include <optional>
 #include <sqlite3.h>
 
 namespace kx {
@@ -40,6 +41,44 @@ QByteArray RawKeyPragma() {
     return "PRAGMA key = \"x'" + hex + "'\"";
 }
 
+// Every page that leaves the engine's page cache has to be decrypted and its MAC checked again when
+// it is read next. The default cache (2 MiB) holds less than the entries of one busy vehicle, so each
+// rebuild of the key figures or the fleet overview decrypted the same pages again. 64 MiB holds the
+// whole file of a large fleet (100,000 entries make about 47 MiB) decrypted; the cache only grows as
+// far as pages are actually read. Temporary tables and sorts already stay in memory (the engine
+// is built with SQLITE_TEMP_STORE=2), and the cipher's memory wiping is off by default, so neither
+// needs a setting here. The encryption itself (cipher, KDF, HMAC, page size) is untouched.
+constexpr int KPageCacheKib = 65536;
+
+QByteArray PageCachePragma() {
+    return "PRAGMA cache_size = -" + QByteArray::number(KPageCacheKib);
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The date of a text that starts with ten ASCII characters with digits where IsoToDate reads its
+// three numbers; nullopt for any other text. Then the text's first ten characters are these bytes,
+// and IsoToDate would read the same numbers.
+std::optional<TDate> PlainIsoDate(QByteArrayView text) {
+    if (text.size() < 10)
+        return std::nullopt;
+    for (int i = 0; i < 10; ++i) {
+        const bool numberPosition = i != 4 && i != 7;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || (numberPosition && !IsDigit(text[i])))
+            return std::nullopt;
+    }
+    const auto number = [text](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    return EncodeDate(number(0, 4), number(5, 2), number(8, 2));
+}
+
 QString ErrorText(sqlite3* conn) {
     return conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString();
 }
@@ -54,7 +93,9 @@ TKXStore::TKXStore(QString fileName) : FFileName(std::move(fileName)) {
     sqlite3_initialize();
 }
 
-TKXStore::~TKXStore() { Close(); }
+TKXStore::~TKXStore() {
+    Close();
+}
 
 bool TKXStore::Open() {
     std::lock_guard guard(FLock);
@@ -77,6 +118,8 @@ bool TKXStore::Open() {
         if (sqlite3_exec(FConn, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseDb();
         if (sqlite3_exec(FConn, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+            RaiseDb();
+        if (sqlite3_exec(FConn, PageCachePragma().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseDb();
         return true;
     } catch (const EKXError& e) {
@@ -268,6 +311,7 @@ void TKXStoreQuery::Prepare() {
         if (sqlite3_prepare_v2(FStore.FConn, sql.constData(), static_cast<int>(sql.size()), &FStmt,
                                nullptr) != SQLITE_OK)
             FStore.RaiseDb();
+        FColumnCount = sqlite3_column_count(FStmt);
     }
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
@@ -350,8 +394,12 @@ QString TKXStoreQuery::FieldName(int column) const {
 }
 
 int TKXStoreQuery::FieldIndex(const QString& name) const {
+    // Compared as the engine stores the names, without a text per column: a record class looks up
+    // about a hundred columns of every result it reads. Column names are matched the way SQL matches
+    // them, without regard to the case of ASCII letters.
+    const QByteArray wanted = name.toUtf8();
     for (int i = 0, n = FieldCount(); i < n; ++i)
-        if (FieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (sqlite3_stricmp(sqlite3_column_name(FStmt, i), wanted.constData()) == 0)
             return i;
     return -1;
 }
@@ -364,7 +412,7 @@ int TKXStoreQuery::Column(const QString& name) const {
 }
 
 void TKXStoreQuery::CheckRow(int column) const {
-    if (FEof || !FStmt || column < 0 || column >= FieldCount())
+    if (FEof || !FStmt || column < 0 || column >= FColumnCount)
         throw EKXStore(QStringLiteral("Kein Datensatz oder unbekannte Spalte"));
 }
 
@@ -379,6 +427,12 @@ QString TKXStoreQuery::Str(int column) const {
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(FStmt, column)) : QString();
 }
 
+QByteArrayView TKXStoreQuery::Utf8(int column) const {
+    CheckRow(column);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(FStmt, column)) : QByteArrayView();
+}
+
 int64_t TKXStoreQuery::Int(int column) const {
     CheckRow(column);
     return sqlite3_column_int64(FStmt, column);
@@ -390,7 +444,12 @@ double TKXStoreQuery::Dbl(int column) const {
 }
 
 TDate TKXStoreQuery::Date(int column) const {
-    return IsoToDate(Str(column));
+    const QByteArrayView text = Utf8(column);
+    // Dates are read for every row of the figures; the usual yyyy-mm-dd text is taken straight from
+    // the engine's bytes, anything else goes the long way with the same result.
+    if (const std::optional<TDate> date = PlainIsoDate(text))
+        return *date;
+    return IsoToDate(QString::fromUtf8(text));
 }
 
 // ---- conventions ---------------------------------------------------------------------------------

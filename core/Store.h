@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Money.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -70,6 +71,9 @@ public:
 
     bool IsNull(int column) const;
     QString Str(int column) const; // NULL gives the empty text
+    // The text as the engine holds it (UTF-8), without a conversion: for comparing or looking up
+    // many rows cheaply. Valid until the query moves on or closes; NULL gives an empty view.
+    QByteArrayView Utf8(int column) const;
     int64_t Int(int column) const; // NULL gives 0
     double Dbl(int column) const;  // NULL gives 0
     bool Bool(int column) const { return Int(column) != 0; }
@@ -95,6 +99,7 @@ private:
     TKXStore& FStore;
     QString FSql;
     sqlite3_stmt* FStmt = nullptr;
+    int FColumnCount = 0; // of FStmt, checked on every column access
     std::vector<TKXValue> FParams;
     bool FHeld = false;
     bool FEof = true;
