@@ -62,10 +62,10 @@ QString InvalidReason(const TKXConsumptionInterval& interval, bool negative, boo
     return {};
 }
 
-TKXConsumptionInterval BuildInterval(const std::vector<TKXFillPoint>& sorted, size_t from, size_t to,
+TKXConsumptionInterval BuildInterval(const std::vector<const TKXFillPoint*>& sorted, size_t from, size_t to,
                                      double tankCapacity, double factor) {
-    const TKXFillPoint& start = sorted[from];
-    const TKXFillPoint& end = sorted[to];
+    const TKXFillPoint& start = *sorted[from];
+    const TKXFillPoint& end = *sorted[to];
     TKXConsumptionInterval interval;
     interval.FromId = start.Id;
     interval.FromDate = start.Date;
@@ -79,9 +79,9 @@ TKXConsumptionInterval BuildInterval(const std::vector<TKXFillPoint>& sorted, si
     bool negative = false;
     bool missed = false;
     for (size_t i = from + 1; i <= to; ++i) {
-        filled += sorted[i].Quantity;
-        negative = negative || sorted[i].Quantity < 0;
-        missed = missed || sorted[i].MissedBefore;
+        filled += sorted[i]->Quantity;
+        negative = negative || sorted[i]->Quantity < 0;
+        missed = missed || sorted[i]->MissedBefore;
     }
     const double capacity = tankCapacity > 0 ? tankCapacity : 0;
     interval.Quantity = LevelFraction(start) * capacity + filled - LevelFraction(end) * capacity;
@@ -128,14 +128,27 @@ std::vector<TKXConsumptionInterval> CalcConsumption(const std::vector<TKXFillPoi
     std::vector<TKXConsumptionInterval> intervals;
     if (points.empty())
         return intervals;
-    std::vector<TKXFillPoint> sorted = points;
-    std::stable_sort(sorted.begin(), sorted.end(), FillBefore);
+    // The fills are ordered through pointers: a vehicle has thousands of them, and copying every fill
+    // with its id cost more than the rule itself. The stable sort gives the pointers the order it
+    // would give the fills.
+    std::vector<const TKXFillPoint*> sorted;
+    sorted.reserve(points.size());
+    for (const TKXFillPoint& point : points)
+        sorted.push_back(&point);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TKXFillPoint* a, const TKXFillPoint* b) { return FillBefore(*a, *b); });
 
     const double factor = ConsumptionFactor(kind);
+    // One interval per anchor after the first, so the result is allocated once.
+    const auto anchors =
+        std::count_if(points.begin(), points.end(), [tankCapacity](const TKXFillPoint& point) {
+            return IsAnchorFill(point, tankCapacity);
+        });
+    intervals.reserve(anchors > 0 ? anchors - 1 : 0);
     bool haveAnchor = false;
     size_t previous = 0;
     for (size_t i = 0; i < sorted.size(); ++i) {
-        if (!IsAnchorFill(sorted[i], tankCapacity))
+        if (!IsAnchorFill(*sorted[i], tankCapacity))
             continue;
         if (haveAnchor)
             intervals.push_back(BuildInterval(sorted, previous, i, tankCapacity, factor));

@@ -118,11 +118,12 @@ double ReadingAt(const std::vector<TKXCounterReading>& sorted, TDate date) {
         return sorted.front().Value;
     if (date >= sorted.back().Date)
         return sorted.back().Value;
-    size_t i = 1;
-    while (sorted[i].Date < date)
-        ++i;
-    const TKXCounterReading& before = sorted[i - 1];
-    const TKXCounterReading& after = sorted[i];
+    // The first reading from the second on that is on or after the date; the dates are ascending,
+    // so a binary search finds it (the figures ask for dozens of days of a history of thousands).
+    const auto found = std::partition_point(sorted.begin() + 1, sorted.end(),
+                                            [date](const TKXCounterReading& r) { return r.Date < date; });
+    const TKXCounterReading& before = *(found - 1);
+    const TKXCounterReading& after = *found;
     if (after.Date == before.Date)
         return after.Value;
     return before.Value + static_cast<double>(date - before.Date) * (after.Value - before.Value) /
@@ -130,16 +131,22 @@ double ReadingAt(const std::vector<TKXCounterReading>& sorted, TDate date) {
 }
 
 double YearDistance(const std::vector<TKXCounterReading>& readings, int year) {
-    if (readings.size() < 2)
+    return YearDistanceOfSorted(SortedReadings(readings), year);
+}
+
+double YearDistanceOfSorted(const std::vector<TKXCounterReading>& sorted, int year) {
+    if (sorted.size() < 2)
         return 0;
-    const auto sorted = SortedReadings(readings);
     return std::max(0.0, ReadingAt(sorted, NewYear(year + 1)) - ReadingAt(sorted, NewYear(year)));
 }
 
 double DistanceForecast(const std::vector<TKXCounterReading>& readings, int year, TDate refDate) {
-    if (readings.size() < 2)
+    return DistanceForecastOfSorted(SortedReadings(readings), year, refDate);
+}
+
+double DistanceForecastOfSorted(const std::vector<TKXCounterReading>& sorted, int year, TDate refDate) {
+    if (sorted.size() < 2)
         return 0;
-    const auto sorted = SortedReadings(readings);
     const TDate yearStart = NewYear(year);
     const TDate yearEnd = NewYear(year + 1);
     const TDate observedFrom = std::max(yearStart, sorted.front().Date);

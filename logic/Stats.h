@@ -65,5 +65,9 @@ double YearDistance(const std::vector<TKXCounterReading>& readings, int year);
 // The whole year's distance projected from the rate observed up to refDate; 0 with fewer than 2
 // readings, an observed span under 30 days or no progress.
 double DistanceForecast(const std::vector<TKXCounterReading>& readings, int year, TDate refDate);
+// The same two for readings already in the order of SortedReadings (that order is not checked):
+// a caller that evaluates one history several times sorts it once.
+double YearDistanceOfSorted(const std::vector<TKXCounterReading>& sorted, int year);
+double DistanceForecastOfSorted(const std::vector<TKXCounterReading>& sorted, int year, TDate refDate);
 
 } // namespace kx
