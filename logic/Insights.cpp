@@ -48,11 +48,77 @@ TKXEntryKind SplitKindOf(TKXCostGroup group) {
     }
 }
 
+// The day ranges the cost figures sum over.
+struct TCostRanges {
+    TDate YearStart = KNoDate, YearEnd = KNoDate; // 1 January .. 31 December of the year
+    TDate RefDate = KNoDate;                      // end of the year to date
+    TDate PrevStart = KNoDate;                    // 1 January of the previous year
+    TDate PrevRef = KNoDate;                      // RefDate twelve months back
+
+    TCostRanges(int year, TDate refDate)
+        : YearStart(EncodeDate(year, 1, 1)), YearEnd(EncodeDate(year, 12, 31)), RefDate(refDate),
+          PrevStart(EncodeDate(year - 1, 1, 1)), PrevRef(IncMonth(refDate, -12)) {}
+
+    // True when the day can lie in one of the ranges: the hull of all of them, so that costs outside
+    // it can be left out without changing any sum.
+    bool MayCount(TDate day) const {
+        return day >= std::min(YearStart, PrevStart) &&
+               day <= std::max({YearEnd, RefDate, PrevRef, YearStart - 1});
+    }
+};
+
+// How the costs of one category, entry kind and series count: the category key, its top-level key
+// and its cost group.
+struct TCostClass {
+    QString CategoryKey, GroupKey;
+    TKXCostGroup Group = cgOther;
+};
+
+// Classifies costs once per distinct category, kind and series: a vehicle's thousands of entries use
+// a few dozen of them, and following the category tree and comparing the keys for every entry cost
+// more than reading the entry. Lives for one pass; main thread.
+class TCostClassifier {
+public:
+    explicit TCostClassifier(const TTopResolver& resolver) : FResolver(resolver) {}
+
+    // category and series are the entry's category_id and series_id as the engine holds them (UTF-8).
+    const TCostClass& Of(QByteArrayView category, TKXEntryKind kind, QByteArrayView series) {
+        // The probe only points at the engine's bytes; the stored key owns a copy.
+        const TKey probe{QByteArray::fromRawData(category.data(), category.size()), kind,
+                         QByteArray::fromRawData(series.data(), series.size())};
+        auto it = FClasses.constFind(probe);
+        if (it == FClasses.cend()) {
+            TCostClass costClass;
+            costClass.CategoryKey = QString::fromUtf8(category);
+            costClass.GroupKey = FResolver.Top(costClass.CategoryKey, kind);
+            costClass.Group = CostGroupOf(costClass.GroupKey, kind, QString::fromUtf8(series));
+            it = FClasses.insert({category.toByteArray(), kind, series.toByteArray()}, costClass);
+        }
+        return *it;
+    }
+
+private:
+    struct TKey {
+        QByteArray Category;
+        TKXEntryKind Kind;
+        QByteArray Series;
+        bool operator==(const TKey& other) const {
+            return Kind == other.Kind && Category == other.Category && Series == other.Series;
+        }
+    };
+    friend size_t qHash(const TKey& key, size_t seed) {
+        return qHashMulti(seed, key.Category, static_cast<int>(key.Kind), key.Series);
+    }
+
+    const TTopResolver& FResolver;
+    QHash<TKey, TCostClass> FClasses;
+};
+
 // The costs, counter readings and fill points of a vehicle's entries.
 struct TEntryFacts {
     int EntryCount = 0;
     int YearEntryCount = 0;
-    std::vector<TKXCostItem> Items;
+    std::vector<TKXCostItem> Items;   // only those a cost figure can count (TCostRanges::MayCount)
     std::vector<TKXCostGroup> Groups; // parallel to Items
     std::vector<TKXCounterReading> Readings;
     std::vector<TKXFillPoint> FillPoints; // of tank 1, in no particular order
@@ -62,14 +128,18 @@ struct TEntryFacts {
 struct TFactsWanted {
     bool Readings = false;   // the vehicle has a counter
     bool FillPoints = false; // ... and a tank
-    TDate YearStart = KNoDate, YearEnd = KNoDate;
+    // The cost figures look at two years at most; leaving the older costs out of the items keeps a
+    // long history from costing memory and time.
+    TCostRanges Ranges;
 };
 
 // One pass over the vehicle's live entries that reads only the columns the figures need, with the
 // fuel part of tank 1 joined in: the same fill points as the repository's list (live refuels with a
 // fuel part of that tank), whose order does not matter because the consumption rule sorts them.
 // Materialising whole entry records and reading the entries a second time for the fill points
-// would cost several times the figures themselves on a vehicle with thousands of entries.
+// would cost several times the figures themselves on a vehicle with thousands of entries. The join
+// key is NULL for every entry that is no refuel, so the engine looks up fuel parts only for
+// refuels; with the kind as a separate join condition it looked one up for every entry.
 TEntryFacts CollectFacts(TKXRepo& repo, const QString& vehicleId, const TTopResolver& resolver,
                          const TFactsWanted& wanted) {
     enum {
@@ -88,40 +158,30 @@ TEntryFacts CollectFacts(TKXRepo& repo, const QString& vehicleId, const TTopReso
     const auto query = repo.Store().NewQuery(
         QStringLiteral("SELECT e.kind, e.date, e.amount, e.category_id, e.counter_value, e.series_id, "
                        "f.entry_id, f.quantity, f.full_tank, f.level_after, f.missed_before FROM entry e "
-                       "LEFT JOIN entry_fuel f ON e.kind = %1 AND f.entry_id = e.id AND f.tank_nr = 1 "
-                       "WHERE e.deleted = 0 AND e.vehicle_id = :p0")
+                       "LEFT JOIN entry_fuel f ON f.entry_id = CASE WHEN e.kind = %1 THEN e.id END "
+                       "AND f.tank_nr = 1 WHERE e.deleted = 0 AND e.vehicle_id = :p0")
             .arg(static_cast<int>(ekFuel)));
     query->Bind(0, vehicleId);
+    TCostClassifier classifier(resolver);
     TEntryFacts facts;
-    // Sized once: growing these arrays row by row costs more than counting the rows first.
-    const auto expected = static_cast<size_t>(std::max<int64_t>(
-        0, repo.Store().ScalarInt(
-               QStringLiteral("SELECT COUNT(*) FROM entry WHERE deleted = 0 AND vehicle_id = :p0"),
-               {vehicleId}, 0)));
-    facts.Items.reserve(expected);
-    facts.Groups.reserve(expected);
-    if (wanted.Readings)
-        facts.Readings.reserve(expected);
-    if (wanted.FillPoints)
-        facts.FillPoints.reserve(expected);
     for (query->Open(); !query->Eof(); query->Next()) {
         ++facts.EntryCount;
         const TKXEntryKind kind = static_cast<TKXEntryKind>(query->Int(cKind));
         const TDate date = query->Date(cDate);
-        if (date >= wanted.YearStart && date <= wanted.YearEnd)
+        if (date >= wanted.Ranges.YearStart && date <= wanted.Ranges.YearEnd)
             ++facts.YearEntryCount;
         const Currency amount = query->Money(cAmount);
-        if (!amount.IsZero()) {
+        if (!amount.IsZero() && wanted.Ranges.MayCount(date)) {
+            const TCostClass& costClass = classifier.Of(query->Utf8(cCategory), kind, query->Utf8(cSeries));
             TKXCostItem item;
             item.Date = date;
             item.Amount = amount;
-            item.CategoryKey = query->Str(cCategory);
-            item.GroupKey = resolver.Top(item.CategoryKey, kind);
-            const TKXCostGroup group = CostGroupOf(item.GroupKey, kind, query->Str(cSeries));
-            item.Kind = SplitKindOf(group);
-            item.IsFixed = group == cgFixed;
+            item.CategoryKey = costClass.CategoryKey;
+            item.GroupKey = costClass.GroupKey;
+            item.Kind = SplitKindOf(costClass.Group);
+            item.IsFixed = costClass.Group == cgFixed;
             facts.Items.push_back(std::move(item));
-            facts.Groups.push_back(group);
+            facts.Groups.push_back(costClass.Group);
         }
         // Every reading counts for the main counter, whichever counter the entry names.
         const double counter = query->Dbl(cCounter);
@@ -174,18 +234,16 @@ void FillLastFuel(TKXRepo& repo, const QString& vehicleId, TKXLastFuel& last) {
     }
 }
 
-void FillCosts(const TEntryFacts& facts, TKXInsights& result) {
+void FillCosts(const TEntryFacts& facts, const TCostRanges& ranges, TKXInsights& result) {
     const int year = result.Year;
-    const TDate start = EncodeDate(year, 1, 1);
-    const TDate end = EncodeDate(year, 12, 31);
-    const TDate prevStart = EncodeDate(year - 1, 1, 1);
-    const TDate prevRef = IncMonth(result.RefDate, -12);
+    const TDate start = ranges.YearStart;
+    const TDate end = ranges.YearEnd;
     const std::vector<TKXCostItem>& items = facts.Items;
 
     result.CostYear = SumInRange(items, start, end);
-    result.CostYearToDate = SumInRange(items, start, result.RefDate);
-    result.CostPrevToDate = SumInRange(items, prevStart, prevRef);
-    result.HasPrev = !SumInRange(items, prevStart, start - 1).IsZero();
+    result.CostYearToDate = SumInRange(items, start, ranges.RefDate);
+    result.CostPrevToDate = SumInRange(items, ranges.PrevStart, ranges.PrevRef);
+    result.HasPrev = !SumInRange(items, ranges.PrevStart, start - 1).IsZero();
     result.ChangePct = ChangePct(result.CostPrevToDate, result.CostYearToDate);
     result.Split = SplitCosts(items, start, end);
 
@@ -201,14 +259,28 @@ void FillCosts(const TEntryFacts& facts, TKXInsights& result) {
     }
 }
 
-double DailyRateOf(const std::vector<TKXCounterReading>& readings, TDate today) {
+std::array<double, 12> MonthDistancesOfSorted(const std::vector<TKXCounterReading>& sorted, int year) {
+    std::array<double, 12> months{};
+    if (sorted.size() < 2)
+        return months;
+    for (int month = 1; month <= 12; ++month) {
+        const TDate from = EncodeDate(year, month, 1);
+        const TDate to = month == 12 ? EncodeDate(year + 1, 1, 1) : EncodeDate(year, month + 1, 1);
+        months[month - 1] = std::max(0.0, ReadingAt(sorted, to) - ReadingAt(sorted, from));
+    }
+    return months;
+}
+
+// The readings here are MonotoneReadings: sorted, with the values never falling along the list, so
+// sorting them again would change nothing and they go to the statistics' sorted forms directly.
+double DailyRateOf(const std::vector<TKXCounterReading>& monotone, TDate today) {
     const int year = YearOf(today);
     const int daysInYear = IsLeapYear(year) ? 366 : 365;
-    double rate = DistanceForecast(readings, year, today) / daysInYear;
-    if (rate <= 0 && readings.size() >= 2) {
+    double rate = DistanceForecastOfSorted(monotone, year, today) / daysInYear;
+    if (rate <= 0 && monotone.size() >= 2) {
         // Without a usable rate this year, fall back to the average over all readings.
-        const TKXCounterReading& first = readings.front();
-        const TKXCounterReading& last = readings.back();
+        const TKXCounterReading& first = monotone.front();
+        const TKXCounterReading& last = monotone.back();
         const int span = last.Date - first.Date;
         if (span >= KMinRateSpanDays)
             rate = std::max(0.0, (last.Value - first.Value) / span);
@@ -216,11 +288,11 @@ double DailyRateOf(const std::vector<TKXCounterReading>& readings, TDate today) 
     return rate;
 }
 
-void FillDistances(const std::vector<TKXCounterReading>& readings, TKXInsights& result) {
-    result.Distance = YearDistance(readings, result.Year);
-    result.Forecast = DistanceForecast(readings, result.Year, result.Today);
-    result.MonthDistance = MonthDistances(readings, result.Year);
-    result.DailyRate = DailyRateOf(readings, result.Today);
+void FillDistances(const std::vector<TKXCounterReading>& monotone, TKXInsights& result) {
+    result.Distance = YearDistanceOfSorted(monotone, result.Year);
+    result.Forecast = DistanceForecastOfSorted(monotone, result.Year, result.Today);
+    result.MonthDistance = MonthDistancesOfSorted(monotone, result.Year);
+    result.DailyRate = DailyRateOf(monotone, result.Today);
     result.CostPerUnit = CalcCostPerUnit(result.Split.Total, result.Distance);
     result.EnergyPerUnit = CalcCostPerUnit(result.Split.Energy, result.Distance);
     result.MaintenancePerUnit = CalcCostPerUnit(result.Split.Maintenance, result.Distance);
@@ -258,6 +330,16 @@ void FillConsumption(const std::vector<TKXFillPoint>& points, double capacity, T
         }
         ++result.RecentCount;
     }
+}
+
+// The result before anything is known of the vehicle: zero figures, Found false.
+TKXInsights EmptyInsights(const QString& vehicleId, int year, TDate today) {
+    TKXInsights result;
+    result.VehicleId = vehicleId;
+    result.Year = year;
+    result.Today = today;
+    result.RefDate = std::min(today, EncodeDate(year, 12, 31));
+    return result;
 }
 
 } // namespace
@@ -354,35 +436,26 @@ std::vector<TKXCounterReading> MonotoneReadings(const std::vector<TKXCounterRead
 }
 
 std::array<double, 12> MonthDistances(const std::vector<TKXCounterReading>& readings, int year) {
-    std::array<double, 12> months{};
-    if (readings.size() < 2)
-        return months;
-    const std::vector<TKXCounterReading> sorted = SortedReadings(readings);
-    for (int month = 1; month <= 12; ++month) {
-        const TDate from = EncodeDate(year, month, 1);
-        const TDate to = month == 12 ? EncodeDate(year + 1, 1, 1) : EncodeDate(year, month + 1, 1);
-        months[month - 1] = std::max(0.0, ReadingAt(sorted, to) - ReadingAt(sorted, from));
-    }
-    return months;
+    return MonthDistancesOfSorted(SortedReadings(readings), year);
 }
 
 TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDate today) {
-    TKXInsights result;
-    result.VehicleId = vehicleId;
-    result.Year = year;
-    result.Today = today;
-    result.RefDate = std::min(today, EncodeDate(year, 12, 31));
-
     const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId);
     if (!vehicle)
-        return result;
-    result.Found = !vehicle->Deleted;
+        return EmptyInsights(vehicleId, year, today);
+    return BuildInsights(repo, *vehicle, TTopResolver(repo), year, today);
+}
+
+TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TTopResolver& resolver, int year,
+                          TDate today) {
+    TKXInsights result = EmptyInsights(vehicle.Id, year, today);
+    result.Found = !vehicle.Deleted;
 
     QString counterId;
-    result.CounterKind = MainCounterOf(repo, &*vehicle, counterId);
+    result.CounterKind = MainCounterOf(repo, &vehicle, counterId);
     const bool hasCounter = result.CounterKind != ckNone;
     double capacity = 0;
-    const std::vector<TKXTank> tanks = repo.TanksOf(vehicleId);
+    const std::vector<TKXTank> tanks = repo.TanksOf(vehicle.Id);
     if (!tanks.empty()) {
         result.HasTank = true;
         result.EnergyId = tanks.front().EnergyId;
@@ -390,26 +463,21 @@ TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDa
         capacity = tanks.front().Capacity;
     }
     if (hasCounter)
-        result.CurrentCounter = repo.LastCounterValue(vehicleId, QString());
+        result.CurrentCounter = repo.LastCounterValue(vehicle.Id, QString());
 
-    const TTopResolver resolver(repo);
-    TFactsWanted wanted;
-    wanted.Readings = hasCounter;
-    wanted.FillPoints = hasCounter && result.HasTank;
-    wanted.YearStart = EncodeDate(year, 1, 1);
-    wanted.YearEnd = EncodeDate(year, 12, 31);
-    const TEntryFacts facts = CollectFacts(repo, vehicleId, resolver, wanted);
+    const TFactsWanted wanted{hasCounter, hasCounter && result.HasTank, TCostRanges(year, result.RefDate)};
+    const TEntryFacts facts = CollectFacts(repo, vehicle.Id, resolver, wanted);
     result.EntryCount = facts.EntryCount;
     result.YearEntryCount = facts.YearEntryCount;
-    FillLastFuel(repo, vehicleId, result.LastFuel);
-    FillCosts(facts, result);
+    FillLastFuel(repo, vehicle.Id, result.LastFuel);
+    FillCosts(facts, wanted.Ranges, result);
 
     if (hasCounter) {
         FillDistances(MonotoneReadings(facts.Readings), result);
         if (result.HasTank)
             FillConsumption(facts.FillPoints, capacity, result);
     }
-    result.Reminders = ReminderStates(repo, vehicleId, result.CounterKind, false, today,
+    result.Reminders = ReminderStates(repo, vehicle.Id, result.CounterKind, false, today,
                                       result.CurrentCounter, result.DailyRate);
     return result;
 }
