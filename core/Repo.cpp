@@ -844,6 +844,20 @@ void AddDateRange(QString& sql, TKXParams& params, TDate from, TDate to) {
         AddCondition(sql, params, QStringLiteral("date <="), DateToIso(to));
 }
 
+// The query of TKXRepo::FarmMoves with the given columns, so that its lean form lists the same
+// movements in the same order.
+QString FarmMovesSql(const QString& columns, const QString& farmTankId, TDate from, TDate to,
+                     TKXParams& params) {
+    QString sql = QStringLiteral("SELECT %1 FROM farm_tank_move WHERE deleted = 0").arg(columns);
+    if (!farmTankId.isEmpty())
+        AddCondition(sql, params, QStringLiteral("farm_tank_id ="), farmTankId);
+    AddDateRange(sql, params, from, to);
+    // A stock-take states the level at the start of its day, before that day's movements.
+    sql += QStringLiteral(" ORDER BY date, CASE kind WHEN %1 THEN 0 ELSE 1 END, created_at, rowid")
+               .arg(static_cast<int>(fmInventory));
+    return sql;
+}
+
 // The kinds as a list of ordinals; they are the program's own numbers, never outside input.
 QString KindList(TKXEntryKinds kinds) {
     QStringList ordinals;
@@ -1197,15 +1211,27 @@ std::vector<TKXFarmTank> TKXRepo::FarmTanks() {
 }
 
 std::vector<TKXFarmMove> TKXRepo::FarmMoves(const QString& farmTankId, TDate from, TDate to) {
-    QString sql = QStringLiteral("SELECT * FROM farm_tank_move WHERE deleted = 0");
     TKXParams params;
-    if (!farmTankId.isEmpty())
-        AddCondition(sql, params, QStringLiteral("farm_tank_id ="), farmTankId);
-    AddDateRange(sql, params, from, to);
-    // A stock-take states the level at the start of its day, before that day's movements.
-    sql += QStringLiteral(" ORDER BY date, CASE kind WHEN %1 THEN 0 ELSE 1 END, created_at, rowid")
-               .arg(static_cast<int>(fmInventory));
+    const QString sql = FarmMovesSql(QStringLiteral("*"), farmTankId, from, to, params);
     return QueryFarmMoves(sql, params);
+}
+
+std::vector<TKXFarmMoveFact> TKXRepo::FarmMoveFacts(const QString& farmTankId, TDate from, TDate to) {
+    TKXParams params;
+    const QString sql =
+        FarmMovesSql(QStringLiteral("kind, date, quantity, vehicle_id"), farmTankId, from, to, params);
+    enum { cKind, cDate, cQuantity, cVehicle };
+    std::vector<TKXFarmMoveFact> facts;
+    TKXStoreLock lock(FStore);
+    for (auto query = OpenQuery(FStore, sql, params); !query->Eof(); query->Next()) {
+        // Read by the record columns' own rules, so a fact holds what the record would.
+        TKXFarmMoveFact& fact = facts.emplace_back();
+        ReadEnum(*query, cKind, fact.Kind);
+        ReadDate(*query, cDate, fact.Date);
+        ReadReal(*query, cQuantity, fact.Quantity);
+        ReadText(*query, cVehicle, fact.VehicleId);
+    }
+    return facts;
 }
 
 } // namespace kx

@@ -43,6 +43,14 @@ struct TKXFuelPoint {
     bool MissedBefore = false; // a refuel before this one was not recorded
 };
 
+// One farm-tank movement as stock sums need it (see TKXRepo::FarmMoveFacts).
+struct TKXFarmMoveFact {
+    TKXFarmMoveKind Kind = fmPurchase;
+    TDate Date = KNoDate;
+    double Quantity = 0; // litres
+    QString VehicleId;   // the vehicle that was fuelled (withdrawals); empty when none
+};
+
 // Typed access between the record classes and their tables. Works on a store it only references
 // (the store must outlive the repository and be open for every call); keeps no other state, so any
 // number of repositories may exist side by side and any thread may call them: every operation takes
@@ -198,6 +206,9 @@ public:
     // Movements of a farm tank (empty id: of all tanks) from..to inclusive (0: open): oldest date
     // first; on one day stock-takes before the others; then by creation time and insertion order.
     std::vector<TKXFarmMove> FarmMoves(const QString& farmTankId, TDate from, TDate to);
+    // The same movements in the same order with only kind, date, quantity and vehicle: stocks and
+    // the refund statement add up thousands of them and need no more.
+    std::vector<TKXFarmMoveFact> FarmMoveFacts(const QString& farmTankId, TDate from, TDate to);
 
 private:
     TKXStore& FStore;

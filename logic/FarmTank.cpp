@@ -61,7 +61,7 @@ void AddFarmTankFigures(TKXRepo& repo, int year, TKXAgriDieselReport& report, TA
     for (const TKXFarmTank& tank : repo.FarmTanks()) {
         report.OpeningStock += FarmTankBalance(repo, tank.Id, first - 1);
         report.ClosingStock += FarmTankBalance(repo, tank.Id, last);
-        for (const TKXFarmMove& move : repo.FarmMoves(tank.Id, first, last)) {
+        for (const TKXFarmMoveFact& move : repo.FarmMoveFacts(tank.Id, first, last)) {
             if (move.Kind == fmPurchase) {
                 report.Purchases += move.Quantity;
             } else if (move.Kind == fmWithdrawal) {
@@ -75,10 +75,13 @@ void AddFarmTankFigures(TKXRepo& repo, int year, TKXAgriDieselReport& report, TA
 }
 
 // Diesel (or HVO, or from 2026 vegetable oil) refuels of flagged vehicles that did not come from a
-// farm tank: those from a farm tank are counted through their withdrawal instead.
+// farm tank: those from a farm tank are counted through their withdrawal instead. The vehicles lead
+// the join (CROSS JOIN fixes that order in this engine), so only the flagged vehicles' entries of
+// the year are read through the entry index; led by the entries, the engine read every entry of
+// every vehicle. The rows are the same either way.
 const char* const KRefuelQuery =
-    "SELECT e.vehicle_id, e.date, f.quantity FROM entry e JOIN entry_fuel f ON f.entry_id = e.id "
-    "JOIN vehicle v ON v.id = e.vehicle_id LEFT JOIN catalog_item ci ON ci.id = f.energy_id "
+    "SELECT e.vehicle_id, e.date, f.quantity FROM vehicle v CROSS JOIN entry e ON e.vehicle_id = v.id "
+    "JOIN entry_fuel f ON f.entry_id = e.id LEFT JOIN catalog_item ci ON ci.id = f.energy_id "
     "WHERE e.deleted = 0 AND v.deleted = 0 AND v.agri_diesel = 1 AND e.kind = 0 "
     "AND (f.farm_tank_id IS NULL OR f.farm_tank_id = '') AND e.date >= :p0 AND e.date <= :p1 "
     "AND (f.energy_id IS NULL OR f.energy_id = '' OR LOWER(f.energy_id) LIKE '%diesel%' "
@@ -172,7 +175,7 @@ double FarmTankBalance(TKXRepo& repo, const QString& farmTankId, TDate date) {
     double stock = 0;
     // The list comes by date with the stock-takes first on their day, so a purchase or withdrawal of
     // the same day applies on top of the counted stock.
-    for (const TKXFarmMove& move : repo.FarmMoves(farmTankId, KNoDate, date)) {
+    for (const TKXFarmMoveFact& move : repo.FarmMoveFacts(farmTankId, KNoDate, date)) {
         switch (move.Kind) {
         case fmPurchase:
             stock += move.Quantity;

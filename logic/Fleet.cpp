@@ -183,9 +183,13 @@ void FillEnergy(TKXRepo& repo, const QStringList& vehicleIds, int year, TKXFleet
         for (const TKXTank& tank : repo.TanksOf(vehicleId))
             tanks.insert(vehicleId + u'|' + QString::number(tank.Nr), {tank.EnergyUnit, tank.EnergyId});
 
+    // The vehicles lead the join (CROSS JOIN fixes that order in this engine), so each vehicle's
+    // entries of the year are read through the entry index instead of every entry of every year.
+    // Entries without a vehicle row drop out here instead of below, as not in the overview.
     const auto query = repo.Store().NewQuery(
-        QStringLiteral("SELECT e.vehicle_id, f.tank_nr, f.energy_id, f.quantity, e.amount FROM entry e "
-                       "JOIN entry_fuel f ON f.entry_id = e.id WHERE e.deleted = 0 AND e.kind = ") +
+        QStringLiteral("SELECT e.vehicle_id, f.tank_nr, f.energy_id, f.quantity, e.amount FROM vehicle v "
+                       "CROSS JOIN entry e ON e.vehicle_id = v.id JOIN entry_fuel f ON f.entry_id = e.id "
+                       "WHERE e.deleted = 0 AND e.kind = ") +
         QString::number(ekFuel) + QStringLiteral(" AND e.date >= :d1 AND e.date <= :d2"));
     query->SetParams({DateToIso(EncodeDate(year, 1, 1)), DateToIso(EncodeDate(year, 12, 31))});
     for (query->Open(); !query->Eof(); query->Next()) {
@@ -265,8 +269,10 @@ TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) 
 
     QStringList vehicleIds;
     bool anyFlagged = false;
+    // One reading of the cost-category tree and the listed vehicle records serve all key figures.
+    const TTopResolver resolver(repo);
     for (const TKXVehicle& vehicle : repo.Vehicles(includeArchived)) {
-        const TKXInsights figures = BuildInsights(repo, vehicle.Id, year, today);
+        const TKXInsights figures = BuildInsights(repo, vehicle, resolver, year, today);
         if (!figures.Found)
             continue;
         vehicleIds << vehicle.Id;
