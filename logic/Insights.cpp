@@ -447,7 +447,7 @@ TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDa
 }
 
 TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TTopResolver& resolver, int year,
-                          TDate today) {
+                          TDate today, const TKXInsightsParts& parts) {
     TKXInsights result = EmptyInsights(vehicle.Id, year, today);
     result.Found = !vehicle.Deleted;
 
@@ -469,7 +469,8 @@ TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TTopRe
     const TEntryFacts facts = CollectFacts(repo, vehicle.Id, resolver, wanted);
     result.EntryCount = facts.EntryCount;
     result.YearEntryCount = facts.YearEntryCount;
-    FillLastFuel(repo, vehicle.Id, result.LastFuel);
+    if (parts.LastFuel)
+        FillLastFuel(repo, vehicle.Id, result.LastFuel);
     FillCosts(facts, wanted.Ranges, result);
 
     if (hasCounter) {

@@ -113,11 +113,15 @@ std::vector<int> EntryYears(TKXRepo& repo, const QString& vehicleId);
 // The key figures of the vehicle for year at today. A missing vehicle gives Found false and zero
 // figures; a deleted one Found false with the figures computed. Repository errors propagate.
 TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDate today);
+// The parts of the key figures that a caller may leave out because it does not show them.
+struct TKXInsightsParts {
+    bool LastFuel = true; // the newest refuel, which takes several reads of its own
+};
 // The same for a vehicle record the caller loaded (Found = not Deleted) and a cost-category tree it
 // read: for the fleet overview, which computes the figures of every vehicle in a row and reads the
-// tree once. Repository errors propagate.
+// tree once. A part left out of parts stays at its zero value. Repository errors propagate.
 TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TTopResolver& resolver, int year,
-                          TDate today);
+                          TDate today, const TKXInsightsParts& parts = {});
 
 // The unit a tank's quantities are shown in: a stored unit other than litres is kept; litres of
 // electricity are kWh and of gas and hydrogen kg.
