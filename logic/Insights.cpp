@@ -164,6 +164,18 @@ TEntryFacts CollectFacts(TKXRepo& repo, const QString& vehicleId, const TTopReso
     query->Bind(0, vehicleId);
     TCostClassifier classifier(resolver);
     TEntryFacts facts;
+    // The entry index alone gives an upper bound of the rows (deleted ones included) at a fraction of
+    // the pass, so the arrays are allocated once instead of growing through copies; pages of the
+    // reserve that stay unused are never touched.
+    const auto bound = static_cast<size_t>(std::max<int64_t>(
+        0, repo.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0"),
+                                  {vehicleId}, 0)));
+    facts.Items.reserve(bound);
+    facts.Groups.reserve(bound);
+    if (wanted.Readings)
+        facts.Readings.reserve(bound);
+    if (wanted.FillPoints)
+        facts.FillPoints.reserve(bound);
     for (query->Open(); !query->Eof(); query->Next()) {
         ++facts.EntryCount;
         const TKXEntryKind kind = static_cast<TKXEntryKind>(query->Int(cKind));
@@ -332,6 +344,20 @@ void FillConsumption(const std::vector<TKXFillPoint>& points, double capacity, T
     }
 }
 
+// MonotoneReadings on an array of the caller's, sorted and thinned in place: the key figures hand
+// over the readings of their pass, so a long history is neither copied nor sorted into a copy.
+std::vector<TKXCounterReading> MonotoneInPlace(std::vector<TKXCounterReading> readings) {
+    SortReadings(readings);
+    // A reading typed too high once is kept; later readings below it are dropped until the counter
+    // passes that value again.
+    size_t kept = 0;
+    for (const TKXCounterReading& reading : readings)
+        if (kept == 0 || reading.Value >= readings[kept - 1].Value)
+            readings[kept++] = reading;
+    readings.resize(kept);
+    return readings;
+}
+
 // The result before anything is known of the vehicle: zero figures, Found false.
 TKXInsights EmptyInsights(const QString& vehicleId, int year, TDate today) {
     TKXInsights result;
@@ -425,14 +451,7 @@ TKXEnergyUnit EnergyUnitOf(const QString& energyId, TKXEnergyUnit storedUnit) {
 }
 
 std::vector<TKXCounterReading> MonotoneReadings(const std::vector<TKXCounterReading>& readings) {
-    std::vector<TKXCounterReading> kept;
-    kept.reserve(readings.size());
-    // A reading typed too high once is kept; later readings below it are dropped until the counter
-    // passes that value again.
-    for (const TKXCounterReading& reading : SortedReadings(readings))
-        if (kept.empty() || reading.Value >= kept.back().Value)
-            kept.push_back(reading);
-    return kept;
+    return MonotoneInPlace(readings);
 }
 
 std::array<double, 12> MonthDistances(const std::vector<TKXCounterReading>& readings, int year) {
@@ -466,7 +485,7 @@ TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TTopRe
         result.CurrentCounter = repo.LastCounterValue(vehicle.Id, QString());
 
     const TFactsWanted wanted{hasCounter, hasCounter && result.HasTank, TCostRanges(year, result.RefDate)};
-    const TEntryFacts facts = CollectFacts(repo, vehicle.Id, resolver, wanted);
+    TEntryFacts facts = CollectFacts(repo, vehicle.Id, resolver, wanted);
     result.EntryCount = facts.EntryCount;
     result.YearEntryCount = facts.YearEntryCount;
     if (parts.LastFuel)
@@ -474,7 +493,7 @@ TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TTopRe
     FillCosts(facts, wanted.Ranges, result);
 
     if (hasCounter) {
-        FillDistances(MonotoneReadings(facts.Readings), result);
+        FillDistances(MonotoneInPlace(std::move(facts.Readings)), result);
         if (result.HasTank)
             FillConsumption(facts.FillPoints, capacity, result);
     }

@@ -102,13 +102,17 @@ Currency FuelSaving(Currency paidUnitPrice, Currency marketUnitPrice, double qua
 
 std::vector<TKXCounterReading> SortedReadings(const std::vector<TKXCounterReading>& readings) {
     std::vector<TKXCounterReading> sorted = readings;
-    std::stable_sort(sorted.begin(), sorted.end(),
+    SortReadings(sorted);
+    return sorted;
+}
+
+void SortReadings(std::vector<TKXCounterReading>& readings) {
+    std::stable_sort(readings.begin(), readings.end(),
                      [](const TKXCounterReading& a, const TKXCounterReading& b) {
                          if (a.Date != b.Date)
                              return a.Date < b.Date;
                          return !SameReading(a.Value, b.Value) && a.Value < b.Value;
                      });
-    return sorted;
 }
 
 double ReadingAt(const std::vector<TKXCounterReading>& sorted, TDate date) {

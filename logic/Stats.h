@@ -57,6 +57,8 @@ Currency FuelSaving(Currency paidUnitPrice, Currency marketUnitPrice, double qua
 
 // Date ascending, then value ascending.
 std::vector<TKXCounterReading> SortedReadings(const std::vector<TKXCounterReading>& readings);
+// The same order, given to the caller's own array (no copy of a long history).
+void SortReadings(std::vector<TKXCounterReading>& readings);
 // Reading at a day, interpolated linearly between the neighbours and held flat outside the span.
 // The readings must be sorted (SortedReadings); none at all gives 0.
 double ReadingAt(const std::vector<TKXCounterReading>& sorted, TDate date);
