@@ -269,12 +269,12 @@ TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) 
 
     QStringList vehicleIds;
     bool anyFlagged = false;
-    // One reading of the cost-category tree and the listed vehicle records serve all key figures;
-    // the overview shows no refuel, so the newest one is not looked up.
-    const TTopResolver resolver(repo);
+    // The category tree and the fuel parts are read once and the listed vehicle records used for all
+    // key figures; the overview shows no refuel, so the newest one is not looked up.
+    const TKXSharedReads shared(repo);
     for (const TKXVehicle& vehicle : repo.Vehicles(includeArchived)) {
         const TKXInsights figures =
-            BuildInsights(repo, vehicle, resolver, year, today, TKXInsightsParts{.LastFuel = false});
+            BuildInsights(repo, vehicle, shared, year, today, TKXInsightsParts{.LastFuel = false});
         if (!figures.Found)
             continue;
         vehicleIds << vehicle.Id;

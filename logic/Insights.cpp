@@ -133,49 +133,46 @@ struct TFactsWanted {
     TCostRanges Ranges;
 };
 
+// The entry columns the key figures read, and the fuel part of tank 1 as a second part: joined in
+// (one vehicle) or as the refuel's id to look up in a TKXFillIndex (the fleet overview). The join key
+// is NULL for every entry that is no refuel, so the engine looks up fuel parts only for refuels; with
+// the kind as a separate join condition it looked one up for every entry.
+enum { cKind, cDate, cAmount, cCategory, cCounter, cSeries, cFuelEntry, cQuantity, cFull, cLevel, cMissed };
+const char* const KEntryColumns =
+    "SELECT e.kind, e.date, e.amount, e.category_id, e.counter_value, e.series_id, ";
+const char* const KJoinedFuel =
+    "f.entry_id, f.quantity, f.full_tank, f.level_after, f.missed_before FROM entry e LEFT JOIN entry_fuel f "
+    "ON f.entry_id = CASE WHEN e.kind = %1 THEN e.id END AND f.tank_nr = 1 ";
+const char* const KRefuelId = "CASE WHEN e.kind = %1 THEN e.id END FROM entry e ";
+const char* const KOfVehicle = "WHERE e.deleted = 0 AND e.vehicle_id = :p0";
+
+// Record ids are GUIDs of 36 characters; others only cost the id buffer a reallocation.
+constexpr qsizetype KTypicalIdLength = 36;
+
+// A stored level of 0 % means "not given", so it makes no level anchor; NULL neither.
+double LevelPctOf(const TKXStoreQuery& query, int column) {
+    const double level = query.IsNull(column) ? -1 : query.Dbl(column);
+    return level > 0 ? level : -1;
+}
+
+TKXFillPart JoinedFillPart(const TKXStoreQuery& query) {
+    return {query.Dbl(cQuantity), LevelPctOf(query, cLevel), query.Bool(cFull), query.Bool(cMissed)};
+}
+
 // One pass over the vehicle's live entries that reads only the columns the figures need, with the
-// fuel part of tank 1 joined in: the same fill points as the repository's list (live refuels with a
-// fuel part of that tank), whose order does not matter because the consumption rule sorts them.
+// fuel parts of tank 1: the same fill points as the repository's list (live refuels with a fuel part
+// of that tank), whose order does not matter because the consumption rule sorts them.
 // Materialising whole entry records and reading the entries a second time for the fill points
-// would cost several times the figures themselves on a vehicle with thousands of entries. The join
-// key is NULL for every entry that is no refuel, so the engine looks up fuel parts only for
-// refuels; with the kind as a separate join condition it looked one up for every entry.
+// would cost several times the figures themselves on a vehicle with thousands of entries.
 TEntryFacts CollectFacts(TKXRepo& repo, const QString& vehicleId, const TTopResolver& resolver,
-                         const TFactsWanted& wanted) {
-    enum {
-        cKind,
-        cDate,
-        cAmount,
-        cCategory,
-        cCounter,
-        cSeries,
-        cFuelEntry,
-        cQuantity,
-        cFull,
-        cLevel,
-        cMissed
-    };
-    const auto query = repo.Store().NewQuery(
-        QStringLiteral("SELECT e.kind, e.date, e.amount, e.category_id, e.counter_value, e.series_id, "
-                       "f.entry_id, f.quantity, f.full_tank, f.level_after, f.missed_before FROM entry e "
-                       "LEFT JOIN entry_fuel f ON f.entry_id = CASE WHEN e.kind = %1 THEN e.id END "
-                       "AND f.tank_nr = 1 WHERE e.deleted = 0 AND e.vehicle_id = :p0")
-            .arg(static_cast<int>(ekFuel)));
+                         const TKXFillIndex* fills, const TFactsWanted& wanted) {
+    const QString sql = QString::fromLatin1(KEntryColumns) +
+                        QString::fromLatin1(fills ? KRefuelId : KJoinedFuel).arg(static_cast<int>(ekFuel)) +
+                        QString::fromLatin1(KOfVehicle);
+    const auto query = repo.Store().NewQuery(sql);
     query->Bind(0, vehicleId);
     TCostClassifier classifier(resolver);
     TEntryFacts facts;
-    // The entry index alone gives an upper bound of the rows (deleted ones included) at a fraction of
-    // the pass, so the arrays are allocated once instead of growing through copies; pages of the
-    // reserve that stay unused are never touched.
-    const auto bound = static_cast<size_t>(std::max<int64_t>(
-        0, repo.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0"),
-                                  {vehicleId}, 0)));
-    facts.Items.reserve(bound);
-    facts.Groups.reserve(bound);
-    if (wanted.Readings)
-        facts.Readings.reserve(bound);
-    if (wanted.FillPoints)
-        facts.FillPoints.reserve(bound);
     for (query->Open(); !query->Eof(); query->Next()) {
         ++facts.EntryCount;
         const TKXEntryKind kind = static_cast<TKXEntryKind>(query->Int(cKind));
@@ -199,12 +196,13 @@ TEntryFacts CollectFacts(TKXRepo& repo, const QString& vehicleId, const TTopReso
         const double counter = query->Dbl(cCounter);
         if (wanted.Readings && counter > 0)
             facts.Readings.push_back({date, counter});
-        if (wanted.FillPoints && !query->IsNull(cFuelEntry)) {
-            // A stored level of 0 % means "not given", so it makes no level anchor.
-            const double level = query->IsNull(cLevel) ? -1 : query->Dbl(cLevel);
-            facts.FillPoints.push_back({query->Str(cFuelEntry), date, counter, query->Dbl(cQuantity),
-                                        query->Bool(cFull), level > 0 ? level : -1, query->Bool(cMissed)});
-        }
+        if (!wanted.FillPoints || query->IsNull(cFuelEntry))
+            continue;
+        const QByteArrayView refuelId = query->Utf8(cFuelEntry);
+        const std::optional<TKXFillPart> part = fills ? fills->Find(refuelId) : JoinedFillPart(*query);
+        if (part)
+            facts.FillPoints.push_back({QString::fromUtf8(refuelId), date, counter, part->Quantity,
+                                        part->Full, part->LevelPct, part->MissedBefore});
     }
     return facts;
 }
@@ -368,6 +366,44 @@ TKXInsights EmptyInsights(const QString& vehicleId, int year, TDate today) {
     return result;
 }
 
+// The key figures of a loaded vehicle; fills null: the fuel parts are joined into the entry pass.
+TKXInsights BuildInsightsOf(TKXRepo& repo, const TKXVehicle& vehicle, const TTopResolver& resolver,
+                            const TKXFillIndex* fills, int year, TDate today, const TKXInsightsParts& parts) {
+    TKXInsights result = EmptyInsights(vehicle.Id, year, today);
+    result.Found = !vehicle.Deleted;
+
+    QString counterId;
+    result.CounterKind = MainCounterOf(repo, &vehicle, counterId);
+    const bool hasCounter = result.CounterKind != ckNone;
+    double capacity = 0;
+    const std::vector<TKXTank> tanks = repo.TanksOf(vehicle.Id);
+    if (!tanks.empty()) {
+        result.HasTank = true;
+        result.EnergyId = tanks.front().EnergyId;
+        result.EnergyUnit = EnergyUnitOf(tanks.front().EnergyId, tanks.front().EnergyUnit);
+        capacity = tanks.front().Capacity;
+    }
+    if (hasCounter)
+        result.CurrentCounter = repo.LastCounterValue(vehicle.Id, QString());
+
+    const TFactsWanted wanted{hasCounter, hasCounter && result.HasTank, TCostRanges(year, result.RefDate)};
+    TEntryFacts facts = CollectFacts(repo, vehicle.Id, resolver, fills, wanted);
+    result.EntryCount = facts.EntryCount;
+    result.YearEntryCount = facts.YearEntryCount;
+    if (parts.LastFuel)
+        FillLastFuel(repo, vehicle.Id, result.LastFuel);
+    FillCosts(facts, wanted.Ranges, result);
+
+    if (hasCounter) {
+        FillDistances(MonotoneInPlace(std::move(facts.Readings)), result);
+        if (result.HasTank)
+            FillConsumption(facts.FillPoints, capacity, result);
+    }
+    result.Reminders = ReminderStates(repo, vehicle.Id, result.CounterKind, false, today,
+                                      result.CurrentCounter, result.DailyRate);
+    return result;
+}
+
 } // namespace
 
 TTopResolver::TTopResolver(TKXRepo& repo) {
@@ -458,48 +494,57 @@ std::array<double, 12> MonthDistances(const std::vector<TKXCounterReading>& read
     return MonthDistancesOfSorted(SortedReadings(readings), year);
 }
 
+TKXFillIndex::TKXFillIndex(TKXRepo& repo) {
+    const auto parts = std::max<int64_t>(
+        0, repo.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM entry_fuel"), {}, 0));
+    FSlots.reserve(static_cast<size_t>(parts));
+    FIds.reserve(parts * KTypicalIdLength);
+    const auto query =
+        repo.Store().NewQuery(QStringLiteral("SELECT entry_id, quantity, full_tank, level_after, "
+                                             "missed_before FROM entry_fuel WHERE tank_nr = 1"));
+    for (query->Open(); !query->Eof(); query->Next()) {
+        const QByteArrayView id = query->Utf8(0);
+        FSlots.push_back(
+            {FIds.size(), id.size(), {query->Dbl(1), LevelPctOf(*query, 3), query->Bool(2), query->Bool(4)}});
+        FIds.append(id);
+    }
+    // At most half full, so a search rarely looks at more than one or two places.
+    size_t size = 16;
+    while (size < 2 * FSlots.size())
+        size *= 2;
+    FTable.assign(size, 0);
+    for (size_t slot = 0; slot < FSlots.size(); ++slot) {
+        size_t at = qHash(IdOf(FSlots[slot])) & (size - 1);
+        while (FTable[at] != 0)
+            at = (at + 1) & (size - 1);
+        FTable[at] = static_cast<uint32_t>(slot + 1);
+    }
+}
+
+std::optional<TKXFillPart> TKXFillIndex::Find(QByteArrayView entryId) const {
+    const size_t mask = FTable.size() - 1;
+    for (size_t at = qHash(entryId) & mask; FTable[at] != 0; at = (at + 1) & mask) {
+        const TSlot& slot = FSlots[FTable[at] - 1];
+        if (IdOf(slot) == entryId)
+            return slot.Part;
+    }
+    return std::nullopt;
+}
+
+QByteArrayView TKXFillIndex::IdOf(const TSlot& slot) const {
+    return QByteArrayView(FIds).sliced(slot.IdFrom, slot.IdLength);
+}
+
 TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDate today) {
     const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId);
     if (!vehicle)
         return EmptyInsights(vehicleId, year, today);
-    return BuildInsights(repo, *vehicle, TTopResolver(repo), year, today);
+    return BuildInsightsOf(repo, *vehicle, TTopResolver(repo), nullptr, year, today, {});
 }
 
-TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TTopResolver& resolver, int year,
+TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TKXSharedReads& shared, int year,
                           TDate today, const TKXInsightsParts& parts) {
-    TKXInsights result = EmptyInsights(vehicle.Id, year, today);
-    result.Found = !vehicle.Deleted;
-
-    QString counterId;
-    result.CounterKind = MainCounterOf(repo, &vehicle, counterId);
-    const bool hasCounter = result.CounterKind != ckNone;
-    double capacity = 0;
-    const std::vector<TKXTank> tanks = repo.TanksOf(vehicle.Id);
-    if (!tanks.empty()) {
-        result.HasTank = true;
-        result.EnergyId = tanks.front().EnergyId;
-        result.EnergyUnit = EnergyUnitOf(tanks.front().EnergyId, tanks.front().EnergyUnit);
-        capacity = tanks.front().Capacity;
-    }
-    if (hasCounter)
-        result.CurrentCounter = repo.LastCounterValue(vehicle.Id, QString());
-
-    const TFactsWanted wanted{hasCounter, hasCounter && result.HasTank, TCostRanges(year, result.RefDate)};
-    TEntryFacts facts = CollectFacts(repo, vehicle.Id, resolver, wanted);
-    result.EntryCount = facts.EntryCount;
-    result.YearEntryCount = facts.YearEntryCount;
-    if (parts.LastFuel)
-        FillLastFuel(repo, vehicle.Id, result.LastFuel);
-    FillCosts(facts, wanted.Ranges, result);
-
-    if (hasCounter) {
-        FillDistances(MonotoneInPlace(std::move(facts.Readings)), result);
-        if (result.HasTank)
-            FillConsumption(facts.FillPoints, capacity, result);
-    }
-    result.Reminders = ReminderStates(repo, vehicle.Id, result.CounterKind, false, today,
-                                      result.CurrentCounter, result.DailyRate);
-    return result;
+    return BuildInsightsOf(repo, vehicle, shared.Resolver, &shared.Fills, year, today, parts);
 }
 
 } // namespace kx

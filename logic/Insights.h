@@ -11,9 +11,11 @@
 #include "logic/Deadlines.h"
 #include "logic/Stats.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace kx {
@@ -113,14 +115,53 @@ std::vector<int> EntryYears(TKXRepo& repo, const QString& vehicleId);
 // The key figures of the vehicle for year at today. A missing vehicle gives Found false and zero
 // figures; a deleted one Found false with the figures computed. Repository errors propagate.
 TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDate today);
+// The fuel part of a refuel's first tank as a consumption fill point needs it.
+struct TKXFillPart {
+    double Quantity = 0;
+    double LevelPct = -1; // the level after filling; -1 when not given (a stored 0 % neither)
+    bool Full = false;
+    bool MissedBefore = false;
+};
+
+// The fuel parts of the first tank of all entries, read in one pass and found by entry id. The fleet
+// overview reads the fill points of every vehicle: one search of the fuel-part index per refuel cost
+// more than all its other reads together. Lives for one overview; main thread.
+class TKXFillIndex {
+public:
+    explicit TKXFillIndex(TKXRepo& repo); // store errors propagate
+    // entryId as the engine holds it (UTF-8); nullopt when the entry has no fuel part of tank 1.
+    std::optional<TKXFillPart> Find(QByteArrayView entryId) const;
+
+private:
+    // One fuel part with the place of its entry id in FIds. The ids stand back to back in one buffer
+    // and the table holds only slot numbers: a hash table of tens of thousands of separately
+    // allocated keys cost more to build than the index searches it saves.
+    struct TSlot {
+        qsizetype IdFrom, IdLength;
+        TKXFillPart Part;
+    };
+    QByteArrayView IdOf(const TSlot& slot) const;
+
+    std::vector<TSlot> FSlots;
+    QByteArray FIds;
+    std::vector<uint32_t> FTable; // open addressing: slot number + 1, 0 = free; a power of two long
+};
+
+// What the fleet overview reads once for the key figures of all its vehicles.
+struct TKXSharedReads {
+    explicit TKXSharedReads(TKXRepo& repo) : Resolver(repo), Fills(repo) {}
+    TTopResolver Resolver;
+    TKXFillIndex Fills;
+};
+
 // The parts of the key figures that a caller may leave out because it does not show them.
 struct TKXInsightsParts {
     bool LastFuel = true; // the newest refuel, which takes several reads of its own
 };
-// The same for a vehicle record the caller loaded (Found = not Deleted) and a cost-category tree it
-// read: for the fleet overview, which computes the figures of every vehicle in a row and reads the
-// tree once. A part left out of parts stays at its zero value. Repository errors propagate.
-TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TTopResolver& resolver, int year,
+// The same for a vehicle record the caller loaded (Found = not Deleted), with the category tree and
+// the fuel parts it read once: for the fleet overview, which computes the figures of every vehicle
+// in a row. A part left out of parts stays at its zero value. Repository errors propagate.
+TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TKXSharedReads& shared, int year,
                           TDate today, const TKXInsightsParts& parts = {});
 
 // The unit a tank's quantities are shown in: a stored unit other than litres is kept; litres of

@@ -213,20 +213,20 @@ TEST_F(InsightsOracle, LeanPassGivesThePlainFigures) {
     }
 }
 
-TEST_F(InsightsOracle, SharedCategoryTreeGivesTheSameFigures) {
-    const TTopResolver resolver(Repo());
+TEST_F(InsightsOracle, SharedReadsGiveTheSameFigures) {
+    const TKXSharedReads shared(Repo());
     const TDate today = Day(2025, 9, 30);
     for (const TKXVehicle& vehicle : Repo().Vehicles(true)) {
         SCOPED_TRACE(vehicle.Name.toStdString());
         const TKXInsights byId = BuildInsights(Repo(), vehicle.Id, 2025, today);
-        const TKXInsights shared = BuildInsights(Repo(), vehicle, resolver, 2025, today);
-        ExpectSameFigures(shared, byId);
-        EXPECT_EQ(shared.Found, byId.Found);
-        EXPECT_EQ(shared.LastFuel.EntryId, byId.LastFuel.EntryId);
-        EXPECT_EQ(shared.Reminders.size(), byId.Reminders.size());
+        const TKXInsights withShared = BuildInsights(Repo(), vehicle, shared, 2025, today);
+        ExpectSameFigures(withShared, byId);
+        EXPECT_EQ(withShared.Found, byId.Found);
+        EXPECT_EQ(withShared.LastFuel.EntryId, byId.LastFuel.EntryId);
+        EXPECT_EQ(withShared.Reminders.size(), byId.Reminders.size());
         // Left out, the newest refuel stays empty and nothing else changes.
         const TKXInsights lean =
-            BuildInsights(Repo(), vehicle, resolver, 2025, today, TKXInsightsParts{.LastFuel = false});
+            BuildInsights(Repo(), vehicle, shared, 2025, today, TKXInsightsParts{.LastFuel = false});
         ExpectSameFigures(lean, byId);
         EXPECT_FALSE(lean.LastFuel.Found);
     }
@@ -245,4 +245,31 @@ TEST_F(InsightsOracle, FleetRowsCarryEachVehiclesFigures) {
         EXPECT_EQ(row.EntryCount, plain.EntryCount);
         EXPECT_EQ(row.YearEntryCount, plain.YearEntryCount);
     }
+}
+
+TEST_F(InsightsOracle, FillIndexFindsFirstTankPartsByEntryId) {
+    const QString car = AddVehicle(QStringLiteral("Polo"), {.TankEnergy = "energy.e5", .TankCapacity = 40});
+    const QString full =
+        AddEntry(car, {.Date = Day(2025, 5, 1), .Kind = ekFuel, .Counter = 100, .Quantity = 30});
+    const QString level = AddEntry(car, {.Date = Day(2025, 5, 2),
+                                         .Kind = ekFuel,
+                                         .Counter = 200,
+                                         .Quantity = 12.5,
+                                         .Full = false,
+                                         .LevelAfter = 0});
+    const QString second =
+        AddEntry(car, {.Date = Day(2025, 5, 3), .Kind = ekFuel, .Quantity = 9, .TankNr = 2});
+    const QString cost = AddEntry(car, {.Date = Day(2025, 5, 4), .Amount = 10});
+    const TKXFillIndex index(Repo());
+    const auto find = [&index](const QString& id) { return index.Find(id.toUtf8()); };
+    ASSERT_TRUE(find(full));
+    EXPECT_EQ(find(full)->Quantity, 30);
+    EXPECT_TRUE(find(full)->Full);
+    ASSERT_TRUE(find(level));
+    EXPECT_EQ(find(level)->LevelPct, -1); // a stored 0 % is no level
+    EXPECT_FALSE(find(level)->Full);
+    EXPECT_FALSE(find(second)); // tank 2 only
+    EXPECT_FALSE(find(cost));
+    EXPECT_FALSE(find(QString()));
+    EXPECT_FALSE(TKXFillIndex(Repo()).Find(QByteArrayView("no-such-entry")));
 }
