@@ -3,7 +3,8 @@
 // difference is the cost of the figures themselves. A page shows either with one call.
 //
 // KX_BENCH_CACHE_KIB=<n> runs with a page cache of n KiB (PRAGMA cache_size = -n) instead of the
-// store's default, to show how much of the time is decrypting pages that fell out of the cache.
+// store's 64 MiB (2000 is the engine's own default), to show how much of the time is decrypting pages
+// that fell out of the cache.
 #include "bench/support/FleetGenerator.h"
 #include "catalog/Catalog.h"
 #include "core/Repo.h"
