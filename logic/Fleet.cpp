@@ -267,6 +267,9 @@ TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) 
     for (int group = 0; group < KVehicleGroupCount; ++group)
         groups[group].Group = static_cast<TKXVehicleGroup>(group);
 
+    // The fuel parts read once below must match the entries read vehicle by vehicle later: no other
+    // thread's write may come between them, so the overview is one state of the database.
+    const TKXStoreLock lock(repo.Store());
     QStringList vehicleIds;
     bool anyFlagged = false;
     // The category tree and the fuel parts are read once and the listed vehicle records used for all
