@@ -45,7 +45,8 @@ void Check(int rc, sqlite3* conn) {
         throw std::runtime_error(sqlite3_errmsg(conn));
 }
 
-// The bare engine keyed the way the store keys it, so both sides pay the same page encryption.
+// The bare engine keyed and sized the way the store opens it (its page cache included), so both
+// sides pay the same page encryption.
 sqlite3* OpenBare(const QString& fileName) {
     sqlite3* conn = nullptr;
     Check(sqlite3_open_v2(QFile::encodeName(fileName).constData(), &conn,
@@ -60,6 +61,7 @@ sqlite3* OpenBare(const QString& fileName) {
                            QCryptographicHash::hash(passphrase, QCryptographicHash::Sha256).toHex() + "'\"";
     Check(sqlite3_exec(conn, key.constData(), nullptr, nullptr, nullptr), conn);
     Check(sqlite3_exec(conn, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr), conn);
+    Check(sqlite3_exec(conn, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr), conn);
     return conn;
 }
 
