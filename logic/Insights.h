@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -112,9 +113,6 @@ TKXCounterKind MainCounterOf(TKXRepo& repo, const TKXVehicle* vehicle, QString& 
 // The years with live entries of the vehicle, newest first.
 std::vector<int> EntryYears(TKXRepo& repo, const QString& vehicleId);
 
-// The key figures of the vehicle for year at today. A missing vehicle gives Found false and zero
-// figures; a deleted one Found false with the figures computed. Repository errors propagate.
-TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDate today);
 // The fuel part of a refuel's first tank as a consumption fill point needs it.
 struct TKXFillPart {
     double Quantity = 0;
@@ -158,6 +156,10 @@ struct TKXSharedReads {
 struct TKXInsightsParts {
     bool LastFuel = true; // the newest refuel, which takes several reads of its own
 };
+
+// The key figures of the vehicle for year at today. A missing vehicle gives Found false and zero
+// figures; a deleted one Found false with the figures computed. Repository errors propagate.
+TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDate today);
 // The same for a vehicle record the caller loaded (Found = not Deleted), with the category tree and
 // the fuel parts it read once: for the fleet overview, which computes the figures of every vehicle
 // in a row. A part left out of parts stays at its zero value. Repository errors propagate.
