@@ -121,6 +121,7 @@ bool TKXStore::Open() {
             RaiseDb();
         if (sqlite3_exec(FConn, PageCachePragma().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseDb();
+        ++FOpens;
         return true;
     } catch (const EKXError& e) {
         FLastError = e.Message();
@@ -263,6 +264,16 @@ void TKXStore::Rollback() {
 bool TKXStore::InTransaction() {
     std::lock_guard guard(FLock);
     return FConn && !sqlite3_get_autocommit(FConn);
+}
+
+TKXStoreStamp TKXStore::Stamp() {
+    std::lock_guard guard(FLock);
+    CheckOpen();
+    TKXStoreStamp stamp;
+    stamp.Opens = FOpens;
+    stamp.Changes = sqlite3_total_changes64(FConn);
+    stamp.DataVersion = ScalarInt(QStringLiteral("PRAGMA data_version"), {}, 0);
+    return stamp;
 }
 
 bool TKXStore::TableExists(const QString& table) {

@@ -110,6 +110,15 @@ private:
 // (both on the starting thread; transactions do not nest). Owns its connection; any thread.
 // Every statement routine raises EKXStore "Datenbank nicht geöffnet: ..." on a closed store and
 // EKXDatabase for errors of the engine; the lock is always given back for the failing call.
+// Tells whether the data of a store can have changed between two readings: equal stamps mean no row
+// was written through the store, no other connection committed and the file was not reopened.
+struct TKXStoreStamp {
+    int64_t Opens = 0;       // how often the store was opened
+    int64_t Changes = 0;     // rows this connection inserted, updated or deleted since it was opened
+    int64_t DataVersion = 0; // moves when another connection commits
+    bool operator==(const TKXStoreStamp&) const = default;
+};
+
 class TKXStore {
 public:
     explicit TKXStore(QString fileName); // does not touch the file
@@ -145,6 +154,9 @@ public:
     void Rollback();
     bool InTransaction();
     int TxHeld() const { return FTxHeld; }
+    // The present stamp; a few microseconds. Rows written inside a pending transaction already move
+    // it, and a rollback does not move it back.
+    TKXStoreStamp Stamp();
 
     bool TableExists(const QString& table);
 
@@ -159,6 +171,7 @@ private:
     std::recursive_mutex FLock;
     QString FLastError;
     int FTxHeld = 0;
+    int64_t FOpens = 0;
 };
 
 // Unit-wide conventions of stored values.

@@ -2,6 +2,7 @@
 #include "core/Text.h"
 
 #include "catalog/VehicleGroups.h"
+#include "core/Lang.h"
 #include "core/Store.h"
 #include "core/Units.h"
 #include "logic/FarmTank.h"
@@ -267,22 +268,21 @@ TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) 
     for (int group = 0; group < KVehicleGroupCount; ++group)
         groups[group].Group = static_cast<TKXVehicleGroup>(group);
 
-    // The fuel parts read once below must match the entries read vehicle by vehicle later: no other
+    // The fuel parts read once below must match the entries read for the key figures: no other
     // thread's write may come between them, so the overview is one state of the database.
     const TKXStoreLock lock(repo.Store());
+    const std::vector<TKXVehicle> vehicles = repo.Vehicles(includeArchived);
+    // The overview shows no refuel, so the newest one is not looked up.
+    const std::vector<TKXInsights> all = BuildInsightsOfAll(
+        repo, vehicles, year, today, TKXInsightsParts{.LastFuel = false, .Intervals = false});
     QStringList vehicleIds;
     bool anyFlagged = false;
-    // The category tree and the fuel parts are read once and the listed vehicle records used for all
-    // key figures; the overview shows no refuel, so the newest one is not looked up.
-    const TKXSharedReads shared(repo);
-    for (const TKXVehicle& vehicle : repo.Vehicles(includeArchived)) {
-        const TKXInsights figures =
-            BuildInsights(repo, vehicle, shared, year, today, TKXInsightsParts{.LastFuel = false});
-        if (!figures.Found)
+    for (size_t i = 0; i < vehicles.size(); ++i) {
+        if (!all[i].Found)
             continue;
-        vehicleIds << vehicle.Id;
-        anyFlagged = anyFlagged || vehicle.AgriDiesel;
-        AddVehicle(fleet, groups, VehicleRow(repo, vehicle, figures, today), figures);
+        vehicleIds << vehicles[i].Id;
+        anyFlagged = anyFlagged || vehicles[i].AgriDiesel;
+        AddVehicle(fleet, groups, VehicleRow(repo, vehicles[i], all[i], today), all[i]);
     }
 
     fleet.ChangePct = ChangePct(fleet.CostPrevToDate, fleet.CostYearToDate);
@@ -292,6 +292,29 @@ TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) 
     FillEnergy(repo, vehicleIds, year, fleet);
     FillAgriDiesel(repo, anyFlagged, year, fleet);
     return fleet;
+}
+
+std::shared_ptr<const TKXFleet> TKXFleetCache::Overview(TKXRepo& repo, int year, bool includeArchived,
+                                                        TDate today) {
+    TKXStore& store = repo.Store();
+    // The stamp is read before the overview under one lock, so a write can only make the next call
+    // build again, never leave a stale overview in place.
+    const TKXStoreLock lock(store);
+    const TKey key{&store, store.Stamp(), year, includeArchived, today, IsEnglish()};
+    if (FKey == key)
+        return FFleet;
+    Clear();
+    auto fleet = std::make_shared<const TKXFleet>(BuildFleet(repo, year, includeArchived, today));
+    if (!store.InTransaction()) {
+        FKey = key;
+        FFleet = fleet;
+    }
+    return fleet;
+}
+
+void TKXFleetCache::Clear() {
+    FKey.reset();
+    FFleet.reset();
 }
 
 std::vector<int> FleetYears(TKXRepo& repo, bool includeArchived) {

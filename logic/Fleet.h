@@ -11,6 +11,8 @@
 
 #include <QString>
 #include <array>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace kx {
@@ -104,6 +106,31 @@ struct TKXFleet {
 // The overview of year at today over the live vehicles (archived ones only when included).
 // Repository and store errors propagate.
 TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today);
+
+// The overview kept between rebuilds of a page: reading every entry of a large fleet takes several
+// frames, while the page is drawn again far more often than its data changes. Built anew only when
+// the store's data, the year, the archived switch, the day or the language changed; never kept
+// while a transaction is pending, whose rows may still be rolled back. One per page; main thread.
+class TKXFleetCache {
+public:
+    // The overview as BuildFleet gives it, shared with earlier calls while nothing changed. Errors
+    // propagate and keep nothing.
+    std::shared_ptr<const TKXFleet> Overview(TKXRepo& repo, int year, bool includeArchived, TDate today);
+    void Clear();
+
+private:
+    struct TKey {
+        const TKXStore* Store = nullptr;
+        TKXStoreStamp Stamp;
+        int Year = 0;
+        bool IncludeArchived = false;
+        TDate Today = KNoDate;
+        bool English = false; // the reminder titles are in the language of the moment
+        bool operator==(const TKey&) const = default;
+    };
+    std::optional<TKey> FKey;
+    std::shared_ptr<const TKXFleet> FFleet;
+};
 
 // The years with live entries of live vehicles (archived ones only when they count), newest first.
 std::vector<int> FleetYears(TKXRepo& repo, bool includeArchived);

@@ -134,17 +134,18 @@ struct TFactsWanted {
 };
 
 // The entry columns the key figures read, and the fuel part of tank 1 as a second part: joined in
-// (one vehicle) or as the refuel's id to look up in a TKXFillIndex (the fleet overview). The join key
-// is NULL for every entry that is no refuel, so the engine looks up fuel parts only for refuels; with
-// the kind as a separate join condition it looked one up for every entry.
+// (one vehicle) or as the refuel's id to look up in a TKXFillIndex (all vehicles in one pass). The
+// join key is NULL for every entry that is no refuel, so the engine looks up fuel parts only for
+// refuels; with the kind as a separate join condition it looked one up for every entry.
 enum { cKind, cDate, cAmount, cCategory, cCounter, cSeries, cFuelEntry, cQuantity, cFull, cLevel, cMissed };
 const char* const KEntryColumns =
     "SELECT e.kind, e.date, e.amount, e.category_id, e.counter_value, e.series_id, ";
 const char* const KJoinedFuel =
     "f.entry_id, f.quantity, f.full_tank, f.level_after, f.missed_before FROM entry e LEFT JOIN entry_fuel f "
-    "ON f.entry_id = CASE WHEN e.kind = %1 THEN e.id END AND f.tank_nr = 1 ";
-const char* const KRefuelId = "CASE WHEN e.kind = %1 THEN e.id END FROM entry e ";
-const char* const KOfVehicle = "WHERE e.deleted = 0 AND e.vehicle_id = :p0";
+    "ON f.entry_id = CASE WHEN e.kind = %1 THEN e.id END AND f.tank_nr = 1 "
+    "WHERE e.deleted = 0 AND e.vehicle_id = :p0";
+const char* const KRefuelId =
+    "CASE WHEN e.kind = %1 THEN e.id END FROM entry e WHERE e.deleted = 0 AND e.vehicle_id = :p0";
 
 // Record ids are GUIDs of 36 characters; others only cost the id buffer a reallocation.
 constexpr qsizetype KTypicalIdLength = 36;
@@ -159,51 +160,61 @@ TKXFillPart JoinedFillPart(const TKXStoreQuery& query) {
     return {query.Dbl(cQuantity), LevelPctOf(query, cLevel), query.Bool(cFull), query.Bool(cMissed)};
 }
 
-// One pass over the vehicle's live entries that reads only the columns the figures need, with the
-// fuel parts of tank 1: the same fill points as the repository's list (live refuels with a fuel part
-// of that tank), whose order does not matter because the consumption rule sorts them.
-// Materialising whole entry records and reading the entries a second time for the fill points
-// would cost several times the figures themselves on a vehicle with thousands of entries.
-TEntryFacts CollectFacts(TKXRepo& repo, const QString& vehicleId, const TTopResolver& resolver,
-                         const TKXFillIndex* fills, const TFactsWanted& wanted) {
-    const QString sql = QString::fromLatin1(KEntryColumns) +
-                        QString::fromLatin1(fills ? KRefuelId : KJoinedFuel).arg(static_cast<int>(ekFuel)) +
-                        QString::fromLatin1(KOfVehicle);
-    const auto query = repo.Store().NewQuery(sql);
-    query->Bind(0, vehicleId);
-    TCostClassifier classifier(resolver);
-    TEntryFacts facts;
-    for (query->Open(); !query->Eof(); query->Next()) {
-        ++facts.EntryCount;
-        const TKXEntryKind kind = static_cast<TKXEntryKind>(query->Int(cKind));
-        const TDate date = query->Date(cDate);
-        if (date >= wanted.Ranges.YearStart && date <= wanted.Ranges.YearEnd)
-            ++facts.YearEntryCount;
-        const Currency amount = query->Money(cAmount);
-        if (!amount.IsZero() && wanted.Ranges.MayCount(date)) {
-            const TCostClass& costClass = classifier.Of(query->Utf8(cCategory), kind, query->Utf8(cSeries));
-            TKXCostItem item;
-            item.Date = date;
-            item.Amount = amount;
-            item.CategoryKey = costClass.CategoryKey;
-            item.GroupKey = costClass.GroupKey;
-            item.Kind = SplitKindOf(costClass.Group);
-            item.IsFixed = costClass.Group == cgFixed;
-            facts.Items.push_back(std::move(item));
-            facts.Groups.push_back(costClass.Group);
-        }
-        // Every reading counts for the main counter, whichever counter the entry names.
-        const double counter = query->Dbl(cCounter);
-        if (wanted.Readings && counter > 0)
-            facts.Readings.push_back({date, counter});
-        if (!wanted.FillPoints || query->IsNull(cFuelEntry))
-            continue;
-        const QByteArrayView refuelId = query->Utf8(cFuelEntry);
-        const std::optional<TKXFillPart> part = fills ? fills->Find(refuelId) : JoinedFillPart(*query);
-        if (part)
-            facts.FillPoints.push_back({QString::fromUtf8(refuelId), date, counter, part->Quantity,
-                                        part->Full, part->LevelPct, part->MissedBefore});
+// Adds one row of the entry columns to the facts of its vehicle: the same fill points as the
+// repository's list (live refuels with a fuel part of tank 1), whose order does not matter because
+// the consumption rule sorts them. fills null: the fuel part is joined into the row.
+void AddFacts(const TKXStoreQuery& query, TCostClassifier& classifier, const TKXFillIndex* fills,
+              const TFactsWanted& wanted, TEntryFacts& facts) {
+    ++facts.EntryCount;
+    const TKXEntryKind kind = static_cast<TKXEntryKind>(query.Int(cKind));
+    const TDate date = query.Date(cDate);
+    if (date >= wanted.Ranges.YearStart && date <= wanted.Ranges.YearEnd)
+        ++facts.YearEntryCount;
+    const Currency amount = query.Money(cAmount);
+    if (!amount.IsZero() && wanted.Ranges.MayCount(date)) {
+        const TCostClass& costClass = classifier.Of(query.Utf8(cCategory), kind, query.Utf8(cSeries));
+        TKXCostItem item;
+        item.Date = date;
+        item.Amount = amount;
+        item.CategoryKey = costClass.CategoryKey;
+        item.GroupKey = costClass.GroupKey;
+        item.Kind = SplitKindOf(costClass.Group);
+        item.IsFixed = costClass.Group == cgFixed;
+        facts.Items.push_back(std::move(item));
+        facts.Groups.push_back(costClass.Group);
     }
+    // Every reading counts for the main counter, whichever counter the entry names.
+    const double counter = query.Dbl(cCounter);
+    if (wanted.Readings && counter > 0)
+        facts.Readings.push_back({date, counter});
+    if (!wanted.FillPoints || query.IsNull(cFuelEntry))
+        return;
+    const QByteArrayView refuelId = query.Utf8(cFuelEntry);
+    const std::optional<TKXFillPart> part = fills ? fills->Find(refuelId) : JoinedFillPart(query);
+    if (part)
+        facts.FillPoints.push_back({QString::fromUtf8(refuelId), date, counter, part->Quantity, part->Full,
+                                    part->LevelPct, part->MissedBefore});
+}
+
+// The statement of one pass over a vehicle's live entries that reads only the columns the figures
+// need. Materialising whole entry records and reading the entries a second time for the fill points
+// would cost several times the figures themselves on a vehicle with thousands of entries.
+std::unique_ptr<TKXStoreQuery> NewFactsQuery(TKXRepo& repo, bool joinedFuel) {
+    return repo.Store().NewQuery(
+        QString::fromLatin1(KEntryColumns) +
+        QString::fromLatin1(joinedFuel ? KJoinedFuel : KRefuelId).arg(static_cast<int>(ekFuel)));
+}
+
+// The facts of the vehicle's entries through query (NewFactsQuery); fills null: the fuel parts are
+// joined in.
+TEntryFacts CollectFacts(TKXStoreQuery& query, const QString& vehicleId, TCostClassifier& classifier,
+                         const TKXFillIndex* fills, const TFactsWanted& wanted) {
+    query.Close();
+    query.Bind(0, vehicleId);
+    TEntryFacts facts;
+    for (query.Open(); !query.Eof(); query.Next())
+        AddFacts(query, classifier, fills, wanted, facts);
+    query.Close();
     return facts;
 }
 
@@ -366,12 +377,19 @@ TKXInsights EmptyInsights(const QString& vehicleId, int year, TDate today) {
     return result;
 }
 
-// The key figures of a loaded vehicle; fills null: the fuel parts are joined into the entry pass.
-TKXInsights BuildInsightsOf(TKXRepo& repo, const TKXVehicle& vehicle, const TTopResolver& resolver,
-                            const TKXFillIndex* fills, int year, TDate today, const TKXInsightsParts& parts) {
+// The key figures of a vehicle while its entries are read: what is known of the vehicle before, and
+// the facts its entries give.
+struct TVehicleRun {
+    TKXInsights Result;
+    TFactsWanted Wanted;
+    double Capacity = 0; // of tank 1
+    TEntryFacts Facts;
+};
+
+// Everything of the vehicle the pass over its entries depends on.
+TVehicleRun StartRun(TKXRepo& repo, const TKXVehicle& vehicle, int year, TDate today) {
     TKXInsights result = EmptyInsights(vehicle.Id, year, today);
     result.Found = !vehicle.Deleted;
-
     QString counterId;
     result.CounterKind = MainCounterOf(repo, &vehicle, counterId);
     const bool hasCounter = result.CounterKind != ckNone;
@@ -385,23 +403,30 @@ TKXInsights BuildInsightsOf(TKXRepo& repo, const TKXVehicle& vehicle, const TTop
     }
     if (hasCounter)
         result.CurrentCounter = repo.LastCounterValue(vehicle.Id, QString());
-
     const TFactsWanted wanted{hasCounter, hasCounter && result.HasTank, TCostRanges(year, result.RefDate)};
-    TEntryFacts facts = CollectFacts(repo, vehicle.Id, resolver, fills, wanted);
-    result.EntryCount = facts.EntryCount;
-    result.YearEntryCount = facts.YearEntryCount;
-    if (parts.LastFuel)
-        FillLastFuel(repo, vehicle.Id, result.LastFuel);
-    FillCosts(facts, wanted.Ranges, result);
+    return {std::move(result), wanted, capacity, {}};
+}
 
-    if (hasCounter) {
-        FillDistances(MonotoneInPlace(std::move(facts.Readings)), result);
-        if (result.HasTank)
-            FillConsumption(facts.FillPoints, capacity, result);
+// The figures from the facts of the run's entries.
+TKXInsights FinishRun(TKXRepo& repo, TVehicleRun& run, const TKXInsightsParts& parts) {
+    TKXInsights& result = run.Result;
+    result.EntryCount = run.Facts.EntryCount;
+    result.YearEntryCount = run.Facts.YearEntryCount;
+    if (parts.LastFuel)
+        FillLastFuel(repo, result.VehicleId, result.LastFuel);
+    FillCosts(run.Facts, run.Wanted.Ranges, result);
+    if (result.CounterKind != ckNone) {
+        FillDistances(MonotoneInPlace(std::move(run.Facts.Readings)), result);
+        if (result.HasTank) {
+            FillConsumption(run.Facts.FillPoints, run.Capacity, result);
+            if (!parts.Intervals)
+                result.Intervals = {};
+        }
     }
-    result.Reminders = ReminderStates(repo, vehicle.Id, result.CounterKind, false, today,
+    run.Facts = {};
+    result.Reminders = ReminderStates(repo, result.VehicleId, result.CounterKind, false, result.Today,
                                       result.CurrentCounter, result.DailyRate);
-    return result;
+    return std::move(result);
 }
 
 } // namespace
@@ -539,12 +564,30 @@ TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDa
     const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId);
     if (!vehicle)
         return EmptyInsights(vehicleId, year, today);
-    return BuildInsightsOf(repo, *vehicle, TTopResolver(repo), nullptr, year, today, {});
+    TVehicleRun run = StartRun(repo, *vehicle, year, today);
+    const TTopResolver resolver(repo);
+    TCostClassifier classifier(resolver);
+    run.Facts = CollectFacts(*NewFactsQuery(repo, true), vehicle->Id, classifier, nullptr, run.Wanted);
+    return FinishRun(repo, run, {});
 }
 
-TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TKXSharedReads& shared, int year,
-                          TDate today, const TKXInsightsParts& parts) {
-    return BuildInsightsOf(repo, vehicle, shared.Resolver, &shared.Fills, year, today, parts);
+std::vector<TKXInsights> BuildInsightsOfAll(TKXRepo& repo, const std::vector<TKXVehicle>& vehicles, int year,
+                                            TDate today, const TKXInsightsParts& parts) {
+    // The category tree, the classes of costs and the fuel parts of all refuels are read once for
+    // all vehicles: one search of the fuel-part index per refuel cost more than all other reads of
+    // the figures together.
+    const TTopResolver resolver(repo);
+    TCostClassifier classifier(resolver);
+    const TKXFillIndex fills(repo);
+    const auto query = NewFactsQuery(repo, false);
+    std::vector<TKXInsights> all;
+    all.reserve(vehicles.size());
+    for (const TKXVehicle& vehicle : vehicles) {
+        TVehicleRun run = StartRun(repo, vehicle, year, today);
+        run.Facts = CollectFacts(*query, vehicle.Id, classifier, &fills, run.Wanted);
+        all.push_back(FinishRun(repo, run, parts));
+    }
+    return all;
 }
 
 } // namespace kx

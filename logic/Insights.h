@@ -121,9 +121,9 @@ struct TKXFillPart {
     bool MissedBefore = false;
 };
 
-// The fuel parts of the first tank of all entries, read in one pass and found by entry id. The fleet
-// overview reads the fill points of every vehicle: one search of the fuel-part index per refuel cost
-// more than all its other reads together. Lives for one overview; main thread.
+// The fuel parts of the first tank of all entries, read in one pass and found by entry id: for the
+// key figures of all vehicles, which need the fill points of every refuel. Lives for one pass; main
+// thread.
 class TKXFillIndex {
 public:
     explicit TKXFillIndex(TKXRepo& repo); // store errors propagate
@@ -145,26 +145,20 @@ private:
     std::vector<uint32_t> FTable; // open addressing: slot number + 1, 0 = free; a power of two long
 };
 
-// What the fleet overview reads once for the key figures of all its vehicles.
-struct TKXSharedReads {
-    explicit TKXSharedReads(TKXRepo& repo) : Resolver(repo), Fills(repo) {}
-    TTopResolver Resolver;
-    TKXFillIndex Fills;
-};
-
 // The parts of the key figures that a caller may leave out because it does not show them.
 struct TKXInsightsParts {
-    bool LastFuel = true; // the newest refuel, which takes several reads of its own
+    bool LastFuel = true;  // the newest refuel, which takes several reads of its own
+    bool Intervals = true; // the consumption intervals themselves; their averages are always there
 };
 
 // The key figures of the vehicle for year at today. A missing vehicle gives Found false and zero
 // figures; a deleted one Found false with the figures computed. Repository errors propagate.
 TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDate today);
-// The same for a vehicle record the caller loaded (Found = not Deleted), with the category tree and
-// the fuel parts it read once: for the fleet overview, which computes the figures of every vehicle
-// in a row. A part left out of parts stays at its zero value. Repository errors propagate.
-TKXInsights BuildInsights(TKXRepo& repo, const TKXVehicle& vehicle, const TKXSharedReads& shared, int year,
-                          TDate today, const TKXInsightsParts& parts = {});
+// The key figures of each of the vehicle records the caller loaded (Found = not Deleted), in their
+// order: the same figures as one call per vehicle, read in one pass over all entries for the fleet
+// overview. A part left out of parts stays at its zero value. Repository errors propagate.
+std::vector<TKXInsights> BuildInsightsOfAll(TKXRepo& repo, const std::vector<TKXVehicle>& vehicles, int year,
+                                            TDate today, const TKXInsightsParts& parts = {});
 
 // The unit a tank's quantities are shown in: a stored unit other than litres is kept; litres of
 // electricity are kWh and of gas and hydrogen kg.

@@ -1,6 +1,7 @@
 // The key figures of one vehicle with 10,000 entries and the fleet overview of the reference fleet
 // (50 vehicles, 100,000 entries over 10 years), each beside the reads it is built on, so the
-// difference is the cost of the figures themselves. A page shows either with one call.
+// difference is the cost of the figures themselves. A page shows either with one call; the fleet
+// page keeps its overview until the data changes.
 //
 // KX_BENCH_CACHE_KIB=<n> runs with a page cache of n KiB (PRAGMA cache_size = -n) instead of the
 // store's 64 MiB (2000 is the engine's own default), to show how much of the time is decrypting pages
@@ -113,6 +114,17 @@ void BM_BuildFleet(benchmark::State& state) {
     state.counters["deadlines"] = static_cast<double>(fleet.Deadlines.size());
 }
 BENCHMARK(BM_BuildFleet)->Unit(benchmark::kMillisecond);
+
+// A rebuild of the overview page while the data stayed the same: the kept overview is checked
+// against the store's stamp and handed out again.
+void BM_FleetPageRebuild(benchmark::State& state) {
+    TFiguresData& data = ReferenceFleet();
+    TKXFleetCache cache;
+    cache.Overview(data.Repo(), KYear, true, KToday);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cache.Overview(data.Repo(), KYear, true, KToday));
+}
+BENCHMARK(BM_FleetPageRebuild)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

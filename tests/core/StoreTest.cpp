@@ -355,6 +355,44 @@ TEST(Store, CloseLeavesTheFileFreeForTheReopenedStore) {
     EXPECT_EQ(store.ScalarStr("SELECT group_concat(a) FROM t", {}, ""), "1,2,3,5");
 }
 
+TEST(Store, StampMovesWithEveryChangeOfTheData) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE t (a BIGINT)");
+    TKXStoreStamp stamp = store.Stamp();
+    const auto moved = [&] {
+        const TKXStoreStamp now = store.Stamp();
+        const bool changed = !(now == stamp);
+        stamp = now;
+        return changed;
+    };
+    store.ScalarInt("SELECT count(*) FROM t", {}, 0);
+    EXPECT_FALSE(moved()) << "reading";
+    store.Exec("INSERT INTO t VALUES (1)");
+    EXPECT_TRUE(moved()) << "insert";
+    store.Exec("UPDATE t SET a = 1");
+    EXPECT_TRUE(moved()) << "update to the same value";
+    store.Exec("DELETE FROM t WHERE a = 7");
+    EXPECT_FALSE(moved()) << "delete of no row";
+
+    TKXStore other(store.FileName()); // another connection to the same file
+    ASSERT_TRUE(other.Open());
+    other.Exec("INSERT INTO t VALUES (2)");
+    EXPECT_TRUE(moved()) << "commit of another connection";
+
+    store.StartTransaction();
+    store.Exec("INSERT INTO t VALUES (3)");
+    EXPECT_TRUE(moved()) << "pending insert";
+    store.Rollback();
+    EXPECT_FALSE(moved()) << "a rollback does not move it back";
+
+    store.Close();
+    ASSERT_TRUE(store.Open());
+    EXPECT_TRUE(moved()) << "reopened";
+    store.Close();
+    EXPECT_THROW(store.Stamp(), EKXStore);
+}
+
 TEST(Store, IsoDateConversions) {
     struct TCase {
         const char* Text;

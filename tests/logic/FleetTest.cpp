@@ -1,6 +1,7 @@
 #include "logic/Fleet.h"
 
 #include "FiguresFixture.h"
+#include "core/Lang.h"
 #include "logic/FarmTank.h"
 
 using namespace kx;
@@ -271,4 +272,51 @@ TEST_F(Fleet, FarmTankAloneBringsTheRefund) {
     EXPECT_TRUE(fleet.HasAgriDiesel);
     EXPECT_DOUBLE_EQ(fleet.AgriDieselLiters, 500);
     EXPECT_EQ(fleet.AgriDieselRefund, Money(107.40));
+}
+
+TEST_F(Fleet, CacheKeepsTheOverviewUntilSomethingItShowsChanged) {
+    const QString golf = AddVehicle(QStringLiteral("Golf"));
+    AddEntry(golf, {.Date = Day(2024, 3, 1), .Amount = 100});
+    TKXReminder hu;
+    hu.VehicleId = golf;
+    hu.TemplateId = QStringLiteral("dl.hu");
+    hu.DueDate = KToday - 1;
+    Repo().Save(hu);
+    TKXFleetCache cache;
+    const auto overview = [&](int year = 2024, bool archived = false, TDate today = KToday) {
+        return cache.Overview(Repo(), year, archived, today);
+    };
+    const auto first = overview();
+    EXPECT_EQ(first->CostYear, Money(100));
+    EXPECT_EQ(overview(), first) << "nothing changed: the same overview";
+
+    // Each thing the overview depends on builds it anew.
+    EXPECT_NE(overview(2023), first);
+    EXPECT_NE(overview(2024, true), overview(2024, false));
+    EXPECT_EQ(overview(2024, false, KToday + 1)->Today, KToday + 1);
+    SetLanguage("en");
+    EXPECT_EQ(overview()->Deadlines.at(0).State.Title, QStringLiteral("Periodic technical inspection"));
+    SetLanguage("de");
+    EXPECT_EQ(overview()->Deadlines.at(0).State.Title, QStringLiteral("Hauptuntersuchung (HU/Pickerl/MFK)"));
+
+    AddEntry(golf, {.Date = Day(2024, 4, 1), .Amount = 50});
+    EXPECT_EQ(overview()->CostYear, Money(150)) << "a write through the store";
+    TKXStore other(Store().FileName());
+    ASSERT_TRUE(other.Open());
+    other.Exec(QStringLiteral("UPDATE entry SET amount = amount * 2"));
+    EXPECT_EQ(overview()->CostYear, Money(300)) << "a commit of another connection";
+
+    // Rows of a pending transaction are shown but not kept: after the rollback they are gone again.
+    const auto before = overview();
+    Store().StartTransaction();
+    Store().Exec(QStringLiteral("UPDATE entry SET amount = 0"));
+    EXPECT_TRUE(overview()->CostYear.IsZero());
+    Store().Rollback();
+    EXPECT_EQ(overview()->CostYear, Money(300));
+    EXPECT_NE(overview(), before) << "built again after the rollback";
+
+    const auto kept = overview();
+    cache.Clear();
+    EXPECT_NE(overview(), kept);
+    EXPECT_EQ(kept->CostYear, Money(300)) << "a caller's overview outlives the cache's";
 }

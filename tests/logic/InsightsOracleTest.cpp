@@ -213,23 +213,39 @@ TEST_F(InsightsOracle, LeanPassGivesThePlainFigures) {
     }
 }
 
-TEST_F(InsightsOracle, SharedReadsGiveTheSameFigures) {
-    const TKXSharedReads shared(Repo());
+TEST_F(InsightsOracle, OnePassOverAllVehiclesGivesTheSameFigures) {
     const TDate today = Day(2025, 9, 30);
-    for (const TKXVehicle& vehicle : Repo().Vehicles(true)) {
-        SCOPED_TRACE(vehicle.Name.toStdString());
-        const TKXInsights byId = BuildInsights(Repo(), vehicle.Id, 2025, today);
-        const TKXInsights withShared = BuildInsights(Repo(), vehicle, shared, 2025, today);
-        ExpectSameFigures(withShared, byId);
-        EXPECT_EQ(withShared.Found, byId.Found);
-        EXPECT_EQ(withShared.LastFuel.EntryId, byId.LastFuel.EntryId);
-        EXPECT_EQ(withShared.Reminders.size(), byId.Reminders.size());
-        // Left out, the newest refuel stays empty and nothing else changes.
-        const TKXInsights lean =
-            BuildInsights(Repo(), vehicle, shared, 2025, today, TKXInsightsParts{.LastFuel = false});
-        ExpectSameFigures(lean, byId);
-        EXPECT_FALSE(lean.LastFuel.Found);
+    // A deleted vehicle among them still gets its figures (Found false), like one call for it.
+    const QString gone = AddVehicle(QStringLiteral("Verkauft"), {.TankEnergy = "energy.diesel"});
+    AddHistory(gone, 30, 99);
+    Repo().DeleteVehicle(gone);
+    std::vector<TKXVehicle> vehicles = Repo().Vehicles(true);
+    vehicles.push_back(*Repo().LoadVehicle(gone));
+    const std::vector<TKXInsights> all = BuildInsightsOfAll(Repo(), vehicles, 2025, today);
+    ASSERT_EQ(all.size(), vehicles.size());
+    for (size_t i = 0; i < vehicles.size(); ++i) {
+        SCOPED_TRACE(vehicles[i].Name.toStdString());
+        const TKXInsights byId = BuildInsights(Repo(), vehicles[i].Id, 2025, today);
+        EXPECT_EQ(all[i].VehicleId, vehicles[i].Id);
+        ExpectSameFigures(all[i], byId);
+        EXPECT_EQ(all[i].Found, byId.Found);
+        EXPECT_EQ(all[i].LastFuel.EntryId, byId.LastFuel.EntryId);
+        EXPECT_EQ(all[i].Reminders.size(), byId.Reminders.size());
     }
+    EXPECT_FALSE(all.back().Found);
+    // Left out, the newest refuel and the intervals stay empty and nothing else changes.
+    const std::vector<TKXInsights> lean = BuildInsightsOfAll(
+        Repo(), vehicles, 2025, today, TKXInsightsParts{.LastFuel = false, .Intervals = false});
+    for (size_t i = 0; i < vehicles.size(); ++i) {
+        EXPECT_FALSE(lean[i].LastFuel.Found);
+        EXPECT_TRUE(lean[i].Intervals.empty());
+        TKXInsights withoutIntervals = all[i];
+        withoutIntervals.Intervals.clear();
+        ExpectSameFigures(lean[i], withoutIntervals);
+        EXPECT_DOUBLE_EQ(lean[i].AvgConsumptionYear, all[i].AvgConsumptionYear);
+        EXPECT_EQ(lean[i].RecentCount, all[i].RecentCount);
+    }
+    EXPECT_TRUE(BuildInsightsOfAll(Repo(), {}, 2025, today).empty());
 }
 
 TEST_F(InsightsOracle, FleetRowsCarryEachVehiclesFigures) {
