@@ -258,7 +258,10 @@ TKXEnergyUnit EnergyUnitOfKind(TKXFleetEnergyKind kind) {
     }
 }
 
-TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) {
+namespace {
+
+// The overview from reads that see one state of the database.
+TKXFleet ReadFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) {
     TKXFleet fleet;
     fleet.Year = year;
     fleet.Today = today;
@@ -268,9 +271,6 @@ TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) 
     for (int group = 0; group < KVehicleGroupCount; ++group)
         groups[group].Group = static_cast<TKXVehicleGroup>(group);
 
-    // The fuel parts read once below must match the entries read for the key figures: no other
-    // thread's write may come between them, so the overview is one state of the database.
-    const TKXStoreLock lock(repo.Store());
     const std::vector<TKXVehicle> vehicles = repo.Vehicles(includeArchived);
     // The overview shows no refuel, so the newest one is not looked up.
     const std::vector<TKXInsights> all = BuildInsightsOfAll(
@@ -291,6 +291,21 @@ TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) 
     SortRows(fleet, groups);
     FillEnergy(repo, vehicleIds, year, fleet);
     FillAgriDiesel(repo, anyFlagged, year, fleet);
+    return fleet;
+}
+
+} // namespace
+
+TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) {
+    // The fuel parts read once must match the entries read for the key figures, so no write of
+    // this or another connection may come between them: all reads run in one transaction, which
+    // also lets the engine take its file lock once instead of for every statement.
+    TKXStore& store = repo.Store();
+    const TKXStoreLock lock(store);
+    if (store.InTransaction())
+        return ReadFleet(repo, year, includeArchived, today);
+    TKXFleet fleet;
+    RunInTransaction(store, [&] { fleet = ReadFleet(repo, year, includeArchived, today); });
     return fleet;
 }
 

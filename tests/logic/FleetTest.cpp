@@ -288,6 +288,7 @@ TEST_F(Fleet, CacheKeepsTheOverviewUntilSomethingItShowsChanged) {
     };
     const auto first = overview();
     EXPECT_EQ(first->CostYear, Money(100));
+    EXPECT_FALSE(Store().InTransaction()) << "its reads' transaction is over";
     EXPECT_EQ(overview(), first) << "nothing changed: the same overview";
 
     // Each thing the overview depends on builds it anew.
@@ -311,6 +312,7 @@ TEST_F(Fleet, CacheKeepsTheOverviewUntilSomethingItShowsChanged) {
     Store().StartTransaction();
     Store().Exec(QStringLiteral("UPDATE entry SET amount = 0"));
     EXPECT_TRUE(overview()->CostYear.IsZero());
+    EXPECT_TRUE(Store().InTransaction()) << "the caller's transaction stays open";
     Store().Rollback();
     EXPECT_EQ(overview()->CostYear, Money(300));
     EXPECT_NE(overview(), before) << "built again after the rollback";
