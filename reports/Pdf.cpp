@@ -1,0 +1,273 @@
+// The document, its pages, the drawing primitives, the operand formats and the text encoding.
+#include "reports/Pdf.h"
+
+#include "core/Clock.h"
+#include "core/Lang.h"
+#include "reports/PdfShared.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+const bool KRegistered = [] {
+    RegisterTranslations({
+        "Seite %d von %d",
+        "Page %d of %d",
+    });
+    return true;
+}();
+
+// Colour byte (0..255) as a PDF operand 0..1.
+std::string ColorComponent(TKXPdfColor color, int shift) {
+    return TKXPdf::Num(float((color >> shift) & 0xFF) / 255.0f);
+}
+
+std::string ColorOperands(TKXPdfColor color) {
+    return ColorComponent(color, 16) + ' ' + ColorComponent(color, 8) + ' ' + ColorComponent(color, 0) + ' ';
+}
+
+} // namespace
+
+TKXPdf::TKXPdf() : FCreationDate(TKXClock::NowLocal()), FFooterPageFormat(Tr("Seite %d von %d")) {}
+
+void TKXPdf::NewPage() {
+    FPages.emplace_back();
+    FCur = &FPages.back();
+    FY = FMarginTop;
+    // What the page event draws must never count as table rows or repeat the table header.
+    const bool inTable = FInTable;
+    FInTable = false;
+    if (FOnPageHeader) {
+        try {
+            FOnPageHeader(*this);
+        } catch (...) {
+            FInTable = inTable;
+            throw;
+        }
+    }
+    FInTable = inTable;
+    if (FInTable) {
+        FRowIndex = 0;
+        DrawTableHeader();
+    }
+}
+
+bool TKXPdf::EnsureSpace(float height) {
+    if (FCur != nullptr && FY + height <= ContentBottom())
+        return false;
+    NewPage();
+    return true;
+}
+
+void TKXPdf::Emit(std::string_view line) {
+    if (FCur == nullptr)
+        NewPage();
+    FCur->append(line);
+    FCur->push_back('\n');
+}
+
+void TKXPdf::SetFillColor(TKXPdfColor color) {
+    Emit(ColorOperands(color) + "rg");
+}
+
+void TKXPdf::SetStrokeColor(TKXPdfColor color) {
+    Emit(ColorOperands(color) + "RG");
+}
+
+void TKXPdf::Text(float x, float y, const QString& s, float size, bool bold, TKXPdfColor color,
+                  TKXPdfAlign align) {
+    if (s.isEmpty())
+        return;
+    if (align == paRight)
+        x -= TextWidth(s, size, bold);
+    else if (align == paCenter)
+        x -= TextWidth(s, size, bold) / 2;
+    Emit("BT");
+    SetFillColor(color);
+    Emit((bold ? "/F2 " : "/F1 ") + Num(size) + " Tf");
+    Emit(Num(x) + ' ' + Num(PdfY(y)) + " Td");
+    Emit(PdfString(s) + " Tj");
+    Emit("ET");
+}
+
+void TKXPdf::Line(float x1, float y1, float x2, float y2, float width, TKXPdfColor color) {
+    SetStrokeColor(color);
+    Emit(Num(width) + " w");
+    Emit(Num(x1) + ' ' + Num(PdfY(y1)) + " m " + Num(x2) + ' ' + Num(PdfY(y2)) + " l S");
+}
+
+void TKXPdf::Rect(float x, float y, float w, float h, TKXPdfColor fill, TKXPdfColor stroke, float radius,
+                  float lineWidth) {
+    const bool filling = pdf::HasColor(fill);
+    const bool stroking = pdf::HasColor(stroke);
+    if (!filling && !stroking)
+        return;
+    if (filling)
+        SetFillColor(fill);
+    if (stroking) {
+        SetStrokeColor(stroke);
+        Emit(Num(lineWidth) + " w");
+    }
+    RectPath(x, y, w, h, radius);
+    Emit(filling && stroking ? "B" : (filling ? "f" : "S"));
+}
+
+void TKXPdf::RectPath(float x, float y, float w, float h, float radius) {
+    const float left = x;
+    const float right = x + w;
+    const float top = PdfY(y);
+    const float bottom = PdfY(y + h);
+    if (radius <= 0) {
+        Emit(Num(x) + ' ' + Num(bottom) + ' ' + Num(w) + ' ' + Num(h) + " re");
+        return;
+    }
+    const float r = std::min(radius, std::min(w, h) / 2);
+    const float k = r * 0.5523f; // control distance of a cubic Bézier quarter circle
+    auto pt = [](float px, float py) { return Num(px) + ' ' + Num(py); };
+    Emit(pt(left + r, bottom) + " m");
+    Emit(pt(right - r, bottom) + " l");
+    Emit(pt(right - r + k, bottom) + ' ' + pt(right, bottom + r - k) + ' ' + pt(right, bottom + r) + " c");
+    Emit(pt(right, top - r) + " l");
+    Emit(pt(right, top - r + k) + ' ' + pt(right - r + k, top) + ' ' + pt(right - r, top) + " c");
+    Emit(pt(left + r, top) + " l");
+    Emit(pt(left + r - k, top) + ' ' + pt(left, top - r + k) + ' ' + pt(left, top - r) + " c");
+    Emit(pt(left, bottom + r) + " l");
+    Emit(pt(left, bottom + r - k) + ' ' + pt(left + r - k, bottom) + ' ' + pt(left + r, bottom) + " c");
+    Emit("h");
+}
+
+float TKXPdf::Pill(float x, float y, const QString& s, float size, TKXPdfColor fill, TKXPdfColor textColor,
+                   bool bold) {
+    const float w = TextWidth(s, size, bold) + 1.2f * size;
+    const float h = 1.65f * size;
+    Rect(x, y - 1.08f * size, w, h, fill, PdfNoColor, h / 2, 0.5f);
+    Text(x + 0.6f * size, y, s, size, bold, textColor, paLeft);
+    return w;
+}
+
+std::string TKXPdf::Num(float v) {
+    const double d = v;
+    if (!(std::fabs(d) >= 0.0005)) // also NaN: an operand must stay a number
+        return "0";
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 3);
+    if (ec != std::errc())
+        return "0";
+    std::string_view text(buf, std::size_t(end - buf));
+    while (text.back() == '0')
+        text.remove_suffix(1);
+    if (text.back() == '.')
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::uint8_t TKXPdf::WinAnsiByte(char16_t c) {
+    if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF))
+        return std::uint8_t(c);
+    switch (c) {
+    case 0x0009: case 0x2002: case 0x2003: case 0x2007: case 0x2009: case 0x202F: return 32;
+    case 0x2010: case 0x2011: case 0x2212: return 45;
+    case 0x2082: return 50;
+    case 0x2264: return 60;
+    case 0x2265: return 62;
+    case 0x2248: return 126;
+    case 0x20AC: return 128;
+    case 0x201A: return 130;
+    case 0x0192: return 131;
+    case 0x201E: return 132;
+    case 0x2026: return 133;
+    case 0x2020: return 134;
+    case 0x2021: return 135;
+    case 0x02C6: return 136;
+    case 0x2030: return 137;
+    case 0x0160: return 138;
+    case 0x2039: return 139;
+    case 0x0152: return 140;
+    case 0x017D: return 142;
+    case 0x2018: return 145;
+    case 0x2019: return 146;
+    case 0x201C: return 147;
+    case 0x201D: return 148;
+    case 0x2022: return 149;
+    case 0x2013: return 150;
+    case 0x2014: return 151;
+    case 0x02DC: return 152;
+    case 0x2122: return 153;
+    case 0x0161: return 154;
+    case 0x203A: return 155;
+    case 0x0153: return 156;
+    case 0x017E: return 158;
+    case 0x0178: return 159;
+    default: return '?';
+    }
+}
+
+namespace {
+
+// Line breaks and the second half of a surrogate pair are not drawn: a pair becomes one "?".
+bool DroppedUnit(char16_t c) {
+    return c == u'\n' || c == u'\r' || (c >= 0xDC00 && c <= 0xDFFF);
+}
+
+} // namespace
+
+std::string TKXPdf::EncodeWinAnsi(QStringView s) {
+    std::string bytes;
+    bytes.reserve(std::size_t(s.size()));
+    for (const QChar c : s)
+        if (!DroppedUnit(c.unicode()))
+            bytes.push_back(char(WinAnsiByte(c.unicode())));
+    return bytes;
+}
+
+std::string TKXPdf::PdfString(QStringView s) {
+    std::string out;
+    out.reserve(std::size_t(s.size()) + 2);
+    out.push_back('(');
+    for (const char ch : EncodeWinAnsi(s)) {
+        const auto b = std::uint8_t(ch);
+        if (b == '(' || b == ')' || b == '\\') {
+            out.push_back('\\');
+            out.push_back(char(b));
+        } else if (b >= 32 && b <= 126) {
+            out.push_back(char(b));
+        } else {
+            const char octal[4] = {'\\', char('0' + (b >> 6)), char('0' + ((b >> 3) & 7)), char('0' + (b & 7))};
+            out.append(octal, 4);
+        }
+    }
+    out.push_back(')');
+    return out;
+}
+
+namespace pdf {
+
+int UnitWidth(char16_t c, bool bold) {
+    if (DroppedUnit(c))
+        return 0;
+    const auto& table = bold ? KHelveticaBoldWidths : KHelveticaWidths;
+    return table[WinAnsiByteIndex(TKXPdf::WinAnsiByte(c))];
+}
+
+int UnitsWidth(QStringView s, bool bold) {
+    int sum = 0;
+    for (const QChar c : s)
+        sum += UnitWidth(c.unicode(), bold);
+    return sum;
+}
+
+float Points(int thousandths, float size) {
+    return float(thousandths) * size / 1000.0f;
+}
+
+} // namespace pdf
+
+float TKXPdf::TextWidth(QStringView s, float size, bool bold) {
+    return pdf::Points(pdf::UnitsWidth(s, bold), size);
+}
+
+} // namespace kx

@@ -1,0 +1,183 @@
+// Text fitting, wrapping, text boxes, paragraphs and the table engine of the PDF writer.
+#include "reports/Pdf.h"
+
+#include "reports/PdfShared.h"
+
+#include <algorithm>
+
+namespace kx {
+
+namespace {
+
+// Widths are compared with a tolerance of a hundredth of a point.
+bool Fits(int thousandths, float size, float maxWidth) {
+    return pdf::Points(thousandths, size) <= maxWidth + 0.01f;
+}
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+} // namespace
+
+// Cuts one code unit at a time, as a reader expects, but keeps the width of the remaining text as a
+// running integer sum instead of measuring it again: the results are those of measuring every candidate.
+QString TKXPdf::FitText(const QString& s, float size, bool bold, float maxWidth) {
+    int width = pdf::UnitsWidth(s, bold);
+    if (Fits(width, size, maxWidth))
+        return s;
+    const int ellipsis = pdf::UnitWidth(pdf::KEllipsis, bold);
+    qsizetype len = s.size();
+    auto dropLast = [&] {
+        --len;
+        width -= pdf::UnitWidth(s[len].unicode(), bold);
+    };
+    for (;;) {
+        if (len == 0)
+            return Fits(ellipsis, size, maxWidth) ? QString(QChar(pdf::KEllipsis)) : QString();
+        dropLast();
+        if (len > 0 && IsHighSurrogate(s[len - 1].unicode()))
+            dropLast();
+        while (len > 0 && s[len - 1].unicode() <= 0x20)
+            dropLast();
+        if (Fits(width + ellipsis, size, maxWidth))
+            return s.left(len) + QChar(pdf::KEllipsis);
+    }
+}
+
+QStringList TKXPdf::WrapText(const QString& s, float size, bool bold, float width) {
+    QStringList lines;
+    QString text = s;
+    text.remove(QChar(u'\r'));
+    if (text.isEmpty())
+        return lines;
+    const int blank = pdf::UnitWidth(u' ', bold);
+    for (const QStringView paragraph : QStringView(text).split(u'\n')) {
+        QString line;
+        int lineWidth = 0;
+        for (const QStringView word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const int wordWidth = pdf::UnitsWidth(word, bold);
+            const int candidate = line.isEmpty() ? wordWidth : lineWidth + blank + wordWidth;
+            if (!line.isEmpty() && !Fits(candidate, size, width)) {
+                lines.append(line);
+                line = word.toString();
+                lineWidth = wordWidth;
+            } else {
+                if (!line.isEmpty())
+                    line += u' ';
+                line += word;
+                lineWidth = candidate;
+            }
+            if (!Fits(lineWidth, size, width)) {
+                line = FitText(line, size, bold, width);
+                lineWidth = pdf::UnitsWidth(line, bold);
+            }
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+void TKXPdf::TextBox(float x, float y, float width, const QString& s, float size, bool bold, TKXPdfColor color,
+                     TKXPdfAlign align) {
+    const QString fitted = FitText(s, size, bold, width);
+    if (align == paRight)
+        Text(x + width, y, fitted, size, bold, color, paRight);
+    else if (align == paCenter)
+        Text(x + width / 2, y, fitted, size, bold, color, paCenter);
+    else
+        Text(x, y, fitted, size, bold, color, paLeft);
+}
+
+float TKXPdf::Paragraph(float x, float y, float width, const QString& s, float size, bool bold,
+                        TKXPdfColor color, float leading) {
+    const QStringList lines = WrapText(s, size, bold, width);
+    for (int i = 0; i < lines.size(); ++i)
+        Text(x, y + float(i) * size * leading, lines[i], size, bold, color, paLeft);
+    return float(lines.size()) * size * leading;
+}
+
+void TKXPdf::BeginTable(const std::vector<TKXPdfColumn>& cols, float size, float rowHeight, bool drawHeader) {
+    FCols = cols;
+    float fixed = 0;
+    int automatic = 0;
+    for (const TKXPdfColumn& col : FCols) {
+        if (col.Width > 0)
+            fixed += col.Width;
+        else
+            ++automatic;
+    }
+    FTableX = FMarginLeft;
+    FTableW = ContentWidth();
+    // Fixed widths are never scaled: fixed columns wider than the page run past the right margin.
+    const float share = automatic > 0 ? std::max(20.0f, (FTableW - fixed) / float(automatic)) : 0.0f;
+    FColX.clear();
+    float edge = FTableX;
+    for (TKXPdfColumn& col : FCols) {
+        if (col.Width <= 0)
+            col.Width = share;
+        FColX.push_back(edge);
+        edge += col.Width;
+    }
+    FTableSize = size;
+    FRowHeight = rowHeight;
+    FRowIndex = 0;
+    FInTable = true;
+    // Room for the header and two rows; a new page draws the header itself.
+    if (drawHeader && !EnsureSpace(rowHeight * 3 + 2))
+        DrawTableHeader();
+}
+
+void TKXPdf::DrawTableHeader() {
+    const bool anyTitle =
+        std::any_of(FCols.begin(), FCols.end(), [](const TKXPdfColumn& col) { return !col.Title.isEmpty(); });
+    if (!anyTitle)
+        return;
+    const float h = FRowHeight + 2;
+    Rect(FTableX, FY, FTableW, h, FHeaderFill, PdfNoColor, 3, 0.5f);
+    const float baseline = FY + h / 2 + 0.35f * FTableSize;
+    for (std::size_t i = 0; i < FCols.size(); ++i)
+        TextBox(FColX[i] + 5, baseline, FCols[i].Width - 10, FCols[i].Title, FTableSize - 0.5f, true,
+                FHeaderText, FCols[i].Align);
+    FY += h;
+}
+
+void TKXPdf::TableRow(const QStringList& values, bool bold, TKXPdfColor fill, TKXPdfColor color) {
+    TableRowColored(values, std::vector<TKXPdfColor>(std::size_t(values.size()), color), bold, fill);
+}
+
+void TKXPdf::TableRowColored(const QStringList& values, const std::vector<TKXPdfColor>& colors, bool bold,
+                             TKXPdfColor fill) {
+    EnsureSpace(FRowHeight);
+    // Every second row of a page is striped unless the caller fills it; the first row of a page never is.
+    if (!pdf::HasColor(fill) && FRowIndex % 2 == 1)
+        fill = FStripeFill;
+    if (pdf::HasColor(fill))
+        Rect(FTableX, FY, FTableW, FRowHeight, fill, PdfNoColor, 0, 0.5f);
+    const float baseline = FY + FRowHeight / 2 + 0.35f * FTableSize;
+    const std::size_t cells = std::min(std::size_t(values.size()), FCols.size());
+    for (std::size_t i = 0; i < cells; ++i) {
+        const TKXPdfColor color = i < colors.size() && pdf::HasColor(colors[i]) ? colors[i] : FTextColor;
+        TextBox(FColX[i] + 5, baseline, FCols[i].Width - 10, values[qsizetype(i)], FTableSize, bold, color,
+                FCols[i].Align);
+    }
+    FY += FRowHeight;
+    Line(FTableX, FY, FTableX + FTableW, FY, 0.4f, FLineColor);
+    ++FRowIndex;
+}
+
+void TKXPdf::EndTable() {
+    FInTable = false;
+    FCols.clear();
+    FColX.clear();
+}
+
+float TKXPdf::ColumnX(int index) const {
+    return index >= 0 && std::size_t(index) < FColX.size() ? FColX[std::size_t(index)] : FMarginLeft;
+}
+
+float TKXPdf::ColumnWidth(int index) const {
+    return index >= 0 && std::size_t(index) < FCols.size() ? FCols[std::size_t(index)].Width : 0.0f;
+}
+
+} // namespace kx
