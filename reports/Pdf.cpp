@@ -151,7 +151,7 @@ float TKXPdf::Pill(float x, float y, const QString& s, float size, TKXPdfColor f
 
 std::string TKXPdf::Num(float v) {
     const double d = v;
-    if (!(std::fabs(d) >= 0.0005)) // also NaN: an operand must stay a number
+    if (!std::isfinite(d) || std::fabs(d) < 0.0005) // an operand must stay a number
         return "0";
     char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 3);
@@ -165,45 +165,31 @@ std::string TKXPdf::Num(float v) {
     return std::string(text);
 }
 
+namespace {
+
+// The characters outside Latin-1 that WinAnsiEncoding has (or that stand in for a similar glyph), by code.
+struct TWinAnsiExtra {
+    char16_t Char;
+    std::uint8_t Byte;
+};
+constexpr TWinAnsiExtra KWinAnsiExtras[] = {
+    {0x0009, 32},  {0x0152, 140}, {0x0153, 156}, {0x0160, 138}, {0x0161, 154}, {0x0178, 159}, {0x017D, 142},
+    {0x017E, 158}, {0x0192, 131}, {0x02C6, 136}, {0x02DC, 152}, {0x2002, 32},  {0x2003, 32},  {0x2007, 32},
+    {0x2009, 32},  {0x2010, 45},  {0x2011, 45},  {0x2013, 150}, {0x2014, 151}, {0x2018, 145}, {0x2019, 146},
+    {0x201A, 130}, {0x201C, 147}, {0x201D, 148}, {0x201E, 132}, {0x2020, 134}, {0x2021, 135}, {0x2022, 149},
+    {0x2026, 133}, {0x202F, 32},  {0x2030, 137}, {0x2039, 139}, {0x203A, 155}, {0x2082, 50},  {0x20AC, 128},
+    {0x2122, 153}, {0x2212, 45},  {0x2248, 126}, {0x2264, 60},  {0x2265, 62},
+};
+
+} // namespace
+
 std::uint8_t TKXPdf::WinAnsiByte(char16_t c) {
     if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF))
         return std::uint8_t(c);
-    switch (c) {
-    case 0x0009: case 0x2002: case 0x2003: case 0x2007: case 0x2009: case 0x202F: return 32;
-    case 0x2010: case 0x2011: case 0x2212: return 45;
-    case 0x2082: return 50;
-    case 0x2264: return 60;
-    case 0x2265: return 62;
-    case 0x2248: return 126;
-    case 0x20AC: return 128;
-    case 0x201A: return 130;
-    case 0x0192: return 131;
-    case 0x201E: return 132;
-    case 0x2026: return 133;
-    case 0x2020: return 134;
-    case 0x2021: return 135;
-    case 0x02C6: return 136;
-    case 0x2030: return 137;
-    case 0x0160: return 138;
-    case 0x2039: return 139;
-    case 0x0152: return 140;
-    case 0x017D: return 142;
-    case 0x2018: return 145;
-    case 0x2019: return 146;
-    case 0x201C: return 147;
-    case 0x201D: return 148;
-    case 0x2022: return 149;
-    case 0x2013: return 150;
-    case 0x2014: return 151;
-    case 0x02DC: return 152;
-    case 0x2122: return 153;
-    case 0x0161: return 154;
-    case 0x203A: return 155;
-    case 0x0153: return 156;
-    case 0x017E: return 158;
-    case 0x0178: return 159;
-    default: return '?';
-    }
+    const auto* const end = std::end(KWinAnsiExtras);
+    const auto* const it = std::lower_bound(std::begin(KWinAnsiExtras), end, c,
+                                            [](const TWinAnsiExtra& e, char16_t x) { return e.Char < x; });
+    return it != end && it->Char == c ? it->Byte : std::uint8_t('?');
 }
 
 namespace {
@@ -236,7 +222,8 @@ std::string TKXPdf::PdfString(QStringView s) {
         } else if (b >= 32 && b <= 126) {
             out.push_back(char(b));
         } else {
-            const char octal[4] = {'\\', char('0' + (b >> 6)), char('0' + ((b >> 3) & 7)), char('0' + (b & 7))};
+            const char octal[4] = {'\\', char('0' + (b >> 6)), char('0' + ((b >> 3) & 7)),
+                                   char('0' + (b & 7))};
             out.append(octal, 4);
         }
     }

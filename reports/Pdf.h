@@ -39,8 +39,8 @@ using TKXPdfPageEvent = std::function<void(TKXPdf&)>;
 
 // One table column.
 struct TKXPdfColumn {
-    QString Title;      // header text; empty for none
-    float Width = 0;    // points; 0 or less shares the rest of the table width
+    QString Title;   // header text; empty for none
+    float Width = 0; // points; 0 or less shares the rest of the table width
     TKXPdfAlign Align = paLeft;
 
     static TKXPdfColumn Make(const QString& title, float width, TKXPdfAlign align) {
@@ -99,8 +99,8 @@ public:
                  TKXPdfAlign align = paLeft);
     // Draws the wrapped lines from baseline y on; returns the height used. Neither breaks pages nor
     // moves FY.
-    float Paragraph(float x, float y, float width, const QString& s, float size, bool bold,
-                    TKXPdfColor color, float leading);
+    float Paragraph(float x, float y, float width, const QString& s, float size, bool bold, TKXPdfColor color,
+                    float leading);
 
     // Tables: BeginTable, rows, EndTable; one table at a time. Rows break pages and repeat the header.
     void BeginTable(const std::vector<TKXPdfColumn>& cols, float size, float rowHeight, bool drawHeader);

@@ -32,8 +32,9 @@ bool IsProgressiveFrame(std::uint8_t marker) {
 QByteArray Deflate(const QByteArray& raw) {
     uLongf size = compressBound(uLong(raw.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
-                  uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
         return {};
     out.truncate(qsizetype(size));
     return out;
@@ -114,7 +115,8 @@ int TKXPdf::AddJpegFile(const QString& fileName) {
     }
 }
 
-int TKXPdf::AddFlateImage(int width, int height, int components, QByteArrayView zData, QByteArrayView zAlpha) {
+int TKXPdf::AddFlateImage(int width, int height, int components, QByteArrayView zData,
+                          QByteArrayView zAlpha) {
     if (width <= 0 || height <= 0 || (components != 1 && components != 3) || zData.isEmpty())
         return -1;
     TKXJpegInfo info;
@@ -182,7 +184,8 @@ void TKXPdf::DrawImageFit(int index, float x, float y, float w, float h, bool co
     Emit("q");
     RectPath(x, y, w, h, radius);
     Emit("W n");
-    Emit(Num(dw) + " 0 0 " + Num(dh) + ' ' + Num(x + (w - dw) / 2) + ' ' + Num(PdfY(y + (h + dh) / 2)) + " cm");
+    Emit(Num(dw) + " 0 0 " + Num(dh) + ' ' + Num(x + (w - dw) / 2) + ' ' + Num(PdfY(y + (h + dh) / 2)) +
+         " cm");
     Emit("/Im" + std::to_string(index + 1) + " Do");
     Emit("Q");
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Helpers shared by the source files of KX.Pdf: colours, and the advance widths of Helvetica and Helvetica-Bold
-// for the WinAnsiEncoding codes 32 to 255 in thousandths of the font size (generated, see PdfWidths.cpp).
+// Helpers shared by the source files of KX.Pdf: colours, and the advance widths of Helvetica and
+// Helvetica-Bold for the WinAnsiEncoding codes 32 to 255 in thousandths of the font size (generated, see
+// PdfWidths.cpp).
 
 #include <QStringView>
 #include <array>

@@ -78,8 +78,8 @@ QStringList TKXPdf::WrapText(const QString& s, float size, bool bold, float widt
     return lines;
 }
 
-void TKXPdf::TextBox(float x, float y, float width, const QString& s, float size, bool bold, TKXPdfColor color,
-                     TKXPdfAlign align) {
+void TKXPdf::TextBox(float x, float y, float width, const QString& s, float size, bool bold,
+                     TKXPdfColor color, TKXPdfAlign align) {
     const QString fitted = FitText(s, size, bold, width);
     if (align == paRight)
         Text(x + width, y, fitted, size, bold, color, paRight);

@@ -184,8 +184,9 @@ void TKXPdf::SaveToStream(QIODevice& device) {
     out << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>\nendobj\n";
 
     beginObject(5);
-    out << "<< /Producer " << InfoString(FProducer) << " /Creator " << InfoString(FCreator) << " /CreationDate (D:"
-        << FCreationDate.toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() << ")";
+    out << "<< /Producer " << InfoString(FProducer) << " /Creator " << InfoString(FCreator)
+        << " /CreationDate (D:" << FCreationDate.toString(QStringLiteral("yyyyMMddHHmmss")).toStdString()
+        << ")";
     const std::pair<const char*, const QString*> optional[] = {
         {" /Title ", &FTitle}, {" /Author ", &FAuthor}, {" /Subject ", &FSubject}};
     for (const auto& [key, value] : optional)
@@ -206,7 +207,9 @@ void TKXPdf::SaveToStream(QIODevice& device) {
         beginObject(i + 6);
         out << "<< /Type /XObject /Subtype /Image /Width " << qint64(info.Width) << " /Height "
             << qint64(info.Height) << " /ColorSpace "
-            << (info.Components == 1 ? "/DeviceGray" : info.Components == 4 ? "/DeviceCMYK" : "/DeviceRGB")
+            << (info.Components == 1   ? "/DeviceGray"
+                : info.Components == 4 ? "/DeviceCMYK"
+                                       : "/DeviceRGB")
             << " /BitsPerComponent " << qint64(info.Bits)
             << (FImageFlate[std::size_t(i)] ? " /Filter /FlateDecode" : " /Filter /DCTDecode");
         if (info.Components == 4 && info.Adobe) // Adobe's CMYK JPEGs hold inverted samples
@@ -221,7 +224,8 @@ void TKXPdf::SaveToStream(QIODevice& device) {
         const std::string footer = FooterContent(p + 1, pages);
         beginObject(pageObject(p));
         out << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << Num(KPageWidth) << ' ' << Num(KPageHeight)
-            << "] /Resources << " << resources << " >> /Contents " << qint64(pageObject(p) + 1) << " 0 R >>\nendobj\n";
+            << "] /Resources << " << resources << " >> /Contents " << qint64(pageObject(p) + 1)
+            << " 0 R >>\nendobj\n";
         beginObject(pageObject(p) + 1);
         out << "<< /Length " << qint64(own.size() + footer.size()) << " >>\nstream\n"
             << own << footer << "\nendstream\nendobj\n";

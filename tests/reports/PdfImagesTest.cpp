@@ -26,12 +26,17 @@ TEST(PdfImages, JpegHeaderWalkAcceptsAndRefuses) {
         {"baseline colour", baseline, true, {400, 300, 3, 8, false, false}},
         {"progressive", Jpeg({JpegFrame(0xC2, 8, 10, 20, 3), JpegScan()}), true, {20, 10, 3, 8, false, true}},
         {"extended gray", Jpeg({JpegFrame(0xC1, 8, 1, 1, 1)}), true, {1, 1, 1, 8, false, false}},
-        {"CMYK with Adobe before the frame", Jpeg({JpegAdobe(), JpegFrame(0xC0, 8, 5, 6, 4), JpegScan()}), true,
+        {"CMYK with Adobe before the frame",
+         Jpeg({JpegAdobe(), JpegFrame(0xC0, 8, 5, 6, 4), JpegScan()}),
+         true,
          {6, 5, 4, 8, true, false}},
-        {"CMYK with Adobe after the frame", Jpeg({JpegFrame(0xC0, 8, 5, 6, 4), JpegAdobe(), JpegScan()}), true,
+        {"CMYK with Adobe after the frame",
+         Jpeg({JpegFrame(0xC0, 8, 5, 6, 4), JpegAdobe(), JpegScan()}),
+         true,
          {6, 5, 4, 8, false, false}},
         {"fill bytes, restart and TEM markers skipped",
-         Jpeg({QByteArray("\xFF\xFF\xFF\x01\xFF\xD3", 6), JpegFrame(0xC0, 8, 2, 2, 3)}), true,
+         Jpeg({QByteArray("\xFF\xFF\xFF\x01\xFF\xD3", 6), JpegFrame(0xC0, 8, 2, 2, 3)}),
+         true,
          {2, 2, 3, 8, false, false}},
         {"12-bit", Jpeg({JpegFrame(0xC1, 12, 10, 10, 3), JpegScan()}), false, {}},
         {"two components", Jpeg({JpegFrame(0xC0, 8, 10, 10, 2), JpegScan()}), false, {}},
@@ -66,7 +71,8 @@ TEST(PdfImages, JpegHeaderWalkAcceptsAndRefuses) {
 // past it); only cuts that keep the whole frame header are accepted.
 TEST(PdfImages, JpegHeaderWalkStaysInsideTruncatedData) {
     const QByteArray full = Jpeg({JpegJfif(), JpegAdobe(), JpegFrame(0xC2, 8, 30, 40, 3), JpegScan()});
-    const qsizetype frameEnd = 2 + JpegJfif().size() + JpegAdobe().size() + JpegFrame(0xC2, 8, 30, 40, 3).size();
+    const qsizetype frameEnd =
+        2 + JpegJfif().size() + JpegAdobe().size() + JpegFrame(0xC2, 8, 30, 40, 3).size();
     for (qsizetype cut = 0; cut <= full.size(); ++cut) {
         const auto exact = std::make_unique<char[]>(std::size_t(std::max<qsizetype>(cut, 1)));
         std::copy_n(full.constData(), cut, exact.get());

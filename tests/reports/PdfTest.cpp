@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace kx {
@@ -18,22 +19,25 @@ TEST(Pdf, NumWritesAtMostThreeDecimalsWithoutLocale) {
         float Value;
         const char* Text;
     } rows[] = {
-        {42, "42"},          {0.5f, "0.5"},      {12.3456f, "12.346"}, {-0.0004f, "0"},       {0.0004f, "0"},
-        {-0.0006f, "-0.001"}, {1234.5f, "1234.5"}, {841.89f, "841.89"}, {595.28f, "595.28"}, {0, "0"},
-        {-17.25f, "-17.25"},  {100000, "100000"}, {0.1f, "0.1"},
+        {42, "42"},           {0.5f, "0.5"},       {12.3456f, "12.346"}, {-0.0004f, "0"},     {0.0004f, "0"},
+        {-0.0006f, "-0.001"}, {1234.5f, "1234.5"}, {841.89f, "841.89"},  {595.28f, "595.28"}, {0, "0"},
+        {-17.25f, "-17.25"},  {100000, "100000"},  {0.1f, "0.1"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(TKXPdf::Num(row.Value), row.Text) << row.Value;
+    EXPECT_EQ(TKXPdf::Num(std::numeric_limits<float>::infinity()), "0");
+    EXPECT_EQ(TKXPdf::Num(std::numeric_limits<float>::quiet_NaN()), "0");
 }
 
 TEST(Pdf, WinAnsiTableMapsEveryListedCharacter) {
     const std::map<char16_t, int> table = {
-        {0x0009, 32},  {0x2002, 32},  {0x2003, 32},  {0x2007, 32},  {0x2009, 32},  {0x202F, 32},  {0x0152, 140},
-        {0x0153, 156}, {0x0160, 138}, {0x0161, 154}, {0x0178, 159}, {0x017D, 142}, {0x017E, 158}, {0x0192, 131},
-        {0x02C6, 136}, {0x02DC, 152}, {0x2010, 45},  {0x2011, 45},  {0x2212, 45},  {0x2082, 50},  {0x2248, 126},
-        {0x2264, 60},  {0x2265, 62},  {0x2013, 150}, {0x2014, 151}, {0x2018, 145}, {0x2019, 146}, {0x201A, 130},
-        {0x201C, 147}, {0x201D, 148}, {0x201E, 132}, {0x2020, 134}, {0x2021, 135}, {0x2022, 149}, {0x2026, 133},
-        {0x2030, 137}, {0x2039, 139}, {0x203A, 155}, {0x20AC, 128}, {0x2122, 153},
+        {0x0009, 32},  {0x2002, 32},  {0x2003, 32},  {0x2007, 32},  {0x2009, 32},  {0x202F, 32},
+        {0x0152, 140}, {0x0153, 156}, {0x0160, 138}, {0x0161, 154}, {0x0178, 159}, {0x017D, 142},
+        {0x017E, 158}, {0x0192, 131}, {0x02C6, 136}, {0x02DC, 152}, {0x2010, 45},  {0x2011, 45},
+        {0x2212, 45},  {0x2082, 50},  {0x2248, 126}, {0x2264, 60},  {0x2265, 62},  {0x2013, 150},
+        {0x2014, 151}, {0x2018, 145}, {0x2019, 146}, {0x201A, 130}, {0x201C, 147}, {0x201D, 148},
+        {0x201E, 132}, {0x2020, 134}, {0x2021, 135}, {0x2022, 149}, {0x2026, 133}, {0x2030, 137},
+        {0x2039, 139}, {0x203A, 155}, {0x20AC, 128}, {0x2122, 153},
     };
     for (int c = 0; c <= 0xFFFF; ++c) {
         int expected = '?';
@@ -55,7 +59,7 @@ TEST(Pdf, PdfStringEscapesAndWritesOctalBytes) {
         {u"ä", "(\\344)"},
         {u"€ – „x“", "(\\200 \\226 \\204x\\223)"},
         {u"中", "(?)"},
-        {u"😀", "(?)"}, // a surrogate pair is one character
+        {u"😀", "(?)"},      // a surrogate pair is one character
         {u"\xD83D", "(?)"}, // a lone high surrogate
         {u"A\tB", "(A B)"},
         {u"x\ny\r", "(xy)"},
@@ -132,8 +136,10 @@ TEST(Pdf, TextWidthUsesTheHelveticaMetrics) {
         int Regular;
         int Bold;
     } rows[] = {
-        {u" ", 278, 278},      {u"0123456789", 5560, 5560}, {u"W", 944, 944}, {u"i", 222, 278},
-        {u"m", 833, 889},      {u"€", 556, 556},            {u"…", 1000, 1000}, {u"", 0, 0},
+        {u" ", 278, 278},        {u"0123456789", 5560, 5560},
+        {u"W", 944, 944},        {u"i", 222, 278},
+        {u"m", 833, 889},        {u"€", 556, 556},
+        {u"…", 1000, 1000},      {u"", 0, 0},
         {u"a\nb\r", 1112, 1167}, // line breaks add nothing
         {u"😀", 556, 611},        // one "?"
     };
@@ -150,22 +156,34 @@ TEST(Pdf, TextWidthUsesTheHelveticaMetrics) {
 TEST(Pdf, WidthTablesMatchTheAfmFiles) {
     const QStringList names =
         QStringLiteral(
-            "space exclam quotedbl numbersign dollar percent ampersand quotesingle parenleft parenright asterisk "
-            "plus comma hyphen period slash zero one two three four five six seven eight nine colon semicolon "
+            "space exclam quotedbl numbersign dollar percent ampersand quotesingle parenleft parenright "
+            "asterisk "
+            "plus comma hyphen period slash zero one two three four five six seven eight nine colon "
+            "semicolon "
             "less equal greater question at A B C D E F G H I J K L M N O P Q R S T U V W X Y Z bracketleft "
-            "backslash bracketright asciicircum underscore grave a b c d e f g h i j k l m n o p q r s t u v w x "
+            "backslash bracketright asciicircum underscore grave a b c d e f g h i j k l m n o p q r s t u v "
+            "w x "
             "y z braceleft bar braceright asciitilde - "
-            "Euro - quotesinglbase florin quotedblbase ellipsis dagger daggerdbl circumflex perthousand Scaron "
-            "guilsinglleft OE - Zcaron - - quoteleft quoteright quotedblleft quotedblright bullet endash emdash "
-            "tilde trademark scaron guilsinglright oe - zcaron Ydieresis space exclamdown cent sterling currency "
+            "Euro - quotesinglbase florin quotedblbase ellipsis dagger daggerdbl circumflex perthousand "
+            "Scaron "
+            "guilsinglleft OE - Zcaron - - quoteleft quoteright quotedblleft quotedblright bullet endash "
+            "emdash "
+            "tilde trademark scaron guilsinglright oe - zcaron Ydieresis space exclamdown cent sterling "
+            "currency "
             "yen brokenbar section dieresis copyright ordfeminine guillemotleft logicalnot hyphen registered "
             "macron degree plusminus twosuperior threesuperior acute mu paragraph periodcentered cedilla "
-            "onesuperior ordmasculine guillemotright onequarter onehalf threequarters questiondown Agrave Aacute "
-            "Acircumflex Atilde Adieresis Aring AE Ccedilla Egrave Eacute Ecircumflex Edieresis Igrave Iacute "
-            "Icircumflex Idieresis Eth Ntilde Ograve Oacute Ocircumflex Otilde Odieresis multiply Oslash Ugrave "
-            "Uacute Ucircumflex Udieresis Yacute Thorn germandbls agrave aacute acircumflex atilde adieresis aring "
-            "ae ccedilla egrave eacute ecircumflex edieresis igrave iacute icircumflex idieresis eth ntilde ograve "
-            "oacute ocircumflex otilde odieresis divide oslash ugrave uacute ucircumflex udieresis yacute thorn "
+            "onesuperior ordmasculine guillemotright onequarter onehalf threequarters questiondown Agrave "
+            "Aacute "
+            "Acircumflex Atilde Adieresis Aring AE Ccedilla Egrave Eacute Ecircumflex Edieresis Igrave "
+            "Iacute "
+            "Icircumflex Idieresis Eth Ntilde Ograve Oacute Ocircumflex Otilde Odieresis multiply Oslash "
+            "Ugrave "
+            "Uacute Ucircumflex Udieresis Yacute Thorn germandbls agrave aacute acircumflex atilde adieresis "
+            "aring "
+            "ae ccedilla egrave eacute ecircumflex edieresis igrave iacute icircumflex idieresis eth ntilde "
+            "ograve "
+            "oacute ocircumflex otilde odieresis divide oslash ugrave uacute ucircumflex udieresis yacute "
+            "thorn "
             "ydieresis")
             .split(u' ');
     ASSERT_EQ(names.size(), 224);
@@ -195,7 +213,8 @@ TEST(Pdf, WidthTablesMatchTheAfmFiles) {
             if (name == u"-" || !charOf.count(code))
                 continue;
             ASSERT_TRUE(widths.count(name)) << name.toStdString();
-            EXPECT_FLOAT_EQ(TKXPdf::TextWidth(QString(QChar(charOf[code])), 1000, font.Bold), float(widths[name]))
+            EXPECT_FLOAT_EQ(TKXPdf::TextWidth(QString(QChar(charOf[code])), 1000, font.Bold),
+                            float(widths[name]))
                 << name.toStdString();
             ++checked;
         }

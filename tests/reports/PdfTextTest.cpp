@@ -39,9 +39,9 @@ TEST(PdfText, FitTextCutsWithAnEllipsis) {
         const char16_t* Expected;
     } rows[] = {
         {"fits", u"Hallo", 100, u"Hallo"},
-        {"wider by less than 0.01", u"W", 9.435f, u"W"},            // 9.44 wide
-        {"no blank before the ellipsis", u"Ab Cd", 25, u"Ab…"},      // "Ab C…" is 32.23
-        {"one letter and the ellipsis", u"Ab Cd", 16.67f, u"A…"},    // "A…" is 16.67
+        {"wider by less than 0.01", u"W", 9.435f, u"W"},          // 9.44 wide
+        {"no blank before the ellipsis", u"Ab Cd", 25, u"Ab…"},   // "Ab C…" is 32.23
+        {"one letter and the ellipsis", u"Ab Cd", 16.67f, u"A…"}, // "A…" is 16.67
         {"only the ellipsis", u"Wxyz", 10, u"…"},
         {"not even the ellipsis", u"Wxyz", 9.9f, u""},
         {"empty", u"", 0, u""},
@@ -87,7 +87,9 @@ TEST(PdfText, WrapTextBreaksAtBlanksAndLineFeeds) {
         // "ab cd" is 24.46 wide, "ab cd ef" 35.58
         {"breaks before a word that does not fit", u"ab cd ef"_qs, 30, {u"ab cd"_qs, u"ef"_qs}},
         {"a candidate within the tolerance fits", u"ab cd ef"_qs, 35.575f, {u"ab cd ef"_qs}},
-        {"a word wider than the line stands alone, cut", u"ab WWWWWWWW cd"_qs, 40,
+        {"a word wider than the line stands alone, cut",
+         u"ab WWWWWWWW cd"_qs,
+         40,
          {u"ab"_qs, u"WWW…"_qs, u"cd"_qs}},
     };
     for (const auto& row : rows) {
@@ -97,8 +99,9 @@ TEST(PdfText, WrapTextBreaksAtBlanksAndLineFeeds) {
 }
 
 TEST(PdfText, WrappedLinesFitAndKeepEveryWord) {
-    const QString text = QStringLiteral("Ölwechsel mit Filter, Zündkerzen gewechselt; Bremsflüssigkeit geprüft und "
-                                        "aufgefüllt – nächster Termin in 15 000 km oder zwölf Monaten.");
+    const QString text =
+        QStringLiteral("Ölwechsel mit Filter, Zündkerzen gewechselt; Bremsflüssigkeit geprüft und "
+                       "aufgefüllt – nächster Termin in 15 000 km oder zwölf Monaten.");
     const QStringList lines = TKXPdf::WrapText(text, 8, true, 90);
     ASSERT_GT(lines.size(), 3);
     for (const QString& line : lines)
@@ -169,14 +172,15 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 TEST(PdfText, TableRowsBreakPagesRepeatTheHeaderAndRestartStripes) {
     TKXPdf pdf;
-    pdf.FStripeFill = 0x010203;   // "0.004 0.008 0.012 rg"
-    pdf.FHeaderFill = 0x336699;   // "0.2 0.4 0.6 rg"
+    pdf.FStripeFill = 0x010203; // "0.004 0.008 0.012 rg"
+    pdf.FHeaderFill = 0x336699; // "0.2 0.4 0.6 rg"
     pdf.FOnPageHeader = [](TKXPdf& doc) {
         doc.Text(42, doc.FY + 10, u"Kopf"_qs, 9, true, 0);
         doc.FY += 20;
     };
-    pdf.BeginTable({TKXPdfColumn::Make(u"Datum"_qs, 80, paLeft), TKXPdfColumn::Make(u"Betrag"_qs, 0, paRight)}, 8,
-                   20, true);
+    pdf.BeginTable(
+        {TKXPdfColumn::Make(u"Datum"_qs, 80, paLeft), TKXPdfColumn::Make(u"Betrag"_qs, 0, paRight)}, 8, 20,
+        true);
     for (int i = 0; i < 80; ++i)
         pdf.TableRow({QString::number(i), u"12,50 €"_qs});
     pdf.EndTable();

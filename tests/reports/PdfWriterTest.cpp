@@ -38,9 +38,9 @@ std::map<int, QByteArray> ReadObjects(const QByteArray& bytes, qsizetype start, 
         const qsizetype end = file.indexOf("endobj\n", at);
         bodies[n] = file.mid(at + header.size(), end - at - header.size());
     }
-    EXPECT_EQ(table.mid(head.size() + 20 * objects),
-              "trailer\n<< /Size " + QByteArray::number(objects + 1) + " /Root 1 0 R /Info 5 0 R >>\nstartxref\n" +
-                  QByteArray::number(xref) + "\n%%EOF\n");
+    EXPECT_EQ(table.mid(head.size() + 20 * objects), "trailer\n<< /Size " + QByteArray::number(objects + 1) +
+                                                         " /Root 1 0 R /Info 5 0 R >>\nstartxref\n" +
+                                                         QByteArray::number(xref) + "\n%%EOF\n");
     return bodies;
 }
 
@@ -59,7 +59,8 @@ TEST(PdfWriter, EmptyDocumentIsOnePageWithSevenObjects) {
     EXPECT_EQ(pdf.PageCount(), 1);
     EXPECT_EQ(objects.at(1), "<< /Type /Catalog /Pages 2 0 R >>\n");
     EXPECT_EQ(objects.at(2), "<< /Type /Pages /Kids [6 0 R] /Count 1 >>\n");
-    EXPECT_EQ(objects.at(3), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>\n");
+    EXPECT_EQ(objects.at(3),
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>\n");
     EXPECT_EQ(objects.at(4),
               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>\n");
     EXPECT_EQ(objects.at(6), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font "
@@ -68,7 +69,8 @@ TEST(PdfWriter, EmptyDocumentIsOnePageWithSevenObjects) {
     const QByteArray footer = StreamData(objects.at(7));
     const float numberWidth = TKXPdf::TextWidth(u"Seite 1 von 1", 7.5f, false);
     EXPECT_EQ(footer, "0.863 0.886 0.925 RG\n0.5 w\n42 44 m 553.28 44 l S\nBT\n0.42 0.447 0.502 rg\n/F1 7.5 "
-                      "Tf\n" + QByteArray::fromStdString(TKXPdf::Num(553.28f - numberWidth)) +
+                      "Tf\n" +
+                          QByteArray::fromStdString(TKXPdf::Num(553.28f - numberWidth)) +
                           " 34 Td\n(Seite 1 von 1) Tj\nET\n");
 }
 
@@ -83,8 +85,9 @@ TEST(PdfWriter, PagesImagesAndMasksAreNumberedInOrderAlsoAfterExistingBytes) {
     ASSERT_TRUE(bytes.startsWith(prefix));
     const auto objects = ReadObjects(bytes, prefix.size(), 11);
     EXPECT_EQ(objects.at(2), "<< /Type /Pages /Kids [7 0 R 9 0 R] /Count 2 >>\n");
-    EXPECT_TRUE(objects.at(6).startsWith("<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace "
-                                         "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /SMask 11 0 R /Length "));
+    EXPECT_TRUE(objects.at(6).startsWith(
+        "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace "
+        "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /SMask 11 0 R /Length "));
     const QByteArray resources = "/Resources << /Font << /F1 3 0 R /F2 4 0 R >> /XObject << /Im1 6 0 R >> >>";
     EXPECT_TRUE(objects.at(7).contains(resources + " /Contents 8 0 R >>"));
     EXPECT_TRUE(objects.at(9).contains(resources + " /Contents 10 0 R >>"));
@@ -105,15 +108,18 @@ TEST(PdfWriter, ImageDictionariesFollowTheirKind) {
     pdf.AddRgbaImage(1, 1, QByteArray("\1\2\3\1", 4));
     // 5 images, 1 page, masks of images 2 and 4 as objects 13 and 14.
     const auto objects = ReadObjects(SavePdf(pdf), 0, 14);
-    EXPECT_TRUE(objects.at(6).startsWith("<< /Type /XObject /Subtype /Image /Width 2 /Height 3 /ColorSpace "
-                                         "/DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode /Decode [1 0 1 0 1 0 "
-                                         "1 0] /Length "));
+    EXPECT_TRUE(
+        objects.at(6).startsWith("<< /Type /XObject /Subtype /Image /Width 2 /Height 3 /ColorSpace "
+                                 "/DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode /Decode [1 0 1 0 1 0 "
+                                 "1 0] /Length "));
     EXPECT_EQ(StreamData(objects.at(6)), cmyk); // byte for byte
-    EXPECT_TRUE(objects.at(7).contains("/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode /Length "));
+    EXPECT_TRUE(
+        objects.at(7).contains("/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode /Length "));
     EXPECT_TRUE(objects.at(8).contains("/FlateDecode /SMask 13 0 R /Length "));
     EXPECT_FALSE(objects.at(9).contains("/SMask"));
     EXPECT_TRUE(objects.at(10).contains("/FlateDecode /SMask 14 0 R /Length "));
-    EXPECT_TRUE(objects.at(11).contains("/XObject << /Im1 6 0 R /Im2 7 0 R /Im3 8 0 R /Im4 9 0 R /Im5 10 0 R >>"));
+    EXPECT_TRUE(
+        objects.at(11).contains("/XObject << /Im1 6 0 R /Im2 7 0 R /Im3 8 0 R /Im4 9 0 R /Im5 10 0 R >>"));
 }
 
 TEST(PdfWriter, DocumentInformation) {
@@ -265,9 +271,10 @@ void DrawSample(TKXPdf& pdf) {
     pdf.Pill(260, pdf.FY + 40, u"TÜV fällig"_qs, 7.5f, 0xFFF2DF, 0x8A4500, true);
     pdf.Rect(260, pdf.FY + 55, 120, 30, 0xE8EEF8, 0x1D4489, 6, 0.75f);
     pdf.FY += 100;
-    pdf.FY += pdf.Paragraph(42, pdf.FY, 300,
-                            u"Notiz: Reifen gewechselt, Luftdruck geprüft.\nNächster Termin ≥ 15 000 km – ≈ März."_qs,
-                            9, false, 0x56627A, 1.4f);
+    pdf.FY += pdf.Paragraph(
+        42, pdf.FY, 300,
+        u"Notiz: Reifen gewechselt, Luftdruck geprüft.\nNächster Termin ≥ 15 000 km – ≈ März."_qs, 9, false,
+        0x56627A, 1.4f);
     pdf.BeginTable({TKXPdfColumn::Make(u"Datum"_qs, 70, paLeft), TKXPdfColumn::Make(u"Notiz"_qs, 0, paLeft),
                     TKXPdfColumn::Make(u"Betrag"_qs, 80, paRight)},
                    8, 16, true);
@@ -293,7 +300,8 @@ TEST(PdfWriter, PopplerAndQpdfReadTheFile) {
 
     const TToolRun check = RunTool(u"qpdf"_qs, {u"--check"_qs, path});
     EXPECT_EQ(check.ExitCode, 0) << check.Output.toStdString();
-    EXPECT_TRUE(check.Output.contains(u"No syntax or stream encoding errors found"_qs)) << check.Output.toStdString();
+    EXPECT_TRUE(check.Output.contains(u"No syntax or stream encoding errors found"_qs))
+        << check.Output.toStdString();
 
     const TToolRun info = RunTool(u"pdfinfo"_qs, {u"-isodates"_qs, u"-enc"_qs, u"UTF-8"_qs, path});
     EXPECT_EQ(info.ExitCode, 0) << info.Output.toStdString();
@@ -302,13 +310,15 @@ TEST(PdfWriter, PopplerAndQpdfReadTheFile) {
     EXPECT_TRUE(info.Output.contains(u"Author:          Jörg Müller\n"_qs));
     EXPECT_TRUE(info.Output.contains(QStringLiteral("Pages:           %1\n").arg(pages)));
     EXPECT_TRUE(info.Output.contains(u"Page size:       595.28 x 841.89 pts (A4)"_qs));
-    EXPECT_TRUE(info.Output.contains(u"CreationDate:    2024-03-15T14:30:05"_qs)) << info.Output.toStdString();
+    EXPECT_TRUE(info.Output.contains(u"CreationDate:    2024-03-15T14:30:05"_qs))
+        << info.Output.toStdString();
     EXPECT_TRUE(info.Output.contains(u"PDF version:     1.4"_qs));
 
     const TToolRun fonts = RunTool(u"pdffonts"_qs, {path});
     EXPECT_EQ(fonts.ExitCode, 0);
     for (const char* name : {"Helvetica", "Helvetica-Bold"}) {
-        const QRegularExpression row(QStringLiteral("\\n%1 +Type 1 +WinAnsi +no +no +no ").arg(QLatin1String(name)));
+        const QRegularExpression row(
+            QStringLiteral("\\n%1 +Type 1 +WinAnsi +no +no +no ").arg(QLatin1String(name)));
         EXPECT_TRUE(row.match(fonts.Output).hasMatch()) << name << "\n" << fonts.Output.toStdString();
     }
 
@@ -320,7 +330,8 @@ TEST(PdfWriter, PopplerAndQpdfReadTheFile) {
                 text.Output.contains(u"Nächster Termin > 15 000 km – ~ März."_qs));
     const QStringList pageTexts = text.Output.split(u'\f');
     for (int p = 1; p <= pages; ++p) {
-        EXPECT_TRUE(pageTexts.value(p - 1).contains(QStringLiteral("Seite %1 von %2").arg(p).arg(pages))) << p;
+        EXPECT_TRUE(pageTexts.value(p - 1).contains(QStringLiteral("Seite %1 von %2").arg(p).arg(pages)))
+            << p;
         EXPECT_TRUE(pageTexts.value(p - 1).contains(u"Fahrzeugakte · Grüner Golf"_qs)) << p;
     }
 
@@ -335,7 +346,8 @@ TEST(PdfWriter, PopplerAndQpdfReadTheFile) {
                                   u"smask image"_qs}))
         << images.Output.toStdString();
 
-    const TToolRun render = RunTool(u"pdftoppm"_qs, {u"-r"_qs, u"30"_qs, u"-png"_qs, path, dir.File(u"page"_qs)});
+    const TToolRun render =
+        RunTool(u"pdftoppm"_qs, {u"-r"_qs, u"30"_qs, u"-png"_qs, path, dir.File(u"page"_qs)});
     EXPECT_EQ(render.ExitCode, 0);
     EXPECT_EQ(render.Output, QString()) << render.Output.toStdString(); // no syntax errors or warnings
 }
