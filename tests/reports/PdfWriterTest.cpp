@@ -123,7 +123,7 @@ TEST(PdfWriter, ImageDictionariesFollowTheirKind) {
 }
 
 TEST(PdfWriter, DocumentInformation) {
-    const TFixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(13, 30, 5), Qt::UTC)); // 14:30:05 in Berlin
+    const TFixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(14, 30, 5))); // local time
     const struct {
         const char* Name;
         QString Title;
@@ -289,7 +289,7 @@ void DrawSample(TKXPdf& pdf) {
 }
 
 TEST(PdfWriter, PopplerAndQpdfReadTheFile) {
-    const TFixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(13, 30, 5), Qt::UTC));
+    const TFixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(14, 30, 5)));
     TTempDir dir;
     TKXPdf pdf;
     DrawSample(pdf);
