@@ -1,0 +1,784 @@
+#include "logic/Attachments.h"
+
+#include "core/Clock.h"
+#include "core/Lang.h"
+#include "core/Paths.h"
+#include "core/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSet>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace kx {
+
+namespace {
+
+const char* const KNotFound = "Datei nicht gefunden";
+const char* const KNoOwner = "Anhang ohne Besitzer";
+const char* const KNoContent = "Kein Inhalt";
+const char* const KNoVehicle = "Fahrzeug fehlt";
+const char* const KNotAPhoto = "Kein Foto dieses Fahrzeugs";
+const char* const KCopyFailed = "Datei konnte nicht kopiert werden";
+const char* const KWriteFailed = "Datei konnte nicht geschrieben werden";
+const char* const KFolderFailed = "Ordner konnte nicht angelegt werden";
+const char* const KMoveFailed = "Datei konnte nicht in den Papierkorb verschoben werden";
+const char* const KOutside = "Ablageort liegt außerhalb des Belegordners";
+
+void RegisterAttachmentTexts() {
+    // clang-format off
+    RegisterTranslations({
+        KNotFound, "File not found",
+        KNoOwner, "Attachment without owner",
+        KNoContent, "No content",
+        KNoVehicle, "Vehicle missing",
+        KNotAPhoto, "Not a photo of this vehicle",
+        KCopyFailed, "Could not copy the file",
+        KWriteFailed, "Could not write the file",
+        KFolderFailed, "Could not create the folder",
+        KMoveFailed, "Could not move the file to the trash",
+        KOutside, "Storage place lies outside the receipts folder",
+    });
+    // clang-format on
+}
+[[maybe_unused]] const bool KAttachmentTextsRegistered = (RegisterAttachmentTexts(), true);
+
+[[noreturn]] void Raise(const char* text) {
+    throw EKXAttachment(QString::fromUtf8(text));
+}
+
+// The text, ": " and what it concerns (a path, a name).
+[[noreturn]] void Raise(const char* text, const QString& detail) {
+    throw EKXAttachment(QString::fromUtf8(text) + QStringLiteral(": ") + detail);
+}
+
+const QString KPhotoDocType = QStringLiteral("doc.photo");
+const QString KTrashFolder = QStringLiteral("_geloescht");
+const QString KThumbFolder = QStringLiteral("_thumbs");
+constexpr qint64 KChunkSize = 1024 * 1024;
+constexpr qint64 KExifReadLimit = 256 * 1024;
+constexpr int KMaxExtLength = 10; // dot included
+
+QString Slashed(QString name) {
+    return name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+// The extension of the last path segment with its dot; empty when it has none.
+QString ExtOfName(const QString& fileName) {
+    const QString name = Slashed(fileName);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 || dot < name.lastIndexOf(QLatin1Char('/')) ? QString() : name.mid(dot);
+}
+
+// The Part's rejections plus control characters, empty segments and "." segments, so that exactly one
+// path inside the folder answers to a name.
+bool IsStrictRelative(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QStringLiteral("..")) ||
+        name.contains(QLatin1Char(':')))
+        return false;
+    for (QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    for (QStringView segment : QStringView(name).split(QLatin1Char('/')))
+        if (segment.isEmpty() || segment == QLatin1String("."))
+            return false;
+    return true;
+}
+
+// Resolves names against one receipts folder; the folder's real path is asked once per resolver, so
+// the bulk checks pay for it once.
+class TFolder {
+public:
+    TFolder() : FRoot(TKXPaths::AttachmentDir()), FRealRoot(QFileInfo(FRoot).canonicalFilePath()) {}
+    const QString& Root() const { return FRoot; }
+
+    // The joined path of a strict relative name whose real path lies inside the folder, else empty.
+    QString Resolve(const QString& relName) const {
+        const QString name = Slashed(relName.trimmed());
+        if (FRealRoot.isEmpty() || !IsStrictRelative(name))
+            return {};
+        const QString full = FRoot + QLatin1Char('/') + name;
+        return IsInside(full) ? full : QString();
+    }
+
+private:
+    // Follows links through the deepest existing part of the path; the rest cannot be a link because it
+    // does not exist, unless it is a dangling one, whose target nobody can vouch for.
+    bool IsInside(const QString& full) const {
+        QString probe = full;
+        QString rest;
+        QFileInfo info(probe);
+        while (!info.exists()) {
+            if (info.isSymLink())
+                return false;
+            const qsizetype cut = probe.lastIndexOf(QLatin1Char('/'));
+            if (cut < FRoot.size())
+                return false;
+            rest = probe.mid(cut) + rest;
+            probe.truncate(cut);
+            info.setFile(probe);
+        }
+        const QString real = info.canonicalFilePath();
+        return !real.isEmpty() && (real + rest).startsWith(FRealRoot + QLatin1Char('/'));
+    }
+
+    QString FRoot;
+    QString FRealRoot;
+};
+
+void MakeFolderOf(const QString& filePath) {
+    const QString dir = QFileInfo(filePath).absolutePath();
+    if (!QDir().mkpath(dir))
+        Raise(KFolderFailed, dir);
+}
+
+// A new stored name: local year, a new record id and the normalised extension.
+QString NewFileName(const QString& normalizedExt) {
+    return QString::number(YearOf(TKXClock::Today())) + QLatin1Char('/') + NewId() + normalizedExt;
+}
+
+// The full path for a new stored name, its folders made.
+QString PrepareTarget(const QString& fileName) {
+    const QString full = TFolder().Resolve(fileName);
+    if (full.isEmpty())
+        Raise(KOutside, fileName);
+    MakeFolderOf(full);
+    return full;
+}
+
+bool IsThumbFileOf(const QString& fileName, const QString& id) {
+    return fileName.size() > id.size() + 5 &&
+           fileName.startsWith(id + QLatin1Char('_'), Qt::CaseInsensitive) &&
+           fileName.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
+}
+
+bool IsRefusedThumbId(const QString& id) {
+    static const QString KRefused = QStringLiteral("/\\:.*?");
+    return id.isEmpty() || std::any_of(id.begin(), id.end(), [](QChar c) { return KRefused.contains(c); });
+}
+
+namespace fs = std::filesystem;
+
+fs::path FsPath(const QString& path) {
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+// Calls visit(entry, path relative to dir in the file system's encoding) for every regular file below
+// dir. Symbolic links below dir are neither listed nor followed, so a walk never leaves the folder;
+// top-level folders named as in skipTop (letter case ignored) are left out whole. Entries that vanish
+// or cannot be read during the walk are skipped; a missing dir visits nothing. The file types come
+// from the directory listing, so a walk that needs no sizes asks nothing per file.
+template <class F>
+void WalkFiles(const QString& dir, std::initializer_list<QStringView> skipTop, F&& visit) {
+    std::error_code walkError;
+    const fs::path root = FsPath(dir);
+    if (!fs::is_directory(root, walkError))
+        return;
+    const size_t rootLength = root.native().size() + 1;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, walkError);
+    for (const fs::recursive_directory_iterator end; !walkError && it != end; it.increment(walkError)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code error;
+        if (entry.is_symlink(error) || error)
+            continue;
+        if (entry.is_directory(error)) {
+            const bool skipped =
+                it.depth() == 0 && std::any_of(skipTop.begin(), skipTop.end(), [&](QStringView skip) {
+                    return SameAscii(QFile::decodeName(entry.path().filename().native().c_str()), skip);
+                });
+            if (skipped)
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (entry.is_regular_file(error))
+            visit(entry, entry.path().native().c_str() + rootLength);
+    }
+}
+
+int64_t FolderSize(const QString& dir, std::initializer_list<QStringView> skipTop = {}) {
+    int64_t total = 0;
+    WalkFiles(dir, skipTop, [&](const fs::directory_entry& entry, const char*) {
+        std::error_code error;
+        const uintmax_t size = entry.file_size(error);
+        if (!error)
+            total += static_cast<int64_t>(size);
+    });
+    return total;
+}
+
+// The size of a folder of the receipts folder; one that is a link leads elsewhere and counts 0.
+int64_t SubfolderSize(const QString& name) {
+    const QString dir = TKXPaths::AttachmentDir() + QLatin1Char('/') + name;
+    return QFileInfo(dir).isSymLink() ? 0 : FolderSize(dir);
+}
+
+} // namespace
+
+// ---- names, types and paths ---------------------------------------------------------------------------
+
+QString TKXAttachments::NormalizeExt(const QString& ext) {
+    QString result = ext.trimmed().toLower();
+    if (result.isEmpty())
+        return {};
+    if (!result.startsWith(QLatin1Char('.')))
+        result.prepend(QLatin1Char('.'));
+    if (result.contains(QLatin1Char('/')) || result.contains(QLatin1Char('\\')) ||
+        result.contains(QLatin1Char(':')) || result.size() > KMaxExtLength)
+        return {};
+    if (result == QLatin1String(".jpeg"))
+        return QStringLiteral(".jpg");
+    if (result == QLatin1String(".tiff"))
+        return QStringLiteral(".tif");
+    return result;
+}
+
+QString TKXAttachments::MimeFromExt(const QString& ext) {
+    static const QHash<QString, QString> KMimes = {
+        {".jpg", "image/jpeg"},
+        {".png", "image/png"},
+        {".gif", "image/gif"},
+        {".bmp", "image/bmp"},
+        {".webp", "image/webp"},
+        {".heic", "image/heic"},
+        {".heif", "image/heif"},
+        {".tif", "image/tiff"},
+        {".tiff", "image/tiff"},
+        {".pdf", "application/pdf"},
+        {".txt", "text/plain"},
+        {".csv", "text/csv"},
+        {".xml", "application/xml"},
+        {".json", "application/json"},
+        {".zip", "application/zip"},
+        {".doc", "application/msword"},
+        {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {".xls", "application/vnd.ms-excel"},
+        {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {".odt", "application/vnd.oasis.opendocument.text"},
+        {".ods", "application/vnd.oasis.opendocument.spreadsheet"},
+        {".eml", "message/rfc822"},
+    };
+    return KMimes.value(NormalizeExt(ext), QStringLiteral("application/octet-stream"));
+}
+
+TKXAttachmentKind TKXAttachments::KindOfMime(const QString& mime) {
+    if (mime.toLower().startsWith(QLatin1String("image/")))
+        return akImage;
+    return mime == QLatin1String("application/pdf") ? akPdf : akOther;
+}
+
+TKXAttachmentKind TKXAttachments::KindOf(const TKXAttachment& attachment) {
+    return KindOfMime(attachment.Mime.isEmpty() ? MimeFromExt(ExtOfName(attachment.FileName))
+                                                : attachment.Mime);
+}
+
+bool TKXAttachments::IsImageFile(const QString& fileName) {
+    return KindOfMime(MimeFromExt(ExtOfName(fileName))) == akImage;
+}
+
+bool TKXAttachments::IsPhoto(const TKXAttachment* attachment) {
+    return attachment && attachment->DocTypeId == KPhotoDocType;
+}
+
+QString TKXAttachments::ExtLabel(const TKXAttachment& attachment) {
+    const QString ext = ExtOfName(attachment.FileName);
+    return ext.size() < 2 ? QStringLiteral("?") : ext.mid(1).toUpper();
+}
+
+QString TKXAttachments::DisplayName(const TKXAttachment* attachment) {
+    if (!attachment)
+        return {};
+    const QString title = attachment->Title.trimmed();
+    return title.isEmpty() ? ExtLabel(*attachment) : title;
+}
+
+QString TKXAttachments::ResolvePath(const QString& relName) {
+    return TFolder().Resolve(relName);
+}
+
+QString TKXAttachments::FullPath(const TKXAttachment* attachment) {
+    return attachment ? ResolvePath(attachment->FileName) : QString();
+}
+
+// ---- import and pending attachments -------------------------------------------------------------------
+
+TKXAttachment TKXAttachments::ImportFile(const QString& source, TKXOwnerType ownerType,
+                                         const QString& ownerId, const QString& docTypeId,
+                                         const QString& title, TKXImportMode mode) {
+    const QFileInfo sourceInfo(source);
+    if (source.isEmpty() || !sourceInfo.isFile())
+        Raise(KNotFound, source);
+    if (mode == imSave && ownerId.isEmpty())
+        Raise(KNoOwner);
+    const QString fileName = NewFileName(NormalizeExt(sourceInfo.suffix()));
+    const QString target = PrepareTarget(fileName);
+    if (!QFile::copy(source, target))
+        Raise(KCopyFailed, source);
+    const QString given = title.trimmed();
+    return MakeRow(fileName, target, ownerType, ownerId, docTypeId,
+                   given.isEmpty() ? sourceInfo.completeBaseName() : given, mode);
+}
+
+TKXAttachment TKXAttachments::ImportStream(QIODevice* stream, const QString& ext, TKXOwnerType ownerType,
+                                           const QString& ownerId, const QString& docTypeId,
+                                           const QString& title, TKXImportMode mode) {
+    if (!stream || !stream->isReadable())
+        Raise(KNoContent);
+    if (mode == imSave && ownerId.isEmpty())
+        Raise(KNoOwner);
+    const QString fileName = NewFileName(NormalizeExt(ext));
+    const QString target = PrepareTarget(fileName);
+    {
+        // NewOnly refuses an existing name, a planted link included.
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            Raise(KWriteFailed, target);
+        if (!stream->isSequential())
+            stream->seek(0);
+        QByteArray chunk(KChunkSize, Qt::Uninitialized);
+        for (;;) {
+            const qint64 read = stream->read(chunk.data(), KChunkSize);
+            if (read < 0)
+                Raise(KWriteFailed, target);
+            if (read == 0)
+                break;
+            if (out.write(chunk.constData(), read) != read)
+                Raise(KWriteFailed, target);
+        }
+        if (!out.flush())
+            Raise(KWriteFailed, target);
+    }
+    return MakeRow(fileName, target, ownerType, ownerId, docTypeId, title.trimmed(), mode);
+}
+
+TKXAttachment TKXAttachments::MakeRow(const QString& fileName, const QString& fullPath,
+                                      TKXOwnerType ownerType, const QString& ownerId,
+                                      const QString& docTypeId, const QString& title, TKXImportMode mode) {
+    try {
+        TKXAttachment row;
+        row.Id = NewId();
+        row.OwnerType = ownerType;
+        row.OwnerId = ownerId;
+        row.FileName = fileName;
+        row.Mime = MimeFromExt(ExtOfName(fileName));
+        row.DocTypeId = docTypeId;
+        row.Size = QFileInfo(fullPath).size();
+        row.Title = title;
+        row.CreatedAt = NowUtcIso();
+        if (mode == imSave)
+            FRepo.Save(row);
+        return row;
+    } catch (...) {
+        QFile::remove(fullPath);
+        throw;
+    }
+}
+
+void TKXAttachments::AttachPending(std::vector<TKXAttachment>* list, TKXOwnerType ownerType,
+                                   const QString& ownerId) {
+    if (!list)
+        return;
+    if (ownerId.isEmpty())
+        Raise(KNoOwner);
+    for (TKXAttachment& attachment : *list) {
+        attachment.OwnerType = ownerType;
+        attachment.OwnerId = ownerId;
+        FRepo.Save(attachment);
+    }
+    list->clear();
+}
+
+void TKXAttachments::DiscardPending(std::vector<TKXAttachment>* list) {
+    if (!list)
+        return;
+    for (const TKXAttachment& attachment : *list)
+        DiscardPending(attachment);
+    list->clear();
+}
+
+void TKXAttachments::DiscardPending(const TKXAttachment& attachment) {
+    const QString path = FullPath(&attachment);
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        QFile::remove(path);
+    DeleteThumbs(attachment.Id);
+}
+
+// ---- queries ------------------------------------------------------------------------------------------
+
+std::vector<TKXAttachment> TKXAttachments::List(TKXOwnerType ownerType, const QString& ownerId) {
+    return FRepo.Attachments(ownerType, ownerId);
+}
+
+int TKXAttachments::CountOf(TKXOwnerType ownerType, const QString& ownerId) {
+    return static_cast<int>(FRepo.Store().ScalarInt(
+        QStringLiteral(
+            "SELECT COUNT(*) FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 AND deleted = 0"),
+        {static_cast<int>(ownerType), ownerId}, 0));
+}
+
+std::vector<TKXAttachment> TKXAttachments::Documents(TKXOwnerType ownerType, const QString& ownerId) {
+    return FRepo.QueryAttachments(
+        QStringLiteral("SELECT * FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 AND deleted = 0 "
+                       "AND COALESCE(doc_type_id, '') <> :p2 ORDER BY created_at, rowid"),
+        {static_cast<int>(ownerType), ownerId, KPhotoDocType});
+}
+
+QStringList TKXAttachments::OwnersWithAttachments(TKXOwnerType ownerType) {
+    auto query = FRepo.Store().NewQuery(QStringLiteral(
+        "SELECT owner_id FROM attachment WHERE owner_type = :p0 AND deleted = 0 ORDER BY owner_id"));
+    query->Bind(0, static_cast<int>(ownerType));
+    QStringList owners;
+    for (query->Open(); !query->Eof(); query->Next()) {
+        const QString owner = query->Str(0);
+        if (!owner.isEmpty() && (owners.isEmpty() || owners.constLast() != owner))
+            owners.append(owner);
+    }
+    return owners;
+}
+
+QHash<QString, int> TKXAttachments::EntryReceiptCounts(const QString& vehicleId) {
+    auto query = FRepo.Store().NewQuery(
+        QStringLiteral("SELECT a.owner_id, COUNT(*) FROM attachment a JOIN entry e ON e.id = a.owner_id "
+                       "WHERE a.owner_type = :p0 AND a.deleted = 0 AND e.deleted = 0 AND e.vehicle_id = :p1 "
+                       "GROUP BY a.owner_id"));
+    query->SetParams({static_cast<int>(otEntry), vehicleId});
+    QHash<QString, int> counts;
+    for (query->Open(); !query->Eof(); query->Next())
+        counts.insert(query->Str(0), static_cast<int>(query->Int(1)));
+    return counts;
+}
+
+// ---- change and delete --------------------------------------------------------------------------------
+
+void TKXAttachments::Update(TKXAttachment& attachment) {
+    if (attachment.OwnerId.isEmpty())
+        Raise(KNoOwner);
+    FRepo.Save(attachment);
+}
+
+void TKXAttachments::Delete(TKXAttachment& attachment) {
+    const bool vehiclePhoto =
+        attachment.OwnerType == otVehicle && IsPhoto(&attachment) && !attachment.OwnerId.isEmpty();
+    const bool wasTitle = vehiclePhoto && TitlePhotoId(attachment.OwnerId) == attachment.Id;
+
+    // The trash place is settled before anything changes, so a refused one leaves row and file alone.
+    const TFolder folder;
+    const QString source = folder.Resolve(attachment.FileName);
+    const bool hasFile = !source.isEmpty() && QFileInfo(source).isFile();
+    QString trash;
+    if (hasFile) {
+        const QString trashName = KTrashFolder + QLatin1Char('/') + Slashed(attachment.FileName.trimmed());
+        trash = folder.Resolve(trashName);
+        if (trash.isEmpty())
+            Raise(KOutside, trashName);
+        if (QFileInfo::exists(trash) || QFileInfo(trash).isSymLink()) {
+            const QString ext = ExtOfName(trash);
+            const QString stamp = TKXClock::NowLocal().toString(QStringLiteral("yyyyMMddHHmmss"));
+            trash = trash.left(trash.size() - ext.size()) + QLatin1Char('_') + stamp + ext;
+        }
+    }
+
+    FRepo.DeleteAttachment(attachment.Id);
+    attachment.Deleted = true;
+    if (wasTitle)
+        SetVehiclePhoto(attachment.OwnerId, TitlePhotoId(attachment.OwnerId));
+    if (hasFile) {
+        MakeFolderOf(trash);
+        if (!QFile::rename(source, trash))
+            Raise(KMoveFailed, source);
+    }
+    DeleteThumbs(attachment.Id);
+}
+
+void TKXAttachments::Delete(const QString& id) {
+    std::optional<TKXAttachment> attachment = FRepo.LoadAttachment(id);
+    if (attachment && !attachment->Deleted)
+        Delete(*attachment);
+}
+
+// ---- folder sizes and consistency ---------------------------------------------------------------------
+
+int64_t TKXAttachments::TotalSize() {
+    return FolderSize(TKXPaths::AttachmentDir(), {KTrashFolder, KThumbFolder});
+}
+
+int64_t TKXAttachments::TrashSize() {
+    return SubfolderSize(KTrashFolder);
+}
+
+int64_t TKXAttachments::ThumbCacheSize() {
+    return SubfolderSize(KThumbFolder);
+}
+
+QStringList TKXAttachments::OrphanFiles() {
+    QSet<QString> known;
+    {
+        auto query =
+            FRepo.Store().NewQuery(QStringLiteral("SELECT file_name FROM attachment WHERE deleted = 0"));
+        for (query->Open(); !query->Eof(); query->Next())
+            known.insert(Slashed(query->Str(0).trimmed()).toLower());
+    }
+    QStringList orphans;
+    WalkFiles(TKXPaths::AttachmentDir(), {KTrashFolder, KThumbFolder},
+              [&](const std::filesystem::directory_entry&, const char* rel) {
+                  const QString name = QFile::decodeName(rel);
+                  if (!known.contains(name.toLower()))
+                      orphans.append(name);
+              });
+    std::sort(orphans.begin(), orphans.end());
+    return orphans;
+}
+
+QStringList TKXAttachments::MissingFiles() {
+    const TFolder folder;
+    QStringList missing;
+    auto query =
+        FRepo.Store().NewQuery(QStringLiteral("SELECT id, file_name FROM attachment WHERE deleted = 0"));
+    for (query->Open(); !query->Eof(); query->Next()) {
+        const QString path = folder.Resolve(query->Str(1));
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            missing.append(query->Str(0));
+    }
+    return missing;
+}
+
+// ---- photos and title photo ---------------------------------------------------------------------------
+
+QString TKXAttachments::EffectiveTitleId(const std::vector<TKXAttachment>* list, const QString& preferredId) {
+    if (!list)
+        return {};
+    const TKXAttachment* first = nullptr;
+    for (const TKXAttachment& attachment : *list) {
+        if (attachment.Deleted || !IsPhoto(&attachment))
+            continue;
+        if (!first)
+            first = &attachment;
+        if (!preferredId.isEmpty() && attachment.Id == preferredId)
+            return attachment.Id;
+    }
+    return first ? first->Id : QString();
+}
+
+void TKXAttachments::OrderPhotos(std::vector<TKXAttachment>& list, const QString& titleId) {
+    if (list.size() < 2)
+        return;
+    const auto isTitle = [&](const TKXAttachment& a) { return !titleId.isEmpty() && a.Id == titleId; };
+    std::stable_sort(list.begin(), list.end(), [&](const TKXAttachment& a, const TKXAttachment& b) {
+        if (isTitle(a) != isTitle(b))
+            return isTitle(a);
+        return QString::compare(a.CreatedAt, b.CreatedAt, Qt::CaseSensitive) < 0;
+    });
+}
+
+std::vector<TKXAttachment> TKXAttachments::Photos(const QString& vehicleId) {
+    std::vector<TKXAttachment> photos = FRepo.QueryAttachments(
+        QStringLiteral("SELECT * FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 AND deleted = 0 "
+                       "AND doc_type_id = :p2 ORDER BY created_at, rowid"),
+        {static_cast<int>(otVehicle), vehicleId, KPhotoDocType});
+    const QString stored =
+        FRepo.Store().ScalarStr(QStringLiteral("SELECT photo FROM vehicle WHERE id = :p0"), {vehicleId}, {});
+    OrderPhotos(photos, EffectiveTitleId(&photos, stored));
+    return photos;
+}
+
+int TKXAttachments::PhotoCount(const QString& vehicleId) {
+    return static_cast<int>(
+        FRepo.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM attachment WHERE owner_type = :p0 AND "
+                                               "owner_id = :p1 AND deleted = 0 AND doc_type_id = :p2"),
+                                {static_cast<int>(otVehicle), vehicleId, KPhotoDocType}, 0));
+}
+
+QString TKXAttachments::TitlePhotoId(const QString& vehicleId) {
+    if (vehicleId.isEmpty())
+        return {};
+    TKXStoreLock lock(FRepo.Store()); // the choice and the photos from one state of the database
+    const QString stored =
+        FRepo.Store().ScalarStr(QStringLiteral("SELECT photo FROM vehicle WHERE id = :p0"), {vehicleId}, {});
+    if (!stored.isEmpty() && IsLivePhotoOf(stored, vehicleId))
+        return stored;
+    return FRepo.Store().ScalarStr(
+        QStringLiteral("SELECT id FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 AND deleted = 0 "
+                       "AND doc_type_id = :p2 ORDER BY created_at, rowid LIMIT 1"),
+        {static_cast<int>(otVehicle), vehicleId, KPhotoDocType}, {});
+}
+
+std::optional<TKXAttachment> TKXAttachments::TitlePhoto(const QString& vehicleId) {
+    const QString id = TitlePhotoId(vehicleId);
+    return id.isEmpty() ? std::nullopt : FRepo.LoadAttachment(id);
+}
+
+void TKXAttachments::SetTitlePhoto(const QString& vehicleId, const QString& attachmentId) {
+    if (vehicleId.isEmpty())
+        Raise(KNoVehicle);
+    if (!attachmentId.isEmpty() && !IsLivePhotoOf(attachmentId, vehicleId))
+        Raise(KNotAPhoto);
+    SetVehiclePhoto(vehicleId, attachmentId);
+}
+
+bool TKXAttachments::IsLivePhotoOf(const QString& attachmentId, const QString& vehicleId) {
+    return FRepo.Store().ScalarInt(
+               QStringLiteral("SELECT COUNT(*) FROM attachment WHERE id = :p0 AND owner_type = :p1 AND "
+                              "owner_id = :p2 AND deleted = 0 AND doc_type_id = :p3"),
+               {attachmentId, static_cast<int>(otVehicle), vehicleId, KPhotoDocType}, 0) > 0;
+}
+
+void TKXAttachments::SetVehiclePhoto(const QString& vehicleId, const QString& attachmentId) {
+    FRepo.Store().Exec(
+        QStringLiteral("UPDATE vehicle SET photo = :p0, updated_at = :p1 WHERE id = :p2"),
+        {attachmentId.isEmpty() ? TKXValue(nullptr) : TKXValue(attachmentId), NowUtcIso(), vehicleId});
+}
+
+// ---- thumbnails ---------------------------------------------------------------------------------------
+
+QString TKXAttachments::ThumbDir() {
+    const QString dir = TKXPaths::AttachmentDir() + QLatin1Char('/') + KThumbFolder;
+    QDir().mkpath(dir); // a failure shows up when the thumbnail is written
+    return dir;
+}
+
+QString TKXAttachments::ThumbPath(const QString& id, int size) {
+    if (size <= 0 || IsRefusedThumbId(id))
+        return {};
+    return ThumbDir() + QLatin1Char('/') + id + QLatin1Char('_') + QString::number(size) +
+           QStringLiteral(".jpg");
+}
+
+void TKXAttachments::DeleteThumbs(const QString& id) {
+    if (IsRefusedThumbId(id))
+        return;
+    const QDir dir(TKXPaths::AttachmentDir() + QLatin1Char('/') + KThumbFolder);
+    if (!dir.exists())
+        return;
+    // Matched by hand rather than by a name filter, whose mask syntax an id could speak.
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (IsThumbFileOf(file.fileName(), id))
+            QFile::remove(file.filePath());
+}
+
+bool TKXAttachments::ThumbIsFresh(const TKXAttachment* attachment, int size) {
+    if (!attachment)
+        return false;
+    const QString thumbPath = ThumbPath(attachment->Id, size);
+    if (thumbPath.isEmpty())
+        return false;
+    const QFileInfo thumb(thumbPath);
+    if (!thumb.isFile())
+        return false;
+    const QString filePath = FullPath(attachment);
+    const QFileInfo file(filePath);
+    if (filePath.isEmpty() || !file.exists())
+        return true;
+    return thumb.lastModified() >= file.lastModified();
+}
+
+// ---- image orientation --------------------------------------------------------------------------------
+
+namespace {
+
+// Bounded reads over caller-owned bytes: every read checks the position first, so no read leaves the
+// view, and positions from the data are widened before they are added.
+class TByteReader {
+public:
+    TByteReader(QByteArrayView bytes) : FBytes(bytes) {}
+    bool Reaches(uint64_t end) const { return end <= static_cast<uint64_t>(FBytes.size()); }
+    uint8_t At(uint64_t pos) const { return static_cast<uint8_t>(FBytes[static_cast<qsizetype>(pos)]); }
+    bool Holds(uint64_t pos, const char* expected, uint64_t length) const {
+        return Reaches(pos + length) &&
+               QByteArrayView(FBytes).sliced(static_cast<qsizetype>(pos), static_cast<qsizetype>(length)) ==
+                   QByteArrayView(expected, static_cast<qsizetype>(length));
+    }
+    bool U16(uint64_t pos, bool bigEndian, uint32_t& value) const {
+        if (!Reaches(pos + 2))
+            return false;
+        value = bigEndian ? (At(pos) << 8 | At(pos + 1)) : (At(pos + 1) << 8 | At(pos));
+        return true;
+    }
+    bool U32(uint64_t pos, bool bigEndian, uint64_t& value) const {
+        uint32_t high = 0, low = 0;
+        if (!U16(pos, bigEndian, bigEndian ? high : low) || !U16(pos + 2, bigEndian, bigEndian ? low : high))
+            return false;
+        value = uint64_t{high} << 16 | low;
+        return true;
+    }
+
+private:
+    QByteArrayView FBytes;
+};
+
+constexpr int KUpright = 1;
+constexpr uint32_t KOrientationTag = 274;
+
+// The position of the APP1 segment that holds the EXIF block, or none.
+std::optional<uint64_t> FindExifSegment(const TByteReader& data) {
+    uint64_t p = 2;
+    while (data.Reaches(p + 4) && data.At(p) == 0xFF) {
+        const uint8_t marker = data.At(p + 1);
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            p += 2;
+            continue;
+        }
+        if (marker == 0xFF) {
+            p += 1;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA)
+            return std::nullopt;
+        uint32_t length = 0;
+        data.U16(p + 2, true, length);
+        if (length < 2)
+            return std::nullopt;
+        if (marker == 0xE1 && length >= 16 && data.Reaches(p + 10) && data.Holds(p + 4, "Exif\0\0", 6))
+            return p;
+        p += 2 + uint64_t{length};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int TKXAttachments::ExifOrientation(QByteArrayView bytes) {
+    const TByteReader data(bytes);
+    if (!data.Reaches(4) || data.At(0) != 0xFF || data.At(1) != 0xD8)
+        return KUpright;
+    const std::optional<uint64_t> segment = FindExifSegment(data);
+    if (!segment || !data.Reaches(*segment + 18))
+        return KUpright;
+    const uint64_t tiff = *segment + 10;
+    const uint8_t order = data.At(tiff);
+    if (order != data.At(tiff + 1) || (order != 'I' && order != 'M'))
+        return KUpright;
+    const bool bigEndian = order == 'M';
+    uint32_t magic = 0, count = 0;
+    uint64_t offset = 0;
+    if (!data.U16(tiff + 2, bigEndian, magic) || magic != 42 || !data.U32(tiff + 4, bigEndian, offset) ||
+        offset < 8 || !data.Reaches(tiff + offset + 2) || !data.U16(tiff + offset, bigEndian, count) ||
+        count < 1)
+        return KUpright;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t entry = tiff + offset + 2 + 12 * i;
+        if (!data.Reaches(entry + 12))
+            break;
+        uint32_t tag = 0, value = 0;
+        data.U16(entry, bigEndian, tag);
+        if (tag == KOrientationTag) {
+            data.U16(entry + 8, bigEndian, value);
+            return value >= 1 && value <= 8 ? static_cast<int>(value) : KUpright;
+        }
+    }
+    return KUpright;
+}
+
+int TKXAttachments::ExifOrientationOfFile(const QString& fileName) {
+    if (fileName.isEmpty())
+        return KUpright;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return KUpright;
+    const QByteArray head = file.read(KExifReadLimit);
+    return file.error() == QFileDevice::NoError ? ExifOrientation(head) : KUpright;
+}
+
+} // namespace kx
