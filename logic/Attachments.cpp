@@ -74,8 +74,8 @@ QString ExtOfName(const QString& fileName) {
     return dot < 0 || dot < name.lastIndexOf(QLatin1Char('/')) ? QString() : name.mid(dot);
 }
 
-// The Part's rejections plus control characters, empty segments and "." segments, so that exactly one
-// path inside the folder answers to a name.
+// A stored name is relative, "/"-separated, without "..", ":" or control characters, and without empty
+// or "." segments, so that exactly one path below the folder answers to it.
 bool IsStrictRelative(const QString& name) {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QStringLiteral("..")) ||
         name.contains(QLatin1Char(':')))
@@ -94,7 +94,6 @@ bool IsStrictRelative(const QString& name) {
 class TFolder {
 public:
     TFolder() : FRoot(TKXPaths::AttachmentDir()), FRealRoot(QFileInfo(FRoot).canonicalFilePath()) {}
-    const QString& Root() const { return FRoot; }
 
     // The joined path of a strict relative name whose real path lies inside the folder, else empty.
     QString Resolve(const QString& relName) const {
@@ -151,7 +150,7 @@ QString PrepareTarget(const QString& fileName) {
 }
 
 bool IsThumbFileOf(const QString& fileName, const QString& id) {
-    return fileName.size() > id.size() + 5 &&
+    return fileName.size() >= id.size() + 5 &&
            fileName.startsWith(id + QLatin1Char('_'), Qt::CaseInsensitive) &&
            fileName.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
 }
