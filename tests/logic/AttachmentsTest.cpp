@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <ctime>
 
 using namespace kx;
 using namespace kx::test;
@@ -16,6 +17,30 @@ namespace {
 
 const QString KPhoto = QStringLiteral("doc.photo");
 const QString KReceipt = QStringLiteral("doc.receipt");
+
+// The machine's time zone is Berlin while it lives, so that local and UTC dates differ at midnight.
+class TBerlinTime {
+public:
+    TBerlinTime() : FOld(qgetenv("TZ")), FHadOld(qEnvironmentVariableIsSet("TZ")) { Set("Europe/Berlin"); }
+    ~TBerlinTime() {
+        if (FHadOld)
+            Set(FOld);
+        else
+            Unset();
+    }
+
+private:
+    static void Set(const QByteArray& zone) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    static void Unset() {
+        qunsetenv("TZ");
+        tzset();
+    }
+    QByteArray FOld;
+    bool FHadOld;
+};
 
 // A migrated database and a data folder of its own; the clock stands at 31 December 2024, 23:30 UTC,
 // which is already 2025 in local (Berlin) time.
@@ -74,6 +99,7 @@ protected:
     }
 
 private:
+    TBerlinTime FZone;
     TTempDir FData;
     TTempDir FOutside;
     TFixedClock FClock;
