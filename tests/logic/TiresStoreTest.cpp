@@ -3,6 +3,8 @@
 
 #include "FiguresFixture.h"
 
+#include <chrono>
+#include <future>
 #include <stdexcept>
 
 using namespace kx;
@@ -70,9 +72,17 @@ protected:
                 .arg(kind));
     }
 
-    void ExpectNoOpenTransaction() {
+    // No transaction is left open and another thread gets the store lock.
+    void ExpectStoreFree() {
         EXPECT_FALSE(Store().InTransaction());
         EXPECT_EQ(Store().TxHeld(), 0);
+        auto other = std::async(std::launch::async, [this] { const TKXStoreLock lock(Store()); });
+        if (other.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return;
+        ADD_FAILURE() << "the store lock is still held";
+        do // give back what this thread still holds, so the other thread can finish
+            Store().Unlock();
+        while (other.wait_for(std::chrono::seconds(1)) != std::future_status::ready);
     }
 
 private:
@@ -130,7 +140,7 @@ TEST_F(TiresStore, ChangeUnmountsAndStoresTheOtherSetsAndLinksTheEntry) {
     EXPECT_EQ(EventsOf(winter).size(), 2u);
     EXPECT_EQ(EventsOf(winter)[1].Kind, tekUnmount);
     EXPECT_EQ(Set(summer).Storage, QStringLiteral("Keller"));
-    ExpectNoOpenTransaction();
+    ExpectStoreFree();
 }
 
 TEST_F(TiresStore, ChangeLeavesOnlyTheNewSetMounted) {
@@ -163,7 +173,7 @@ TEST_F(TiresStore, ChangeIsRolledBackWholeWhenASaveFails) {
     EXPECT_FALSE(Mounted(winter));
     EXPECT_TRUE(Set(summer).Storage.isEmpty());
     EXPECT_EQ(AllEvents(), 0);
-    ExpectNoOpenTransaction();
+    ExpectStoreFree();
 }
 
 TEST_F(TiresStore, ChangeJoinsTheCallersTransaction) {
@@ -179,7 +189,7 @@ TEST_F(TiresStore, ChangeJoinsTheCallersTransaction) {
     EXPECT_TRUE(Mounted(summer));
     EXPECT_FALSE(Mounted(winter));
     EXPECT_EQ(AllEvents(), 0);
-    ExpectNoOpenTransaction();
+    ExpectStoreFree();
 }
 
 TEST_F(TiresStore, SavedEventIsRolledBackWholeWhenASaveFails) {
@@ -195,7 +205,7 @@ TEST_F(TiresStore, SavedEventIsRolledBackWholeWhenASaveFails) {
     EXPECT_TRUE(Mounted(a));
     EXPECT_FALSE(Mounted(b));
     EXPECT_EQ(AllEvents(), 0);
-    ExpectNoOpenTransaction();
+    ExpectStoreFree();
 }
 
 // ---- Which set a saved event mounts ------------------------------------------------------------
@@ -264,7 +274,7 @@ TEST_P(TiresSaveEvent, OnlyTheNewestStatusEventMoves) {
         EXPECT_EQ(ofA.back().CounterValue, 41000);
         EXPECT_TRUE(ofA.back().EntryId.isEmpty());
     }
-    ExpectNoOpenTransaction();
+    ExpectStoreFree();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TiresSaveEvent, ::testing::ValuesIn(KSaveRows),
