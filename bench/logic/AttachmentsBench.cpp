@@ -1,7 +1,7 @@
 // The folder walks of the attachments against a bare walk of the same folder: TotalSize and
 // OrphanFiles over 10,000 receipt files (with 10,000 rows naming all but 100 of them), beside a
-// trash of 1,000 files and 2,000 thumbnails that both leave out. The bare walk visits every file and
-// asks its size, the least any walk with sizes can do; the difference is the cost of the service.
+// trash of 1,000 files and 2,000 thumbnails that both leave out. The bare walk visits all 13,000 files,
+// with their sizes (the least TotalSize can do) and without (the least OrphanFiles can do).
 #include "core/Migrate.h"
 #include "core/Paths.h"
 #include "core/Repo.h"
@@ -80,16 +80,18 @@ TReceiptFolder& Folder() {
     return folder;
 }
 
+// The whole folder with std::filesystem: every file, its size asked when range(0) is 1.
 void BM_BareWalk(benchmark::State& state) {
     namespace fs = std::filesystem;
     Folder();
     const fs::path root = QFile::encodeName(TKXPaths::AttachmentDir()).toStdString();
+    const bool sizes = state.range(0) != 0;
     for (auto _ : state) {
         uintmax_t total = 0;
         int files = 0;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
             if (entry.is_regular_file()) {
-                total += entry.file_size();
+                total += sizes ? entry.file_size() : 0;
                 ++files;
             }
         benchmark::DoNotOptimize(total);
@@ -114,7 +116,7 @@ void BM_OrphanFiles(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWalk)->ArgName("sizes")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TotalSize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrphanFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
