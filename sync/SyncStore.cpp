@@ -1,0 +1,160 @@
+#include "sync/SyncStore.h"
+
+#include "core/Text.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace kx {
+
+namespace {
+
+bool IsNameChar(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '.' || u == '_' || u == '/';
+}
+
+struct TRegistry {
+    std::mutex Lock;
+    QHash<QString, TKXSyncStoreFactory> Factories;
+};
+
+TRegistry& Registry() {
+    static TRegistry registry;
+    return registry;
+}
+
+QString ModifiedTag(qint64 size, const QDateTime& modified) {
+    return QString::number(size) + QLatin1Char('-') + modified.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+}
+
+[[noreturn]] void RaiseFileError(const QFile& file) {
+    throw EKXSyncNetwork(file.errorString());
+}
+
+} // namespace
+
+bool IsValidObjectName(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1String("..")) ||
+        name.contains(QLatin1String("//")))
+        return false;
+    return std::all_of(name.begin(), name.end(), IsNameChar);
+}
+
+void CheckObjectName(const QString& name) {
+    if (!IsValidObjectName(name))
+        throw EKXSync(QStringLiteral("Ungültiger Objektname: %1").arg(name));
+}
+
+void RegisterSyncStore(const QString& kind, TKXSyncStoreFactory factory) {
+    TRegistry& registry = Registry();
+    std::lock_guard guard(registry.Lock);
+    registry.Factories.insert(AsciiLower(kind), std::move(factory));
+}
+
+IKXSyncStorePtr CreateSyncStore(const QString& kind, const QString& spaceId) {
+    TKXSyncStoreFactory factory;
+    {
+        TRegistry& registry = Registry();
+        std::lock_guard guard(registry.Lock);
+        factory = registry.Factories.value(AsciiLower(kind));
+    }
+    return factory ? factory(spaceId) : nullptr;
+}
+
+QString SyncPlatformName() {
+    return QStringLiteral("linux");
+}
+
+TKXFolderSyncStore::TKXFolderSyncStore(const QString& root) : FRoot(root) {
+    while (FRoot.size() > 1 && FRoot.endsWith(QLatin1Char('/')))
+        FRoot.chop(1);
+    QDir().mkpath(FRoot);
+}
+
+QString TKXFolderSyncStore::PathOf(const QString& name) const {
+    CheckObjectName(name);
+    return FRoot + QLatin1Char('/') + name;
+}
+
+std::vector<TKXSyncObject> TKXFolderSyncStore::List(const QString& prefix) {
+    std::vector<TKXSyncObject> result;
+    const QDir root(FRoot);
+    if (!root.exists())
+        return result;
+    // Links are not followed: a shared folder may hold loops or links that lead out of the space.
+    QDirIterator it(FRoot, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            continue;
+        const QString name = root.relativeFilePath(info.filePath());
+        if (name.endsWith(QLatin1String(".tmp")) || !name.startsWith(prefix) || !IsValidObjectName(name))
+            continue;
+        const QDateTime modified = info.lastModified().toUTC();
+        result.push_back({name, info.size(), modified, ModifiedTag(info.size(), modified)});
+    }
+    return result;
+}
+
+QByteArray TKXFolderSyncStore::Get(const QString& name) {
+    // Opened first and asked why only on failure: a separate existence check can miss an object that
+    // another writer is just renaming into place.
+    const int fd = ::open(QFile::encodeName(PathOf(name)).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        throw EKXSyncNotFound(QStringLiteral("Nicht vorhanden: %1").arg(name));
+    if (fd < 0)
+        throw EKXSyncNetwork(QString::fromLocal8Bit(strerror(errno)));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        RaiseFileError(file);
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        RaiseFileError(file);
+    return data;
+}
+
+void TKXFolderSyncStore::Put(const QString& name, const QByteArray& data) {
+    const QString target = PathOf(name);
+    const QString temp = target + QLatin1Char('.') + QString::number(gettid()) + QStringLiteral(".tmp");
+    QFile file(temp);
+    try {
+        QDir().mkpath(QFileInfo(target).path()); // a failure shows as the failure to open the file
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
+            !file.flush())
+            RaiseFileError(file);
+        file.close();
+        // rename() replaces the target in one step, so a reader finds the old or the new object.
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+            throw EKXSyncNetwork(QString::fromLocal8Bit(strerror(errno)));
+    } catch (...) {
+        file.close();
+        QFile::remove(temp);
+        throw;
+    }
+}
+
+void TKXFolderSyncStore::Delete(const QString& name) {
+    if (::unlink(QFile::encodeName(PathOf(name)).constData()) != 0 && errno != ENOENT)
+        throw EKXSyncNetwork(QString::fromLocal8Bit(strerror(errno)));
+}
+
+bool TKXFolderSyncStore::Quota(qint64& used, qint64& total) {
+    used = 0;
+    total = 0;
+    return false;
+}
+
+} // namespace kx

@@ -1,0 +1,145 @@
+#pragma once
+// Sync storage: the contract every back end honours, object names, the sync error family, the HTTP
+// records of the maker's cloud store, the registry of back ends and the folder store.
+
+#include "core/Errors.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kx {
+
+// A storage failure. Code is the service's short error code and HttpStatus its status (empty and 0 when
+// the failure did not come from a service answer). Messages are the service's or the store's own text.
+class EKXSync : public EKXError {
+public:
+    explicit EKXSync(QString message, QString code = {}, int httpStatus = 0)
+        : EKXError(std::move(message)), FCode(std::move(code)), FHttpStatus(httpStatus) {}
+    const QString& Code() const noexcept { return FCode; }
+    int HttpStatus() const noexcept { return FHttpStatus; }
+
+private:
+    QString FCode;
+    int FHttpStatus;
+};
+
+#define KX_SYNC_ERROR(Name)                                                                                  \
+    class Name : public EKXSync {                                                                            \
+    public:                                                                                                  \
+        using EKXSync::EKXSync;                                                                              \
+    };
+KX_SYNC_ERROR(EKXSyncAuth)  // 401; a missing or unusable sign-in
+KX_SYNC_ERROR(EKXSyncQuota) // 413, 507: storage full
+KX_SYNC_ERROR(
+    EKXSyncNetwork) // no connection, time-outs, 429 and 5xx after retries, unreadable answers, files
+KX_SYNC_ERROR(EKXSyncNotFound)  // object or space missing
+KX_SYNC_ERROR(EKXSyncForbidden) // 403
+KX_SYNC_ERROR(EKXSyncConflict)  // 409
+KX_SYNC_ERROR(EKXSyncWrongCode) // the data does not open with the sync code
+KX_SYNC_ERROR(EKXSyncCancelled) // a run was cancelled
+#undef KX_SYNC_ERROR
+
+// One entry of a listing. Size 0 and an invalid Modified where the back end does not report them.
+struct TKXSyncObject {
+    QString Name;
+    qint64 Size = 0;
+    QDateTime Modified;
+    QString Tag;
+};
+
+// Non-empty, no leading "/", no ".." or "//", only a-z, 0-9, "-", ".", "_" and "/".
+bool IsValidObjectName(const QString& name);
+// Raises EKXSync "Ungültiger Objektname: %s" for an invalid name.
+void CheckObjectName(const QString& name);
+
+// The flat namespace of named objects the sync engine sees. Every failure is a member of the EKXSync
+// family. An instance is used by one thread at a time.
+class IKXSyncStore {
+public:
+    virtual ~IKXSyncStore() = default;
+    virtual QString Kind() const = 0;
+    // Every object whose name starts with prefix (case-sensitive; empty lists all), in no set order.
+    virtual std::vector<TKXSyncObject> List(const QString& prefix) = 0;
+    // Raises EKXSyncNotFound for a missing object.
+    virtual QByteArray Get(const QString& name) = 0;
+    // Creates or replaces the object as a whole; a reader never sees a half-written object.
+    virtual void Put(const QString& name, const QByteArray& data) = 0;
+    // A missing object is not an error.
+    virtual void Delete(const QString& name) = 0;
+    // Used and total bytes (total -1 without limit); false and both 0 when unknown.
+    virtual bool Quota(qint64& used, qint64& total) = 0;
+};
+using IKXSyncStorePtr = std::shared_ptr<IKXSyncStore>;
+
+struct TKXHeader {
+    QString Name;
+    QString Value;
+};
+
+struct TKXHttpRequest {
+    QString Method;
+    QString Url;
+    std::vector<TKXHeader> Headers;
+    QByteArray Body;
+    QString ContentType; // empty: no body type
+};
+
+struct TKXHttpResponse {
+    int Status = 0;
+    QByteArray Body;
+    QString ETag;
+    QString Text() const { return QString::fromUtf8(Body); }
+};
+
+// Sends one request and returns every status as an answer; raises only when no answer could be had.
+using TKXHttpFunc = std::function<TKXHttpResponse(const TKXHttpRequest&)>;
+
+// No answer could be had (no connection, a time-out, a broken transfer). Deliberately outside the EKXSync
+// family: the stores retry it and then report it as EKXSyncNetwork with this text as the detail.
+class EKXHttpTransport : public EKXError {
+public:
+    using EKXError::EKXError;
+};
+
+// libcurl: connect time-out 15 s, answer time-out 120 s, TLS verification on, redirects never followed
+// (a 3xx is an answer like any other, so a token never travels to another host). Setting *abort from
+// another thread ends a transfer in progress with EKXSyncCancelled. Raises EKXHttpTransport when no answer
+// could be had. The method is compared ignoring case: GET sends no body, PUT and every other method
+// (sent as POST) send the body.
+TKXHttpFunc DefaultHttpFunc(std::shared_ptr<const std::atomic<bool>> abort = nullptr);
+
+// Store factories by kind, for back ends the engine does not know. Thread-safe.
+using TKXSyncStoreFactory = std::function<IKXSyncStorePtr(const QString& spaceId)>;
+// Kinds are ASCII lower-cased; a later registration of a kind replaces the earlier one.
+void RegisterSyncStore(const QString& kind, TKXSyncStoreFactory factory);
+// Null when no factory is registered for the kind.
+IKXSyncStorePtr CreateSyncStore(const QString& kind, const QString& spaceId);
+
+// The platform name sent to services and written into device records.
+QString SyncPlatformName();
+
+// A folder on a local or mounted disk; object levels are subfolders. Writes go to a temporary file beside
+// the target, which is then renamed over it, so readers see the old or the new object, never a part.
+class TKXFolderSyncStore : public IKXSyncStore {
+public:
+    // Creates the folder with all missing parents.
+    explicit TKXFolderSyncStore(const QString& root);
+    QString Kind() const override { return QStringLiteral("folder"); }
+    std::vector<TKXSyncObject> List(const QString& prefix) override;
+    QByteArray Get(const QString& name) override;
+    void Put(const QString& name, const QByteArray& data) override;
+    void Delete(const QString& name) override;
+    bool Quota(qint64& used, qint64& total) override;
+    const QString& Root() const { return FRoot; }
+
+private:
+    QString PathOf(const QString& name) const;
+    QString FRoot;
+};
+
+} // namespace kx

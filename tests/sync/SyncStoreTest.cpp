@@ -1,0 +1,155 @@
+#include "sync/SyncStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <thread>
+
+namespace kx {
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+std::vector<QString> Names(const std::vector<TKXSyncObject>& objects) {
+    std::vector<QString> names;
+    for (const TKXSyncObject& o : objects)
+        names.push_back(o.Name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SyncStore, ObjectNames) {
+    struct Row {
+        const char* Name;
+        bool Valid;
+    } const rows[] = {
+        {"pk/a/0001.kxp", true}, {"space.json", true}, {"att/ab_c-d.jpg", true},
+        {"PK/a", false},         {"/pk", false},       {"pk//a", false},
+        {"a/../b", false},       {"pk/ä", false},      {"", false},
+        {"a b", false},          {"a\\b", false},      {"a\nb", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IsValidObjectName(QString::fromUtf8(row.Name)), row.Valid) << row.Name;
+    try {
+        CheckObjectName(QStringLiteral("A"));
+        FAIL();
+    } catch (const EKXSync& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Ungültiger Objektname: A"));
+    }
+}
+
+TEST(SyncStore, RegistryLowerCasesKindsAndReplaces) {
+    RegisterSyncStore(QStringLiteral("TestKind"), [](const QString& space) {
+        return std::make_shared<TKXFolderSyncStore>(QDir::tempPath() + QStringLiteral("/kx-first-") + space);
+    });
+    auto second = std::make_shared<TKXFolderSyncStore>(QDir::tempPath());
+    RegisterSyncStore(QStringLiteral("testkind"), [second](const QString&) { return second; });
+    EXPECT_EQ(CreateSyncStore(QStringLiteral("TESTKIND"), QStringLiteral("s1")), second);
+    EXPECT_EQ(CreateSyncStore(QStringLiteral("nokind"), QStringLiteral("s1")), nullptr);
+    EXPECT_EQ(SyncPlatformName(), QStringLiteral("linux"));
+}
+
+TEST(SyncFolderStore, ListsValidFinishedObjectsByPrefix) {
+    test::TTempDir dir;
+    TKXFolderSyncStore store(dir.File(QStringLiteral("space/")));
+    EXPECT_EQ(store.Root(), dir.File(QStringLiteral("space")));
+    WriteFile(dir.File(QStringLiteral("space/pk/d1/1.kxp")), "abc");
+    WriteFile(dir.File(QStringLiteral("space/pk/d1/1.kxp.123.tmp")), "partial");
+    WriteFile(dir.File(QStringLiteral("space/pk/Upper.kxp")), "x");
+    WriteFile(dir.File(QStringLiteral("space/space.json")), "{}");
+    // A link out of the space is not followed.
+    WriteFile(dir.File(QStringLiteral("outside/secret.kxp")), "no");
+    QFile::link(dir.File(QStringLiteral("outside")), dir.File(QStringLiteral("space/pk/link")));
+
+    const std::vector<TKXSyncObject> listed = store.List(QStringLiteral("pk/"));
+    ASSERT_EQ(Names(listed), std::vector<QString>{QStringLiteral("pk/d1/1.kxp")});
+    EXPECT_EQ(listed[0].Size, 3);
+    EXPECT_TRUE(listed[0].Tag.startsWith(QStringLiteral("3-")));
+    EXPECT_EQ(listed[0].Tag.size(), 2 + 17);
+    EXPECT_EQ(listed[0].Modified.timeSpec(), Qt::UTC);
+    EXPECT_EQ(Names(store.List(QString())),
+              (std::vector<QString>{QStringLiteral("pk/d1/1.kxp"), QStringLiteral("space.json")}));
+
+    TKXFolderSyncStore missing(dir.File(QStringLiteral("gone")));
+    QDir(dir.File(QStringLiteral("gone"))).removeRecursively();
+    EXPECT_TRUE(missing.List(QString()).empty());
+}
+
+TEST(SyncFolderStore, PutReplacesGetReadsDeleteForgives) {
+    test::TTempDir dir;
+    TKXFolderSyncStore store(dir.Path());
+    store.Put(QStringLiteral("pk/dev1/0000000001.kxp"), "first");
+    store.Put(QStringLiteral("pk/dev1/0000000001.kxp"), "second, longer");
+    EXPECT_EQ(store.Get(QStringLiteral("pk/dev1/0000000001.kxp")), QByteArray("second, longer"));
+    EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("pk/dev1/0000000001.kxp"))));
+    EXPECT_EQ(QDir(dir.File(QStringLiteral("pk/dev1"))).entryList(QDir::Files).size(),
+              1); // no temporary left
+
+    try {
+        store.Get(QStringLiteral("pk/none"));
+        FAIL();
+    } catch (const EKXSyncNotFound& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Nicht vorhanden: pk/none"));
+    }
+    store.Delete(QStringLiteral("pk/none"));
+    store.Delete(QStringLiteral("pk/dev1/0000000001.kxp"));
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("pk/dev1/0000000001.kxp"))));
+    EXPECT_THROW(store.Put(QStringLiteral("../x"), "x"), EKXSync);
+
+    qint64 used = 5, total = 5;
+    EXPECT_FALSE(store.Quota(used, total));
+    EXPECT_EQ(used, 0);
+    EXPECT_EQ(total, 0);
+}
+
+TEST(SyncFolderStore, AFailedPutLeavesTheTargetAndNoTemporaryFile) {
+    test::TTempDir dir;
+    TKXFolderSyncStore store(dir.Path());
+    store.Put(QStringLiteral("a/obj"), "kept");
+    // The object's place is taken by a folder of the same name: the rename must fail.
+    QDir().mkpath(dir.File(QStringLiteral("a/dir/sub")));
+    EXPECT_THROW(store.Put(QStringLiteral("a/dir"), "new"), EKXSyncNetwork);
+    EXPECT_EQ(QDir(dir.File(QStringLiteral("a"))).entryList(QDir::Files), QStringList{QStringLiteral("obj")});
+    EXPECT_EQ(store.Get(QStringLiteral("a/obj")), QByteArray("kept"));
+}
+
+TEST(SyncFolderStore, ReadersNeverSeeAPartOrAMissingObjectDuringRepeatedPuts) {
+    test::TTempDir dir;
+    TKXFolderSyncStore writer(dir.Path());
+    const QByteArray a(200000, 'a'), b(300000, 'b');
+    writer.Put(QStringLiteral("obj"), a);
+    std::atomic<bool> done{false};
+    std::thread writing([&] {
+        TKXFolderSyncStore store(dir.Path());
+        for (int i = 0; i < 200; ++i)
+            store.Put(QStringLiteral("obj"), i % 2 ? a : b);
+        done = true;
+    });
+    TKXFolderSyncStore reader(dir.Path());
+    int reads = 0;
+    QString failure;
+    while (!done && failure.isEmpty()) {
+        try {
+            const QByteArray got = reader.Get(QStringLiteral("obj"));
+            if (got != a && got != b)
+                failure = QStringLiteral("partial object of %1 bytes").arg(got.size());
+        } catch (const EKXSync& e) {
+            failure = e.Message();
+        }
+        ++reads;
+    }
+    writing.join();
+    EXPECT_EQ(failure, QString());
+    EXPECT_GT(reads, 0);
+}
+
+} // namespace
+} // namespace kx
