@@ -30,6 +30,9 @@ std::string ColorOperands(TKXPdfColor color) {
     return ColorComponent(color, 16) + ' ' + ColorComponent(color, 8) + ' ' + ColorComponent(color, 0) + ' ';
 }
 
+// A page full of table rows takes about 30 KB of operators; growing from empty would copy it repeatedly.
+constexpr std::size_t KPageReserve = 32 * 1024;
+
 } // namespace
 
 TKXPdf::TKXPdf() : FCreationDate(TKXClock::NowLocal()), FFooterPageFormat(Tr("Seite %d von %d")) {}
@@ -37,6 +40,7 @@ TKXPdf::TKXPdf() : FCreationDate(TKXClock::NowLocal()), FFooterPageFormat(Tr("Se
 void TKXPdf::NewPage() {
     FPages.emplace_back();
     FCur = &FPages.back();
+    FCur->reserve(KPageReserve);
     FY = FMarginTop;
     // What the page event draws must never count as table rows or repeat the table header.
     const bool inTable = FInTable;

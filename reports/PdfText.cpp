@@ -18,29 +18,49 @@ bool IsHighSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
 }
 
+bool IsPlain(char16_t c) {
+    return c > 0x20 && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
 } // namespace
 
-// Cuts one code unit at a time, as a reader expects, but keeps the width of the remaining text as a
-// running integer sum instead of measuring it again: the results are those of measuring every candidate.
+// The cut text is the first of the shortened candidates (one code unit less, a surrogate pair whole,
+// trailing blanks and controls off) that fits with the ellipsis. Widths never shrink as a text grows, so
+// that is the first candidate no longer than `fitting`, the longest prefix that fits with the ellipsis.
+// One measuring pass goes up to where the text stops fitting. The walk over the candidates needs no
+// measuring and starts near `fitting`: every prefix ending in a plain character (above U+0020, not a
+// surrogate) is a candidate of the walk from the whole text, so the walk may start there. The results
+// are those of measuring every candidate.
 QString TKXPdf::FitText(const QString& s, float size, bool bold, float maxWidth) {
-    int width = pdf::UnitsWidth(s, bold);
-    if (Fits(width, size, maxWidth))
-        return s;
     const int ellipsis = pdf::UnitWidth(pdf::KEllipsis, bold);
-    qsizetype len = s.size();
-    auto dropLast = [&] {
-        --len;
-        width -= pdf::UnitWidth(s[len].unicode(), bold);
-    };
+    const qsizetype n = s.size();
+    qsizetype fitting = Fits(ellipsis, size, maxWidth) ? 0 : -1;
+    int width = 0;
+    qsizetype measured = 0;
+    for (; measured < n; ++measured) {
+        width += pdf::UnitWidth(s[measured].unicode(), bold);
+        if (!Fits(width, size, maxWidth))
+            break;
+        if (Fits(width + ellipsis, size, maxWidth))
+            fitting = measured + 1;
+    }
+    if (measured == n)
+        return s;
+    qsizetype len = n;
+    for (qsizetype p = std::max<qsizetype>(fitting + 1, 1); p < n; ++p)
+        if (IsPlain(s[p - 1].unicode())) {
+            len = p;
+            break;
+        }
     for (;;) {
         if (len == 0)
-            return Fits(ellipsis, size, maxWidth) ? QString(QChar(pdf::KEllipsis)) : QString();
-        dropLast();
+            return fitting >= 0 ? QString(QChar(pdf::KEllipsis)) : QString();
+        --len;
         if (len > 0 && IsHighSurrogate(s[len - 1].unicode()))
-            dropLast();
+            --len;
         while (len > 0 && s[len - 1].unicode() <= 0x20)
-            dropLast();
-        if (Fits(width + ellipsis, size, maxWidth))
+            --len;
+        if (len <= fitting)
             return s.left(len) + QChar(pdf::KEllipsis);
     }
 }

@@ -58,8 +58,9 @@ TEST(PdfText, FitTextCutsWithAnEllipsis) {
 
 TEST(PdfText, FitTextAgreesWithMeasuringEveryCandidate) {
     QRandomGenerator random(34);
-    const QString alphabet = QStringLiteral("aW iIm.€…  \tÄß–") + QString::fromUtf16(u"😀中");
-    for (int round = 0; round < 2000; ++round) {
+    const QString alphabet =
+        QStringLiteral("aW iIm.€…  \tÄß–\n\x01") + QString::fromUtf16(u"😀中\xD800\xDC00");
+    for (int round = 0; round < 20000; ++round) {
         QString s;
         const int length = int(random.bounded(40));
         for (int i = 0; i < length; ++i)
