@@ -2,7 +2,6 @@
 #include "reports/Pdf.h"
 
 #include "core/Clock.h"
-#include "core/Lang.h"
 #include "reports/PdfShared.h"
 
 #include <algorithm>
@@ -12,14 +11,6 @@
 namespace kx {
 
 namespace {
-
-const bool KRegistered = [] {
-    RegisterTranslations({
-        "Seite %d von %d",
-        "Page %d of %d",
-    });
-    return true;
-}();
 
 // Colour byte (0..255) as a PDF operand 0..1.
 std::string ColorComponent(TKXPdfColor color, int shift) {
@@ -35,7 +26,7 @@ constexpr std::size_t KPageReserve = 32 * 1024;
 
 } // namespace
 
-TKXPdf::TKXPdf() : FCreationDate(TKXClock::NowLocal()), FFooterPageFormat(Tr("Seite %d von %d")) {}
+TKXPdf::TKXPdf() : FCreationDate(TKXClock::NowLocal()), FFooterPageFormat(QStringLiteral("Seite %d von %d")) {}
 
 void TKXPdf::NewPage() {
     FPages.emplace_back();

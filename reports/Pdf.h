@@ -161,7 +161,7 @@ public:
     QDateTime FCreationDate; // local time; the program clock at construction
     TKXPdfPageEvent FOnPageHeader;
     QString FFooterLeft;
-    QString FFooterPageFormat; // "Seite %d von %d" in the UI language; empty: no page number
+    QString FFooterPageFormat; // "Seite %d von %d": page number and count; empty: no page number
     QString FFooterBrand;
     TKXPdfColor FFooterColor = 0x6B7280;
     TKXPdfColor FFooterLineColor = 0xDCE2EC;
