@@ -89,8 +89,8 @@ bool IsStrictRelative(const QString& name) {
     return true;
 }
 
-// Resolves names against one receipts folder; the folder's real path is asked once per resolver, so
-// the bulk checks pay for it once.
+// Resolves names against one receipts folder. The real paths of the folder and of the subfolders met
+// are asked once per resolver, so a bulk check costs one look at each file, not a walk of its path.
 class TFolder {
 public:
     TFolder() : FRoot(TKXPaths::AttachmentDir()), FRealRoot(QFileInfo(FRoot).canonicalFilePath()) {}
@@ -105,28 +105,51 @@ public:
     }
 
 private:
-    // Follows links through the deepest existing part of the path; the rest cannot be a link because it
-    // does not exist, unless it is a dangling one, whose target nobody can vouch for.
     bool IsInside(const QString& full) const {
-        QString probe = full;
+        const qsizetype cut = full.lastIndexOf(QLatin1Char('/'));
+        const QFileInfo leaf(full);
+        QString real;
+        if (leaf.isSymLink()) {
+            real = leaf.canonicalFilePath(); // empty for a dangling link, whose target nobody can vouch for
+        } else {
+            const QString dir = RealFolder(full.left(cut));
+            if (!dir.isEmpty())
+                real = dir + full.mid(cut);
+        }
+        return !real.isEmpty() && real.startsWith(FRealRoot + QLatin1Char('/'));
+    }
+
+    // The real path of a folder at or below the root: links followed through its deepest existing part,
+    // the missing rest kept as written (it cannot be a link, unless a dangling one, which gives empty).
+    QString RealFolder(const QString& dir) const {
+        const auto known = FRealFolders.constFind(dir);
+        if (known != FRealFolders.cend())
+            return *known;
+        QString probe = dir;
         QString rest;
         QFileInfo info(probe);
-        while (!info.exists()) {
-            if (info.isSymLink())
-                return false;
+        QString real;
+        for (;;) {
+            if (info.exists()) {
+                real = info.canonicalFilePath();
+                if (!real.isEmpty())
+                    real += rest;
+                break;
+            }
             const qsizetype cut = probe.lastIndexOf(QLatin1Char('/'));
-            if (cut < FRoot.size())
-                return false;
+            if (info.isSymLink() || cut < FRoot.size())
+                break;
             rest = probe.mid(cut) + rest;
             probe.truncate(cut);
             info.setFile(probe);
         }
-        const QString real = info.canonicalFilePath();
-        return !real.isEmpty() && (real + rest).startsWith(FRealRoot + QLatin1Char('/'));
+        FRealFolders.insert(dir, real);
+        return real;
     }
 
     QString FRoot;
     QString FRealRoot;
+    mutable QHash<QString, QString> FRealFolders;
 };
 
 void MakeFolderOf(const QString& filePath) {
