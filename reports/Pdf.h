@@ -68,6 +68,8 @@ public:
     static constexpr float KPageHeight = 841.89f;
 
     TKXPdf();
+    TKXPdf(const TKXPdf&) = delete; // the current page points into the document's own pages
+    TKXPdf& operator=(const TKXPdf&) = delete;
 
     // Pages and the flowing cursor.
     void NewPage(); // runs the page event and repeats the header of an open table

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstdio>
 
 namespace kx {
 
