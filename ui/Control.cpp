@@ -1,6 +1,5 @@
 #include "ui/Control.h"
 
-#include "core/Errors.h"
 #include "ui/Theme.h"
 
 #include <QChildEvent>
@@ -19,42 +18,14 @@ namespace kx {
 
 namespace {
 
-const char* const KOwnedSetProperty = "_kxOwnedSet";
 const char* const KAlignProperty = "_kxAlign";
 const char* const KMarginsProperty = "_kxMargins";
 
-// The components an owner frees when it goes. Lives as a hidden child of the owner, so it dies with
-// it whatever kind of object the owner is; the owned objects may sit anywhere in the widget tree.
-class TOwnedSet : public QObject {
-public:
-    explicit TOwnedSet(QObject* owner) : QObject(owner) {}
-    ~TOwnedSet() override {
-        std::vector<QPointer<QObject>> items;
-        items.swap(FItems);
-        for (const QPointer<QObject>& item : items)
-            delete item.data(); // null when something else freed it first
-    }
-    void Add(QObject* item) {
-        std::erase_if(FItems, [](const QPointer<QObject>& p) { return p.isNull(); });
-        FItems.emplace_back(item);
-    }
-    void Remove(QObject* item) {
-        std::erase_if(FItems, [item](const QPointer<QObject>& p) { return p.isNull() || p.data() == item; });
-    }
-
-private:
-    std::vector<QPointer<QObject>> FItems;
-};
-
-TOwnedSet* OwnedSetOf(QObject* owner, bool create) {
-    if (!owner)
-        return nullptr;
-    auto* set = static_cast<TOwnedSet*>(owner->property(KOwnedSetProperty).value<QObject*>());
-    if (!set && create) {
-        set = new TOwnedSet(owner);
-        owner->setProperty(KOwnedSetProperty, QVariant::fromValue<QObject*>(set));
-    }
-    return set;
+// The widget that takes the children given to parent: a control may hand them to an inner host.
+QWidget* HostOf(QWidget* parent) {
+    if (auto* control = qobject_cast<TKXControl*>(parent))
+        return control->ChildHost();
+    return parent;
 }
 
 double Distance(double a, double b) {
@@ -73,45 +44,21 @@ Qt::Alignment QtAlign(TKXTextAlign h, TKXTextAlign v) {
 
 } // namespace
 
-void RunGuarded(const char* where, const std::function<void()>& work) noexcept {
-    try {
-        work();
-    } catch (const EKXError& e) {
-        qCWarning(lcKxUi) << where << "failed:" << e.Message();
-    } catch (const std::exception& e) {
-        qCWarning(lcKxUi) << where << "failed:" << e.what();
-    } catch (...) {
-        qCWarning(lcKxUi) << where << "failed with an unknown exception";
-    }
-}
-
 // ---- TKXControl ----
 
-TKXControl::TKXControl(QObject* owner) : QWidget(nullptr) {
-    SetOwner(owner);
+TKXControl::TKXControl(QWidget* parent) : QWidget(HostOf(parent)) {
+    ApplyGeometry();
+    // A child added to a parent that is already shown stays hidden unless it is shown itself.
+    if (parentWidget())
+        QWidget::setVisible(true);
 }
 
 TKXControl::~TKXControl() {
     FDestroying = true;
-    if (TOwnedSet* set = OwnedSetOf(FOwner, false))
-        set->Remove(this);
-}
-
-void TKXControl::SetOwner(QObject* owner) {
-    if (owner == FOwner)
-        return;
-    if (TOwnedSet* set = OwnedSetOf(FOwner, false))
-        set->Remove(this);
-    FOwner = owner;
-    if (TOwnedSet* set = OwnedSetOf(owner, true))
-        set->Add(this);
 }
 
 void TKXControl::SetParent(QWidget* parent) {
-    QWidget* host = parent;
-    if (auto* control = qobject_cast<TKXControl*>(parent))
-        host = control->ChildHost();
-    SetParentDirect(host);
+    SetParentDirect(HostOf(parent));
 }
 
 void TKXControl::SetParentDirect(QWidget* parent) {
@@ -193,11 +140,7 @@ double TKXControl::AbsoluteOpacity() const {
 }
 
 void TKXControl::Click() {
-    if (!OnClick)
-        return;
-    // Copied so that a handler which replaces OnClick does not destroy the function that is running.
-    const TKXNotifyEvent handler = OnClick;
-    RunGuarded("click", [&] { handler(this); });
+    emit Clicked();
 }
 
 void TKXControl::Realign() {
@@ -417,8 +360,8 @@ void DrawRoundedBox(QPainter& painter, const QRectF& rect, const TKXCornerRadii&
 
 // ---- TKXRectangle ----
 
-TKXRectangle::TKXRectangle(QObject* owner)
-    : TKXControl(owner), FFill(TKXTheme::White), FStroke(TKXTheme::Black) {
+TKXRectangle::TKXRectangle(QWidget* parent)
+    : TKXControl(parent), FFill(TKXTheme::Surface), FStroke(TKXTheme::Unstyled) {
     SetHitTest(true);
 }
 
@@ -462,7 +405,7 @@ void TKXRectangle::paintEvent(QPaintEvent*) {
 
 // ---- TKXLabel ----
 
-TKXLabel::TKXLabel(QObject* owner) : TKXControl(owner), FSize(TKXTheme::FontBody), FColor(TKXTheme::Black) {}
+TKXLabel::TKXLabel(QWidget* parent) : TKXControl(parent), FStyle(TKXTheme::Plain) {}
 
 void TKXLabel::SetText(const QString& text) {
     if (text == FText)
@@ -471,25 +414,15 @@ void TKXLabel::SetText(const QString& text) {
     update();
 }
 
-void TKXLabel::SetFamily(const QString& family) {
-    FFamily = family;
-    update();
-}
-
-void TKXLabel::SetFontSize(double pixels) {
-    FSize = pixels;
-    update();
-}
-
-void TKXLabel::SetBold(bool bold) {
-    FBold = bold;
+void TKXLabel::SetStyle(const TKXTextStyle& style) {
+    FStyle = style;
     update();
 }
 
 void TKXLabel::SetColor(QRgb color) {
-    if (color == FColor)
+    if (color == FStyle.Color)
         return;
-    FColor = color;
+    FStyle.Color = color;
     update();
 }
 
@@ -516,7 +449,7 @@ void TKXLabel::SetTrimming(TKXTrimming trimming) {
 QString TKXLabel::ShownText() const {
     if (FTrimming == ttNone || FWordWrap)
         return FText;
-    const QFontMetricsF metrics(TKXTheme::Font(FFamily, FSize, FBold));
+    const QFontMetricsF metrics(TKXTheme::Font(FStyle));
     return metrics.elidedText(FText, Qt::ElideRight, Width());
 }
 
@@ -526,8 +459,8 @@ void TKXLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setOpacity(AbsoluteOpacity());
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setFont(TKXTheme::Font(FFamily, FSize, FBold));
-    painter.setPen(QColor::fromRgba(FColor));
+    painter.setFont(TKXTheme::Font(FStyle));
+    painter.setPen(QColor::fromRgba(FStyle.Color));
     const int flags =
         static_cast<int>(QtAlign(FHAlign, FVAlign)) | (FWordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
     painter.drawText(LocalRect(), flags, ShownText());

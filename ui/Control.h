@@ -1,12 +1,12 @@
 #pragma once
 // The control layer under the widget kit: Qt widgets placed by alignment with margins and padding,
-// float geometry, an owner apart from the visual parent, tag fields and click events; plus the two
-// basic painted controls (rectangle with per-corner radius and per-side stroke, eliding label).
+// float geometry and the click event; plus the two basic painted controls (rectangle with per-corner
+// radius and per-side stroke, eliding label).
 
 #include "ui/Geometry.h"
+#include "ui/Theme.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRgb>
 #include <QString>
 #include <QWidget>
@@ -21,26 +21,21 @@ namespace kx {
 // An event handler that receives the control that raised the event.
 using TKXNotifyEvent = std::function<void(QObject* sender)>;
 
-// Runs work and keeps any exception from reaching Qt's event loop: it is logged with `where`.
-// Every entry point that Qt calls (clicks, queued work, timers) funnels through here.
-void RunGuarded(const char* where, const std::function<void()>& work) noexcept;
-
 // The base control. Geometry lives in float units (Bounds) and is rounded only when handed to Qt.
-// A control has an owner, which frees it, and a visual parent, which shows and places it; the two may
-// differ and either may be missing. A parent places its aligned children whenever its size changes, a
-// child is added, removed, shown or hidden, or Realign is called. Main thread only.
+// Qt's parent tree is the only owner: a control is created in its parent, which shows, places and
+// frees it. A parent places its aligned children whenever its size changes, a child is added, removed,
+// shown or hidden, or Realign is called. Main thread only.
 class TKXControl : public QWidget {
     Q_OBJECT
 public:
-    // Created without a visual parent and hidden until SetParent; freed with the owner (when given).
-    explicit TKXControl(QObject* owner = nullptr);
+    // Created in parent and shown there (a control parent may hand it to an inner host, as a scroll
+    // box to its content); the parent places it on its next realign, which any change of size,
+    // alignment or margins starts at once. Without a parent the control is a hidden top-level widget.
+    explicit TKXControl(QWidget* parent = nullptr);
     ~TKXControl() override;
 
-    // Owner: frees this control when it is destroyed itself. nullptr leaves the control unowned.
-    QObject* Owner() const { return FOwner; }
-    void SetOwner(QObject* owner);
-    // Visual parent. A control parent may hand its children to an inner host (a scroll box to its
-    // content). Realigns the old and the new parent at once. nullptr detaches and hides the control.
+    // Moves the control to another parent, which then owns it. Realigns the old and the new parent
+    // at once. nullptr detaches and hides the control; whoever detaches it frees it.
     void SetParent(QWidget* parent);
     // The widget that receives children given to this control (itself unless overridden).
     virtual QWidget* ChildHost() { return this; }
@@ -78,14 +73,8 @@ public:
     void SetOpacity(double opacity);
     double AbsoluteOpacity() const;
 
-    // Free slots for the code that builds the control (an icon name, a flag, a related object).
-    QString TagString;
-    int TagNumber = 0;
-    QPointer<QObject> TagObject;
-
-    // Raised by a left press and release inside a hit-testable control.
-    TKXNotifyEvent OnClick;
-    // Runs OnClick (if any); exceptions are logged, never passed to Qt.
+    // Raises Clicked, as a left press and release inside a hit-testable control does. Handlers are
+    // attached with OnClick (ui/Routines.h), which keeps their failures out of Qt.
     void Click();
 
     // Places the children now. Ignored while a realign of this control runs (the outer pass finishes
@@ -99,6 +88,8 @@ public:
 signals:
     // The control's size changed (by its parent's layout or by code).
     void Resized();
+    // The control was clicked.
+    void Clicked();
 
 protected:
     // Places the children; the base docks the aligned ones into the local area minus padding.
@@ -126,7 +117,6 @@ private:
     void RealignParent();
 
     QRectF FBounds;
-    QPointer<QObject> FOwner;
     TKXAlign FAlign = alNone;
     TKXMargins FMargins;
     TKXMargins FPadding;
@@ -169,7 +159,7 @@ void DrawRoundedBox(QPainter& painter, const QRectF& rect, const TKXCornerRadii&
 class TKXRectangle : public TKXControl {
     Q_OBJECT
 public:
-    explicit TKXRectangle(QObject* owner = nullptr);
+    explicit TKXRectangle(QWidget* parent = nullptr);
 
     QRgb Fill() const { return FFill; }
     void SetFill(QRgb fill);
@@ -199,23 +189,19 @@ enum TKXTextAlign { taLeading, taCenter, taTrailing };
 // What happens to text that does not fit: nothing (it is clipped) or cut with "…" after a character.
 enum TKXTrimming { ttNone, ttCharacter };
 
-// A single- or multi-line label painted in one font and colour. An empty family means the theme's
-// text face at paint time. Takes no hits. Defaults: 15 px regular, black, leading and vertically
-// centred, no wrap, no trimming.
+// A single- or multi-line label painted in one text style; the face is looked up at paint time.
+// Takes no hits. Defaults: the theme's plain style (15 px regular, unstyled colour), leading and
+// vertically centred, no wrap, no trimming.
 class TKXLabel : public TKXControl {
     Q_OBJECT
 public:
-    explicit TKXLabel(QObject* owner = nullptr);
+    explicit TKXLabel(QWidget* parent = nullptr);
 
     QString Text() const { return FText; }
     void SetText(const QString& text);
-    QString Family() const { return FFamily; }
-    void SetFamily(const QString& family);
-    double FontSize() const { return FSize; }
-    void SetFontSize(double pixels);
-    bool Bold() const { return FBold; }
-    void SetBold(bool bold);
-    QRgb Color() const { return FColor; }
+    const TKXTextStyle& Style() const { return FStyle; }
+    void SetStyle(const TKXTextStyle& style);
+    QRgb Color() const { return FStyle.Color; }
     void SetColor(QRgb color);
     TKXTextAlign HAlign() const { return FHAlign; }
     void SetHAlign(TKXTextAlign align);
@@ -234,10 +220,7 @@ protected:
 
 private:
     QString FText;
-    QString FFamily;
-    double FSize;
-    bool FBold = false;
-    QRgb FColor;
+    TKXTextStyle FStyle;
     TKXTextAlign FHAlign = taLeading;
     TKXTextAlign FVAlign = taCenter;
     bool FWordWrap = false;

@@ -166,7 +166,8 @@ QStringList IconNames() {
 
 // ---- TKXIcon ----
 
-TKXIcon::TKXIcon(QObject* owner) : TKXControl(owner), FColor(TKXTheme::Black), FStroke(TKXTheme::IconStroke) {
+TKXIcon::TKXIcon(QWidget* parent)
+    : TKXControl(parent), FColor(TKXTheme::Unstyled), FStroke(TKXTheme::IconStroke) {
     SetHitTest(false);
     SetInitialSize(TKXTheme::IconSize, TKXTheme::IconSize);
 }
@@ -210,9 +211,8 @@ void TKXIcon::paintEvent(QPaintEvent*) {
     painter.strokePath(drawn, pen);
 }
 
-TKXIcon* CreateIcon(QObject* owner, QWidget* parent, const QString& name, QRgb color, double size) {
-    auto* icon = new TKXIcon(owner);
-    icon->SetParent(parent);
+TKXIcon* CreateIcon(QWidget* parent, const QString& name, QRgb color, double size) {
+    auto* icon = new TKXIcon(parent);
     icon->SetSize(size, size);
     icon->SetColor(color);
     icon->SetIcon(name);

@@ -24,7 +24,7 @@ bool IsFilledIconName(const QString& name);
 class TKXIcon : public TKXControl {
     Q_OBJECT
 public:
-    explicit TKXIcon(QObject* owner = nullptr);
+    explicit TKXIcon(QWidget* parent = nullptr);
 
     QString Icon() const { return FIcon; }
     void SetIcon(const QString& name);
@@ -45,7 +45,7 @@ private:
     QPainterPath FPath;
 };
 
-// A square icon of side size with that name and colour, owned by owner and shown in parent.
-TKXIcon* CreateIcon(QObject* owner, QWidget* parent, const QString& name, QRgb color, double size);
+// A square icon of side size with that name and colour, shown in parent.
+TKXIcon* CreateIcon(QWidget* parent, const QString& name, QRgb color, double size);
 
 } // namespace kx

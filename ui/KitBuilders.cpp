@@ -1,39 +1,24 @@
 #include "ui/KitBuilders.h"
 
 #include "ui/Icons.h"
-#include "ui/Page.h"
 #include "ui/Routines.h"
-#include "ui/Theme.h"
 
 namespace kx {
 
 namespace {
 
-constexpr double KButtonExtra = 36;
-constexpr double KButtonIconPad = 14;
-constexpr double KButtonIconSize = 20;
-constexpr double KButtonIconExtra = 26;
-
-constexpr double KEmptyPadding = 24;
-constexpr double KEmptyGap = 10;
-constexpr double KEmptyCircle = 64;
-constexpr double KEmptyGlyph = 30;
-
 TKXControl* PlainLayout(QWidget* parent, double height) {
     auto* layout = new TKXControl(parent);
     layout->SetHeight(height);
-    layout->SetParent(parent);
     return layout;
 }
 
 } // namespace
 
-TKXText* TKXKit::Text(QWidget* parent, const QString& text, double size, QRgb color, bool bold,
-                      bool display) {
+TKXText* TKXKit::Text(QWidget* parent, const QString& text, const TKXTextStyle& style) {
     auto* label = new TKXText(parent);
-    label->SetStyle(size, color, bold, display);
+    label->SetStyle(style);
     label->SetText(text);
-    label->SetParent(parent);
     return label;
 }
 
@@ -45,50 +30,37 @@ TKXControl* TKXKit::Spacer(QWidget* parent, double height) {
     return PlainLayout(parent, height);
 }
 
-TKXRectangle* TKXKit::Button(QWidget* parent, const QString& text, int kind, TKXNotifyEvent onClick,
-                             const QString& icon) {
-    TKXRectangle* button =
-        TKXTheme::CreateButton(parent, parent, text, kind, PageHandler(std::move(onClick)));
-    double width = TextWidth(text, TKXTheme::FontBody, true, false) + KButtonExtra;
-    if (!icon.isEmpty()) {
-        button->SetPadding(TKXMargins(KButtonIconPad, 0, 0, 0));
-        TKXIcon* glyph =
-            CreateIcon(parent, button, icon, kind == 1 ? TKXTheme::White : TKXTheme::Navy, KButtonIconSize);
-        glyph->SetAlign(alLeft);
-        width += KButtonIconExtra;
-    }
-    button->SetWidth(width);
+TKXButton* TKXKit::Button(QWidget* parent, const QString& text, const TKXButtonStyle& style,
+                          TKXNotifyEvent onClick, const QString& icon) {
+    auto* button = new TKXButton(parent, text, style, icon);
+    OnClick(button, button, std::move(onClick));
     return button;
 }
 
 TKXCard* TKXKit::Empty(QWidget* parent, const QString& icon, const QString& title, const QString& text,
                        const QString& button, TKXNotifyEvent onClick) {
+    const TKXEmptyMetrics& metrics = TKXTheme::Empty;
     auto* card = new TKXCard(parent);
-    card->SetPadding(TKXMargins(KEmptyPadding));
-    card->SetGap(KEmptyGap);
-    card->SetParent(parent);
+    card->SetPadding(TKXMargins(metrics.Padding));
+    card->SetGap(metrics.Gap);
 
-    TKXControl* iconRow = Row(card, KEmptyCircle);
-    auto* circle = new TKXRectangle(parent);
-    circle->SetSize(KEmptyCircle, KEmptyCircle);
-    circle->SetRadius(KEmptyCircle / 2);
-    circle->SetFill(TKXTheme::IceBlue);
+    TKXControl* iconRow = Row(card, metrics.Circle);
+    auto* circle = new TKXRectangle(iconRow);
+    circle->SetSize(metrics.Circle, metrics.Circle);
+    circle->SetRadius(metrics.Circle / 2);
+    circle->SetFill(TKXTheme::AccentPale);
     circle->SetStroke(0);
     circle->SetHitTest(false);
-    circle->SetParent(iconRow);
     circle->SetAlign(alCenter);
-    TKXIcon* glyph = CreateIcon(parent, circle, icon, TKXTheme::Blue, KEmptyGlyph);
-    glyph->SetAlign(alCenter);
+    CreateIcon(circle, icon, TKXTheme::Accent, metrics.Glyph)->SetAlign(alCenter);
 
-    TKXText* heading = Text(card, title, TKXTheme::FontEmptyTitle, TKXTheme::Navy, true, true);
-    heading->SetHAlign(taCenter);
-    if (!text.isEmpty()) {
-        TKXText* body = Text(card, text, TKXTheme::FontBody, TKXTheme::Slate, false, false);
-        body->SetHAlign(taCenter);
-    }
+    Text(card, title, TKXTheme::EmptyTitle)->SetHAlign(taCenter);
+    if (!text.isEmpty())
+        Text(card, text, TKXTheme::BodyMuted)->SetHAlign(taCenter);
     if (!button.isEmpty()) {
         TKXControl* buttonRow = Row(card, TKXTheme::ButtonHeight);
-        Button(buttonRow, button, 0, std::move(onClick), QStringLiteral("plus"))->SetAlign(alCenter);
+        Button(buttonRow, button, TKXTheme::PrimaryButton, std::move(onClick), QStringLiteral("plus"))
+            ->SetAlign(alCenter);
     }
     return card;
 }

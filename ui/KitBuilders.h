@@ -1,11 +1,12 @@
 #pragma once
-// The kit builders: the standard way pages build their content. Each builder creates one widget owned
-// by and shown in the given parent, configures it in one call and returns it.
+// The kit builders: the standard way pages build their content. Each builder creates one widget in
+// the given parent, configures it in one call and returns it.
 
+#include "ui/Button.h"
 #include "ui/Control.h"
 #include "ui/Layout.h"
+#include "ui/Theme.h"
 
-#include <QRgb>
 #include <QString>
 
 namespace kx {
@@ -16,16 +17,15 @@ class TKXKit {
 public:
     TKXKit() = delete;
 
-    // Wrapped text of that size and colour; bold, and in the display face when display is set.
-    static TKXText* Text(QWidget* parent, const QString& text, double size, QRgb color, bool bold,
-                         bool display);
+    // Wrapped text in a style of the theme.
+    static TKXText* Text(QWidget* parent, const QString& text, const TKXTextStyle& style);
     // A plain control of that height for horizontal arrangements by alignment.
     static TKXControl* Row(QWidget* parent, double height);
-    // A text button 44 high: kind 0 orange (primary), 1 navy, 2 outlined; as wide as its caption
-    // plus 36, and 26 more with a leading icon. A failure of onClick shows as an error toast of the
-    // page the button is on.
-    static TKXRectangle* Button(QWidget* parent, const QString& text, int kind, TKXNotifyEvent onClick,
-                                const QString& icon);
+    // A stock button in a style of the theme, with an optional leading icon, as wide as its caption
+    // needs. onClick runs while the button lives; its failure shows as an error toast of the shell
+    // the button belongs to.
+    static TKXButton* Button(QWidget* parent, const QString& text, const TKXButtonStyle& style,
+                             TKXNotifyEvent onClick, const QString& icon = {});
     // The empty-state card: the icon in a pale circle, the title, an optional text and an optional
     // primary button with a plus sign (only when button is not empty).
     static TKXCard* Empty(QWidget* parent, const QString& icon, const QString& title, const QString& text,

@@ -55,7 +55,7 @@ Qt::Alignment QtHAlign(TKXTextAlign align) {
 
 // ---- TKXStack ----
 
-TKXStack::TKXStack(QObject* owner) : TKXControl(owner), FGap(TKXTheme::StackGap) {
+TKXStack::TKXStack(QWidget* parent) : TKXControl(parent), FGap(TKXTheme::StackGap) {
     SetHitTest(false);
     SetInitialSize(0, 10);
 }
@@ -86,8 +86,8 @@ void TKXStack::DoRealign() {
 
 // ---- TKXCard ----
 
-TKXCard::TKXCard(QObject* owner)
-    : TKXStack(owner), FFillColor(TKXTheme::White), FStrokeColor(TKXTheme::CardBorder),
+TKXCard::TKXCard(QWidget* parent)
+    : TKXStack(parent), FFillColor(TKXTheme::Surface), FStrokeColor(TKXTheme::Border),
       FRadius(TKXTheme::CardRadius) {
     SetPadding(TKXMargins(TKXTheme::CardPadding));
     SetGap(TKXTheme::CardGap);
@@ -117,8 +117,8 @@ void TKXCard::paintEvent(QPaintEvent*) {
 
 // ---- TKXGrid ----
 
-TKXGrid::TKXGrid(QObject* owner)
-    : TKXControl(owner), FGap(TKXTheme::GridGap), FMinColWidth(TKXTheme::GridMinColWidth),
+TKXGrid::TKXGrid(QWidget* parent)
+    : TKXControl(parent), FGap(TKXTheme::GridGap), FMinColWidth(TKXTheme::GridMinColWidth),
       FMaxCols(TKXTheme::GridMaxCols) {
     SetHitTest(false);
     SetInitialSize(0, 10);
@@ -153,7 +153,7 @@ void TKXGrid::DoRealign() {
 
 // ---- TKXText ----
 
-TKXText::TKXText(QObject* owner) : TKXControl(owner), FSize(TKXTheme::FontBody), FColor(TKXTheme::Ink) {
+TKXText::TKXText(QWidget* parent) : TKXControl(parent), FStyle(TKXTheme::Body) {
     SetHitTest(false);
     SetInitialSize(0, 20);
 }
@@ -166,11 +166,8 @@ void TKXText::SetText(const QString& text) {
     update();
 }
 
-void TKXText::SetStyle(double size, QRgb color, bool bold, bool display) {
-    FSize = size;
-    FColor = color;
-    FBold = bold;
-    FDisplay = display;
+void TKXText::SetStyle(const TKXTextStyle& style) {
+    FStyle = style;
     RelayoutParent(this);
     update();
 }
@@ -181,14 +178,12 @@ void TKXText::SetHAlign(TKXTextAlign align) {
 }
 
 void TKXText::SetColor(QRgb color) {
-    FColor = color;
+    FStyle.Color = color;
     update();
 }
 
 double TKXText::PrepareLayout(double width) {
-    const QFont font =
-        TKXTheme::Font(FDisplay ? TKXTheme::DisplayFamily() : TKXTheme::TextFamily(), FSize, FBold);
-    return PrepareTextLayout(FLayout, FText, font, std::max(1.0, width), QtHAlign(FHAlign));
+    return PrepareTextLayout(FLayout, FText, TKXTheme::Font(FStyle), std::max(1.0, width), QtHAlign(FHAlign));
 }
 
 double TKXText::HeightForWidth(double width) {
@@ -204,7 +199,7 @@ void TKXText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setOpacity(AbsoluteOpacity());
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setPen(QColor::fromRgba(FColor));
+    painter.setPen(QColor::fromRgba(FStyle.Color));
     FLayout.draw(&painter, QPointF(0, 0));
 }
 

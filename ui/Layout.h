@@ -22,7 +22,7 @@ public:
 class TKXStack : public TKXControl {
     Q_OBJECT
 public:
-    explicit TKXStack(QObject* owner = nullptr);
+    explicit TKXStack(QWidget* parent = nullptr);
 
     double Gap() const { return FGap; }
     void SetGap(double gap); // realigns at once
@@ -37,12 +37,12 @@ private:
     double FGap;
 };
 
-// A stack that paints a rounded, bordered background. Padding 16, gap 10, white, border CardBorder
+// A stack that paints a rounded, bordered background. Padding 16, gap 10, white, border Border
 // (0: none), radius 16.
 class TKXCard : public TKXStack {
     Q_OBJECT
 public:
-    explicit TKXCard(QObject* owner = nullptr);
+    explicit TKXCard(QWidget* parent = nullptr);
 
     QRgb FillColor() const { return FFillColor; }
     void SetFillColor(QRgb color);
@@ -66,7 +66,7 @@ private:
 class TKXGrid : public TKXControl {
     Q_OBJECT
 public:
-    explicit TKXGrid(QObject* owner = nullptr);
+    explicit TKXGrid(QWidget* parent = nullptr);
 
     double Gap() const { return FGap; }
     void SetGap(double gap);
@@ -87,23 +87,21 @@ private:
     int FMaxCols;
 };
 
-// Word-wrapped text in one style; its height follows its width. Defaults: 15 px regular text face in
-// Ink, leading alignment; 20 high when created; takes no hits.
+// Word-wrapped text in one style; its height follows its width. Defaults: the theme's body style,
+// leading alignment; 20 high when created; takes no hits.
 class TKXText : public TKXControl, public IKXAutoHeight {
     Q_OBJECT
 public:
-    explicit TKXText(QObject* owner = nullptr);
+    explicit TKXText(QWidget* parent = nullptr);
 
     QString Text() const { return FText; }
     void SetText(const QString& text); // tells the parent when the text changed
-    void SetStyle(double size, QRgb color, bool bold, bool display);
+    const TKXTextStyle& Style() const { return FStyle; }
+    void SetStyle(const TKXTextStyle& style); // tells the parent
     TKXTextAlign HAlign() const { return FHAlign; }
     void SetHAlign(TKXTextAlign align);
-    QRgb Color() const { return FColor; }
+    QRgb Color() const { return FStyle.Color; }
     void SetColor(QRgb color);
-    double FontSize() const { return FSize; }
-    bool Bold() const { return FBold; }
-    bool Display() const { return FDisplay; }
 
     // 0 for the empty text, else the wrapped text's height rounded up plus 2.
     double HeightForWidth(double width) override;
@@ -115,10 +113,7 @@ private:
     double PrepareLayout(double width);
 
     QString FText;
-    double FSize;
-    QRgb FColor;
-    bool FBold = false;
-    bool FDisplay = false;
+    TKXTextStyle FStyle;
     TKXTextAlign FHAlign = taLeading;
     QTextLayout FLayout;
 };

@@ -1,8 +1,8 @@
 #include "ui/Main.h"
 
-#include "core/Errors.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
+#include "ui/Routines.h"
 #include "ui/Theme.h"
 
 #include <QDir>
@@ -12,8 +12,6 @@
 namespace kx {
 
 namespace {
-
-constexpr int KToastMs = 2600;
 
 const bool KRegistered = [] {
     RegisterTranslations({
@@ -45,8 +43,8 @@ TfrmMain::TfrmMain(const TKXMainOptions& options)
     TKXTheme::LoadFonts();
     // First, so that a failure during start-up can already be shown as a toast.
     FToastTimer = new QTimer(this);
-    FToastTimer->setInterval(KToastMs);
-    connect(FToastTimer, &QTimer::timeout, this, [this] { ToastTick(); });
+    FToastTimer->setInterval(TKXTheme::Toast.DurationMs);
+    Listen(FToastTimer, &QTimer::timeout, this, [this](QObject*) { ToastTick(); });
 
     ApplyCommandLine(options.Arguments);
     if (options.SystemLanguage)
@@ -58,18 +56,18 @@ TfrmMain::TfrmMain(const TKXMainOptions& options)
     SetSize(size.width(), size.height());
     FHost = new TKXControl(this);
     FHost->SetAlign(alClient);
-    FHost->SetParent(this);
 
     FListener = TKXApp::Current().AddListener(
-        [this](TKXChange change) { RunGuardedStep("change listener", [&] { AppChanged(change); }); });
+        [this](TKXChange change) { RunGuarded(this, "change listener", [&] { AppChanged(change); }); });
     ShowStartPage();
 }
 
 TfrmMain::~TfrmMain() {
     FToastTimer->stop();
-    // A host that fails to stop must neither keep the other from stopping nor leave the destructor.
-    RunGuarded("GPS host shut-down", [this] { FGpsHost->Shutdown(); });
-    RunGuarded("sync host shut-down", [this] { FSyncHost->Shutdown(); });
+    // A host that fails to stop must neither keep the other from stopping nor leave the destructor;
+    // the window is going, so the failure is only logged.
+    RunGuarded(nullptr, "GPS host shut-down", [this] { FGpsHost->Shutdown(); });
+    RunGuarded(nullptr, "sync host shut-down", [this] { FSyncHost->Shutdown(); });
     TKXApp::Current().RemoveListener(FListener);
 }
 
@@ -94,13 +92,13 @@ void TfrmMain::StartContext() {
 }
 
 void TfrmMain::StartHosts() {
-    RunGuardedStep("sync host", [this] { FSyncHost->Start(); });
-    RunGuardedStep("GPS host", [this] { FGpsHost->Start(); });
+    RunGuarded(this, "sync host", [this] { FSyncHost->Start(); });
+    RunGuarded(this, "GPS host", [this] { FGpsHost->Start(); });
 }
 
 bool TfrmMain::HasCurrentVehicle() {
     bool found = false;
-    RunGuardedStep("current vehicle", [&] { found = !TKXApp::Current().CurrentVehicleId().isEmpty(); });
+    RunGuarded(this, "current vehicle", [&] { found = !TKXApp::Current().CurrentVehicleId().isEmpty(); });
     return found;
 }
 
@@ -143,20 +141,6 @@ void TfrmMain::ChooseVehicle() {
 
 void TfrmMain::NewEntry() {
     qCWarning(lcKxUi) << "the new-entry menu is not part of this program yet";
-}
-
-void TfrmMain::RunGuardedStep(const char* where, const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const EKXError& e) {
-        qCWarning(lcKxUi) << where << "failed:" << e.Message();
-        Toast(Tr(e.Message()), true);
-    } catch (const std::exception& e) {
-        qCWarning(lcKxUi) << where << "failed:" << e.what();
-        Toast(QString::fromUtf8(e.what()), true);
-    } catch (...) {
-        qCWarning(lcKxUi) << where << "failed with an unknown exception";
-    }
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {

@@ -16,6 +16,18 @@
 
 namespace kx {
 
+// The message at the bottom of the window: a rounded box, red for an error, with its text wrapped
+// and centred. Sized and placed by the window; takes no hits.
+class TKXToast : public TKXRectangle {
+    Q_OBJECT
+public:
+    TKXToast(QWidget* parent, const QString& text, bool isError);
+    QString Text() const;
+
+private:
+    TKXLabel* FLabel;
+};
+
 // What one program start hands the window.
 struct TKXMainOptions {
     QStringList Arguments; // the command line without the program name
@@ -27,9 +39,9 @@ struct TKXMainOptions {
 
 // The main window. Created once by the program (or a test); everything of the start-up runs in the
 // constructor: command line, application context, hosts, size, listeners and the start page. The
-// window owns its pages, overlays and toast; it uses the hosts and the application context without
-// owning them. Main thread only. No operation lets an exception through: failures of page code are
-// shown as an error toast.
+// window holds its pages, overlays and toast as children; it uses the hosts and the application
+// context without owning them. Main thread only. No operation lets an exception through: failures of page
+// code are shown as an error toast.
 class TfrmMain : public TKXControl, public IKXShell {
     Q_OBJECT
 public:
@@ -80,7 +92,7 @@ public:
     TKXRectangle* Overlay() const { return FOverlay; }
     TKXRectangle* OverlayPanel() const { return FOverlayPanel; }
     TKXRectangle* ConfirmLayer() const { return FConfirmLayer; }
-    TKXRectangle* ToastControl() const { return FToast; }
+    TKXToast* ToastControl() const { return FToast; }
     const QTimer* ToastTimer() const { return FToastTimer; }
     // The dialog page or, with allPages, any page of the stack (else the top page) is marked dirty.
     bool HasUnsavedEdits(bool allPages) const;
@@ -97,12 +109,12 @@ private:
     bool HasCurrentVehicle();
 
     // ---- page stack ----
-    TKXPage* CreatePage(const QString& route, const QString& param);
+    // The page of route, created in parent (the page host or the dialog panel).
+    TKXPage* CreatePage(const QString& route, const QString& param, QWidget* parent);
     void ShowRoot(const QString& route, const QString& param);
     void PushNow(const QString& route, const QString& param);
     void PopNow();
     void ShowDialogPage(const QString& route, const QString& param);
-    void PlaceInHost(TKXPage* page);
     void PageRebuilt(TKXPage* page);
     void UpdateChrome();
     bool IsDialogRoute(const QString& route) const;
@@ -119,9 +131,6 @@ private:
     void ToastTick();
     double TabBarHeight() const;
 
-    // Runs page or data code at an edge of the event loop; a failure becomes an error toast.
-    void RunGuardedStep(const char* where, const std::function<void()>& step);
-
     TKXCommandLine FCommandLine;
     QPointer<TKXRectangle> FConfirmLayer;
     bool FMobile = false;
@@ -135,7 +144,7 @@ private:
     QPointer<TKXRectangle> FOverlay;
     QPointer<TKXRectangle> FOverlayPanel;
     QPointer<TKXPage> FOverlayPage;
-    QPointer<TKXRectangle> FToast;
+    QPointer<TKXToast> FToast;
     QTimer* FToastTimer = nullptr;
     IKXSyncHost* FSyncHost = nullptr;
     IKXGpsHost* FGpsHost = nullptr;

@@ -14,37 +14,23 @@ namespace kx {
 
 namespace {
 
-constexpr double KPanelRadius = 16;
-constexpr double KConfirmWidth = 440;
-constexpr double KConfirmHeight = 220;
-constexpr double KSheetExtra = 24; // phone: room below the buttons of a question
-const TKXMargins KConfirmPadding(24, 24, 24, 20);
-constexpr double KConfirmGap = 20;
-constexpr double KConfirmTextGap = 8;
-constexpr double KConfirmTitleSize = 17;
-constexpr double KConfirmSpacer = 4;
-constexpr double KConfirmMinButton = 110;
-constexpr double KConfirmButtonGap = 10;
-
-constexpr double KToastRadius = 12;
-const TKXMargins KToastMargins(16, 6, 16, 6);
-
-TKXRectangle* CreatePanel(QObject* owner, QWidget* parent, bool mobile) {
-    auto* panel = new TKXRectangle(owner);
-    panel->SetFill(TKXTheme::White);
+TKXRectangle* CreatePanel(QWidget* parent, bool mobile) {
+    const double radius = TKXTheme::Overlay.PanelRadius;
+    auto* panel = new TKXRectangle(parent);
+    panel->SetFill(TKXTheme::Surface);
     panel->SetStroke(0);
     panel->SetHitTest(true);
-    panel->SetCorners(mobile ? TKXCornerRadii(KPanelRadius, KPanelRadius, 0, 0)
-                             : TKXCornerRadii(KPanelRadius));
+    panel->SetCorners(mobile ? TKXCornerRadii(radius, radius, 0, 0) : TKXCornerRadii(radius));
     panel->SetAlign(mobile ? alBottom : alCenter);
-    panel->SetParent(parent);
     return panel;
 }
 
 // The one button of a question, at least 110 wide, at the right end of its row.
-TKXRectangle* QuestionButton(QWidget* row, const QString& text, int kind, TKXNotifyEvent onClick) {
-    TKXRectangle* button = TKXKit::Button(row, text, kind, std::move(onClick), QString());
-    button->SetWidth(std::max(KConfirmMinButton, button->Width()));
+TKXButton* QuestionButton(QWidget* row, const QString& text, const TKXButtonStyle& style,
+                          std::function<void()> onClick) {
+    TKXButton* button =
+        TKXKit::Button(row, text, style, [onClick = std::move(onClick)](QObject*) { onClick(); });
+    button->SetWidth(std::max(TKXTheme::Overlay.ConfirmMinButton, button->Width()));
     button->SetAlign(alRight);
     return button;
 }
@@ -59,7 +45,6 @@ TKXRectangle* TfrmMain::CreateScrim() {
     scrim->SetStroke(0);
     scrim->SetHitTest(true);
     scrim->SetAlign(alContents);
-    scrim->SetParent(this);
     scrim->raise();
     return scrim;
 }
@@ -68,11 +53,8 @@ TKXRectangle* TfrmMain::ShowOverlay(double width, double height) {
     CloseOverlay();
     TKXRectangle* backdrop = CreateScrim();
     // Clicks inside the panel stop at the panel, so only the dimmed area around it gets here.
-    backdrop->OnClick = [this, backdrop](QObject* sender) {
-        if (sender == backdrop)
-            GuardedCloseOverlay();
-    };
-    TKXRectangle* panel = CreatePanel(this, backdrop, FMobile);
+    OnClick(backdrop, this, [this](QObject*) { GuardedCloseOverlay(); });
+    TKXRectangle* panel = CreatePanel(backdrop, FMobile);
     const QSizeF size = OverlayPanelSize(FMobile, width, height, Bounds().size());
     panel->SetSize(size.width(), size.height());
     FOverlay = backdrop;
@@ -92,7 +74,7 @@ void TfrmMain::CloseOverlay() {
 }
 
 void TfrmMain::GuardedCloseOverlay() {
-    RunGuardedStep("close dialog", [this] {
+    RunGuarded(this, "close dialog", [this] {
         if (FOverlayPage && FOverlayPage->Dirty())
             GuardLeave([this] { CloseOverlay(); }, false);
         else
@@ -108,10 +90,10 @@ void TfrmMain::Confirm(const QString& text, std::function<void()> onOk) {
 
 void TfrmMain::ConfirmEx(const QString& title, const QString& text, const QString& okText,
                          const QString& cancelText, std::function<void()> onOk) {
-    RunGuardedStep("question", [&] {
+    RunGuarded(this, "question", [&] {
         auto runOk = [this, onOk] {
             if (onOk)
-                RunGuardedStep("question answer", onOk);
+                RunGuarded(this, "question answer", onOk);
         };
         if (FOverlay && FOverlayPage) {
             // Above a dialog page the question gets a layer of its own, so that the dialog stays.
@@ -125,7 +107,7 @@ void TfrmMain::ConfirmEx(const QString& title, const QString& text, const QStrin
                 [this] { CloseConfirm(); });
             return;
         }
-        TKXRectangle* panel = ShowOverlay(KConfirmWidth, KConfirmHeight);
+        TKXRectangle* panel = ShowOverlay(TKXTheme::Overlay.ConfirmWidth, TKXTheme::Overlay.ConfirmHeight);
         BuildConfirm(
             panel, title, text, okText, cancelText,
             [this, runOk] {
@@ -140,7 +122,7 @@ TKXRectangle* TfrmMain::CreateConfirmLayerPanel() {
     CloseConfirm();
     TKXRectangle* layer = CreateScrim(); // takes the clicks around the question and ignores them
     FConfirmLayer = layer;
-    TKXRectangle* panel = CreatePanel(this, layer, FMobile);
+    TKXRectangle* panel = CreatePanel(layer, FMobile);
     if (!FMobile)
         panel->SetWidth(ConfirmPanelWidth(Width()));
     return panel;
@@ -149,23 +131,23 @@ TKXRectangle* TfrmMain::CreateConfirmLayerPanel() {
 void TfrmMain::BuildConfirm(TKXRectangle* panel, const QString& title, const QString& text,
                             const QString& okText, const QString& cancelText, std::function<void()> onOk,
                             std::function<void()> onCancel) {
+    const TKXOverlayMetrics& metrics = TKXTheme::Overlay;
     auto* stack = new TKXStack(panel);
     stack->SetAlign(alTop);
-    stack->SetPadding(KConfirmPadding);
-    stack->SetGap(KConfirmGap);
-    stack->SetParent(panel);
-    TKXKit::Text(stack, title, KConfirmTitleSize, TKXTheme::Ink, true, false);
+    stack->SetPadding(metrics.ConfirmPadding);
+    stack->SetGap(metrics.ConfirmGap);
+    TKXKit::Text(stack, title, TKXTheme::QuestionTitle);
     if (!text.isEmpty()) {
-        stack->SetGap(KConfirmTextGap);
-        TKXKit::Text(stack, text, TKXTheme::FontBody, TKXTheme::Slate, false, false);
-        TKXKit::Spacer(stack, KConfirmSpacer);
+        stack->SetGap(metrics.ConfirmTextGap);
+        TKXKit::Text(stack, text, TKXTheme::BodyMuted);
+        TKXKit::Spacer(stack, metrics.ConfirmSpacer);
     }
     TKXControl* row = TKXKit::Row(stack, TKXTheme::ButtonHeight);
-    QuestionButton(row, okText, 0, [onOk](QObject*) { onOk(); });
-    TKXRectangle* cancel = QuestionButton(row, cancelText, 2, [onCancel](QObject*) { onCancel(); });
-    cancel->SetMargins(TKXMargins(0, 0, KConfirmButtonGap, 0));
+    QuestionButton(row, okText, TKXTheme::PrimaryButton, std::move(onOk));
+    TKXButton* cancel = QuestionButton(row, cancelText, TKXTheme::OutlineButton, std::move(onCancel));
+    cancel->SetMargins(TKXMargins(0, 0, metrics.ConfirmButtonGap, 0));
     stack->Relayout();
-    panel->SetHeight(stack->Height() + (FMobile ? KSheetExtra : 0));
+    panel->SetHeight(stack->Height() + (FMobile ? metrics.SheetExtra : 0));
 }
 
 void TfrmMain::CloseConfirm() {
@@ -178,29 +160,32 @@ void TfrmMain::CloseConfirm() {
 
 // ---- toast ----
 
+TKXToast::TKXToast(QWidget* parent, const QString& text, bool isError)
+    : TKXRectangle(parent), FLabel(new TKXLabel(this)) {
+    SetStroke(0);
+    SetRadius(TKXTheme::Toast.Radius);
+    SetHitTest(false);
+    SetFill(isError ? TKXTheme::DueStrong : TKXTheme::Brand);
+    FLabel->SetStyle(TKXTheme::ToastText);
+    FLabel->SetHAlign(taCenter);
+    FLabel->SetWordWrap(true);
+    FLabel->SetText(text);
+    FLabel->SetAlign(alClient);
+    FLabel->SetMargins(TKXTheme::Toast.TextMargins);
+}
+
+QString TKXToast::Text() const {
+    return FLabel->Text();
+}
+
 void TfrmMain::Toast(const QString& text, bool isError) {
-    std::unique_ptr<TKXRectangle> previous(FToast.data()); // replaced at once, not after this event
+    std::unique_ptr<TKXToast> previous(FToast.data()); // replaced at once, not after this event
     previous.reset();
 
-    auto* toast = new TKXRectangle(this);
-    toast->SetStroke(0);
-    toast->SetRadius(KToastRadius);
-    toast->SetHitTest(false);
-    toast->SetFill(isError ? TKXTheme::DueStrong : TKXTheme::Navy);
-    auto* label = new TKXLabel(this);
-    TKXTheme::StyleLabel(label, TKXTheme::FontBody, TKXTheme::White, true, false);
-    label->SetHAlign(taCenter);
-    label->SetWordWrap(true);
-    label->SetText(text);
-    label->SetAlign(alClient);
-    label->SetMargins(KToastMargins);
-    label->SetParent(toast);
-    toast->TagObject = label;
-
-    const double width = ToastWidth(Width(), TextWidth(text, TKXTheme::FontBody, true, false));
-    const double textHeight = TextHeight(text, TKXTheme::FontBody, true, ToastWrapWidth(width));
+    auto* toast = new TKXToast(this, text, isError);
+    const double width = ToastWidth(Width(), TextWidth(text, TKXTheme::ToastText));
+    const double textHeight = TextHeight(text, TKXTheme::ToastText, ToastWrapWidth(width));
     toast->SetSize(width, ToastHeight(textHeight));
-    toast->SetParent(this);
     FToast = toast;
     PlaceToast();
     toast->raise();
@@ -221,7 +206,7 @@ double TfrmMain::TabBarHeight() const {
 
 void TfrmMain::ToastTick() {
     FToastTimer->stop();
-    std::unique_ptr<TKXRectangle> expired(FToast.data());
+    std::unique_ptr<TKXToast> expired(FToast.data());
     FToast = nullptr;
 }
 

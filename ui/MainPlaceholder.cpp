@@ -21,7 +21,7 @@ const bool KRegistered = [] {
 
 } // namespace
 
-TKXPlaceholderPage::TKXPlaceholderPage(QObject* owner, const QString& key) : TKXPage(owner), FKey(key) {}
+TKXPlaceholderPage::TKXPlaceholderPage(QWidget* parent, const QString& key) : TKXPage(parent), FKey(key) {}
 
 QString TKXPlaceholderPage::Title() const {
     return Tr("In Vorbereitung");

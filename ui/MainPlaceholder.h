@@ -10,7 +10,7 @@ namespace kx {
 class TKXPlaceholderPage : public TKXPage {
     Q_OBJECT
 public:
-    TKXPlaceholderPage(QObject* owner, const QString& key);
+    TKXPlaceholderPage(QWidget* parent, const QString& key);
 
     // The route that had no registered class.
     const QString& Key() const { return FKey; }

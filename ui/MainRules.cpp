@@ -1,5 +1,7 @@
 #include "ui/MainRules.h"
 
+#include "ui/Theme.h"
+
 #include <algorithm>
 
 namespace kx {
@@ -13,20 +15,6 @@ constexpr int KDesktopWidth = 1360;
 constexpr int KDesktopHeight = 880;
 constexpr int KDesktopMinWidth = 640;
 constexpr int KMinHeight = 480;
-
-constexpr double KSheetTopGap = 48;
-constexpr double KDialogSideGap = 40;
-constexpr double KDialogTopGap = 60;
-constexpr double KConfirmWidth = 440;
-
-constexpr double KToastSideGap = 32;
-constexpr double KToastTextExtra = 48;
-constexpr double KToastWrapInset = 32;
-constexpr double KToastMinWrap = 80;
-constexpr double KToastMinText = 22;
-constexpr double KToastPaddingY = 24;
-constexpr double KToastAboveTabBar = 16;
-constexpr double KToastAboveBottom = 24;
 
 // The argument without its leading run of '-' and '/'.
 QString StripSwitchPrefix(const QString& argument) {
@@ -113,31 +101,31 @@ QSize WindowSize(bool mobile, const QPoint& requested) {
 
 QSizeF OverlayPanelSize(bool mobile, double width, double height, const QSizeF& client) {
     if (mobile)
-        return QSizeF(client.width(), std::min(height, client.height() - KSheetTopGap));
-    return QSizeF(std::min(width, client.width() - KDialogSideGap),
-                  std::min(height, client.height() - KDialogTopGap));
+        return QSizeF(client.width(), std::min(height, client.height() - TKXTheme::Overlay.SheetTopGap));
+    return QSizeF(std::min(width, client.width() - TKXTheme::Overlay.DialogSideGap),
+                  std::min(height, client.height() - TKXTheme::Overlay.DialogTopGap));
 }
 
 double ConfirmPanelWidth(double clientWidth) {
-    return std::min(clientWidth - KDialogSideGap, KConfirmWidth);
+    return std::min(clientWidth - TKXTheme::Overlay.DialogSideGap, TKXTheme::Overlay.ConfirmWidth);
 }
 
 double ToastWidth(double clientWidth, double textWidth) {
-    return std::min(clientWidth - KToastSideGap, textWidth + KToastTextExtra);
+    return std::min(clientWidth - TKXTheme::Toast.SideGap, textWidth + TKXTheme::Toast.TextExtra);
 }
 
 double ToastWrapWidth(double toastWidth) {
-    return std::max(KToastMinWrap, toastWidth - KToastWrapInset);
+    return std::max(TKXTheme::Toast.MinWrap, toastWidth - TKXTheme::Toast.WrapInset);
 }
 
 double ToastHeight(double textHeight) {
-    return std::max(KToastMinText, textHeight + 2) + KToastPaddingY;
+    return std::max(TKXTheme::Toast.MinText, textHeight + 2) + TKXTheme::Toast.PaddingY;
 }
 
 double ToastTop(double clientHeight, double toastHeight, double tabBarHeight) {
     if (tabBarHeight > 0)
-        return clientHeight - tabBarHeight - toastHeight - KToastAboveTabBar;
-    return clientHeight - toastHeight - KToastAboveBottom;
+        return clientHeight - tabBarHeight - toastHeight - TKXTheme::Toast.AboveTabBar;
+    return clientHeight - toastHeight - TKXTheme::Toast.AboveBottom;
 }
 
 QString WindowCaption(const QString& pageTitle) {

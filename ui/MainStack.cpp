@@ -5,17 +5,13 @@
 #include "core/Lang.h"
 #include "ui/MainPlaceholder.h"
 #include "ui/Routines.h"
+#include "ui/Theme.h"
 
 #include <algorithm>
 
 namespace kx {
 
 namespace {
-
-constexpr double KDialogWidth = 600;
-constexpr double KDialogHeight = 580;
-constexpr double KDialogMinColumn = 100;
-constexpr double KDialogTopGap = 60;
 
 // Sets a flag for the lifetime of the object, so that it is cleared however the scope is left.
 class TFlagScope {
@@ -34,7 +30,7 @@ private:
 // ---- shell operations ----
 
 void TfrmMain::Navigate(const QString& route, const QString& param) {
-    RunGuardedStep("navigate", [&] {
+    RunGuarded(this, "navigate", [&] {
         if (IsDialogRoute(route)) {
             ShowDialogPage(route, param);
             return;
@@ -44,7 +40,7 @@ void TfrmMain::Navigate(const QString& route, const QString& param) {
 }
 
 void TfrmMain::Push(const QString& route, const QString& param) {
-    RunGuardedStep("push", [&] {
+    RunGuarded(this, "push", [&] {
         if (IsDialogRoute(route))
             ShowDialogPage(route, param);
         else
@@ -53,7 +49,7 @@ void TfrmMain::Push(const QString& route, const QString& param) {
 }
 
 void TfrmMain::Pop() {
-    RunGuardedStep("pop", [&] {
+    RunGuarded(this, "pop", [&] {
         if (FPages.size() > 1)
             GuardLeave([this] { PopNow(); }, false);
     });
@@ -63,7 +59,7 @@ void TfrmMain::GuardLeave(std::function<void()> action, bool allPages) {
     if (!action)
         return;
     if (!HasUnsavedEdits(allPages)) {
-        RunGuardedStep("leave", action);
+        RunGuarded(this, "leave", action);
         return;
     }
     // Only the pages this question is about lose their flags: a lower editor that was not asked
@@ -107,20 +103,16 @@ bool TfrmMain::IsDialogRoute(const QString& route) const {
 
 // ---- stack changes ----
 
-TKXPage* TfrmMain::CreatePage(const QString& route, const QString& param) {
+TKXPage* TfrmMain::CreatePage(const QString& route, const QString& param, QWidget* parent) {
     const TKXPageClass pageClass = FindPageClass(route);
-    TKXPage* page = pageClass ? pageClass(this) : nullptr;
+    TKXPage* page = pageClass ? pageClass(parent) : nullptr;
     if (!page)
-        page = new TKXPlaceholderPage(this, route);
+        page = new TKXPlaceholderPage(parent, route);
+    page->SetAlign(alClient);
     page->SetShell(this);
     page->SetParam(param);
     page->OnRebuilt = [this](TKXPage* rebuilt) { PageRebuilt(rebuilt); };
     return page;
-}
-
-void TfrmMain::PlaceInHost(TKXPage* page) {
-    page->SetAlign(alClient);
-    page->SetParent(FHost);
 }
 
 void TfrmMain::ShowRoot(const QString& route, const QString& param) {
@@ -133,8 +125,7 @@ void TfrmMain::ShowRoot(const QString& route, const QString& param) {
         FreeControlLater(page);
     }
     FRootKey = route;
-    TKXPage* page = CreatePage(route, param);
-    PlaceInHost(page);
+    TKXPage* page = CreatePage(route, param, FHost);
     FPages.push_back(page);
     page->Rebuild();
     UpdateChrome();
@@ -142,9 +133,8 @@ void TfrmMain::ShowRoot(const QString& route, const QString& param) {
 
 void TfrmMain::PushNow(const QString& route, const QString& param) {
     CloseOverlay();
-    TKXPage* page = CreatePage(route, param);
+    TKXPage* page = CreatePage(route, param, FHost);
     page->SetIsDetail(true);
-    PlaceInHost(page);
     if (TKXPage* below = TopPage())
         below->SetVisible(false); // keeps its state and its unsaved edits
     FPages.push_back(page);
@@ -165,16 +155,15 @@ void TfrmMain::PopNow() {
 }
 
 void TfrmMain::ShowDialogPage(const QString& route, const QString& param) {
-    TKXRectangle* panel = ShowOverlay(KDialogWidth, KDialogHeight);
-    TKXPage* page = CreatePage(route, param);
+    const TKXOverlayMetrics& metrics = TKXTheme::Overlay;
+    TKXRectangle* panel = ShowOverlay(metrics.DialogWidth, metrics.DialogHeight);
+    TKXPage* page = CreatePage(route, param, panel);
     page->SetIsDetail(true);
-    page->SetAlign(alClient);
-    page->SetParent(panel);
     FOverlayPage = page;
     page->Rebuild();
     const double column = page->Body()->Height();
-    if (column > KDialogMinColumn)
-        panel->SetHeight(std::min(column, Height() - KDialogTopGap));
+    if (column > metrics.DialogMinColumn)
+        panel->SetHeight(std::min(column, Height() - metrics.DialogTopGap));
 }
 
 // ---- chrome ----

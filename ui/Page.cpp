@@ -1,33 +1,14 @@
 #include "ui/Page.h"
 
-#include "core/Errors.h"
-#include "core/Lang.h"
-#include "ui/Icons.h"
 #include "ui/Routines.h"
 #include "ui/Theme.h"
 
 #include <QHash>
 #include <algorithm>
-#include <exception>
 
 namespace kx {
 
 namespace {
-
-constexpr double KMaxColumnWidth = 1180;
-constexpr double KPaddingMobile = 16;
-constexpr double KPaddingDesktop = 28;
-constexpr double KBodyGap = 16;
-constexpr double KScrollBarWidth = 12;
-constexpr double KActionHeight = 40;
-constexpr double KActionExtra = 34;
-constexpr double KActionIconPad = 12;
-constexpr double KActionIconSize = 18;
-constexpr double KActionIconExtra = 22;
-
-// Phone: room below the last content for the floating button and the tab bar.
-const TKXMargins KBodyPaddingMobile(0, 16, 0, 96);
-const TKXMargins KBodyPaddingDesktop(0, 20, 0, 40);
 
 // Created on the first registration and kept until the process ends, so that routes registered
 // from static initialisers and later lookups see one table.
@@ -40,12 +21,6 @@ QObject* ParentOf(QObject* object) {
     if (auto* widget = qobject_cast<QWidget*>(object))
         return widget->parentWidget();
     return object->parent();
-}
-
-QString MessageOf(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const EKXError*>(&e))
-        return own->Message();
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -75,26 +50,27 @@ TKXColumn ContentColumn(double scrollWidth, double padding, double maxWidth) {
 
 // ---- TKXPage ----
 
-TKXPage::TKXPage(QObject* owner) : TKXControl(owner) {
+TKXPage::TKXPage(QWidget* parent) : TKXControl(parent) {
     SetHitTest(false);
     FScroll = new TKXScrollBox(this);
-    FScroll->SetParent(this);
     FScroll->SetAlign(alClient);
-    FBody = new TKXStack(this);
-    FBody->SetGap(KBodyGap);
-    FBody->SetParent(FScroll);
-    FScrollBar = TKXScrollBar::Attach(FScroll, this, KScrollBarWidth);
-    connect(FScroll, &TKXControl::Resized, this, [this] { LayoutContent(); });
+    FBody = new TKXStack(FScroll);
+    FBody->SetGap(TKXTheme::Page.BodyGap);
+    FScrollBar = TKXScrollBar::Attach(FScroll, this, TKXTheme::Page.ScrollBarWidth);
+    Listen(FScroll, &TKXControl::Resized, this, [this](QObject*) { LayoutContent(); });
 }
 
-TKXPage::~TKXPage() = default;
+TKXPage::~TKXPage() {
+    for (const QPointer<TKXButton>& button : FActions)
+        delete button.data(); // null when the shell freed it first
+}
 
 double TKXPage::ContentMaxWidth() const {
-    return KMaxColumnWidth;
+    return TKXTheme::Page.MaxColumnWidth;
 }
 
 double TKXPage::ContentPadding() const {
-    return IsMobile() ? KPaddingMobile : KPaddingDesktop;
+    return IsMobile() ? TKXTheme::Page.PaddingMobile : TKXTheme::Page.PaddingDesktop;
 }
 
 QString TKXPage::Title() const {
@@ -122,8 +98,10 @@ void TKXPage::Rebuild() {
     FBuilding = true;
     FBody->Clear();
     FSearchEdit = nullptr;
-    FBody->SetPadding(mobile ? KBodyPaddingMobile : KBodyPaddingDesktop);
-    BuildGuarded();
+    FBody->SetPadding(mobile ? TKXTheme::Page.BodyPaddingMobile : TKXTheme::Page.BodyPaddingDesktop);
+    // A page that cannot read its records must not take the window down with it; the user sees
+    // why, and the page keeps what was built up to then.
+    RunGuarded(this, "page build", [this] { BuildContent(); });
     FBuilding = false;
     FBody->EndUpdate();
     LayoutContent();
@@ -137,19 +115,6 @@ void TKXPage::Rebuild() {
         OnRebuilt(this);
 }
 
-void TKXPage::BuildGuarded() {
-    // A page that cannot read its records must not take the window down with it; the user sees
-    // why, and the flags above are reset by the caller either way.
-    try {
-        BuildContent();
-    } catch (const std::exception& e) {
-        if (!ShowPageError(this, MessageOf(e)))
-            qCWarning(lcKxUi) << "page build failed:" << MessageOf(e);
-    } catch (...) {
-        qCWarning(lcKxUi) << "page build failed with an unknown exception";
-    }
-}
-
 void TKXPage::LayoutContent() {
     const TKXColumn column = ContentColumn(FScroll->Width(), ContentPadding(), ContentMaxWidth());
     FBody->SetBounds(column.X, 0, column.Width, FBody->Height());
@@ -157,26 +122,17 @@ void TKXPage::LayoutContent() {
         OnContentLayout(this);
 }
 
-TKXRectangle* TKXPage::AddHeaderAction(const QString& icon, const QString& text, TKXNotifyEvent onClick,
-                                       bool primary) {
-    TKXRectangle* button =
-        TKXTheme::CreateButton(this, nullptr, text, primary ? 0 : 2, PageHandler(std::move(onClick)));
-    button->TagString = icon;
-    button->TagNumber = primary ? 1 : 0;
-    double width = TextWidth(text, TKXTheme::FontBody, true, false) + KActionExtra;
-    if (!icon.isEmpty()) {
-        button->SetPadding(TKXMargins(KActionIconPad, 0, 0, 0));
-        TKXIcon* glyph = CreateIcon(this, button, icon, TKXTheme::Navy, KActionIconSize);
-        glyph->SetAlign(alLeft);
-        width += KActionIconExtra;
-    }
-    button->SetSize(width, KActionHeight);
+TKXButton* TKXPage::AddHeaderAction(const QString& icon, const QString& text, TKXNotifyEvent onClick,
+                                    bool primary) {
+    auto* button = new TKXButton(nullptr, text, primary ? TKXTheme::PrimaryButton : TKXTheme::OutlineButton,
+                                 icon, TKXTheme::HeaderAction);
+    OnClick(button, this, std::move(onClick));
     FActions.emplace_back(button);
     return button;
 }
 
 void TKXPage::ClearHeaderActions() {
-    for (const QPointer<TKXRectangle>& button : FActions)
+    for (const QPointer<TKXButton>& button : FActions)
         FreeControlLater(button.data());
     FActions.clear();
 }
@@ -205,25 +161,14 @@ void MarkPageDirty(QObject* object) {
         page->MarkDirty();
 }
 
-bool ShowPageError(QObject* object, const QString& message) {
-    TKXPage* page = FindPage(object);
-    if (!page || !page->Shell())
-        return false;
-    page->Shell()->Toast(Tr(message), true);
-    return true;
-}
-
-TKXNotifyEvent PageHandler(TKXNotifyEvent handler) {
-    if (!handler)
-        return handler;
-    return [handler = std::move(handler)](QObject* sender) {
-        try {
-            handler(sender);
-        } catch (const std::exception& e) {
-            if (!ShowPageError(sender, MessageOf(e)))
-                throw; // no page to show it on: the caller logs it
-        }
-    };
+IKXShell* ShellOf(QObject* object) {
+    for (QObject* current = object; current; current = ParentOf(current)) {
+        if (auto* page = qobject_cast<TKXPage*>(current); page && page->Shell())
+            return page->Shell();
+        if (auto* shell = dynamic_cast<IKXShell*>(current))
+            return shell;
+    }
+    return nullptr;
 }
 
 } // namespace kx

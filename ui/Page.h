@@ -2,6 +2,7 @@
 // The page base, the route registry and the shell contract: every screen is a page created by route,
 // and pages reach the main window only through IKXShell.
 
+#include "ui/Button.h"
 #include "ui/Control.h"
 #include "ui/Layout.h"
 #include "ui/ScrollBox.h"
@@ -66,8 +67,8 @@ public:
     virtual void CloseDialog() = 0;
 };
 
-// Creates a page owned by owner (the main window). Empty: no page class.
-using TKXPageClass = std::function<TKXPage*(QObject* owner)>;
+// Creates a page in parent (the shell's page host or its dialog panel). Empty: no page class.
+using TKXPageClass = std::function<TKXPage*(QWidget* parent)>;
 
 // Registers (or replaces) the page class of a route. Routes compare exactly, letter case included.
 // Main thread, at program start.
@@ -84,12 +85,13 @@ struct TKXColumn {
 TKXColumn ContentColumn(double scrollWidth, double padding, double maxWidth);
 
 // A screen of the application: a vertically scrolling content column (Body) that BuildContent fills.
-// Created only by the shell's page factory, which sets the shell, the parameter and the two hooks,
-// places the page and builds it once. Owned by the main window; main thread only.
+// Created only by the shell's page factory, in the place the shell shows it; the factory sets the
+// shell, the parameter and the two hooks and builds it once. A child of that place; main thread only.
 class TKXPage : public TKXControl {
     Q_OBJECT
 public:
-    explicit TKXPage(QObject* owner);
+    explicit TKXPage(QWidget* parent);
+    // Also frees the header actions that the shell has not freed with its page head.
     ~TKXPage() override;
 
     // Fills Body (and usually sets the header actions). Runs only inside Rebuild.
@@ -108,11 +110,11 @@ public:
     // Builds the content again and keeps the reader's scroll position. A failure of BuildContent
     // is shown as an error toast through the shell; the page keeps what was built up to then.
     void Rebuild();
-    // Adds a button for the page head: kind 0 when primary, else outlined; the icon name is kept in
-    // its TagString and 1 (primary) or 0 in its TagNumber. The button has no parent until the shell
-    // places it. Returns the button.
-    TKXRectangle* AddHeaderAction(const QString& icon, const QString& text, TKXNotifyEvent onClick,
-                                  bool primary);
+    // Adds a button for the page head in the primary or the outline style, with an optional icon.
+    // The button has no parent until the shell places it in its head: the page alone frees it, and a
+    // click runs onClick only while the page lives. Returns the button.
+    TKXButton* AddHeaderAction(const QString& icon, const QString& text, TKXNotifyEvent onClick,
+                               bool primary);
     // Frees every header action (later, so an action may clear the list from its own click).
     void ClearHeaderActions();
     // Marks unsaved edits, but only while change tracking is on and the page is not being built.
@@ -138,7 +140,7 @@ public:
     TKXScrollBar* ScrollBar() const { return FScrollBar; }
     TKXStack* Body() const { return FBody; }
     // The header actions in the order they were added (entries of freed buttons are null).
-    const std::vector<QPointer<TKXRectangle>>& Actions() const { return FActions; }
+    const std::vector<QPointer<TKXButton>>& Actions() const { return FActions; }
 
     // Called at the end of every Rebuild (the shell refreshes its chrome).
     std::function<void(TKXPage*)> OnRebuilt;
@@ -156,13 +158,14 @@ protected:
     TKXScrollBar* FScrollBar = nullptr;
     TKXStack* FBody = nullptr;
     bool FBuilt = false;
-    std::vector<QPointer<TKXRectangle>> FActions;
+    // The one place where a control is not owned by its parent: the shell shows the buttons in its
+    // head, which outlives the page, while the buttons belong to the page.
+    std::vector<QPointer<TKXButton>> FActions;
     bool FIsDetail = false;
     bool FHideMobileHeader = false;
 
 private:
     void LayoutContent();
-    void BuildGuarded();
 };
 
 // The page that contains object: the object itself or the first page up its parent chain; nullptr
@@ -170,11 +173,8 @@ private:
 TKXPage* FindPage(QObject* object);
 // MarkDirty of the page that contains object; nothing when it is on no page.
 void MarkPageDirty(QObject* object);
-// Shows message as an error toast of the shell of the page that contains object. Answers false
-// when there is no such page or it has no shell yet.
-bool ShowPageError(QObject* object, const QString& message);
-// Wraps a click handler of page code so that a failure shows as an error toast of the page's shell
-// instead of only reaching the log.
-TKXNotifyEvent PageHandler(TKXNotifyEvent handler);
+// The shell object belongs to: the shell of the first page with one up its parent chain, or the first
+// object of the chain that is a shell itself (the main window); nullptr when there is none.
+IKXShell* ShellOf(QObject* object);
 
 } // namespace kx

@@ -1,5 +1,8 @@
 #include "ui/Routines.h"
 
+#include "core/Errors.h"
+#include "core/Lang.h"
+#include "ui/Page.h"
 #include "ui/Theme.h"
 
 #include <QCoreApplication>
@@ -7,32 +10,55 @@
 #include <QPointer>
 #include <QTextOption>
 #include <cmath>
+#include <exception>
 
 namespace kx {
 
-// ---- event handlers ----
+// ---- the guarded edge ----
 
-TKXEventProxy::TKXEventProxy(QObject* owner, TKXNotifyEvent proc) : QObject(owner), FProc(std::move(proc)) {}
+namespace {
 
-void TKXEventProxy::Handle(QObject* sender) {
-    if (FProc)
-        FProc(sender);
+// The message of a failure for the user, in the UI language; empty when nothing is known of it.
+QString FailureMessage(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EKXError& e) {
+        return Tr(e.Message());
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QString();
+    }
 }
 
-TKXNotifyEvent MakeNotifyEvent(QObject* owner, TKXNotifyEvent proc) {
-    QPointer<TKXEventProxy> proxy = new TKXEventProxy(owner, std::move(proc));
-    return [proxy](QObject* sender) {
-        if (proxy)
-            proxy->Handle(sender);
-    };
+void ReportFailure(QObject* context, const char* where, const std::exception_ptr& error) noexcept {
+    try {
+        const QString message = FailureMessage(error);
+        qCWarning(lcKxUi) << where << "failed:" << message;
+        IKXShell* shell = ShellOf(context);
+        if (shell && !message.isEmpty())
+            shell->Toast(message, true);
+    } catch (...) {
+        qCWarning(lcKxUi) << "a failure of" << where << "could not be shown";
+    }
+}
+
+} // namespace
+
+void RunGuarded(QObject* context, const char* where, const std::function<void()>& work) noexcept {
+    try {
+        work();
+    } catch (...) {
+        ReportFailure(context, where, std::current_exception());
+    }
 }
 
 // ---- text measurement ----
 
-double TextWidth(const QString& text, double size, bool bold, bool display) {
+double TextWidth(const QString& text, const TKXTextStyle& style) {
     if (text.isEmpty())
         return 0;
-    const QFontMetricsF metrics(TKXTheme::TextFont(size, bold, display));
+    const QFontMetricsF metrics(TKXTheme::Font(style));
     return std::ceil(metrics.size(0, text).width());
 }
 
@@ -60,11 +86,11 @@ double PrepareTextLayout(QTextLayout& layout, const QString& text, const QFont& 
     return y;
 }
 
-double TextHeight(const QString& text, double size, bool bold, double width) {
+double TextHeight(const QString& text, const TKXTextStyle& style, double width) {
     if (text.isEmpty())
         return 0;
     QTextLayout layout;
-    return std::ceil(PrepareTextLayout(layout, text, TKXTheme::TextFont(size, bold), std::max(20.0, width)));
+    return std::ceil(PrepareTextLayout(layout, text, TKXTheme::Font(style), std::max(20.0, width)));
 }
 
 // ---- deferred work ----
@@ -72,12 +98,10 @@ double TextHeight(const QString& text, double size, bool bold, double width) {
 void FreeControlLater(QWidget* control) {
     if (!control)
         return;
-    if (auto* kxControl = qobject_cast<TKXControl*>(control)) {
+    if (auto* kxControl = qobject_cast<TKXControl*>(control))
         kxControl->SetParent(nullptr);
-        kxControl->SetOwner(nullptr);
-    } else {
+    else
         control->setParent(nullptr);
-    }
     // Qt's deferred delete waits until the event loop that was running at this call gets control
     // back, so a handler still on the stack (even below a nested loop) never sees its control vanish.
     control->deleteLater();
@@ -96,7 +120,7 @@ void QueueToMain(QObject* context, std::function<void()> work) {
         [guarded, guard, work = std::move(work)] {
             if (guarded && guard.isNull())
                 return;
-            RunGuarded("queued work", work);
+            RunGuarded(guard.data(), "queued work", work);
         },
         Qt::QueuedConnection);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Small routines the widgets and pages share: lambdas as owned event handlers, text measurement in
-// the theme fonts, deferred freeing of controls and work queued to the main thread.
+// Small routines the widgets and pages share: the guarded edge of the event loop with the one way to
+// attach handlers, text measurement in the theme styles, deferred freeing of controls and work queued
+// to the main thread.
 
 #include "ui/Control.h"
 
@@ -11,41 +12,49 @@
 
 namespace kx {
 
-// Holds a handler for as long as its owner lives (it is a child object of the owner).
-class TKXEventProxy : public QObject {
-    Q_OBJECT
-public:
-    TKXEventProxy(QObject* owner, TKXNotifyEvent proc);
-    // Calls the stored handler with the sender (nothing when none is stored).
-    void Handle(QObject* sender);
+// Runs work at an edge of Qt's event loop (a handler, a timer, a queued call, a page build) and keeps
+// every exception from reaching Qt. A failure is logged with `where` and shown in the UI language as
+// an error toast of the shell context belongs to (that of the page containing it, or the main window
+// itself); without such a shell it is only logged. Main thread only.
+void RunGuarded(QObject* context, const char* where, const std::function<void()>& work) noexcept;
 
-private:
-    TKXNotifyEvent FProc;
-};
+// The one way to attach a handler to an event of the kit: handler runs with the sender on every
+// emission of signal, through RunGuarded with context, and never once the sender or context is gone.
+// Pages pass themselves or one of their controls as context.
+template <class TSender, class TSignal>
+QMetaObject::Connection Listen(TSender* sender, TSignal signal, QObject* context, TKXNotifyEvent handler) {
+    if (!handler)
+        return {};
+    return QObject::connect(sender, signal, context, [sender, context, handler = std::move(handler)] {
+        RunGuarded(context, "event handler", [&] { handler(sender); });
+    });
+}
 
-// An event handler that runs proc while owner lives and does nothing after the owner is gone. The
-// owner must live as long as every use of the handler matters (a page or the control raising it).
-TKXNotifyEvent MakeNotifyEvent(QObject* owner, TKXNotifyEvent proc);
+// Listen to the clicks of a control.
+inline QMetaObject::Connection OnClick(TKXControl* control, QObject* context, TKXNotifyEvent handler) {
+    return Listen(control, &TKXControl::Clicked, context, std::move(handler));
+}
 
-// Width of a single-line text in the theme's text face (display face when asked), rounded up;
-// 0 for the empty text. Lines of a text with line breaks count separately.
-double TextWidth(const QString& text, double size, bool bold, bool display);
-// Height of a text in the text face wrapped at max(20, width), rounded up; 0 for the empty text.
-// Words longer than a line are broken, so the text never runs past the width.
-double TextHeight(const QString& text, double size, bool bold, double width);
+// Width of a single-line text in the font of a style, rounded up; 0 for the empty text. Lines of a
+// text with line breaks count separately.
+double TextWidth(const QString& text, const TKXTextStyle& style);
+// Height of a text in the font of a style wrapped at max(20, width), rounded up; 0 for the empty
+// text. Words longer than a line are broken, so the text never runs past the width.
+double TextHeight(const QString& text, const TKXTextStyle& style, double width);
 // Breaks text into lines of at most width (word boundaries first, anywhere when a word is too long)
 // and answers the unrounded height of all lines. The kit's text control paints from the same layout,
 // so what it measures is what it draws.
 double PrepareTextLayout(QTextLayout& layout, const QString& text, const QFont& font, double width,
                          Qt::Alignment align = Qt::AlignLeft);
 
-// Takes the control out of its parent (which realigns at once) and out of its owner now, and frees it
-// once the current event is over, so a control may remove itself from inside its own click handler.
-// Nothing for nullptr. Main thread only.
+// Takes the control out of its parent now (which realigns at once) and frees it once the current
+// event is over, so a control may remove itself from inside its own click handler. Nothing for
+// nullptr. Main thread only.
 void FreeControlLater(QWidget* control);
 
 // Runs work on the main thread on a later turn of its event loop; callable from any thread. With a
-// context object, the work is dropped when the context is gone by then. Exceptions are logged.
+// context object, the work is dropped when the context is gone by then. It runs through RunGuarded
+// with the context.
 void QueueToMain(QObject* context, std::function<void()> work);
 
 } // namespace kx

@@ -12,7 +12,8 @@ namespace kx {
 
 // ---- TKXScrollContent ----
 
-TKXScrollContent::TKXScrollContent(TKXScrollBox* box) : TKXControl(box), FBox(box) {
+// Created without a parent: the box is still being constructed and cannot answer ChildHost yet.
+TKXScrollContent::TKXScrollContent(TKXScrollBox* box) : TKXControl(nullptr), FBox(box) {
     SetHitTest(false);
 }
 
@@ -28,8 +29,8 @@ void TKXScrollContent::DoRealign() {
 
 // ---- TKXScrollBox ----
 
-TKXScrollBox::TKXScrollBox(QObject* owner, TKXScrollDirection direction)
-    : TKXControl(owner), FDirection(direction), FContent(new TKXScrollContent(this)) {
+TKXScrollBox::TKXScrollBox(QWidget* parent, TKXScrollDirection direction)
+    : TKXControl(parent), FDirection(direction), FContent(new TKXScrollContent(this)) {
     SetHitTest(false);
     FContent->AttachToBox();
 }
@@ -95,14 +96,13 @@ void TKXScrollBox::wheelEvent(QWheelEvent* event) {
 
 // ---- TKXScrollBar ----
 
-TKXScrollBar::TKXScrollBar(QObject* owner) : TKXControl(owner) {}
+TKXScrollBar::TKXScrollBar(QWidget* parent) : TKXControl(parent) {}
 
 TKXScrollBar* TKXScrollBar::Attach(TKXScrollBox* box, QWidget* parent, double width) {
     if (!box)
         return nullptr;
-    auto* bar = new TKXScrollBar(box->Owner());
+    auto* bar = new TKXScrollBar(parent);
     bar->FBox = box;
-    bar->SetParent(parent);
     bar->SetAlign(alRight);
     bar->SetWidth(width);
     bar->SetHitTest(true);
@@ -141,13 +141,13 @@ void TKXScrollBar::paintEvent(QPaintEvent*) {
         const double inset = TKXTheme::ScrollInset;
         const QRectF track(thumb->Rect.left(), inset, thumb->Rect.width(), Height() - 2 * inset);
         painter.setOpacity(opacity * TKXTheme::ScrollTrackOpacity);
-        DrawRoundedBox(painter, track, TKXCornerRadii(radius), TKXTheme::IceBlue, 0, 0);
+        DrawRoundedBox(painter, track, TKXCornerRadii(radius), TKXTheme::AccentPale, 0, 0);
     }
     const double thumbOpacity = FDrag  ? TKXTheme::ScrollThumbDragOpacity
                                 : FHot ? TKXTheme::ScrollThumbHotOpacity
                                        : TKXTheme::ScrollThumbOpacity;
     painter.setOpacity(opacity * thumbOpacity);
-    DrawRoundedBox(painter, thumb->Rect, TKXCornerRadii(radius), TKXTheme::Navy, 0, 0);
+    DrawRoundedBox(painter, thumb->Rect, TKXCornerRadii(radius), TKXTheme::Brand, 0, 0);
 }
 
 void TKXScrollBar::enterEvent(QEnterEvent* event) {

@@ -13,7 +13,7 @@ class TKXScrollBox;
 enum TKXScrollDirection { scVertical, scHorizontal };
 
 // The moving area inside a scroll box that holds its children. Aligned children are docked into the
-// visible area; the others keep their own bounds. Created and owned by its box.
+// visible area; the others keep their own bounds. Created by its box, whose child it is.
 class TKXScrollContent : public TKXControl {
     Q_OBJECT
 public:
@@ -31,11 +31,11 @@ private:
 
 // A control that shows part of its content and scrolls it by the wheel (60 units per notch) or by
 // code. It has no bars of its own; TKXScrollBar can be attached. Children given to the box through
-// SetParent land in its content. Main thread only.
+// the box as their parent land in its content. Main thread only.
 class TKXScrollBox : public TKXControl {
     Q_OBJECT
 public:
-    explicit TKXScrollBox(QObject* owner = nullptr, TKXScrollDirection direction = scVertical);
+    explicit TKXScrollBox(QWidget* parent = nullptr, TKXScrollDirection direction = scVertical);
 
     TKXScrollDirection Direction() const { return FDirection; }
     TKXScrollContent* Content() const { return FContent; }
@@ -69,8 +69,8 @@ private:
 };
 
 // The slim scroll bar: no track, a thin thumb that widens under the pointer, paging by a press beside
-// the thumb, dragging, and the wheel. Shown only when the content is higher than the view. Owned by
-// the box's owner; it follows the box as long as the box lives. Main thread only.
+// the thumb, dragging, and the wheel. Shown only when the content is higher than the view. A child
+// of the parent it is shown in; it follows the box as long as the box lives. Main thread only.
 class TKXScrollBar : public TKXControl {
     Q_OBJECT
 public:
@@ -95,7 +95,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    explicit TKXScrollBar(QObject* owner);
+    explicit TKXScrollBar(QWidget* parent);
     double ViewTop() const;
 
     QPointer<TKXScrollBox> FBox;

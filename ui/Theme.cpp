@@ -1,5 +1,7 @@
 #include "ui/Theme.h"
 
+#include "ui/Control.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <cmath>
@@ -86,77 +88,21 @@ QString TKXTheme::DisplayFamily() {
     return ProcessFonts().DisplayFamily();
 }
 
-QFont TKXTheme::Font(const QString& family, double pixelSize, bool bold) {
-    QFont font(family.isEmpty() ? TextFamily() : family);
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+QFont TKXTheme::Font(const TKXTextStyle& style) {
+    QFont font(style.Display ? DisplayFamily() : TextFamily());
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.Size))));
+    font.setWeight(style.Bold ? QFont::Bold : QFont::Normal);
     font.setItalic(false);
     return font;
 }
 
-QFont TKXTheme::TextFont(double pixelSize, bool bold, bool display) {
-    return Font(display ? DisplayFamily() : TextFamily(), pixelSize, bold);
-}
-
-void TKXTheme::StyleLabel(TKXLabel* label, double size, QRgb color, bool bold, bool display) {
-    if (!label)
-        return;
-    label->SetFamily(display ? DisplayFamily() : TextFamily());
-    label->SetFontSize(size);
-    label->SetBold(bold);
-    label->SetColor(color);
-}
-
-TKXRectangle* TKXTheme::CreateCard(QObject* owner, QWidget* parent) {
-    auto* card = new TKXRectangle(owner);
-    card->SetParent(parent);
-    card->SetFill(White);
-    card->SetStroke(CardBorder);
+TKXRectangle* TKXTheme::CreateCard(QWidget* parent) {
+    auto* card = new TKXRectangle(parent);
+    card->SetFill(Surface);
+    card->SetStroke(Border);
     card->SetStrokeThickness(CardStroke);
     card->SetRadius(CardRadius);
     return card;
-}
-
-TKXRectangle* TKXTheme::CreateButton(QObject* owner, QWidget* parent, const QString& text, int kind,
-                                     TKXNotifyEvent onClick) {
-    auto* button = new TKXRectangle(owner);
-    button->SetParent(parent);
-    button->SetHeight(ButtonHeight);
-    button->SetRadius(ButtonRadius);
-    button->setCursor(Qt::PointingHandCursor);
-    button->SetHitTest(true);
-    button->OnClick = std::move(onClick);
-
-    QRgb caption = Navy;
-    if (kind == 0) {
-        button->SetFill(Orange);
-        button->SetStroke(0);
-    } else if (kind == 1) {
-        button->SetFill(Navy);
-        button->SetStroke(0);
-        caption = White;
-    } else {
-        button->SetFill(White);
-        button->SetStroke(InputBorder);
-        button->SetStrokeThickness(ButtonOutline);
-    }
-
-    auto* label = new TKXLabel(owner);
-    label->SetParent(button);
-    label->SetAlign(alClient);
-    label->SetHitTest(false);
-    label->SetHAlign(taCenter);
-    StyleLabel(label, FontBody, caption, true, false);
-    label->SetText(text);
-    button->TagObject = label;
-    return button;
-}
-
-void TKXTheme::SetButtonText(TKXRectangle* button, const QString& text) {
-    if (!button)
-        return;
-    if (auto* label = qobject_cast<TKXLabel*>(button->TagObject.data()))
-        label->SetText(text);
 }
 
 void TKXTheme::StatusColors(TKXStatus status, QRgb& back, QRgb& text) {

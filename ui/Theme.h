@@ -1,18 +1,112 @@
 #pragma once
-// The one light theme: palette, shared metrics, the embedded Barlow faces with their fallback, label
-// styling and the two stock shapes (card and button).
+// The one light theme as data: the palette by role, named text and button styles, the metrics of
+// the kit, the pages, the overlays and the toast, and the embedded Barlow faces with their fallback.
 
-#include "ui/Control.h"
+#include "ui/Geometry.h"
 
 #include <QFont>
 #include <QRgb>
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace kx {
+
+class TKXRectangle;
 
 // The three levels of a status badge.
 enum TKXStatus { stGood, stSoon, stDue };
+
+// A named look of text: pixel size, colour, weight and face. Value type.
+struct TKXTextStyle {
+    double Size = 15;
+    QRgb Color = 0xFF142039;
+    bool Bold = false;
+    bool Display = false; // the display face (semi-condensed bold) instead of the text face
+
+    // The same look in another colour (text on a dark tile, a status colour).
+    constexpr TKXTextStyle WithColor(QRgb color) const {
+        TKXTextStyle style = *this;
+        style.Color = color;
+        return style;
+    }
+    bool operator==(const TKXTextStyle&) const = default;
+};
+
+// A named look of a stock button: its body and its caption, whose colour its icon takes too.
+struct TKXButtonStyle {
+    QRgb Fill = 0;
+    QRgb Stroke = 0; // alpha 0: no outline
+    double StrokeThickness = 0;
+    TKXTextStyle Caption;
+    bool operator==(const TKXButtonStyle&) const = default;
+};
+
+// The size of a stock button: its height and corners, and the room its caption and a leading icon
+// take; the width is the caption's width plus CaptionExtra, plus IconExtra with an icon.
+struct TKXButtonMetrics {
+    double Height = 44;
+    double Radius = 12;
+    double CaptionExtra = 36;
+    double IconPad = 14; // from the left edge to the icon
+    double IconSize = 20;
+    double IconExtra = 26;
+};
+
+// The content column of a page and the room around it.
+struct TKXPageMetrics {
+    double MaxColumnWidth = 1180;
+    double PaddingMobile = 16;
+    double PaddingDesktop = 28;
+    double BodyGap = 16;
+    double ScrollBarWidth = 12;
+    TKXMargins BodyPaddingMobile{0, 16, 0, 96}; // room for the floating button and the tab bar
+    TKXMargins BodyPaddingDesktop{0, 20, 0, 40};
+};
+
+// Dialogs, bottom sheets and the questions in them.
+struct TKXOverlayMetrics {
+    double PanelRadius = 16;
+    double SheetTopGap = 48;   // phone: free room above a bottom sheet
+    double DialogSideGap = 40; // desktop: least free room beside a dialog, both sides together
+    double DialogTopGap = 60;  // desktop: least free room above and below a dialog together
+    double DialogWidth = 600;  // a dialog page
+    double DialogHeight = 580;
+    double DialogMinColumn = 100; // a dialog page shorter than this keeps the dialog's height
+    double ConfirmWidth = 440;
+    double ConfirmHeight = 220;
+    double SheetExtra = 24; // phone: room below the buttons of a question
+    TKXMargins ConfirmPadding{24, 24, 24, 20};
+    double ConfirmGap = 20;
+    double ConfirmTextGap = 8; // between title, text and buttons when there is a text
+    double ConfirmSpacer = 4;
+    double ConfirmMinButton = 110;
+    double ConfirmButtonGap = 10;
+};
+
+// The toast at the bottom of the window.
+struct TKXToastMetrics {
+    int DurationMs = 2600;
+    double Radius = 12;
+    TKXMargins TextMargins{16, 6, 16, 6};
+    double SideGap = 32;   // least free room beside it, both sides together
+    double TextExtra = 48; // its width beyond the text's
+    double WrapInset = 32;
+    double MinWrap = 80;
+    double MinText = 22;
+    double PaddingY = 24;
+    double AboveTabBar = 16;
+    double AboveBottom = 24;
+};
+
+// The empty-state card.
+struct TKXEmptyMetrics {
+    double Padding = 24;
+    double Gap = 10;
+    double Circle = 64;
+    double Glyph = 30;
+};
 
 // What loading the embedded faces needs of the platform; replaceable so that missing faces can be
 // tried out without touching the real font database.
@@ -46,20 +140,21 @@ private:
     bool FDisplay = false;
 };
 
-// Palette, metrics and theme routines; never instantiated. Sizes are logical pixels; font sizes are
-// pixel sizes, so text measures the same whatever the screen's resolution. Main thread only.
+// Palette, named styles, metrics and the font routines; never instantiated. Sizes are logical pixels;
+// font sizes are pixel sizes, so text measures the same whatever the screen's resolution. Widgets and
+// pages take every colour, text look and size from here. Main thread only.
 class TKXTheme {
 public:
     TKXTheme() = delete;
 
-    // ---- palette (#AARRGGBB) ----
-    static constexpr QRgb Navy = 0xFF0E2A5C;
-    static constexpr QRgb Ink = 0xFF142039;
-    static constexpr QRgb Slate = 0xFF56627A;
-    static constexpr QRgb Blue = 0xFF1D4489;
-    static constexpr QRgb Orange = 0xFFF7941D;
-    static constexpr QRgb IceBlue = 0xFFE8EEF8;
-    static constexpr QRgb CardBorder = 0xFFDCE2EC;
+    // ---- palette (#AARRGGBB), by role ----
+    static constexpr QRgb Brand = 0xFF0E2A5C; // titles, dark buttons, captions of light buttons, scroll thumb
+    static constexpr QRgb Text = 0xFF142039;  // body text, values, input text
+    static constexpr QRgb TextMuted = 0xFF56627A;  // captions, subtitles, hints, secondary text
+    static constexpr QRgb Accent = 0xFF1D4489;     // glyphs, links, focus ring, neutral badge text
+    static constexpr QRgb Action = 0xFFF7941D;     // the primary button, a selected chip, a switch that is on
+    static constexpr QRgb AccentPale = 0xFFE8EEF8; // empty-state circle, neutral badge, scroll track
+    static constexpr QRgb Border = 0xFFDCE2EC;     // cards, key-figure tiles, chart baseline
     static constexpr QRgb InputBorder = 0xFFC7D0DF;
     static constexpr QRgb HoverFill = 0xFFF0F3F8;
     static constexpr QRgb PressedFill = 0xFFE6EBF3;
@@ -67,12 +162,13 @@ public:
     static constexpr QRgb DividerLine = 0xFFEEF1F6;
     static constexpr QRgb ErrorBorder = 0xFFC4362C;
     static constexpr QRgb ErrorText = 0xFFA42A22;
-    static constexpr QRgb MistBlue = 0xFFB9C6DE;
-    static constexpr QRgb Amber = 0xFFFFB238;
+    static constexpr QRgb OnDarkMuted = 0xFFB9C6DE;     // captions and units on a dark tile
+    static constexpr QRgb OnDarkHighlight = 0xFFFFB238; // sub texts on a dark tile
+    static constexpr QRgb OnDark = 0xFFFFFFFF;          // text and glyphs on a dark fill
+    static constexpr QRgb Surface = 0xFFFFFFFF;         // cards, tiles, fields, dialogs
     static constexpr QRgb Scrim = 0x730A1E44;
     static constexpr QRgb WindowBackground = 0xFFF4F6FA; // behind the pages of the main window
-    static constexpr QRgb White = 0xFFFFFFFF;
-    static constexpr QRgb Black = 0xFF000000; // plain labels, rectangle borders and icons until styled
+    static constexpr QRgb Unstyled = 0xFF000000; // plain labels, rectangle borders and icons until styled
 
     // Status levels: background, text (badges) and strong foreground (due colours).
     static constexpr QRgb GoodBack = 0xFFE3F3EB;
@@ -87,25 +183,37 @@ public:
     static constexpr QRgb NoneBack = 0xFFE8EEF8;
     static constexpr QRgb NoneFore = 0xFF1D4489;
 
-    // ---- type scale (pixel sizes) ----
-    static constexpr double FontSmallBadge = 11;
-    static constexpr double FontBadge = 12;   // also error texts and bar labels
-    static constexpr double FontCaption = 13; // also subtitles and hints
-    static constexpr double FontChip = 14;    // also section links and key-figure units
-    static constexpr double FontBody = 15;    // also list row titles and button captions
-    static constexpr double FontInput = 16;   // also choice texts
-    static constexpr double FontEmptyTitle = 19;
-    static constexpr double FontSection = 20;  // display face
-    static constexpr double FontKpiValue = 26; // display face
+    // ---- text styles ----
+    static constexpr TKXTextStyle Body{15, Text, false, false};
+    static constexpr TKXTextStyle BodyStrong{15, Text, true, false}; // list row titles
+    static constexpr TKXTextStyle BodyMuted{15, TextMuted, false, false};
+    static constexpr TKXTextStyle Caption{13, TextMuted, false, false}; // also subtitles and hints
+    static constexpr TKXTextStyle Badge{12, Text, true, false};         // coloured by its status
+    static constexpr TKXTextStyle SectionTitle{20, Brand, true, true};
+    static constexpr TKXTextStyle EmptyTitle{19, Brand, true, true};
+    static constexpr TKXTextStyle QuestionTitle{17, Text, true, false};
+    static constexpr TKXTextStyle Display{26, Text, true, true}; // key-figure values
+    static constexpr TKXTextStyle ToastText{15, OnDark, true, false};
+    static constexpr TKXTextStyle Plain{15, Unstyled, false, false}; // a label until it is styled
 
-    // ---- shared metrics ----
+    // ---- button styles ----
+    static constexpr TKXButtonStyle PrimaryButton{Action, 0, 0, {15, Brand, true, false}};
+    static constexpr TKXButtonStyle DarkButton{Brand, 0, 0, {15, OnDark, true, false}};
+    static constexpr TKXButtonStyle OutlineButton{Surface, InputBorder, 1.5, {15, Brand, true, false}};
+
+    // ---- metrics ----
+    static constexpr TKXButtonMetrics KitButton{};
+    static constexpr TKXButtonMetrics HeaderAction{40, 12, 34, 12, 18, 22};
+    static constexpr TKXPageMetrics Page{};
+    static constexpr TKXOverlayMetrics Overlay{};
+    static constexpr TKXToastMetrics Toast{};
+    static constexpr TKXEmptyMetrics Empty{};
+
     static constexpr double CardRadius = 16;
     static constexpr double CardPadding = 16;
     static constexpr double CardGap = 10;
     static constexpr double CardStroke = 1;
-    static constexpr double ButtonHeight = 44;
-    static constexpr double ButtonRadius = 12;
-    static constexpr double ButtonOutline = 1.5;
+    static constexpr double ButtonHeight = KitButton.Height;
     static constexpr double IconButtonRadius = 12;
     static constexpr double IconButtonGlyph = 0.55; // glyph side as a share of the button side
     static constexpr double FieldCaptionHeight = 22;
@@ -157,22 +265,10 @@ public:
     static void LoadFonts();
     static QString TextFamily();
     static QString DisplayFamily();
-    // The font of a family (empty: the text face) at a pixel size, bold or regular.
-    static QFont Font(const QString& family, double pixelSize, bool bold);
-    static QFont TextFont(double pixelSize, bool bold, bool display = false);
-
-    // Gives a label the theme font: family (display or text face), pixel size, weight and colour.
-    // Alignment and wrapping stay as they are.
-    static void StyleLabel(TKXLabel* label, double size, QRgb color, bool bold, bool display);
-    // A plain card: white, 1-wide border in CardBorder, radius 16.
-    static TKXRectangle* CreateCard(QObject* owner, QWidget* parent);
-    // A stock button 44 high with radius 12 and a centred bold caption of 15: kind 0 orange (primary),
-    // 1 navy, any other value white with an outline. The width is left to the caller; the caption
-    // label is kept as the button's TagObject.
-    static TKXRectangle* CreateButton(QObject* owner, QWidget* parent, const QString& text, int kind,
-                                      TKXNotifyEvent onClick);
-    // Changes the caption of a button made by CreateButton; anything else is left alone.
-    static void SetButtonText(TKXRectangle* button, const QString& text);
+    // The font of a text style: its face (display or text), pixel size and weight.
+    static QFont Font(const TKXTextStyle& style);
+    // A plain card: white, 1-wide border in Border, radius 16, shown in parent.
+    static TKXRectangle* CreateCard(QWidget* parent);
     static void StatusColors(TKXStatus status, QRgb& back, QRgb& text);
 
     // The process-wide font state (for diagnostics and tests).

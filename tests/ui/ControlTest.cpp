@@ -2,6 +2,8 @@
 
 #include "core/Errors.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/Routines.h"
+#include "ui/ScrollBox.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -17,7 +19,6 @@ TKXControl* Child(TKXControl& parent, TKXAlign align, double w, double h, TKXMar
     child->SetSize(w, h);
     child->SetAlign(align);
     child->SetMargins(margins);
-    child->SetParent(&parent);
     return child;
 }
 
@@ -76,7 +77,6 @@ TEST(Control, KeepsFloatBoundsAndRoundsOnlyForQt) {
     TKXControl parent;
     parent.SetSize(100, 100);
     TKXControl control(&parent);
-    control.SetParent(&parent);
     control.SetBounds(10.4, 0.5, 20.3, 9.6);
     EXPECT_EQ(control.Bounds(), QRectF(10.4, 0.5, 20.3, 9.6));
     EXPECT_EQ(control.geometry(), QRect(10, 1, 21, 9));
@@ -84,26 +84,23 @@ TEST(Control, KeepsFloatBoundsAndRoundsOnlyForQt) {
     EXPECT_EQ(control.Bounds(), QRectF(-5, -5, 0, 0));
 }
 
-TEST(Control, OwnerFreesItsControlsWhereverTheyAreShown) {
-    TKXControl shown;
-    auto* owner = new QObject;
-    QPointer<TKXControl> owned = new TKXControl(owner);
-    owned->SetParent(&shown);
-    QPointer<TKXControl> released = new TKXControl(owner);
-    released->SetParent(&shown);
-    released->SetOwner(nullptr);
-    delete owner;
-    EXPECT_TRUE(owned.isNull());
-    ASSERT_FALSE(released.isNull());
-    EXPECT_EQ(released->parentWidget(), &shown);
-}
-
-TEST(Control, ParentDeletionAlsoFreesChildrenItOwns) {
+TEST(Control, TheParentAloneFreesItsControls) {
+    TKXControl other;
     auto* parent = new TKXControl;
     QPointer<TKXControl> child = new TKXControl(parent);
-    child->SetParent(parent);
-    delete parent; // the parent is both owner and Qt parent: freed exactly once
+    QPointer<TKXControl> moved = new TKXControl(parent);
+    EXPECT_TRUE(child->isVisibleTo(parent)); // shown in its parent from the start
+    moved->SetParent(&other);                // the new parent owns it now
+    delete parent;
     EXPECT_TRUE(child.isNull());
+    ASSERT_FALSE(moved.isNull());
+    EXPECT_EQ(moved->parentWidget(), &other);
+}
+
+TEST(Control, ChildrenOfAScrollBoxLandInItsContent) {
+    TKXScrollBox box;
+    auto* child = new TKXControl(&box);
+    EXPECT_EQ(child->parentWidget(), box.Content());
 }
 
 TEST(Control, ClicksReachHitTestableControlsAndPassThroughOthers) {
@@ -112,13 +109,12 @@ TEST(Control, ClicksReachHitTestableControlsAndPassThroughOthers) {
     row.SetHitTest(true);
     int rowClicks = 0;
     QObject* sender = nullptr;
-    row.OnClick = [&](QObject* s) {
+    OnClick(&row, &row, [&](QObject* s) {
         ++rowClicks;
         sender = s;
-    };
+    });
     auto* label = new TKXControl(&row); // takes no hits: the row gets the click
     label->SetBounds(10, 10, 100, 20);
-    label->SetParent(&row);
     ClickCentre(label);
     EXPECT_EQ(rowClicks, 1);
     EXPECT_EQ(sender, &row);
@@ -126,8 +122,9 @@ TEST(Control, ClicksReachHitTestableControlsAndPassThroughOthers) {
     ClickAt(&row, QPointF(10, 10), QPointF(250, 10)); // released outside: no click
     EXPECT_EQ(rowClicks, 1);
 
-    row.OnClick = [](QObject*) { throw EKXError("Fehler im Klick"); };
+    OnClick(&row, &row, [](QObject*) { throw EKXError("Fehler im Klick"); });
     ClickCentre(&row); // logged, not thrown into Qt
+    EXPECT_EQ(rowClicks, 2);
 }
 
 TEST(Control, UpdatesArePlacedOnceAtTheEnd) {
@@ -146,7 +143,6 @@ TEST(Control, OpacityMultipliesDownTheTree) {
     TKXControl outer;
     outer.SetOpacity(0.5);
     auto* inner = new TKXControl(&outer);
-    inner->SetParent(&outer);
     inner->SetOpacity(0.5);
     EXPECT_DOUBLE_EQ(inner->AbsoluteOpacity(), 0.25);
     inner->SetOpacity(7);

@@ -72,7 +72,7 @@ TEST(Icons, NewIconIsSmallBlackAndTransparentToClicks) {
     EXPECT_FALSE(icon.HitTest());
     EXPECT_TRUE(icon.Path().isEmpty());
     TKXControl parent;
-    TKXIcon* made = CreateIcon(&parent, &parent, "check", 0xFF1D4489, 18);
+    TKXIcon* made = CreateIcon(&parent, "check", 0xFF1D4489, 18);
     EXPECT_EQ(made->parentWidget(), &parent);
     EXPECT_EQ(made->Bounds().size(), QSizeF(18, 18));
     EXPECT_EQ(made->Color(), 0xFF1D4489);

@@ -23,17 +23,13 @@ TEST(KitBuilders, TextRowAndSpacerBelongToTheirParent) {
     TKXTheme::LoadFonts();
     TKXStack stack;
     stack.SetWidth(300);
-    TKXText* text = TKXKit::Text(&stack, "Ölwechsel", 17, TKXTheme::Ink, true, false);
+    TKXText* text = TKXKit::Text(&stack, "Ölwechsel", TKXTheme::QuestionTitle);
     TKXControl* row = TKXKit::Row(&stack, 44);
     TKXControl* spacer = TKXKit::Spacer(&stack, 4);
     for (TKXControl* control : {static_cast<TKXControl*>(text), row, spacer}) {
-        EXPECT_EQ(control->Owner(), &stack);
         EXPECT_EQ(control->parentWidget(), &stack);
     }
-    EXPECT_EQ(text->FontSize(), 17);
-    EXPECT_TRUE(text->Bold());
-    EXPECT_FALSE(text->Display());
-    EXPECT_EQ(text->Color(), TKXTheme::Ink);
+    EXPECT_EQ(text->Style(), TKXTheme::QuestionTitle);
     EXPECT_EQ(row->Height(), 44);
     EXPECT_EQ(spacer->Height(), 4);
     EXPECT_EQ(row->Width(), 300);
@@ -44,24 +40,24 @@ TEST(KitBuilders, ButtonIsAsWideAsItsCaptionAndIcon) {
     TKXControl parent;
     struct TRow {
         const char* Name;
-        int Kind;
+        TKXButtonStyle Style;
         const char* Icon;
         QRgb Fill;
         double Extra;
         QRgb Glyph;
     };
     const TRow rows[] = {
-        {"primary", 0, "", TKXTheme::Orange, 36, 0},
-        {"navy with icon", 1, "plus", TKXTheme::Navy, 36 + 26, TKXTheme::White},
-        {"outlined with icon", 2, "check", TKXTheme::White, 36 + 26, TKXTheme::Navy},
+        {"primary", TKXTheme::PrimaryButton, "", TKXTheme::Action, 36, 0},
+        {"dark with icon", TKXTheme::DarkButton, "plus", TKXTheme::Brand, 36 + 26, TKXTheme::OnDark},
+        {"outlined with icon", TKXTheme::OutlineButton, "check", TKXTheme::Surface, 36 + 26, TKXTheme::Brand},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
-        TKXRectangle* button = TKXKit::Button(&parent, "Speichern", row.Kind, nullptr, row.Icon);
-        EXPECT_EQ(button->Owner(), &parent);
+        TKXButton* button = TKXKit::Button(&parent, "Speichern", row.Style, nullptr, row.Icon);
+        EXPECT_EQ(button->parentWidget(), &parent);
         EXPECT_EQ(button->Height(), 44);
         EXPECT_EQ(button->Fill(), row.Fill);
-        EXPECT_EQ(button->Width(), TextWidth("Speichern", 15, true, false) + row.Extra);
+        EXPECT_EQ(button->Width(), TextWidth("Speichern", row.Style.Caption) + row.Extra);
         const std::vector<TKXIcon*> icons = DirectChildren<TKXIcon>(button);
         if (row.Glyph == 0) {
             EXPECT_TRUE(icons.empty());
@@ -88,7 +84,7 @@ TEST(KitBuilders, EmptyCardShowsOnlyWhatIsGiven) {
     const QList<TKXRectangle*> circles = bare->findChildren<TKXRectangle*>();
     ASSERT_EQ(circles.size(), 1);
     EXPECT_EQ(circles[0]->Bounds().size(), QSizeF(64, 64));
-    EXPECT_EQ(circles[0]->Fill(), TKXTheme::IceBlue);
+    EXPECT_EQ(circles[0]->Fill(), TKXTheme::AccentPale);
     EXPECT_EQ(circles[0]->Bounds().center().x(), (500 - 48) / 2.0); // centred in the card's row
 
     int clicks = 0;
@@ -96,9 +92,9 @@ TEST(KitBuilders, EmptyCardShowsOnlyWhatIsGiven) {
                                   "Fahrzeug anlegen", [&clicks](QObject*) { ++clicks; });
     EXPECT_EQ(ShellTest::VisibleTexts(full),
               (QStringList{"Kein Fahrzeug", "Lege dein erstes Fahrzeug an.", "Fahrzeug anlegen"}));
-    TKXRectangle* button = ShellTest::FindButton(full, "Fahrzeug anlegen");
+    TKXButton* button = ShellTest::FindButton(full, "Fahrzeug anlegen");
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->Fill(), TKXTheme::Orange);
+    EXPECT_EQ(button->Fill(), TKXTheme::Action);
     EXPECT_EQ(DirectChildren<TKXIcon>(button).front()->Icon(), "plus");
     button->Click();
     EXPECT_EQ(clicks, 1);

@@ -18,14 +18,12 @@ namespace {
 TKXControl* Block(QWidget* parent, double height) {
     auto* block = new TKXControl(parent);
     block->SetHeight(height);
-    block->SetParent(parent);
     return block;
 }
 
 TKXText* Text(QWidget* parent, const QString& text) {
     auto* t = new TKXText(parent);
     t->SetText(text);
-    t->SetParent(parent);
     return t;
 }
 
@@ -66,7 +64,6 @@ TEST(Layout, AlignedChildrenAreLeftToDocking) {
     auto* pinned = new TKXControl(&stack);
     pinned->SetHeight(30);
     pinned->SetAlign(alTop);
-    pinned->SetParent(&stack);
     TKXControl* flow = Block(&stack, 40);
     EXPECT_EQ(flow->Bounds().top(), 16); // the flow ignores the docked child
     EXPECT_EQ(pinned->Bounds(), QRectF(16, 16, 268, 30));
@@ -93,11 +90,10 @@ TEST(Layout, CardDefaultsAndGrowthThroughNestedContainers) {
     TKXStack body;
     body.SetWidth(600);
     auto* card = new TKXCard(&body);
-    card->SetParent(&body);
     EXPECT_EQ(card->Padding(), TKXMargins(16));
     EXPECT_EQ(card->Gap(), 10);
-    EXPECT_EQ(card->FillColor(), TKXTheme::White);
-    EXPECT_EQ(card->StrokeColor(), TKXTheme::CardBorder);
+    EXPECT_EQ(card->FillColor(), TKXTheme::Surface);
+    EXPECT_EQ(card->StrokeColor(), TKXTheme::Border);
     EXPECT_EQ(card->Radius(), 16);
     TKXText* text = Text(card, "Kurz");
     const double oneLine = card->Height();
@@ -131,7 +127,6 @@ TEST(Layout, GridColumnsAndStretchedTiles) {
     grid.SetWidth(600);
     TKXControl* tile = Block(&grid, 92);
     auto* card = new TKXCard(&grid);
-    card->SetParent(&grid);
     Block(card, 108); // 16 + 108 + 16 = 140
     EXPECT_EQ(card->Height(), 140);
     EXPECT_EQ(tile->Height(), 140);
@@ -146,13 +141,13 @@ TEST(Layout, TextHeightFollowsWidth) {
     EXPECT_EQ(text.Height(), 20);
     EXPECT_EQ(text.HeightForWidth(300), 0);
     text.SetText("Tanken");
-    const double line = QFontMetricsF(TKXTheme::TextFont(15, false)).height();
+    const double line = QFontMetricsF(TKXTheme::Font(TKXTheme::Body)).height();
     EXPECT_EQ(text.HeightForWidth(300), std::ceil(line) + 2);
     text.SetText(KLongText);
     EXPECT_GT(text.HeightForWidth(120), text.HeightForWidth(1000));
     EXPECT_EQ(text.HeightForWidth(120), std::ceil(text.HeightForWidth(120)));
-    text.SetStyle(26, TKXTheme::Navy, true, true);
-    EXPECT_TRUE(text.Display());
+    text.SetStyle(TKXTheme::Display);
+    EXPECT_TRUE(text.Style().Display);
     EXPECT_GT(text.HeightForWidth(1000), std::ceil(line) + 2);
 }
 
@@ -169,7 +164,6 @@ TEST(Layout, RelayoutParentTellsContainersAndScrollBoxes) {
     TKXScrollBox box;
     box.SetSize(200, 100);
     auto* content = new TKXText(&box);
-    content->SetParent(&box);
     content->SetBounds(0, 0, 200, 300);
     EXPECT_FALSE(RelayoutParent(content));
     EXPECT_EQ(box.ContentBounds().height(), 300);

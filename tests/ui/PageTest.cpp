@@ -79,31 +79,39 @@ TEST_F(PageInShell, RebuildKeepsTheScrollPositionWithinTheNewContent) {
     EXPECT_EQ(Window().TopPage()->Scroll()->ViewportPosition().y(), 0);
 }
 
-TEST_F(PageInShell, HeaderActionsCarryIconAndKindAndWaitForTheShell) {
+TEST_F(PageInShell, HeaderActionsCarryIconAndStyleAndWaitForTheShell) {
     Start();
     Window().Navigate("t_edit", QString());
     TKXPage* page = Window().TopPage();
     int saved = 0;
-    TKXRectangle* save = page->AddHeaderAction(
+    TKXButton* save = page->AddHeaderAction(
         "check", "Speichern", [&saved](QObject*) { ++saved; }, true);
-    TKXRectangle* remove = page->AddHeaderAction("", "Löschen", nullptr, false);
-    EXPECT_EQ(save->TagString, "check");
-    EXPECT_EQ(save->TagNumber, 1);
-    EXPECT_EQ(save->Fill(), TKXTheme::Orange);
+    TKXButton* remove = page->AddHeaderAction("", "Löschen", nullptr, false);
+    const TKXTextStyle caption = TKXTheme::PrimaryButton.Caption;
+    EXPECT_EQ(save->IconName(), "check");
+    EXPECT_EQ(save->Style(), TKXTheme::PrimaryButton);
+    EXPECT_EQ(save->Fill(), TKXTheme::Action);
     EXPECT_EQ(save->Height(), 40);
-    EXPECT_EQ(save->Width(), TextWidth("Speichern", 15, true, false) + 34 + 22);
+    EXPECT_EQ(save->Width(), TextWidth("Speichern", caption) + 34 + 22);
     EXPECT_EQ(save->parentWidget(), nullptr);
-    EXPECT_EQ(remove->TagNumber, 0);
-    EXPECT_EQ(remove->Fill(), TKXTheme::White);
-    EXPECT_EQ(remove->Width(), TextWidth("Löschen", 15, true, false) + 34);
+    EXPECT_EQ(remove->IconName(), "");
+    EXPECT_EQ(remove->Style(), TKXTheme::OutlineButton);
+    EXPECT_EQ(remove->Fill(), TKXTheme::Surface);
+    EXPECT_EQ(remove->Width(), TextWidth("Löschen", caption) + 34);
     save->Click();
     EXPECT_EQ(saved, 1);
 
-    QPointer<TKXRectangle> gone = save;
+    QPointer<TKXButton> gone = save;
     page->ClearHeaderActions();
     EXPECT_TRUE(page->Actions().empty());
     Flush();
     EXPECT_TRUE(gone.isNull());
+
+    // Actions the shell never placed go with their page.
+    QPointer<TKXButton> kept = page->AddHeaderAction("", "Teilen", nullptr, false);
+    Window().Navigate("t_page", QString());
+    Flush();
+    EXPECT_TRUE(kept.isNull());
 }
 
 TEST(Page, WithoutShellIsNotMobile) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <thread>
 
 using namespace kx;
@@ -16,24 +17,27 @@ using namespace kx::test;
 
 TEST(Routines, TextWidthInTheThemeFaces) {
     TKXTheme::LoadFonts();
-    EXPECT_EQ(TextWidth("", 15, true, false), 0);
-    const double regular = TextWidth("Kraftstoff", 15, false, false);
-    EXPECT_EQ(regular,
-              std::ceil(QFontMetricsF(TKXTheme::TextFont(15, false)).horizontalAdvance("Kraftstoff")));
-    EXPECT_GT(TextWidth("Kraftstoff", 15, true, false), regular);
-    EXPECT_LT(TextWidth("Kraftstoff", 15, true, true), TextWidth("Kraftstoff", 15, true, false)); // condensed
-    EXPECT_EQ(TextWidth("ab\nlonger line", 15, false, false), TextWidth("longer line", 15, false, false));
+    const TKXTextStyle body = TKXTheme::Body;
+    const TKXTextStyle strong = TKXTheme::BodyStrong;
+    const TKXTextStyle display{15, TKXTheme::Text, true, true};
+    EXPECT_EQ(TextWidth("", strong), 0);
+    const double regular = TextWidth("Kraftstoff", body);
+    EXPECT_EQ(regular, std::ceil(QFontMetricsF(TKXTheme::Font(body)).horizontalAdvance("Kraftstoff")));
+    EXPECT_GT(TextWidth("Kraftstoff", strong), regular);
+    EXPECT_LT(TextWidth("Kraftstoff", display), TextWidth("Kraftstoff", strong)); // condensed
+    EXPECT_EQ(TextWidth("ab\nlonger line", body), TextWidth("longer line", body));
 }
 
 TEST(Routines, TextHeightWrapsAtTwentyAtLeast) {
     TKXTheme::LoadFonts();
     const QString text = QStringLiteral("Ölwechsel mit Filter und Dichtring beim Händler");
-    EXPECT_EQ(TextHeight("", 15, false, 300), 0);
-    const double line = std::ceil(QFontMetricsF(TKXTheme::TextFont(15, false)).height());
-    EXPECT_EQ(TextHeight("Öl", 15, false, 300), line);
-    EXPECT_EQ(TextHeight(text, 15, false, 10), TextHeight(text, 15, false, 20));
-    EXPECT_GT(TextHeight(text, 15, false, 120), TextHeight(text, 15, false, 1000));
-    EXPECT_GT(TextHeight("Zeile eins\nZeile zwei", 15, false, 1000), line);
+    const TKXTextStyle body = TKXTheme::Body;
+    EXPECT_EQ(TextHeight("", body, 300), 0);
+    const double line = std::ceil(QFontMetricsF(TKXTheme::Font(body)).height());
+    EXPECT_EQ(TextHeight("Öl", body, 300), line);
+    EXPECT_EQ(TextHeight(text, body, 10), TextHeight(text, body, 20));
+    EXPECT_GT(TextHeight(text, body, 120), TextHeight(text, body, 1000));
+    EXPECT_GT(TextHeight("Zeile eins\nZeile zwei", body, 1000), line);
 }
 
 TEST(Routines, ControlMayFreeItselfFromItsOwnClickHandler) {
@@ -44,43 +48,53 @@ TEST(Routines, ControlMayFreeItselfFromItsOwnClickHandler) {
     for (int i = 0; i < 3; ++i) {
         auto* row = new TKXRectangle(&stack);
         row->SetHeight(40);
-        row->SetParent(&stack);
         rows.push_back(row);
     }
     EXPECT_EQ(stack.Height(), 140);
     QPointer<TKXRectangle> middle = rows[1];
     bool stillListed = true;
-    middle->OnClick = [&](QObject* sender) {
+    OnClick(middle, middle, [&](QObject* sender) {
         FreeControlLater(static_cast<QWidget*>(sender));
         // The stack lets go at once and closes the gap while the handler is still running.
         stillListed = stack.children().contains(sender);
         EXPECT_EQ(stack.Height(), 90);
         EXPECT_EQ(rows[2]->Y(), 50);
-    };
+    });
     ClickCentre(middle);
     EXPECT_FALSE(stillListed);
     ASSERT_FALSE(middle.isNull()); // freed only once the event is over
-    EXPECT_EQ(middle->Owner(), nullptr);
+    EXPECT_EQ(middle->parentWidget(), nullptr);
     FlushEvents();
     EXPECT_TRUE(middle.isNull());
     FreeControlLater(nullptr);
 }
 
-TEST(Routines, HandlersLiveAsLongAsTheirOwner) {
-    auto* owner = new QObject;
+TEST(Routines, HandlersRunOnlyWhileTheirContextLives) {
+    TKXControl button;
+    button.SetHitTest(true);
+    auto* context = new QObject;
     int calls = 0;
     QObject* seen = nullptr;
-    TKXNotifyEvent handler = MakeNotifyEvent(owner, [&](QObject* sender) {
+    OnClick(&button, context, [&](QObject* sender) {
         ++calls;
         seen = sender;
     });
-    QObject sender;
-    handler(&sender);
+    OnClick(&button, &button, nullptr); // no handler: nothing attached
+    button.Click();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(seen, &sender);
-    delete owner;
-    handler(&sender);
+    EXPECT_EQ(seen, &button);
+    delete context;
+    button.Click();
     EXPECT_EQ(calls, 1);
+
+    // Any signal attaches the same way, and a failure stays out of Qt.
+    int resized = 0;
+    Listen(&button, &TKXControl::Resized, &button, [&](QObject*) {
+        ++resized;
+        throw std::runtime_error("kaputt");
+    });
+    button.SetSize(10, 10);
+    EXPECT_EQ(resized, 1);
 }
 
 TEST(Routines, QueuedWorkRunsLaterOnTheMainThreadWhileItsContextLives) {

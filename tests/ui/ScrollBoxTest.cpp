@@ -22,15 +22,12 @@ struct TScrollPage {
         Page.SetSize(312, height);
         Box = new TKXScrollBox(&Page);
         Box->SetAlign(alClient);
-        Box->SetParent(&Page);
         Bar = TKXScrollBar::Attach(Box, &Page, 12);
-        Body = new TKXStack(&Page);
+        Body = new TKXStack(Box);
         Body->SetGap(0);
-        Body->SetParent(Box);
         Body->SetWidth(300);
         Filler = new TKXControl(Body);
         Filler->SetHeight(contentHeight);
-        Filler->SetParent(Body);
     }
 };
 
@@ -42,7 +39,7 @@ TEST(ScrollBox, BarSitsAtTheRightAndTheBoxTakesTheRest) {
     EXPECT_EQ(page.Box->Bounds(), QRectF(0, 0, 300, 408));
     EXPECT_EQ(page.Body->parentWidget(), page.Box->Content());
     EXPECT_EQ(page.Box->ContentBounds().height(), 1632);
-    EXPECT_EQ(page.Bar->Owner(), page.Box->Owner());
+    EXPECT_EQ(page.Bar->parentWidget(), &page.Page);
 }
 
 TEST(ScrollBox, NoThumbWhenTheContentFits) {

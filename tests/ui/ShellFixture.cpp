@@ -21,8 +21,8 @@ namespace {
 void RegisterTestPages() {
     static const bool registered = [] {
         const auto page = [](const QString& route, bool tracking) {
-            RegisterPage(route,
-                         [route, tracking](QObject* owner) { return new TTestPage(owner, route, tracking); });
+            RegisterPage(
+                route, [route, tracking](QWidget* parent) { return new TTestPage(parent, route, tracking); });
         };
         page(QStringLiteral("t_page"), false);
         page(QStringLiteral("t_edit"), true);
@@ -53,8 +53,8 @@ void WalkTexts(QWidget* root, QWidget* widget, QStringList& texts) {
 
 // ---- TTestPage ----
 
-TTestPage::TTestPage(QObject* owner, const QString& route, bool tracking)
-    : TKXPage(owner), Route(route), TitleText(route) {
+TTestPage::TTestPage(QWidget* parent, const QString& route, bool tracking)
+    : TKXPage(parent), Route(route), TitleText(route) {
     FTrackChanges = tracking;
 }
 
@@ -67,10 +67,10 @@ void TTestPage::BuildContent() {
     ++Builds;
     if (Throw)
         throw EKXError(QStringLiteral("Die Daten konnten nicht gelesen werden"));
-    TKXKit::Text(FBody, QStringLiteral("Seite ") + Route, 20, TKXTheme::Navy, true, true);
+    TKXKit::Text(FBody, QStringLiteral("Seite ") + Route, TKXTheme::SectionTitle);
     for (int i = 0; i < Rows; ++i)
         TKXKit::Spacer(FBody, 40);
-    FField = TKXKit::Text(FBody, QStringLiteral("Feld"), 15, TKXTheme::Ink, false, false);
+    FField = TKXKit::Text(FBody, QStringLiteral("Feld"), TKXTheme::Body);
     MarkPageDirty(FField); // a value written by code while the page builds
 }
 
@@ -153,12 +153,11 @@ QStringList ShellTest::VisibleTexts(QWidget* root) {
     return texts;
 }
 
-TKXRectangle* ShellTest::FindButton(QWidget* root, const QString& caption) {
+TKXButton* ShellTest::FindButton(QWidget* root, const QString& caption) {
     if (!root)
         return nullptr;
-    for (TKXRectangle* button : root->findChildren<TKXRectangle*>()) {
-        const auto* label = qobject_cast<const TKXLabel*>(button->TagObject.data());
-        if (label && label->Text() == caption && button->isVisibleTo(root))
+    for (TKXButton* button : root->findChildren<TKXButton*>()) {
+        if (button->Caption() == caption && button->isVisibleTo(root))
             return button;
     }
     return nullptr;

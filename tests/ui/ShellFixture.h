@@ -46,7 +46,7 @@ public:
 // during the build, as a field filled with its stored value does.
 class TTestPage : public TKXPage {
 public:
-    TTestPage(QObject* owner, const QString& route, bool tracking);
+    TTestPage(QWidget* parent, const QString& route, bool tracking);
 
     QString Title() const override { return TitleText; }
     bool CanLeave() override { return Leave; }
@@ -76,7 +76,7 @@ public:
     // Texts of the visible labels and wrapped texts under root, in tree order.
     static QStringList VisibleTexts(QWidget* root);
     // The visible button with that caption under root; nullptr when there is none.
-    static TKXRectangle* FindButton(QWidget* root, const QString& caption);
+    static TKXButton* FindButton(QWidget* root, const QString& caption);
     // Clicks the button with that caption through the mouse and runs what the click queued.
     static void ClickButton(QWidget* root, const QString& caption);
     static void Flush();

@@ -40,10 +40,10 @@ TEST_F(ShellToast, ColoursWidthAndPlace) {
     window.Toast("Gespeichert", false);
     const TKXRectangle* toast = window.ToastControl();
     ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->Fill(), TKXTheme::Navy);
+    EXPECT_EQ(toast->Fill(), TKXTheme::Brand);
     EXPECT_EQ(toast->Corners(), TKXCornerRadii(12));
     EXPECT_FALSE(toast->HitTest());
-    EXPECT_EQ(toast->Width(), TextWidth("Gespeichert", 15, true, false) + 48);
+    EXPECT_EQ(toast->Width(), TextWidth("Gespeichert", TKXTheme::ToastText) + 48);
     EXPECT_DOUBLE_EQ(toast->X() + toast->Width() / 2, 1360 / 2.0);
     EXPECT_EQ(toast->Y() + toast->Height(), 880 - 24);
     const double singleLine = toast->Height();
@@ -55,7 +55,8 @@ TEST_F(ShellToast, ColoursWidthAndPlace) {
     EXPECT_EQ(toast->Fill(), 0xFFC4362Cu);
     EXPECT_EQ(toast->Width(), 1360 - 32);
     EXPECT_GT(toast->Height(), singleLine); // wrapped
-    EXPECT_EQ(toast->Height(), std::max(22.0, TextHeight(longText, 15, true, 1360 - 32 - 32) + 2) + 24);
+    EXPECT_EQ(toast->Height(),
+              std::max(22.0, TextHeight(longText, TKXTheme::ToastText, 1360 - 32 - 32) + 2) + 24);
 }
 
 TEST_F(ShellToast, ANewToastReplacesTheOldAndGetsItsFullTime) {
@@ -91,7 +92,7 @@ TEST_F(ShellOverlay, DesktopDialogIsCentred) {
     EXPECT_EQ(window.Overlay()->Fill(), TKXTheme::Scrim);
     EXPECT_EQ(panel->Bounds(), QRectF(50, 30, 600, 440));
     EXPECT_EQ(panel->Corners(), TKXCornerRadii(16));
-    EXPECT_EQ(panel->Fill(), TKXTheme::White);
+    EXPECT_EQ(panel->Fill(), TKXTheme::Surface);
 }
 
 TEST_F(ShellOverlay, PhoneSheetSitsAtTheBottom) {
@@ -117,8 +118,8 @@ TEST_F(ShellOverlay, QuestionWithoutTextShowsTitleAndButtons) {
     TKXRectangle* ok = FindButton(panel, "OK");
     TKXRectangle* cancel = FindButton(panel, "Abbrechen");
     EXPECT_EQ(ok->Width(), 110);
-    EXPECT_EQ(ok->Fill(), TKXTheme::Orange);
-    EXPECT_EQ(cancel->Fill(), TKXTheme::White);
+    EXPECT_EQ(ok->Fill(), TKXTheme::Action);
+    EXPECT_EQ(cancel->Fill(), TKXTheme::Surface);
     EXPECT_EQ(ok->X() + ok->Width(), 440 - 24 - 24); // row inside the padding of 24
     EXPECT_EQ(cancel->X() + cancel->Width() + 10, ok->X());
     // The panel is as high as the question: padding, title, gap 20, buttons.

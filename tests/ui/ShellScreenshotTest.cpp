@@ -47,7 +47,7 @@ TEST_F(ShellScreenshot, DesktopAndPhoneInGermanAndEnglish) {
         EXPECT_EQ(page.deviceIndependentSize().toSize(), row.Size);
         EXPECT_EQ(PixelAt(page, 2, row.Size.height() - 2), 0xFFF4F6FAu); // window background
         const TKXRectangle* toast = window.ToastControl();
-        EXPECT_EQ(PixelAt(page, toast->X() + toast->Width() / 2, toast->Y() + 3), TKXTheme::Navy);
+        EXPECT_EQ(PixelAt(page, toast->X() + toast->Width() / 2, toast->Y() + 3), TKXTheme::Brand);
 
         window.Push("t_edit", QString());
         MarkPageDirty(TopTestPage()->Field());

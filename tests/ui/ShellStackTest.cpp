@@ -161,8 +161,8 @@ TEST_F(ShellStack, FailuresOfPageCodeBecomeErrorToasts) {
     page->Throw = false;
 
     // A kit button's handler and a question's OK action fail the same way, and the window goes on.
-    TKXKit::Button(
-        page->Body(), "Prüfen", 0, [](QObject*) { throw EKXStore("Speichern fehlgeschlagen"); }, "");
+    TKXKit::Button(page->Body(), "Prüfen", TKXTheme::PrimaryButton,
+                   [](QObject*) { throw EKXStore("Speichern fehlgeschlagen"); });
     Flush();
     ClickButton(page, "Prüfen");
     EXPECT_EQ(VisibleTexts(Window().ToastControl()), QStringList{"Speichern fehlgeschlagen"});
@@ -176,11 +176,11 @@ TEST_F(ShellStack, FailuresOfPageCodeBecomeErrorToasts) {
 
 TEST(PageRegistry, LaterRegistrationWinsAndUnknownRoutesHaveNone) {
     static int made = 0;
-    RegisterPage("t_twice", [](QObject*) -> TKXPage* {
+    RegisterPage("t_twice", [](QWidget*) -> TKXPage* {
         made = 1;
         return nullptr;
     });
-    RegisterPage("t_twice", [](QObject*) -> TKXPage* {
+    RegisterPage("t_twice", [](QWidget*) -> TKXPage* {
         made = 2;
         return nullptr;
     });

@@ -1,5 +1,8 @@
 #include "ui/Theme.h"
 
+#include "ui/Button.h"
+#include "ui/Routines.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <gtest/gtest.h>
@@ -37,13 +40,13 @@ TEST(Theme, LoadsTheEmbeddedFacesOnce) {
     TKXTheme::LoadFonts();
     EXPECT_EQ(TKXTheme::TextFamily(), "Barlow");
     EXPECT_EQ(TKXTheme::DisplayFamily(), "Barlow Semi Condensed");
-    const QFontInfo regular(TKXTheme::TextFont(15, false));
+    const QFontInfo regular(TKXTheme::Font(TKXTheme::Body));
     EXPECT_EQ(regular.family(), "Barlow");
     EXPECT_EQ(regular.pixelSize(), 15);
-    const QFontInfo bold(TKXTheme::TextFont(15, true));
+    const QFontInfo bold(TKXTheme::Font(TKXTheme::BodyStrong));
     EXPECT_EQ(bold.family(), "Barlow");
     EXPECT_TRUE(bold.bold());
-    EXPECT_EQ(QFontInfo(TKXTheme::TextFont(20, true, true)).family(), "Barlow Semi Condensed");
+    EXPECT_EQ(QFontInfo(TKXTheme::Font(TKXTheme::SectionTitle)).family(), "Barlow Semi Condensed");
     // The fallback family is installed on the build machines too.
     EXPECT_TRUE(QFontDatabase::families().contains(TKXTheme::FallbackFamily));
 }
@@ -106,56 +109,61 @@ TEST(Theme, SecondLoadRegistersNothing) {
               QStringList({"FONT_BARLOW_BOLD", "FONT_BARLOW_REGULAR", "FONT_BARLOW_SC_BOLD"}));
 }
 
-TEST(Theme, StyleLabelSetsFaceSizeWeightAndColourOnly) {
+TEST(Theme, LabelStyleSetsFaceSizeWeightAndColourOnly) {
     TKXTheme::LoadFonts();
     TKXLabel label;
-    label.SetBold(true);
+    EXPECT_EQ(label.Style(), TKXTheme::Plain);
     label.SetHAlign(taTrailing);
     label.SetWordWrap(true);
-    TKXTheme::StyleLabel(&label, 13, TKXTheme::Slate, false, false);
-    EXPECT_FALSE(label.Bold());
-    EXPECT_EQ(label.FontSize(), 13);
-    EXPECT_EQ(label.Color(), TKXTheme::Slate);
-    EXPECT_EQ(label.Family(), TKXTheme::TextFamily());
+    label.SetStyle(TKXTheme::Caption);
+    EXPECT_EQ(label.Style(), TKXTheme::Caption);
+    EXPECT_EQ(label.Color(), TKXTheme::TextMuted);
     EXPECT_EQ(label.HAlign(), taTrailing);
     EXPECT_TRUE(label.WordWrap());
-    TKXTheme::StyleLabel(&label, 20, TKXTheme::Navy, true, true);
-    EXPECT_EQ(label.Family(), TKXTheme::DisplayFamily());
-    TKXTheme::StyleLabel(nullptr, 20, TKXTheme::Navy, true, true);
+    EXPECT_EQ(TKXTheme::Font(TKXTheme::Caption).family(), TKXTheme::TextFamily());
+    EXPECT_EQ(TKXTheme::Font(TKXTheme::Caption).pixelSize(), 13);
+    EXPECT_FALSE(TKXTheme::Font(TKXTheme::Caption).bold());
+    EXPECT_EQ(TKXTheme::Font(TKXTheme::SectionTitle).family(), TKXTheme::DisplayFamily());
+    EXPECT_TRUE(TKXTheme::Font(TKXTheme::SectionTitle).bold());
+    EXPECT_EQ(TKXTheme::Caption.WithColor(TKXTheme::OnDark).Color, TKXTheme::OnDark);
+    EXPECT_EQ(TKXTheme::Caption.WithColor(TKXTheme::OnDark).Size, 13);
 }
 
-TEST(Theme, ButtonsLookByKind) {
+TEST(Theme, ButtonsLookByStyle) {
+    TKXTheme::LoadFonts();
     struct TCase {
-        int Kind;
+        const char* Name;
+        TKXButtonStyle Style;
         QRgb Fill, Stroke;
         double Thickness;
         QRgb Caption;
     } cases[] = {
-        {0, TKXTheme::Orange, 0, 1, TKXTheme::Navy},
-        {1, TKXTheme::Navy, 0, 1, TKXTheme::White},
-        {2, TKXTheme::White, TKXTheme::InputBorder, 1.5, TKXTheme::Navy},
-        {5, TKXTheme::White, TKXTheme::InputBorder, 1.5, TKXTheme::Navy},
+        {"primary", TKXTheme::PrimaryButton, TKXTheme::Action, 0, 1, TKXTheme::Brand},
+        {"dark", TKXTheme::DarkButton, TKXTheme::Brand, 0, 1, TKXTheme::OnDark},
+        {"outline", TKXTheme::OutlineButton, TKXTheme::Surface, TKXTheme::InputBorder, 1.5, TKXTheme::Brand},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Kind);
+        SCOPED_TRACE(c.Name);
         TKXControl parent;
         QObject* sender = nullptr;
-        TKXRectangle* button = TKXTheme::CreateButton(&parent, &parent, "Speichern", c.Kind,
-                                                      [&sender](QObject* s) { sender = s; });
+        auto* button = new TKXButton(&parent, "Speichern", c.Style);
+        OnClick(button, &parent, [&sender](QObject* s) { sender = s; });
         EXPECT_EQ(button->parentWidget(), &parent);
         EXPECT_EQ(button->Height(), 44);
+        EXPECT_EQ(button->Width(), TextWidth("Speichern", c.Style.Caption) + 36);
         EXPECT_EQ(button->Corners(), TKXCornerRadii(12));
         EXPECT_EQ(button->Fill(), c.Fill);
         EXPECT_EQ(button->Stroke(), c.Stroke);
         EXPECT_EQ(button->StrokeThickness(), c.Thickness);
         EXPECT_TRUE(button->HitTest());
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
-        auto* caption = qobject_cast<TKXLabel*>(button->TagObject.data());
-        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(button->IconControl(), nullptr);
+        TKXLabel* caption = button->CaptionLabel();
+        EXPECT_EQ(caption->parentWidget(), button);
         EXPECT_EQ(caption->Text(), "Speichern");
         EXPECT_EQ(caption->Color(), c.Caption);
-        EXPECT_EQ(caption->FontSize(), 15);
-        EXPECT_TRUE(caption->Bold());
+        EXPECT_EQ(caption->Style().Size, 15);
+        EXPECT_TRUE(caption->Style().Bold);
         EXPECT_EQ(caption->Align(), alClient);
         EXPECT_EQ(caption->HAlign(), taCenter);
         EXPECT_FALSE(caption->HitTest());
@@ -164,26 +172,23 @@ TEST(Theme, ButtonsLookByKind) {
     }
 }
 
-TEST(Theme, SetButtonTextChangesOnlyStockButtons) {
+TEST(Theme, ButtonCaptionChangesAndKeepsTheWidth) {
     TKXControl parent;
-    TKXRectangle* button = TKXTheme::CreateButton(&parent, &parent, "Alt", 0, nullptr);
-    TKXTheme::SetButtonText(button, "Neu");
-    EXPECT_EQ(qobject_cast<TKXLabel*>(button->TagObject.data())->Text(), "Neu");
-
-    TKXRectangle plain(&parent);
-    auto* label = new TKXLabel(&plain);
-    label->SetParent(&plain);
-    label->SetText("bleibt");
-    TKXTheme::SetButtonText(&plain, "anders");
-    EXPECT_EQ(label->Text(), "bleibt");
-    TKXTheme::SetButtonText(nullptr, "nichts");
+    auto* button = new TKXButton(&parent, "Alt", TKXTheme::PrimaryButton, "check");
+    const double width = button->Width();
+    button->SetCaption("Neu und länger");
+    EXPECT_EQ(button->Caption(), "Neu und länger");
+    EXPECT_EQ(button->CaptionLabel()->Text(), "Neu und länger");
+    EXPECT_EQ(button->Width(), width);
+    EXPECT_EQ(button->IconName(), "check");
 }
 
 TEST(Theme, CardIsWhiteWithBorderAndRadius) {
     TKXControl parent;
-    TKXRectangle* card = TKXTheme::CreateCard(&parent, &parent);
-    EXPECT_EQ(card->Fill(), TKXTheme::White);
-    EXPECT_EQ(card->Stroke(), TKXTheme::CardBorder);
+    TKXRectangle* card = TKXTheme::CreateCard(&parent);
+    EXPECT_EQ(card->parentWidget(), &parent);
+    EXPECT_EQ(card->Fill(), TKXTheme::Surface);
+    EXPECT_EQ(card->Stroke(), TKXTheme::Border);
     EXPECT_EQ(card->StrokeThickness(), 1);
     EXPECT_EQ(card->Corners(), TKXCornerRadii(16));
 }
