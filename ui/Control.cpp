@@ -1,5 +1,6 @@
 #include "ui/Control.h"
 
+#include "ui/Routines.h"
 #include "ui/Theme.h"
 
 #include <QChildEvent>
@@ -222,7 +223,7 @@ void TKXControl::QueueRealign() {
         this,
         [this] {
             if (FRealignQueued)
-                Realign();
+                RunGuarded(this, "realign", [this] { Realign(); });
         },
         Qt::QueuedConnection);
 }

@@ -91,30 +91,23 @@ void TfrmMain::Confirm(const QString& text, std::function<void()> onOk) {
 void TfrmMain::ConfirmEx(const QString& title, const QString& text, const QString& okText,
                          const QString& cancelText, std::function<void()> onOk) {
     RunGuarded(this, "question", [&] {
-        auto runOk = [this, onOk] {
+        // Above a dialog page the question gets a layer of its own, so that the dialog stays.
+        const bool layered = FOverlay && FOverlayPage;
+        TKXRectangle* panel =
+            layered ? CreateConfirmLayerPanel()
+                    : ShowOverlay(TKXTheme::Overlay.ConfirmWidth, TKXTheme::Overlay.ConfirmHeight);
+        auto close = [this, layered] {
+            if (layered)
+                CloseConfirm();
+            else
+                CloseOverlay();
+        };
+        auto answerOk = [this, close, onOk] {
+            close();
             if (onOk)
                 RunGuarded(this, "question answer", onOk);
         };
-        if (FOverlay && FOverlayPage) {
-            // Above a dialog page the question gets a layer of its own, so that the dialog stays.
-            TKXRectangle* panel = CreateConfirmLayerPanel();
-            BuildConfirm(
-                panel, title, text, okText, cancelText,
-                [this, runOk] {
-                    CloseConfirm();
-                    runOk();
-                },
-                [this] { CloseConfirm(); });
-            return;
-        }
-        TKXRectangle* panel = ShowOverlay(TKXTheme::Overlay.ConfirmWidth, TKXTheme::Overlay.ConfirmHeight);
-        BuildConfirm(
-            panel, title, text, okText, cancelText,
-            [this, runOk] {
-                CloseOverlay();
-                runOk();
-            },
-            [this] { CloseOverlay(); });
+        BuildConfirm(panel, title, text, okText, cancelText, answerOk, close);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/ScrollBox.h"
 
+#include "ui/Routines.h"
 #include "ui/Theme.h"
 
 #include <QEnterEvent>
@@ -107,8 +108,9 @@ TKXScrollBar* TKXScrollBar::Attach(TKXScrollBox* box, QWidget* parent, double wi
     bar->SetWidth(width);
     bar->SetHitTest(true);
     // Qt signals reach every listener, so the box's other listeners keep theirs.
-    connect(box, &TKXScrollBox::ViewportChanged, bar, qOverload<>(&QWidget::update));
-    connect(box, &TKXScrollBox::ContentChanged, bar, qOverload<>(&QWidget::update));
+    const auto repaint = [bar](QObject*) { bar->update(); };
+    Listen(box, &TKXScrollBox::ViewportChanged, bar, repaint);
+    Listen(box, &TKXScrollBox::ContentChanged, bar, repaint);
     return bar;
 }
 

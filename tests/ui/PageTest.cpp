@@ -1,12 +1,53 @@
 #include "tests/ui/ShellFixture.h"
+#include "ui/KitBuilders.h"
 #include "ui/Routines.h"
 #include "ui/Theme.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace kx;
 using namespace kx::test;
+
+namespace {
+
+// A page of many controls whose buttons rebuild it, or leave it, from their own click handlers.
+class TManyPage : public TKXPage {
+public:
+    using TKXPage::TKXPage;
+
+    void BuildContent() override {
+        ++Builds;
+        ClearHeaderActions();
+        AddHeaderAction(
+            "check", "Oben neu", [this](QObject*) { Rebuild(); }, true);
+        auto* grid = new TKXGrid(FBody);
+        for (int i = 0; i < 8; ++i)
+            TKXKit::Empty(grid, "car", "Kachel", "Ein Text", "Neu", [](QObject*) {});
+        for (int i = 0; i < 40; ++i) {
+            auto* card = new TKXCard(FBody);
+            TKXKit::Text(card, QStringLiteral("Karte %1").arg(i), TKXTheme::SectionTitle);
+            TKXKit::Text(card, "Ein längerer Text, der in der Karte umbricht.", TKXTheme::Body);
+            TKXControl* row = TKXKit::Row(card, TKXTheme::ButtonHeight);
+            TKXKit::Button(row, "Neu aufbauen", TKXTheme::PrimaryButton, [this](QObject*) {
+                Rebuild();
+            })->SetAlign(alLeft);
+            TKXKit::Button(
+                row, "Weg", TKXTheme::OutlineButton,
+                [this](QObject*) { Shell()->Navigate("t_page", QString()); }, "close")
+                ->SetAlign(alRight);
+        }
+    }
+
+    int Builds = 0;
+};
+
+qsizetype ControlsIn(QWidget* root) {
+    return root->findChildren<TKXControl*>().size();
+}
+
+} // namespace
 
 TEST(PageColumn, CentredAndNeverWiderThanItsMaximum) {
     struct TRow {
@@ -112,6 +153,51 @@ TEST_F(PageInShell, HeaderActionsCarryIconAndStyleAndWaitForTheShell) {
     Window().Navigate("t_page", QString());
     Flush();
     EXPECT_TRUE(kept.isNull());
+}
+
+TEST_F(PageInShell, PagesWithManyControlsAreBuiltRebuiltAndFreed) {
+    RegisterPage("t_many", [](QWidget* parent) { return new TManyPage(parent); });
+    Start();
+    Window().Navigate("t_page", QString());
+    Flush();
+    const qsizetype baseline = ControlsIn(&Window());
+    const qsizetype windows = QApplication::topLevelWidgets().size();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Window().Navigate("t_many", QString());
+        QPointer<TManyPage> page = dynamic_cast<TManyPage*>(Window().TopPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_GT(ControlsIn(page), 400);
+        QPointer<TKXButton> old = FindButton(page, "Neu aufbauen");
+        QPointer<TKXButton> oldAction = page->Actions().front().data();
+        page->Rebuild();
+        page->Rebuild();
+        Flush();
+        EXPECT_TRUE(old.isNull());
+        EXPECT_TRUE(oldAction.isNull());
+
+        // Handlers that rebuild the page they run on: their buttons go once the click is over.
+        QPointer<TKXButton> clicked = FindButton(page, "Neu aufbauen");
+        ClickButton(page, "Neu aufbauen");
+        EXPECT_TRUE(clicked.isNull());
+        QPointer<TKXButton> action = page->Actions().front().data();
+        action->Click();
+        Flush();
+        EXPECT_TRUE(action.isNull());
+        EXPECT_EQ(page->Builds, 5);
+
+        Window().Push("t_many", QString());
+        Window().Pop();
+        Flush();
+        EXPECT_EQ(Window().TopPage(), page.data());
+
+        // A handler that leaves its page frees the page with everything on it.
+        ClickButton(page, "Weg");
+        EXPECT_TRUE(page.isNull());
+        EXPECT_EQ(Stack(), QStringList{"t_page"});
+        EXPECT_EQ(ControlsIn(&Window()), baseline);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windows); // no header action left behind
+    }
 }
 
 TEST(Page, WithoutShellIsNotMobile) {

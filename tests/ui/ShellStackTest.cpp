@@ -1,7 +1,9 @@
 #include "catalog/App.h"
+#include "core/Lang.h"
 #include "tests/ui/ShellFixture.h"
 #include "ui/KitBuilders.h"
 #include "ui/MainPlaceholder.h"
+#include "ui/Routines.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -172,6 +174,25 @@ TEST_F(ShellStack, FailuresOfPageCodeBecomeErrorToasts) {
     EXPECT_EQ(Window().Overlay(), nullptr);
     Window().Push("t_edit", QString());
     EXPECT_EQ(Stack(), (QStringList{"t_page", "t_edit"}));
+}
+
+TEST_F(ShellStack, FailuresAtEveryEdgeShowInTheUiLanguage) {
+    StartWith({"t_page"});
+    SetLanguage("en");
+    TTestPage* page = TopTestPage();
+    page->AddHeaderAction(
+            "", "Los", [](QObject*) { throw EKXError(QStringLiteral("Änderungen verwerfen?")); }, true)
+        ->Click();
+    EXPECT_EQ(VisibleTexts(Window().ToastControl()), QStringList{"Discard changes?"});
+
+    QueueToMain(page->Body(), [] { throw EKXError(QStringLiteral("Weiter bearbeiten")); });
+    Flush();
+    EXPECT_EQ(VisibleTexts(Window().ToastControl()), QStringList{"Keep editing"});
+
+    // Without a context that leads to a shell the failure is only logged.
+    QueueToMain(nullptr, [] { throw EKXError(QStringLiteral("Verwerfen")); });
+    Flush();
+    EXPECT_EQ(VisibleTexts(Window().ToastControl()), QStringList{"Keep editing"});
 }
 
 TEST(PageRegistry, LaterRegistrationWinsAndUnknownRoutesHaveNone) {
