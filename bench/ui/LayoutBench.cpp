@@ -19,14 +19,11 @@ void BuildBody(TKXStack& body, int cards) {
     body.BeginUpdate();
     for (int i = 0; i < cards; ++i) {
         auto* card = new TKXCard(&body);
-        card->SetParent(&body);
         auto* title = new TKXText(card);
-        title->SetStyle(TKXTheme::FontSection, TKXTheme::Navy, true, true);
+        title->SetStyle(TKXTheme::SectionTitle);
         title->SetText(QStringLiteral("Karte %1").arg(i + 1));
-        title->SetParent(card);
         auto* text = new TKXText(card);
         text->SetText(KParagraph);
-        text->SetParent(card);
     }
     body.EndUpdate();
 }
@@ -51,7 +48,7 @@ void BM_TextHeight(benchmark::State& state) {
     double width = 200;
     for (auto _ : state) {
         width = width > 600 ? 200 : width + 7;
-        benchmark::DoNotOptimize(TextHeight(KParagraph, 15, false, width));
+        benchmark::DoNotOptimize(TextHeight(KParagraph, TKXTheme::Body, width));
     }
 }
 BENCHMARK(BM_TextHeight)->Unit(benchmark::kMicrosecond);
