@@ -194,6 +194,13 @@ void RebuildTable(TKXStore& store, const QString& table, const QString& createTe
         store.Exec(index);
 }
 
+// Lookup indexes that no stored file depends on, so they need no schema step: a program of the same
+// schema version reads a file with or without them. Made again on every start when missing.
+const char* const KLookupIndexes[] = {
+    // Whether a due date of a recurring cost is booked, and the figures of a series' entries.
+    "CREATE INDEX IF NOT EXISTS ix_entry_series ON entry(series_id, date)",
+};
+
 void RunStepInTransaction(TKXStore& store, int step) {
     RunInTransaction(store, [&] {
         RunMigrationStep(store, step);
@@ -290,6 +297,8 @@ void MigrateSchemaTo(TKXStore& store, int target) {
     try {
         while (version < target)
             RunStepInTransaction(store, ++version);
+        if (version >= KSchemaVersion)
+            ExecAll(store, KLookupIndexes);
     } catch (...) {
         RestoreForeignKeys(store);
         throw;

@@ -16,7 +16,8 @@ inline constexpr int KSchemaVersion = 8;
 void MigrateSchema(TKXStore& store);
 
 // Applies the missing steps up to target, each in its own transaction, recording meta "schema" and
-// "schema_updated" with every step. Holds the store lock throughout, with foreign keys off during the
+// "schema_updated" with every step; at the program's version it then adds the lookup indexes that
+// are not part of a schema step when they are missing. Holds the store lock throughout, with foreign keys off during the
 // steps and on again afterwards (also after a failure). The store must be open.
 // Raises EKXStore "Datenbank ist neuer (Schema v) als das Programm (Schema 8). ..." for a database of a
 // newer version (nothing is changed), and passes on the error of a failing step after rolling that

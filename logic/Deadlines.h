@@ -47,6 +47,17 @@ QString ReminderDisplayTitle(const QString& key, const QString& storedTitle, boo
 // A standard title is stored as the German name; an own title trimmed.
 QString ReminderStoredTitle(const QString& key, const QString& title);
 
+// ---- Calendar dates of deadlines ----------------------------------------------------------------
+
+// The end of the insurance-plate year (1 March to the end of February) that date lies in: the last
+// day of February of its year for January and February, else of the following year.
+TDate InsurancePlateYearEnd(TDate date);
+// The date of month and day in today's year (a day the month lacks becomes its last day); when that
+// lies before today, the same in the next year.
+TDate NextFixedDate(int month, int day, TDate today);
+// The last day of that month.
+TDate MonthEnd(int year, int month);
+
 // ---- Due states ---------------------------------------------------------------------------------
 
 // Whole days from b to a (a - b).

@@ -110,6 +110,24 @@ TKXCostGroup CostGroupOf(const QString& topKey, TKXEntryKind kind, const QString
 // first) with its id in counterId; ckNone and an empty id without vehicle or counter.
 TKXCounterKind MainCounterOf(TKXRepo& repo, const TKXVehicle* vehicle, QString& counterId);
 
+// ---- Reminders from deadline templates (InsightsReminders.cpp) ----------------------------------
+
+// The templates of the vehicle's type and country that the vehicle can still use, in table order:
+// without those of its open reminders, the season templates only when both season months are set,
+// the GHG quota only when every one of its (at least one) tanks is electric. Empty without vehicle.
+std::vector<TKXDeadlineTemplate> SuggestedTemplates(TKXRepo& repo, const TKXVehicle* vehicle,
+                                                    TKXCountry country);
+// A new, unsaved reminder from a template with its first due date (and due counter) at today; note
+// receives the guidance to show with it (the inspection rule and its note for dl.hu and dl.sp, else
+// the template's note). Repository errors pass to the caller.
+TKXReminder ReminderFromTemplate(TKXRepo& repo, const TKXVehicle* vehicle, const TKXDeadlineTemplate& tmpl,
+                                 bool english, QString& note, TDate today);
+// Marks the reminder done at doneDate and, when it repeats, saves its follow-up with the next due
+// date or counter, both in one transaction. Returns the follow-up's id; empty (and nothing written
+// but the done mark) without follow-up, and empty with nothing written for a missing, deleted or
+// already done reminder. Announces nothing; must not be called inside an open transaction.
+QString CompleteReminder(TKXRepo& repo, const QString& reminderId, TDate doneDate);
+
 // The years with live entries of the vehicle, newest first.
 std::vector<int> EntryYears(TKXRepo& repo, const QString& vehicleId);
 

@@ -93,9 +93,9 @@ TEST_F(MigrateFixture, EmptyDatabaseReachesVersion8WithTheWholeSchema) {
     EXPECT_EQ(Names(Store, "table"), expectedTables);
 
     const QStringList expectedIndexes{
-        "ix_attachment_owner",   "ix_catalog_item_cat",    "ix_counter_vehicle",  "ix_entry_import",
-        "ix_entry_vehicle_date", "ix_farm_move_tank_date", "ix_reminder_vehicle", "ix_service_item_entry",
-        "ix_sync_outbox_row",    "ix_sync_row_hlc",        "ix_tank_vehicle"};
+        "ix_attachment_owner",   "ix_catalog_item_cat",   "ix_counter_vehicle",     "ix_entry_import",
+        "ix_entry_series",       "ix_entry_vehicle_date", "ix_farm_move_tank_date", "ix_reminder_vehicle",
+        "ix_service_item_entry", "ix_sync_outbox_row",    "ix_sync_row_hlc",        "ix_tank_vehicle"};
     EXPECT_EQ(Names(Store, "index"), expectedIndexes);
 
     QStringList triggers = Names(Store, "trigger");
@@ -107,6 +107,25 @@ TEST_F(MigrateFixture, EmptyDatabaseReachesVersion8WithTheWholeSchema) {
 
     EXPECT_EQ(Columns(Store, "vehicle").size(), 84);
     EXPECT_EQ(Columns(Store, "entry").size(), 24);
+}
+
+TEST_F(MigrateFixture, LookupIndexComesBackOnASchema8FileWithoutANewVersion) {
+    MigrateSchema(Store);
+    Store.Exec("DROP INDEX ix_entry_series"); // a file of a program without the index
+    Store.SetMeta("schema_updated", "before");
+    MigrateSchema(Store);
+    EXPECT_TRUE(Names(Store, "index").contains("ix_entry_series"));
+    EXPECT_EQ(Store.GetMeta("schema", ""), "8");
+    EXPECT_EQ(Store.GetMeta("schema_updated", ""), "before");
+
+    // The booked-date check of recurring costs searches the index instead of every entry.
+    QString plan;
+    auto query = Store.NewQuery("EXPLAIN QUERY PLAN SELECT EXISTS (SELECT 1 FROM entry WHERE series_id = :s "
+                                "AND date = :d)");
+    query->SetParams({"s", "2025-01-01"});
+    for (query->Open(); !query->Eof(); query->Next())
+        plan += query->Str("detail") + "\n";
+    EXPECT_TRUE(plan.contains("USING COVERING INDEX ix_entry_series")) << plan.toStdString();
 }
 
 TEST_F(MigrateFixture, IntegerColumnsBecomeBigintAndKeep64BitAmounts) {
