@@ -199,6 +199,10 @@ void RebuildTable(TKXStore& store, const QString& table, const QString& createTe
 const char* const KLookupIndexes[] = {
     // Whether a due date of a recurring cost is booked, and the figures of a series' entries.
     "CREATE INDEX IF NOT EXISTS ix_entry_series ON entry(series_id, date)",
+    // The entries that name a contact, holding what the contact figures read (a third of all entries
+    // name one), so that counting, summing and the recent contacts need not visit the entry rows.
+    "CREATE INDEX IF NOT EXISTS ix_entry_contact ON entry(contact_id, deleted, vehicle_id, date, amount, "
+    "created_at) WHERE contact_id IS NOT NULL",
 };
 
 void RunStepInTransaction(TKXStore& store, int step) {

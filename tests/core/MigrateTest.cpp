@@ -93,9 +93,10 @@ TEST_F(MigrateFixture, EmptyDatabaseReachesVersion8WithTheWholeSchema) {
     EXPECT_EQ(Names(Store, "table"), expectedTables);
 
     const QStringList expectedIndexes{
-        "ix_attachment_owner",   "ix_catalog_item_cat",   "ix_counter_vehicle",     "ix_entry_import",
-        "ix_entry_series",       "ix_entry_vehicle_date", "ix_farm_move_tank_date", "ix_reminder_vehicle",
-        "ix_service_item_entry", "ix_sync_outbox_row",    "ix_sync_row_hlc",        "ix_tank_vehicle"};
+        "ix_attachment_owner", "ix_catalog_item_cat",   "ix_counter_vehicle",    "ix_entry_contact",
+        "ix_entry_import",     "ix_entry_series",       "ix_entry_vehicle_date", "ix_farm_move_tank_date",
+        "ix_reminder_vehicle", "ix_service_item_entry", "ix_sync_outbox_row",    "ix_sync_row_hlc",
+        "ix_tank_vehicle"};
     EXPECT_EQ(Names(Store, "index"), expectedIndexes);
 
     QStringList triggers = Names(Store, "trigger");
@@ -111,10 +112,12 @@ TEST_F(MigrateFixture, EmptyDatabaseReachesVersion8WithTheWholeSchema) {
 
 TEST_F(MigrateFixture, LookupIndexComesBackOnASchema8FileWithoutANewVersion) {
     MigrateSchema(Store);
-    Store.Exec("DROP INDEX ix_entry_series"); // a file of a program without the index
+    Store.Exec("DROP INDEX ix_entry_series"); // a file of a program without the indexes
+    Store.Exec("DROP INDEX ix_entry_contact");
     Store.SetMeta("schema_updated", "before");
     MigrateSchema(Store);
     EXPECT_TRUE(Names(Store, "index").contains("ix_entry_series"));
+    EXPECT_TRUE(Names(Store, "index").contains("ix_entry_contact"));
     EXPECT_EQ(Store.GetMeta("schema", ""), "8");
     EXPECT_EQ(Store.GetMeta("schema_updated", ""), "before");
 
