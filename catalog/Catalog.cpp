@@ -156,7 +156,7 @@ public:
 
     std::vector<TKXCatalogItem> Build() {
         FResult.reserve(FItems.size());
-        Emit(FRoots, 0);
+        Emit(FRoots);
         return std::move(FResult);
     }
 
@@ -216,17 +216,38 @@ private:
         return x.Id < y.Id;
     }
 
-    void Emit(const std::vector<int>& list, int level) {
-        std::vector<int> candidates = Candidates(list, level);
-        std::stable_sort(candidates.begin(), candidates.end(), [this](int a, int b) { return Before(a, b); });
-        for (const int position : candidates) {
+    // One sibling group on the walk: its candidates in effective order and the next one to emit.
+    struct TGroup {
+        std::vector<int> Ordered;
+        size_t Next = 0;
+    };
+
+    TGroup Group(const std::vector<int>& list, int level) {
+        TGroup group{Candidates(list, level)};
+        std::stable_sort(group.Ordered.begin(), group.Ordered.end(),
+                         [this](int a, int b) { return Before(a, b); });
+        return group;
+    }
+
+    // Depth first with a stack of its own: a file can nest items as deeply as it likes, and a
+    // recursion per level would overflow the call stack long before the heap runs short.
+    void Emit(const std::vector<int>& roots) {
+        std::vector<TGroup> open;
+        open.push_back(Group(roots, 0));
+        while (!open.empty()) {
+            TGroup& group = open.back();
+            if (group.Next == group.Ordered.size()) {
+                open.pop_back();
+                continue;
+            }
+            const int position = group.Ordered[group.Next++];
             if (FEmitted[position])
                 continue;
             FEmitted[position] = true;
             FResult.push_back(std::move(FItems[position])); // each item is emitted once, then never read
-
+            // The children's level is the depth of their group; group is not used after the push.
             if (!FChildren[position].empty())
-                Emit(FChildren[position], level + 1);
+                open.push_back(Group(FChildren[position], static_cast<int>(open.size())));
         }
     }
 

@@ -1,6 +1,7 @@
 #include "catalog/Catalog.h"
 #include "tests/catalog/CatalogFixture.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -193,6 +194,32 @@ TEST(CatalogItems, OrphansStandAtTheTopLevel) {
     for (const TKXCatalogItem& item : list)
         EXPECT_EQ(item.Level, 0) << item.Id.toStdString();
     EXPECT_EQ(db.Ids("t"), QStringList({"a", "b", "c"})) << "a loop has no root and is not listed";
+}
+
+// A catalog file may nest its items as deeply as it likes. The list is built on a thread with a small
+// stack, so that a walk that recursed per level would fail here for certain.
+TEST(CatalogItems, AVeryDeepChainIsListedWithoutRecursion) {
+    TCatalogDb db;
+    db.AddTestCatalog();
+    constexpr int KLevels = 50000;
+    db.Store().Exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < :last) "
+                    "INSERT INTO catalog_item (id, catalog, parent_id, name_de, sort, is_system, created_at, "
+                    "updated_at) SELECT 'c' || i, 't', CASE WHEN i > 0 THEN 'c' || (i - 1) END, 'N' || i, 0, "
+                    "0, '2025-01-01T00:00:00Z', '2025-01-01T00:00:00Z' FROM n",
+                    {KLevels - 1});
+
+    std::vector<TKXCatalogItem> list;
+    std::unique_ptr<QThread> thread(
+        QThread::create([&] { list = db.Catalog().Items("t", "", "", false, false); }));
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    ASSERT_TRUE(thread->wait());
+
+    ASSERT_EQ(list.size(), size_t{KLevels});
+    for (int level : {0, 1, KLevels / 2, KLevels - 1}) {
+        EXPECT_EQ(list[level].Id, "c" + QString::number(level));
+        EXPECT_EQ(list[level].Level, level);
+    }
 }
 
 TEST(AppliesTo, MatchesEveryForm) {
