@@ -124,6 +124,18 @@ int64_t IntegerOf(const QJsonObject& object, const char* key) {
     return ok ? number : 0;
 }
 
+// The integer of a key that must be one when it is given: false for a value that is there but does not
+// read as an integer ("2x", 1.9, true). A missing key or null is 0.
+bool StrictIntegerOf(const QJsonObject& object, const char* key, int64_t& number) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    number = 0;
+    if (value.isUndefined() || value.isNull())
+        return true;
+    bool ok = false;
+    number = TextOf(object, key).toLongLong(&ok);
+    return ok;
+}
+
 // true/false as they are; a number or text that reads as a non-zero integer is true.
 bool FlagOf(const QJsonObject& object, const char* key) {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -228,8 +240,9 @@ void TKXCatalog::ImportOverrides(const QJsonArray& overrides, const QString& now
                              0) == 0)
             continue;
         // Only the three scopes the lists read exist; any other row would be dead weight carried along.
-        const int64_t scope = IntegerOf(row, "scope");
-        if (scope < 0 || scope > 2)
+        // A scope that is no integer must not fall back to 0, which would hide the item everywhere.
+        int64_t scope = 0;
+        if (!StrictIntegerOf(row, "scope", scope) || scope < 0 || scope > 2)
             continue;
         const QJsonValue sort = row.value(QLatin1String("sort"));
         const TOverrideValues values{FlagOf(row, "hidden"),

@@ -148,6 +148,27 @@ TEST(CatalogFile, ImportSkipsWhatItCannotUse) {
               "energy.e5:0:100:12: Super  energy.e10:0:100:null: energy.diesel:1:001:null:");
 }
 
+// A scope read leniently as 0 would hide the item in every list; such rows are skipped instead.
+TEST(CatalogFile, OverridesWhoseScopeIsNoIntegerAreSkipped) {
+    TCatalogDb db;
+    const QString overrides = R"({"item_id":"energy.e5","scope":"2x","scope_id":"v1","hidden":true},)"
+                              R"({"item_id":"energy.e10","scope":1.9,"scope_id":"vt.car","hidden":true},)"
+                              R"({"item_id":"energy.lpg","scope":true,"hidden":true},)"
+                              R"({"item_id":"energy.cng","scope":"","hidden":true},)"
+                              R"({"item_id":"energy.diesel","scope":2.0,"scope_id":"v1","hidden":true},)"
+                              R"({"item_id":"energy.ac","hidden":true})";
+    db.Catalog().ImportOwnJson(Wrap("", overrides));
+
+    EXPECT_EQ(db.Store().ScalarStr("SELECT GROUP_CONCAT(item_id || ':' || scope, ' ') FROM "
+                                   "(SELECT * FROM catalog_override ORDER BY rowid)",
+                                   {}, ""),
+              "energy.diesel:2 energy.ac:0")
+        << "a whole number written as 2.0 is 2, and a missing scope is the global one";
+    const QStringList listed = db.Ids("energy");
+    for (const char* id : {"energy.e5", "energy.e10", "energy.lpg", "energy.cng"})
+        EXPECT_TRUE(listed.contains(id)) << id;
+}
+
 TEST(CatalogFile, ImportedParentThatWouldCloseALoopBecomesTopLevel) {
     TCatalogDb db;
     db.AddTestCatalog();
