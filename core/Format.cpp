@@ -210,7 +210,10 @@ QString ConsumptionUnitText(TKXCounterKind kind, TKXEnergyUnit unit) {
 QString FormatConsumption(TKXCounterKind kind, TKXEnergyUnit unit, double value) {
     if (!(value > 0))
         return EmptyMark();
-    return FormatNumberLocalized(1, value) + QLatin1Char(' ') + ConsumptionUnitText(kind, unit);
+    // Miles per gallon is the reciprocal of gallons per mile: 4 gal/100 mi are 25 mpg.
+    const bool milesPerGallon = kind == ckMiles && (unit == euGallonUS || unit == euGallonUK);
+    const double shown = milesPerGallon ? 100.0 / value : value;
+    return FormatNumberLocalized(1, shown) + QLatin1Char(' ') + ConsumptionUnitText(kind, unit);
 }
 
 QString FormatDateOrDash(TDate date) {
@@ -346,8 +349,10 @@ bool TryParseMoney(const QString& text, Currency& amount) {
         return false;
     // nearbyint rounds ties to even in the default rounding mode.
     const double raw = std::nearbyint(value * 10000.0);
-    // Beyond +-2^63 the conversion to the raw integer would be undefined.
-    if (!(std::fabs(raw) < 9.2e18))
+    // What the money type cannot hold is refused here, so the field shows its message; from 2^63 on
+    // the conversion to the raw integer would also be undefined.
+    constexpr double KRawLimit = 9223372036854775808.0; // 2^63
+    if (!(std::fabs(raw) < KRawLimit))
         return false;
     amount = Currency::FromRaw(static_cast<int64_t>(raw));
     return true;

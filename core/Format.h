@@ -37,7 +37,8 @@ QString FormatCounter(TKXCounterKind kind, double reading);
 QString FormatQuantity(TKXEnergyUnit unit, int decimals, double quantity);
 // "l/100 km", "kWh/100 km", "l/h", "l/100 mi", or "mpg" for miles with gallons.
 QString ConsumptionUnitText(TKXCounterKind kind, TKXEnergyUnit unit);
-// One decimal and the unit; the dash for a value of 0 or less.
+// The value per 100 distance units (per hour for hours) with one decimal and the unit; under "mpg" the
+// value is shown as miles per gallon (100 / value). The dash for a value of 0 or less.
 QString FormatConsumption(TKXCounterKind kind, TKXEnergyUnit unit, double value);
 QString FormatDateOrDash(TDate date);
 QString ShortMonthName(int month); // month clamped to 1..12
@@ -62,7 +63,8 @@ bool IsElectricEnergy(const QString& energyId);
 // and the active language. False for an empty, unreadable or non-finite text (value untouched).
 bool TryParseAmount(const QString& text, double& value);
 // TryParseAmount as money: the value times 10,000, rounded to the nearest raw unit (ties to even).
-// False, and the amount 0, when the text is unreadable or beyond the range of an amount.
+// False, and the amount 0, when the text is unreadable or beyond the range of an amount (about
+// 922 trillion, Currency::KMaxRaw / 10,000).
 bool TryParseMoney(const QString& text, Currency& amount);
 
 } // namespace kx

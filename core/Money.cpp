@@ -17,7 +17,9 @@ int64_t RoundToMultiple(int64_t value, int64_t step) {
     const int64_t r = value % step;
     // Compare 2|r| with the step without overflowing: |r| < step, so step - |r| is safe.
     const int64_t absR = r < 0 ? -r : r;
-    if (absR >= step - absR)
+    // The multiple beyond the last one in range does not exist: the value stays at the last one.
+    const int64_t lastQuotient = std::numeric_limits<int64_t>::max() / step;
+    if (absR >= step - absR && (q < 0 ? -q : q) < lastQuotient)
         q += value >= 0 ? 1 : -1;
     return q * step;
 }

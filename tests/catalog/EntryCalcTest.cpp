@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace kx;
 
@@ -120,6 +121,17 @@ TEST(EntryCalc, ServiceTotalRoundsEachMultipliedPosition) {
     items[2].Price = Money(0.005);
     items[2].Quantity = 1; // 0.005 -> 0.01: rounded per position, before adding
     EXPECT_EQ(ServiceItemsTotal(items), Money(58.24));
+}
+
+TEST(EntryCalc, ServiceTotalOfHugePositionsSaturates) {
+    std::vector<TKXServiceItem> items(3);
+    items[0].Price = Money(900'000'000'000'000.0); // the largest amounts a field takes
+    items[1].Price = Money(900'000'000'000'000.0);
+    items[1].Quantity = 1000; // the product saturates
+    items[2].Price = Money(900'000'000'000'000.0);
+    const Currency total = ServiceItemsTotal(items);
+    EXPECT_GT(total, Currency()) << "a wrapped sum turns negative";
+    EXPECT_EQ(total.Raw(), std::numeric_limits<int64_t>::max());
 }
 
 TEST(EntryCalc, LogbookFilterKeysAreCaseSensitive) {

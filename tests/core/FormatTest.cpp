@@ -58,7 +58,11 @@ const TFormatRow KFormatRows[] = {
      "6.5 l/100 km"},
     {"consumption zero", [] { return FormatConsumption(ckKm, euLiter, 0); }, "–", "–"},
     {"consumption negative", [] { return FormatConsumption(ckKm, euLiter, -1); }, "–", "–"},
-    {"consumption mpg", [] { return FormatConsumption(ckMiles, euGallonUS, 31.24); }, "31,2 mpg", "31.2 mpg"},
+    // Consumption comes per 100 miles; under "mpg" it shows as miles per gallon.
+    {"consumption mpg", [] { return FormatConsumption(ckMiles, euGallonUS, 4); }, "25,0 mpg", "25.0 mpg"},
+    {"consumption mpg UK", [] { return FormatConsumption(ckMiles, euGallonUK, 3); }, "33,3 mpg", "33.3 mpg"},
+    {"consumption miles litres", [] { return FormatConsumption(ckMiles, euLiter, 9.5); }, "9,5 l/100 mi",
+     "9.5 l/100 mi"},
     {"consumption mpg imperial", [] { return ConsumptionUnitText(ckMiles, euGallonUK); }, "mpg", "mpg"},
     {"consumption miles litres", [] { return ConsumptionUnitText(ckMiles, euLiter); }, "l/100 mi",
      "l/100 mi"},
@@ -202,6 +206,32 @@ TEST_F(FormatTest, TryParseMoneyRoundsToRawUnits) {
     amount = Currency::Units(5);
     EXPECT_FALSE(TryParseMoney("1e300", amount)) << "beyond the range of an amount";
     EXPECT_EQ(amount.Raw(), 0);
+}
+
+// A field takes what the money type holds and refuses the rest; what it took is shown as typed.
+TEST_F(FormatTest, TryParseMoneyTakesTheWholeRangeOfAnAmountAndNoMore) {
+    struct TCase {
+        const char* Text;
+        bool Taken;
+    } const cases[] = {
+        {"922.337.203.685.477", true},
+        {"-922.337.203.685.477", true},
+        {"922.337.203.685.478", false},
+        {"-922.337.203.685.478", false},
+        {"1e16", false},
+        {"10.000.000.000.000.000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Currency amount;
+        EXPECT_EQ(TryParseMoney(c.Text, amount), c.Taken);
+        if (c.Taken) {
+            EXPECT_EQ(FormatMoneyWhole(amount, "EUR"), QString::fromUtf8(c.Text) + " €");
+        }
+    }
+    const Currency max = Currency::FromRaw(std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(FormatMoneyWhole(max, "EUR"), "922.337.203.685.477 €") << "rounding must not leave the range";
+    EXPECT_EQ(FormatMoney(max, "EUR"), "922.337.203.685.477,58 €");
 }
 
 } // namespace

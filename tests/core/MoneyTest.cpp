@@ -41,6 +41,53 @@ TEST(Money, RoundToMultipleTiesAwayFromZero) {
     }
 }
 
+// Totals of huge amounts (a saturated product, a typed amount at the end of the range) must keep their
+// size and sign: a wrapped sum would turn a huge service total negative.
+TEST(Money, SumsDifferencesAndNegationSaturate) {
+    constexpr int64_t max = std::numeric_limits<int64_t>::max();
+    constexpr int64_t min = std::numeric_limits<int64_t>::min();
+    struct TCase {
+        const char* Name;
+        Currency Result;
+        int64_t Expected;
+    } const cases[] = {
+        {"max + max", Raw(max) + Raw(max), max},
+        {"max + 1", Raw(max) + Raw(1), max},
+        {"min + -1", Raw(min) + Raw(-1), min},
+        {"min + min", Raw(min) + Raw(min), min},
+        {"max + min", Raw(max) + Raw(min), -1},
+        {"max - -1", Raw(max) - Raw(-1), max},
+        {"min - 1", Raw(min) - Raw(1), min},
+        {"0 - min", Raw(0) - Raw(min), max},
+        {"-1 - max", Raw(-1) - Raw(max), min},
+        {"ordinary", Raw(12345) - Raw(345) + Raw(-20000), -8000},
+        {"-min", -Raw(min), max},
+        {"-max", -Raw(max), -max},
+        {"units beyond the range", Currency::Units(max / 1000), max},
+        {"negative units beyond the range", Currency::Units(-(max / 1000)), min},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Result.Raw(), c.Expected);
+    }
+    Currency total = Raw(max - 5);
+    total += Raw(10);
+    EXPECT_EQ(total.Raw(), max);
+    total = Raw(min + 5);
+    total -= Raw(10);
+    EXPECT_EQ(total.Raw(), min);
+}
+
+TEST(Money, RoundingAtTheEndOfTheRangeStaysInside) {
+    constexpr int64_t max = std::numeric_limits<int64_t>::max();
+    constexpr int64_t min = std::numeric_limits<int64_t>::min();
+    EXPECT_EQ(RoundToMultiple(max, 10000), max / 10000 * 10000) << "the next multiple lies beyond";
+    EXPECT_EQ(RoundToMultiple(min, 10), min / 10 * 10);
+    EXPECT_EQ(RoundCurrency(Raw(max), 0).Raw(), max / 10000 * 10000);
+    EXPECT_EQ(MulCurrency(Raw(max), 1000).Raw(), max / 100 * 100) << "products saturate";
+    EXPECT_EQ(MulCurrency(Raw(max), -1000).Raw(), -(max / 100 * 100));
+}
+
 TEST(Money, RoundCurrencyToDecimals) {
     struct TCase {
         int64_t Amount;
