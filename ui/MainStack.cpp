@@ -62,16 +62,20 @@ void TfrmMain::GuardLeave(std::function<void()> action, bool allPages) {
         RunGuarded(this, "leave", action);
         return;
     }
-    // Only the pages this question is about lose their flags: a lower editor that was not asked
-    // about keeps its edits and is asked about when it is left itself.
+    // Only the pages this question is about lose their flags, and only once the action has really
+    // removed them: a page that vetoes its removal, or the page under a closed dialog, keeps its
+    // edits and is asked about again when it is left.
     std::vector<QPointer<TKXPage>> covered = CoveredPages(allPages);
     ConfirmEx(Tr("Änderungen verwerfen?"), Tr("Deine Eingaben auf dieser Seite sind noch nicht gespeichert."),
               Tr("Verwerfen"), Tr("Weiter bearbeiten"), [this, covered, action] {
+                  action();
                   for (const QPointer<TKXPage>& page : covered) {
-                      if (page)
+                      const bool kept =
+                          page && (page == FOverlayPage ||
+                                   std::find(FPages.begin(), FPages.end(), page) != FPages.end());
+                      if (page && !kept)
                           page->ClearDirty();
                   }
-                  action();
               });
 }
 

@@ -141,6 +141,53 @@ TEST_F(ShellStack, VetoOfThePageKeepsTheStack) {
     EXPECT_EQ(Window().TopPage(), top);
 }
 
+// "Verwerfen" gives up the edits of the pages that are really left: when the page vetoes, it keeps its
+// edits, and the next way out asks again.
+TEST_F(ShellStack, DiscardedButVetoedEditorIsAskedAboutAgain) {
+    StartWith({"t_page", "t_edit"});
+    TTestPage* editor = TopTestPage();
+    EditIn(editor);
+    editor->Leave = false;
+    for (const char* way : {"navigate", "pop"}) {
+        SCOPED_TRACE(way);
+        if (QLatin1String(way) == QLatin1String("pop"))
+            Window().Pop();
+        else
+            Window().Navigate("t_page", QString());
+        ClickButton(Window().Overlay(), KDiscard);
+        EXPECT_EQ(Stack(), (QStringList{"t_page", "t_edit"}));
+        EXPECT_TRUE(editor->Dirty());
+    }
+
+    editor->Leave = true;
+    Window().Navigate("t_page", QString());
+    ASSERT_NE(Window().Overlay(), nullptr) << "the editor must not be replaced without a question";
+    ClickButton(Window().Overlay(), KKeep);
+    EXPECT_EQ(Window().TopPage(), editor);
+    EXPECT_TRUE(editor->Dirty());
+}
+
+// Closing a dialog leaves the dialog alone; the editor under it keeps its edits and its question.
+TEST_F(ShellStack, DiscardingADialogKeepsTheEditsOfThePageBelow) {
+    StartWith({"t_edit"});
+    TTestPage* editor = PageAt(0);
+    EditIn(editor);
+    Window().Navigate("about", QString());
+    QPointer<TKXPage> dialog = Window().DialogPage();
+    ASSERT_FALSE(dialog.isNull());
+    EditIn(dialog.data());
+
+    ClickBackdrop(Window().Overlay());
+    ClickButton(Window().ConfirmLayer(), KDiscard);
+    EXPECT_EQ(Window().DialogPage(), nullptr);
+    EXPECT_TRUE(editor->Dirty());
+
+    Window().Navigate("t_page", QString());
+    ASSERT_NE(Window().Overlay(), nullptr);
+    ClickButton(Window().Overlay(), KKeep);
+    EXPECT_EQ(Stack(), QStringList{"t_edit"});
+}
+
 TEST_F(ShellStack, CaptionFollowsTheTopPageOnly) {
     StartWith({"t_page", "t_edit"});
     EXPECT_EQ(Window().windowTitle(), "Karvex – t_edit");
