@@ -5,6 +5,7 @@
 #include "catalog/EntryCalc.h"
 #include "logic/Series.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
