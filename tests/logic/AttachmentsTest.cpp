@@ -650,8 +650,8 @@ TEST(AttachmentOrientation, ReadsTheExifTagInBothByteOrdersAndRefusesHostileData
         SCOPED_TRACE(row.name);
         EXPECT_EQ(TKXAttachments::ExifOrientation(row.bytes), row.expected);
     }
-    // Every cut of a good picture: the orientation when the entry is whole, else upright; never a read
-    // outside (the sanitizer build watches).
+    // Every cut of a good picture: the orientation when the entry is whole, else upright. Each cut is a
+    // buffer of its own, so a build with AddressSanitizer sees any read past its end.
     const qsizetype whole = good.indexOf(QByteArray("\x12\x01\x03\x00", 4)) + 12;
     for (qsizetype size = 0; size <= good.size(); ++size) {
         const QByteArray cut = good.left(size);
