@@ -3,11 +3,18 @@
 #include "catalog/App.h"
 #include "core/Lang.h"
 #include "pages/Pages.h"
+#include "reports/Texts.h"
+#include "sync/Texts.h"
+#include "ui/Texts.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Explicit registrations: ones made by static initialisers could be dropped by the linker.
+    kx::RegisterReportsTexts();
+    kx::RegisterSyncTexts();
+    kx::RegisterUiTexts();
     kx::RegisterPages();
     int result = 0;
     {

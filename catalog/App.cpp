@@ -53,20 +53,15 @@ void TKXApp::SetCurrent(std::unique_ptr<TKXApp> app) {
 bool TKXApp::Start(QString& error) {
     error.clear();
     try {
-        if (!FStore.IsOpen() && !FStore.Open())
-            throw EKXStore(FStore.LastError());
+        FStore.EnsureOpen();
         MigrateSchema(FStore);
         FCatalog->SyncSystemCatalog(false);
         FSettingsCache.clear();
         kx::SetLanguage(NormalizeLanguage(Setting(KLanguageKey)));
         FStarted = true;
         return true;
-    } catch (const EKXError& e) {
-        error = e.Message();
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
     } catch (...) {
-        error = Tr("Fehler");
+        error = UserMessageOf(std::current_exception());
     }
     return false;
 }
@@ -162,9 +157,7 @@ void TKXApp::Changed(TKXChange change) {
     for (const TKXChangeProc& proc : listeners) {
         try {
             proc(change);
-        } catch (const EKXError& e) {
-            LogListenerFailure(change, e.Message());
-        } catch (const std::exception& e) {
+        } catch (const std::exception& e) { // the program's own errors too: what() is their message
             LogListenerFailure(change, QString::fromUtf8(e.what()));
         } catch (...) {
             LogListenerFailure(change, QStringLiteral("unbekannte Ausnahme"));

@@ -61,8 +61,9 @@ public:
 
     // Opens the store when it is closed, migrates the schema, brings the built-in catalog items up to
     // date, empties the settings cache and applies the saved language (no change is sent). Never
-    // raises: false with the message in error (the store's open error, the refusal of a newer
-    // database ...), Started unchanged. May run again after a restore; the cached current vehicle stays.
+    // raises: false with the user's message in the active language in error ("Datenbank konnte nicht
+    // geöffnet werden: <the engine's message>", the refusal of a newer database ...), Started unchanged. May
+    // run again after a restore; the cached current vehicle stays.
     bool Start(QString& error);
 
     // The stored value through the cache; def when it is missing or empty. Store errors pass on.

@@ -276,14 +276,6 @@ void MarkDefault(std::vector<TKXCatalogItem>& list, const std::array<QString, 3>
     }
 }
 
-const bool KTextsRegistered = [] {
-    RegisterTranslations({
-        "Ein Eintrag kann nicht unter einem seiner eigenen Untereinträge stehen.",
-        "An entry cannot be placed under one of its own sub-entries.",
-    });
-    return true;
-}();
-
 } // namespace
 
 std::span<const TCatalogDef> CatalogDefinitions() {

@@ -2,6 +2,7 @@
 
 #include "catalog/Catalog.h"
 #include "catalog/CatalogInternal.h"
+#include "catalog/Texts.h"
 #include "core/Store.h"
 
 #include <QJsonArray>
@@ -17,6 +18,8 @@ using catalogimpl::TextOrNull;
 namespace {
 
 const QString KFormat = QStringLiteral("kx-catalog");
+const char* const KNotJson = "Ungültige Katalogdatei (kein JSON-Objekt).";
+const char* const KBadFormat = "Ungültige Katalogdatei (Format).";
 
 // ---- writing: keys in a fixed order, so the object is written by hand ------------------------------
 
@@ -147,14 +150,23 @@ bool FlagOf(const QJsonObject& object, const char* key) {
 QJsonObject ParseCatalogFile(const QString& json) {
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
     if (!doc.isObject())
-        throw EKXCatalog(QStringLiteral("Ungültige Katalogdatei (kein JSON-Objekt)."));
+        throw EKXCatalog(QString::fromUtf8(KNotJson));
     const QJsonObject root = doc.object();
     if (TextOf(root, "format") != KFormat)
-        throw EKXCatalog(QStringLiteral("Ungültige Katalogdatei (Format)."));
+        throw EKXCatalog(QString::fromUtf8(KBadFormat));
     return root;
 }
 
 } // namespace
+
+void RegisterCatalogFileTexts() {
+    // clang-format off
+    RegisterErrorTexts({
+        KNotJson, "Invalid catalog file (not a JSON object).",
+        KBadFormat, "Invalid catalog file (format).",
+    });
+    // clang-format on
+}
 
 QString TKXCatalog::ExportOwnJson() {
     TKXStoreLock lock(FStore);

@@ -2,6 +2,7 @@
 
 #include "catalog/Catalog.h"
 #include "catalog/CatalogInternal.h"
+#include "catalog/Texts.h"
 #include "core/Store.h"
 
 #include <QSet>
@@ -13,18 +14,47 @@ using catalogimpl::TrimBlanks;
 
 namespace {
 
-[[noreturn]] void Fail(const QString& message) {
-    throw EKXCatalog(message);
+const char* const KEmptyName = "Der Name darf nicht leer sein.";
+const char* const KUnknownCatalog = "Unbekannter Katalog: %1";
+const char* const KParentNotFound = "Übergeordneter Eintrag nicht gefunden: %1";
+const char* const KSystemUnchangeable = "Systemeinträge können nicht geändert werden (Alias über Overrides).";
+const char* const KItemNotFound = "Eintrag nicht gefunden: %1";
+const char* const KOwnParent = "Ein Eintrag kann nicht sein eigener Elterneintrag sein.";
+const char* const KParentLoop = "Ein Eintrag kann nicht unter einem seiner eigenen Untereinträge stehen.";
+const char* const KSystemUndeletable =
+    "Systemeinträge können nicht gelöscht werden (stattdessen ausblenden).";
+const char* const KBadScope = "Ungültiger Bereich: %1";
+const char* const KScopeIdMissing = "Für Fahrzeugart / Fahrzeug fehlt die Kennung (scope_id).";
+
+[[noreturn]] void Fail(const char* text, QStringList args = {}) {
+    throw EKXCatalog(QString::fromUtf8(text), std::move(args));
 }
 
 QString NameOrFail(const QString& nameDe) {
     const QString name = TrimBlanks(nameDe);
     if (name.isEmpty())
-        Fail(QStringLiteral("Der Name darf nicht leer sein."));
+        Fail(KEmptyName);
     return name;
 }
 
 } // namespace
+
+void RegisterCatalogOwnTexts() {
+    // clang-format off
+    RegisterErrorTexts({
+        KEmptyName, "The name must not be empty.",
+        KUnknownCatalog, "Unknown catalog: %1",
+        KParentNotFound, "Parent entry not found: %1",
+        KSystemUnchangeable, "Built-in entries cannot be changed (use an alias through overrides).",
+        KItemNotFound, "Entry not found: %1",
+        KOwnParent, "An entry cannot be its own parent.",
+        KParentLoop, "An entry cannot be placed under one of its own sub-entries.",
+        KSystemUndeletable, "Built-in entries cannot be deleted (hide them instead).",
+        KBadScope, "Invalid scope: %1",
+        KScopeIdMissing, "The id (scope_id) is missing for the vehicle type / vehicle.",
+    });
+    // clang-format on
+}
 
 bool TKXCatalog::IsOwnItem(const QString& id) {
     return FStore.ScalarInt(
@@ -63,13 +93,13 @@ QString TKXCatalog::AddOwnItem(const QString& catalog, const QString& parentId, 
     TKXStoreLock lock(FStore);
     const QString de = NameOrFail(nameDe);
     if (FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog WHERE key = :k"), {catalog}, 0) == 0)
-        Fail(QStringLiteral("Unbekannter Katalog: ") + catalog);
+        Fail(KUnknownCatalog, {catalog});
     if (!parentId.isEmpty() &&
         FStore.ScalarInt(
             QStringLiteral(
                 "SELECT COUNT(*) FROM catalog_item WHERE id = :i AND catalog = :c AND deleted = 0"),
             {parentId, catalog}, 0) == 0)
-        Fail(QStringLiteral("Übergeordneter Eintrag nicht gefunden: ") + parentId);
+        Fail(KParentNotFound, {parentId});
     // Behind siblings numbered 10, 20, 30 ...; among siblings that all have 0 (the makes) the new item
     // keeps 0 and is ordered by name.
     const int64_t maxSort = FStore.ScalarInt(
@@ -95,14 +125,14 @@ void TKXCatalog::UpdateOwnItem(const QString& id, const QString& parentId, const
                                const QString& icon) {
     TKXStoreLock lock(FStore);
     if (IsSystemItem(id))
-        Fail(QStringLiteral("Systemeinträge können nicht geändert werden (Alias über Overrides)."));
+        Fail(KSystemUnchangeable);
     if (!IsOwnItem(id))
-        Fail(QStringLiteral("Eintrag nicht gefunden: ") + id);
+        Fail(KItemNotFound, {id});
     const QString de = NameOrFail(nameDe);
     if (parentId == id)
-        Fail(QStringLiteral("Ein Eintrag kann nicht sein eigener Elterneintrag sein."));
+        Fail(KOwnParent);
     if (WouldCloseLoop(id, parentId))
-        Fail(QStringLiteral("Ein Eintrag kann nicht unter einem seiner eigenen Untereinträge stehen."));
+        Fail(KParentLoop);
     const QString en = TrimBlanks(nameEn).isEmpty() ? de : TrimBlanks(nameEn);
     FStore.Exec(
         QStringLiteral("UPDATE catalog_item SET parent_id = :p, name_de = :de, name_en = :en, icon = :ic, "
@@ -114,7 +144,7 @@ void TKXCatalog::UpdateOwnItem(const QString& id, const QString& parentId, const
 void TKXCatalog::DeleteOwnItem(const QString& id) {
     TKXStoreLock lock(FStore);
     if (IsSystemItem(id))
-        Fail(QStringLiteral("Systemeinträge können nicht gelöscht werden (stattdessen ausblenden)."));
+        Fail(KSystemUndeletable);
     if (!IsOwnItem(id))
         return;
     // Breadth first; each id is taken once, so even a loop of parents written elsewhere ends.
@@ -147,13 +177,13 @@ void TKXCatalog::DeleteOwnItem(const QString& id) {
 void TKXCatalog::SetOverride(const QString& itemId, int scope, const QString& scopeId, bool hidden,
                              const QString& alias, int sort, bool favorite, bool isDefault) {
     if (scope < 0 || scope > 2)
-        Fail(QStringLiteral("Ungültiger Bereich: %1").arg(scope));
+        Fail(KBadScope, {QString::number(scope)});
     if (scope != 0 && scopeId.isEmpty())
-        Fail(QStringLiteral("Für Fahrzeugart / Fahrzeug fehlt die Kennung (scope_id)."));
+        Fail(KScopeIdMissing);
     TKXStoreLock lock(FStore);
     if (FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog_item WHERE id = :i AND deleted = 0"),
                          {itemId}, 0) == 0)
-        Fail(QStringLiteral("Eintrag nicht gefunden: ") + itemId);
+        Fail(KItemNotFound, {itemId});
     const TOverrideValues values{hidden, TrimBlanks(alias), sort == -1 ? TSortMode::Keep : TSortMode::Set,
                                  sort,   favorite,          isDefault};
     InTransaction(

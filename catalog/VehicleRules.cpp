@@ -1,8 +1,10 @@
 #include "catalog/VehicleRules.h"
 #include "core/Text.h"
 
+#include "catalog/Texts.h"
 #include "catalog/VehicleGroups.h"
 #include "core/Clock.h"
+#include "core/Format.h"
 #include "core/Lang.h"
 
 #include <QJsonDocument>
@@ -50,6 +52,8 @@ QJsonObject DefaultsObject(const QString& defaults) {
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
+} // namespace
+
 void RegisterVehicleRulesTexts() {
     RegisterTranslations({
         KLabelAt,
@@ -60,9 +64,6 @@ void RegisterVehicleRulesTexts() {
         "Last main inspection (HU)",
     });
 }
-[[maybe_unused]] const bool KVehicleRulesTextsRegistered = (RegisterVehicleRulesTexts(), true);
-
-} // namespace
 
 TKXTypeDefaults ParseTypeDefaults(const QString& defaults) {
     TKXTypeDefaults result;
@@ -180,10 +181,6 @@ bool IsMotorizedType(const QString& vehicleTypeKey) {
     if (VehicleGroupOf(vehicleTypeKey) == vgTrailer)
         return false;
     return !IsOneOf(vehicleTypeKey, {"vt.agri_trailer", "vt.agri_implement"});
-}
-
-bool IsElectricEnergy(const QString& energyId) {
-    return IsOneOf(energyId, {"energy.ac", "energy.dc"});
 }
 
 bool IsPassengerType(const QString& vehicleTypeKey) {

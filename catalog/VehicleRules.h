@@ -111,8 +111,6 @@ QString KeepEditedName(const QString& current, const QString& oldAuto, const QSt
 TKXIdentType DefaultIdentType(const QString& vehicleTypeKey);
 // False for trailers, agricultural trailers and implements; true otherwise (the empty type too).
 bool IsMotorizedType(const QString& vehicleTypeKey);
-// energy.ac or energy.dc.
-bool IsElectricEnergy(const QString& energyId);
 // Cars, taxis, vans and buses.
 bool IsPassengerType(const QString& vehicleTypeKey);
 

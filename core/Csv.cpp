@@ -1,6 +1,7 @@
 #include "core/Csv.h"
 
 #include "core/Lang.h"
+#include "core/LangData.h"
 
 #include <QHash>
 #include <QSaveFile>
@@ -10,12 +11,12 @@
 
 namespace kx {
 
-namespace {
-
 void RegisterCsvTexts() {
-    RegisterTranslations({"CSV-Datei konnte nicht geschrieben werden", "Could not write the CSV file"});
+    RegisterErrorTexts(
+        {"CSV-Datei konnte nicht geschrieben werden: %1: %2", "Could not write the CSV file: %1: %2"});
 }
-[[maybe_unused]] const bool KCsvTextsRegistered = (RegisterCsvTexts(), true);
+
+namespace {
 
 const QString KCrLf = QStringLiteral("\r\n");
 const QString KHeader =
@@ -135,8 +136,8 @@ void WriteCsvFile(const QString& fileName, const QString& text) {
     const bool written = file.open(QIODevice::WriteOnly) && file.write("\xEF\xBB\xBF", 3) == 3 &&
                          file.write(utf8) == utf8.size() && file.commit();
     if (!written)
-        throw EKXCsv(Tr("CSV-Datei konnte nicht geschrieben werden") + QStringLiteral(": ") + fileName +
-                     QStringLiteral(": ") + file.errorString());
+        throw EKXCsv(QStringLiteral("CSV-Datei konnte nicht geschrieben werden: %1: %2"),
+                     {fileName, file.errorString()});
 }
 
 QString CsvField(const QString& text) {

@@ -1,14 +1,14 @@
 #include "core/Format.h"
 
 #include "core/Lang.h"
+#include "core/LangData.h"
+#include "core/Text.h"
 
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
 
 namespace kx {
-
-namespace {
 
 void RegisterFormatTexts() {
     // clang-format off
@@ -38,7 +38,8 @@ void RegisterFormatTexts() {
     });
     // clang-format on
 }
-[[maybe_unused]] const bool KFormatTextsRegistered = (RegisterFormatTexts(), true);
+
+namespace {
 
 const char* const KMonthsDe[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
                                  "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
@@ -323,8 +324,7 @@ QString CountryName(TKXCountry country) {
 }
 
 bool IsElectricEnergy(const QString& energyId) {
-    return energyId.compare(QLatin1String("energy.ac"), Qt::CaseInsensitive) == 0 ||
-           energyId.compare(QLatin1String("energy.dc"), Qt::CaseInsensitive) == 0;
+    return SameAscii(energyId, u"energy.ac") || SameAscii(energyId, u"energy.dc");
 }
 
 bool TryParseAmount(const QString& text, double& value) {

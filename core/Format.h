@@ -55,7 +55,7 @@ QString EntryKindName(TKXEntryKind kind, const QString& energyId);
 QString EntryKindIcon(TKXEntryKind kind, const QString& energyId);
 QString CounterKindName(TKXCounterKind kind);
 QString CountryName(TKXCountry country); // Germany for any value other than cAT and cCH
-// The energy id is "energy.ac" or "energy.dc" (any letter case).
+// The energy id is "energy.ac" or "energy.dc", ASCII letters in any case.
 bool IsElectricEnergy(const QString& energyId);
 
 // Reads a number typed in either language ("1 234,56 €", "1,234.56", "0,5", "1.5e3"). Blanks, "€" and

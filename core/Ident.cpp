@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Lang.h"
+#include "core/LangData.h"
 
 #include <array>
 #include <cstring>
@@ -287,6 +288,8 @@ void CheckHin(TKXIdentCheck& result) {
         result.Warnings << Fill(KHinLength, {QString::number(n)});
 }
 
+} // namespace
+
 void RegisterIdentTexts() {
     RegisterTranslations({
         KMissing,
@@ -319,9 +322,6 @@ void RegisterIdentTexts() {
         "Small manufacturer (under 500 vehicles per year)",
     });
 }
-[[maybe_unused]] const bool KIdentTextsRegistered = (RegisterIdentTexts(), true);
-
-} // namespace
 
 QString NormalizeIdent(const QString& text) {
     QString result;

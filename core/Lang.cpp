@@ -1,7 +1,5 @@
 #include "core/Lang.h"
 
-#include "core/LangData.h"
-
 #include <QHash>
 #include <algorithm>
 #include <atomic>
@@ -13,16 +11,8 @@ namespace kx {
 
 namespace {
 
-// Created with the built-in pairs on first use, so a unit that registers during static
-// initialisation always finds the table, and its pairs win over the built-in ones.
 QHash<QString, QString>& Table() {
-    static QHash<QString, QString> table = [] {
-        QHash<QString, QString> t;
-        t.reserve(28);
-        for (const TKXTextPair& pair : BuiltInTextPairs())
-            t.insert(QString::fromUtf8(pair.German), QString::fromUtf8(pair.English));
-        return t;
-    }();
+    static QHash<QString, QString> table;
     return table;
 }
 
@@ -122,10 +112,17 @@ QString Tr(const char* german) {
     return Tr(QString::fromUtf8(german));
 }
 
-void RegisterTranslations(std::initializer_list<const char*> pairs) {
-    const auto* it = pairs.begin();
-    for (; it + 1 < pairs.end(); it += 2)
-        Table().insert(QString::fromUtf8(it[0]), QString::fromUtf8(it[1]));
+void RegisterTranslations(std::span<const char* const> pairs) {
+    if (pairs.size() % 2 != 0)
+        qFatal("RegisterTranslations: odd count (%zu) of German/English texts, the last is \"%s\"",
+               pairs.size(), pairs.back());
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+        Table().insert(QString::fromUtf8(pairs[i]), QString::fromUtf8(pairs[i + 1]));
+}
+
+QString EnglishPairOf(const QString& german) {
+    const auto it = Table().constFind(german);
+    return it == Table().constEnd() ? QString() : *it;
 }
 
 bool IsEnglish() {
@@ -133,7 +130,6 @@ bool IsEnglish() {
 }
 
 void SetLanguage(const QString& code) {
-    Table(); // the table exists from the first language choice on
     GEnglish.store(code.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0);
 }
 

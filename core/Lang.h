@@ -8,7 +8,8 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
-#include <initializer_list>
+#include <cstddef>
+#include <span>
 
 namespace kx {
 
@@ -16,9 +17,20 @@ namespace kx {
 // Any thread may read; the table is written on the main thread at start-up.
 QString Tr(const QString& german);
 QString Tr(const char* german);
-// Adds German/English pairs (German first); a German text registered again takes the later pair; an
-// odd last element is ignored. Units call it from their start-up code (static initialisation).
-void RegisterTranslations(std::initializer_list<const char*> pairs);
+// Adds German/English pairs (German first); a German text registered again takes the later pair. A
+// literal list with an odd count does not compile. Each library registers its pairs in one call that
+// the program makes at start (RegisterCoreTexts, RegisterCatalogTexts ...): registrations made by
+// static initialisers would be dropped by the linker when nothing else of their unit is referenced.
+// A list given as a span aborts the program with a message when its count is odd.
+void RegisterTranslations(std::span<const char* const> pairs);
+template <size_t N>
+requires(N % 2 == 0) void RegisterTranslations(const char* const (&pairs)[N]) {
+    RegisterTranslations(std::span<const char* const>(pairs, N));
+}
+// The registered English pair of a German text; a null text when there is none.
+QString EnglishPairOf(const QString& german);
+// Registers the pairs of every unit of core, the error texts too. Main thread, at start; again is harmless.
+void RegisterCoreTexts();
 bool IsEnglish();
 // English is active exactly when the code is "en" (any letter case).
 void SetLanguage(const QString& code);

@@ -1,17 +1,13 @@
 #pragma once
-// The German/English pairs the language table holds from the start, before any unit registers its own.
-
-#include <span>
+// The text pairs of core's units: each unit registers its own, RegisterCoreTexts calls them all.
 
 namespace kx {
 
-// One German text and its English pair (UTF-8 literals).
-struct TKXTextPair {
-    const char* German;
-    const char* English;
-};
-
-// The built-in pairs: program name, language names and every line of the database self test.
-std::span<const TKXTextPair> BuiltInTextPairs();
+void RegisterFormatTexts();
+void RegisterIdentTexts();
+void RegisterCsvTexts();
+void RegisterStoreTexts();
+void RegisterMigrateTexts();
+void RegisterModelTexts();
 
 } // namespace kx

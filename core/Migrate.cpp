@@ -1,11 +1,16 @@
 #include "core/Migrate.h"
 
+#include "core/LangData.h"
 #include "core/Store.h"
 #include "core/SyncLocal.h"
 
 namespace kx {
 
 namespace {
+
+const char* const KUnknownStep = "Unbekannte Migration %1";
+const char* const KNewerDatabase =
+    "Datenbank ist neuer (Schema %1) als das Programm (Schema %2). Bitte die App aktualisieren.";
 
 // Step 1 writes every integer column as INTEGER; step 2 turns them into BIGINT. Kept this way so
 // that a new file and one that grew through the old program's versions end up identical.
@@ -284,18 +289,25 @@ void RunMigrationStep(TKXStore& store, int step) {
     case 8:
         return ExecAll(store, KStep8);
     default:
-        throw EKXStore(QStringLiteral("Unbekannte Migration %1").arg(step));
+        throw EKXStore(QString::fromUtf8(KUnknownStep), {QString::number(step)});
     }
+}
+
+void RegisterMigrateTexts() {
+    // clang-format off
+    RegisterErrorTexts({
+        KUnknownStep, "Unknown migration %1",
+        KNewerDatabase, "The database is newer (schema %1) than the program (schema %2). Please update the app.",
+    });
+    // clang-format on
 }
 
 void MigrateSchemaTo(TKXStore& store, int target) {
     TKXStoreLock lock(store);
     int version = SchemaVersion(store);
     if (version > KSchemaVersion)
-        throw EKXStore(QStringLiteral("Datenbank ist neuer (Schema %1) als das Programm (Schema %2). "
-                                      "Bitte die App aktualisieren.")
-                           .arg(version)
-                           .arg(KSchemaVersion));
+        throw EKXStore(QString::fromUtf8(KNewerDatabase),
+                       {QString::number(version), QString::number(KSchemaVersion)});
     // Outside any transaction: SQLite ignores the switch inside one, and step 2 drops referenced tables.
     store.Exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     try {

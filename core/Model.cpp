@@ -1,11 +1,20 @@
 #include "core/Model.h"
 
-#include <stdexcept>
+#include "core/Errors.h"
+#include "core/LangData.h"
 
 namespace kx {
 
+namespace {
+const char* const KWrongSource = "Assign: unpassende Quellklasse";
+} // namespace
+
+void RegisterModelTexts() {
+    RegisterErrorTexts({KWrongSource, "Assign: unsuitable source class"});
+}
+
 void TKXBase::RaiseWrongSource() {
-    throw std::invalid_argument("Assign: unpassende Quellklasse");
+    throw EKXError(QString::fromUtf8(KWrongSource));
 }
 
 } // namespace kx

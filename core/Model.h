@@ -20,7 +20,7 @@ enum TKXOwnerType { otVehicle, otEntry, otReminder, otTireSet, otContact, otFarm
 class TKXBase {
 public:
     virtual ~TKXBase() = default;
-    // Copies every field of source into this record. Raises std::invalid_argument
+    // Copies every field of source into this record. Raises EKXError
     // "Assign: unpassende Quellklasse" when source is not of this record's class (or derived from it).
     virtual void Assign(const TKXBase& source) = 0;
 

@@ -662,7 +662,7 @@ const TMapping<T>& MappingOf() {
 int RequireColumn(const TKXStoreQuery& q, const QString& name) {
     const int index = q.FieldIndex(name);
     if (index < 0)
-        throw EKXStore(QStringLiteral("Unbekannte Spalte: ") + name);
+        throw EKXStore(QStringLiteral("Unbekannte Spalte: %1"), {name});
     return index;
 }
 

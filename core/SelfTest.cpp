@@ -52,9 +52,7 @@ public:
 
 private:
     void OpenFirst() {
-        if (!FStore.Open())
-            throw EKXStore(Tr("Datenbank konnte nicht geöffnet werden") + QStringLiteral(": ") +
-                           FStore.LastError());
+        FStore.EnsureOpen();
         FLines << KOk + Tr("Datenbank geöffnet");
     }
 
@@ -85,8 +83,7 @@ private:
     }
 
     void Reopen() {
-        if (!FStore.Open())
-            throw EKXStore(FStore.LastError());
+        FStore.EnsureOpen();
         FLines << KOk + Tr("Erneut geöffnet");
     }
 
@@ -127,7 +124,7 @@ bool RunSelfTest(const QString& fileName, QStringList* lines) {
         try {
             passed = TSelfTestRun(store, report).Run();
         } catch (const EKXError& e) {
-            report << KFailed + ClassNameOf(e) + QStringLiteral(": ") + e.Message();
+            report << KFailed + ClassNameOf(e) + QStringLiteral(": ") + e.UserMessage();
         } catch (const std::exception& e) {
             report << KFailed + ClassNameOf(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
         } catch (...) {

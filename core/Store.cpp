@@ -1,6 +1,7 @@
 #include "core/Store.h"
 
 #include "core/Clock.h"
+#include "core/LangData.h"
 #include "core/Paths.h"
 
 #include <QCryptographicHash>
@@ -16,6 +17,12 @@
 namespace kx {
 
 namespace {
+
+const char* const KNotOpen = "Datenbank nicht geöffnet: %1";
+const char* const KCannotOpen = "Datenbank konnte nicht geöffnet werden: %1";
+const char* const KBadParameter = "Ungültige Parameternummer: %1";
+const char* const KUnknownColumn = "Unbekannte Spalte: %1";
+const char* const KNoRow = "Kein Datensatz oder unbekannte Spalte";
 
 // The key material is a setting, so that a deployment can choose its own; the default keeps every
 // existing file of the program openable. It is never logged or shown.
@@ -85,6 +92,18 @@ QString ErrorText(sqlite3* conn) {
 
 } // namespace
 
+void RegisterStoreTexts() {
+    // clang-format off
+    RegisterErrorTexts({
+        KNotOpen, "Database not open: %1",
+        KCannotOpen, "Database could not be opened: %1",
+        KBadParameter, "Invalid parameter number: %1",
+        KUnknownColumn, "Unknown column: %1",
+        KNoRow, "No record or unknown column",
+    });
+    // clang-format on
+}
+
 // ---- TKXStore ------------------------------------------------------------------------------------
 
 TKXStore::TKXStore(QString fileName) : FFileName(std::move(fileName)) {
@@ -124,7 +143,8 @@ bool TKXStore::Open() {
         ++FOpens;
         return true;
     } catch (const EKXError& e) {
-        FLastError = e.Message();
+        // The engine's own message: callers put it into their own text ("Datenbank nicht geöffnet: %1").
+        FLastError = e.Detail().isEmpty() ? e.Message() : e.Detail();
     } catch (const std::exception& e) {
         FLastError = QString::fromUtf8(e.what());
     }
@@ -133,6 +153,11 @@ bool TKXStore::Open() {
         FConn = nullptr;
     }
     return false;
+}
+
+void TKXStore::EnsureOpen() {
+    if (!Open())
+        throw EKXStore(QString::fromUtf8(KCannotOpen), {FLastError});
 }
 
 void TKXStore::Close() {
@@ -160,7 +185,7 @@ QString TKXStore::LastError() const {
 
 void TKXStore::CheckOpen() const {
     if (!IsOpen())
-        throw EKXStore(QStringLiteral("Datenbank nicht geöffnet: ") + FLastError);
+        throw EKXStore(QString::fromUtf8(KNotOpen), {FLastError});
 }
 
 void TKXStore::RaiseDb() const {
@@ -299,7 +324,7 @@ TKXStoreQuery::~TKXStoreQuery() {
 
 void TKXStoreQuery::Bind(int index, const TKXValue& value) {
     if (index < 0)
-        throw EKXStore(QStringLiteral("Ungültige Parameternummer: %1").arg(index));
+        throw EKXStore(QString::fromUtf8(KBadParameter), {QString::number(index)});
     if (index >= static_cast<int>(FParams.size()))
         FParams.resize(index + 1);
     FParams[index] = value;
@@ -418,13 +443,13 @@ int TKXStoreQuery::FieldIndex(const QString& name) const {
 int TKXStoreQuery::Column(const QString& name) const {
     const int index = FieldIndex(name);
     if (index < 0)
-        throw EKXStore(QStringLiteral("Unbekannte Spalte: ") + name);
+        throw EKXStore(QString::fromUtf8(KUnknownColumn), {name});
     return index;
 }
 
 void TKXStoreQuery::CheckRow(int column) const {
     if (FEof || !FStmt || column < 0 || column >= FColumnCount)
-        throw EKXStore(QStringLiteral("Kein Datensatz oder unbekannte Spalte"));
+        throw EKXStore(QString::fromUtf8(KNoRow));
 }
 
 bool TKXStoreQuery::IsNull(int column) const {

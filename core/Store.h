@@ -129,6 +129,9 @@ public:
     // Opens (and creates) the encrypted file with the program's key. Never raises: false with
     // LastError set when the file cannot be opened, is not encrypted with that key or is damaged.
     bool Open();
+    // Open for callers that cannot go on without the database: raises EKXStore "Datenbank konnte
+    // nicht geöffnet werden: %1" with LastError as the detail.
+    void EnsureOpen();
     // Disconnects: ends every result set and a pending transaction of the connection (the file is
     // left unlocked); transaction holds of the lock are not touched (Rollback gives them back).
     void Close();

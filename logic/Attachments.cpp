@@ -4,6 +4,7 @@
 #include "core/Lang.h"
 #include "core/Paths.h"
 #include "core/Text.h"
+#include "logic/Texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,42 +19,45 @@ namespace kx {
 
 namespace {
 
-const char* const KNotFound = "Datei nicht gefunden";
+const char* const KNotFound = "Datei nicht gefunden: %1";
 const char* const KNoOwner = "Anhang ohne Besitzer";
 const char* const KNoContent = "Kein Inhalt";
 const char* const KNoVehicle = "Fahrzeug fehlt";
 const char* const KNotAPhoto = "Kein Foto dieses Fahrzeugs";
-const char* const KCopyFailed = "Datei konnte nicht kopiert werden";
-const char* const KWriteFailed = "Datei konnte nicht geschrieben werden";
-const char* const KFolderFailed = "Ordner konnte nicht angelegt werden";
-const char* const KMoveFailed = "Datei konnte nicht in den Papierkorb verschoben werden";
-const char* const KOutside = "Ablageort liegt außerhalb des Belegordners";
+const char* const KCopyFailed = "Datei konnte nicht kopiert werden: %1";
+const char* const KWriteFailed = "Datei konnte nicht geschrieben werden: %1";
+const char* const KFolderFailed = "Ordner konnte nicht angelegt werden: %1";
+const char* const KMoveFailed = "Datei konnte nicht in den Papierkorb verschoben werden: %1";
+const char* const KOutside = "Ablageort liegt außerhalb des Belegordners: %1";
+
+} // namespace
 
 void RegisterAttachmentTexts() {
     // clang-format off
-    RegisterTranslations({
-        KNotFound, "File not found",
+    RegisterErrorTexts({
+        KNotFound, "File not found: %1",
         KNoOwner, "Attachment without owner",
         KNoContent, "No content",
         KNoVehicle, "Vehicle missing",
         KNotAPhoto, "Not a photo of this vehicle",
-        KCopyFailed, "Could not copy the file",
-        KWriteFailed, "Could not write the file",
-        KFolderFailed, "Could not create the folder",
-        KMoveFailed, "Could not move the file to the trash",
-        KOutside, "Storage place lies outside the receipts folder",
+        KCopyFailed, "Could not copy the file: %1",
+        KWriteFailed, "Could not write the file: %1",
+        KFolderFailed, "Could not create the folder: %1",
+        KMoveFailed, "Could not move the file to the trash: %1",
+        KOutside, "Storage place lies outside the receipts folder: %1",
     });
     // clang-format on
 }
-[[maybe_unused]] const bool KAttachmentTextsRegistered = (RegisterAttachmentTexts(), true);
+
+namespace {
 
 [[noreturn]] void Raise(const char* text) {
     throw EKXAttachment(QString::fromUtf8(text));
 }
 
-// The text, ": " and what it concerns (a path, a name).
+// A text with "%1" for what it concerns (a path, a name).
 [[noreturn]] void Raise(const char* text, const QString& detail) {
-    throw EKXAttachment(QString::fromUtf8(text) + QStringLiteral(": ") + detail);
+    throw EKXAttachment(QString::fromUtf8(text), {detail});
 }
 
 const QString KPhotoDocType = QStringLiteral("doc.photo");

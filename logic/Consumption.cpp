@@ -1,6 +1,7 @@
 #include "logic/Consumption.h"
 
 #include "core/Lang.h"
+#include "logic/Texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,8 @@ const char* const KReasonNegative = "Negative Menge";
 const char* const KReasonMissed = "Vorherige Füllung fehlt";
 const char* const KReasonQuantity = "Verbrauch nicht plausibel (Menge ≤ 0)";
 
+} // namespace
+
 void RegisterConsumptionTexts() {
     // clang-format off
     RegisterTranslations({
@@ -24,7 +27,8 @@ void RegisterConsumptionTexts() {
     });
     // clang-format on
 }
-[[maybe_unused]] const bool KConsumptionTextsRegistered = (RegisterConsumptionTexts(), true);
+
+namespace {
 
 // A relative deviation this large against the mean of the other intervals marks an outlier.
 constexpr double KOutlierShare = 0.3;

@@ -3,6 +3,7 @@
 
 #include "core/Lang.h"
 #include "reports/PdfShared.h"
+#include "reports/Texts.h"
 
 #include <QIODevice>
 #include <QSaveFile>
@@ -12,17 +13,17 @@
 namespace kx {
 
 namespace {
+const char* const KWriteFailed = "Die PDF-Datei konnte nicht geschrieben werden: %1";
+} // namespace
 
-const bool KRegistered = [] {
-    RegisterTranslations({
-        "Die PDF-Datei konnte nicht geschrieben werden",
-        "The PDF file could not be written",
-    });
-    return true;
-}();
+void RegisterPdfWriterTexts() {
+    RegisterErrorTexts({KWriteFailed, "The PDF file could not be written: %1"});
+}
+
+namespace {
 
 [[noreturn]] void ThrowWriteError(const QString& detail) {
-    throw EKXReport(QStringLiteral("Die PDF-Datei konnte nicht geschrieben werden: ") + detail);
+    throw EKXReport(QString::fromUtf8(KWriteFailed), {detail});
 }
 
 // Sequential output that counts its bytes from where the file starts, so offsets stay right in a device

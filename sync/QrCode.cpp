@@ -1,5 +1,7 @@
 #include "sync/QrCode.h"
 
+#include "sync/Texts.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -384,19 +386,31 @@ private:
     TQrMatrix FFkt;
 };
 
+const char* const KBadMask = "Ungültige QR-Maske";
+const char* const KTooLong = "Daten zu lang für einen QR-Code";
+
 void CheckMask(int mask) {
     if (mask < -1 || mask > 7)
-        throw EQrCode(QStringLiteral("Ungültige QR-Maske"));
+        throw EQrCode(QString::fromUtf8(KBadMask));
 }
 
 int VersionOrRaise(QByteArrayView data, TQrStufe level) {
     const int version = qr::ChooseVersion(static_cast<int>(std::min<qsizetype>(data.size(), 1 << 20)), level);
     if (version == 0)
-        throw EQrCode(QStringLiteral("Daten zu lang für einen QR-Code"));
+        throw EQrCode(QString::fromUtf8(KTooLong));
     return version;
 }
 
 } // namespace
+
+void RegisterQrCodeTexts() {
+    // clang-format off
+    RegisterErrorTexts({
+        KBadMask, "Invalid QR mask",
+        KTooLong, "Data too long for a QR code",
+    });
+    // clang-format on
+}
 
 namespace qr {
 

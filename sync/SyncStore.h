@@ -20,6 +20,9 @@ class EKXSync : public EKXError {
 public:
     explicit EKXSync(QString message, QString code = {}, int httpStatus = 0)
         : EKXError(std::move(message)), FCode(std::move(code)), FHttpStatus(httpStatus) {}
+    // A text with placeholders and their values (see EKXError).
+    EKXSync(QString text, QStringList args, QString code = {}, int httpStatus = 0)
+        : EKXError(std::move(text), std::move(args)), FCode(std::move(code)), FHttpStatus(httpStatus) {}
     const QString& Code() const noexcept { return FCode; }
     int HttpStatus() const noexcept { return FHttpStatus; }
 

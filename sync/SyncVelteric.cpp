@@ -1,6 +1,7 @@
 #include "sync/SyncVelteric.h"
 
 #include "core/Lang.h"
+#include "sync/Texts.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -19,10 +20,13 @@ namespace {
 const QString KJson = QStringLiteral("application/json");
 constexpr const char* KInsecureAddress = "Unsichere Adresse des Sync-Servers: %1";
 
+} // namespace
+
 void RegisterVeltericTexts() {
-    RegisterTranslations({KInsecureAddress, "Insecure address of the sync server: %1"});
+    RegisterErrorTexts({KInsecureAddress, "Insecure address of the sync server: %1"});
 }
-[[maybe_unused]] const bool KVeltericTextsRegistered = (RegisterVeltericTexts(), true);
+
+namespace {
 
 bool IsLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -38,7 +42,7 @@ void CheckBaseUrl(const QString& baseUrl) {
     if (url.isValid() &&
         (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && IsLoopbackHost(url.host()))))
         return;
-    throw EKXSync(QString::fromUtf8(KInsecureAddress).arg(baseUrl));
+    throw EKXSync(QString::fromUtf8(KInsecureAddress), QStringList{baseUrl});
 }
 
 bool IsRetryable(int status) {

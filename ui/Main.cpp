@@ -3,6 +3,7 @@
 #include "core/Lang.h"
 #include "core/Paths.h"
 #include "ui/Routines.h"
+#include "ui/Texts.h"
 #include "ui/Theme.h"
 
 #include <QDir>
@@ -11,9 +12,7 @@
 
 namespace kx {
 
-namespace {
-
-const bool KRegistered = [] {
+void RegisterMainTexts() {
     RegisterTranslations({
         "Kosten, Wartung & Tanken",
         "Costs, Maintenance & Fuel",
@@ -32,10 +31,7 @@ const bool KRegistered = [] {
         "Abbrechen",
         "Cancel",
     });
-    return true;
-}();
-
-} // namespace
+}
 
 TfrmMain::TfrmMain(const TKXMainOptions& options)
     : TKXControl(nullptr), FSyncHost(options.SyncHost ? options.SyncHost : &SyncHost()),
@@ -83,6 +79,9 @@ void TfrmMain::ApplyCommandLine(const QStringList& arguments) {
 }
 
 void TfrmMain::StartContext() {
+    // The run's language before the database's own setting is known: a database that cannot be
+    // opened is reported in it.
+    SetLanguage(NormalizeLanguage(FCommandLine.Language));
     FStarted = TKXApp::Current().Start(FStartError);
     if (!FStarted)
         return;
@@ -111,7 +110,7 @@ void TfrmMain::ShowStartPage() {
             Navigate(step.Route, step.Param);
     }
     if (!FStarted)
-        Toast(Tr("Datenbank konnte nicht geöffnet werden") + QStringLiteral(": ") + FStartError, true);
+        Toast(FStartError, true);
 }
 
 void TfrmMain::AppChanged(TKXChange change) {

@@ -2,12 +2,11 @@
 
 #include "core/Lang.h"
 #include "ui/KitBuilders.h"
+#include "ui/Texts.h"
 
 namespace kx {
 
-namespace {
-
-const bool KRegistered = [] {
+void RegisterPlaceholderTexts() {
     RegisterTranslations({
         "In Vorbereitung",
         "Coming soon",
@@ -16,10 +15,7 @@ const bool KRegistered = [] {
         "Die Seite „%s“ ist noch nicht eingebunden.",
         "The page \"%s\" is not available yet.",
     });
-    return true;
-}();
-
-} // namespace
+}
 
 TKXPlaceholderPage::TKXPlaceholderPage(QWidget* parent, const QString& key) : TKXPage(parent), FKey(key) {}
 

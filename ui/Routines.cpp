@@ -18,22 +18,9 @@ namespace kx {
 
 namespace {
 
-// The message of a failure for the user, in the UI language; empty when nothing is known of it.
-QString FailureMessage(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EKXError& e) {
-        return Tr(e.Message());
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString();
-    }
-}
-
 void ReportFailure(QObject* context, const char* where, const std::exception_ptr& error) noexcept {
     try {
-        const QString message = FailureMessage(error);
+        const QString message = UserMessageOf(error);
         qCWarning(lcKxUi) << where << "failed:" << message;
         IKXShell* shell = ShellOf(context);
         if (shell && !message.isEmpty())

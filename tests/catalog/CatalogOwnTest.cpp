@@ -118,7 +118,19 @@ TEST(CatalogOwn, LoopRefusalHasAnEnglishText) {
     SetLanguage("en");
     EXPECT_EQ(Tr("Ein Eintrag kann nicht unter einem seiner eigenen Untereinträge stehen."),
               "An entry cannot be placed under one of its own sub-entries.");
+    TCatalogDb db;
+    try {
+        db.Catalog().AddOwnItem("nope", "", "X", "", "", "", "");
+        ADD_FAILURE() << "an unknown catalog was accepted";
+    } catch (const EKXCatalog& e) {
+        EXPECT_EQ(e.UserMessage(), "Unknown catalog: nope");
+    }
     SetLanguage("de");
+}
+
+TEST(CatalogOwn, EveryRegisteredErrorTextOfTheCatalogLevelHasItsPair) {
+    test::ExpectEveryErrorTextHasItsPair();
+    EXPECT_TRUE(RegisteredErrorTexts().contains(QStringLiteral("Ungültige Katalogdatei (Format).")));
 }
 
 TEST(CatalogOwn, UpdateOwnItemChangesTextsAndParentOnly) {

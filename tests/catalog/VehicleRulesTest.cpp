@@ -248,8 +248,6 @@ TEST(VehicleRules, TypeKinds) {
         EXPECT_EQ(IsMotorizedType(type), row.motorized);
         EXPECT_EQ(IsPassengerType(type), row.passenger);
     }
-    EXPECT_TRUE(IsElectricEnergy(QStringLiteral("Energy.DC")));
-    EXPECT_FALSE(IsElectricEnergy(QStringLiteral("energy.e5")));
 }
 
 TEST(VehicleRules, MissingFieldsNameWhatIsMissing) {

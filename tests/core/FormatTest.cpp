@@ -137,7 +137,13 @@ TEST_F(FormatTest, EntryKindIconsAndCurrencySymbols) {
     }
     EXPECT_EQ(CurrencySymbol("eur"), QStringLiteral("€"));
     EXPECT_EQ(CurrencySymbol("sek"), QStringLiteral("SEK"));
-    EXPECT_FALSE(IsElectricEnergy("energy.acx"));
+}
+
+TEST(Format, ElectricEnergyIsAcOrDcInAnyAsciiCase) {
+    for (const char* id : {"energy.ac", "energy.dc", "Energy.DC", "ENERGY.AC"})
+        EXPECT_TRUE(IsElectricEnergy(QString::fromLatin1(id))) << id;
+    for (const char* id : {"energy.acx", "energy.e5", "", "energy.a"})
+        EXPECT_FALSE(IsElectricEnergy(QString::fromLatin1(id))) << id;
 }
 
 struct TParseRow {

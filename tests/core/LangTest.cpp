@@ -50,11 +50,12 @@ TEST_F(LangTest, TrTranslatesOnlyKnownTextsWhileEnglishIsActive) {
     EXPECT_EQ(Tr("Kein Paar für diesen Text"), QStringLiteral("Kein Paar für diesen Text"));
 }
 
-TEST_F(LangTest, LaterRegistrationReplacesAPairAndAnOddTailIsIgnored) {
-    RegisterTranslations({"Sprache", "UI language", "Ohne Paar"});
+TEST_F(LangTest, LaterRegistrationReplacesAPair) {
+    RegisterTranslations({"Sprache", "UI language"});
     SetLanguage(QStringLiteral("en"));
     EXPECT_EQ(Tr("Sprache"), QStringLiteral("UI language"));
-    EXPECT_EQ(Tr("Ohne Paar"), QStringLiteral("Ohne Paar"));
+    EXPECT_EQ(EnglishPairOf("Sprache"), QStringLiteral("UI language"));
+    EXPECT_TRUE(EnglishPairOf("Ohne Paar").isNull());
     RegisterTranslations({"Sprache", "Language"});
     EXPECT_EQ(Tr("Sprache"), QStringLiteral("Language"));
 }

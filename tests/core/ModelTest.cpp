@@ -1,7 +1,8 @@
 #include "core/Model.h"
 
+#include "core/Errors.h"
+
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 using namespace kx;
 
@@ -74,7 +75,7 @@ TEST(Model, AssignFromAnotherClassIsRefusedAndChangesNothing) {
     try {
         vehicle.Assign(contact);
         FAIL() << "assign across classes succeeded";
-    } catch (const std::invalid_argument& e) {
+    } catch (const EKXError& e) {
         EXPECT_STREQ(e.what(), "Assign: unpassende Quellklasse");
     }
     EXPECT_EQ(vehicle.Name, "Golf");

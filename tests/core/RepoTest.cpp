@@ -630,7 +630,7 @@ TEST_F(Repo, SaveEntryIsAllOrNothing) {
     TKXEntry fresh = Refuel(v, EncodeDate(2025, 3, 2), 1000, 40);
     fresh.HasTrip = true;
     fresh.ServiceItems = {old.ServiceItems[0], Item("Neu")};
-    EXPECT_EQ(MessageOf([&] { R.SaveEntry(fresh); }), QStringLiteral("kaputt"));
+    EXPECT_EQ(MessageOf([&] { R.SaveEntry(fresh); }), QStringLiteral("Datenbankfehler: kaputt"));
 
     EXPECT_EQ(Count("entry"), 1);
     EXPECT_EQ(Count("entry_fuel"), 0);

@@ -1,11 +1,17 @@
 // Test entry point for the widget levels: a widget application on the offscreen platform.
+// KX_TEST_TEXTS names the level's text registration (tests/support/CMakeLists.txt).
 #include <QApplication>
 #include <gtest/gtest.h>
+
+namespace kx {
+void KX_TEST_TEXTS();
+}
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    kx::KX_TEST_TEXTS();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,9 +1,15 @@
 // Test entry point for the libraries below the user interface: a core application, no widgets.
+// KX_TEST_TEXTS names the level's text registration (tests/support/CMakeLists.txt).
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+namespace kx {
+void KX_TEST_TEXTS();
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    kx::KX_TEST_TEXTS();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

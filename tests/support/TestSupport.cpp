@@ -1,7 +1,10 @@
 #include "tests/support/TestSupport.h"
 
 #include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/Lang.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace kx::test {
@@ -19,6 +22,29 @@ TFixedClock::~TFixedClock() {
 
 TTempStore::TTempStore() : FStore(std::make_unique<TKXStore>(FDir.File(QStringLiteral("karvex.db")))) {
     EXPECT_TRUE(FStore->Open()) << FStore->LastError().toStdString();
+}
+
+namespace {
+QStringList PlaceholdersOf(const QString& text) {
+    static const QRegularExpression KPlaceholder(QStringLiteral("%[1-9][0-9]?"));
+    QStringList found;
+    for (auto it = KPlaceholder.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    found.sort();
+    return found;
+}
+} // namespace
+
+void ExpectEveryErrorTextHasItsPair() {
+    const QStringList texts = RegisteredErrorTexts();
+    EXPECT_FALSE(texts.isEmpty());
+    for (const QString& german : texts) {
+        SCOPED_TRACE(german.toStdString());
+        const QString english = EnglishPairOf(german);
+        EXPECT_FALSE(english.isEmpty());
+        EXPECT_NE(english, german);
+        EXPECT_EQ(PlaceholdersOf(english), PlaceholdersOf(german));
+    }
 }
 
 } // namespace kx::test

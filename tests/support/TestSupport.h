@@ -39,4 +39,8 @@ private:
     std::unique_ptr<TKXStore> FStore;
 };
 
+// Walks the error texts registered so far (RegisteredErrorTexts) and expects for each an English pair
+// with the same placeholders.
+void ExpectEveryErrorTextHasItsPair();
+
 } // namespace kx::test

@@ -132,11 +132,21 @@ TEST_F(ShellStart, WithoutDatabaseShowsTheWelcomeErrorAndStartsNoHost) {
     EXPECT_EQ(window.TopPage()->Param(), "error");
     ASSERT_NE(window.ToastControl(), nullptr);
     EXPECT_EQ(window.ToastControl()->Fill(), 0xFFC4362Cu);
-    EXPECT_EQ(VisibleTexts(window.ToastControl()),
-              QStringList{"Datenbank konnte nicht geöffnet werden: " + window.StartError()});
-    EXPECT_FALSE(IsEnglish()); // lang= is applied only to a started context
+    // The run's language, with the engine's own text only as the detail.
+    EXPECT_EQ(window.StartError(), "Database could not be opened: file is not a database");
+    EXPECT_EQ(VisibleTexts(window.ToastControl()), QStringList{window.StartError()});
+    EXPECT_TRUE(IsEnglish());
     EXPECT_EQ(FSync.Starts, 0);
     EXPECT_EQ(FGps.Starts, 0);
+}
+
+TEST_F(ShellStart, WithoutDatabaseAGermanRunShowsTheGermanText) {
+    BreakDatabase();
+    TfrmMain& window = Start({"lang=de"});
+    EXPECT_FALSE(window.Started());
+    EXPECT_EQ(VisibleTexts(window.ToastControl()),
+              QStringList{"Datenbank konnte nicht geöffnet werden: file is not a database"});
+    EXPECT_FALSE(IsEnglish());
 }
 
 TEST_F(ShellStart, WithoutVehicleEveryStartPageIsTheWelcomePage) {

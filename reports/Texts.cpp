@@ -1,0 +1,17 @@
+#include "reports/Texts.h"
+
+#include "logic/Texts.h"
+
+#include <mutex>
+
+namespace kx {
+
+void RegisterReportsTexts() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterLogicTexts();
+        RegisterPdfWriterTexts();
+    });
+}
+
+} // namespace kx

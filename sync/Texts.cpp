@@ -1,0 +1,18 @@
+#include "sync/Texts.h"
+
+#include "core/Lang.h"
+
+#include <mutex>
+
+namespace kx {
+
+void RegisterSyncTexts() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterCoreTexts();
+        RegisterQrCodeTexts();
+        RegisterVeltericTexts();
+    });
+}
+
+} // namespace kx

@@ -1,0 +1,13 @@
+#pragma once
+// The text pairs of sync's units: each unit registers its own, RegisterSyncTexts calls them all.
+
+namespace kx {
+
+// Registers the pairs of the levels below and of every unit of sync. Main thread, at start; again is
+// harmless.
+void RegisterSyncTexts();
+
+void RegisterQrCodeTexts();
+void RegisterVeltericTexts();
+
+} // namespace kx

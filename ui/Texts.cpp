@@ -1,0 +1,18 @@
+#include "ui/Texts.h"
+
+#include "catalog/Texts.h"
+
+#include <mutex>
+
+namespace kx {
+
+void RegisterUiTexts() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterCatalogTexts();
+        RegisterMainTexts();
+        RegisterPlaceholderTexts();
+    });
+}
+
+} // namespace kx

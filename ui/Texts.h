@@ -1,0 +1,13 @@
+#pragma once
+// The text pairs of ui's units: each unit registers its own, RegisterUiTexts calls them all.
+
+namespace kx {
+
+// Registers the pairs of the levels ui builds on and of every unit of ui. Main thread, at start;
+// again is harmless.
+void RegisterUiTexts();
+
+void RegisterMainTexts();
+void RegisterPlaceholderTexts();
+
+} // namespace kx
