@@ -2,6 +2,7 @@
 // reminder with its first due date, and the follow-up of a repeating reminder that is done.
 
 #include "catalog/VehicleRules.h"
+#include "core/Format.h"
 #include "core/Repo.h"
 #include "core/Text.h"
 #include "logic/Deadlines.h"
