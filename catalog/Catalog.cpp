@@ -358,11 +358,7 @@ std::vector<TKXCatalogInfo> TKXCatalog::CatalogDefs() {
 }
 
 void TKXCatalog::InTransaction(const std::function<void()>& body) {
-    if (FStore.InTransaction()) {
-        body(); // the caller's transaction commits or rolls back
-        return;
-    }
-    RunInTransaction(FStore, body);
+    JoinOrRunInTransaction(FStore, body);
 }
 
 } // namespace kx

@@ -30,14 +30,7 @@ QString KindText(TKXEntryKind kind) {
 }
 
 QString DateText(TDate date) {
-    if (date == KNoDate)
-        return {};
-    int year = 0, month = 0, day = 0;
-    DecodeDate(date, year, month, day);
-    return QStringLiteral("%1.%2.%3")
-        .arg(day, 2, 10, QLatin1Char('0'))
-        .arg(month, 2, 10, QLatin1Char('0'))
-        .arg(year, 4, 10, QLatin1Char('0'));
+    return date == KNoDate ? QString() : DottedDate(date);
 }
 
 // Up to three decimals, decimal comma, no grouping, no trailing zeros; empty for exactly 0.

@@ -1,6 +1,7 @@
 #include "core/Dates.h"
 
 #include <cmath>
+#include <optional>
 
 namespace kx {
 
@@ -13,6 +14,35 @@ QDate AsQDate(TDate date) {
 }
 TDate FromValidQDate(const QDate& date) {
     return static_cast<TDate>(date.toJulianDay() - KEpochJulianDay);
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The date of a text that starts with ten ASCII characters with digits where IsoToDate reads its
+// three numbers; nullopt for any other text. Then the text's first ten characters are these bytes,
+// and IsoToDate would read the same numbers.
+std::optional<TDate> PlainIsoDate(QByteArrayView text) {
+    if (text.size() < 10)
+        return std::nullopt;
+    for (int i = 0; i < 10; ++i) {
+        const bool numberPosition = i != 4 && i != 7;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || (numberPosition && !IsDigit(text[i])))
+            return std::nullopt;
+    }
+    const auto number = [text](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    return EncodeDate(number(0, 4), number(5, 2), number(8, 2));
+}
+
+QString Padded(int value, int width) {
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
 }
 } // namespace
 
@@ -90,6 +120,35 @@ TDate FromQDate(const QDate& date) {
 
 TDate DateOf(TDateTime moment) {
     return static_cast<TDate>(std::floor(moment));
+}
+
+QString DateToIso(TDate date) {
+    int y, m, d;
+    DecodeDate(date, y, m, d);
+    return Padded(y, 4) + QLatin1Char('-') + Padded(m, 2) + QLatin1Char('-') + Padded(d, 2);
+}
+
+TDate IsoToDate(const QString& text) {
+    if (text.size() < 10)
+        return KNoDate;
+    const auto number = [&](int from, int len) {
+        bool ok = false;
+        const int v = text.mid(from, len).toInt(&ok);
+        return ok ? v : 0;
+    };
+    return EncodeDate(number(0, 4), number(5, 2), number(8, 2));
+}
+
+TDate IsoBytesToDate(QByteArrayView utf8) {
+    if (const std::optional<TDate> date = PlainIsoDate(utf8))
+        return *date;
+    return IsoToDate(QString::fromUtf8(utf8));
+}
+
+QString DottedDate(TDate date) {
+    int y, m, d;
+    DecodeDate(date, y, m, d);
+    return Padded(d, 2) + QLatin1Char('.') + Padded(m, 2) + QLatin1Char('.') + Padded(y, 4);
 }
 
 } // namespace kx

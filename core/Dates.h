@@ -1,6 +1,7 @@
 #pragma once
 // Calendar dates as day numbers, and the date arithmetic every rule of the program uses.
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <cstdint>
@@ -41,5 +42,16 @@ int IsoWeek(TDate date, int* isoYear = nullptr);
 QDate ToQDate(TDate date);          // invalid QDate for KNoDate
 TDate FromQDate(const QDate& date); // KNoDate for an invalid QDate
 TDate DateOf(TDateTime moment);
+
+// ---- texts of dates ----
+// yyyy-mm-dd, the form the database stores; day 0 gives 1899-12-30, callers test for KNoDate first.
+QString DateToIso(TDate date);
+// The first ten characters as yyyy-mm-dd; KNoDate when they give no valid date.
+TDate IsoToDate(const QString& text);
+// The same for UTF-8 bytes as the engine holds them (caller-owned, only read), without a conversion
+// in the usual case: the result equals IsoToDate(QString::fromUtf8(text)).
+TDate IsoBytesToDate(QByteArrayView utf8);
+// dd.mm.yyyy, the German short form that files and rules use whatever the UI language.
+QString DottedDate(TDate date);
 
 } // namespace kx

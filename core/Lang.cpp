@@ -174,16 +174,12 @@ const TKXFormatSettings& CurrentFormatSettings() {
 }
 
 QString FormatDateLocalized(TDate date) {
+    if (!IsEnglish())
+        return DottedDate(date);
     int year = 0, month = 0, day = 0;
     DecodeDate(date, year, month, day);
-    const auto pad2 = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    const auto pad4 = [](int n) { return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')); };
-    if (IsEnglish()) {
-        const QString monthName = EnglishFormatSettings().Locale.monthName(month, QLocale::ShortFormat);
-        return QStringLiteral("%1 %2, %3").arg(monthName).arg(day).arg(pad4(year));
-    }
-    const QChar sep = GermanFormatSettings().DateSeparator;
-    return pad2(day) + sep + pad2(month) + sep + pad4(year);
+    const QString monthName = EnglishFormatSettings().Locale.monthName(month, QLocale::ShortFormat);
+    return QStringLiteral("%1 %2, %3").arg(monthName).arg(day).arg(year, 4, 10, QLatin1Char('0'));
 }
 
 QString FormatNumberLocalized(int decimals, double value) {

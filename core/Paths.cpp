@@ -1,7 +1,10 @@
 #include "core/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace kx {
 
@@ -46,6 +49,27 @@ QString TKXPaths::BackupDir() {
 void TKXPaths::SetRootForTests(const QString& dir) {
     QMutexLocker lock(&GRootLock);
     GRoot = dir;
+}
+
+QString TKXPaths::ConfigFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Velteric/Karvex.conf");
+}
+
+// The key material is a setting, so that a deployment can choose its own; the default keeps every
+// existing file of the program openable.
+QString DatabasePassphrase() {
+    const QString fromEnv = qEnvironmentVariable("KARVEX_DB_PASSPHRASE");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    const QString config = TKXPaths::ConfigFile();
+    if (QFileInfo::exists(config)) {
+        const QString fromFile =
+            QSettings(config, QSettings::IniFormat).value("database/passphrase").toString();
+        if (!fromFile.isEmpty())
+            return fromFile;
+    }
+    return QString::fromUtf8("Quenlorpexfadt \u00B7 Tovrimal \u00B7 1987 \u00B7 BLF-448 \u00B7 d3f0c8e2a6");
 }
 
 } // namespace kx

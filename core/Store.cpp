@@ -8,10 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QUuid>
-#include <optional>
 #include <sqlite3.h>
 
 namespace kx {
@@ -23,23 +20,6 @@ const char* const KCannotOpen = "Datenbank konnte nicht geöffnet werden: %1";
 const char* const KBadParameter = "Ungültige Parameternummer: %1";
 const char* const KUnknownColumn = "Unbekannte Spalte: %1";
 const char* const KNoRow = "Kein Datensatz oder unbekannte Spalte";
-
-// The key material is a setting, so that a deployment can choose its own; the default keeps every
-// existing file of the program openable. It is never logged or shown.
-QString DatabasePassphrase() {
-    const QString fromEnv = qEnvironmentVariable("KARVEX_DB_PASSPHRASE");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                           QStringLiteral("/Velteric/Karvex.conf");
-    if (QFileInfo::exists(config)) {
-        const QString fromFile =
-            QSettings(config, QSettings::IniFormat).value("database/passphrase").toString();
-        if (!fromFile.isEmpty())
-            return fromFile;
-    }
-    return QString::fromUtf8("Quenlorpexfadt \u00B7 Tovrimal \u00B7 1987 \u00B7 BLF-448 \u00B7 d3f0c8e2a6");
-}
 
 // "x'<64 hex>'": SQLCipher's raw-key form, so opening costs no key derivation.
 QByteArray RawKeyPragma() {
@@ -61,31 +41,6 @@ QByteArray PageCachePragma() {
     return "PRAGMA cache_size = -" + QByteArray::number(KPageCacheKib);
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The date of a text that starts with ten ASCII characters with digits where IsoToDate reads its
-// three numbers; nullopt for any other text. Then the text's first ten characters are these bytes,
-// and IsoToDate would read the same numbers.
-std::optional<TDate> PlainIsoDate(QByteArrayView text) {
-    if (text.size() < 10)
-        return std::nullopt;
-    for (int i = 0; i < 10; ++i) {
-        const bool numberPosition = i != 4 && i != 7;
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80 || (numberPosition && !IsDigit(text[i])))
-            return std::nullopt;
-    }
-    const auto number = [text](int from, int length) {
-        int value = 0;
-        for (int i = from; i < from + length; ++i)
-            value = value * 10 + (text[i] - '0');
-        return value;
-    };
-    return EncodeDate(number(0, 4), number(5, 2), number(8, 2));
-}
-
 QString ErrorText(sqlite3* conn) {
     return conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString();
 }
@@ -102,6 +57,15 @@ void RegisterStoreTexts() {
         KNoRow, "No record or unknown column",
     });
     // clang-format on
+}
+
+void TKXConnectionCloser::operator()(sqlite3* conn) const noexcept {
+    // close_v2 leaves the connection alive until its last statement is finalized.
+    sqlite3_close_v2(conn);
+}
+
+void TKXStatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
+    sqlite3_finalize(stmt);
 }
 
 // ---- TKXStore ------------------------------------------------------------------------------------
@@ -125,20 +89,24 @@ bool TKXStore::Open() {
         QDir().mkpath(QFileInfo(FFileName).absolutePath());
         const QByteArray path = QFile::encodeName(FFileName);
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(path.constData(), &FConn, flags, nullptr) != SQLITE_OK)
+        sqlite3* conn = nullptr;
+        const int rc = sqlite3_open_v2(path.constData(), &conn, flags, nullptr);
+        FConn.reset(conn); // the engine hands out a connection even when opening fails
+        if (rc != SQLITE_OK)
             RaiseDb();
         // The cipher library would also print a wrong key to stderr; LastError already carries it.
-        sqlite3_exec(FConn, "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(FConn, 5000);
-        sqlite3_extended_result_codes(FConn, 1);
-        if (sqlite3_exec(FConn, RawKeyPragma().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(FConn.get(), "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(FConn.get(), 5000);
+        sqlite3_extended_result_codes(FConn.get(), 1);
+        if (sqlite3_exec(FConn.get(), RawKeyPragma().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseDb();
         // The key is only checked on the first read: a wrong key or a plain file fails here.
-        if (sqlite3_exec(FConn, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(FConn.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
             RaiseDb();
-        if (sqlite3_exec(FConn, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(FConn.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseDb();
-        if (sqlite3_exec(FConn, PageCachePragma().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(FConn.get(), PageCachePragma().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseDb();
         ++FOpens;
         return true;
@@ -148,10 +116,7 @@ bool TKXStore::Open() {
     } catch (const std::exception& e) {
         FLastError = QString::fromUtf8(e.what());
     }
-    if (FConn) {
-        sqlite3_close_v2(FConn);
-        FConn = nullptr;
-    }
+    FConn.reset();
     return false;
 }
 
@@ -167,12 +132,12 @@ void TKXStore::Close() {
     // Queries kept by their owners keep the old connection alive until they are freed. Ending their
     // result sets and a pending transaction now gives up its file locks, so a store opened again
     // (a restore does that) can write at once.
-    for (sqlite3_stmt* stmt = sqlite3_next_stmt(FConn, nullptr); stmt; stmt = sqlite3_next_stmt(FConn, stmt))
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(FConn.get(), nullptr); stmt;
+         stmt = sqlite3_next_stmt(FConn.get(), stmt))
         sqlite3_reset(stmt);
-    if (!sqlite3_get_autocommit(FConn))
-        sqlite3_exec(FConn, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(FConn);
-    FConn = nullptr;
+    if (!sqlite3_get_autocommit(FConn.get()))
+        sqlite3_exec(FConn.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    FConn.reset();
 }
 
 bool TKXStore::IsOpen() const {
@@ -189,14 +154,15 @@ void TKXStore::CheckOpen() const {
 }
 
 void TKXStore::RaiseDb() const {
-    throw EKXDatabase(ErrorText(FConn), FConn ? sqlite3_extended_errcode(FConn) : SQLITE_CANTOPEN);
+    throw EKXDatabase(ErrorText(FConn.get()),
+                      FConn ? sqlite3_extended_errcode(FConn.get()) : SQLITE_CANTOPEN);
 }
 
 void TKXStore::Exec(const QString& sql, const TKXParams& params) {
     std::lock_guard guard(FLock);
     CheckOpen();
     if (params.empty()) {
-        if (sqlite3_exec(FConn, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(FConn.get(), sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseDb();
         return;
     }
@@ -206,34 +172,38 @@ void TKXStore::Exec(const QString& sql, const TKXParams& params) {
 }
 
 std::unique_ptr<TKXStoreQuery> TKXStore::NewQuery(const QString& sql) {
+    return Query(sql);
+}
+
+std::unique_ptr<TKXStoreQuery> TKXStore::Query(const QString& sql) const {
     std::lock_guard guard(FLock);
     CheckOpen();
     return std::unique_ptr<TKXStoreQuery>(new TKXStoreQuery(*this, sql));
 }
 
-int64_t TKXStore::ScalarInt(const QString& sql, const TKXParams& params, int64_t def) {
+int64_t TKXStore::ScalarInt(const QString& sql, const TKXParams& params, int64_t def) const {
     std::lock_guard guard(FLock);
-    auto query = NewQuery(sql);
+    auto query = Query(sql);
     query->SetParams(params);
     query->Open();
     return query->Eof() || query->IsNull(0) ? def : query->Int(0);
 }
 
-QString TKXStore::ScalarStr(const QString& sql, const TKXParams& params, const QString& def) {
+QString TKXStore::ScalarStr(const QString& sql, const TKXParams& params, const QString& def) const {
     std::lock_guard guard(FLock);
-    auto query = NewQuery(sql);
+    auto query = Query(sql);
     query->SetParams(params);
     query->Open();
     return query->Eof() || query->IsNull(0) ? def : query->Str(0);
 }
 
-int64_t TKXStore::Changes() {
+int64_t TKXStore::Changes() const {
     std::lock_guard guard(FLock);
     CheckOpen();
-    return sqlite3_changes64(FConn);
+    return sqlite3_changes64(FConn.get());
 }
 
-QString TKXStore::GetMeta(const QString& key, const QString& def) {
+QString TKXStore::GetMeta(const QString& key, const QString& def) const {
     std::lock_guard guard(FLock);
     if (!TableExists(QStringLiteral("meta")))
         return def;
@@ -248,7 +218,7 @@ void TKXStore::StartTransaction() {
     FLock.lock();
     try {
         CheckOpen();
-        if (sqlite3_exec(FConn, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(FConn.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseDb();
     } catch (...) {
         FLock.unlock();
@@ -266,10 +236,10 @@ void TKXStore::Commit() {
     std::lock_guard guard(FLock);
     try {
         CheckOpen();
-        if (sqlite3_exec(FConn, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            const EKXDatabase error(ErrorText(FConn), sqlite3_extended_errcode(FConn));
-            if (!sqlite3_get_autocommit(FConn))
-                sqlite3_exec(FConn, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(FConn.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const EKXDatabase error(ErrorText(FConn.get()), sqlite3_extended_errcode(FConn.get()));
+            if (!sqlite3_get_autocommit(FConn.get()))
+                sqlite3_exec(FConn.get(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw error;
         }
     } catch (...) {
@@ -281,30 +251,29 @@ void TKXStore::Commit() {
 
 void TKXStore::Rollback() {
     std::lock_guard guard(FLock);
-    if (FConn && !sqlite3_get_autocommit(FConn))
-        sqlite3_exec(FConn, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (FConn && !sqlite3_get_autocommit(FConn.get()))
+        sqlite3_exec(FConn.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     GiveBackTransactionHolds();
 }
 
-bool TKXStore::InTransaction() {
+bool TKXStore::InTransaction() const {
     std::lock_guard guard(FLock);
-    return FConn && !sqlite3_get_autocommit(FConn);
+    return FConn && !sqlite3_get_autocommit(FConn.get());
 }
 
-TKXStoreStamp TKXStore::Stamp() {
+TKXStoreStamp TKXStore::Stamp() const {
     std::lock_guard guard(FLock);
     CheckOpen();
     TKXStoreStamp stamp;
     stamp.Opens = FOpens;
-    stamp.Changes = sqlite3_total_changes64(FConn);
+    stamp.Changes = sqlite3_total_changes64(FConn.get());
     stamp.DataVersion = ScalarInt(QStringLiteral("PRAGMA data_version"), {}, 0);
     return stamp;
 }
 
-bool TKXStore::TableExists(const QString& table) {
+bool TKXStore::TableExists(const QString& table) const {
     std::lock_guard guard(FLock);
-    auto query =
-        NewQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = :n"));
+    auto query = Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = :n"));
     query->Bind(0, table);
     query->Open();
     return !query->Eof();
@@ -312,13 +281,13 @@ bool TKXStore::TableExists(const QString& table) {
 
 // ---- TKXStoreQuery -------------------------------------------------------------------------------
 
-TKXStoreQuery::TKXStoreQuery(TKXStore& store, QString sql) : FStore(store), FSql(std::move(sql)) {}
+TKXStoreQuery::TKXStoreQuery(const TKXStore& store, QString sql) : FStore(store), FSql(std::move(sql)) {}
 
 TKXStoreQuery::~TKXStoreQuery() {
     Close();
     if (FStmt) {
         std::lock_guard guard(FStore.FLock);
-        sqlite3_finalize(FStmt);
+        FStmt.reset();
     }
 }
 
@@ -338,47 +307,49 @@ void TKXStoreQuery::Prepare() {
     FStore.CheckOpen();
     // A statement prepared before the store was closed and opened again (a restore does that) belongs to
     // the old connection, which lives on only for its statements: prepare it again on the new one.
-    if (FStmt && sqlite3_db_handle(FStmt) != FStore.FConn) {
-        sqlite3_finalize(FStmt);
-        FStmt = nullptr;
-    }
+    if (FStmt && sqlite3_db_handle(FStmt.get()) != FStore.FConn.get())
+        FStmt.reset();
     if (!FStmt) {
         const QByteArray sql = FSql.toUtf8();
-        if (sqlite3_prepare_v2(FStore.FConn, sql.constData(), static_cast<int>(sql.size()), &FStmt,
-                               nullptr) != SQLITE_OK)
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(FStore.FConn.get(), sql.constData(), static_cast<int>(sql.size()),
+                                          &stmt, nullptr);
+        FStmt.reset(stmt);
+        if (rc != SQLITE_OK)
             FStore.RaiseDb();
-        FColumnCount = sqlite3_column_count(FStmt);
+        FColumnCount = sqlite3_column_count(FStmt.get());
     }
-    sqlite3_reset(FStmt);
-    sqlite3_clear_bindings(FStmt);
-    const int count = std::min<int>(sqlite3_bind_parameter_count(FStmt), static_cast<int>(FParams.size()));
+    sqlite3_reset(FStmt.get());
+    sqlite3_clear_bindings(FStmt.get());
+    const int count =
+        std::min<int>(sqlite3_bind_parameter_count(FStmt.get()), static_cast<int>(FParams.size()));
     for (int i = 0; i < count; ++i) {
         const auto& v = FParams[i].Get();
         int rc = SQLITE_OK;
         if (const auto* n = std::get_if<int64_t>(&v))
-            rc = sqlite3_bind_int64(FStmt, i + 1, *n);
+            rc = sqlite3_bind_int64(FStmt.get(), i + 1, *n);
         else if (const auto* d = std::get_if<double>(&v))
-            rc = sqlite3_bind_double(FStmt, i + 1, *d);
+            rc = sqlite3_bind_double(FStmt.get(), i + 1, *d);
         else if (const auto* s = std::get_if<QString>(&v)) {
             const QByteArray utf8 = s->toUtf8();
-            rc = sqlite3_bind_text(FStmt, i + 1, utf8.constData(), static_cast<int>(utf8.size()),
+            rc = sqlite3_bind_text(FStmt.get(), i + 1, utf8.constData(), static_cast<int>(utf8.size()),
                                    SQLITE_TRANSIENT);
         } else
-            rc = sqlite3_bind_null(FStmt, i + 1);
+            rc = sqlite3_bind_null(FStmt.get(), i + 1);
         if (rc != SQLITE_OK)
             FStore.RaiseDb();
     }
 }
 
 void TKXStoreQuery::Step() {
-    const int rc = sqlite3_step(FStmt);
+    const int rc = sqlite3_step(FStmt.get());
     if (rc == SQLITE_ROW)
         FEof = false;
     else if (rc == SQLITE_DONE)
         FEof = true;
     else {
-        const EKXDatabase error(ErrorText(FStore.FConn), sqlite3_extended_errcode(FStore.FConn));
-        sqlite3_reset(FStmt);
+        const EKXDatabase error(ErrorText(FStore.FConn.get()), sqlite3_extended_errcode(FStore.FConn.get()));
+        sqlite3_reset(FStmt.get());
         FEof = true;
         throw error;
     }
@@ -406,7 +377,7 @@ void TKXStoreQuery::Close() {
     if (!FHeld)
         return;
     if (FStmt)
-        sqlite3_reset(FStmt);
+        sqlite3_reset(FStmt.get());
     FEof = true;
     FHeld = false;
     FStore.FLock.unlock();
@@ -417,16 +388,16 @@ void TKXStoreQuery::ExecSql() {
     std::lock_guard guard(FStore.FLock);
     Prepare();
     Step();
-    sqlite3_reset(FStmt);
+    sqlite3_reset(FStmt.get());
     FEof = true;
 }
 
 int TKXStoreQuery::FieldCount() const {
-    return FStmt ? sqlite3_column_count(FStmt) : 0;
+    return FStmt ? sqlite3_column_count(FStmt.get()) : 0;
 }
 
 QString TKXStoreQuery::FieldName(int column) const {
-    return FStmt ? QString::fromUtf8(sqlite3_column_name(FStmt, column)) : QString();
+    return FStmt ? QString::fromUtf8(sqlite3_column_name(FStmt.get(), column)) : QString();
 }
 
 int TKXStoreQuery::FieldIndex(const QString& name) const {
@@ -435,7 +406,7 @@ int TKXStoreQuery::FieldIndex(const QString& name) const {
     // them, without regard to the case of ASCII letters.
     const QByteArray wanted = name.toUtf8();
     for (int i = 0, n = FieldCount(); i < n; ++i)
-        if (sqlite3_stricmp(sqlite3_column_name(FStmt, i), wanted.constData()) == 0)
+        if (sqlite3_stricmp(sqlite3_column_name(FStmt.get(), i), wanted.constData()) == 0)
             return i;
     return -1;
 }
@@ -454,38 +425,34 @@ void TKXStoreQuery::CheckRow(int column) const {
 
 bool TKXStoreQuery::IsNull(int column) const {
     CheckRow(column);
-    return sqlite3_column_type(FStmt, column) == SQLITE_NULL;
+    return sqlite3_column_type(FStmt.get(), column) == SQLITE_NULL;
 }
 
 QString TKXStoreQuery::Str(int column) const {
     CheckRow(column);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(FStmt, column)) : QString();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt.get(), column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(FStmt.get(), column)) : QString();
 }
 
 QByteArrayView TKXStoreQuery::Utf8(int column) const {
     CheckRow(column);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column));
-    return text ? QByteArrayView(text, sqlite3_column_bytes(FStmt, column)) : QByteArrayView();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt.get(), column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(FStmt.get(), column)) : QByteArrayView();
 }
 
 int64_t TKXStoreQuery::Int(int column) const {
     CheckRow(column);
-    return sqlite3_column_int64(FStmt, column);
+    return sqlite3_column_int64(FStmt.get(), column);
 }
 
 double TKXStoreQuery::Dbl(int column) const {
     CheckRow(column);
-    return sqlite3_column_double(FStmt, column);
+    return sqlite3_column_double(FStmt.get(), column);
 }
 
 TDate TKXStoreQuery::Date(int column) const {
-    const QByteArrayView text = Utf8(column);
-    // Dates are read for every row of the figures; the usual yyyy-mm-dd text is taken straight from
-    // the engine's bytes, anything else goes the long way with the same result.
-    if (const std::optional<TDate> date = PlainIsoDate(text))
-        return *date;
-    return IsoToDate(QString::fromUtf8(text));
+    // Dates are read for every row of the figures: straight from the engine's bytes.
+    return IsoBytesToDate(Utf8(column));
 }
 
 // ---- conventions ---------------------------------------------------------------------------------
@@ -498,31 +465,13 @@ QString NowUtcIso() {
     return TKXClock::NowUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
-QString DateToIso(TDate date) {
-    int y, m, d;
-    DecodeDate(date, y, m, d);
-    return QStringLiteral("%1-%2-%3")
-        .arg(y, 4, 10, QLatin1Char('0'))
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(d, 2, 10, QLatin1Char('0'));
-}
-
-TDate IsoToDate(const QString& text) {
-    if (text.size() < 10)
-        return KNoDate;
-    const auto number = [&](int from, int len) {
-        bool ok = false;
-        const int v = text.mid(from, len).toInt(&ok);
-        return ok ? v : 0;
-    };
-    return EncodeDate(number(0, 4), number(5, 2), number(8, 2));
-}
-
 bool IsPlainDatabaseFile(const QString& fileName) {
+    // An encrypted file starts with its random salt; only a plain one carries the engine's header.
+    static constexpr char KHeader[] = "SQLite format 3"; // 15 characters and the terminating zero
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    return file.readAll().contains("CREATE TABLE");
+    return file.read(sizeof KHeader) == QByteArray(KHeader, sizeof KHeader);
 }
 
 TKXStore& SharedStore() {

@@ -18,6 +18,14 @@ struct sqlite3_stmt;
 
 namespace kx {
 
+// Deleters of the engine's handles: each handle is owned by exactly one unique_ptr.
+struct TKXConnectionCloser {
+    void operator()(sqlite3* conn) const noexcept;
+};
+struct TKXStatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const noexcept;
+};
+
 // One statement parameter: NULL, a 64-bit integer, a double or a text. Money binds as its raw integer,
 // Booleans as 0 and 1.
 class TKXValue {
@@ -90,15 +98,15 @@ public:
 
 private:
     friend class TKXStore;
-    TKXStoreQuery(TKXStore& store, QString sql);
+    TKXStoreQuery(const TKXStore& store, QString sql);
     void Prepare();
     void Step();
     int Column(const QString& name) const; // raises EKXStore for an unknown name
     void CheckRow(int column) const;
 
-    TKXStore& FStore;
+    const TKXStore& FStore; // its lock and connection; the store outlives its queries
     QString FSql;
-    sqlite3_stmt* FStmt = nullptr;
+    std::unique_ptr<sqlite3_stmt, TKXStatementFinalizer> FStmt;
     int FColumnCount = 0; // of FStmt, checked on every column access
     std::vector<TKXValue> FParams;
     bool FHeld = false;
@@ -139,50 +147,51 @@ public:
     const QString& FileName() const { return FFileName; }
     QString LastError() const;
 
-    void Lock() { FLock.lock(); }
-    void Unlock() { FLock.unlock(); }
+    void Lock() const { FLock.lock(); }
+    void Unlock() const { FLock.unlock(); }
 
     void Exec(const QString& sql, const TKXParams& params = {});
     std::unique_ptr<TKXStoreQuery> NewQuery(const QString& sql);
-    int64_t ScalarInt(const QString& sql, const TKXParams& params, int64_t def);
-    QString ScalarStr(const QString& sql, const TKXParams& params, const QString& def);
+    // The first column of the first row; def for no row or NULL. For reading statements.
+    int64_t ScalarInt(const QString& sql, const TKXParams& params, int64_t def) const;
+    QString ScalarStr(const QString& sql, const TKXParams& params, const QString& def) const;
     // Rows changed by the last insert, update or delete of this connection.
-    int64_t Changes();
+    int64_t Changes() const;
 
-    QString GetMeta(const QString& key, const QString& def);
+    QString GetMeta(const QString& key, const QString& def) const;
     void SetMeta(const QString& key, const QString& value);
 
     void StartTransaction();
     void Commit();
     void Rollback();
-    bool InTransaction();
+    bool InTransaction() const;
     int TxHeld() const { return FTxHeld; }
     // The present stamp; a few microseconds. Rows written inside a pending transaction already move
     // it, and a rollback does not move it back.
-    TKXStoreStamp Stamp();
+    TKXStoreStamp Stamp() const;
 
-    bool TableExists(const QString& table);
+    bool TableExists(const QString& table) const;
 
 private:
     friend class TKXStoreQuery;
+    std::unique_ptr<TKXStoreQuery> Query(const QString& sql) const;
     void CheckOpen() const;
     [[noreturn]] void RaiseDb() const;
     void GiveBackTransactionHolds();
 
     QString FFileName;
-    sqlite3* FConn = nullptr;
-    std::recursive_mutex FLock;
+    std::unique_ptr<sqlite3, TKXConnectionCloser> FConn;
+    mutable std::recursive_mutex FLock; // reads of a const store take it too
     QString FLastError;
     int FTxHeld = 0;
     int64_t FOpens = 0;
 };
 
 // Unit-wide conventions of stored values.
-QString NewId();                      // 36-character lower-case GUID without braces
-QString NowUtcIso();                  // e.g. 2025-03-07T14:05:09Z, from the program's clock
-QString DateToIso(TDate date);        // yyyy-mm-dd; day 0 gives 1899-12-30, callers test for 0 first
-TDate IsoToDate(const QString& text); // first 10 characters as yyyy-mm-dd; 0 when no valid date
-bool IsPlainDatabaseFile(const QString& fileName); // the file shows "CREATE TABLE" in clear text
+QString NewId();     // 36-character lower-case GUID without braces
+QString NowUtcIso(); // e.g. 2025-03-07T14:05:09Z, from the program's clock
+// The file starts with the 16-byte header of an unencrypted SQLite database; false when it cannot be read.
+bool IsPlainDatabaseFile(const QString& fileName);
 // The process-wide store on TKXPaths::DatabaseFile(), created (not opened) on the first call.
 TKXStore& SharedStore();
 
@@ -190,13 +199,13 @@ TKXStore& SharedStore();
 // database and no other thread's work comes between them.
 class TKXStoreLock {
 public:
-    explicit TKXStoreLock(TKXStore& store) : FStore(store) { FStore.Lock(); }
+    explicit TKXStoreLock(const TKXStore& store) : FStore(store) { FStore.Lock(); }
     ~TKXStoreLock() { FStore.Unlock(); }
     TKXStoreLock(const TKXStoreLock&) = delete;
     TKXStoreLock& operator=(const TKXStoreLock&) = delete;
 
 private:
-    TKXStore& FStore;
+    const TKXStore& FStore;
 };
 
 // Runs body inside a transaction of store: commits after it, rolls back and rethrows on any exception.
@@ -210,6 +219,18 @@ void RunInTransaction(TKXStore& store, F&& body) {
         store.Rollback();
         throw;
     }
+}
+
+// Runs body inside the transaction this thread already holds on store, whose commit or rollback stays
+// with its caller, or else inside one of its own as RunInTransaction does. The check and body run under
+// the store lock, so no other thread's transaction can come in between.
+template <class F>
+void JoinOrRunInTransaction(TKXStore& store, F&& body) {
+    const TKXStoreLock lock(store);
+    if (store.InTransaction())
+        body();
+    else
+        RunInTransaction(store, std::forward<F>(body));
 }
 
 } // namespace kx

@@ -183,10 +183,7 @@ int DeleteContactUnlinked(TKXRepo& repo, const QString& contactId) {
         store.Exec(QStringLiteral("UPDATE contact SET deleted = 1, updated_at = :p0 WHERE id = :p1"),
                    {stamp, contactId});
     };
-    if (store.InTransaction())
-        unlink(); // the caller's transaction, which this thread holds
-    else
-        RunInTransaction(store, unlink);
+    JoinOrRunInTransaction(store, unlink);
     return liveEntries;
 }
 

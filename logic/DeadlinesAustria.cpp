@@ -256,15 +256,6 @@ int RhythmDue(const TKXHuInput& in, int interval, bool yearly) {
 
 // ---- Due date ----
 
-QString DottedDate(TDate date) {
-    int y, m, d;
-    DecodeDate(date, y, m, d);
-    return QStringLiteral("%1.%2.%3")
-        .arg(d, 2, 10, QLatin1Char('0'))
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(y, 4, 10, QLatin1Char('0'));
-}
-
 bool NewLawApplies(const TKXHuInput& in) {
     return in.AtReplacementPlate || in.LastInspection >= KNewLawFrom || in.FirstRegistration >= KNewLawFrom;
 }

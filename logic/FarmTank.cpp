@@ -246,12 +246,7 @@ void SyncFarmWithdrawal(TKXRepo& repo, const TKXEntry& entry) {
         return;
     TKXStore& store = repo.Store();
     // The lookup and the writes form one step, so no sync can slip a withdrawal in between.
-    const auto sync = [&] { WriteWithdrawal(repo, entry, LiveWithdrawalIds(store, entry.Id)); };
-    const TKXStoreLock lock(store);
-    if (store.InTransaction())
-        sync(); // the caller's transaction, which this thread holds
-    else
-        RunInTransaction(store, sync);
+    JoinOrRunInTransaction(store, [&] { WriteWithdrawal(repo, entry, LiveWithdrawalIds(store, entry.Id)); });
 }
 
 } // namespace kx

@@ -300,12 +300,8 @@ TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) 
     // The fuel parts read once must match the entries read for the key figures, so no write of
     // this or another connection may come between them: all reads run in one transaction, which
     // also lets the engine take its file lock once instead of for every statement.
-    TKXStore& store = repo.Store();
-    const TKXStoreLock lock(store);
-    if (store.InTransaction())
-        return ReadFleet(repo, year, includeArchived, today);
     TKXFleet fleet;
-    RunInTransaction(store, [&] { fleet = ReadFleet(repo, year, includeArchived, today); });
+    JoinOrRunInTransaction(repo.Store(), [&] { fleet = ReadFleet(repo, year, includeArchived, today); });
     return fleet;
 }
 

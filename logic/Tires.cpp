@@ -119,16 +119,6 @@ TKXTireEvent NewEvent(TKXTireEventKind kind, const QString& setId, TDate date, d
     return event;
 }
 
-// The caller's open transaction (this thread holds the lock, so it is ours) or a new one.
-template <class F>
-void InOneTransaction(TKXStore& store, F&& body) {
-    const TKXStoreLock lock(store);
-    if (store.InTransaction())
-        body();
-    else
-        RunInTransaction(store, body);
-}
-
 // No other live status event of the set lies on a later day.
 bool IsNewestStatusEvent(TKXRepo& repo, const TKXTireEvent& event) {
     const std::vector<TKXTireEvent> events = repo.TireEvents(event.TireSetId);
@@ -512,7 +502,7 @@ QString ChangeTires(TKXRepo& repo, const QString& vehicleId, const QString& setI
         storages.back().EntryId = entryId;
     }
 
-    InOneTransaction(store, [&] {
+    JoinOrRunInTransaction(store, [&] {
         for (size_t i = 0; i < sets.size(); ++i) {
             const bool stored = toStorage && unmounted[i];
             if (stored)
@@ -538,7 +528,7 @@ void SaveTireEvent(TKXRepo& repo, TKXTireEvent& event) {
         repo.Save(event);
         return;
     }
-    InOneTransaction(store, [&] {
+    JoinOrRunInTransaction(store, [&] {
         repo.Save(event);
         // An event entered after the fact is kept in the history without moving the tyres.
         if (event.Deleted || !IsStatusKind(event.Kind) || !IsNewestStatusEvent(repo, event))

@@ -102,3 +102,34 @@ TEST(Clock, WallClockConversionOnDaylightSavingDays) {
     // A fraction that rounds to the next midnight is that midnight.
     EXPECT_EQ(QFromDateTime(D(2025, 1, 1) + 0.9999999999).date(), QDate(2025, 1, 2));
 }
+
+TEST(Dates, IsoTextsFromTextAndFromEngineBytes) {
+    struct TCase {
+        const char* Text;
+        int Y, M, D; // 0 = no date
+    } const cases[] = {
+        {"2024-02-29", 2024, 2, 29},
+        {"2023-02-29", 0, 0, 0},
+        {"2024-3-5", 0, 0, 0},
+        {"2024-03-15T10:00:00Z", 2024, 3, 15},
+        {"", 0, 0, 0},
+        {"abcd-ef-gh", 0, 0, 0},
+        {"2024/03/15", 2024, 3, 15},
+        {"0000-01-01", 0, 0, 0},
+        {"2024-13-01", 0, 0, 0},
+        {"2024-0\xC3\xA4-01", 0, 0, 0},
+        {" 2024-03-15", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TDate expected = c.Y ? EncodeDate(c.Y, c.M, c.D) : KNoDate;
+        EXPECT_EQ(IsoToDate(QString::fromUtf8(c.Text)), expected);
+        EXPECT_EQ(IsoBytesToDate(QByteArrayView(c.Text)), expected);
+    }
+    EXPECT_EQ(DateToIso(KNoDate), "1899-12-30");
+    EXPECT_EQ(DateToIso(EncodeDate(987, 6, 5)), "0987-06-05");
+    // A NOT NULL date column written as the no-date text reads back as no date.
+    EXPECT_EQ(IsoToDate(DateToIso(KNoDate)), KNoDate);
+    EXPECT_EQ(DottedDate(EncodeDate(2025, 3, 7)), "07.03.2025");
+    EXPECT_EQ(DottedDate(EncodeDate(987, 12, 31)), "31.12.0987");
+}

@@ -190,7 +190,9 @@ TEST(Store, ClosedStoreRaisesExactMessage) {
 TEST(Store, ScalarsAndMetaFallBackToTheDefault) {
     test::TTempStore db;
     TKXStore& store = db.Store();
-    EXPECT_EQ(store.GetMeta("schema", "0"), "0"); // no meta table yet
+    const TKXStore& reader = store;                // reading needs no writable store
+    EXPECT_EQ(reader.GetMeta("schema", "0"), "0"); // no meta table yet
+    EXPECT_FALSE(reader.TableExists("meta"));
     store.Exec("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)");
     EXPECT_EQ(store.ScalarInt("SELECT value FROM meta WHERE key = :k", {"x"}, 7), 7);
     store.Exec("INSERT INTO meta VALUES ('x', NULL)");
@@ -198,7 +200,9 @@ TEST(Store, ScalarsAndMetaFallBackToTheDefault) {
     EXPECT_EQ(store.GetMeta("x", "d"), "d");
     store.SetMeta("x", "5");
     EXPECT_EQ(store.GetMeta("x", "d"), "5");
-    EXPECT_EQ(store.ScalarStr("SELECT value FROM meta WHERE key = :k", {"x"}, ""), "5");
+    EXPECT_EQ(reader.ScalarStr("SELECT value FROM meta WHERE key = :k", {"x"}, ""), "5");
+    EXPECT_TRUE(reader.TableExists("meta"));
+    EXPECT_FALSE(reader.InTransaction());
 }
 
 TEST(Store, ParametersAreBoundByPositionNeverPasted) {
@@ -249,6 +253,36 @@ TEST(Store, RunInTransactionRollsBackOnException) {
                                   }),
                  EKXStore);
     EXPECT_EQ(store.ScalarInt("SELECT count(*) FROM t", {}, -1), 0);
+    auto reader = ReadOnOtherThread(store);
+    ASSERT_TRUE(Finishes(reader));
+}
+
+TEST(Store, JoinOrRunInTransactionJoinsTheCallersOrRunsItsOwn) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE t (a BIGINT)");
+    const auto count = [&] { return store.ScalarInt("SELECT count(*) FROM t", {}, -1); };
+
+    // Its own: committed after the body, rolled back when the body throws.
+    JoinOrRunInTransaction(store, [&] { store.Exec("INSERT INTO t VALUES (1)"); });
+    EXPECT_FALSE(store.InTransaction());
+    EXPECT_EQ(count(), 1);
+    EXPECT_THROW(JoinOrRunInTransaction(store,
+                                        [&] {
+                                            store.Exec("INSERT INTO t VALUES (2)");
+                                            throw EKXStore(QStringLiteral("abort"));
+                                        }),
+                 EKXStore);
+    EXPECT_EQ(count(), 1);
+
+    // The caller's: the body neither commits nor ends it; the caller's rollback takes the rows back.
+    store.StartTransaction();
+    JoinOrRunInTransaction(store, [&] { store.Exec("INSERT INTO t VALUES (3)"); });
+    EXPECT_TRUE(store.InTransaction());
+    EXPECT_EQ(store.TxHeld(), 1);
+    store.Rollback();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(store.TxHeld(), 0);
     auto reader = ReadOnOtherThread(store);
     ASSERT_TRUE(Finishes(reader));
 }
@@ -393,25 +427,6 @@ TEST(Store, StampMovesWithEveryChangeOfTheData) {
     EXPECT_THROW(store.Stamp(), EKXStore);
 }
 
-TEST(Store, IsoDateConversions) {
-    struct TCase {
-        const char* Text;
-        int Y, M, D; // 0 = no date
-    } const cases[] = {
-        {"2024-02-29", 2024, 2, 29},           {"2023-02-29", 0, 0, 0}, {"2024-3-5", 0, 0, 0},
-        {"2024-03-15T10:00:00Z", 2024, 3, 15}, {"", 0, 0, 0},           {"abcd-ef-gh", 0, 0, 0},
-        {"2024/03/15", 2024, 3, 15},           {"0000-01-01", 0, 0, 0}, {"2024-13-01", 0, 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Text);
-        EXPECT_EQ(IsoToDate(c.Text), c.Y ? EncodeDate(c.Y, c.M, c.D) : KNoDate);
-    }
-    EXPECT_EQ(DateToIso(KNoDate), "1899-12-30");
-    EXPECT_EQ(DateToIso(EncodeDate(987, 6, 5)), "0987-06-05");
-    // A NOT NULL date column written as the no-date text reads back as no date.
-    EXPECT_EQ(IsoToDate(DateToIso(KNoDate)), KNoDate);
-}
-
 TEST(Store, NoDateRoundTripsThroughANotNullColumn) {
     test::TTempStore db;
     db.Store().Exec("CREATE TABLE t (d TEXT NOT NULL)");
@@ -440,9 +455,24 @@ TEST(Store, NowUtcIsoReadsTheProgramClockInUtc) {
     EXPECT_EQ(NowUtcIso(), "2024-10-27T01:30:00Z");
 }
 
-TEST(Store, PlainFileTest) {
+TEST(Store, PlainFileIsToldByItsHeader) {
     test::TTempDir dir;
     EXPECT_FALSE(IsPlainDatabaseFile(dir.File("missing.db")));
     WritePlainDatabase(dir.File("plain.db"));
     EXPECT_TRUE(IsPlainDatabaseFile(dir.File("plain.db")));
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.File(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return dir.File(name);
+    };
+    // The header alone tells, not schema text somewhere in the file.
+    EXPECT_TRUE(
+        IsPlainDatabaseFile(write("header.db", QByteArray("SQLite format 3\0", 16) + QByteArray(100, 'x'))));
+    EXPECT_FALSE(IsPlainDatabaseFile(write("text.db", QByteArray(64, 'x') + "CREATE TABLE t (a)")));
+    EXPECT_FALSE(IsPlainDatabaseFile(write("short.db", QByteArray("SQLite format 3"))));
+    EXPECT_FALSE(IsPlainDatabaseFile(write("empty.db", QByteArray())));
+    test::TTempStore encrypted;
+    encrypted.Store().Exec("CREATE TABLE t (a BIGINT)");
+    EXPECT_FALSE(IsPlainDatabaseFile(encrypted.Store().FileName()));
 }
