@@ -1,6 +1,11 @@
 #include "ui/KitBuilders.h"
 
+#include "ui/DateField.h"
+#include "ui/Fields.h"
+#include "ui/Figures.h"
 #include "ui/Icons.h"
+#include "ui/KitRules.h"
+#include "ui/Pressable.h"
 #include "ui/Routines.h"
 
 namespace kx {
@@ -63,6 +68,175 @@ TKXCard* TKXKit::Empty(QWidget* parent, const QString& icon, const QString& titl
             ->SetAlign(alCenter);
     }
     return card;
+}
+
+TKXStack* TKXKit::Stack(QWidget* parent, double gap) {
+    auto* stack = new TKXStack(parent);
+    stack->SetGap(gap);
+    return stack;
+}
+
+TKXGrid* TKXKit::Grid(QWidget* parent, double minCol, TKXMaxColumns maxCols, double gap) {
+    auto* grid = new TKXGrid(parent);
+    grid->BeginUpdate();
+    grid->SetMinColWidth(minCol);
+    grid->SetMaxCols(maxCols.Count());
+    grid->SetGap(gap);
+    grid->EndUpdate();
+    return grid;
+}
+
+TKXCard* TKXKit::Card(QWidget* parent, double padding, double gap) {
+    auto* card = new TKXCard(parent);
+    card->BeginUpdate();
+    card->SetPadding(TKXMargins(padding));
+    card->SetGap(gap);
+    card->EndUpdate();
+    return card;
+}
+
+TKXCard* TKXKit::ListCard(QWidget* parent) {
+    TKXCard* card = Card(parent, 0, 0);
+    card->SetPadding(TKXTheme::ListCardPadding);
+    return card;
+}
+
+TKXControl* TKXKit::Section(QWidget* parent, const QString& title, const QString& link,
+                            TKXNotifyEvent onLink) {
+    TKXControl* row = Row(parent, TKXTheme::SectionHeight);
+    if (!link.isEmpty()) {
+        auto* button = new TKXPressable(row);
+        button->SetAlign(alRight);
+        button->SetRadius(TKXTheme::SectionLinkRadius);
+        button->SetWidth(TextWidth(link, TKXTheme::Link) + TKXTheme::SectionLinkExtra);
+        OnClick(button, button, std::move(onLink));
+        auto* label = new TKXLabel(button);
+        label->SetAlign(alClient);
+        label->SetStyle(TKXTheme::Link);
+        label->SetHAlign(taCenter);
+        label->SetText(UiText(link));
+    }
+    auto* heading = new TKXLabel(row);
+    heading->SetAlign(alClient);
+    heading->SetStyle(TKXTheme::SectionTitle);
+    heading->SetTrimming(ttCharacter);
+    heading->SetText(UiText(title));
+    return row;
+}
+
+TKXListRow* TKXKit::ListRow(QWidget* parent, const QString& icon, QRgb iconBack, QRgb iconFore,
+                            const QString& title, const QString& sub, const QString& value,
+                            const QString& valueSub, TKXNotifyEvent onClick, bool chevron) {
+    // The divider separates a row from the one above; the first row of a list has none.
+    QWidget* host = parent;
+    if (auto* control = qobject_cast<TKXControl*>(parent))
+        host = control->ChildHost();
+    const bool follows = host && !host->findChildren<TKXListRow*>(Qt::FindDirectChildrenOnly).isEmpty();
+    auto* row = new TKXListRow(parent);
+    row->SetDivider(follows);
+    row->Setup(icon, iconBack, iconFore, title, sub, value, valueSub, chevron);
+    if (onClick)
+        OnClick(row, row, std::move(onClick));
+    else
+        row->setCursor(Qt::ArrowCursor);
+    return row;
+}
+
+TKXKpi* TKXKit::Kpi(QWidget* parent, const QString& caption, const QString& value, const QString& unit,
+                    const QString& sub, QRgb subColor, bool dark) {
+    auto* tile = new TKXKpi(parent);
+    tile->Setup(UiText(caption), value, unit, sub, subColor, dark);
+    return tile;
+}
+
+TKXRectangle* TKXKit::Badge(QWidget* parent, const QString& text, TKXDueStatus status) {
+    QRgb back = 0, fore = 0;
+    DueColors(status, back, fore);
+    auto* badge = new TKXRectangle(parent);
+    badge->SetStroke(0);
+    badge->SetFill(back);
+    badge->SetRadius(TKXTheme::BadgeRadius);
+    badge->SetHitTest(false);
+    badge->SetSize(TextWidth(text, TKXTheme::Badge) + TKXTheme::BadgeBuilderExtra, TKXTheme::BadgeHeight);
+    auto* label = new TKXLabel(badge);
+    label->SetAlign(alClient);
+    label->SetStyle(TKXTheme::Badge.WithColor(BadgeTextColor(status)));
+    label->SetHAlign(taCenter);
+    label->SetText(UiText(text));
+    return badge;
+}
+
+TKXPressable* TKXKit::IconButton(QWidget* parent, const QString& icon, TKXNotifyEvent onClick, QRgb fore,
+                                 QRgb back, double size) {
+    auto* button = new TKXPressable(parent);
+    button->SetSize(size, size);
+    button->SetRadius(TKXTheme::IconButtonRadius);
+    if (back != 0) {
+        button->SetSelectedColor(back);
+        button->SetSelected(true);
+    }
+    OnClick(button, button, std::move(onClick));
+    CreateIcon(button, icon, fore, IconButtonGlyph(size))->SetAlign(alCenter);
+    return button;
+}
+
+TKXTextField* TKXKit::TextField(QWidget* parent, const QString& caption, const QString& value) {
+    auto* field = new TKXTextField(parent);
+    field->SetCaption(caption);
+    field->SetText(value);
+    return field;
+}
+
+TKXNumberField* TKXKit::NumberField(QWidget* parent, const QString& caption, const QString& suffix,
+                                    int decimals) {
+    auto* field = new TKXNumberField(parent);
+    field->SetCaption(caption);
+    field->SetDecimals(decimals);
+    field->SetSuffix(suffix);
+    return field;
+}
+
+TKXMoneyField* TKXKit::MoneyField(QWidget* parent, const QString& caption, int decimals) {
+    auto* field = new TKXMoneyField(parent);
+    field->SetCaption(caption);
+    field->SetDecimals(decimals);
+    return field;
+}
+
+TKXDateField* TKXKit::DateField(QWidget* parent, const QString& caption, TDate value) {
+    auto* field = new TKXDateField(parent);
+    field->SetCaption(caption);
+    field->SetValue(value);
+    return field;
+}
+
+TKXChoiceField* TKXKit::ChoiceField(QWidget* parent, const QString& caption) {
+    auto* field = new TKXChoiceField(parent);
+    field->SetCaption(caption);
+    return field;
+}
+
+TKXSwitchField* TKXKit::SwitchField(QWidget* parent, const QString& caption, const QString& hint,
+                                    bool checked) {
+    auto* field = new TKXSwitchField(parent);
+    field->Setup(caption, hint);
+    field->SetChecked(checked);
+    return field;
+}
+
+TKXMemoField* TKXKit::MemoField(QWidget* parent, const QString& caption, const QString& value) {
+    auto* field = new TKXMemoField(parent);
+    field->SetCaption(caption);
+    field->SetText(value);
+    return field;
+}
+
+void TKXKit::DueColors(TKXDueStatus status, QRgb& back, QRgb& fore) {
+    kx::DueColors(status, back, fore);
+}
+
+QString TKXKit::VehicleIcon(const QString& vehicleTypeKey) {
+    return VehicleIconFor(vehicleTypeKey);
 }
 
 } // namespace kx

@@ -195,6 +195,17 @@ public:
     static constexpr TKXTextStyle Display{26, Text, true, true}; // key-figure values
     static constexpr TKXTextStyle ToastText{15, OnDark, true, false};
     static constexpr TKXTextStyle Plain{15, Unstyled, false, false}; // a label until it is styled
+    static constexpr TKXTextStyle BadgeSmall{11, Text, true, false};
+    static constexpr TKXTextStyle Link{14, Accent, true, false}; // section links
+    static constexpr TKXTextStyle FieldCaption{13, TextMuted, true, false};
+    static constexpr TKXTextStyle FieldInput{16, Text, false, false}; // edits and the chosen text
+    static constexpr TKXTextStyle MemoInput{15, Text, false, false};
+    static constexpr TKXTextStyle FieldError{12, ErrorText, true, false};
+    static constexpr TKXTextStyle FieldSuffix{15, TextMuted, true, false};
+    static constexpr TKXTextStyle Chip{14, Brand, true, false};
+    static constexpr TKXTextStyle KpiUnit{14, Text, true, true}; // coloured like its tile
+    static constexpr TKXTextStyle ChartLabel{12, TextMuted, false, false};
+    static constexpr TKXTextStyle ChartLabelStrong{12, Brand, true, false}; // the highlighted column
 
     // ---- button styles ----
     static constexpr TKXButtonStyle PrimaryButton{Action, 0, 0, {15, Brand, true, false}};
@@ -245,6 +256,64 @@ public:
     static constexpr double IconBox = 24; // drawing box of the vector icons
     static constexpr double IconStroke = 2;
     static constexpr double IconSize = 22; // side of a new icon control
+
+    // ---- pressables, list rows and badges ----
+    static constexpr double PressableRadiusInCard = 1; // a row's corners stay this far inside its card's
+    static constexpr TKXMargins ListCardPadding{1, 2, 1,
+                                                2}; // keeps the rows' rounded fills inside the border
+    static constexpr double ListRowTitleHeight = 22;
+    static constexpr double ListRowSubHeight = 20;
+    static constexpr double ListRowTitleTopSingle = 7; // centres a title without subtitle
+    static constexpr TKXMargins ListRowIconMargins{0, 2, 12, 2};
+    static constexpr double ListRowGlyph = 20;
+    static constexpr double ListRowChevron = 18;
+    static constexpr double ListRowChevronGap = 6;
+    static constexpr double ListValueMinWidth = 70;
+    static constexpr double ListValueExtra = 12;
+    static constexpr double ListValueInitialWidth = 110;
+    static constexpr double BadgeExtra = 26; // room beside the text of a badge in a row
+    static constexpr double BadgeSmallExtra = 14;
+    static constexpr double BadgeBuilderExtra = 18; // a free-standing badge
+    static constexpr double BadgeGap = 6;           // between the title and the badge slot
+    static constexpr double BadgeLineHeight = 32;   // the line a badge moves to under the title
+    static constexpr double BadgeLinePad = 6;
+    static constexpr double SectionLinkExtra = 16;
+    static constexpr double SectionLinkRadius = 8;
+
+    // ---- key figures and charts ----
+    static constexpr double KpiPadX = 16;
+    static constexpr double ChartHeight = 240;
+    static constexpr double ChartLabelRoom = 22; // above the bars for the value, below for the labels
+    static constexpr double ChartMaxBar = 44;
+    static constexpr double ChartBarShare = 0.62; // bar width as a share of the column
+    static constexpr double ChartBarRadius = 5;
+
+    // ---- chips ----
+    static constexpr double ChipStripHeight = 40;
+    static constexpr double ChipPadX = 14;
+    static constexpr double ChipExtra = 30;
+    static constexpr double ChipIconExtra = 24;
+    static constexpr double ChipGlyph = 18;
+    static constexpr double PanSlop = 8; // a pan moves this far before it picks a direction
+
+    // ---- fields ----
+    static constexpr double FieldFocusBorder = 2;
+    static constexpr TKXMargins FieldBoxPadding{10, 1, 10, 1};
+    static constexpr double FieldSuffixExtra = 12;
+    static constexpr double MemoBoxHeight = 96;
+    static constexpr TKXMargins MemoBoxPadding{6, 4, 4, 4};
+    static constexpr double ChoiceChevron = 18;
+    static constexpr double ToggleWidth = 50;
+    static constexpr double ToggleHeight = 30;
+    static constexpr double SwitchRowHeight = 44; // a switch field without hint
+    static constexpr double SwitchLabelHeight = 24;
+    static constexpr TKXMargins DateBoxPadding{10, 1, 2, 1};
+    static constexpr double DateCalendarButton = 40;
+    static constexpr double DateClearButton = 36;
+    static constexpr double CalendarWidth = 340;
+    static constexpr double CalendarHeight = 330;
+    static constexpr double CalendarPadding = 14;
+    static constexpr int CalendarCloseDelayMs = 30; // the calendar is not freed inside its own click
 
     // ---- slim scroll bar ----
     static constexpr double ScrollThumbWidth = 5;

@@ -1,0 +1,311 @@
+#include "ui/KitRules.h"
+
+#include "core/Dates.h"
+#include "ui/Theme.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+
+namespace {
+
+// Every character is 10 wide, the ellipsis too.
+double TenPerChar(const QString& text) {
+    return 10.0 * text.size();
+}
+
+TDate Day(int y, int m, int d) {
+    return EncodeDate(y, m, d);
+}
+
+} // namespace
+
+TEST(KitRules, PressableFillShowsHoverOnlyWithAHandler) {
+    struct TRow {
+        const char* Name;
+        TKXPressState State;
+        QRgb Fill;
+    };
+    const QRgb hover = 0xFF111111, selected = 0xFF222222;
+    const TRow rows[] = {
+        {"idle", {}, 0},
+        {"hover without handler", {false, false, true, false}, 0},
+        {"hover with handler", {false, false, true, true}, hover},
+        {"pressed without handler", {false, true, true, false}, TKXTheme::PressedFill},
+        {"selected wins over pressed", {true, true, true, true}, selected},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(PressableFill(row.State, hover, selected), row.Fill);
+    }
+}
+
+TEST(KitRules, PressableCornersFollowTheCardCorners) {
+    struct TRow {
+        const char* Name;
+        double Own;
+        TKXCardPlace Place;
+        TKXCornerRadii Corners;
+    };
+    const TRow rows[] = {
+        {"own radius wins", 8, {true, 16, true, true}, TKXCornerRadii(8)},
+        {"first row of a card", 0, {true, 16, true, false}, TKXCornerRadii(15, 15, 0, 0)},
+        {"middle row", 0, {true, 16, false, false}, TKXCornerRadii()},
+        {"last row", 0, {true, 16, false, true}, TKXCornerRadii(0, 0, 15, 15)},
+        {"single row", 0, {true, 16, true, true}, TKXCornerRadii(15)},
+        {"square card", 0, {true, 0, true, true}, TKXCornerRadii()},
+        {"outside a card", 0, {false, 16, true, true}, TKXCornerRadii()},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(PressableCorners(row.Own, row.Place), row.Corners);
+    }
+}
+
+TEST(KitRules, ValueColumnAndBadgeSlots) {
+    EXPECT_EQ(ListValueColumnWidth(30, 0), 70);
+    EXPECT_EQ(ListValueColumnWidth(90, 20), 102);
+    EXPECT_EQ(ListValueColumnWidth(40, 80), 92);
+
+    EXPECT_EQ(BadgeSize(20, false).Box, 46);
+    EXPECT_EQ(BadgeSize(20, false).Slot, 70); // a short normal badge still takes the value column's least
+    EXPECT_EQ(BadgeSize(60, false).Slot, 86);
+    EXPECT_EQ(BadgeSize(20, true).Box, 34);
+    EXPECT_EQ(BadgeSize(20, true).Slot, 34);
+}
+
+TEST(KitRules, BadgeMovesUnderTheTitleOnlyWhenTheTitleRunsOutOfRoom) {
+    // Row 400: padding 28, icon 52, chevron 24, slot 70, gap 6 leave 220 for the title (+4).
+    const TKXRowRoom room{400, 28, 52, 24};
+    EXPECT_FALSE(BadgeNeedsOwnLine(room, 70, 216));
+    EXPECT_TRUE(BadgeNeedsOwnLine(room, 70, 217));
+    EXPECT_FALSE(BadgeNeedsOwnLine(TKXRowRoom{0, 28, 52, 24}, 70, 5000)); // not laid out yet
+    EXPECT_FALSE(BadgeNeedsOwnLine(TKXRowRoom{400, 28, 0, 0}, 70, 292));
+    EXPECT_EQ(MeasuredTitle("Öl && Filter"), "Öl & Filter");
+}
+
+TEST(KitRules, KeyFigureHeightsAndEllipsis) {
+    EXPECT_EQ(KpiHeightFor(true), 92);
+    EXPECT_EQ(KpiHeightFor(false), 72);
+    struct TRow {
+        const char* Name;
+        QString Text;
+        double Max;
+        QString Shown;
+    };
+    const TRow rows[] = {
+        {"fits", "Kosten", 60, "Kosten"},
+        {"empty", "", 0, ""},
+        {"cut", "Kosten gesamt", 60, "Koste…"},
+        {"blank before the cut is dropped", "Kosten gesamt", 80, "Kosten…"},
+        {"one character is the least", "Kosten", 5, "K…"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(EllipsizeText(row.Text, row.Max, TenPerChar), row.Shown);
+    }
+}
+
+TEST(KitRules, BarChartStacksPositiveValuesAndHighlightsTheLastMaximum) {
+    // 4 columns in 400 x 244: plot 200, baseline 222, columns 100 wide, bars 44 wide.
+    const std::vector<std::vector<double>> series = {{10, 20, -5, 20}, {10, 0}};
+    const TKXBarLayout layout =
+        LayoutBarChart(QSizeF(400, 244), 4, series, {0xFF000001}, -1, TKXTheme::Accent);
+    EXPECT_EQ(layout.Maximum, 20);
+    EXPECT_EQ(layout.Highlight, 3); // columns 0, 1 and 3 reach 20; the last wins
+    EXPECT_EQ(layout.Baseline, 222);
+    ASSERT_EQ(layout.Columns.size(), 4u);
+    EXPECT_EQ(layout.Columns[2].Total, 0);           // a negative value counts as 0
+    EXPECT_TRUE(layout.Columns[2].Segments.empty()); // and draws nothing
+    ASSERT_EQ(layout.Columns[0].Segments.size(), 2u);
+    const TKXBarSegment& lower = layout.Columns[0].Segments[0];
+    const TKXBarSegment& upper = layout.Columns[0].Segments[1];
+    EXPECT_EQ(lower.Rect, QRectF(28, 122, 44, 100));
+    EXPECT_FALSE(lower.Top);
+    EXPECT_EQ(lower.Color, 0xFF000001u);
+    EXPECT_EQ(upper.Rect, QRectF(28, 22, 44, 100));
+    EXPECT_TRUE(upper.Top);
+    EXPECT_EQ(upper.Color, TKXTheme::Accent); // no colour of its own
+    // The short second series adds nothing to columns 2 and 3.
+    ASSERT_EQ(layout.Columns[3].Segments.size(), 1u);
+    EXPECT_TRUE(layout.Columns[3].Segments[0].Top);
+    EXPECT_EQ(layout.Columns[3].LabelRect, QRectF(QPointF(296, 225), QPointF(404, 244)));
+    EXPECT_EQ(layout.ValueRect, QRectF(QPointF(270, 2), QPointF(430, 20)));
+}
+
+TEST(KitRules, BarChartWithoutValuesHasNoHighlight) {
+    const TKXBarLayout zero = LayoutBarChart(QSizeF(300, 240), 3, {{0, 0, 0}}, {}, -1, 0);
+    EXPECT_EQ(zero.Highlight, -1);
+    EXPECT_TRUE(zero.ValueRect.isEmpty());
+    for (const TKXBarColumn& column : zero.Columns)
+        EXPECT_TRUE(column.Segments.empty());
+    EXPECT_EQ(LayoutBarChart(QSizeF(300, 240), 3, {{1, 5, 2}}, {}, 0, 0).Highlight, 0); // chosen by the page
+    EXPECT_EQ(LayoutBarChart(QSizeF(300, 240), 3, {{1, 5, 2}}, {}, 7, 0).Highlight, -1);
+    EXPECT_TRUE(LayoutBarChart(QSizeF(300, 240), 0, {}, {}, -1, 0).Columns.empty());
+    // Many narrow columns: bars take 62 % of the column.
+    const TKXBarLayout narrow = LayoutBarChart(QSizeF(100, 240), 10, {{1}}, {}, -1, 0);
+    EXPECT_DOUBLE_EQ(narrow.Columns[0].Segments[0].Rect.width(), 6.2);
+}
+
+TEST(KitRules, ChipWidthsAndThePanRoute) {
+    EXPECT_EQ(ChipWidth(50, false), 80);
+    EXPECT_EQ(ChipWidth(50, true), 104);
+    struct TRow {
+        const char* Name;
+        TKXPanRoute From;
+        QPointF Now;
+        TKXPanRoute Route;
+    };
+    const TRow rows[] = {
+        {"still undecided", prUndecided, {8, 8}, prUndecided},
+        {"9 down 3 sideways scrolls the page", prUndecided, {3, 9}, prVertical},
+        {"sideways", prUndecided, {-12, 5}, prHorizontal},
+        {"equal distances go sideways", prUndecided, {9, 9}, prHorizontal},
+        {"a decided route stays", prHorizontal, {0, 40}, prHorizontal},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(RoutePan(row.From, QPointF(0, 0), row.Now), row.Route);
+    }
+}
+
+TEST(KitRules, FieldHeightsAndCaptions) {
+    EXPECT_EQ(FieldHeight(22, 46, false, 0), 70);
+    EXPECT_EQ(FieldHeight(22, 46, true, 12), 90); // at least 20
+    EXPECT_EQ(FieldHeight(22, 46, true, 30), 105);
+    EXPECT_EQ(FieldHeight(22, 96, false, 0), 120); // memo
+    EXPECT_EQ(FieldCaptionText("Kennzeichen", true), "Kennzeichen *");
+    EXPECT_EQ(FieldCaptionText("Kennzeichen", false), "Kennzeichen");
+    EXPECT_EQ(FieldCaptionText("", true), "");
+    EXPECT_EQ(SwitchFieldHeight(false, 40), 44);
+    EXPECT_EQ(SwitchFieldHeight(true, 16), 52);
+    EXPECT_EQ(SwitchFieldHeight(true, 10), 50); // at least 18 for the hint
+}
+
+TEST(KitRules, MoneyInputReadsASinglePointAsDecimalsOnlyForPrices) {
+    struct TRow {
+        const char* Name;
+        QString Text;
+        int Decimals;
+        bool English;
+        QString Normalised;
+    };
+    const TRow rows[] = {
+        {"German price", "1.799", 3, false, "1,799"},
+        {"two decimals as typed", "1.799", 2, false, "1.799"},
+        {"English as typed", "1.799", 3, true, "1.799"},
+        {"point and comma as typed", "1.799,5", 3, false, "1.799,5"},
+        {"two points as typed", "1.234.567", 3, false, "1.234.567"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(MoneyInputText(row.Text, row.Decimals, row.English), row.Normalised);
+    }
+}
+
+TEST(KitRules, NumberFieldTextInBothLanguages) {
+    struct TRow {
+        const char* Name;
+        double Value;
+        int Decimals;
+        bool Grouping;
+        bool English;
+        QString Text;
+    };
+    const TRow rows[] = {
+        {"zero is empty", 0, 2, true, false, ""},
+        {"grouped German", 2.5, 2, true, false, "2,50"},
+        {"grouped English", 2.5, 2, true, true, "2.50"},
+        {"thousands German", 12345.5, 1, true, false, "12.345,5"},
+        {"thousands English", 12345.5, 1, true, true, "12,345.5"},
+        {"ungrouped drops trailing zeros", 2.5, 2, false, false, "2,5"},
+        {"ungrouped whole number", 12345, 2, false, true, "12345"},
+        {"ungrouped no decimals", 7.6, 0, false, false, "8"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TKXFormatSettings& fs = row.English ? EnglishFormatSettings() : GermanFormatSettings();
+        EXPECT_EQ(NumberFieldText(row.Value, row.Decimals, row.Grouping, fs), row.Text);
+    }
+}
+
+TEST(KitRules, DatesReadDayFirstWithAPointAndByLanguageWithASlash) {
+    const TDate today = Day(2026, 12, 14);
+    struct TRow {
+        const char* Name;
+        QString Text;
+        bool English;
+        TDate Date; // KNoDate: not a date
+    };
+    const TRow rows[] = {
+        {"day and month", "3.4", false, Day(2026, 4, 3)},
+        {"day first in English too", "3.4.2024", true, Day(2024, 4, 3)},
+        {"two-digit year", "3.4.24", false, Day(2024, 4, 3)},
+        {"three-digit year stays", "1.2.124", false, Day(124, 2, 1)},
+        {"blanks and empty parts", " 03 ..04. 2024 ", false, Day(2024, 4, 3)},
+        {"a blank part counts", "3. .4.2024", false, KNoDate},
+        {"four parts", "1.2.3.4", false, KNoDate},
+        {"no such day", "31.2", false, KNoDate},
+        {"one part", "3.", false, KNoDate},
+        {"letters", "3.April", false, KNoDate},
+        {"empty", "  ", false, KNoDate},
+        {"English slash is month first", "4/3/2024", true, Day(2024, 4, 3)},
+        {"English slash two-digit year", "4/3/24", true, Day(2024, 4, 3)},
+        {"English slash without year", "12/24", true, Day(2026, 12, 24)},
+        {"German knows no slash", "4/3/2024", false, KNoDate},
+        {"a lone number", "3", true, KNoDate},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TDate date = 12345;
+        const TKXFormatSettings& fs = row.English ? EnglishFormatSettings() : GermanFormatSettings();
+        EXPECT_EQ(TryParseDateText(row.Text, fs, today, date), row.Date != KNoDate);
+        EXPECT_EQ(date, row.Date);
+    }
+}
+
+TEST(KitRules, ShortDatesByLanguage) {
+    EXPECT_EQ(ShortDateText(Day(2024, 4, 3), GermanFormatSettings()), "03.04.2024");
+    EXPECT_EQ(ShortDateText(Day(2024, 4, 3), EnglishFormatSettings()), "04/03/2024");
+    EXPECT_EQ(ShortDateText(KNoDate, GermanFormatSettings()), "");
+    TDate back = KNoDate;
+    ASSERT_TRUE(TryParseDateText("04/03/2024", EnglishFormatSettings(), Day(2026, 1, 1), back));
+    EXPECT_EQ(back, Day(2024, 4, 3));
+}
+
+TEST(KitRules, BuilderColoursIconsAndGlyphs) {
+    EXPECT_EQ(IconButtonGlyph(40), 22);
+    EXPECT_EQ(IconButtonGlyph(36), 20);
+    EXPECT_EQ(IconButtonGlyph(10), 6);  // 5.5 rounds to even
+    EXPECT_EQ(IconButtonGlyph(30), 16); // 16.5 rounds to even
+
+    struct TRow {
+        TKXDueStatus Status;
+        QRgb Back, Fore, Badge;
+    };
+    const TRow rows[] = {
+        {dsGood, 0xFFE3F3EB, 0xFF1E8A5A, 0xFF16683F},
+        {dsSoon, 0xFFFFF2DF, 0xFFA85400, 0xFF8A4500},
+        {dsDue, 0xFFFBE7E5, 0xFFC4362C, 0xFFA42A22},
+        {dsNone, 0xFFE8EEF8, 0xFF1D4489, 0xFF1D4489},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Status);
+        QRgb back = 0, fore = 0;
+        DueColors(row.Status, back, fore);
+        EXPECT_EQ(back, row.Back);
+        EXPECT_EQ(fore, row.Fore);
+        EXPECT_EQ(BadgeTextColor(row.Status), row.Badge);
+    }
+
+    const std::pair<const char*, const char*> icons[] = {
+        {"VT.TRACTOR", "tractor"}, {"vg.agri", "tractor"},     {"vt.caravan", "trailer"},
+        {"vt.Pedelec_S", "bike"},  {"vg.commercial", "truck"}, {"vt.forklift", "machine"},
+        {"vt.boat", "boat"},       {"vt.car", "car"},          {"", "car"},
+        {"vt.tractorx", "car"},
+    };
+    for (const auto& [key, icon] : icons) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(VehicleIconFor(key), icon);
+    }
+}
