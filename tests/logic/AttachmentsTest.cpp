@@ -1,6 +1,7 @@
 #include "logic/Attachments.h"
 
 #include "FiguresFixture.h"
+#include "core/Lang.h"
 #include "core/Paths.h"
 
 #include <QBuffer>
@@ -335,6 +336,19 @@ TEST_F(Attachments, ImportErrorsAndAFailingSaveLeaveNoFile) {
     EXPECT_THROW(Files().ImportFile(source, otVehicle, "v", KReceipt, {}, imSave), EKXStore);
     EXPECT_THROW(Files().ImportStream(&stream, ".pdf", otVehicle, "v", KReceipt, {}, imSave), EKXStore);
     EXPECT_TRUE(QDir(Folder() + QStringLiteral("/2025")).isEmpty());
+}
+
+TEST_F(Attachments, ErrorsReadInTheUiLanguage) {
+    test::ExpectEveryErrorTextHasItsPair();
+    const QString missing = Outside() + QStringLiteral("/fehlt.pdf");
+    SetLanguage(QStringLiteral("en"));
+    try {
+        Files().ImportFile(missing, otVehicle, "v", KReceipt, {}, imSave);
+        ADD_FAILURE() << "a missing file was imported";
+    } catch (const EKXAttachment& error) {
+        EXPECT_EQ(error.UserMessage(), QStringLiteral("File not found: ") + missing);
+    }
+    SetLanguage(QStringLiteral("de"));
 }
 
 TEST_F(Attachments, PendingFilesAreAttachedToTheirOwnerOrDiscardedWithTheirThumbnails) {
