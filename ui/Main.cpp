@@ -1,7 +1,9 @@
 #include "ui/Main.h"
 
+#include "core/Clock.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
+#include "logic/Demo.h"
 #include "ui/Routines.h"
 #include "ui/Texts.h"
 #include "ui/Theme.h"
@@ -85,6 +87,11 @@ void TfrmMain::StartContext() {
     FStarted = TKXApp::Current().Start(FStartError);
     if (!FStarted)
         return;
+    // Sample data only into a database without vehicles, so it never mixes with the user's own.
+    if (FCommandLine.Demo && !HasCurrentVehicle()) {
+        RunGuarded(this, "sample data", [] { CreateDemoData(TKXApp::Current().Repo(), TKXClock::Now()); });
+        TKXApp::Current().Changed(chAll); // also after a failure: the rows written so far stay
+    }
     if (!FCommandLine.Language.isEmpty())
         SetLanguage(FCommandLine.Language); // for this run only, not stored
     StartHosts();

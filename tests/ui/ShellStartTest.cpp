@@ -1,6 +1,7 @@
 #include "catalog/App.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
+#include "logic/Demo.h"
 #include "tests/ui/ShellFixture.h"
 #include "ui/MainRules.h"
 
@@ -211,6 +212,31 @@ TEST_F(ShellStart, SizeAndLanguageApplyToThisRunOnly) {
     CloseWindow();
     Start({"mobile", "size=300x700"});
     EXPECT_EQ(QSize(Window().width(), Window().height()), QSize(400, 860));
+}
+
+TEST_F(ShellStart, DemoFillsADatabaseWithoutVehiclesAndStartsOnTheOverview) {
+    QString error;
+    ASSERT_TRUE(TKXApp::Current().Start(error)) << error.toStdString();
+    FStore->Exec(QStringLiteral("PRAGMA synchronous = OFF")); // the set is a few hundred transactions
+    TfrmMain& window = Start({"--demo"});
+    EXPECT_TRUE(window.Started());
+    TKXRepo& repo = TKXApp::Current().Repo();
+    EXPECT_TRUE(HasDemoData(repo));
+    EXPECT_EQ(repo.Vehicles(true).size(), 4u);
+    EXPECT_EQ(repo.FarmTanks().size(), 1u);
+    EXPECT_EQ(repo.Contacts().size(), 4u);
+    EXPECT_EQ(Stack(), QStringList{"overview"});
+    CloseWindow();
+    Start({"demo"}); // now there are vehicles
+    EXPECT_EQ(repo.Vehicles(true).size(), 4u);
+}
+
+TEST_F(ShellStart, DemoOnADatabaseWithAVehicleCreatesNothing) {
+    AddVehicle("Golf");
+    Start({"demo"});
+    EXPECT_FALSE(HasDemoData(TKXApp::Current().Repo()));
+    EXPECT_EQ(TKXApp::Current().Repo().Vehicles(true).size(), 1u);
+    EXPECT_EQ(Stack(), QStringList{"overview"});
 }
 
 TEST_F(ShellStart, DataFolderIsCreatedAndBecomesTheDataRoot) {
