@@ -1,0 +1,359 @@
+// Import files: decoding, delimiter detection, tokenizing and the document of sections and rows.
+#include "core/Lang.h"
+#include "core/Text.h"
+#include "reports/Import.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace kx {
+
+namespace {
+
+// Windows-1252 for 0x80..0x9F; the five bytes the code page leaves open keep their own code.
+constexpr char16_t KCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString DecodeCp1252(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = QChar(b >= 0x80 && b <= 0x9F ? KCp1252High[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+QString DecodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes) {
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+bool IsBlank(QStringView text) {
+    return text.trimmed().isEmpty();
+}
+
+// Trims characters up to U+0020 at both ends, as the tokenizer's unquoted cells are trimmed.
+QString TrimControl(const QString& text) {
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && text[to - 1].unicode() <= 0x20)
+        --to;
+    return text.mid(from, to - from);
+}
+
+QString ColumnName(int number) {
+    return Tr("Spalte %d").replace(QStringLiteral("%d"), QString::number(number));
+}
+
+} // namespace
+
+bool IsValidUtf8(QByteArrayView bytes) {
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        int follow;
+        if (b < 0x80)
+            follow = 0;
+        else if ((b & 0xE0) == 0xC0)
+            follow = 1;
+        else if ((b & 0xF0) == 0xE0)
+            follow = 2;
+        else if ((b & 0xF8) == 0xF0)
+            follow = 3;
+        else
+            return false;
+        if (follow > n - i - 1)
+            return false;
+        for (int k = 1; k <= follow; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+QString DecodeImportBytes(QByteArrayView bytes, QString& encodingName) {
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+        encodingName = QStringLiteral("UTF-8 (BOM)");
+        return DecodeWith(QStringConverter::Utf8, bytes.sliced(3));
+    }
+    if (bytes.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE) {
+        encodingName = QStringLiteral("UTF-16");
+        return DecodeWith(QStringConverter::Utf16LE, bytes.sliced(2));
+    }
+    if (bytes.size() >= 2 && at(0) == 0xFE && at(1) == 0xFF) {
+        encodingName = QStringLiteral("UTF-16");
+        return DecodeWith(QStringConverter::Utf16BE, bytes.sliced(2));
+    }
+    if (IsValidUtf8(bytes)) {
+        encodingName = QStringLiteral("UTF-8");
+        return DecodeWith(QStringConverter::Utf8, bytes);
+    }
+    encodingName = QStringLiteral("Windows-1252");
+    return DecodeCp1252(bytes);
+}
+
+bool IsSectionLine(const QString& line) {
+    QStringView rest(line);
+    qsizetype i = 0;
+    while (i < rest.size() && rest[i].isSpace())
+        ++i;
+    rest = rest.sliced(i);
+    if (rest.startsWith(u'"'))
+        rest = rest.sliced(1);
+    return rest.startsWith(u"##");
+}
+
+QChar DetectDelimiter(const QString& text) {
+    static constexpr char16_t KCandidates[3] = {u';', u'\t', u','};
+    std::vector<std::array<int, 3>> counts;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start <= n && counts.size() < 30) {
+        qsizetype end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        const QString line = text.mid(start, end - start);
+        if (!IsBlank(line) && !IsSectionLine(line)) {
+            std::array<int, 3> row{};
+            bool inQuotes = false;
+            for (QChar c : line) {
+                if (c == u'"')
+                    inQuotes = !inQuotes;
+                else if (!inQuotes)
+                    for (int k = 0; k < 3; ++k)
+                        row[k] += c == KCandidates[k];
+            }
+            counts.push_back(row);
+        }
+        if (end >= n)
+            break;
+        start = end + (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    if (counts.empty())
+        return u';';
+    int best = -1;
+    long bestScore = -1;
+    for (int k = 0; k < 3; ++k) {
+        const int first = counts.front()[k];
+        if (first <= 0)
+            continue;
+        int consistency = 0;
+        for (const auto& row : counts)
+            consistency += row[k] == first;
+        const long score = long(consistency) * 1000 + first;
+        if (score > bestScore) {
+            bestScore = score;
+            best = k;
+        }
+    }
+    return best < 0 ? QChar(u';') : QChar(KCandidates[best]);
+}
+
+std::vector<TRawRecord> TokenizeImportText(const QString& text, QChar delimiter) {
+    std::vector<TRawRecord> records;
+    QString cell;
+    QStringList cells;
+    bool inQuotes = false, wasQuoted = false;
+    int line = 1, recordLine = 1;
+    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    const qsizetype n = text.size();
+
+    const auto endCell = [&] {
+        cells.append(wasQuoted ? cell : TrimControl(cell));
+        cell.clear();
+        wasQuoted = false;
+    };
+    const auto endRecord = [&] {
+        endCell();
+        for (const QString& c : cells)
+            if (!IsBlank(c)) {
+                records.push_back({recordLine, cells});
+                break;
+            }
+        cells.clear();
+    };
+    // A CR directly followed by LF is one break.
+    const auto skipBreak = [&] {
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        ++i;
+        ++line;
+    };
+
+    while (i < n) {
+        const QChar c = text[i];
+        if (inQuotes) {
+            if (c == u'"') {
+                if (i + 1 < n && text[i + 1] == u'"') {
+                    cell += u'"';
+                    i += 2;
+                } else {
+                    inQuotes = false;
+                    ++i;
+                }
+            } else if (c == u'\r' || c == u'\n') {
+                cell += u'\n';
+                skipBreak();
+            } else {
+                cell += c;
+                ++i;
+            }
+            continue;
+        }
+        if (c == u'"' && IsBlank(cell)) {
+            cell.clear();
+            inQuotes = wasQuoted = true;
+            ++i;
+        } else if (c == delimiter) {
+            endCell();
+            ++i;
+        } else if (c == u'\r' || c == u'\n') {
+            endRecord();
+            skipBreak();
+            recordLine = line;
+        } else {
+            cell += c;
+            ++i;
+        }
+    }
+    if (!cell.isEmpty() || !cells.isEmpty() || wasQuoted)
+        endRecord();
+    return records;
+}
+
+bool LooksLikeHeader(const QStringList& cells) {
+    bool value = false;
+    for (const QString& cell : cells) {
+        if (MatchHeader(cell) != ifNone)
+            return true;
+        const QString t = cell.trimmed();
+        if (!t.isEmpty() && (IsDateLike(t) || IsNumberLike(t)))
+            value = true;
+    }
+    return !value;
+}
+
+void VoteDecimalSeparator(const QString& cell, int& commaVotes, int& dotVotes) {
+    if (IsDateLike(cell))
+        return;
+    QString kept;
+    for (QChar c : cell.trimmed()) {
+        if (c == u'+' || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9'))
+            kept += c;
+        else if (c.isLetter() || c == u'/' || c == u':')
+            return;
+    }
+    if (kept.isEmpty() || !(kept.back() >= u'0' && kept.back() <= u'9'))
+        return;
+    const qsizetype commas = kept.count(u','), dots = kept.count(u'.');
+    const qsizetype lastComma = kept.lastIndexOf(u','), lastDot = kept.lastIndexOf(u'.');
+    const qsizetype len = kept.size();
+    if (commas > 0 && dots > 0)
+        (lastComma > lastDot ? commaVotes : dotVotes) += 1;
+    else if (commas == 1)
+        commaVotes += len - lastComma - 1 != 3; // not a thousands group
+    else if (dots == 1)
+        dotVotes += len - lastDot - 1 != 3;
+    else if (dots >= 2)
+        commaVotes += 1;
+    else if (commas >= 2)
+        dotVotes += 1;
+}
+
+int TKXImportDoc::RowCount() const {
+    int count = 0;
+    for (const TKXImportSection& s : FSections)
+        count += int(s.Rows.size());
+    return count;
+}
+
+std::unique_ptr<TKXImportDoc> ParseImportText(const QString& text, const QString& fileName) {
+    auto doc = std::make_unique<TKXImportDoc>();
+    doc->FileName = fileName;
+    doc->Encoding = QStringLiteral("UTF-8");
+    doc->Delimiter = DetectDelimiter(text);
+
+    enum class TMode { Table, Vehicle, Categories, Ignored };
+    TMode mode = TMode::Table;
+    TKXImportSection* current = nullptr;
+    bool expectHeader = true;
+    auto& sections = doc->Sections();
+    for (TRawRecord& record : TokenizeImportText(text, doc->Delimiter)) {
+        const QString first = record.Cells.isEmpty() ? QString() : record.Cells.front().trimmed();
+        if (first.startsWith(u"##")) {
+            const QString name = first.mid(2).trimmed();
+            current = nullptr;
+            expectHeader = true;
+            if (SameAscii(name, u"Vehicle"))
+                mode = TMode::Vehicle;
+            else if (SameAscii(name, u"CostCategories"))
+                mode = TMode::Categories;
+            else if (SameAscii(name, u"Log") || SameAscii(name, u"Costs")) {
+                mode = TMode::Table;
+                sections.emplace_back().Name = name;
+                current = &sections.back();
+            } else
+                mode = TMode::Ignored;
+            continue;
+        }
+        if (mode != TMode::Table) {
+            if (expectHeader)
+                expectHeader = false;
+            else if (mode == TMode::Vehicle && doc->VehicleName.isEmpty() && !record.Cells.isEmpty())
+                doc->VehicleName = first;
+            else if (mode == TMode::Categories && record.Cells.size() >= 2)
+                doc->CostCategories().insert(first, record.Cells[1].trimmed());
+            continue;
+        }
+        if (!current) {
+            sections.emplace_back();
+            current = &sections.back();
+        }
+        if (expectHeader) {
+            expectHeader = false;
+            current->HasHeader = LooksLikeHeader(record.Cells);
+            if (current->HasHeader) {
+                for (const QString& cell : record.Cells)
+                    current->Header.append(cell.trimmed());
+                continue;
+            }
+        }
+        while (current->Header.size() < record.Cells.size())
+            current->Header.append(ColumnName(int(current->Header.size()) + 1));
+        current->Rows.push_back(std::move(record.Cells));
+        current->Lines.push_back(record.Line);
+    }
+
+    int commaVotes = 0, dotVotes = 0;
+    for (const TKXImportSection& s : sections)
+        for (const QStringList& row : s.Rows)
+            for (const QString& cell : row)
+                VoteDecimalSeparator(cell, commaVotes, dotVotes);
+    doc->DecimalSep = commaVotes > dotVotes || (commaVotes == dotVotes && doc->Delimiter != u',')
+                          ? QChar(u',')
+                          : QChar(u'.');
+    doc->DetectedSource = DetectImportSource(*doc);
+    doc->ApplyTemplate(doc->DetectedSource);
+    return doc;
+}
+
+std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EKXImport(QStringLiteral("Die Datei kann nicht gelesen werden: ") + file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EKXImport(QStringLiteral("Die Datei kann nicht gelesen werden: ") + file.errorString());
+    QString encoding;
+    auto doc = ParseImportText(DecodeImportBytes(bytes, encoding), fileName);
+    doc->Encoding = encoding;
+    return doc;
+}
+
+} // namespace kx

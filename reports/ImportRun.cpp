@@ -1,0 +1,382 @@
+// Import run: the valid rows written as entries in one transaction, the last import, its undo, the folder.
+#include "core/Lang.h"
+#include "core/Paths.h"
+#include "core/Text.h"
+#include "reports/ImportLookups.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+const bool KRegistered = [] {
+    RegisterTranslations({
+        "Spalte %d",
+        "Column %d",
+        "nicht übernehmen",
+        "do not import",
+        "Datum",
+        "Date",
+        "Uhrzeit",
+        "Time",
+        "Zählerstand",
+        "Counter reading",
+        "Betriebsstunden",
+        "Operating hours",
+        "Menge",
+        "Quantity",
+        "Literpreis",
+        "Unit price",
+        "Betrag",
+        "Amount",
+        "Vollgetankt",
+        "Full tank",
+        "Teilbetankung",
+        "Partial fill-up",
+        "Tankung vergessen",
+        "Missed fill-up",
+        "Kraftstoff/Energie",
+        "Fuel/energy",
+        "Tankstelle",
+        "Filling station",
+        "Art",
+        "Type",
+        "Kategorie",
+        "Category",
+        "Titel",
+        "Title",
+        "Notiz",
+        "Note",
+        "Allgemeine CSV-Datei",
+        "Generic CSV file",
+        "Tankungen",
+        "Refuels",
+        "Kosten",
+        "Costs",
+        "Einträge",
+        "Entries",
+        "Keine Spalte dem Datum zugeordnet",
+        "No column assigned to the date",
+        "Datum fehlt",
+        "Date missing",
+        "Datum ungültig: „%s“",
+        "Invalid date: “%s”",
+        "Einnahme oder Vorlage – nicht übernommen",
+        "Income or template – not imported",
+        "Zählerstand ungültig: „%s“",
+        "Invalid odometer: “%s”",
+        "Betriebsstunden ungültig: „%s“",
+        "Invalid operating hours: “%s”",
+        "Menge ungültig: „%s“",
+        "Invalid quantity: “%s”",
+        "Literpreis ungültig: „%s“",
+        "Invalid unit price: “%s”",
+        "Betrag ungültig: „%s“",
+        "Invalid amount: “%s”",
+        "Einnahme – nicht übernommen",
+        "Income – not imported",
+        "Fahrten werden nicht übernommen",
+        "Trips are not imported",
+        "Menge fehlt",
+        "Quantity missing",
+        "Betrag fehlt",
+        "Amount missing",
+        "Kategorie %s",
+        "Category %s",
+        "Doppelt in der Datei (wie Zeile %d) – übersprungen",
+        "Duplicate in file (same as line %d) – skipped",
+        "Bereits vorhanden – übersprungen",
+        "Already exists – skipped",
+        "Die Datei enthält mehrere Fahrzeuge – nicht übernommen",
+        "The file holds several vehicles – not imported",
+        "Die Datei kann nicht gelesen werden: ",
+        "The file cannot be read: ",
+        "Kein Fahrzeug gewählt",
+        "No vehicle selected",
+        "Zeile %d: %s",
+        "Line %d: %s",
+    });
+    return true;
+}();
+
+const QString KLastKey = QStringLiteral("import.last");
+
+// The two insert statements of an import, prepared once per run.
+class TImportInserter {
+public:
+    explicit TImportInserter(TKXStore& store)
+        : FEntry(store.NewQuery(QStringLiteral(
+              "INSERT INTO entry (id, vehicle_id, kind, date, time, counter_id, counter_value, "
+              "counter_reset, "
+              "counter_old, amount, amount_net, vat_rate, payment_id, category_id, contact_id, title, note, "
+              "series_id, import_id, created_at, updated_at, deleted) VALUES (:p0, :p1, :p2, :p3, :p4, :p5, "
+              ":p6, 0, NULL, :p7, NULL, NULL, NULL, :p8, NULL, :p9, :p10, NULL, :p11, :p12, :p13, 0)"))),
+          FFuel(store.NewQuery(QStringLiteral(
+              "INSERT INTO entry_fuel (entry_id, tank_nr, energy_id, quantity, unit_price, full_tank, "
+              "level_after, missed_before, station_id, station_name, market_price, charge_place, "
+              "charge_loss_kwh, mix_ratio, farm_tank_id) VALUES (:p0, :p1, :p2, :p3, :p4, :p5, NULL, :p6, "
+              "NULL, "
+              ":p7, NULL, 0, NULL, NULL, NULL)"))) {}
+
+    void Insert(TKXEntry& entry, const QString& importId) {
+        const auto orNull = [](const QString& text) { return text.isEmpty() ? TKXValue() : TKXValue(text); };
+        const QString now = NowUtcIso();
+        entry.Id = NewId();
+        entry.CreatedAt = entry.UpdatedAt = now;
+        FEntry->SetParams({entry.Id, entry.VehicleId, int(entry.Kind), DateToIso(entry.Date),
+                           orNull(entry.TimeText), orNull(entry.CounterId),
+                           entry.CounterValue == 0 ? TKXValue() : TKXValue(entry.CounterValue), entry.Amount,
+                           orNull(entry.CategoryId), orNull(entry.Title), orNull(entry.Note), importId, now,
+                           now});
+        FEntry->ExecSql();
+        if (!entry.HasFuel)
+            return;
+        const TKXFuelPart& f = entry.Fuel;
+        FFuel->SetParams({entry.Id, f.TankNr, orNull(f.EnergyId), f.Quantity,
+                          f.UnitPrice.IsZero() ? TKXValue() : TKXValue(f.UnitPrice), f.FullTank,
+                          f.MissedBefore, orNull(f.StationName)});
+        FFuel->ExecSql();
+    }
+
+private:
+    std::unique_ptr<TKXStoreQuery> FEntry, FFuel;
+};
+
+// A field of the TAB-separated last-import record: its own TABs and line breaks would shift the fields.
+QString RecordField(QString text) {
+    for (QChar& c : text)
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return text;
+}
+
+QString HoursText(double hours) {
+    QString text = QString::number(std::round(hours * 10) / 10, 'f', 1);
+    if (text.endsWith(QStringLiteral(".0")))
+        text.chop(2);
+    return text.replace(u'.', CurrentFormatSettings().DecimalSeparator);
+}
+
+int64_t CountLive(TKXStore& store, const QString& importId) {
+    return store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM entry WHERE import_id = :p0 AND deleted = 0"),
+                           {importId}, 0);
+}
+
+} // namespace
+
+TKXEntry ImportRowToEntry(const QString& vehicleId, const TKXImportRow& row, const TImportCtx& ctx) {
+    TKXEntry e;
+    e.VehicleId = vehicleId;
+    e.Kind = row.Kind;
+    e.Date = row.Date;
+    e.TimeText = row.TimeText;
+    e.Amount = row.Amount;
+    e.CategoryId = row.CategoryId;
+    e.Title = row.Title;
+    e.Note = row.Note;
+    if (row.HasCounter) {
+        e.CounterValue = row.Counter;
+        e.CounterId = ctx.MainCounterId;
+    } else if (row.HasHours) {
+        e.CounterValue = row.Hours;
+        e.CounterId = ctx.MainIsHours ? ctx.MainCounterId : ctx.HoursCounterId;
+    }
+    if (row.HasCounter && row.HasHours) {
+        if (!e.Note.isEmpty())
+            e.Note += u'\n';
+        e.Note += Tr("Betriebsstunden") + QStringLiteral(": ") + HoursText(row.Hours);
+    }
+    if (row.Kind == ekFuel) {
+        e.HasFuel = true;
+        e.Fuel.TankNr = row.TankNr;
+        e.Fuel.EnergyId = row.EnergyId;
+        e.Fuel.Quantity = row.Quantity;
+        e.Fuel.UnitPrice = row.UnitPrice;
+        e.Fuel.FullTank = row.FullTank;
+        e.Fuel.MissedBefore = row.Missed;
+        e.Fuel.StationName = row.Station;
+    }
+    return e;
+}
+
+void InsertImportedEntry(TKXStore& store, TKXEntry& entry, const QString& importId) {
+    TImportInserter(store).Insert(entry, importId);
+}
+
+TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, bool newVehicle) {
+    if (vehicleId.isEmpty())
+        throw EKXImport(QStringLiteral("Kein Fahrzeug gewählt"));
+    TKXStore& store = repo.Store();
+    TKXImportResult result;
+    // Lock and transaction come before the evaluation, so that the duplicate check against the
+    // database and the inserts see one state (a sync between them would write rows twice).
+    TKXStoreLock lock(store);
+    RunInTransaction(store, [&] {
+        const std::vector<TKXImportRow> rows = EvaluateImportRows(repo, doc, vehicleId);
+        const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
+        result.ImportId = NewId();
+        TImportInserter inserter(store);
+        for (const TKXImportRow& row : rows) {
+            switch (row.Status) {
+            case rsOk: {
+                TKXEntry entry = ImportRowToEntry(vehicleId, row, ctx);
+                inserter.Insert(entry, result.ImportId);
+                ++result.Imported;
+                continue;
+            }
+            case rsDuplicate:
+                ++result.Duplicates;
+                ++result.Skipped;
+                break;
+            case rsSkipped:
+                ++result.Skipped;
+                break;
+            case rsError:
+                ++result.Failed;
+                break;
+            }
+            result.Messages.append(Tr("Zeile %d: %s")
+                                       .replace(QStringLiteral("%d"), QString::number(row.Line))
+                                       .replace(QStringLiteral("%s"), row.Message));
+        }
+        if (result.Imported == 0)
+            return;
+        const QString stamp =
+            newVehicle ? store.ScalarStr(QStringLiteral("SELECT updated_at FROM vehicle WHERE id = :p0"),
+                                         {vehicleId}, QString())
+                       : QString();
+        const QStringList fields = {result.ImportId,
+                                    vehicleId,
+                                    NowUtcIso(),
+                                    QFileInfo(doc.FileName).fileName(),
+                                    newVehicle ? QStringLiteral("1") : QString(),
+                                    stamp};
+        QStringList clean;
+        for (const QString& f : fields)
+            clean.append(RecordField(f));
+        store.SetMeta(KLastKey, clean.join(u'\t'));
+    });
+    return result;
+}
+
+TKXImportInfo LastImportInfo(TKXStore& store) {
+    TKXImportInfo info;
+    const QStringList fields = store.GetMeta(KLastKey, QString()).split(u'\t');
+    if (fields.value(0).isEmpty())
+        return info;
+    info.ImportId = fields.value(0);
+    info.VehicleId = fields.value(1);
+    info.When = fields.value(2);
+    info.FileName = fields.value(3);
+    info.NewVehicle = fields.value(4) == u"1";
+    info.VehicleStamp = fields.value(5);
+    info.Count = int(CountLive(store, info.ImportId));
+    return info;
+}
+
+bool VehicleRemovableAfterImport(TKXStore& store, const TKXImportInfo& info, const QString& importId) {
+    if (!info.NewVehicle || info.VehicleId.isEmpty() || info.VehicleStamp.isEmpty() || info.When.isEmpty())
+        return false;
+    const TKXParams vehicle = {info.VehicleId};
+    if (store.ScalarStr(QStringLiteral("SELECT updated_at FROM vehicle WHERE id = :p0 AND deleted = 0"),
+                        vehicle, QString()) != info.VehicleStamp)
+        return false;
+    if (store.ScalarInt(
+            QStringLiteral("SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0 AND "
+                           "(import_id IS NULL OR import_id <> :p1)"),
+            {info.VehicleId, importId}, 0) != 0)
+        return false;
+    for (const char* table : {"counter", "tank"})
+        if (store.ScalarInt(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE vehicle_id = :p0 AND deleted = 0 AND "
+                               "updated_at > :p1")
+                    .arg(QLatin1String(table)),
+                {info.VehicleId, info.When}, 0) != 0)
+            return false;
+    for (const char* table : {"reminder", "cost_series", "tire_set", "vehicle_field", "farm_tank_move"})
+        if (store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE vehicle_id = :p0 AND deleted = 0")
+                                .arg(QLatin1String(table)),
+                            vehicle, 0) != 0)
+            return false;
+    return store.ScalarInt(
+               QStringLiteral("SELECT COUNT(*) FROM attachment WHERE owner_id = :p0 AND deleted = 0"),
+               vehicle, 0) == 0;
+}
+
+QString ImportVehicleToRemove(TKXStore& store, const QString& importId) {
+    if (importId.isEmpty())
+        return {};
+    TKXStoreLock lock(store);
+    const TKXImportInfo info = LastImportInfo(store);
+    return info.ImportId == importId && VehicleRemovableAfterImport(store, info, importId) ? info.VehicleId
+                                                                                           : QString();
+}
+
+int UndoLastImport(TKXRepo& repo, const QString& importId, QString& removedVehicleId) {
+    removedVehicleId.clear();
+    if (importId.isEmpty())
+        return 0;
+    TKXStore& store = repo.Store();
+    TKXStoreLock lock(store);
+    const TKXImportInfo info = LastImportInfo(store);
+    const int count = int(CountLive(store, importId));
+    QString removed;
+    RunInTransaction(store, [&] {
+        const QString now = NowUtcIso();
+        store.Exec(QStringLiteral("UPDATE entry SET deleted = 1, updated_at = :p0 WHERE import_id = :p1 AND "
+                                  "deleted = 0"),
+                   {now, importId});
+        if (info.ImportId != importId)
+            return;
+        if (VehicleRemovableAfterImport(store, info, importId)) {
+            const TKXParams params = {now, info.VehicleId};
+            store.Exec(
+                QStringLiteral("UPDATE counter SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1 AND "
+                               "deleted = 0"),
+                params);
+            store.Exec(
+                QStringLiteral("UPDATE tank SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1 AND "
+                               "deleted = 0"),
+                params);
+            store.Exec(QStringLiteral("UPDATE vehicle SET deleted = 1, updated_at = :p0 WHERE id = :p1"),
+                       params);
+            removed = info.VehicleId;
+        }
+        store.SetMeta(KLastKey, QString());
+    });
+    removedVehicleId = removed;
+    return count;
+}
+
+QString ImportDir(bool create) {
+    const QString dir = QDir(TKXPaths::DataDir()).filePath(QStringLiteral("Import"));
+    if (create)
+        QDir().mkpath(dir);
+    return dir;
+}
+
+QStringList ListImportFiles() {
+    const QDir dir(ImportDir(true));
+    if (!dir.exists())
+        return {};
+    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const QFileInfo& f) {
+                                   const QString ext = AsciiLower(f.suffix());
+                                   return ext != u"csv" && ext != u"txt";
+                               }),
+                files.end());
+    std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return CompareAscii(a.fileName(), b.fileName()) < 0;
+    });
+    QStringList paths;
+    for (const QFileInfo& f : files)
+        paths.append(f.absoluteFilePath());
+    return paths;
+}
+
+} // namespace kx
