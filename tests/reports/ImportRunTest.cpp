@@ -1,0 +1,259 @@
+// Import run, last-import record, undo and the import folder.
+#include "core/Clock.h"
+#include "core/Paths.h"
+#include "tests/reports/ImportFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+#include <functional>
+
+using namespace kx;
+using namespace kx::test;
+
+namespace {
+
+const QDateTime KRunTime(QDate(2025, 3, 7), QTime(14, 5, 9), QTimeZone::utc());
+
+class ImportRun : public TImportTest {
+protected:
+    ImportRun() { TKXClock::Fix(KRunTime); }
+    ~ImportRun() override { TKXClock::Reset(); }
+
+    void Later(int seconds) { TKXClock::Fix(KRunTime.addSecs(seconds)); }
+};
+
+// 7 valid rows, one duplicate of line 2, one income row, one error.
+const QString KTenRows = QStringLiteral("Datum;Art;Zählerstand;Menge;Betrag;Sorte;Tankstelle;Notiz\n"
+                                        "01.01.2024;Tanken;1000;40;72;Diesel;Aral;voll\n"
+                                        "02.01.2024;Kosten;;;15;;;\n"
+                                        "03.01.2024;Kosten;;;16;;;\n"
+                                        "04.01.2024;Kosten;;;17;;;\n"
+                                        "05.01.2024;Kosten;;;18;;;\n"
+                                        "06.01.2024;Kosten;;;19;;;\n"
+                                        "07.01.2024;Kosten;;;20;;;\n"
+                                        "01.01.2024;Tanken;1000;41;72;;;\n"
+                                        "08.01.2024;Einnahme;;;100;;;\n"
+                                        "32.01.2024;Kosten;;;5;;;\n");
+
+TEST_F(ImportRun, NoVehicleRaisesBeforeAnythingIsRead) {
+    Store().Close(); // a database access would raise another error
+    try {
+        RunImport(Repo(), *ParseCsv(KTenRows), {}, false);
+        FAIL() << "no exception";
+    } catch (const EKXImport& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Kein Fahrzeug gewählt"));
+    }
+}
+
+TEST_F(ImportRun, CountsMessagesAndWrittenRows) {
+    const QString vehicle = AddVehicle(ckKm);
+    const TKXImportResult result =
+        RunImport(Repo(), *ParseCsv(KTenRows, QStringLiteral("/in/a.csv")), vehicle, false);
+    EXPECT_EQ(result.Imported, 7);
+    EXPECT_EQ(result.Skipped, 2);
+    EXPECT_EQ(result.Duplicates, 1);
+    EXPECT_EQ(result.Failed, 1);
+    EXPECT_EQ(result.Messages,
+              QStringList({QStringLiteral("Zeile 9: Doppelt in der Datei (wie Zeile 2) – übersprungen"),
+                           QStringLiteral("Zeile 10: Einnahme – nicht übernommen"),
+                           QStringLiteral("Zeile 11: Datum ungültig: „32.01.2024“")}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM entry WHERE import_id = :p0 AND created_at = :p1"),
+                    {result.ImportId, NowUtcIso()}),
+              7);
+
+    const auto refuels = Repo().QueryEntries(QStringLiteral("SELECT * FROM entry WHERE kind = 0"));
+    ASSERT_EQ(refuels.size(), 1u);
+    const TKXEntry refuel = *Repo().EntryWithDetails(refuels[0].Id);
+    EXPECT_EQ(refuel.CounterValue, 1000);
+    EXPECT_EQ(refuel.CounterId, BuildImportCtx(Repo(), vehicle).MainCounterId);
+    EXPECT_EQ(refuel.Amount, Currency::Units(72));
+    EXPECT_EQ(refuel.CategoryId, QStringLiteral("cost.fuel"));
+    EXPECT_EQ(refuel.Note, QStringLiteral("voll"));
+    ASSERT_TRUE(refuel.HasFuel);
+    EXPECT_EQ(refuel.Fuel.EnergyId, QStringLiteral("energy.diesel"));
+    EXPECT_EQ(refuel.Fuel.UnitPrice, CurrencyFromDouble(3, 1.8));
+    EXPECT_EQ(refuel.Fuel.StationName, QStringLiteral("Aral"));
+    EXPECT_TRUE(refuel.Fuel.FullTank);
+    // Empty texts are stored as NULL, not as empty strings.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM entry WHERE title IS NULL AND time IS NULL AND "
+                                   "counter_id IS NULL AND kind = 1")),
+              6);
+
+    const TKXImportInfo info = LastImportInfo(Store());
+    EXPECT_EQ(info.ImportId, result.ImportId);
+    EXPECT_EQ(info.VehicleId, vehicle);
+    EXPECT_EQ(info.FileName, QStringLiteral("a.csv"));
+    EXPECT_EQ(info.When, NowUtcIso());
+    EXPECT_EQ(info.Count, 7);
+    EXPECT_FALSE(info.NewVehicle);
+    EXPECT_EQ(Store().GetMeta(QStringLiteral("import.last"), {}).count(u'\t'), 5);
+}
+
+TEST_F(ImportRun, SecondRunImportsNothingAndKeepsTheFirstAsLast) {
+    const QString vehicle = AddVehicle();
+    const auto doc = ParseCsv(KTenRows);
+    const TKXImportResult first = RunImport(Repo(), *doc, vehicle, false);
+    Later(60);
+    const TKXImportResult second = RunImport(Repo(), *doc, vehicle, false);
+    EXPECT_EQ(second.Imported, 0);
+    EXPECT_EQ(second.Duplicates, 8);
+    EXPECT_EQ(second.Messages.count(QStringLiteral("Zeile 2: Bereits vorhanden – übersprungen")), 1);
+    EXPECT_EQ(LastImportInfo(Store()).ImportId, first.ImportId);
+    EXPECT_EQ(LiveEntries(vehicle), 7);
+}
+
+TEST_F(ImportRun, DatabaseFailureMidRunLeavesNothing) {
+    const QString vehicle = AddVehicle();
+    Store().SetMeta(QStringLiteral("import.last"), QStringLiteral("old\tv\tw\tf\t\t"));
+    Store().Exec(QStringLiteral("CREATE TEMP TRIGGER boom BEFORE INSERT ON entry WHEN NEW.amount = 190000 "
+                                "BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    EXPECT_THROW(RunImport(Repo(), *ParseCsv(KTenRows), vehicle, false), EKXStore);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM entry")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM entry_fuel")), 0);
+    EXPECT_EQ(LastImportInfo(Store()).ImportId, QStringLiteral("old"));
+    EXPECT_FALSE(Store().InTransaction());
+}
+
+TEST_F(ImportRun, FileNameWithTabAndLineBreakKeepsTheRecordsFields) {
+    const QString vehicle = AddVehicle();
+    RunImport(Repo(), *ParseCsv(KTenRows, QStringLiteral("/in/a\tb\r\nc.csv")), vehicle, true);
+    const TKXImportInfo info = LastImportInfo(Store());
+    EXPECT_EQ(info.FileName, QStringLiteral("a b  c.csv"));
+    EXPECT_TRUE(info.NewVehicle);
+    EXPECT_EQ(info.VehicleStamp, Repo().LoadVehicle(vehicle)->UpdatedAt);
+    EXPECT_EQ(info.When, NowUtcIso());
+    EXPECT_EQ(ImportVehicleToRemove(Store(), info.ImportId), vehicle);
+}
+
+TEST_F(ImportRun, CounterAndOperatingHours) {
+    const QString km = AddVehicle(ckKm);
+    TKXCounter hours;
+    hours.VehicleId = km;
+    hours.Kind = ckHours;
+    Repo().Save(hours);
+    const QString bare = AddVehicle(ckKm);
+    const auto doc = ParseCsv(QStringLiteral("Datum;Zählerstand;Betriebsstunden;Betrag;Notiz\n"
+                                             "1.1.2024;1000;12,34;5;Öl\n"
+                                             "2.1.2024;;7;6;\n"));
+    RunImport(Repo(), *doc, km, false);
+    RunImport(Repo(), *doc, bare, false);
+    const auto rows =
+        Repo().QueryEntries(QStringLiteral("SELECT * FROM entry WHERE vehicle_id = :p0 ORDER BY date"), {km});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].CounterValue, 1000);
+    EXPECT_EQ(rows[0].Note, QStringLiteral("Öl\nBetriebsstunden: 12,3"));
+    EXPECT_EQ(rows[1].CounterValue, 7);
+    EXPECT_EQ(rows[1].CounterId, hours.Id);
+    const auto bareRows = Repo().QueryEntries(
+        QStringLiteral("SELECT * FROM entry WHERE vehicle_id = :p0 AND date = '2024-01-02'"), {bare});
+    ASSERT_EQ(bareRows.size(), 1u);
+    EXPECT_TRUE(bareRows[0].CounterId.isEmpty());
+    EXPECT_EQ(bareRows[0].CounterValue, 7);
+}
+
+TEST_F(ImportRun, UndoRemovesTheVehicleOnlyWhileUntouched) {
+    struct TCase {
+        const char* Name;
+        bool NewVehicle;
+        std::function<void(TKXRepo&, const QString&)> Touch;
+        bool Removed;
+    } cases[] = {
+        {"untouched", true, [](TKXRepo&, const QString&) {}, true},
+        {"not made for the import", false, [](TKXRepo&, const QString&) {}, false},
+        {"vehicle saved", true,
+         [](TKXRepo& repo, const QString& id) {
+             TKXVehicle v = *repo.LoadVehicle(id);
+             repo.Save(v);
+         },
+         false},
+        {"entry added", true,
+         [](TKXRepo& repo, const QString& id) {
+             TKXEntry e;
+             e.VehicleId = id;
+             e.Date = EncodeDate(2025, 1, 1);
+             repo.SaveEntry(e);
+         },
+         false},
+        {"counter saved", true,
+         [](TKXRepo& repo, const QString& id) {
+             TKXCounter c = repo.CountersOf(id).front();
+             repo.Save(c);
+         },
+         false},
+        {"reminder added", true,
+         [](TKXRepo& repo, const QString& id) {
+             TKXReminder r;
+             r.VehicleId = id;
+             r.Title = QStringLiteral("TÜV");
+             repo.Save(r);
+         },
+         false},
+        {"photo added", true,
+         [](TKXRepo& repo, const QString& id) {
+             TKXAttachment a;
+             a.OwnerId = id;
+             a.FileName = QStringLiteral("p.jpg");
+             repo.Save(a);
+         },
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKXClock::Fix(KRunTime);
+        const QString vehicle = AddVehicle(ckKm, QStringLiteral("energy.e5"));
+        const TKXImportResult result = RunImport(Repo(), *ParseCsv(KTenRows), vehicle, c.NewVehicle);
+        Later(60);
+        c.Touch(Repo(), vehicle);
+        EXPECT_EQ(ImportVehicleToRemove(Store(), result.ImportId), c.Removed ? vehicle : QString());
+        Later(120);
+        QString removed;
+        EXPECT_EQ(UndoLastImport(Repo(), result.ImportId, removed), 7);
+        EXPECT_EQ(removed, c.Removed ? vehicle : QString());
+        EXPECT_EQ(Repo().LoadVehicle(vehicle)->Deleted, c.Removed);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM counter WHERE vehicle_id = :p0 AND deleted = 0"),
+                        {vehicle}),
+                  c.Removed ? 0 : 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM entry WHERE import_id = :p0 AND deleted = 0"),
+                        {result.ImportId}),
+                  0);
+        EXPECT_TRUE(LastImportInfo(Store()).ImportId.isEmpty());
+    }
+}
+
+TEST_F(ImportRun, UndoCountsTheEntriesStillPresent) {
+    const QString vehicle = AddVehicle();
+    const TKXImportResult first = RunImport(Repo(), *ParseCsv(KTenRows), vehicle, false);
+    const QString entryId = Store().ScalarStr(QStringLiteral("SELECT id FROM entry LIMIT 1"), {}, {});
+    Repo().DeleteEntry(entryId);
+    const TKXImportResult second =
+        RunImport(Repo(), *ParseCsv(QStringLiteral("Datum;Betrag\n1.2.2024;5")), vehicle, false);
+    QString removed;
+    // An import that is not the last one: its entries go, the last-import record stays.
+    EXPECT_EQ(UndoLastImport(Repo(), first.ImportId, removed), 6);
+    EXPECT_EQ(LastImportInfo(Store()).ImportId, second.ImportId);
+    EXPECT_EQ(UndoLastImport(Repo(), second.ImportId, removed), 1);
+    EXPECT_EQ(LastImportInfo(Store()).Count, 0);
+    EXPECT_TRUE(LastImportInfo(Store()).ImportId.isEmpty());
+    EXPECT_EQ(UndoLastImport(Repo(), {}, removed), 0);
+    EXPECT_EQ(LiveEntries(vehicle), 0);
+}
+
+TEST_F(ImportRun, ListImportFilesCreatesTheFolderAndSortsIgnoringCase) {
+    TTempDir data;
+    TKXPaths::SetRootForTests(data.Path());
+    const QString dir = ImportDir(false);
+    EXPECT_FALSE(QDir(dir).exists());
+    EXPECT_TRUE(ListImportFiles().isEmpty());
+    EXPECT_TRUE(QDir(dir).exists());
+    for (const char* name : {"c.xlsx", "B.txt", "a.CSV"}) {
+        QFile f(QDir(dir).filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir(dir).mkdir(QStringLiteral("sub.csv"));
+    EXPECT_EQ(ListImportFiles(), QStringList({QDir(dir).filePath(QStringLiteral("a.CSV")),
+                                              QDir(dir).filePath(QStringLiteral("B.txt"))}));
+    TKXPaths::SetRootForTests({});
+}
+
+} // namespace
