@@ -24,6 +24,9 @@ class EKXImport : public EKXError {
 public:
     using EKXError::EKXError;
 };
+// The error texts of the import.
+inline constexpr const char* KNoVehicle = "Kein Fahrzeug gewählt";
+inline constexpr const char* KReadFailed = "Die Datei kann nicht gelesen werden: %1";
 
 enum TKXImportSource { isGeneric, isSpritmonitor, isDrivenote, isFuelio };
 // What a column holds; ifNone = the column is not imported.

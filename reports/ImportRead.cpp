@@ -346,10 +346,10 @@ std::unique_ptr<TKXImportDoc> ParseImportText(const QString& text, const QString
 std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EKXImport(QStringLiteral("Die Datei kann nicht gelesen werden: ") + file.errorString());
+        throw EKXImport(QString::fromUtf8(KReadFailed), {file.errorString()});
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EKXImport(QStringLiteral("Die Datei kann nicht gelesen werden: ") + file.errorString());
+        throw EKXImport(QString::fromUtf8(KReadFailed), {file.errorString()});
     QString encoding;
     auto doc = ParseImportText(DecodeImportBytes(bytes, encoding), fileName);
     doc->Encoding = encoding;

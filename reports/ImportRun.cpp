@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 #include "core/Text.h"
 #include "reports/ImportLookups.h"
+#include "reports/Texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,97 +12,60 @@
 
 namespace kx {
 
-namespace {
-
-const bool KRegistered = [] {
+void RegisterImportTexts() {
+    // clang-format off
     RegisterTranslations({
-        "Spalte %d",
-        "Column %d",
-        "nicht übernehmen",
-        "do not import",
-        "Datum",
-        "Date",
-        "Uhrzeit",
-        "Time",
-        "Zählerstand",
-        "Counter reading",
-        "Betriebsstunden",
-        "Operating hours",
-        "Menge",
-        "Quantity",
-        "Literpreis",
-        "Unit price",
-        "Betrag",
-        "Amount",
-        "Vollgetankt",
-        "Full tank",
-        "Teilbetankung",
-        "Partial fill-up",
-        "Tankung vergessen",
-        "Missed fill-up",
-        "Kraftstoff/Energie",
-        "Fuel/energy",
-        "Tankstelle",
-        "Filling station",
-        "Art",
-        "Type",
-        "Kategorie",
-        "Category",
-        "Titel",
-        "Title",
-        "Notiz",
-        "Note",
-        "Allgemeine CSV-Datei",
-        "Generic CSV file",
-        "Tankungen",
-        "Refuels",
-        "Kosten",
-        "Costs",
-        "Einträge",
-        "Entries",
-        "Keine Spalte dem Datum zugeordnet",
-        "No column assigned to the date",
-        "Datum fehlt",
-        "Date missing",
-        "Datum ungültig: „%s“",
-        "Invalid date: “%s”",
-        "Einnahme oder Vorlage – nicht übernommen",
-        "Income or template – not imported",
-        "Zählerstand ungültig: „%s“",
-        "Invalid odometer: “%s”",
-        "Betriebsstunden ungültig: „%s“",
-        "Invalid operating hours: “%s”",
-        "Menge ungültig: „%s“",
-        "Invalid quantity: “%s”",
-        "Literpreis ungültig: „%s“",
-        "Invalid unit price: “%s”",
-        "Betrag ungültig: „%s“",
-        "Invalid amount: “%s”",
-        "Einnahme – nicht übernommen",
-        "Income – not imported",
-        "Fahrten werden nicht übernommen",
-        "Trips are not imported",
-        "Menge fehlt",
-        "Quantity missing",
-        "Betrag fehlt",
-        "Amount missing",
-        "Kategorie %s",
-        "Category %s",
-        "Doppelt in der Datei (wie Zeile %d) – übersprungen",
-        "Duplicate in file (same as line %d) – skipped",
-        "Bereits vorhanden – übersprungen",
-        "Already exists – skipped",
-        "Die Datei enthält mehrere Fahrzeuge – nicht übernommen",
-        "The file holds several vehicles – not imported",
-        "Die Datei kann nicht gelesen werden: ",
-        "The file cannot be read: ",
-        "Kein Fahrzeug gewählt",
-        "No vehicle selected",
-        "Zeile %d: %s",
-        "Line %d: %s",
+        "Spalte %d", "Column %d",
+        "nicht übernehmen", "do not import",
+        "Datum", "Date",
+        "Uhrzeit", "Time",
+        "Zählerstand", "Counter reading",
+        "Betriebsstunden", "Operating hours",
+        "Menge", "Quantity",
+        "Literpreis", "Unit price",
+        "Betrag", "Amount",
+        "Vollgetankt", "Full tank",
+        "Teilbetankung", "Partial fill-up",
+        "Tankung vergessen", "Missed fill-up",
+        "Kraftstoff/Energie", "Fuel/energy",
+        "Tankstelle", "Filling station",
+        "Art", "Type",
+        "Kategorie", "Category",
+        "Titel", "Title",
+        "Notiz", "Note",
+        "Allgemeine CSV-Datei", "Generic CSV file",
+        "Tankungen", "Refuels",
+        "Kosten", "Costs",
+        "Einträge", "Entries",
+        "Keine Spalte dem Datum zugeordnet", "No column assigned to the date",
+        "Datum fehlt", "Date missing",
+        "Datum ungültig: „%s“", "Invalid date: “%s”",
+        "Einnahme oder Vorlage – nicht übernommen", "Income or template – not imported",
+        "Zählerstand ungültig: „%s“", "Invalid odometer: “%s”",
+        "Betriebsstunden ungültig: „%s“", "Invalid operating hours: “%s”",
+        "Menge ungültig: „%s“", "Invalid quantity: “%s”",
+        "Literpreis ungültig: „%s“", "Invalid unit price: “%s”",
+        "Betrag ungültig: „%s“", "Invalid amount: “%s”",
+        "Einnahme – nicht übernommen", "Income – not imported",
+        "Fahrten werden nicht übernommen", "Trips are not imported",
+        "Menge fehlt", "Quantity missing",
+        "Betrag fehlt", "Amount missing",
+        "Kategorie %s", "Category %s",
+        "Doppelt in der Datei (wie Zeile %d) – übersprungen", "Duplicate in file (same as line %d) – skipped",
+        "Bereits vorhanden – übersprungen", "Already exists – skipped",
+        "Die Datei enthält mehrere Fahrzeuge – nicht übernommen", "The file holds several vehicles – not imported",
+        "Zeile %d: %s", "Line %d: %s",
     });
-    return true;
-}();
+    // clang-format on
+    RegisterErrorTexts({
+        KReadFailed,
+        "The file cannot be read: %1",
+        KNoVehicle,
+        "No vehicle selected",
+    });
+}
+
+namespace {
 
 const QString KLastKey = QStringLiteral("import.last");
 
@@ -209,7 +173,7 @@ void InsertImportedEntry(TKXStore& store, TKXEntry& entry, const QString& import
 
 TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, bool newVehicle) {
     if (vehicleId.isEmpty())
-        throw EKXImport(QStringLiteral("Kein Fahrzeug gewählt"));
+        throw EKXImport(QString::fromUtf8(KNoVehicle));
     TKXStore& store = repo.Store();
     TKXImportResult result;
     // Lock and transaction come before the evaluation, so that the duplicate check against the

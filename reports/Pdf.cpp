@@ -26,7 +26,8 @@ constexpr std::size_t KPageReserve = 32 * 1024;
 
 } // namespace
 
-TKXPdf::TKXPdf() : FCreationDate(TKXClock::NowLocal()), FFooterPageFormat(QStringLiteral("Seite %d von %d")) {}
+TKXPdf::TKXPdf()
+    : FCreationDate(TKXClock::NowLocal()), FFooterPageFormat(QStringLiteral("Seite %d von %d")) {}
 
 void TKXPdf::NewPage() {
     FPages.emplace_back();

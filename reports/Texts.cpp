@@ -11,6 +11,7 @@ void RegisterReportsTexts() {
     std::call_once(once, [] {
         RegisterLogicTexts();
         RegisterPdfWriterTexts();
+        RegisterImportTexts();
     });
 }
 

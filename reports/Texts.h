@@ -8,5 +8,6 @@ namespace kx {
 void RegisterReportsTexts();
 
 void RegisterPdfWriterTexts();
+void RegisterImportTexts();
 
 } // namespace kx

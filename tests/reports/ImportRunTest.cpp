@@ -46,6 +46,11 @@ TEST_F(ImportRun, NoVehicleRaisesBeforeAnythingIsRead) {
     }
 }
 
+TEST(ImportTexts, EveryErrorTextHasItsPair) {
+    test::ExpectEveryErrorTextHasItsPair();
+    EXPECT_TRUE(RegisteredErrorTexts().contains(QString::fromUtf8(KNoVehicle)));
+}
+
 TEST_F(ImportRun, CountsMessagesAndWrittenRows) {
     const QString vehicle = AddVehicle(ckKm);
     const TKXImportResult result =
