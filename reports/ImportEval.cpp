@@ -321,8 +321,9 @@ bool ImportRowExists(TKXStore& store, const QString& vehicleId, const TKXImportR
                            {vehicleId, DateToIso(row.Date), row.Counter, row.Amount}, 0) > 0;
 }
 
-std::vector<TKXImportRow> EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc,
-                                             const QString& vehicleId) {
+namespace {
+
+std::vector<TKXImportRow> EvaluateAll(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId) {
     const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
     QHash<QString, int> seen;
     std::vector<TKXImportRow> rows;
@@ -352,6 +353,21 @@ std::vector<TKXImportRow> EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& 
             rows.push_back(std::move(row));
         }
     }
+    return rows;
+}
+
+} // namespace
+
+std::vector<TKXImportRow> EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc,
+                                             const QString& vehicleId) {
+    TKXStore& store = repo.Store();
+    if (store.InTransaction())
+        return EvaluateAll(repo, doc, vehicleId);
+    // One read transaction for all rows: every lookup sees one state of the database, and the engine
+    // takes its file lock once instead of once per row.
+    TKXStoreLock lock(store);
+    std::vector<TKXImportRow> rows;
+    RunInTransaction(store, [&] { rows = EvaluateAll(repo, doc, vehicleId); });
     return rows;
 }
 
