@@ -305,7 +305,8 @@ TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKX
 QString ImportDuplicateKey(const TKXImportRow& row) {
     int year, month, day;
     DecodeDate(row.Date, year, month, day);
-    const auto counter = static_cast<long long>(std::nearbyint(row.Counter * 10)); // halves to even
+    // Halves to the even neighbour; printed as a whole number, so no reading is too large for the key.
+    const QString counter = QString::number(std::nearbyint(row.Counter * 10), 'f', 0);
     return QStringLiteral("%1%2%3|%4|%5")
         .arg(year, 4, 10, QChar(u'0'))
         .arg(month, 2, 10, QChar(u'0'))

@@ -195,6 +195,11 @@ TEST_F(ImportEval, DuplicatesInTheFileNameTheFirstLine) {
         EXPECT_EQ(rows[i].Message, QStringLiteral("Doppelt in der Datei (wie Zeile 2) – übersprungen"));
     }
     EXPECT_EQ(ImportDuplicateKey(rows[0]), QStringLiteral("20240101|0|50000"));
+    TKXImportRow row = rows[0];
+    row.Counter = 12.25; // 122.5 goes to the even neighbour
+    EXPECT_EQ(ImportDuplicateKey(row), QStringLiteral("20240101|122|50000"));
+    row.Counter = 1e30;
+    EXPECT_TRUE(ImportDuplicateKey(row).startsWith(QStringLiteral("20240101|1000000000000000")));
 }
 
 TEST_F(ImportEval, DuplicatesAgainstTheDatabaseOnlyWithAVehicle) {
