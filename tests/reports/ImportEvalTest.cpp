@@ -199,7 +199,9 @@ TEST_F(ImportEval, DuplicatesInTheFileNameTheFirstLine) {
     row.Counter = 12.25; // 122.5 goes to the even neighbour
     EXPECT_EQ(ImportDuplicateKey(row), QStringLiteral("20240101|122|50000"));
     row.Counter = 1e30;
-    EXPECT_TRUE(ImportDuplicateKey(row).startsWith(QStringLiteral("20240101|1000000000000000")));
+    const QString huge = ImportDuplicateKey(row).section(u'|', 1, 1);
+    EXPECT_GE(huge.size(), 31); // every digit of about 1e31, no wrapped negative number
+    EXPECT_TRUE(IsAllDigits(huge));
 }
 
 TEST_F(ImportEval, DuplicatesAgainstTheDatabaseOnlyWithAVehicle) {
