@@ -361,14 +361,10 @@ std::vector<TKXImportRow> EvaluateAll(TKXRepo& repo, const TKXImportDoc& doc, co
 
 std::vector<TKXImportRow> EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc,
                                              const QString& vehicleId) {
-    TKXStore& store = repo.Store();
-    if (store.InTransaction())
-        return EvaluateAll(repo, doc, vehicleId);
-    // One read transaction for all rows: every lookup sees one state of the database, and the engine
-    // takes its file lock once instead of once per row.
-    TKXStoreLock lock(store);
+    // Outside a run, one read transaction for all rows: every lookup sees one state of the database, and
+    // the engine takes its file lock once instead of once per row.
     std::vector<TKXImportRow> rows;
-    RunInTransaction(store, [&] { rows = EvaluateAll(repo, doc, vehicleId); });
+    JoinOrRunInTransaction(repo.Store(), [&] { rows = EvaluateAll(repo, doc, vehicleId); });
     return rows;
 }
 
