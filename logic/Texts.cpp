@@ -12,6 +12,7 @@ void RegisterLogicTexts() {
         RegisterCatalogTexts();
         RegisterConsumptionTexts();
         RegisterAttachmentTexts();
+        RegisterNotifyTexts();
     });
 }
 

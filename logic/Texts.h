@@ -9,5 +9,6 @@ void RegisterLogicTexts();
 
 void RegisterConsumptionTexts();
 void RegisterAttachmentTexts();
+void RegisterNotifyTexts();
 
 } // namespace kx
