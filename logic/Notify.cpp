@@ -61,68 +61,91 @@ int WarnDaysOf(const TKXReminder& reminder) {
     return reminder.WarnDays > 0 ? reminder.WarnDays : KDefaultWarnDays;
 }
 
-std::vector<TKXNotifyItem> NotifyItemsFor(const TKXReminder& reminder, const QString& vehicleName, int hour,
-                                          bool english) {
+namespace {
+
+// The items of a reminder with names, times and days, but without their texts yet.
+std::vector<TKXNotifyItem> TimedItemsFor(const TKXReminder& reminder, int hour) {
     std::vector<TKXNotifyItem> items;
     if (reminder.Deleted || reminder.DoneAt > 0 || reminder.DueDate <= 0)
         return items;
     if (hour < 0 || hour > 23)
         hour = KNotifyHour;
     const double timeOfDay = hour / 24.0;
-    const TDate due = reminder.DueDate;
     const int warnDays = WarnDaysOf(reminder);
-    const QString title = ReminderDisplayTitle(reminder.TemplateId, reminder.Title, english);
-
-    TKXNotifyItem warn = ItemOf(reminder, nkWarn, due - warnDays, timeOfDay);
+    TKXNotifyItem warn = ItemOf(reminder, nkWarn, reminder.DueDate - warnDays, timeOfDay);
     warn.DaysLeft = warnDays;
-    warn.Title = WarnTitle(english);
-    warn.Body = BodyText(title, vehicleName, warnDays, english);
     items.push_back(std::move(warn));
+    items.push_back(ItemOf(reminder, nkDue, reminder.DueDate, timeOfDay));
+    return items;
+}
 
-    TKXNotifyItem onDay = ItemOf(reminder, nkDue, due, timeOfDay);
-    onDay.DaysLeft = 0;
-    onDay.Title = DueTitle(english);
-    onDay.Body = BodyText(title, vehicleName, 0, english);
-    items.push_back(std::move(onDay));
+void AddTexts(TKXNotifyItem& item, const TKXReminder& reminder, const QString& vehicleName, bool english) {
+    const QString title = ReminderDisplayTitle(reminder.TemplateId, reminder.Title, english);
+    item.Title = item.Kind == nkWarn ? WarnTitle(english) : DueTitle(english);
+    item.Body = BodyText(title, vehicleName, item.DaysLeft, english);
+}
+
+// The items of every reminder of a live, not archived vehicle that keep() accepts, sorted, at most
+// maxCount (0 = all). Texts are made only for the items returned: with many reminders and a cap, the
+// texts of the items left out would cost more than the rest of the planning.
+template <typename TKeep>
+std::vector<TKXNotifyItem> SelectItems(TKXRepo& repo, int hour, bool english, int maxCount, TKeep keep) {
+    QHash<QString, QString> vehicleNames;
+    for (const TKXVehicle& v : repo.Vehicles(/*includeArchived=*/false))
+        vehicleNames.insert(v.Id, v.Name);
+    const std::vector<TKXReminder> reminders = repo.Reminders(QString());
+
+    struct TTimed {
+        TKXNotifyItem Item;
+        const TKXReminder* Reminder;
+        const QString* VehicleName;
+    };
+    std::vector<TTimed> timed;
+    for (const TKXReminder& r : reminders) {
+        const auto vehicle = vehicleNames.constFind(r.VehicleId);
+        if (r.VehicleId.isEmpty() || vehicle == vehicleNames.constEnd())
+            continue;
+        for (TKXNotifyItem& item : TimedItemsFor(r, hour))
+            if (keep(item.FireAt))
+                timed.push_back({std::move(item), &r, &*vehicle});
+    }
+    std::sort(timed.begin(), timed.end(),
+              [](const TTimed& a, const TTimed& b) { return FiresBefore(a.Item, b.Item); });
+    if (maxCount > 0 && timed.size() > static_cast<size_t>(maxCount))
+        timed.resize(static_cast<size_t>(maxCount));
+
+    std::vector<TKXNotifyItem> items;
+    items.reserve(timed.size());
+    for (TTimed& t : timed) {
+        AddTexts(t.Item, *t.Reminder, *t.VehicleName, english);
+        items.push_back(std::move(t.Item));
+    }
+    return items;
+}
+
+} // namespace
+
+std::vector<TKXNotifyItem> NotifyItemsFor(const TKXReminder& reminder, const QString& vehicleName, int hour,
+                                          bool english) {
+    std::vector<TKXNotifyItem> items = TimedItemsFor(reminder, hour);
+    for (TKXNotifyItem& item : items)
+        AddTexts(item, reminder, vehicleName, english);
     return items;
 }
 
 std::vector<TKXNotifyItem> AllItems(TKXRepo& repo, int hour, bool english) {
-    QHash<QString, QString> vehicleNames;
-    for (const TKXVehicle& v : repo.Vehicles(/*includeArchived=*/false))
-        vehicleNames.insert(v.Id, v.Name);
-
-    std::vector<TKXNotifyItem> items;
-    for (const TKXReminder& r : repo.Reminders(QString())) {
-        const auto vehicle = vehicleNames.constFind(r.VehicleId);
-        if (r.VehicleId.isEmpty() || vehicle == vehicleNames.constEnd())
-            continue;
-        for (TKXNotifyItem& item : NotifyItemsFor(r, *vehicle, hour, english))
-            items.push_back(std::move(item));
-    }
-    std::sort(items.begin(), items.end(), FiresBefore);
-    return items;
+    return SelectItems(repo, hour, english, 0, [](TDateTime) { return true; });
 }
 
 std::vector<TKXNotifyItem> PlannedItems(TKXRepo& repo, int hour, bool english, int maxCount, TDateTime now) {
-    std::vector<TKXNotifyItem> planned;
-    for (TKXNotifyItem& item : AllItems(repo, hour, english)) {
-        if (maxCount > 0 && static_cast<int>(planned.size()) >= maxCount)
-            break;
-        if (item.FireAt > now)
-            planned.push_back(std::move(item));
-    }
-    return planned;
+    return SelectItems(repo, hour, english, maxCount, [now](TDateTime fireAt) { return fireAt > now; });
 }
 
 std::vector<TKXNotifyItem> ItemsBetween(TKXRepo& repo, int hour, bool english, TDateTime from, TDateTime to) {
-    std::vector<TKXNotifyItem> between;
     if (from >= to)
-        return between;
-    for (TKXNotifyItem& item : AllItems(repo, hour, english))
-        if (item.FireAt > from && item.FireAt <= to)
-            between.push_back(std::move(item));
-    return between;
+        return {};
+    return SelectItems(repo, hour, english, 0,
+                       [from, to](TDateTime fireAt) { return fireAt > from && fireAt <= to; });
 }
 
 TKXNotifyItem SummaryItem(const std::vector<TKXNotifyItem>& items, bool english) {
