@@ -29,12 +29,14 @@ QString BodyText(const QString& title, const QString& vehicleName, int daysLeft,
     const QString head =
         vehicleName.isEmpty() ? title : Pick(english, "%1 für %2", "%1 for %2").arg(title, vehicleName);
     if (daysLeft > 1)
-        return Pick(english, "%1 in %2 Tagen fällig", "%1 due in %2 days").arg(head).arg(daysLeft);
+        return Pick(english, "%1 in %2 Tagen fällig", "%1 due in %2 days")
+            .arg(head, QString::number(daysLeft));
     if (daysLeft == 1)
         return head + Pick(english, " morgen fällig", " due tomorrow");
     if (daysLeft == 0)
         return head + Pick(english, " heute fällig", " due today");
-    return Pick(english, "%1 seit %2 Tagen fällig", "%1 overdue for %2 days").arg(head).arg(-daysLeft);
+    return Pick(english, "%1 seit %2 Tagen fällig", "%1 overdue for %2 days")
+        .arg(head, QString::number(-daysLeft));
 }
 
 TKXNotifyItem ItemOf(const TKXReminder& reminder, TKXNotifyKind kind, TDate day, double timeOfDay) {

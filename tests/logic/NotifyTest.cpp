@@ -53,6 +53,10 @@ TEST(NotifyItems, WarnAndDueItemsWithNamesTimesAndTextsInBothLanguages) {
     EXPECT_EQ(deTomorrow[0].Body, "Ölwechsel morgen fällig"); // no vehicle name: the title alone
     const auto en5 = NotifyItemsFor(OpenReminder(Day(2027, 3, 31), 5), QStringLiteral("Golf"), 9, true);
     EXPECT_EQ(en5[0].Body, "Ölwechsel for Golf due in 5 days");
+    // Placeholders typed into a title or a vehicle name stay as typed.
+    const auto marks = NotifyItemsFor(OpenReminder(Day(2027, 3, 31), 0, QStringLiteral("Prüfung %1 %2")),
+                                      QStringLiteral("A%1"), 9, false);
+    EXPECT_EQ(marks[0].Body, "Prüfung %1 %2 für A%1 in 30 Tagen fällig");
 }
 
 TEST(NotifyItems, StandardTitleFollowsTheLanguageAndOddHoursBecomeNine) {

@@ -1,0 +1,18 @@
+#include "online/Texts.h"
+
+#include "logic/Texts.h"
+#include "online/FuelPrices.h"
+
+#include <mutex>
+
+namespace kx {
+
+void RegisterOnlineTexts() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterLogicTexts();
+        RegisterFuelPriceTexts();
+    });
+}
+
+} // namespace kx
