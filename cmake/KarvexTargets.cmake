@@ -49,7 +49,7 @@ function(kx_test)
   target_compile_options(${A_NAME} PRIVATE ${KX_WARNINGS})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} kx_testsupport ${main} GTest::gtest GTest::gmock)
   gtest_discover_tests(${A_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # kx_bench(NAME <name> SOURCES ... DEPS ...)

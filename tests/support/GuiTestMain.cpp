@@ -3,11 +3,17 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace kx {
 void KX_TEST_TEXTS();
 }
 
 int main(int argc, char** argv) {
+    // Every test runs in the German time zone, wherever the machine is: dates of local clock times
+    // (summer time, the turn of the year) are checked against it.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

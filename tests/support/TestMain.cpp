@@ -3,11 +3,17 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace kx {
 void KX_TEST_TEXTS();
 }
 
 int main(int argc, char** argv) {
+    // Every test runs in the German time zone, wherever the machine is: dates of local clock times
+    // (summer time, the turn of the year) are checked against it.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
     QCoreApplication app(argc, argv);
     kx::KX_TEST_TEXTS();
     ::testing::InitGoogleTest(&argc, argv);
