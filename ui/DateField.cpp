@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "ui/Icons.h"
 #include "ui/KitBuilders.h"
 #include "ui/KitRules.h"
 #include "ui/Pressable.h"
@@ -12,7 +13,10 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPixmap>
+#include <QTextCharFormat>
 #include <QTimer>
+#include <QToolButton>
 
 namespace kx {
 
@@ -24,6 +28,22 @@ TKXMargins CentredInBox(double side) {
         TKXTheme::FieldBoxHeight - TKXTheme::DateBoxPadding.Top - TKXTheme::DateBoxPadding.Bottom;
     const double gap = std::max(0.0, (free - side) / 2);
     return TKXMargins(0, gap, 0, gap);
+}
+
+QString ColorName(QRgb color) {
+    return QColor::fromRgba(color).name();
+}
+
+// A pictogram of the icon table as a picture, for a platform control that takes icons.
+QPixmap IconPixmap(const QString& name, QRgb color, double size) {
+    TKXIcon icon;
+    icon.SetSize(size, size);
+    icon.SetIcon(name);
+    icon.SetColor(color);
+    QPixmap pixmap(QSize(static_cast<int>(size), static_cast<int>(size)));
+    pixmap.fill(Qt::transparent);
+    icon.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren); // no window background
+    return pixmap;
 }
 
 void StyleCalendar(QCalendarWidget* calendar) {
@@ -43,6 +63,26 @@ void StyleCalendar(QCalendarWidget* calendar) {
     palette.setColor(QPalette::Button, QColor::fromRgba(TKXTheme::Surface));
     palette.setColor(QPalette::ButtonText, QColor::fromRgba(TKXTheme::Brand));
     calendar->setPalette(palette);
+    // Weekends in the body colour: red would read as an error in this palette.
+    QTextCharFormat weekend = calendar->weekdayTextFormat(Qt::Monday);
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    // The month bar on white with the brand colour, the kit's chevrons, and no menu arrows.
+    calendar->setStyleSheet(
+        QStringLiteral("#qt_calendar_navigationbar { background-color: %1; }"
+                       "#qt_calendar_navigationbar QToolButton { color: %2; font-weight: bold;"
+                       " background: transparent; border: none; padding: 4px; }"
+                       "#qt_calendar_navigationbar QToolButton::menu-indicator { image: none;"
+                       " width: 0px; }"
+                       "QAbstractItemView { selection-background-color: %3;"
+                       " selection-color: %2; }")
+            .arg(ColorName(TKXTheme::Surface), ColorName(TKXTheme::Brand), ColorName(TKXTheme::Action)));
+    const std::pair<const char*, const char*> arrows[] = {{"qt_calendar_prevmonth", "chevron_left"},
+                                                          {"qt_calendar_nextmonth", "chevron_right"}};
+    for (const auto& [button, icon] : arrows) {
+        if (auto* tool = calendar->findChild<QToolButton*>(QLatin1String(button)))
+            tool->setIcon(IconPixmap(QLatin1String(icon), TKXTheme::Brand, 20));
+    }
 }
 
 } // namespace

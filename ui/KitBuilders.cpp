@@ -8,6 +8,8 @@
 #include "ui/Pressable.h"
 #include "ui/Routines.h"
 
+#include <algorithm>
+
 namespace kx {
 
 namespace {
@@ -131,7 +133,9 @@ TKXListRow* TKXKit::ListRow(QWidget* parent, const QString& icon, QRgb iconBack,
     QWidget* host = parent;
     if (auto* control = qobject_cast<TKXControl*>(parent))
         host = control->ChildHost();
-    const bool follows = host && !host->findChildren<TKXListRow*>(Qt::FindDirectChildrenOnly).isEmpty();
+    const bool follows =
+        host && std::any_of(host->children().cbegin(), host->children().cend(),
+                            [](QObject* child) { return qobject_cast<TKXListRow*>(child) != nullptr; });
     auto* row = new TKXListRow(parent);
     row->SetDivider(follows);
     row->Setup(icon, iconBack, iconFore, title, sub, value, valueSub, chevron);

@@ -182,6 +182,7 @@ void TKXListRow::Setup(const QString& icon, QRgb iconBack, QRgb iconFore, const 
     FIcon->SetIcon(icon);
     FIcon->SetColor(iconFore);
     FTitle->SetText(TKXKit::UiText(title));
+    FTitleWidth = TextWidth(MeasuredTitle(FTitle->Text()), TKXTheme::BodyStrong);
     FSub->SetText(TKXKit::UiText(sub));
     FSub->SetVisible(!sub.isEmpty());
     FValue->SetText(value);
@@ -220,16 +221,16 @@ void TKXListRow::SetBadge(const QString& text, TKXDueStatus status, bool small) 
     FBadgeLabel->SetStyle(style.WithColor(BadgeTextColor(status)));
     FBadgeLabel->SetText(text);
     FBadgeText = text;
+    FBadgeSize = BadgeSize(TextWidth(text, style), small);
     if (!FBadgeStacked)
         FBadgeBaseH = Height();
-    FRight->SetWidth(BadgeSize(TextWidth(text, style), small).Slot);
+    FRight->SetWidth(FBadgeSize.Slot);
     LayoutBadge();
 }
 
 bool TKXListRow::BadgeNeedsOwnLineAt(double width) const {
     if (!FBadge)
         return false;
-    const TKXTextStyle& style = FBadgeSmall ? TKXTheme::BadgeSmall : TKXTheme::Badge;
     TKXRowRoom room;
     room.RowWidth = width;
     room.PaddingX = Padding().Left + Padding().Right;
@@ -237,8 +238,7 @@ bool TKXListRow::BadgeNeedsOwnLineAt(double width) const {
         room.IconRoom = FIconBox->Width() + FIconBox->Margins().Left + FIconBox->Margins().Right;
     if (FChevron->Visible())
         room.ChevronRoom = FChevron->Width() + FChevron->Margins().Left;
-    const double slot = BadgeSize(TextWidth(FBadgeText, style), FBadgeSmall).Slot;
-    return BadgeNeedsOwnLine(room, slot, TextWidth(MeasuredTitle(FTitle->Text()), TKXTheme::BodyStrong));
+    return BadgeNeedsOwnLine(room, FBadgeSize.Slot, FTitleWidth);
 }
 
 double TKXListRow::HeightForWidth(double width) {
@@ -252,10 +252,9 @@ void TKXListRow::DoResized() {
 }
 
 void TKXListRow::PlaceBadgeInColumn() {
-    const TKXTextStyle& style = FBadgeSmall ? TKXTheme::BadgeSmall : TKXTheme::Badge;
     FBadge->SetParent(FRight);
     FBadge->SetMargins(TKXMargins());
-    FBadge->SetWidth(BadgeSize(TextWidth(FBadgeText, style), FBadgeSmall).Slot);
+    FBadge->SetWidth(FBadgeSize.Slot);
     FBadge->SetAlign(alCenter);
 }
 
@@ -274,9 +273,8 @@ void TKXListRow::LayoutBadge() {
     }
     TKXMargins iconMargins = TKXTheme::ListRowIconMargins;
     if (stacked) {
-        const TKXTextStyle& style = FBadgeSmall ? TKXTheme::BadgeSmall : TKXTheme::Badge;
         FBadge->SetParent(FBadgeRow);
-        FBadge->SetWidth(BadgeSize(TextWidth(FBadgeText, style), FBadgeSmall).Box);
+        FBadge->SetWidth(FBadgeSize.Box);
         FBadge->SetMargins(TKXMargins(0, 0, 0, FBadgeSmall ? TKXTheme::BadgeLinePad : 0));
         FBadge->SetAlign(alLeft);
         FBadgeRow->SetVisible(true);

@@ -3,6 +3,7 @@
 // built on it (icon box, title and subtitle, value column, chevron, status badge).
 
 #include "core/Types.h"
+#include "ui/KitRules.h"
 #include "ui/Layout.h"
 
 namespace kx {
@@ -108,6 +109,9 @@ private:
     TKXLabel* FBadgeLabel = nullptr;
     TKXControl* FBadgeRow = nullptr;
     QString FBadgeText;
+    // Text widths measured once per Setup and SetBadge: a resize only compares them with the room.
+    double FTitleWidth = 0;
+    TKXBadgeSize FBadgeSize;
     double FBadgeBaseH = 0;
     bool FBadgeStacked = false;
     bool FBadgeSmall = false;
