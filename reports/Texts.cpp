@@ -1,6 +1,7 @@
 #include "reports/Texts.h"
 
 #include "logic/Texts.h"
+#include "reports/Backup.h"
 
 #include <mutex>
 
@@ -12,6 +13,7 @@ void RegisterReportsTexts() {
         RegisterLogicTexts();
         RegisterPdfWriterTexts();
         RegisterImportTexts();
+        RegisterBackupTexts();
     });
 }
 

@@ -1,0 +1,548 @@
+#include "reports/Backup.h"
+
+#include "reports/BackupZip.h"
+
+#include "core/Clock.h"
+#include "core/Lang.h"
+#include "core/Migrate.h"
+#include "core/Store.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSysInfo>
+#include <QTime>
+#include <QTimeZone>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace kx {
+
+namespace {
+
+const char* const KNoDatabase = "Keine Datenbank angegeben";
+const char* const KCannotOpen = "Datenbank lässt sich nicht öffnen: %1";
+const char* const KInTransaction = "Sicherung während eines Speichervorgangs nicht möglich";
+const char* const KDbFileMissing = "Datenbankdatei fehlt";
+const char* const KCannotReopen = "Datenbank lässt sich nicht wieder öffnen: %1";
+const char* const KBackupFailed = "Sicherung fehlgeschlagen: %1";
+const char* const KFileNotFound = "Datei nicht gefunden";
+const char* const KNotABackup = "Keine Karvex-Sicherung";
+const char* const KDbEntryMissing = "Sicherung unvollständig: Datenbank fehlt";
+const char* const KNewerSchema =
+    "Sicherung stammt aus einer neueren App-Version (Schema %1, diese App: %2). Bitte "
+    "zuerst die App aktualisieren.";
+const char* const KNoValidDb = "Sicherung enthält keine gültige Datenbank";
+const char* const KChecksum = "Prüfsumme stimmt nicht – die Sicherung ist beschädigt";
+const char* const KUnreadable = "Sicherung nicht lesbar: %1";
+
+const QString KFormat = QStringLiteral("Karvex-Backup");
+const QString KExtension = QStringLiteral(".kxbak");
+constexpr qint64 KManifestLimit = 1024 * 1024; // a manifest is a few hundred bytes
+
+QString AppVersionText = QStringLiteral("1.0.0");
+
+[[noreturn]] void Raise(const char* text, QStringList args = {}) {
+    throw EKXBackup(QString::fromUtf8(text), std::move(args));
+}
+
+QString FolderOfDatabase(const TKXStore& store) {
+    return QFileInfo(store.FileName()).absolutePath();
+}
+
+// Deletes a file when it exists; a failure to delete a left-over temporary file is not worth an error.
+void RemoveIfExists(const QString& path) {
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+int64_t CountLiveRows(TKXStore& store, const QString& table) {
+    if (!store.TableExists(table))
+        return 0;
+    return store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE deleted = 0").arg(table), {}, 0);
+}
+
+// What the manifest says about the database, read while the store is locked.
+struct TDbFigures {
+    int Schema = 0;
+    int64_t Vehicles = 0;
+    int64_t Entries = 0;
+    int64_t Attachments = 0;
+};
+
+struct TReceipt {
+    QString Path;     // on disk
+    QString Relative; // "/" separated, below the receipts folder
+};
+
+std::vector<TReceipt> CollectReceipts(const QString& folder) {
+    std::vector<TReceipt> result;
+    if (!QFileInfo(folder).isDir())
+        return result;
+    const QDir root(folder);
+    QDirIterator it(folder, {QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString relative = root.relativeFilePath(path);
+        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!IsSkippedReceiptPath(relative))
+            result.push_back({path, relative});
+    }
+    // The walk's order differs between file systems; a sorted archive reads the same everywhere.
+    std::sort(result.begin(), result.end(),
+              [](const TReceipt& a, const TReceipt& b) { return a.Relative < b.Relative; });
+    return result;
+}
+
+QString JsonString(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+QString DeviceName() {
+    const QString host = qEnvironmentVariable("HOSTNAME").trimmed();
+    return host.isEmpty() ? QSysInfo::machineHostName().trimmed() : host;
+}
+
+// The manifest with its keys in the order readers of older versions expect, indented by 2.
+QByteArray ManifestJson(const QString& kind, TDateTime when, const TDbFigures& db, int attachmentFiles,
+                        int64_t dbSize, const QString& dbSha) {
+    const QDateTime local = QFromDateTime(when);
+    const QString iso = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+    const std::vector<std::pair<const char*, QString>> fields = {
+        {"format", JsonString(KFormat)},
+        {"format_version", QStringLiteral("1")},
+        {"kind", JsonString(kind)},
+        {"app_version", JsonString(AppVersionText)},
+        {"schema", QString::number(db.Schema)},
+        {"created", JsonString(local.toString(iso))},
+        {"created_utc", JsonString(local.toUTC().toString(iso) + QLatin1Char('Z'))},
+        {"device", JsonString(DeviceName())},
+        {"platform", JsonString(QStringLiteral("Linux (%1)").arg(QSysInfo::prettyProductName()))},
+        {"vehicles", QString::number(db.Vehicles)},
+        {"entries", QString::number(db.Entries)},
+        {"attachments", QString::number(db.Attachments)},
+        {"attachment_files", QString::number(attachmentFiles)},
+        {"db_file", JsonString(QStringLiteral("karvex.db"))},
+        {"db_size", QString::number(dbSize)},
+        {"db_sha256", JsonString(dbSha)},
+    };
+    QString text = QStringLiteral("{\n");
+    for (size_t i = 0; i < fields.size(); ++i) {
+        text += QStringLiteral("  \"%1\": %2").arg(QLatin1String(fields[i].first), fields[i].second);
+        text += i + 1 < fields.size() ? QStringLiteral(",\n") : QStringLiteral("\n");
+    }
+    return (text + QStringLiteral("}")).toUtf8();
+}
+
+QString FileSha256(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        Raise(KBackupFailed, {file.errorString()});
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Reads the figures and copies the closed database file to copy, under the store lock; the store ends
+// in the state it had. Raises EKXBackup before anything is written when the store cannot be read.
+TDbFigures CopyDatabase(TKXStore& store, const QString& copy) {
+    const TKXStoreLock lock(store);
+    const bool wasOpen = store.IsOpen();
+    if (!QFileInfo::exists(store.FileName()))
+        Raise(KDbFileMissing);
+    if (!wasOpen && !store.Open())
+        Raise(KCannotOpen, {store.LastError()});
+    if (store.InTransaction())
+        Raise(KInTransaction);
+    TDbFigures db;
+    db.Schema = SchemaVersion(store);
+    db.Vehicles = CountLiveRows(store, QStringLiteral("vehicle"));
+    db.Entries = CountLiveRows(store, QStringLiteral("entry"));
+    db.Attachments = CountLiveRows(store, QStringLiteral("attachment"));
+
+    store.Close();
+    std::error_code ec;
+    std::filesystem::copy_file(QFile::encodeName(store.FileName()).toStdString(),
+                               QFile::encodeName(copy).toStdString(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    const bool reopened = store.Open();
+    if (ec)
+        Raise(KBackupFailed, {QString::fromLocal8Bit(ec.message())});
+    if (!reopened)
+        Raise(KCannotReopen, {store.LastError()});
+    if (!wasOpen)
+        store.Close();
+    return db;
+}
+
+// Steps after the copy: hash it, gather the receipts and write the zip under a temporary name that
+// becomes result only when complete.
+void WriteArchive(const QString& result, const QString& tmpZip, const QString& kind, TDateTime when,
+                  const TDbFigures& db, const std::optional<QString>& dbCopy, const QString& receipts) {
+    const int64_t dbSize = dbCopy ? QFileInfo(*dbCopy).size() : 0;
+    const QString dbSha = dbCopy ? FileSha256(*dbCopy) : QString();
+    const std::vector<TReceipt> files = CollectReceipts(receipts);
+
+    RemoveIfExists(tmpZip);
+    TZipWriter zip(tmpZip);
+    zip.AddBuffer(QStringLiteral("manifest.json"),
+                  ManifestJson(kind, when, db, int(files.size()), dbSize, dbSha));
+    if (dbCopy)
+        zip.AddFile(QStringLiteral("karvex.db"), *dbCopy);
+    for (const TReceipt& file : files)
+        zip.AddFile(QStringLiteral("Belege/") + file.Relative, file.Path);
+    zip.Close();
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(tmpZip).toStdString(), QFile::encodeName(result).toStdString(),
+                            ec);
+    if (ec)
+        Raise(KBackupFailed, {QString::fromLocal8Bit(ec.message())});
+}
+
+int64_t JsonInt(const QJsonValue& value) {
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        return d >= -9.2e18 && d <= 9.2e18 ? int64_t(d) : 0;
+    }
+    bool ok = false;
+    const int64_t n = value.toString().trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QString JsonText(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble());
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+// Fills the "%d" places of a translated text in order.
+QString WithNumbers(QString text, std::initializer_list<int> numbers) {
+    for (const int n : numbers) {
+        const qsizetype at = text.indexOf(QStringLiteral("%d"));
+        if (at >= 0)
+            text.replace(at, 2, QString::number(n));
+    }
+    return text;
+}
+
+int ToPart(const QString& text, int from, int count) {
+    bool ok = false;
+    const int n = text.mid(from, count).toInt(&ok);
+    return ok ? n : 0;
+}
+
+void ReadManifest(const QJsonObject& m, TKXBackupInfo& info) {
+    info.Kind = JsonText(m.value(QStringLiteral("kind")));
+    info.AppVersion = JsonText(m.value(QStringLiteral("app_version")));
+    info.Schema = int(std::clamp<int64_t>(JsonInt(m.value(QStringLiteral("schema"))), INT32_MIN, INT32_MAX));
+    info.Created = ParseBackupCreated(JsonText(m.value(QStringLiteral("created"))));
+    info.Device = JsonText(m.value(QStringLiteral("device")));
+    info.PlatformText = JsonText(m.value(QStringLiteral("platform")));
+    const auto count = [&](const char* key) {
+        return int(std::clamp<int64_t>(JsonInt(m.value(QLatin1String(key))), INT32_MIN, INT32_MAX));
+    };
+    info.Vehicles = count("vehicles");
+    info.Entries = count("entries");
+    info.Attachments = count("attachments");
+    info.AttachmentFiles = count("attachment_files");
+    info.DbSize = JsonInt(m.value(QStringLiteral("db_size")));
+    info.DbSha256 = JsonText(m.value(QStringLiteral("db_sha256"))).toLower();
+}
+
+// The steps of ReadBackupInfo; the reason why an archive is not valid comes back untranslated, so a
+// restore can raise it as it is.
+std::optional<EKXBackup> ReadInfoSteps(const QString& fileName, bool verify, TKXBackupInfo& info) {
+    const QFileInfo file(fileName);
+    if (!file.isFile())
+        return EKXBackup(QString::fromUtf8(KFileNotFound));
+    info.FileSize = file.size();
+    std::optional<TZipReader> zip = TZipReader::TryOpen(fileName);
+    if (!zip)
+        return EKXBackup(QString::fromUtf8(KNotABackup));
+    const int64_t manifest = zip->Locate(QStringLiteral("manifest.json"));
+    const QJsonDocument doc =
+        manifest < 0 ? QJsonDocument() : QJsonDocument::fromJson(zip->ReadAll(manifest, KManifestLimit));
+    if (!doc.isObject() || doc.object().value(QStringLiteral("format")) != QJsonValue(KFormat))
+        return EKXBackup(QString::fromUtf8(KNotABackup));
+    ReadManifest(doc.object(), info);
+    const int64_t db = zip->Locate(QStringLiteral("karvex.db"));
+    if (db < 0)
+        return EKXBackup(QString::fromUtf8(KDbEntryMissing));
+    info.SchemaOk = info.Schema > 0 && info.Schema <= KSchemaVersion;
+    if (verify) {
+        TStreamedSha sha;
+        const int64_t read =
+            zip->Stream(db, info.DbSize, [&](const char* data, qint64 size) { sha.Add(data, size); });
+        info.ChecksumChecked = true;
+        info.ChecksumOk = read == info.DbSize && sha.Hex() == info.DbSha256;
+    }
+    if (!info.SchemaOk && info.Schema > KSchemaVersion)
+        return EKXBackup(QString::fromUtf8(KNewerSchema),
+                         {QString::number(info.Schema), QString::number(KSchemaVersion)});
+    if (!info.SchemaOk)
+        return EKXBackup(QString::fromUtf8(KNoValidDb));
+    if (info.ChecksumChecked && !info.ChecksumOk)
+        return EKXBackup(QString::fromUtf8(KChecksum));
+    info.Valid = true;
+    return std::nullopt;
+}
+
+} // namespace
+
+void RegisterBackupTexts() {
+    // clang-format off
+    RegisterErrorTexts({
+        KNoDatabase, "No database given",
+        KCannotOpen, "Database cannot be opened: %1",
+        KInTransaction, "Backup not possible while saving",
+        KDbFileMissing, "Database file missing",
+        KCannotReopen, "Database cannot be reopened: %1",
+        KBackupFailed, "Backup failed: %1",
+        KFileNotFound, "File not found",
+        KNotABackup, "Not a Karvex backup",
+        KDbEntryMissing, "Backup incomplete: database missing",
+        KNewerSchema, "Backup comes from a newer app version (schema %1, this app: %2). Please update the app first.",
+        KNoValidDb, "Backup contains no valid database",
+        KChecksum, "Checksum mismatch – the backup is damaged",
+        KUnreadable, "Backup not readable: %1",
+    });
+    RegisterTranslations({
+        "Kopie unvollständig", "Copy incomplete",
+        "%d Fahrzeuge · %d Einträge", "%d vehicles · %d entries",
+        "%d Belege", "%d receipts",
+        "Automatisch", "Automatic",
+        "Vor Wiederherstellung", "Before restore",
+        "Manuell", "Manual",
+    });
+    // clang-format on
+    RegisterBackupRestoreTexts();
+}
+
+QString BackupAppVersion() {
+    return AppVersionText;
+}
+
+void SetBackupAppVersion(const QString& version) {
+    AppVersionText = version;
+}
+
+QString BackupFolderOf(const TKXStore& store) {
+    const QString folder = FolderOfDatabase(store) + QStringLiteral("/Backup");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString ReceiptFolderOf(const TKXStore& store) {
+    return FolderOfDatabase(store) + QStringLiteral("/Belege");
+}
+
+QString NewBackupFileName(const QString& folder, TDateTime when) {
+    const QString stem = QDir(folder).filePath(
+        QStringLiteral("Karvex_") + QFromDateTime(when).toString(QStringLiteral("yyyy-MM-dd_HHmm")));
+    QString name = stem + KExtension;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = stem + QStringLiteral("_%1").arg(n) + KExtension;
+    return name;
+}
+
+bool IsSkippedReceiptPath(const QString& relativePath) {
+    const QStringList parts = relativePath.split(QLatin1Char('/'));
+    return std::any_of(parts.begin(), parts.end(), [](const QString& part) {
+        return part.compare(QStringLiteral("_vorschau"), Qt::CaseInsensitive) == 0 ||
+               part.compare(QStringLiteral("_thumbs"), Qt::CaseInsensitive) == 0;
+    });
+}
+
+TDateTime ParseBackupCreated(const QString& text) {
+    if (text.size() < 10)
+        return 0;
+    const int year = ToPart(text, 0, 4), month = ToPart(text, 5, 2), day = ToPart(text, 8, 2);
+    if (!QDate::isValid(year, month, day) || year < 1)
+        return 0;
+    TDateTime result = EncodeDate(year, month, day);
+    if (text.size() >= 19) {
+        const int hour = ToPart(text, 11, 2), minute = ToPart(text, 14, 2), second = ToPart(text, 17, 2);
+        if (QTime::isValid(hour, minute, second))
+            result += (hour * 3600 + minute * 60 + second) / 86400.0;
+    }
+    return result;
+}
+
+QString CreateArchive(TKXStore& store, const QString& folder, const QString& kind, TDateTime when,
+                      bool withoutDatabase) {
+    if (when == 0)
+        when = TKXClock::Now();
+    const QString target = folder.isEmpty() ? BackupFolderOf(store) : folder;
+    QDir().mkpath(target);
+    const QString result = NewBackupFileName(target, when);
+    const QString tmpDb = result + QStringLiteral(".db.tmp");
+    const QString tmpZip = result + QStringLiteral(".tmp");
+
+    const bool withDb = !(withoutDatabase && !QFileInfo::exists(store.FileName()));
+    try {
+        const TDbFigures db = withDb ? CopyDatabase(store, tmpDb) : TDbFigures{};
+        WriteArchive(result, tmpZip, kind, when, db, withDb ? std::optional<QString>(tmpDb) : std::nullopt,
+                     ReceiptFolderOf(store));
+    } catch (...) {
+        // The archive only gets its name as the last step, so there is no partial one to delete.
+        RemoveIfExists(tmpZip);
+        RemoveIfExists(tmpDb);
+        try {
+            throw;
+        } catch (const EKXBackup&) {
+            throw;
+        } catch (const std::exception& e) {
+            Raise(KBackupFailed, {CauseOf(e)});
+        }
+    }
+    RemoveIfExists(tmpDb);
+    return result;
+}
+
+QString CreateBackup(TKXStore& store, const QString& folder, const QString& kind, TDateTime when) {
+    return CreateArchive(store, folder, kind, when, false);
+}
+
+TKXBackupInfo ReadBackupInfo(const QString& fileName, bool verify) {
+    TKXBackupInfo info;
+    if (const std::optional<EKXBackup> error = ReadBackupInfoChecked(fileName, verify, info))
+        info.Error = error->UserMessage();
+    return info;
+}
+
+std::optional<EKXBackup> ReadBackupInfoChecked(const QString& fileName, bool verify, TKXBackupInfo& info) {
+    info = TKXBackupInfo{};
+    info.FileName = fileName;
+    try {
+        return ReadInfoSteps(fileName, verify, info);
+    } catch (const std::exception& e) {
+        info.Valid = false;
+        return EKXBackup(QString::fromUtf8(KUnreadable), {CauseOf(e)});
+    }
+}
+
+std::vector<TKXBackupInfo> ListBackups(const QString& folder) {
+    std::vector<TKXBackupInfo> result;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return result;
+    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.kxbak")}, QDir::Files | QDir::Hidden)) {
+        if (!file.fileName().endsWith(KExtension, Qt::CaseInsensitive))
+            continue;
+        TKXBackupInfo info = ReadBackupInfo(file.absoluteFilePath(), false);
+        if (info.Created == 0)
+            info.Created = DateTimeFromQ(file.lastModified().toLocalTime());
+        result.push_back(std::move(info));
+    }
+    std::sort(result.begin(), result.end(), [](const TKXBackupInfo& a, const TKXBackupInfo& b) {
+        if (a.Created != b.Created)
+            return a.Created > b.Created;
+        return QFileInfo(a.FileName)
+                   .fileName()
+                   .compare(QFileInfo(b.FileName).fileName(), Qt::CaseInsensitive) > 0;
+    });
+    return result;
+}
+
+bool NewestBackup(const QString& folder, TKXBackupInfo& info) {
+    std::vector<TKXBackupInfo> all = ListBackups(folder);
+    info = all.empty() ? TKXBackupInfo{} : std::move(all.front());
+    return !all.empty();
+}
+
+QString AutoBackupIfDue(TKXStore& store, int intervalDays, int keepCount, const QString& folder,
+                        TDateTime when) {
+    if (when == 0)
+        when = TKXClock::Now();
+    const QString target = folder.isEmpty() ? BackupFolderOf(store) : folder;
+    if (store.IsOpen()) {
+        if (store.TableExists(QStringLiteral("settings")) &&
+            store.ScalarStr(QStringLiteral("SELECT value FROM settings WHERE key = :k"),
+                            {QStringLiteral("backup_auto")}, {}) == QStringLiteral("0"))
+            return {};
+        if (store.TableExists(QStringLiteral("vehicle")) &&
+            store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM vehicle WHERE deleted = 0"), {}, 0) == 0)
+            return {};
+    }
+    TKXBackupInfo newest;
+    const bool due =
+        !NewestBackup(target, newest) || when + 1 < newest.Created || when - newest.Created >= intervalDays;
+    if (!due)
+        return {};
+    const QString result = CreateBackup(store, target, QStringLiteral("auto"), when);
+    PruneAutoBackups(target, keepCount);
+    return result;
+}
+
+int PruneAutoBackups(const QString& folder, int keepCount) {
+    int seen = 0;
+    int deleted = 0;
+    for (const TKXBackupInfo& info : ListBackups(folder)) {
+        if (info.Kind != QStringLiteral("auto"))
+            continue;
+        if (++seen > keepCount && QFile::remove(info.FileName))
+            ++deleted;
+    }
+    return deleted;
+}
+
+QString BackupSummaryText(const TKXBackupInfo& info) {
+    QString text = WithNumbers(Tr("%d Fahrzeuge · %d Einträge"), {info.Vehicles, info.Entries});
+    if (info.AttachmentFiles > 0)
+        text += QStringLiteral(" · ") + WithNumbers(Tr("%d Belege"), {info.AttachmentFiles});
+    return text;
+}
+
+QString BackupKindLabel(const QString& kind) {
+    if (kind == QStringLiteral("auto"))
+        return Tr("Automatisch");
+    if (kind == QStringLiteral("safety"))
+        return Tr("Vor Wiederherstellung");
+    return Tr("Manuell");
+}
+
+QString FormatFileSize(int64_t bytes) {
+    constexpr int64_t KMiB = 1048576;
+    const TKXFormatSettings& fs = CurrentFormatSettings();
+    if (bytes < KMiB)
+        return FormatNumber(double(bytes) / 1024, 0, grNone, fs) + QStringLiteral(" KB");
+    return FormatNumber(double(bytes) / KMiB, 1, grNone, fs) + QStringLiteral(" MB");
+}
+
+} // namespace kx

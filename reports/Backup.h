@@ -1,0 +1,95 @@
+#pragma once
+// Backup archives (".kxbak"): writing, reading and verifying them, listing a folder, restoring one into
+// the live data with a safety archive and rollback, and the automatic backup with its pruning.
+
+#include "core/Dates.h"
+#include "core/Errors.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace kx {
+
+class TKXStore;
+
+// Every failure of creating or restoring an archive, with its German text.
+class EKXBackup : public EKXError {
+public:
+    using EKXError::EKXError;
+};
+
+// What an archive says about itself (its manifest) and whether it can be restored. Value type.
+struct TKXBackupInfo {
+    QString FileName; // full path of the archive
+    int64_t FileSize = 0;
+    bool Valid = false; // the archive can be restored
+    QString Error;      // the reason when not valid, in the UI language
+    QString Kind;       // "manual", "auto", "safety" or whatever a writer put there
+    QString AppVersion;
+    int Schema = 0;
+    TDateTime Created = 0; // local time; 0 when missing or malformed (ListBackups then takes the file time)
+    QString Device;
+    QString PlatformText;
+    int Vehicles = 0;
+    int Entries = 0;
+    int Attachments = 0;
+    int AttachmentFiles = 0;
+    int64_t DbSize = 0;
+    QString DbSha256; // lower case
+    bool SchemaOk = false;
+    bool ChecksumChecked = false; // the database entry was hashed
+    bool ChecksumOk = false;      // its size and hash match the manifest
+};
+
+// The text written as "app_version" into new archives. Main thread.
+QString BackupAppVersion();
+void SetBackupAppVersion(const QString& version);
+
+// "Backup" beside the store's database file, created with its parents when missing.
+QString BackupFolderOf(const TKXStore& store);
+// "Belege" beside the store's database file (not created).
+QString ReceiptFolderOf(const TKXStore& store);
+// "Karvex_yyyy-mm-dd_hhnn.kxbak" in folder for the local time when, with "_2", "_3" ... before the
+// extension while the name is taken.
+QString NewBackupFileName(const QString& folder, TDateTime when);
+// A receipt path (relative, "/" separated) inside a thumbnail or preview folder: not archived.
+bool IsSkippedReceiptPath(const QString& relativePath);
+
+// Writes an archive of the store's database file and receipts and returns its path. An empty folder
+// means BackupFolderOf(store), when 0 the clock's local now. The store is closed while its file is
+// copied (under its lock) and ends in the open state it had. Raises EKXBackup; leaves no partial archive.
+QString CreateBackup(TKXStore& store, const QString& folder, const QString& kind, TDateTime when);
+
+// Reads the manifest of an archive; with verify it also hashes the database entry as a stream. Never
+// raises: problems are reported in Valid and Error.
+TKXBackupInfo ReadBackupInfo(const QString& fileName, bool verify);
+
+// The ".kxbak" archives directly in folder, newest first (equal times: file name descending, ignoring
+// case); unreadable ones are listed with their error. Empty when the folder does not exist.
+std::vector<TKXBackupInfo> ListBackups(const QString& folder);
+// The first of ListBackups; false and an empty record when there is none.
+bool NewestBackup(const QString& folder, TKXBackupInfo& info);
+
+// Writes an "auto" archive when the newest archive of any kind in folder is intervalDays old or more
+// (or dated more than a day ahead, or there is none), then prunes automatic archives beyond keepCount.
+// Nothing when the store is open and the setting "backup_auto" is "0" or it holds no live vehicle.
+// An empty folder means BackupFolderOf(store), when 0 now. Returns the new archive's path or empty
+// text. Failures of the backup pass on as EKXBackup (pruning is then skipped).
+QString AutoBackupIfDue(TKXStore& store, int intervalDays, int keepCount, const QString& folder = {},
+                        TDateTime when = 0);
+// Deletes the "auto" archives of folder after the newest keepCount; returns how many were deleted.
+int PruneAutoBackups(const QString& folder, int keepCount);
+
+// "12 Fahrzeuge · 340 Einträge · 20 Belege" in the UI language.
+QString BackupSummaryText(const TKXBackupInfo& info);
+// "Automatisch", "Vor Wiederherstellung" or "Manuell" in the UI language.
+QString BackupKindLabel(const QString& kind);
+// "0 KB" below one MiB, else "2,5 MB" with the UI language's decimal separator.
+QString FormatFileSize(int64_t bytes);
+
+// Registers the unit's text pairs. Called by RegisterReportsTexts.
+void RegisterBackupTexts();
+
+} // namespace kx

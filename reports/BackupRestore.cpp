@@ -1,0 +1,7 @@
+#include "reports/BackupZip.h"
+
+namespace kx {
+
+void RegisterBackupRestoreTexts() {}
+
+} // namespace kx

@@ -1,0 +1,162 @@
+#include "reports/BackupZip.h"
+
+#include <QFile>
+#include <sys/stat.h>
+#include <vector>
+#include <zip.h>
+
+namespace kx {
+
+namespace {
+
+constexpr int64_t KPieceSize = 256 * 1024;
+
+struct TZipDiscarder {
+    void operator()(zip_t* zip) const noexcept { zip_discard(zip); }
+};
+struct TZipFileCloser {
+    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+};
+using TZipHandle = std::unique_ptr<zip_t, TZipDiscarder>;
+using TZipFileHandle = std::unique_ptr<zip_file_t, TZipFileCloser>;
+
+[[noreturn]] void Fail(zip_t* zip) {
+    throw EZipError(zip_strerror(zip));
+}
+
+QByteArray Utf8(const QString& text) {
+    return text.toUtf8();
+}
+
+} // namespace
+
+QString CauseOf(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const EKXError*>(&error))
+        return own->UserMessage();
+    return QString::fromUtf8(error.what());
+}
+
+struct TZipWriter::TImpl {
+    QString FileName;
+    TZipHandle Zip;
+    std::vector<QByteArray> Buffers; // libzip reads them only while Close writes
+};
+
+TZipWriter::TZipWriter(const QString& fileName) : F(std::make_unique<TImpl>()) {
+    F->FileName = fileName;
+    int code = 0;
+    F->Zip.reset(zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (!F->Zip) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw EZipError(text);
+    }
+}
+
+TZipWriter::~TZipWriter() = default;
+
+void TZipWriter::Add(const QString& name, void* source) {
+    auto* src = static_cast<zip_source_t*>(source);
+    if (!src)
+        Fail(F->Zip.get());
+    const zip_int64_t index = zip_file_add(F->Zip.get(), Utf8(name).constData(), src, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(src);
+        Fail(F->Zip.get());
+    }
+    if (zip_set_file_compression(F->Zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
+        Fail(F->Zip.get());
+}
+
+void TZipWriter::AddBuffer(const QString& name, QByteArray data) {
+    F->Buffers.push_back(std::move(data));
+    const QByteArray& kept = F->Buffers.back();
+    Add(name, zip_source_buffer(F->Zip.get(), kept.constData(), zip_uint64_t(kept.size()), 0));
+}
+
+void TZipWriter::AddFile(const QString& name, const QString& path) {
+    Add(name, zip_source_file(F->Zip.get(), QFile::encodeName(path).constData(), 0, -1));
+}
+
+void TZipWriter::Close() {
+    if (zip_close(F->Zip.get()) < 0)
+        Fail(F->Zip.get());
+    (void)F->Zip.release(); // zip_close freed it
+    F->Buffers.clear();
+}
+
+struct TZipReader::TImpl {
+    TZipHandle Zip;
+};
+
+TZipReader::TZipReader(std::unique_ptr<TImpl> impl) : F(std::move(impl)) {}
+TZipReader::TZipReader(TZipReader&&) noexcept = default;
+TZipReader::~TZipReader() = default;
+
+std::optional<TZipReader> TZipReader::TryOpen(const QString& fileName) {
+    int code = 0;
+    TZipHandle zip(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &code));
+    if (!zip)
+        return std::nullopt;
+    auto impl = std::make_unique<TImpl>();
+    impl->Zip = std::move(zip);
+    return TZipReader(std::move(impl));
+}
+
+int64_t TZipReader::Count() const {
+    return zip_get_num_entries(F->Zip.get(), 0);
+}
+
+QString TZipReader::Name(int64_t index) const {
+    const char* name = zip_get_name(F->Zip.get(), zip_uint64_t(index), ZIP_FL_ENC_GUESS);
+    if (!name)
+        Fail(F->Zip.get());
+    return QString::fromUtf8(name);
+}
+
+bool TZipReader::NameHasNul(int64_t index) const {
+    (void)index;
+    return false;
+}
+
+bool TZipReader::IsSymlink(int64_t index) const {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(F->Zip.get(), zip_uint64_t(index), 0, &system, &attributes) < 0)
+        Fail(F->Zip.get());
+    return system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16);
+}
+
+int64_t TZipReader::Locate(const QString& name) const {
+    return zip_name_locate(F->Zip.get(), Utf8(name).constData(), ZIP_FL_ENC_GUESS);
+}
+
+QByteArray TZipReader::ReadAll(int64_t index, int64_t limit) const {
+    QByteArray data;
+    const int64_t size = Stream(index, limit, [&](const char* piece, int64_t n) { data.append(piece, n); });
+    return size > limit ? QByteArray() : data;
+}
+
+int64_t TZipReader::Stream(int64_t index, int64_t limit,
+                           const std::function<void(const char*, int64_t)>& sink) const {
+    const TZipFileHandle file(zip_fopen_index(F->Zip.get(), zip_uint64_t(index), 0));
+    if (!file)
+        Fail(F->Zip.get());
+    std::vector<char> piece(KPieceSize);
+    int64_t total = 0;
+    while (total <= limit) {
+        const zip_int64_t n = zip_fread(file.get(), piece.data(), zip_uint64_t(piece.size()));
+        if (n < 0)
+            throw EZipError(zip_file_strerror(file.get()));
+        if (n == 0)
+            break;
+        total += n;
+        if (total <= limit)
+            sink(piece.data(), n);
+    }
+    return total;
+}
+
+} // namespace kx

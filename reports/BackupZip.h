@@ -1,0 +1,91 @@
+#pragma once
+// Inside the backup unit: the zip archive reader and writer over libzip, a streamed SHA-256 and the
+// parts that the archive, restore and list code share. Not for use outside reports/Backup*.cpp.
+
+#include "reports/Backup.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace kx {
+
+// A failure reported by libzip or by the file system below it; its text is the library's own.
+class EZipError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The message of a lower failure for use as the detail of a backup text.
+QString CauseOf(const std::exception& error);
+
+// Writes a new zip file entry by entry, every entry deflated, in the order added. Owns the archive
+// handle; a writer destroyed without Close leaves no file behind. Raises EZipError.
+class TZipWriter {
+public:
+    explicit TZipWriter(const QString& fileName);
+    ~TZipWriter();
+    TZipWriter(const TZipWriter&) = delete;
+    TZipWriter& operator=(const TZipWriter&) = delete;
+
+    void AddBuffer(const QString& name, QByteArray data);   // the bytes are kept until Close
+    void AddFile(const QString& name, const QString& path); // read from disk while Close writes
+    void Close();                                           // writes the archive; compression happens here
+
+private:
+    void Add(const QString& name, void* source);
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
+};
+
+// Reads entries of a zip file. Owns the archive handle. Raises EZipError on damaged data.
+class TZipReader {
+public:
+    // An empty result when the file is no readable zip archive.
+    static std::optional<TZipReader> TryOpen(const QString& fileName);
+    TZipReader(TZipReader&&) noexcept;
+    ~TZipReader();
+
+    int64_t Count() const;
+    // The entry's name as stored (UTF-8 or guessed); Raw is its exact bytes, which may hold a NUL.
+    QString Name(int64_t index) const;
+    bool NameHasNul(int64_t index) const;
+    bool IsSymlink(int64_t index) const;       // stored with the Unix file type of a symbolic link
+    int64_t Locate(const QString& name) const; // -1 when there is none
+    // The whole entry; an entry longer than limit yields an empty array.
+    QByteArray ReadAll(int64_t index, int64_t limit) const;
+    // Hands the entry's bytes to sink in pieces and returns how many were handed; stops as soon as
+    // more than limit bytes came, so at most limit + 1 piece size is read.
+    int64_t Stream(int64_t index, int64_t limit, const std::function<void(const char*, int64_t)>& sink) const;
+
+private:
+    struct TImpl;
+    explicit TZipReader(std::unique_ptr<TImpl> impl);
+    std::unique_ptr<TImpl> F;
+};
+
+// SHA-256 fed piece by piece; Hex gives 64 lower-case digits.
+class TStreamedSha {
+public:
+    void Add(const char* data, int64_t size) { FHash.addData(QByteArrayView(data, size)); }
+    QString Hex() const { return QString::fromLatin1(FHash.result().toHex()); }
+
+private:
+    QCryptographicHash FHash{QCryptographicHash::Sha256};
+};
+
+// "created" of a manifest: yyyy-mm-dd with an optional Thh:nn:ss; 0 when the date is not valid.
+TDateTime ParseBackupCreated(const QString& text);
+// ReadBackupInfo with the reason kept untranslated, so a restore can raise it as it is.
+std::optional<EKXBackup> ReadBackupInfoChecked(const QString& fileName, bool verify, TKXBackupInfo& info);
+// CreateBackup; withoutDatabase lets a store without database file give an archive of its receipts only.
+QString CreateArchive(TKXStore& store, const QString& folder, const QString& kind, TDateTime when,
+                      bool withoutDatabase);
+void RegisterBackupRestoreTexts();
+
+} // namespace kx
