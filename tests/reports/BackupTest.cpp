@@ -68,7 +68,8 @@ TEST_F(BackupArchive, LayoutAsOutsideToolsReadIt) {
     EXPECT_EQ(m["app_version"].toString(), "1.0.0");
     EXPECT_EQ(m["schema"].toInt(), 8);
     EXPECT_EQ(m["created"].toString(), "2026-03-14T09:05:00");
-    EXPECT_EQ(m["created_utc"].toString(), "2026-03-14T08:05:00Z"); // Berlin, winter time
+    const QDateTime utc = QDateTime(QDate(2026, 3, 14), QTime(9, 5)).toUTC(); // whatever zone runs the test
+    EXPECT_EQ(m["created_utc"].toString(), utc.toString("yyyy-MM-ddTHH:mm:ss") + "Z");
     EXPECT_TRUE(m["platform"].toString().startsWith("Linux ("));
     EXPECT_EQ(m["vehicles"].toInt(), 1); // the deleted one does not count
     EXPECT_EQ(m["entries"].toInt(), 1);
