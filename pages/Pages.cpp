@@ -1,6 +1,7 @@
 #include "pages/Pages.h"
 
 #include "logic/Texts.h"
+#include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "ui/Texts.h"
 
@@ -10,10 +11,12 @@ void RegisterPageTexts() {
     RegisterUiTexts();
     RegisterLogicTexts();
     RegisterOverviewTexts();
+    RegisterOverviewPageTexts();
 }
 
 void RegisterPages() {
     RegisterPageTexts();
+    RegisterOverviewPage();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }
