@@ -1,8 +1,8 @@
 #include "catalog/AdminView.h"
-#include "core/Text.h"
 
 #include "catalog/CatalogInternal.h"
 #include "core/Store.h"
+#include "core/Text.h"
 
 #include <algorithm>
 
@@ -177,7 +177,7 @@ void SplitAppliesTo(const QString& appliesTo, QStringList& groups, QStringList& 
         const QString part = TrimBlanks(raw);
         if (part.isEmpty() || part == QLatin1String("*"))
             continue;
-        if (part.startsWith(QLatin1String("g."), Qt::CaseInsensitive))
+        if (StartsWithAscii(part, u"g."))
             groups << AsciiLower(part.mid(2));
         else
             others << part;

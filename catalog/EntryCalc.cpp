@@ -1,4 +1,5 @@
 #include "catalog/EntryCalc.h"
+
 #include "core/Text.h"
 
 #include <cmath>
@@ -119,7 +120,7 @@ TKXEntryKinds LogbookFilterKinds(const QString& key) {
 bool ParseNewEntryRoute(const QString& route, TKXEntryKind& kind, bool& charge) {
     kind = ekCost;
     charge = false;
-    if (!route.startsWith(QLatin1String("new"), Qt::CaseInsensitive))
+    if (!StartsWithAscii(route, u"new"))
         return false;
     QString rest = route.mid(3);
     while (rest.startsWith(u':'))

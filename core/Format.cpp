@@ -110,7 +110,7 @@ QString InvariantNumberText(QString text) {
 } // namespace
 
 QString CurrencySymbol(const QString& currencyCode) {
-    const QString code = currencyCode.toUpper();
+    const QString code = AsciiUpper(currencyCode);
     if (code.isEmpty() || code == QLatin1String("EUR"))
         return QStringLiteral("€");
     if (code == QLatin1String("USD"))

@@ -1,5 +1,7 @@
 #include "core/Lang.h"
 
+#include "core/Text.h"
+
 #include <QHash>
 #include <algorithm>
 #include <atomic>
@@ -130,22 +132,22 @@ bool IsEnglish() {
 }
 
 void SetLanguage(const QString& code) {
-    GEnglish.store(code.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0);
+    GEnglish.store(SameAscii(code, u"en"));
 }
 
 QString NormalizeLanguage(const QString& code) {
-    const QString lower = code.toLower();
+    const QString lower = AsciiLower(code);
     if (lower == QLatin1String("de") || lower == QLatin1String("en"))
         return lower;
     return SystemPrefersGerman() ? QStringLiteral("de") : QStringLiteral("en");
 }
 
 void SetSystemLanguage(const QString& localeOrCode) {
-    RecordedSystemLanguage() = localeOrCode.left(2).toLower();
+    RecordedSystemLanguage() = AsciiLower(localeOrCode.left(2));
 }
 
 QString SystemPreferredLanguage() {
-    return FirstEnvironmentLanguage().left(63).toLower();
+    return AsciiLower(FirstEnvironmentLanguage().left(63));
 }
 
 bool SystemPrefersGerman() {

@@ -8,6 +8,10 @@ char16_t AsciiLowerChar(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
 }
 
+char16_t AsciiUpperChar(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+}
+
 QString AsciiLower(QString text) {
     for (QChar& c : text)
         c = QChar(AsciiLowerChar(c.unicode()));
@@ -16,8 +20,7 @@ QString AsciiLower(QString text) {
 
 QString AsciiUpper(QString text) {
     for (QChar& c : text)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(static_cast<char16_t>(c.unicode() - (u'a' - u'A')));
+        c = QChar(AsciiUpperChar(c.unicode()));
     return text;
 }
 
@@ -34,6 +37,14 @@ int CompareAscii(QStringView a, QStringView b) {
             return ca < cb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool StartsWithAscii(QStringView text, QStringView prefix) {
+    return text.size() >= prefix.size() && SameAscii(text.left(prefix.size()), prefix);
+}
+
+bool EndsWithAscii(QStringView text, QStringView suffix) {
+    return text.size() >= suffix.size() && SameAscii(text.right(suffix.size()), suffix);
 }
 
 } // namespace kx

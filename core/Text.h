@@ -8,11 +8,15 @@
 namespace kx {
 
 char16_t AsciiLowerChar(char16_t c);
+char16_t AsciiUpperChar(char16_t c);
 QString AsciiLower(QString text);
 QString AsciiUpper(QString text);
 // Equal when only the case of ASCII letters differs.
 bool SameAscii(QStringView a, QStringView b);
 // Ordinal comparison with ASCII letters folded to lower case (< 0, 0, > 0).
 int CompareAscii(QStringView a, QStringView b);
+// Whether text starts or ends with affix when only the case of ASCII letters differs.
+bool StartsWithAscii(QStringView text, QStringView prefix);
+bool EndsWithAscii(QStringView text, QStringView suffix);
 
 } // namespace kx

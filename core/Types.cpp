@@ -1,11 +1,13 @@
 #include "core/Types.h"
 
+#include "core/Text.h"
+
 namespace kx {
 
 TKXCountry CountryFromCode(const QString& code) {
-    if (code.compare(QLatin1String("AT"), Qt::CaseInsensitive) == 0)
+    if (SameAscii(code, u"AT"))
         return cAT;
-    if (code.compare(QLatin1String("CH"), Qt::CaseInsensitive) == 0)
+    if (SameAscii(code, u"CH"))
         return cCH;
     return cDE;
 }

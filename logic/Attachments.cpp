@@ -177,9 +177,8 @@ QString PrepareTarget(const QString& fileName) {
 }
 
 bool IsThumbFileOf(const QString& fileName, const QString& id) {
-    return fileName.size() >= id.size() + 5 &&
-           fileName.startsWith(id + QLatin1Char('_'), Qt::CaseInsensitive) &&
-           fileName.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
+    return fileName.size() >= id.size() + 5 && StartsWithAscii(fileName, QString(id + QLatin1Char('_'))) &&
+           EndsWithAscii(fileName, u".jpg");
 }
 
 bool IsRefusedThumbId(const QString& id) {
@@ -247,7 +246,7 @@ int64_t SubfolderSize(const QString& name) {
 // ---- names, types and paths ---------------------------------------------------------------------------
 
 QString TKXAttachments::NormalizeExt(const QString& ext) {
-    QString result = ext.trimmed().toLower();
+    QString result = AsciiLower(ext.trimmed());
     if (result.isEmpty())
         return {};
     if (!result.startsWith(QLatin1Char('.')))
@@ -291,7 +290,7 @@ QString TKXAttachments::MimeFromExt(const QString& ext) {
 }
 
 TKXAttachmentKind TKXAttachments::KindOfMime(const QString& mime) {
-    if (mime.toLower().startsWith(QLatin1String("image/")))
+    if (StartsWithAscii(mime, u"image/"))
         return akImage;
     return mime == QLatin1String("application/pdf") ? akPdf : akOther;
 }
@@ -311,7 +310,7 @@ bool TKXAttachments::IsPhoto(const TKXAttachment* attachment) {
 
 QString TKXAttachments::ExtLabel(const TKXAttachment& attachment) {
     const QString ext = ExtOfName(attachment.FileName);
-    return ext.size() < 2 ? QStringLiteral("?") : ext.mid(1).toUpper();
+    return ext.size() < 2 ? QStringLiteral("?") : AsciiUpper(ext.mid(1));
 }
 
 QString TKXAttachments::DisplayName(const TKXAttachment* attachment) {
@@ -545,13 +544,13 @@ QStringList TKXAttachments::OrphanFiles() {
         auto query =
             FRepo.Store().NewQuery(QStringLiteral("SELECT file_name FROM attachment WHERE deleted = 0"));
         for (query->Open(); !query->Eof(); query->Next())
-            known.insert(Slashed(query->Str(0).trimmed()).toLower());
+            known.insert(AsciiLower(Slashed(query->Str(0).trimmed())));
     }
     QStringList orphans;
     WalkFiles(TKXPaths::AttachmentDir(), {KTrashFolder, KThumbFolder},
               [&](const std::filesystem::directory_entry&, const char* rel) {
                   const QString name = QFile::decodeName(rel);
-                  if (!known.contains(name.toLower()))
+                  if (!known.contains(AsciiLower(name)))
                       orphans.append(name);
               });
     std::sort(orphans.begin(), orphans.end());

@@ -3,6 +3,8 @@
 
 #include "logic/DeadlinesRules.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -46,7 +48,7 @@ TAtClass Motorhome(const TFacts& f, QString& note) {
     }
     if (f.M <= 3500)
         return TAtClass::PassengerCar;
-    QString ecClass = f.In.EgClass.trimmed().toLower();
+    QString ecClass = AsciiLower(f.In.EgClass.trimmed());
     if (ecClass.startsWith(QLatin1String("eg.")))
         ecClass.remove(0, 3);
     if (ecClass == QLatin1String("m1")) {

@@ -1,6 +1,7 @@
 #include "logic/Insights.h"
 
 #include "core/Store.h"
+#include "core/Text.h"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ constexpr int KRecentIntervals = 5;
 constexpr int KMinRateSpanDays = 30;
 
 bool SameKey(const QString& a, const char* b) {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    return SameAscii(a, QString::fromLatin1(b));
 }
 
 bool IsOneOf(const QString& key, std::initializer_list<const char*> keys) {

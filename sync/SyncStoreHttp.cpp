@@ -1,6 +1,8 @@
 // The default sender of the sync stores: one libcurl transfer per request.
 #include "sync/SyncStore.h"
 
+#include "core/Text.h"
+
 #include <curl/curl.h>
 
 #include <mutex>
@@ -55,7 +57,7 @@ TSlist HeaderList(const TKXHttpRequest& request) {
     // libcurl would add "Expect: 100-continue" to large uploads and wait for the server first.
     add(QStringLiteral("Expect:"));
     for (const TKXHeader& header : request.Headers)
-        if (header.Name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) != 0)
+        if (!SameAscii(header.Name, u"Content-Type"))
             add(header.Name + QStringLiteral(": ") + header.Value);
     if (!request.ContentType.isEmpty())
         add(QStringLiteral("Content-Type: ") + request.ContentType);
@@ -69,7 +71,7 @@ TKXHttpResponse Perform(const TKXHttpRequest& request, const std::atomic<bool>* 
         throw EKXHttpTransport(QStringLiteral("libcurl could not start"));
     CURL* h = curl.get();
     const QByteArray url = request.Url.toUtf8();
-    const QString method = request.Method.toUpper();
+    const QString method = AsciiUpper(request.Method);
     TSlist headers = HeaderList(request);
     TKXHttpResponse response;
     char error[CURL_ERROR_SIZE] = {};

@@ -1,6 +1,7 @@
 #include "sync/SyncVelteric.h"
 
 #include "core/Lang.h"
+#include "core/Text.h"
 #include "sync/Texts.h"
 
 #include <QHostAddress>
@@ -29,7 +30,7 @@ void RegisterVeltericTexts() {
 namespace {
 
 bool IsLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+    if (SameAscii(host, u"localhost"))
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
@@ -38,7 +39,7 @@ bool IsLoopbackHost(const QString& host) {
 // The bearer token must never travel in the clear: https, or plain http only to this machine.
 void CheckBaseUrl(const QString& baseUrl) {
     const QUrl url(baseUrl);
-    const QString scheme = url.scheme().toLower();
+    const QString scheme = AsciiLower(url.scheme());
     if (url.isValid() &&
         (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && IsLoopbackHost(url.host()))))
         return;

@@ -1,5 +1,6 @@
 #include "ui/MainRules.h"
 
+#include "core/Text.h"
 #include "ui/Theme.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ QString StripSwitchPrefix(const QString& argument) {
 
 // The value after a prefix matched in any letter case.
 bool TakeValue(const QString& word, const QString& prefix, QString& value) {
-    if (!word.startsWith(prefix, Qt::CaseInsensitive))
+    if (!StartsWithAscii(word, prefix))
         return false;
     value = word.mid(prefix.size());
     return true;
@@ -52,7 +53,7 @@ TKXCommandLine ParseCommandLine(const QStringList& arguments) {
     TKXCommandLine result;
     // The form factor is known before anything else is read, as the other options may depend on it.
     for (const QString& argument : arguments) {
-        if (StripSwitchPrefix(argument).compare(QStringLiteral("mobile"), Qt::CaseInsensitive) == 0)
+        if (SameAscii(StripSwitchPrefix(argument), u"mobile"))
             result.Mobile = true;
     }
     for (const QString& argument : arguments) {
@@ -60,7 +61,7 @@ TKXCommandLine ParseCommandLine(const QStringList& arguments) {
         QString value;
         if (TakeValue(word, QStringLiteral("data="), value))
             result.DataDir = value;
-        else if (word.compare(QStringLiteral("demo"), Qt::CaseInsensitive) == 0)
+        else if (SameAscii(word, u"demo"))
             result.Demo = true;
         else if (TakeValue(word, QStringLiteral("page="), value))
             result.StartPage = value;

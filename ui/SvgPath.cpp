@@ -1,5 +1,7 @@
 #include "ui/SvgPath.h"
 
+#include "core/Text.h"
+
 #include <QPointF>
 #include <cmath>
 #include <numbers>
@@ -163,8 +165,9 @@ public:
 
 private:
     bool Run(QChar command) {
-        const bool relative = command.isLower();
-        switch (command.toUpper().unicode()) {
+        // Commands are ASCII letters: a letter such as U+017F, whose upper case is 'S', is none.
+        const bool relative = command >= u'a' && command <= u'z';
+        switch (AsciiUpperChar(command.unicode())) {
         case u'M':
             return Repeat([&] { return MoveOrLine(relative, FFirstOfCommand); });
         case u'L':
