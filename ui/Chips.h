@@ -20,14 +20,14 @@ public:
     // The first vertical scroll box among the ancestors; nullptr when there is none.
     TKXScrollBox* FindOuterScrollBox() const;
     TKXPanRoute PanRoute() const { return FPanRoute; }
+    // One step of a pan gesture at position (in this box), moved by delta since the last step: moves
+    // the boxes the route allows (content follows the finger); the last step resets the route.
+    void Pan(QPointF position, QPointF delta, bool started, bool finished);
 
 protected:
     bool event(QEvent* event) override;
 
 private:
-    // Moves the boxes the route allows by delta; ends the pan when finished.
-    void Pan(QPointF position, QPointF delta, bool started, bool finished);
-
     QPointF FPanStart;
     TKXPanRoute FPanRoute = prUndecided;
 };

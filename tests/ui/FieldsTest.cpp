@@ -1,8 +1,10 @@
 // The form fields driven as a user drives them: typed keys, focus changes and clicks on a page that
 // tracks changes.
 #include "ui/Fields.h"
+#include "catalog/App.h"
 #include "core/Lang.h"
 #include "core/Money.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/KitTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/KitBuilders.h"
@@ -284,4 +286,38 @@ TEST_F(FieldsTest, SwitchFlipsOnceWhereverItIsClicked) {
 
     field->SetChecked(true);
     EXPECT_EQ(Changes(changes), 2);
+}
+
+TEST_F(FieldsTest, ChoiceLoadsTheVisibleItemsOfACatalogInTheUiLanguage) {
+    TTempStore store;
+    auto app = std::make_unique<TKXApp>(store.Store());
+    QString error;
+    ASSERT_TRUE(app->Start(error)) << error.toStdString();
+    TKXApp::SetCurrent(std::move(app));
+    SetLanguage("de"); // the start applied the language of the machine
+    TKXChoiceField* choice = TKXKit::ChoiceField(Page.Body(), "Energie");
+    choice->SetKey("kept");
+    choice->LoadCatalog("energy", "", "", false);
+    const std::vector<TKXCatalogItem> items =
+        TKXApp::Current().Catalog().Items("energy", "", "", false, false);
+    ASSERT_FALSE(items.empty());
+    ASSERT_EQ(choice->Items().size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(choice->Items()[i].Key, items[i].Id);
+        EXPECT_EQ(choice->Items()[i].Text, items[i].NameDe);
+        EXPECT_EQ(choice->Items()[i].Level, items[i].Level);
+        EXPECT_EQ(choice->Items()[i].Icon, items[i].Icon);
+    }
+    EXPECT_EQ(choice->Key(), "kept");
+    EXPECT_FALSE(choice->AllowEmpty());
+    {
+        TLanguage english("en");
+        choice->LoadCatalog("energy", "", "", true);
+        EXPECT_EQ(choice->Items().front().Text, items.front().NameEn);
+        EXPECT_TRUE(choice->AllowEmpty());
+    }
+    choice->LoadCatalog("no_such_catalog", "", "", true);
+    EXPECT_TRUE(choice->Items().empty());
+    TKXApp::FreeCurrent();
 }

@@ -47,15 +47,16 @@ struct TGallery {
     TKXSwitchField* OnSwitch = nullptr;
     TKXListRow* BadgeRow = nullptr;
     TKXDateField* Date = nullptr;
+    TKXListRow* HoverRow = nullptr;
 };
 
 void BuildLists(QWidget* body, TGallery& g) {
     TKXKit::Section(body, L("Letzte Einträge", "Recent entries"), L("Alle", "All"), [](QObject*) {});
     TKXCard* list = TKXKit::ListCard(body);
     const auto click = [](QObject*) {};
-    TKXKit::ListRow(list, "fuel", TKXTheme::AccentPale, TKXTheme::Accent, L("Tanken", "Refuel"),
-                    L("12.03.2025 · 48,2 l Super E10", "03/12/2025 · 48.2 l Super E10"),
-                    L("78,40 €", "€78.40"), L("1,627 €/l", "€1.627/l"), click, true);
+    g.HoverRow = TKXKit::ListRow(list, "fuel", TKXTheme::AccentPale, TKXTheme::Accent, L("Tanken", "Refuel"),
+                                 L("12.03.2025 · 48,2 l Super E10", "03/12/2025 · 48.2 l Super E10"),
+                                 L("78,40 €", "€78.40"), L("1,627 €/l", "€1.627/l"), click, true);
     g.BadgeRow =
         TKXKit::ListRow(list, "wrench", TKXTheme::SoonBack, TKXTheme::SoonStrong,
                         L("Hauptuntersuchung und Abgasuntersuchung", "Main inspection and emissions test"),
@@ -197,6 +198,9 @@ TGallery BuildGallery(TKXControl& window, TEditPage& page, double width) {
         FlushEvents();
     QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
     QApplication::sendEvent(g.FocusField->Edit(), &focus);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(g.HoverRow, &enter); // the first row under the mouse
+    FlushEvents();
     return g;
 }
 
@@ -231,6 +235,8 @@ TEST(KitGallery, DesktopAndPhoneInGermanAndEnglish) {
         const QImage image = window.grab().toImage();
         ASSERT_TRUE(image.save(OutputFile(row.Name)));
 
+        EXPECT_EQ(Pixel(image, g.HoverRow, QPointF(g.HoverRow->Width() / 2, 4), &window),
+                  TKXTheme::HoverFill);
         TKXRectangle* chip = g.Chips->Chip("all");
         EXPECT_EQ(Pixel(image, chip, QPointF(6, 18), &window), TKXTheme::Action);
         // The thin error border is blended with the white box: red clearly above green and blue.

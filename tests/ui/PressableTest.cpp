@@ -263,3 +263,43 @@ TEST(Chips, StripFindsTheOuterScrollBox) {
     TKXSegmented loose;
     EXPECT_EQ(loose.Scroll()->FindOuterScrollBox(), nullptr);
 }
+
+TEST(Chips, APanScrollsEitherTheStripOrThePage) {
+    TKXTheme::LoadFonts();
+    TRecordingShell shell;
+    TEditPage page(&shell);
+    auto* chips = new TKXSegmented(page.Body());
+    for (int i = 0; i < 20; ++i)
+        chips->Add(QString::number(i), QStringLiteral("Kategorie %1").arg(i));
+    for (int i = 0; i < 30; ++i)
+        TKXKit::Spacer(page.Body(), 100);
+    FlushEvents();
+    TKXScrollBox* outer = page.Scroll();
+    TKXHorzScrollBox* strip = chips->Scroll();
+    outer->SetViewportPosition(QPointF(0, 100));
+    strip->SetViewportPosition(QPointF(50, 0));
+    ASSERT_EQ(outer->ViewportPosition().y(), 100);
+    ASSERT_EQ(strip->ViewportPosition().x(), 50);
+
+    // Both boxes follow the finger until the pan picks a direction.
+    strip->Pan(QPointF(10, 10), QPointF(0, 0), true, false);
+    strip->Pan(QPointF(11, 12), QPointF(1, 2), false, false);
+    EXPECT_EQ(strip->PanRoute(), prUndecided);
+    EXPECT_EQ(strip->ViewportPosition().x(), 49);
+    EXPECT_EQ(outer->ViewportPosition().y(), 98);
+    // 9 down and 3 sideways: the page scrolls, the strip stays.
+    strip->Pan(QPointF(13, 19), QPointF(2, 7), false, false);
+    EXPECT_EQ(strip->PanRoute(), prVertical);
+    EXPECT_EQ(strip->ViewportPosition().x(), 49);
+    EXPECT_EQ(outer->ViewportPosition().y(), 91);
+    strip->Pan(QPointF(30, 19), QPointF(17, 0), false, true);
+    EXPECT_EQ(strip->ViewportPosition().x(), 49);
+    EXPECT_EQ(strip->PanRoute(), prUndecided);
+
+    // Sideways: the strip scrolls, the page stays.
+    strip->Pan(QPointF(100, 10), QPointF(0, 0), true, false);
+    strip->Pan(QPointF(88, 13), QPointF(-12, 3), false, false);
+    EXPECT_EQ(strip->PanRoute(), prHorizontal);
+    EXPECT_EQ(strip->ViewportPosition().x(), 61);
+    EXPECT_EQ(outer->ViewportPosition().y(), 91);
+}
