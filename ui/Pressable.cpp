@@ -252,9 +252,11 @@ void TKXListRow::DoResized() {
 }
 
 void TKXListRow::PlaceBadgeInColumn() {
+    // Back from the badge line: its left alignment would stretch the badge to the column's height.
+    FBadge->SetAlign(alNone);
     FBadge->SetParent(FRight);
     FBadge->SetMargins(TKXMargins());
-    FBadge->SetWidth(FBadgeSize.Slot);
+    FBadge->SetSize(FBadgeSize.Slot, FBadgeSmall ? TKXTheme::BadgeSmallHeight : TKXTheme::BadgeHeight);
     FBadge->SetAlign(alCenter);
 }
 

@@ -381,6 +381,10 @@ TEST_F(OverviewPageTest, Screenshots) {
             Show(ffMobile, 400);
             Screenshot(QString("overview-%1-phone-%2").arg(c.Name, lang));
         }
+        // A narrow desktop: the chart's legend under its title, the table without reading and consumption.
+        TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.car"));
+        Show(ffDesktop, 720);
+        Screenshot(QString("overview-car-desktop-narrow-%1").arg(lang));
     }
     EXPECT_TRUE(FShell.Toasts.isEmpty()) << FShell.Toasts.join("\n").toStdString();
 }

@@ -162,6 +162,7 @@ TEST(ListRow, BadgeMovesUnderTheTitleWhenNarrowAndBackWhenWide) {
     EXPECT_FALSE(row->BadgeStacked());
     EXPECT_EQ(row->BadgeBox()->parentWidget(), row->ValueColumn());
     EXPECT_EQ(row->IconBox()->Margins().Bottom, 2);
+    EXPECT_EQ(row->BadgeBox()->Height(), 26); // not the height of the line it came back from
 
     // A short title keeps its badge beside it even when narrow; a small badge is lower.
     TKXListRow* shortRow = Row(&body, "TÜV", "");

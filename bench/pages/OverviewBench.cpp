@@ -1,0 +1,131 @@
+// The rebuild of the overview dashboard (key figures, recent-entry loads, grid, chart and table) for a
+// vehicle of the reference fleet (2,000 entries over 10 years) and for a vehicle with 10,000 entries,
+// on the desktop and the phone, beside BuildInsights alone in the same run: the difference is what the
+// page adds to the figures. A frame of 60 Hz lasts 16.7 ms.
+#include "bench/support/FleetGenerator.h"
+#include "catalog/App.h"
+#include "core/Clock.h"
+#include "logic/Insights.h"
+#include "pages/Overview.h"
+#include "pages/Pages.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QTimeZone>
+#include <benchmark/benchmark.h>
+
+using namespace kx;
+
+namespace {
+
+const TDate KToday = EncodeDate(2025, 9, 30);
+
+// Answers every call with nothing; only the form factor matters here.
+class TBenchShell : public IKXShell {
+public:
+    void Navigate(const QString&, const QString&) override {}
+    void Push(const QString&, const QString&) override {}
+    void Pop() override {}
+    void Toast(const QString& text, bool) override { qFatal("build failed: %s", qPrintable(text)); }
+    void Confirm(const QString&, std::function<void()>) override {}
+    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
+                   std::function<void()>) override {}
+    void GuardLeave(std::function<void()> action, bool) override { action(); }
+    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
+                    TKXPickerResult) override {}
+    TKXFormFactor FormFactor() const override { return Factor; }
+    QWidget* Form() override { return nullptr; }
+    void ChooseVehicle() override {}
+    void NewEntry() override {}
+    void CloseDialog() override {}
+    TKXFormFactor Factor = ffDesktop;
+};
+
+// A generated fleet behind the application context, the clock fixed at the last day of the figures.
+class TDashboardData {
+public:
+    explicit TDashboardData(const bench::TFleetSize& size) : FDatabase(size) {
+        TKXClock::Fix(QDateTime(QDate(2025, 9, 30), QTime(12, 0), QTimeZone::utc()));
+        TKXApp::SetCurrent(std::make_unique<TKXApp>(FDatabase.Store()));
+        QString error;
+        if (!TKXApp::Current().Start(error))
+            qFatal("start failed: %s", qPrintable(error));
+    }
+    const bench::TFleet& Fleet() const { return FDatabase.Fleet(); }
+
+private:
+    bench::TFleetDatabase FDatabase;
+};
+
+TDashboardData& Data(bool busy) {
+    // One database at a time: the context works on one store.
+    static std::unique_ptr<TDashboardData> data;
+    static int which = -1;
+    if (which != int(busy)) {
+        TKXApp::FreeCurrent();
+        data.reset();
+        bench::TFleetSize size;
+        if (busy) {
+            size.Vehicles = 2;
+            size.Entries = 20000;
+            size.FarmMoves = 200;
+        }
+        data = std::make_unique<TDashboardData>(size);
+        which = int(busy);
+    }
+    return *data;
+}
+
+QString Vehicle(bool busy) {
+    return Data(busy).Fleet().VehicleIds.at(1);
+}
+
+void BM_DashboardRebuild(benchmark::State& state) {
+    const bool busy = state.range(0) != 0;
+    TBenchShell shell;
+    shell.Factor = state.range(1) != 0 ? ffMobile : ffDesktop;
+    const QString vehicle = Vehicle(busy); // may replace the application context: first
+    TKXApp::Current().SetCurrentVehicleId(vehicle);
+    TKXOverviewPage page(nullptr);
+    page.SetShell(&shell);
+    page.SetSize(shell.Factor == ffMobile ? 400 : 1100, 900);
+    for (auto _ : state) {
+        page.Rebuild();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // free the last build's controls
+    }
+    state.counters["entries"] = page.Insights().EntryCount;
+}
+
+void BM_BuildInsightsAlone(benchmark::State& state) {
+    const bool busy = state.range(0) != 0;
+    const QString vehicle = Vehicle(busy);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildInsights(TKXApp::Current().Repo(), vehicle, 2025, KToday));
+}
+// Registered database by database, so each fleet is generated once.
+BENCHMARK(BM_DashboardRebuild)
+    ->ArgNames({"busy", "phone"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildInsightsAlone)->ArgName("busy")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DashboardRebuild)
+    ->ArgNames({"busy", "phone"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildInsightsAlone)->ArgName("busy")->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TKXTheme::LoadFonts();
+    RegisterPageTexts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TKXApp::FreeCurrent();
+    return 0;
+}
