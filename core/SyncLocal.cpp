@@ -1,4 +1,5 @@
 #include "core/SyncLocal.h"
+#include "core/Store.h"
 #include "core/Text.h"
 
 #include <array>
@@ -104,6 +105,41 @@ std::vector<QString> SyncTriggerStatements() {
 
 std::vector<QString> SyncTriggerStatements(TKXStore& /*store*/) {
     return SyncTriggerStatements();
+}
+
+TKXSyncSettings ExportSyncSettings(TKXStore& store) {
+    const TKXStoreLock lock(store);
+    TKXSyncSettings result;
+    if (!store.IsOpen() || !store.TableExists(QStringLiteral("settings")))
+        return result;
+    auto query = store.NewQuery(QStringLiteral(
+        "SELECT key, value FROM settings WHERE key LIKE 'sync.%' AND key NOT LIKE 'sync.read.%'"));
+    for (query->Open(); !query->Eof(); query->Next())
+        result.emplace_back(query->Str(0), query->Str(1));
+    return result;
+}
+
+namespace {
+void PutSyncSetting(TKXStore& store, const QString& key, const QString& value) {
+    store.Exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (:k, :v, :u)"),
+               {key, value, NowUtcIso()});
+}
+} // namespace
+
+void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& kept) {
+    const TKXStoreLock lock(store);
+    if (!store.TableExists(QStringLiteral("sync_outbox")) || !store.TableExists(QStringLiteral("sync_row")))
+        return;
+    store.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.%'"));
+    for (const auto& [key, value] : kept)
+        PutSyncSetting(store, key, value);
+    store.Exec(QStringLiteral("DELETE FROM sync_outbox"));
+    store.Exec(QStringLiteral("DELETE FROM sync_flag"));
+    PutSyncSetting(store, QStringLiteral("sync.initialized"), QStringLiteral("0"));
+    PutSyncSetting(store, QStringLiteral("sync.seq_checked"), QString());
+    if (!store.ScalarStr(QStringLiteral("SELECT value FROM settings WHERE key = 'sync.code'"), {}, {})
+             .isEmpty())
+        PutSyncSetting(store, QStringLiteral("sync.reread_own"), QStringLiteral("1"));
 }
 
 } // namespace kx

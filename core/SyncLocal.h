@@ -3,6 +3,7 @@
 // record every change of their rows.
 
 #include <QString>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -36,5 +37,17 @@ int SyncTableIndex(const QString& table);
 // The tables sync_outbox, sync_flag and settings must exist when a trigger fires.
 std::vector<QString> SyncTriggerStatements(TKXStore& store);
 std::vector<QString> SyncTriggerStatements();
+
+// This device's sync set-up as stored settings (key, value), in the order read.
+using TKXSyncSettings = std::vector<std::pair<QString, QString>>;
+
+// The settings "sync.*" except the read marks "sync.read.*", read under the store lock; empty when
+// the store is closed or has no settings table. Taken before a restore replaces the database.
+TKXSyncSettings ExportSyncSettings(TKXStore& store);
+// After a restore, when the restored database has the sync tables: replaces its "sync.*" settings by
+// kept, empties the outbox and the sync flags, marks sync as not initialised (so every row is sent
+// again) with an empty "sync.seq_checked", and sets "sync.reread_own" to "1" when a sync code is kept.
+// Opens no transaction; store errors pass on.
+void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& kept);
 
 } // namespace kx

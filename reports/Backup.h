@@ -72,6 +72,26 @@ std::vector<TKXBackupInfo> ListBackups(const QString& folder);
 // The first of ListBackups; false and an empty record when there is none.
 bool NewestBackup(const QString& folder, TKXBackupInfo& info);
 
+// Empty when the file is an encrypted database of this program that it can open (schema 1..8), else the
+// reason in the UI language; schema receives the version read (0 when none).
+QString CheckDatabaseFile(const QString& fileName, int& schema);
+// An archive entry name that may be extracted: not empty, no "..", no leading "/" or "\", no ":", no NUL.
+bool IsSafeEntryName(const QString& name);
+
+// Restores an archive into the store's database file and receipts folder. The archive is checked and
+// staged first; then a safety archive of the present data is written; only then are the live files
+// swapped, and any failure of the swap puts the previous files back. The store is reopened, migrated,
+// its sync set-up kept and its built-in catalogs synced, then left open or closed as it was. Returns
+// the safety archive's path, empty when there was nothing to secure. Raises EKXBackup.
+QString RestoreBackup(const QString& fileName, TKXStore& store);
+// The restore as the user starts it: BeforeRestoreHook, RestoreBackup on the application's store, a
+// restart of the application context and chAll; AfterRestoreHook on every path. Raises EKXBackup.
+QString RestoreAndReopen(const QString& fileName);
+
+// Filled by the sync host while it runs: pause sync before a restore, resume it afterwards.
+extern std::function<void()> BeforeRestoreHook;
+extern std::function<void()> AfterRestoreHook;
+
 // Writes an "auto" archive when the newest archive of any kind in folder is intervalDays old or more
 // (or dated more than a day ahead, or there is none), then prunes automatic archives beyond keepCount.
 // Nothing when the store is open and the setting "backup_auto" is "0" or it holds no live vehicle.
@@ -88,6 +108,12 @@ QString BackupSummaryText(const TKXBackupInfo& info);
 QString BackupKindLabel(const QString& kind);
 // "0 KB" below one MiB, else "2,5 MB" with the UI language's decimal separator.
 QString FormatFileSize(int64_t bytes);
+
+// Test seam of the restore's swap: called before each step and before every single file or folder
+// move (with the path that moves); a throw there fails the step as a real failure would. Unset in the
+// program.
+enum class TKXSwapStep { MakeOldDir, MoveAside, MoveIn, Open, Migrate, ResetSync, SyncCatalog, RollbackMove };
+void SetRestoreSwapProbe(std::function<void(TKXSwapStep step, const QString& path)> probe);
 
 // Registers the unit's text pairs. Called by RegisterReportsTexts.
 void RegisterBackupTexts();

@@ -1,6 +1,7 @@
 #include "reports/BackupZip.h"
 
 #include <QFile>
+#include <algorithm>
 #include <sys/stat.h>
 #include <vector>
 #include <zip.h>
@@ -87,8 +88,66 @@ void TZipWriter::Close() {
     F->Buffers.clear();
 }
 
+namespace {
+
+uint64_t LittleEndian(const QByteArray& bytes, qsizetype at, int size) {
+    uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | uint8_t(bytes.at(at + i));
+    return value;
+}
+
+// For each entry of the central directory, in its order (libzip's index order): whether the stored
+// name holds a NUL byte. libzip hands such names out with the NUL replaced, so the raw directory is
+// read once here. Empty when the directory cannot be found; libzip then judges the archive alone.
+std::vector<bool> NamesWithNul(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = file.size();
+    const qint64 tailStart = std::max<qint64>(0, size - (65535 + 22 + 20));
+    file.seek(tailStart);
+    const QByteArray tail = file.readAll();
+    const qsizetype eocd = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (eocd < 0 || eocd + 22 > tail.size())
+        return {};
+    uint64_t count = LittleEndian(tail, eocd + 10, 2);
+    uint64_t cdSize = LittleEndian(tail, eocd + 12, 4);
+    uint64_t cdOffset = LittleEndian(tail, eocd + 16, 4);
+    if ((count == 0xFFFF || cdOffset == 0xFFFFFFFF) && eocd >= 20 &&
+        tail.mid(eocd - 20, 4) == QByteArray("PK\x06\x07", 4)) {
+        const uint64_t zip64At = LittleEndian(tail, eocd - 20 + 8, 8);
+        if (zip64At > uint64_t(size) - 56 || !file.seek(qint64(zip64At)))
+            return {};
+        const QByteArray record = file.read(56);
+        if (record.size() < 56 || !record.startsWith(QByteArray("PK\x06\x06", 4)))
+            return {};
+        count = LittleEndian(record, 32, 8);
+        cdSize = LittleEndian(record, 40, 8);
+        cdOffset = LittleEndian(record, 48, 8);
+    }
+    if (cdOffset > uint64_t(size) || cdSize > uint64_t(size) - cdOffset || !file.seek(qint64(cdOffset)))
+        return {};
+    const QByteArray cd = file.read(qint64(cdSize));
+    std::vector<bool> result;
+    qsizetype at = 0;
+    while (result.size() < count && at + 46 <= cd.size() && cd.mid(at, 4) == QByteArray("PK\x01\x02", 4)) {
+        const qsizetype nameLength = qsizetype(LittleEndian(cd, at + 28, 2));
+        const qsizetype rest =
+            nameLength + qsizetype(LittleEndian(cd, at + 30, 2) + LittleEndian(cd, at + 32, 2));
+        if (at + 46 + nameLength > cd.size())
+            break;
+        result.push_back(cd.mid(at + 46, nameLength).contains('\0'));
+        at += 46 + rest;
+    }
+    return result.size() == count ? result : std::vector<bool>();
+}
+
+} // namespace
+
 struct TZipReader::TImpl {
     TZipHandle Zip;
+    std::vector<bool> Nul; // per entry, see NamesWithNul
 };
 
 TZipReader::TZipReader(std::unique_ptr<TImpl> impl) : F(std::move(impl)) {}
@@ -102,6 +161,7 @@ std::optional<TZipReader> TZipReader::TryOpen(const QString& fileName) {
         return std::nullopt;
     auto impl = std::make_unique<TImpl>();
     impl->Zip = std::move(zip);
+    impl->Nul = NamesWithNul(fileName);
     return TZipReader(std::move(impl));
 }
 
@@ -117,8 +177,7 @@ QString TZipReader::Name(int64_t index) const {
 }
 
 bool TZipReader::NameHasNul(int64_t index) const {
-    (void)index;
-    return false;
+    return index >= 0 && size_t(index) < F->Nul.size() && F->Nul[size_t(index)];
 }
 
 bool TZipReader::IsSymlink(int64_t index) const {

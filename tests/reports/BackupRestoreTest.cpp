@@ -1,0 +1,337 @@
+#include "reports/Backup.h"
+
+#include "catalog/App.h"
+#include "core/Lang.h"
+#include "core/Migrate.h"
+#include "core/Store.h"
+#include "tests/reports/BackupFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using test::Quoted;
+using test::Shell;
+
+namespace {
+
+const TDateTime KWhen = test::LocalTime(2026, 3, 14, 9, 5);
+
+// Every file below a folder with its content, "name=content", sorted; databases by their hash.
+QStringList Tree(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(folder).relativeFilePath(path);
+        if (rel.startsWith("Backup/"))
+            continue;
+        const QByteArray bytes = test::ReadAllOf(path);
+        files << rel + "=" + (bytes.size() > 100 ? QString::number(qHash(bytes)) : QString::fromUtf8(bytes));
+    }
+    files.sort();
+    return files;
+}
+
+int64_t LiveVehicles(TKXStore& store) {
+    const bool wasOpen = store.IsOpen();
+    EXPECT_TRUE(store.Open());
+    const int64_t n = store.ScalarInt("SELECT COUNT(*) FROM vehicle WHERE deleted = 0", {}, -1);
+    if (!wasOpen)
+        store.Close();
+    return n;
+}
+
+struct BackupRestore : ::testing::Test {
+    void SetUp() override {
+        Data.WriteFile(Data.Receipts() + "/2026/x.pdf", "archived receipt");
+        Archive = CreateBackup(Data.Store(), Data.Temp("archives"), "manual", KWhen);
+        // The live data moves on after the archive was written.
+        Data.AddVehicle("v3");
+        Data.WriteFile(Data.Receipts() + "/2026/x.pdf", "changed receipt");
+        Data.WriteFile(Data.Receipts() + "/new.pdf", "new receipt");
+    }
+    void TearDown() override { SetRestoreSwapProbe({}); }
+
+    QByteArray ArchivedDb() { return Shell("unzip -p " + Quoted(Archive) + " karvex.db").toLatin1(); }
+    QStringList StagingFolders() {
+        return QDir(Data.DataDir()).entryList({"_restore_*"}, QDir::Dirs | QDir::Hidden);
+    }
+    // Restore must fail with a message starting with expected and leave the live data as it was.
+    void ExpectRefused(const QString& archive, const QString& expected) {
+        const QStringList before = Tree(Data.DataDir());
+        try {
+            RestoreBackup(archive, Data.Store());
+            ADD_FAILURE() << "restored";
+        } catch (const EKXBackup& e) {
+            EXPECT_TRUE(e.UserMessage().startsWith(expected)) << e.UserMessage().toStdString();
+        }
+        EXPECT_EQ(Tree(Data.DataDir()), before);
+        EXPECT_TRUE(StagingFolders().isEmpty());
+        EXPECT_TRUE(QDir(Data.Backups()).entryList(QDir::Files).isEmpty()); // not even a safety archive
+        EXPECT_TRUE(Data.Store().IsOpen());
+        EXPECT_EQ(LiveVehicles(Data.Store()), 2);
+    }
+    // An archive holding db as its database, described correctly by its manifest.
+    QString ArchiveWith(const QByteArray& db, std::vector<test::TRawEntry> more = {}) {
+        const QString path = Data.Temp("crafted.kxbak");
+        std::vector<test::TRawEntry> entries{{"manifest.json", test::JsonBytes(test::ManifestFor(db))},
+                                             {"karvex.db", db}};
+        entries.insert(entries.end(), more.begin(), more.end());
+        test::WriteRawZip(path, entries);
+        return path;
+    }
+
+    test::TBackupData Data;
+    QString Archive;
+};
+
+TEST_F(BackupRestore, PutsTheArchivedDataInPlaceAndKeepsASafetyArchive) {
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "store open" : "store closed");
+        if (!open)
+            Data.Store().Close();
+        const QString safety = RestoreBackup(Archive, Data.Store());
+        EXPECT_EQ(Data.Store().IsOpen(), open);
+        EXPECT_EQ(LiveVehicles(Data.Store()), 1);
+        EXPECT_EQ(Tree(Data.Receipts()), QStringList{"2026/x.pdf=archived receipt"});
+        EXPECT_TRUE(StagingFolders().isEmpty());
+        const TKXBackupInfo info = ReadBackupInfo(safety, true);
+        EXPECT_TRUE(info.Valid) << info.Error.toStdString();
+        EXPECT_EQ(info.Kind, "safety");
+        EXPECT_EQ(QFileInfo(safety).absolutePath(), Data.Backups());
+        if (open) {
+            EXPECT_EQ(info.Vehicles, 2); // the data as it was before
+            EXPECT_EQ(Shell("unzip -p " + Quoted(safety) + " Belege/new.pdf"), "new receipt");
+        }
+    }
+}
+
+TEST_F(BackupRestore, HostileEntriesWriteNothingOutsideTheReceipts) {
+    Data.Store().Close();
+    const QByteArray db = test::ReadAllOf(Data.DbFile());
+    Data.Store().Open();
+    const QString archive = ArchiveWith(db, {
+                                                {"Belege/ok.pdf", "ok"},
+                                                {"Belege/../../outside/up.txt", "x"},
+                                                {"Belege/sub/../../../outside/up2.txt", "x"},
+                                                {"/tmp/absolute.txt", "x"},
+                                                {"Belege//abs.txt", "x"},
+                                                {"Belege/c:colon.txt", "x"},
+                                                {QByteArray("Belege/nul\0evil.txt", 19), "x"},
+                                                {"Belege/link", "../../outside", true},
+                                                {"Belege/folder/", {}, false, true},
+                                                {"Belege\\..\\..\\outside\\back.txt", "x"},
+                                                {"karvex.db-wal", "x"},
+                                                {"outside/top.txt", "x"},
+                                            });
+    RestoreBackup(archive, Data.Store());
+    const QStringList receipts = Tree(Data.Receipts());
+    EXPECT_EQ(receipts, (QStringList{"abs.txt=x", "ok.pdf=ok"}));
+    EXPECT_FALSE(QFileInfo(Data.Receipts() + "/link").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(Data.Receipts() + "/link"));
+    EXPECT_FALSE(QFileInfo::exists(Data.Outside()));
+    EXPECT_FALSE(QFileInfo::exists("/tmp/absolute.txt"));
+    EXPECT_FALSE(QFileInfo::exists(Data.DbFile() + "-wal") && test::ReadAllOf(Data.DbFile() + "-wal") == "x");
+    EXPECT_EQ(QDir(Data.Temp("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"archives", "crafted.kxbak", "data"}));
+}
+
+TEST_F(BackupRestore, RefusedBeforeAnyLiveFileChanges) {
+    const QByteArray good = ArchivedDb();
+    ExpectRefused(Data.Temp("missing.kxbak"), "Datei nicht gefunden");
+
+    std::vector<test::TRawEntry> longer{{"manifest.json", test::JsonBytes(test::ManifestFor(good))},
+                                        {"karvex.db", good + "tail"}};
+    test::WriteRawZip(Data.Temp("longer.kxbak"), longer);
+    ExpectRefused(Data.Temp("longer.kxbak"), "Prüfsumme stimmt nicht – die Sicherung ist beschädigt");
+
+    QByteArray plain("SQLite format 3");
+    plain.append('\0');
+    plain.append(QByteArray(4096, '\0'));
+    ExpectRefused(ArchiveWith(plain), "Datenbank ist nicht verschlüsselt");
+    ExpectRefused(ArchiveWith(good.left(good.size() / 2)),
+                  "Datenbank lässt sich mit dem Schlüssel nicht öffnen");
+
+    const auto encrypted = [&](const QString& name, const QStringList& statements) {
+        const QString path = Data.Temp(name);
+        {
+            TKXStore store(path);
+            EXPECT_TRUE(store.Open());
+            for (const QString& sql : statements)
+                store.Exec(sql);
+        }
+        return test::ReadAllOf(path);
+    };
+    ExpectRefused(
+        ArchiveWith(encrypted("novehicle.db", {"CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)",
+                                               "INSERT INTO meta VALUES ('schema', '8')"})),
+        "Sicherung enthält keine gültige Datenbank");
+    ExpectRefused(ArchiveWith(encrypted("newer.db", {"CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)",
+                                                     "CREATE TABLE vehicle (id TEXT)",
+                                                     "INSERT INTO meta VALUES ('schema', '9')"})),
+                  "Sicherung stammt aus einer neueren App-Version (Schema 9, diese App: 8)");
+}
+
+TEST_F(BackupRestore, AFailureAtEachSwapStepPutsThePreviousDataBack) {
+    std::vector<std::pair<TKXSwapStep, QString>> steps;
+    {
+        test::TBackupData probeRun;
+        probeRun.WriteFile(probeRun.Receipts() + "/a.pdf", "a");
+        probeRun.WriteFile(probeRun.DbFile() + "-wal", "");
+        probeRun.Store().Close();
+        SetRestoreSwapProbe([&](TKXSwapStep step, const QString& path) { steps.emplace_back(step, path); });
+        RestoreBackup(Archive, probeRun.Store());
+        SetRestoreSwapProbe({});
+    }
+    ASSERT_EQ(steps.size(),
+              10u); // old folder, 3 moves aside, 2 moves in, open, migrate, sync reset, catalogs
+
+    for (const bool open : {true, false}) {
+        for (size_t failAt = 0; failAt < steps.size(); ++failAt) {
+            SCOPED_TRACE(testing::Message() << (open ? "open, " : "closed, ") << "failing step " << failAt);
+            test::TBackupData data;
+            data.WriteFile(data.Receipts() + "/a.pdf", "a");
+            data.Store().Close();
+            data.WriteFile(data.DbFile() + "-wal", ""); // an empty side file is harmless to the engine
+            if (open)
+                data.Store().Open();
+            const QStringList before = Tree(data.DataDir());
+            size_t call = 0;
+            SetRestoreSwapProbe([&](TKXSwapStep, const QString&) {
+                if (call++ == failAt)
+                    throw std::runtime_error("injected");
+            });
+            try {
+                RestoreBackup(Archive, data.Store());
+                ADD_FAILURE() << "restored";
+            } catch (const EKXBackup& e) {
+                EXPECT_EQ(e.UserMessage(),
+                          "Wiederherstellung fehlgeschlagen – die bisherigen Daten sind unverändert: "
+                          "injected");
+            }
+            SetRestoreSwapProbe({});
+            EXPECT_EQ(data.Store().IsOpen(), open);
+            data.Store().Close();
+            EXPECT_EQ(Tree(data.DataDir()), before);
+            EXPECT_EQ(LiveVehicles(data.Store()), 1 + 0); // v1 live, v2 deleted
+            EXPECT_TRUE(QDir(data.DataDir()).entryList({"_restore_*"}, QDir::Dirs).isEmpty());
+        }
+    }
+}
+
+TEST_F(BackupRestore, AFailedRollbackNamesBothFolders) {
+    SetRestoreSwapProbe([](TKXSwapStep step, const QString&) {
+        if (step == TKXSwapStep::Open || step == TKXSwapStep::RollbackMove)
+            throw std::runtime_error("injected");
+    });
+    try {
+        RestoreBackup(Archive, Data.Store());
+        ADD_FAILURE() << "restored";
+    } catch (const EKXBackup& e) {
+        const QStringList old = QDir(Data.DataDir()).entryList({"_restore_old_*"}, QDir::Dirs);
+        ASSERT_EQ(old.size(), 1);
+        const QString safety =
+            Data.Backups() + "/Karvex_" + QDateTime::currentDateTime().toString("yyyy-MM-dd");
+        EXPECT_TRUE(e.UserMessage().startsWith("Wiederherstellung fehlgeschlagen: injected\nDie "
+                                               "bisherigen Daten liegen in " +
+                                               Data.DataDir() + "/" + old[0] + ", die Sicherheitskopie in " +
+                                               Data.Backups() + "/Karvex_"))
+            << e.UserMessage().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(Data.DataDir() + "/" + old[0] + "/karvex.db"));
+        EXPECT_EQ(test::ReadAllOf(Data.DataDir() + "/" + old[0] + "/Belege/new.pdf"), "new receipt");
+    }
+}
+
+TEST_F(BackupRestore, ReceiptsOnlySafetyArchiveAndNothingToSecure) {
+    Data.Store().Close();
+    QFile::remove(Data.DbFile());
+    const QString safety = RestoreBackup(Archive, Data.Store());
+    ASSERT_FALSE(safety.isEmpty());
+    EXPECT_EQ(Shell("zipinfo -1 " + Quoted(safety)).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"manifest.json", "Belege/2026/x.pdf", "Belege/new.pdf"}));
+    EXPECT_EQ(Shell("unzip -p " + Quoted(safety) + " Belege/new.pdf"), "new receipt");
+    EXPECT_EQ(LiveVehicles(Data.Store()), 1);
+
+    QFile::remove(Data.DbFile());
+    QDir(Data.Receipts()).removeRecursively();
+    EXPECT_EQ(RestoreBackup(Archive, Data.Store()), "");
+    EXPECT_EQ(LiveVehicles(Data.Store()), 1);
+    EXPECT_EQ(Tree(Data.Receipts()), QStringList{"2026/x.pdf=archived receipt"});
+}
+
+TEST_F(BackupRestore, OlderSchemaMigratesAndThisDevicesSyncSetUpSurvives) {
+    test::TTempDir dir;
+    TKXStore older(dir.File("karvex.db"));
+    ASSERT_TRUE(older.Open());
+    MigrateSchemaTo(older, 7);
+    older.Exec("INSERT INTO vehicle (id, vehicle_type_id, name, created_at, updated_at) VALUES ('o1', "
+               "'vt.car', 'Old', 'x', 'x')");
+    older.Exec(
+        "INSERT INTO settings (key, value) VALUES ('sync.code', 'archived-code'), ('sync.read.dev9', '4')");
+    const QString archive = CreateBackup(older, dir.File("archives"), "manual", KWhen);
+    EXPECT_EQ(ReadBackupInfo(archive, true).Schema, 7);
+
+    TKXStore& live = Data.Store();
+    live.Exec("INSERT INTO settings (key, value) VALUES ('sync.code', 'this-device'), ('sync.enabled', '1'), "
+              "('sync.read.dev1', '12'), ('language', 'de')");
+    RestoreBackup(archive, live);
+    EXPECT_EQ(SchemaVersion(live), 8);
+    const auto setting = [&](const char* key) {
+        return live.ScalarStr("SELECT value FROM settings WHERE key = :p0", {key}, "<none>");
+    };
+    EXPECT_EQ(setting("sync.code"), "this-device");
+    EXPECT_EQ(setting("sync.enabled"), "1");
+    EXPECT_EQ(setting("sync.read.dev1"), "<none>");
+    EXPECT_EQ(setting("sync.read.dev9"), "<none>");
+    EXPECT_EQ(setting("sync.initialized"), "0");
+    EXPECT_EQ(setting("sync.seq_checked"), "");
+    EXPECT_EQ(setting("sync.reread_own"), "1");
+    EXPECT_EQ(setting("language"), "<none>"); // other settings come from the archive
+    EXPECT_EQ(live.ScalarInt("SELECT COUNT(*) FROM sync_outbox", {}, -1), 0);
+    EXPECT_EQ(live.ScalarStr("SELECT name FROM vehicle", {}, {}), "Old");
+}
+
+TEST_F(BackupRestore, ReopenRestartsTheApplicationAndCallsTheHooksOnEveryPath) {
+    TKXApp::SetCurrent(std::make_unique<TKXApp>(Data.Store()));
+    QStringList calls;
+    BeforeRestoreHook = [&] { calls << "before"; };
+    AfterRestoreHook = [&] { calls << "after"; };
+    TKXApp::Current().AddListener([&](TKXChange change) { calls << (change == chAll ? "all" : "other"); });
+
+    EXPECT_FALSE(RestoreAndReopen(Archive).isEmpty());
+    EXPECT_EQ(calls, (QStringList{"before", "all", "after"}));
+    EXPECT_EQ(LiveVehicles(Data.Store()), 1);
+
+    calls.clear();
+    EXPECT_THROW(RestoreAndReopen(Data.Temp("missing.kxbak")), EKXBackup);
+    EXPECT_EQ(calls, (QStringList{"before", "after"}));
+    BeforeRestoreHook = nullptr;
+    AfterRestoreHook = nullptr;
+    TKXApp::FreeCurrent();
+    SetLanguage("de"); // the start applied the restored database's language
+}
+
+TEST(BackupEntryNames, SafeNames) {
+    const struct {
+        const char* Name;
+        bool Safe;
+    } cases[] = {
+        {"Belege/a.pdf", true},
+        {"Belege/2026/03/a b.pdf", true},
+        {"", false},
+        {"Belege/../a", false},
+        {"Belege/a..b", false},
+        {"/Belege/a", false},
+        {"\\Belege\\a", false},
+        {"Belege/c:x", false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(IsSafeEntryName(QString::fromUtf8(row.Name)), row.Safe) << row.Name;
+    EXPECT_FALSE(IsSafeEntryName(QString("Belege/a") + QChar(0) + "b"));
+}
+
+} // namespace
