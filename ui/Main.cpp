@@ -4,6 +4,7 @@
 #include "core/Lang.h"
 #include "core/Paths.h"
 #include "logic/Demo.h"
+#include "ui/Notify.h"
 #include "ui/Routines.h"
 #include "ui/Texts.h"
 #include "ui/Theme.h"
@@ -58,6 +59,7 @@ TfrmMain::TfrmMain(const TKXMainOptions& options)
     FListener = TKXApp::Current().AddListener(
         [this](TKXChange change) { RunGuarded(this, "change listener", [&] { AppChanged(change); }); });
     ShowStartPage();
+    StartStartupTasks();
 }
 
 TfrmMain::~TfrmMain() {

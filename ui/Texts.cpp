@@ -1,6 +1,7 @@
 #include "ui/Texts.h"
 
 #include "catalog/Texts.h"
+#include "online/Texts.h"
 
 #include <mutex>
 
@@ -10,6 +11,7 @@ void RegisterUiTexts() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterCatalogTexts();
+        RegisterOnlineTexts();
         RegisterMainTexts();
         RegisterPlaceholderTexts();
     });
