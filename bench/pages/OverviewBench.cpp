@@ -57,10 +57,16 @@ private:
     bench::TFleetDatabase FDatabase;
 };
 
-TDashboardData& Data(bool busy) {
-    // One database at a time: the context works on one store.
+// One database at a time: the context works on one store. Released by main before the program ends,
+// while the engine can still close its files.
+std::unique_ptr<TDashboardData>& DataSlot() {
     static std::unique_ptr<TDashboardData> data;
+    return data;
+}
+
+TDashboardData& Data(bool busy) {
     static int which = -1;
+    std::unique_ptr<TDashboardData>& data = DataSlot();
     if (which != int(busy)) {
         TKXApp::FreeCurrent();
         data.reset();
@@ -127,5 +133,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     TKXApp::FreeCurrent();
+    DataSlot().reset();
     return 0;
 }
