@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace kx {
@@ -22,10 +23,18 @@ const char* const KUnknownColumn = "Unbekannte Spalte: %1";
 const char* const KNoRow = "Kein Datensatz oder unbekannte Spalte";
 
 // "x'<64 hex>'": SQLCipher's raw-key form, so opening costs no key derivation.
-QByteArray RawKeyPragma() {
+QByteArray RawKeyPragma(const QByteArray& ownKeyHex) {
     const QByteArray hex =
-        QCryptographicHash::hash(DatabasePassphrase().toUtf8(), QCryptographicHash::Sha256).toHex();
+        !ownKeyHex.isEmpty()
+            ? ownKeyHex
+            : QCryptographicHash::hash(DatabasePassphrase().toUtf8(), QCryptographicHash::Sha256).toHex();
     return "PRAGMA key = \"x'" + hex + "'\"";
+}
+
+bool IsRawKeyHex(const QByteArray& hex) {
+    return hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
 }
 
 // Every page that leaves the engine's page cache has to be decrypted and its MAC checked again when
@@ -76,6 +85,16 @@ TKXStore::TKXStore(QString fileName) : FFileName(std::move(fileName)) {
     sqlite3_initialize();
 }
 
+std::unique_ptr<TKXStore> TKXStore::OpenWithRawKey(QString fileName, const QByteArray& keyHex) {
+    // Checked here because the key goes into the text of a statement.
+    if (!IsRawKeyHex(keyHex))
+        throw EKXStore(QString::fromUtf8(KCannotOpen), {QStringLiteral("invalid raw key")});
+    auto store = std::make_unique<TKXStore>(std::move(fileName));
+    store->FRawKeyHex = keyHex;
+    store->EnsureOpen();
+    return store;
+}
+
 TKXStore::~TKXStore() {
     Close();
 }
@@ -98,7 +117,7 @@ bool TKXStore::Open() {
         sqlite3_exec(FConn.get(), "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(FConn.get(), 5000);
         sqlite3_extended_result_codes(FConn.get(), 1);
-        if (sqlite3_exec(FConn.get(), RawKeyPragma().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(FConn.get(), RawKeyPragma(FRawKeyHex).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseDb();
         // The key is only checked on the first read: a wrong key or a plain file fails here.
         if (sqlite3_exec(FConn.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
@@ -330,6 +349,9 @@ void TKXStoreQuery::Prepare() {
             rc = sqlite3_bind_int64(FStmt.get(), i + 1, *n);
         else if (const auto* d = std::get_if<double>(&v))
             rc = sqlite3_bind_double(FStmt.get(), i + 1, *d);
+        else if (const auto* b = std::get_if<QByteArray>(&v))
+            rc = sqlite3_bind_blob64(FStmt.get(), i + 1, b->constData(), static_cast<sqlite3_uint64>(b->size()),
+                                     SQLITE_TRANSIENT);
         else if (const auto* s = std::get_if<QString>(&v)) {
             const QByteArray utf8 = s->toUtf8();
             rc = sqlite3_bind_text(FStmt.get(), i + 1, utf8.constData(), static_cast<int>(utf8.size()),
@@ -438,6 +460,13 @@ QByteArrayView TKXStoreQuery::Utf8(int column) const {
     CheckRow(column);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt.get(), column));
     return text ? QByteArrayView(text, sqlite3_column_bytes(FStmt.get(), column)) : QByteArrayView();
+}
+
+QByteArray TKXStoreQuery::Blob(int column) const {
+    CheckRow(column);
+    const void* bytes = sqlite3_column_blob(FStmt.get(), column);
+    return bytes ? QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(FStmt.get(), column))
+                 : QByteArray();
 }
 
 int64_t TKXStoreQuery::Int(int column) const {

@@ -26,8 +26,13 @@ struct TKXStatementFinalizer {
     void operator()(sqlite3_stmt* stmt) const noexcept;
 };
 
-// One statement parameter: NULL, a 64-bit integer, a double or a text. Money binds as its raw integer,
-// Booleans as 0 and 1.
+// Bytes bound as a BLOB (a plain QByteArray would bind as text).
+struct TKXBlob {
+    QByteArray Bytes;
+};
+
+// One statement parameter: NULL, a 64-bit integer, a double, a text or a BLOB. Money binds as its raw
+// integer, Booleans as 0 and 1.
 class TKXValue {
 public:
     TKXValue() = default;
@@ -40,14 +45,16 @@ public:
     TKXValue(Currency v) : FValue(v.Raw()) {}
     TKXValue(const QString& v) : FValue(v) {}
     TKXValue(const char* v) : FValue(QString::fromUtf8(v)) {}
+    TKXValue(TKXBlob v) : FValue(std::move(v.Bytes)) {}
 
-    using Variant = std::variant<std::monostate, int64_t, double, QString>;
+    using Variant = std::variant<std::monostate, int64_t, double, QString, QByteArray>;
     const Variant& Get() const { return FValue; }
 
 private:
     Variant FValue;
 };
 using TKXParams = std::vector<TKXValue>;
+
 
 class TKXStore;
 
@@ -82,6 +89,7 @@ public:
     // The text as the engine holds it (UTF-8), without a conversion: for comparing or looking up
     // many rows cheaply. Valid until the query moves on or closes; NULL gives an empty view.
     QByteArrayView Utf8(int column) const;
+    QByteArray Blob(int column) const; // the value's bytes; NULL gives an empty array
     int64_t Int(int column) const; // NULL gives 0
     double Dbl(int column) const;  // NULL gives 0
     bool Bool(int column) const { return Int(column) != 0; }
@@ -130,6 +138,11 @@ struct TKXStoreStamp {
 class TKXStore {
 public:
     explicit TKXStore(QString fileName); // does not touch the file
+    // An open store on a file encrypted under a key of its own instead of the program's (sync
+    // containers): keyHex is the 32-byte key as 64 hex digits, handed to the engine as a raw key, so
+    // opening costs no key derivation. Raises EKXStore "Datenbank konnte nicht geöffnet werden: %1"
+    // when the key is not 64 hex digits or the file does not open under it.
+    static std::unique_ptr<TKXStore> OpenWithRawKey(QString fileName, const QByteArray& keyHex);
     ~TKXStore();
     TKXStore(const TKXStore&) = delete;
     TKXStore& operator=(const TKXStore&) = delete;
@@ -180,6 +193,7 @@ private:
     void GiveBackTransactionHolds();
 
     QString FFileName;
+    QByteArray FRawKeyHex; // empty: the program's own key
     std::unique_ptr<sqlite3, TKXConnectionCloser> FConn;
     mutable std::recursive_mutex FLock; // reads of a const store take it too
     QString FLastError;

@@ -1,7 +1,11 @@
 #include "core/SyncLocal.h"
+
+#include "core/Clock.h"
 #include "core/Store.h"
 #include "core/Text.h"
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <array>
 
 namespace kx {
@@ -107,39 +111,166 @@ std::vector<QString> SyncTriggerStatements(TKXStore& /*store*/) {
     return SyncTriggerStatements();
 }
 
-TKXSyncSettings ExportSyncSettings(TKXStore& store) {
-    const TKXStoreLock lock(store);
-    TKXSyncSettings result;
-    if (!store.IsOpen() || !store.TableExists(QStringLiteral("settings")))
-        return result;
-    auto query = store.NewQuery(QStringLiteral(
-        "SELECT key, value FROM settings WHERE key LIKE 'sync.%' AND key NOT LIKE 'sync.read.%'"));
-    for (query->Open(); !query->Eof(); query->Next())
-        result.emplace_back(query->Str(0), query->Str(1));
+// ---- clock stamps --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int KHlcCounterLimit = 10000;
+
+// Digits only: the stamp's fields have fixed widths, so a sign or blank would break its ordering.
+bool ReadDigits(const QString& text, int from, int count, int64_t& value) {
+    value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const QChar c = text[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return true;
+}
+
+} // namespace
+
+QString FormatHlc(int64_t unixMs, int counter, const QString& device) {
+    return QStringLiteral("%1-%2-%3")
+        .arg(unixMs, 13, 10, QLatin1Char('0'))
+        .arg(counter, 4, 10, QLatin1Char('0'))
+        .arg(device);
+}
+
+bool ParseHlc(const QString& text, int64_t& unixMs, int& counter, QString& device) {
+    if (text.size() < 19 || text[13] != QLatin1Char('-') || text[18] != QLatin1Char('-'))
+        return false;
+    int64_t ms = 0;
+    int64_t count = 0;
+    if (!ReadDigits(text, 0, 13, ms) || !ReadDigits(text, 14, 4, count))
+        return false;
+    unixMs = ms;
+    counter = static_cast<int>(count);
+    device = text.mid(19);
+    return true;
+}
+
+QString NextHlc(int64_t nowMs, const QString& previous, const QString& device) {
+    int64_t ms = nowMs;
+    int counter = 0;
+    int64_t prevMs = 0;
+    int prevCounter = 0;
+    QString prevDevice;
+    const bool hasPrevious = !previous.isEmpty() && ParseHlc(previous, prevMs, prevCounter, prevDevice);
+    const auto bump = [&] {
+        if (++counter >= KHlcCounterLimit) {
+            ++ms;
+            counter = 0;
+        }
+    };
+    if (hasPrevious) {
+        ms = std::max(ms, prevMs);
+        if (ms == prevMs) {
+            counter = prevCounter;
+            bump();
+        }
+    }
+    QString result = FormatHlc(ms, counter, device);
+    if (!previous.isEmpty() && result <= previous) {
+        bump();
+        result = FormatHlc(ms, counter, device);
+    }
     return result;
 }
 
-namespace {
-void PutSyncSetting(TKXStore& store, const QString& key, const QString& value) {
+int64_t NowUnixMs() {
+    return TKXClock::NowUnixMs();
+}
+
+int64_t IsoToUnixMs(const QString& iso) {
+    if (iso.isEmpty())
+        return 0;
+    QDateTime moment = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!moment.isValid())
+        return 0;
+    // A text without a zone is a UTC time too.
+    if (moment.timeSpec() == Qt::LocalTime)
+        moment.setTimeZone(QTimeZone::utc());
+    return moment.toMSecsSinceEpoch();
+}
+
+// ---- settings and tables ---------------------------------------------------------------------------
+
+QString GetSyncSetting(TKXStore& store, const QString& key, const QString& def) {
+    const QString value =
+        store.ScalarStr(QStringLiteral("SELECT value FROM settings WHERE key = :k"), {key}, QString());
+    return value.isEmpty() ? def : value;
+}
+
+void SetSyncSetting(TKXStore& store, const QString& key, const QString& value) {
     store.Exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (:k, :v, :u)"),
                {key, value, NowUtcIso()});
 }
-} // namespace
 
-void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& kept) {
+bool SyncTablesExist(TKXStore& store) {
+    return store.TableExists(QStringLiteral("sync_outbox")) && store.TableExists(QStringLiteral("sync_row"));
+}
+
+int FillSyncDemo(TKXStore& store) {
     const TKXStoreLock lock(store);
-    if (!store.TableExists(QStringLiteral("sync_outbox")) || !store.TableExists(QStringLiteral("sync_row")))
+    store.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sync_demo (id TEXT PRIMARY KEY)"));
+    store.Exec(QStringLiteral("DELETE FROM temp.sync_demo"));
+    QString ids = GetSyncSetting(store, QStringLiteral("demo_ids"));
+    ids.remove(QLatin1Char('"'));
+    auto insert = store.NewQuery(QStringLiteral("INSERT OR IGNORE INTO temp.sync_demo (id) VALUES (:i)"));
+    int count = 0;
+    for (const QString& part : ids.split(QLatin1Char(','))) {
+        QString item = part.trimmed();
+        for (const QLatin1String prefix : {QLatin1String("contact:"), QLatin1String("farm:")})
+            if (item.startsWith(prefix)) {
+                item = item.mid(prefix.size());
+                break;
+            }
+        if (item.isEmpty())
+            continue;
+        insert->Bind(0, item);
+        insert->ExecSql();
+        ++count;
+    }
+    return count;
+}
+
+void EnqueueAllRows(TKXStore& store) {
+    for (const auto& table : SyncTables()) {
+        QString sql = QStringLiteral("INSERT INTO sync_outbox (tbl, id) SELECT '") + table.Name +
+                      QStringLiteral("', ") + table.KeyCol + QStringLiteral(" FROM ") + table.Name;
+        if (!table.TriggerCond.isEmpty())
+            sql += QStringLiteral(" WHERE ") + table.TriggerCond.arg(table.Name);
+        store.Exec(sql);
+    }
+}
+
+TKXSyncSettings ExportSyncSettings(TKXStore& store) {
+    const TKXStoreLock lock(store);
+    TKXSyncSettings pairs;
+    if (!store.IsOpen() || !store.TableExists(QStringLiteral("settings")))
+        return pairs;
+    auto query = store.NewQuery(QStringLiteral(
+        "SELECT key, value FROM settings WHERE key LIKE 'sync.%' AND key NOT LIKE 'sync.read.%'"));
+    for (query->Open(); !query->Eof(); query->Next())
+        pairs.emplace_back(query->Str(0), query->Str(1));
+    return pairs;
+}
+
+void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
+    if (!SyncTablesExist(store))
         return;
+    const TKXStoreLock lock(store);
     store.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.%'"));
-    for (const auto& [key, value] : kept)
-        PutSyncSetting(store, key, value);
+    for (const auto& [key, value] : exported)
+        SetSyncSetting(store, key, value);
     store.Exec(QStringLiteral("DELETE FROM sync_outbox"));
     store.Exec(QStringLiteral("DELETE FROM sync_flag"));
-    PutSyncSetting(store, QStringLiteral("sync.initialized"), QStringLiteral("0"));
-    PutSyncSetting(store, QStringLiteral("sync.seq_checked"), QString());
-    if (!store.ScalarStr(QStringLiteral("SELECT value FROM settings WHERE key = 'sync.code'"), {}, {})
-             .isEmpty())
-        PutSyncSetting(store, QStringLiteral("sync.reread_own"), QStringLiteral("1"));
+    SetSyncSetting(store, QStringLiteral("sync.initialized"), QStringLiteral("0"));
+    SetSyncSetting(store, QStringLiteral("sync.seq_checked"), QString());
+    if (!GetSyncSetting(store, QStringLiteral("sync.code")).isEmpty())
+        SetSyncSetting(store, QStringLiteral("sync.reread_own"), QStringLiteral("1"));
 }
 
 } // namespace kx

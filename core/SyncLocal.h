@@ -3,6 +3,7 @@
 // record every change of their rows.
 
 #include <QString>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -38,16 +39,45 @@ int SyncTableIndex(const QString& table);
 std::vector<QString> SyncTriggerStatements(TKXStore& store);
 std::vector<QString> SyncTriggerStatements();
 
-// This device's sync set-up as stored settings (key, value), in the order read.
-using TKXSyncSettings = std::vector<std::pair<QString, QString>>;
+// ---- clock stamps ----------------------------------------------------------------------------------
+// A stamp "MMMMMMMMMMMMM-CCCC-<device>": 13-digit milliseconds since 1970 UTC, a 4-digit counter and
+// the author's device id. Fixed widths make the ordinal text comparison order stamps by time, then
+// counter, then device; every comparison of stamps is that ordinal one.
+QString FormatHlc(int64_t unixMs, int counter, const QString& device);
+// False for anything that is not a stamp (shorter than 19 characters, hyphens not at the 14th and
+// 19th character, fields that are no numbers); the outs are then untouched.
+bool ParseHlc(const QString& text, int64_t& unixMs, int& counter, QString& device);
+// The stamp of a new version of a row whose last known stamp is previous (empty or unreadable: none).
+// Always later than previous, even when this device's clock is behind the author's.
+QString NextHlc(int64_t nowMs, const QString& previous, const QString& device);
+// The program clock in milliseconds since 1970 UTC.
+int64_t NowUnixMs();
+// A stored UTC time text (ISO 8601) in milliseconds since 1970; 0 for an empty or unreadable text.
+int64_t IsoToUnixMs(const QString& iso);
 
-// The settings "sync.*" except the read marks "sync.read.*", read under the store lock; empty when
-// the store is closed or has no settings table. Taken before a restore replaces the database.
+// ---- settings and tables ---------------------------------------------------------------------------
+// Straight on the settings table, not through the application's settings cache. Get gives def for a
+// missing or empty value. Store failures propagate (EKXStore).
+QString GetSyncSetting(TKXStore& store, const QString& key, const QString& def = {});
+void SetSyncSetting(TKXStore& store, const QString& key, const QString& value);
+bool SyncTablesExist(TKXStore& store);
+
+// Refills temp.sync_demo with the sample record ids of the setting "demo_ids" (vehicle ids,
+// "contact:<id>", "farm:<id>", comma-separated); the DemoWhere conditions read it. Returns the number
+// of non-empty items (a repeated id counts each time).
+int FillSyncDemo(TKXStore& store);
+// Records every row of every synchronised table in the outbox (own catalog items only). The caller
+// holds the transaction.
+void EnqueueAllRows(TKXStore& store);
+
+using TKXSyncSettings = std::vector<std::pair<QString, QString>>;
+// The "sync." settings except the read marks "sync.read.*", in query order; empty when the store is
+// closed or has no settings table. Called before a backup restore replaces the database.
 TKXSyncSettings ExportSyncSettings(TKXStore& store);
-// After a restore, when the restored database has the sync tables: replaces its "sync.*" settings by
-// kept, empties the outbox and the sync flags, marks sync as not initialised (so every row is sent
-// again) with an empty "sync.seq_checked", and sets "sync.reread_own" to "1" when a sync code is kept.
-// Opens no transaction; store errors pass on.
-void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& kept);
+// Puts a device's sync set-up back into a restored database: the exported settings replace the
+// restored "sync." ones, outbox and flags are emptied, the next run enqueues everything again and
+// re-derives its package sequence, and reads its own packages again when a code is set. Does nothing
+// when the sync tables do not exist; opens no transaction of its own.
+void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported);
 
 } // namespace kx

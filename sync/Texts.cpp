@@ -12,6 +12,9 @@ void RegisterSyncTexts() {
         RegisterCoreTexts();
         RegisterQrCodeTexts();
         RegisterVeltericTexts();
+        RegisterSyncCodeTexts();
+        RegisterSyncCryptoTexts();
+        RegisterSyncRowCodecTexts();
     });
 }
 

@@ -9,5 +9,8 @@ void RegisterSyncTexts();
 
 void RegisterQrCodeTexts();
 void RegisterVeltericTexts();
+void RegisterSyncCodeTexts();
+void RegisterSyncCryptoTexts();
+void RegisterSyncRowCodecTexts();
 
 } // namespace kx

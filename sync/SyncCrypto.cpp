@@ -1,0 +1,266 @@
+#include "sync/SyncCrypto.h"
+
+#include "core/Store.h"
+#include "sync/SyncCode.h"
+#include "sync/SyncStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <string_view>
+#include <unistd.h>
+
+namespace kx {
+
+namespace {
+
+const char* const KKeyMissing = "Sync-Schlüssel fehlt";
+const char* const KNotContainer = "Kein Karvex-Sync-Objekt";
+const char* const KNewerObject = "Sync-Objekt aus einer neueren Version – bitte die App aktualisieren";
+const char* const KMacMismatch = "Sync-Daten passen nicht zum Code oder sind beschädigt";
+const char* const KSpaceDamaged = "space.json ist beschädigt";
+const char* const KNewerSpace = "Sync-Raum aus einer neueren Version – bitte die App aktualisieren";
+const char* const KTempFile = "Temporäre Sync-Datei nicht schreibbar: %1";
+
+constexpr std::string_view KMagic = "KXSC";
+constexpr char KVersion = 1;
+constexpr int KHeaderSize = 5;
+constexpr int KMacSize = 32;
+constexpr int KKeySize = 32;
+
+// Fixed labels of the keys below the encryption key; every device must use exactly these (a
+// known-answer test pins them).
+constexpr std::string_view KDatabaseLabel = "kxsc-db-k1";
+constexpr std::string_view KMacLabel = "kxsc-mac-k1";
+constexpr std::string_view KCheckLabel = "space-check";
+static_assert(KDatabaseLabel.size() == 10 && KMacLabel.size() == 11);
+
+QByteArray Bytes(std::string_view text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void CheckKey(const QByteArray& encKey) {
+    if (encKey.size() != KKeySize)
+        throw EKXSync(QString::fromUtf8(KKeyMissing));
+}
+
+// Handed to the database layer as a raw key, so a container costs no password derivation.
+QByteArray DatabaseKeyHex(const QByteArray& encKey) {
+    return HmacSha256(encKey, Bytes(KDatabaseLabel)).toHex();
+}
+
+QByteArray MacKey(const QByteArray& encKey) {
+    return HmacSha256(encKey, Bytes(KMacLabel));
+}
+
+// A folder only this user can enter (0700), removed with everything in it when the object goes, on
+// every path out of an encode or decode. Holds one container database and its journal.
+class TPrivateFile {
+public:
+    TPrivateFile() : FDir(QDir::tempPath() + QStringLiteral("/kxsync_XXXXXX")) {
+        if (!FDir.isValid())
+            throw EKXSync(QString::fromUtf8(KTempFile), {FDir.errorString()});
+        FPath = FDir.filePath(QStringLiteral("kxsync_") + RandomHex(8) + QStringLiteral(".db"));
+    }
+    const QString& Path() const { return FPath; }
+
+    // Creates the file exclusively with mode 0600 and writes bytes into it (none: an empty file, which
+    // the database opens as a new one).
+    void Create(const QByteArray& bytes) const {
+        const QByteArray name = QFile::encodeName(FPath);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw EKXSync(QString::fromUtf8(KTempFile), {QString::fromLocal8Bit(strerror(errno))});
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int error = errno;
+                ::close(fd);
+                throw EKXSync(QString::fromUtf8(KTempFile), {QString::fromLocal8Bit(strerror(error))});
+            }
+            done += n;
+        }
+        ::close(fd);
+    }
+
+    QByteArray ReadAll() const {
+        QFile file(FPath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EKXSync(QString::fromUtf8(KTempFile), {file.errorString()});
+        return file.readAll();
+    }
+
+private:
+    QTemporaryDir FDir;
+    QString FPath;
+};
+
+std::unique_ptr<TKXStore> OpenContainerDatabase(const TPrivateFile& file, const QByteArray& encKey) {
+    auto db = TKXStore::OpenWithRawKey(file.Path(), DatabaseKeyHex(encKey));
+    // The file is a throw-away copy: no journal on disk, no waiting for the disk.
+    db->Exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+    db->Exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    db->Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    return db;
+}
+
+void WriteContent(TKXStore& db, const TKXSyncContainer& content) {
+    db.Exec(QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)"));
+    db.Exec(QStringLiteral("CREATE TABLE rows (tbl TEXT NOT NULL, id TEXT NOT NULL, hlc TEXT NOT NULL, "
+                           "device TEXT, json TEXT)"));
+    db.Exec(QStringLiteral("CREATE TABLE blob (data BLOB)"));
+    RunInTransaction(db, [&] {
+        auto meta = db.NewQuery(QStringLiteral("INSERT INTO meta (key, value) VALUES (:k, :v)"));
+        for (const auto& [key, value] : content.Meta) {
+            meta->SetParams({key, value});
+            meta->ExecSql();
+        }
+        auto rows = db.NewQuery(
+            QStringLiteral("INSERT INTO rows (tbl, id, hlc, device, json) VALUES (:t, :i, :h, :d, :j)"));
+        for (const TKXSyncRow& row : content.Rows) {
+            rows->SetParams({row.Tbl, row.Id, row.Hlc, row.Device,
+                             row.Json.isEmpty() ? TKXValue(nullptr) : TKXValue(row.Json)});
+            rows->ExecSql();
+        }
+        if (!content.Blob.isEmpty())
+            db.Exec(QStringLiteral("INSERT INTO blob (data) VALUES (:b)"), {TKXBlob{content.Blob}});
+    });
+}
+
+TKXSyncContainer ReadContent(TKXStore& db) {
+    TKXSyncContainer content;
+    auto meta = db.NewQuery(QStringLiteral("SELECT key, value FROM meta"));
+    for (meta->Open(); !meta->Eof(); meta->Next())
+        content.Meta.emplace_back(meta->Str(0), meta->Str(1));
+    auto rows = db.NewQuery(QStringLiteral("SELECT tbl, id, hlc, device, json FROM rows ORDER BY rowid"));
+    for (rows->Open(); !rows->Eof(); rows->Next())
+        content.Rows.push_back({rows->Str(0), rows->Str(1), rows->Str(2), rows->Str(3), rows->Str(4)});
+    auto blob = db.NewQuery(QStringLiteral("SELECT data FROM blob LIMIT 1"));
+    blob->Open();
+    if (!blob->Eof())
+        content.Blob = blob->Blob(0);
+    return content;
+}
+
+// One line of JSON text with every character outside 32..127 escaped, so the marker reads the same
+// in any encoding a store or a person may assume.
+QString JsonAsciiQuote(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\') + c;
+        else if (u < 32 || u > 127)
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+QString SpaceCheck(const QByteArray& encKey) {
+    return HmacSha256Hex(encKey, QString::fromLatin1(KCheckLabel.data(), KCheckLabel.size()));
+}
+
+} // namespace
+
+void RegisterSyncCryptoTexts() {
+    // clang-format off
+    RegisterErrorTexts({
+        KKeyMissing, "Sync key missing",
+        KNotContainer, "Not a Karvex sync object",
+        KNewerObject, "Sync object from a newer version – please update the app",
+        KMacMismatch, "Sync data does not match the code or is damaged",
+        KSpaceDamaged, "space.json is damaged",
+        KNewerSpace, "Sync space from a newer version – please update the app",
+        KTempFile, "Temporary sync file not writable: %1",
+    });
+    // clang-format on
+}
+
+QString TKXSyncContainer::MetaValue(const QString& key, const QString& def) const {
+    for (const auto& [k, v] : Meta)
+        if (k == key)
+            return v;
+    return def;
+}
+
+void TKXSyncContainer::SetMeta(const QString& key, const QString& value) {
+    for (auto& [k, v] : Meta)
+        if (k == key) {
+            v = value;
+            return;
+        }
+    Meta.emplace_back(key, value);
+}
+
+QByteArray EncodeContainer(const QByteArray& encKey, const TKXSyncContainer& content) {
+    CheckKey(encKey);
+    const TPrivateFile file;
+    file.Create({});
+    {
+        const auto db = OpenContainerDatabase(file, encKey);
+        WriteContent(*db, content);
+    }
+    const QByteArray database = file.ReadAll();
+    QByteArray result;
+    result.reserve(KHeaderSize + database.size() + KMacSize);
+    result += Bytes(KMagic);
+    result += KVersion;
+    result += database;
+    result += HmacSha256(MacKey(encKey), result);
+    return result;
+}
+
+TKXSyncContainer DecodeContainer(const QByteArray& encKey, const QByteArray& bytes) {
+    CheckKey(encKey);
+    if (bytes.size() < KHeaderSize + KMacSize || !bytes.startsWith(Bytes(KMagic)))
+        throw EKXSyncWrongCode(QString::fromUtf8(KNotContainer));
+    if (bytes[4] != KVersion)
+        throw EKXSync(QString::fromUtf8(KNewerObject));
+    const qsizetype signedSize = bytes.size() - KMacSize;
+    const QByteArray expected = HmacSha256(MacKey(encKey), bytes.first(signedSize));
+    if (CRYPTO_memcmp(expected.constData(), bytes.constData() + signedSize, KMacSize) != 0)
+        throw EKXSyncWrongCode(QString::fromUtf8(KMacMismatch));
+    const TPrivateFile file;
+    file.Create(bytes.sliced(KHeaderSize, signedSize - KHeaderSize));
+    const auto db = OpenContainerDatabase(file, encKey);
+    return ReadContent(*db);
+}
+
+QByteArray EncodeJsonContainer(const QByteArray& encKey, const QString& json) {
+    TKXSyncContainer content;
+    content.SetMeta(QStringLiteral("json"), json);
+    return EncodeContainer(encKey, content);
+}
+
+QString DecodeJsonContainer(const QByteArray& encKey, const QByteArray& bytes) {
+    return DecodeContainer(encKey, bytes).MetaValue(QStringLiteral("json"));
+}
+
+QByteArray BuildSpaceJson(const QByteArray& encKey, const QString& createdUtc) {
+    const QString text = QStringLiteral("{\"format\":1,\"created\":") + JsonAsciiQuote(createdUtc) +
+                         QStringLiteral(",\"app\":\"Karvex\",\"check\":") + JsonAsciiQuote(SpaceCheck(encKey)) +
+                         QLatin1Char('}');
+    return text.toUtf8();
+}
+
+bool CheckSpaceJson(const QByteArray& encKey, const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw EKXSync(QString::fromUtf8(KSpaceDamaged));
+    const QJsonObject marker = doc.object();
+    if (marker.value(QStringLiteral("format")).toDouble(0) > 1)
+        throw EKXSync(QString::fromUtf8(KNewerSpace));
+    return marker.value(QStringLiteral("check")).toString().compare(SpaceCheck(encKey), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace kx

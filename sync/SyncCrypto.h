@@ -1,0 +1,61 @@
+#pragma once
+// The encrypted sync container ("KXSC": magic, version, an encrypted database, a MAC) that carries
+// metadata, rows and one block of bytes, and the space marker space.json.
+
+#include <QByteArray>
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace kx {
+
+// One synchronised row as it travels. Json empty: the row no longer exists.
+struct TKXSyncRow {
+    QString Tbl;    // one of the synchronised tables
+    QString Id;     // the value of its key column
+    QString Hlc;    // clock stamp of this version
+    QString Device; // author's device id
+    QString Json;   // the row as a JSON object text
+    bool operator==(const TKXSyncRow&) const = default;
+};
+
+// The content of a container. Order of Meta and Rows is kept. A value; any thread.
+struct TKXSyncContainer {
+    std::vector<std::pair<QString, QString>> Meta;
+    std::vector<TKXSyncRow> Rows;
+    QByteArray Blob;
+
+    // The value of the first pair with exactly this key (case-sensitive), else def.
+    QString MetaValue(const QString& key, const QString& def = {}) const;
+    // Replaces the value of the first pair with this key or appends a pair.
+    void SetMeta(const QString& key, const QString& value);
+};
+
+// The container bytes of content under the 32-byte encryption key of a code (TKXSyncKeys::EncKey).
+// The database goes through a temporary file of its own (0600, in a private folder), removed on every
+// path. Raises EKXSync "Sync-Schlüssel fehlt" for a key of another length; store failures propagate.
+// Any thread; calls do not share state.
+QByteArray EncodeContainer(const QByteArray& encKey, const TKXSyncContainer& content);
+// Reads container bytes (caller-owned, outside input). Checks, before any byte reaches a file: the key
+// length (EKXSync "Sync-Schlüssel fehlt"), the length and magic (EKXSyncWrongCode "Kein Karvex-Sync-
+// Objekt"), the version (EKXSync "Sync-Objekt aus einer neueren Version ..."), the MAC in constant time
+// (EKXSyncWrongCode "Sync-Daten passen nicht zum Code oder sind beschädigt": a wrong code and damaged
+// data look the same). Failures of the database propagate after the temporary files are removed.
+TKXSyncContainer DecodeContainer(const QByteArray& encKey, const QByteArray& bytes);
+
+// A container whose only content is the meta pair "json" (device records, the move notice).
+QByteArray EncodeJsonContainer(const QByteArray& encKey, const QString& json);
+// The "json" meta value of a container; empty when it has none. Fails as DecodeContainer.
+QString DecodeJsonContainer(const QByteArray& encKey, const QByteArray& bytes);
+
+// The UTF-8 bytes of space.json: format 1, the creation time text, the app name and the check value of
+// the key; one line, every character outside 32..127 escaped.
+QByteArray BuildSpaceJson(const QByteArray& encKey, const QString& createdUtc);
+// Whether a space.json belongs to the key. Raises EKXSync "space.json ist beschädigt" when it is no JSON
+// object, and "Sync-Raum aus einer neueren Version ..." when its format is above 1.
+bool CheckSpaceJson(const QByteArray& encKey, const QByteArray& bytes);
+
+// Registers the unit's text pairs.
+void RegisterSyncCryptoTexts();
+
+} // namespace kx

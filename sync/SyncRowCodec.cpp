@@ -1,0 +1,253 @@
+#include "sync/SyncRowCodec.h"
+
+#include "core/Store.h"
+#include "core/SyncLocal.h"
+#include "core/Text.h"
+#include "sync/SyncStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kx {
+
+namespace {
+
+const char* const KBadRow = "Ungültige Zeile %1/%2";
+const char* const KBadTable = "Keine synchronisierte Tabelle: %1";
+
+const TKXSyncTableDef& TableAt(int tablePos) {
+    if (tablePos < 0 || tablePos >= KSyncTableCount)
+        throw EKXSync(QString::fromUtf8(KBadTable), {QString::number(tablePos)});
+    return SyncTables()[static_cast<size_t>(tablePos)];
+}
+
+TKXColKind KindOf(const QString& declared) {
+    const QString type = declared.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return TKXColKind::ckInt;
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
+        type.contains(QLatin1String("DOUB")))
+        return TKXColKind::ckReal;
+    return TKXColKind::ckText;
+}
+
+// An identifier as SQL reads it whatever it holds.
+QString QuoteName(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The shortest text that reads back to the same double, without the user's locale. JSON has no
+// infinities; the engine stores no NaN.
+QString DoubleText(double value) {
+    if (!std::isfinite(value))
+        return QStringLiteral("null");
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+int64_t SaturatedInt(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9.2233720368547758e18)
+        return std::numeric_limits<int64_t>::max();
+    if (value <= -9.2233720368547758e18)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+bool IsIntegerNumber(const QJsonValue& value) {
+    return value.toVariant().typeId() == QMetaType::LongLong;
+}
+
+TKXValue ValueFor(const QJsonValue& value, TKXColKind kind) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return nullptr;
+    case QJsonValue::Bool:
+        return value.toBool() ? 1 : 0;
+    case QJsonValue::Double:
+        if (kind == TKXColKind::ckInt)
+            return IsIntegerNumber(value) ? TKXValue(static_cast<long long>(value.toInteger()))
+                                          : TKXValue(static_cast<long long>(SaturatedInt(value.toDouble())));
+        if (kind == TKXColKind::ckReal)
+            return value.toDouble();
+        return IsIntegerNumber(value) ? QString::number(value.toInteger()) : DoubleText(value.toDouble());
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return nullptr;
+}
+
+const TKXCol* FindColumn(const std::vector<TKXCol>& columns, const QString& name) {
+    for (const TKXCol& col : columns)
+        if (SameAscii(col.Name, name))
+            return &col;
+    return nullptr;
+}
+
+} // namespace
+
+void RegisterSyncRowCodecTexts() {
+    // clang-format off
+    RegisterErrorTexts({
+        KBadRow, "Invalid row %1/%2",
+        KBadTable, "Not a synchronised table: %1",
+    });
+    // clang-format on
+}
+
+const std::vector<TKXCol>& TKXSyncRowCodec::TableColumns(const QString& table) {
+    const auto found = FColumns.find(table);
+    if (found != FColumns.end())
+        return found->second;
+    std::vector<TKXCol> columns;
+    // The name is one of the fixed table list's, never a received one.
+    auto query = FStore.NewQuery(QStringLiteral("PRAGMA table_info(") + QuoteName(table) + QLatin1Char(')'));
+    for (query->Open(); !query->Eof(); query->Next())
+        columns.push_back({query->Str(QStringLiteral("name")), KindOf(query->Str(QStringLiteral("type")))});
+    return FColumns.emplace(table, std::move(columns)).first->second;
+}
+
+QString TKXSyncRowCodec::RowJson(int tablePos, const QString& key, TKXRowFacts& facts) {
+    facts = {};
+    const TKXSyncTableDef& table = TableAt(tablePos);
+    const TKXStoreLock lock(FStore);
+    const std::vector<TKXCol>& columns = TableColumns(table.Name);
+    auto query = FStore.NewQuery(QStringLiteral("SELECT * FROM ") + table.Name + QStringLiteral(" WHERE ") +
+                                 table.KeyCol + QStringLiteral(" = :k"));
+    query->Bind(0, key);
+    query->Open();
+    if (query->Eof())
+        return {};
+    facts.Found = true;
+    QString json = QStringLiteral("{");
+    bool first = true;
+    for (const TKXCol& col : columns) {
+        const int index = query->FieldIndex(col.Name);
+        if (index < 0)
+            continue;
+        if (!first)
+            json += QLatin1Char(',');
+        first = false;
+        json += RowJsonQuote(col.Name) + QLatin1Char(':');
+        const bool isNull = query->IsNull(index);
+        if (isNull)
+            json += QLatin1String("null");
+        else if (col.Kind == TKXColKind::ckInt)
+            json += QString::number(query->Int(index));
+        else if (col.Kind == TKXColKind::ckReal)
+            json += DoubleText(query->Dbl(index));
+        else
+            json += RowJsonQuote(query->Str(index));
+        if (isNull)
+            continue;
+        if (SameAscii(col.Name, QStringLiteral("updated_at")))
+            facts.UpdatedAtMs = IsoToUnixMs(query->Str(index));
+        else if (SameAscii(col.Name, QStringLiteral("deleted")))
+            facts.Deleted = query->Int(index) != 0;
+        else if (SameAscii(col.Name, QStringLiteral("is_system")))
+            facts.BuiltIn = query->Int(index) != 0;
+    }
+    return json + QLatin1Char('}');
+}
+
+void TKXSyncRowCodec::WriteRow(int tablePos, const QString& key, const QString& json) {
+    const TKXSyncTableDef& table = TableAt(tablePos);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw EKXSync(QString::fromUtf8(KBadRow), {table.Name, key});
+    const std::vector<TKXCol>& columns = TableColumns(table.Name);
+
+    // Names and kinds come from the local columns only; a received member just selects one of them.
+    QStringList names;
+    TKXParams values;
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const TKXCol* col = FindColumn(columns, it.key());
+        if (!col || SameAscii(col->Name, table.KeyCol) || names.contains(QuoteName(col->Name)))
+            continue;
+        names << QuoteName(col->Name);
+        values.push_back(ValueFor(it.value(), col->Kind));
+    }
+
+    const QString keyCol = QuoteName(table.KeyCol);
+    const TKXStoreLock lock(FStore);
+    const bool exists = FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM ") + table.Name +
+                                             QStringLiteral(" WHERE ") + keyCol + QStringLiteral(" = :k"),
+                                         {key}, 0) > 0;
+    if (!exists) {
+        QString sql = QStringLiteral("INSERT INTO ") + table.Name + QStringLiteral(" (") + keyCol;
+        for (const QString& name : names)
+            sql += QStringLiteral(", ") + name;
+        sql += QStringLiteral(") VALUES (:p0");
+        for (qsizetype n = 1; n <= names.size(); ++n)
+            sql += QStringLiteral(", :p") + QString::number(n);
+        TKXParams params{key};
+        params.insert(params.end(), values.begin(), values.end());
+        FStore.Exec(sql + QLatin1Char(')'), params);
+        return;
+    }
+    if (names.isEmpty())
+        return;
+    QStringList assignments;
+    for (qsizetype n = 0; n < names.size(); ++n)
+        assignments << names[n] + QStringLiteral(" = :p") + QString::number(n);
+    values.push_back(key);
+    FStore.Exec(QStringLiteral("UPDATE ") + table.Name + QStringLiteral(" SET ") +
+                    assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + keyCol +
+                    QStringLiteral(" = :p") + QString::number(names.size()),
+                values);
+}
+
+QString TKXSyncRowCodec::RowJsonQuote(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\b':
+            out += QLatin1String("\\b");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\f':
+            out += QLatin1String("\\f");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            if (c.unicode() < 32)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+            else
+                out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+} // namespace kx

@@ -1,0 +1,63 @@
+#pragma once
+// Rows of the synchronised tables as JSON objects and back, generically from the columns the local
+// database declares, so devices with older and newer schemas exchange rows.
+
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace kx {
+
+class TKXStore;
+
+enum class TKXColKind { ckInt, ckReal, ckText };
+
+struct TKXCol {
+    QString Name;
+    TKXColKind Kind = TKXColKind::ckText;
+};
+
+// What RowJson saw of a row besides its JSON.
+struct TKXRowFacts {
+    bool Found = false;
+    int64_t UpdatedAtMs = 0; // of a non-NULL updated_at, else 0
+    bool Deleted = false;    // a non-NULL deleted column that is not 0
+    bool BuiltIn = false;    // a non-NULL is_system column that is not 0
+};
+
+// Reads and writes rows of one store. Owned by the sync engine; references the store, which outlives
+// it. Keeps a cache of column lists that the engine clears at the start of every run. One thread at a
+// time. Table positions are those of SyncTables (0..18); another position raises EKXSync.
+class TKXSyncRowCodec {
+public:
+    explicit TKXSyncRowCodec(TKXStore& store) : FStore(store) {}
+
+    // The columns of a table in declared order (PRAGMA table_info), cached: a declared type with "INT"
+    // is ckInt, else one with "REAL", "FLOA" or "DOUB" ckReal, else ckText.
+    const std::vector<TKXCol>& TableColumns(const QString& table);
+    void ClearColumns() { FColumns.clear(); }
+
+    // The row with this key as one JSON object (every column, the key included, in column order);
+    // empty when there is no such row. Runs under the store lock.
+    QString RowJson(int tablePos, const QString& key, TKXRowFacts& facts);
+    // Writes a received object: members that are no local column (ASCII case ignored) and the key
+    // member are dropped, the rest inserts a new row or updates only the columns it names. Column
+    // names in the statement are only the local ones, quoted; every value is bound. Raises EKXSync
+    // "Ungültige Zeile %1/%2" when json is no object; database errors (constraints) propagate. Runs in
+    // the caller's transaction.
+    void WriteRow(int tablePos, const QString& key, const QString& json);
+
+    // A JSON string literal: quote, backslash and \b \t \n \f \r escaped, other characters below 32 as
+    // \u00XX (upper-case hex), everything else as it is.
+    static QString RowJsonQuote(const QString& text);
+
+private:
+    TKXStore& FStore;
+    std::map<QString, std::vector<TKXCol>> FColumns;
+};
+
+// Registers the unit's text pairs.
+void RegisterSyncRowCodecTexts();
+
+} // namespace kx
