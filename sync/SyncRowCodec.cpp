@@ -241,7 +241,7 @@ QString TKXSyncRowCodec::RowJsonQuote(const QString& text) {
             break;
         default:
             if (c.unicode() < 32)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+                out += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
             else
                 out += c;
         }

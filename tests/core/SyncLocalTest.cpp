@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -137,4 +138,139 @@ TEST_F(SyncTriggerFixture, RolledBackChangeLeavesNoOutboxRow) {
     Store.Exec("UPDATE vehicle SET name = 'Polo' WHERE id = 'v1'");
     Store.Rollback();
     EXPECT_TRUE(Outbox().isEmpty());
+}
+
+TEST(SyncLocal, NextHlc) {
+    struct TCase {
+        const char* Name;
+        int64_t Now;
+        const char* Previous;
+        const char* Expected;
+    } const cases[] = {
+        {"no previous", 1000, "", "0000000001000-0000-ab"},
+        {"clock behind", 900, "0000000001000-0005-cd", "0000000001000-0006-ab"},
+        {"same millisecond", 1000, "0000000001000-0005-cd", "0000000001000-0006-ab"},
+        {"counter rolls over", 1000, "0000000001000-9999-cd", "0000000001001-0000-ab"},
+        {"clock ahead", 2000, "0000000001000-0003-cd", "0000000002000-0000-ab"},
+        {"unreadable previous", 1000, "0000-bad", "0000000001000-0000-ab"},
+        // Same time and counter but a later author: still later than the previous stamp.
+        {"previous from a later device", 1000, "0000000001000-0000-zz", "0000000001000-0001-ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString next = NextHlc(c.Now, c.Previous, "ab");
+        EXPECT_EQ(next, c.Expected);
+        if (QString(c.Previous).size() >= 19)
+            EXPECT_GT(next, QString(c.Previous));
+    }
+}
+
+TEST(SyncLocal, ParseHlc) {
+    int64_t ms = -1;
+    int counter = -1;
+    QString device;
+    ASSERT_TRUE(ParseHlc("1741356309000-0042-0123456789abcdef", ms, counter, device));
+    EXPECT_EQ(ms, 1741356309000);
+    EXPECT_EQ(counter, 42);
+    EXPECT_EQ(device, "0123456789abcdef");
+    EXPECT_EQ(FormatHlc(ms, counter, device), "1741356309000-0042-0123456789abcdef");
+    ASSERT_TRUE(ParseHlc("0000000000001-0000-", ms, counter, device));
+    EXPECT_EQ(device, "");
+    for (const char* bad : {"", "0000000001000-0000", "0000000001000_0000-ab", "0000000001000-0000_ab",
+                            "000000000100-00000-ab", "00000000010x0-0000-ab", "0000000001000-00 1-ab",
+                            "-000000001000-0000-ab"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseHlc(bad, ms, counter, device));
+    }
+}
+
+TEST(SyncLocal, TimeTexts) {
+    EXPECT_EQ(IsoToUnixMs("2025-03-07T14:05:09Z"), 1741356309000);
+    EXPECT_EQ(IsoToUnixMs("2025-03-07T14:05:09.250Z"), 1741356309250);
+    EXPECT_EQ(IsoToUnixMs("2025-03-07T14:05:09"), 1741356309000); // read as UTC
+    EXPECT_EQ(IsoToUnixMs(""), 0);
+    EXPECT_EQ(IsoToUnixMs("gestern"), 0);
+    const test::TFixedClock clock(QDateTime::fromMSecsSinceEpoch(1741356309123, Qt::UTC));
+    EXPECT_EQ(NowUnixMs(), 1741356309123);
+}
+
+TEST_F(SyncTriggerFixture, SettingsStraightOnTheTable) {
+    const test::TFixedClock clock(QDateTime::fromMSecsSinceEpoch(1741356309000, Qt::UTC));
+    EXPECT_EQ(GetSyncSetting(Store, "sync.kind", "folder"), "folder");
+    SetSyncSetting(Store, "sync.kind", "");
+    EXPECT_EQ(GetSyncSetting(Store, "sync.kind", "folder"), "folder");
+    SetSyncSetting(Store, "sync.kind", "gdrive");
+    EXPECT_EQ(GetSyncSetting(Store, "sync.kind", "folder"), "gdrive");
+    EXPECT_EQ(Store.ScalarStr("SELECT updated_at FROM settings WHERE key = 'sync.kind'", {}, ""),
+              "2025-03-07T14:05:09Z");
+    EXPECT_TRUE(SyncTablesExist(Store));
+}
+
+TEST_F(SyncTriggerFixture, DemoFilter) {
+    Store.Exec("INSERT INTO settings (key, value) VALUES ('demo_ids', :v)",
+               {"\"v1\", contact:c1 ,farm:f1,, Contact:c2,v1"});
+    EXPECT_EQ(FillSyncDemo(Store), 5);
+    QStringList ids;
+    auto query = Store.NewQuery("SELECT id FROM temp.sync_demo ORDER BY id");
+    for (query->Open(); !query->Eof(); query->Next())
+        ids << query->Str(0);
+    EXPECT_EQ(ids, (QStringList{"Contact:c2", "c1", "f1", "v1"}));
+    Store.Exec("UPDATE settings SET value = 'v2' WHERE key = 'demo_ids'");
+    EXPECT_EQ(FillSyncDemo(Store), 1);
+    EXPECT_EQ(Store.ScalarStr("SELECT group_concat(id) FROM temp.sync_demo", {}, ""), "v2");
+    // The table's demo condition selects the sample rows through it.
+    EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM entry WHERE " + SyncTables()[8].DemoWhere, {}, -1), 0);
+    Store.Exec("UPDATE settings SET value = 'v1' WHERE key = 'demo_ids'");
+    FillSyncDemo(Store);
+    EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM entry WHERE " + SyncTables()[8].DemoWhere, {}, -1), 1);
+}
+
+TEST_F(SyncTriggerFixture, EnqueueAllRowsRecordsEveryRowButBuiltInItems) {
+    Store.Exec("INSERT INTO entry_fuel (entry_id, quantity) VALUES ('e1', 40)");
+    const char* item = "INSERT INTO catalog_item (id, catalog, name_de, is_system, created_at, updated_at) "
+                       "VALUES (:id, 'energy', 'X', :sys, 'x', 'x')";
+    Store.Exec(item, {"energy.diesel", 1});
+    Store.Exec(item, {"own-1", 0});
+    RunInTransaction(Store, [&] { EnqueueAllRows(Store); });
+    EXPECT_EQ(Outbox(), (QStringList{"catalog_item:own-1", "vehicle:v1", "entry:e1", "entry_fuel:e1"}));
+}
+
+TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
+    for (const auto& [key, value] : std::vector<std::pair<QString, QString>>{
+             {"sync.enabled", "1"}, {"sync.code", "KXS-X"}, {"sync.read.abc", "17"}, {"sync.kind", "folder"},
+             {"language", "de"}})
+        SetSyncSetting(Store, key, value);
+    const TKXSyncSettingPairs exported = ExportSyncSettings(Store);
+    EXPECT_EQ(exported.size(), 3u);
+    EXPECT_EQ(std::count(exported.begin(), exported.end(), std::pair<QString, QString>("sync.kind", "folder")), 1);
+
+    // The restored database carries another device's state.
+    Store.Exec("DELETE FROM settings WHERE key LIKE 'sync.%'");
+    SetSyncSetting(Store, "sync.read.xyz", "3");
+    SetSyncSetting(Store, "sync.kind", "dropbox");
+    Store.Exec("INSERT INTO sync_outbox (tbl, id) VALUES ('vehicle', 'v1')");
+    Store.Exec("INSERT INTO sync_flag (key, value) VALUES ('applying', '1')");
+    ResetSyncAfterRestore(Store, exported);
+    EXPECT_EQ(GetSyncSetting(Store, "sync.kind"), "folder");
+    EXPECT_EQ(GetSyncSetting(Store, "sync.code"), "KXS-X");
+    EXPECT_EQ(GetSyncSetting(Store, "sync.initialized"), "0");
+    EXPECT_EQ(Store.ScalarStr("SELECT value FROM settings WHERE key = 'sync.seq_checked'", {}, "absent"), "");
+    EXPECT_EQ(GetSyncSetting(Store, "sync.reread_own"), "1");
+    EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM settings WHERE key LIKE 'sync.read.%'", {}, -1), 0);
+    EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM sync_outbox", {}, -1), 0);
+    EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM sync_flag", {}, -1), 0);
+    EXPECT_EQ(GetSyncSetting(Store, "language"), "de");
+
+    // Without a code nothing is read again.
+    ResetSyncAfterRestore(Store, {{"sync.enabled", "1"}});
+    EXPECT_EQ(GetSyncSetting(Store, "sync.reread_own", "absent"), "absent");
+}
+
+TEST(SyncLocal, NothingToExportOrResetWithoutTables) {
+    TKXStore closed("/nonexistent/never-opened.db");
+    EXPECT_TRUE(ExportSyncSettings(closed).empty());
+    test::TTempStore bare;
+    EXPECT_TRUE(ExportSyncSettings(bare.Store()).empty());
+    ResetSyncAfterRestore(bare.Store(), {{"sync.enabled", "1"}});
+    EXPECT_FALSE(bare.Store().TableExists("settings"));
 }
