@@ -117,7 +117,8 @@ bool TKXStore::Open() {
         sqlite3_exec(FConn.get(), "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(FConn.get(), 5000);
         sqlite3_extended_result_codes(FConn.get(), 1);
-        if (sqlite3_exec(FConn.get(), RawKeyPragma(FRawKeyHex).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(FConn.get(), RawKeyPragma(FRawKeyHex).constData(), nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
             RaiseDb();
         // The key is only checked on the first read: a wrong key or a plain file fails here.
         if (sqlite3_exec(FConn.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
@@ -350,8 +351,8 @@ void TKXStoreQuery::Prepare() {
         else if (const auto* d = std::get_if<double>(&v))
             rc = sqlite3_bind_double(FStmt.get(), i + 1, *d);
         else if (const auto* b = std::get_if<QByteArray>(&v))
-            rc = sqlite3_bind_blob64(FStmt.get(), i + 1, b->constData(), static_cast<sqlite3_uint64>(b->size()),
-                                     SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(FStmt.get(), i + 1, b->constData(),
+                                     static_cast<sqlite3_uint64>(b->size()), SQLITE_TRANSIENT);
         else if (const auto* s = std::get_if<QString>(&v)) {
             const QByteArray utf8 = s->toUtf8();
             rc = sqlite3_bind_text(FStmt.get(), i + 1, utf8.constData(), static_cast<int>(utf8.size()),

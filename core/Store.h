@@ -55,7 +55,6 @@ private:
 };
 using TKXParams = std::vector<TKXValue>;
 
-
 class TKXStore;
 
 // A prepared statement on a store. While its result set is open it holds exactly one entry of the
@@ -90,8 +89,8 @@ public:
     // many rows cheaply. Valid until the query moves on or closes; NULL gives an empty view.
     QByteArrayView Utf8(int column) const;
     QByteArray Blob(int column) const; // the value's bytes; NULL gives an empty array
-    int64_t Int(int column) const; // NULL gives 0
-    double Dbl(int column) const;  // NULL gives 0
+    int64_t Int(int column) const;     // NULL gives 0
+    double Dbl(int column) const;      // NULL gives 0
     bool Bool(int column) const { return Int(column) != 0; }
     Currency Money(int column) const { return Currency::FromRaw(Int(column)); }
     TDate Date(int column) const; // IsoToDate of the text

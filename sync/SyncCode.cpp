@@ -132,7 +132,8 @@ QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
         throw EKXSync(QString::fromUtf8(KDeriveFailed));
     QByteArray key(keyLength, Qt::Uninitialized);
     static const char KEmpty = 0;
-    if (PKCS5_PBKDF2_HMAC(password.isEmpty() ? &KEmpty : password.constData(), static_cast<int>(password.size()),
+    if (PKCS5_PBKDF2_HMAC(password.isEmpty() ? &KEmpty : password.constData(),
+                          static_cast<int>(password.size()),
                           reinterpret_cast<const unsigned char*>(salt.isEmpty() ? &KEmpty : salt.constData()),
                           static_cast<int>(salt.size()), iterations, EVP_sha256(), keyLength,
                           reinterpret_cast<unsigned char*>(key.data())) != 1)

@@ -247,8 +247,8 @@ QString DecodeJsonContainer(const QByteArray& encKey, const QByteArray& bytes) {
 
 QByteArray BuildSpaceJson(const QByteArray& encKey, const QString& createdUtc) {
     const QString text = QStringLiteral("{\"format\":1,\"created\":") + JsonAsciiQuote(createdUtc) +
-                         QStringLiteral(",\"app\":\"Karvex\",\"check\":") + JsonAsciiQuote(SpaceCheck(encKey)) +
-                         QLatin1Char('}');
+                         QStringLiteral(",\"app\":\"Karvex\",\"check\":") +
+                         JsonAsciiQuote(SpaceCheck(encKey)) + QLatin1Char('}');
     return text.toUtf8();
 }
 
@@ -260,7 +260,9 @@ bool CheckSpaceJson(const QByteArray& encKey, const QByteArray& bytes) {
     const QJsonObject marker = doc.object();
     if (marker.value(QStringLiteral("format")).toDouble(0) > 1)
         throw EKXSync(QString::fromUtf8(KNewerSpace));
-    return marker.value(QStringLiteral("check")).toString().compare(SpaceCheck(encKey), Qt::CaseInsensitive) == 0;
+    return marker.value(QStringLiteral("check"))
+               .toString()
+               .compare(SpaceCheck(encKey), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace kx

@@ -108,6 +108,34 @@ void RegisterSyncRowCodecTexts() {
     // clang-format on
 }
 
+TKXSyncRowCodec::TKXSyncRowCodec(TKXStore& store) : FStore(store) {}
+
+TKXSyncRowCodec::~TKXSyncRowCodec() = default;
+
+void TKXSyncRowCodec::ClearColumns() {
+    FColumns.clear();
+    for (TRead& read : FReads)
+        read = {};
+}
+
+// A run reads thousands of rows of the same few tables: the statement is prepared and the columns
+// are found in its result once per table, not once per row.
+TKXSyncRowCodec::TRead& TKXSyncRowCodec::ReadOf(int tablePos) {
+    const TKXSyncTableDef& table = TableAt(tablePos);
+    TRead& read = FReads[static_cast<size_t>(tablePos)];
+    if (read.Query)
+        return read;
+    const std::vector<TKXCol>& columns = TableColumns(table.Name);
+    read.Query = FStore.NewQuery(QStringLiteral("SELECT * FROM ") + table.Name + QStringLiteral(" WHERE ") +
+                                 table.KeyCol + QStringLiteral(" = :k"));
+    read.Query->Bind(0, QString());
+    read.Query->Open();
+    for (const TKXCol& col : columns)
+        read.Places.push_back(read.Query->FieldIndex(col.Name));
+    read.Query->Close();
+    return read;
+}
+
 const std::vector<TKXCol>& TKXSyncRowCodec::TableColumns(const QString& table) {
     const auto found = FColumns.find(table);
     if (found != FColumns.end())
@@ -122,44 +150,47 @@ const std::vector<TKXCol>& TKXSyncRowCodec::TableColumns(const QString& table) {
 
 QString TKXSyncRowCodec::RowJson(int tablePos, const QString& key, TKXRowFacts& facts) {
     facts = {};
-    const TKXSyncTableDef& table = TableAt(tablePos);
     const TKXStoreLock lock(FStore);
-    const std::vector<TKXCol>& columns = TableColumns(table.Name);
-    auto query = FStore.NewQuery(QStringLiteral("SELECT * FROM ") + table.Name + QStringLiteral(" WHERE ") +
-                                 table.KeyCol + QStringLiteral(" = :k"));
-    query->Bind(0, key);
-    query->Open();
-    if (query->Eof())
+    TRead& read = ReadOf(tablePos);
+    const std::vector<TKXCol>& columns = TableColumns(SyncTables()[static_cast<size_t>(tablePos)].Name);
+    TKXStoreQuery& query = *read.Query;
+    query.Bind(0, key);
+    query.Open();
+    if (query.Eof()) {
+        query.Close();
         return {};
+    }
     facts.Found = true;
     QString json = QStringLiteral("{");
     bool first = true;
-    for (const TKXCol& col : columns) {
-        const int index = query->FieldIndex(col.Name);
+    for (size_t i = 0; i < columns.size() && i < read.Places.size(); ++i) {
+        const TKXCol& col = columns[i];
+        const int index = read.Places[i];
         if (index < 0)
             continue;
         if (!first)
             json += QLatin1Char(',');
         first = false;
         json += RowJsonQuote(col.Name) + QLatin1Char(':');
-        const bool isNull = query->IsNull(index);
+        const bool isNull = query.IsNull(index);
         if (isNull)
             json += QLatin1String("null");
         else if (col.Kind == TKXColKind::ckInt)
-            json += QString::number(query->Int(index));
+            json += QString::number(query.Int(index));
         else if (col.Kind == TKXColKind::ckReal)
-            json += DoubleText(query->Dbl(index));
+            json += DoubleText(query.Dbl(index));
         else
-            json += RowJsonQuote(query->Str(index));
+            json += RowJsonQuote(query.Str(index));
         if (isNull)
             continue;
         if (SameAscii(col.Name, QStringLiteral("updated_at")))
-            facts.UpdatedAtMs = IsoToUnixMs(query->Str(index));
+            facts.UpdatedAtMs = IsoToUnixMs(query.Str(index));
         else if (SameAscii(col.Name, QStringLiteral("deleted")))
-            facts.Deleted = query->Int(index) != 0;
+            facts.Deleted = query.Int(index) != 0;
         else if (SameAscii(col.Name, QStringLiteral("is_system")))
-            facts.BuiltIn = query->Int(index) != 0;
+            facts.BuiltIn = query.Int(index) != 0;
     }
+    query.Close();
     return json + QLatin1Char('}');
 }
 
@@ -241,7 +272,8 @@ QString TKXSyncRowCodec::RowJsonQuote(const QString& text) {
             break;
         default:
             if (c.unicode() < 32)
-                out += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+                out += QStringLiteral("\\u") +
+                       QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
             else
                 out += c;
         }

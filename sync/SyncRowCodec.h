@@ -3,13 +3,16 @@
 // database declares, so devices with older and newer schemas exchange rows.
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace kx {
 
 class TKXStore;
+class TKXStoreQuery;
 
 enum class TKXColKind { ckInt, ckReal, ckText };
 
@@ -31,12 +34,14 @@ struct TKXRowFacts {
 // time. Table positions are those of SyncTables (0..18); another position raises EKXSync.
 class TKXSyncRowCodec {
 public:
-    explicit TKXSyncRowCodec(TKXStore& store) : FStore(store) {}
+    explicit TKXSyncRowCodec(TKXStore& store);
+    ~TKXSyncRowCodec();
 
     // The columns of a table in declared order (PRAGMA table_info), cached: a declared type with "INT"
     // is ckInt, else one with "REAL", "FLOA" or "DOUB" ckReal, else ckText.
     const std::vector<TKXCol>& TableColumns(const QString& table);
-    void ClearColumns() { FColumns.clear(); }
+    // Forgets the column lists and the prepared reads (the schema may have changed).
+    void ClearColumns();
 
     // The row with this key as one JSON object (every column, the key included, in column order);
     // empty when there is no such row. Runs under the store lock.
@@ -53,8 +58,16 @@ public:
     static QString RowJsonQuote(const QString& text);
 
 private:
+    // The prepared row query of a table and, per cached column, its place in the result (-1: absent).
+    struct TRead {
+        std::unique_ptr<TKXStoreQuery> Query;
+        std::vector<int> Places;
+    };
+    TRead& ReadOf(int tablePos);
+
     TKXStore& FStore;
     std::map<QString, std::vector<TKXCol>> FColumns;
+    std::array<TRead, 19> FReads;
 };
 
 // Registers the unit's text pairs.

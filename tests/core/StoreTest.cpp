@@ -476,3 +476,28 @@ TEST(Store, PlainFileIsToldByItsHeader) {
     encrypted.Store().Exec("CREATE TABLE t (a BIGINT)");
     EXPECT_FALSE(IsPlainDatabaseFile(encrypted.Store().FileName()));
 }
+
+TEST(Store, OwnRawKeyAndBlobs) {
+    test::TTempDir dir;
+    const QString file = dir.File("own.db");
+    const QByteArray key(64, 'a');
+    {
+        auto store = TKXStore::OpenWithRawKey(file, key);
+        store->Exec("CREATE TABLE b (data BLOB)");
+        store->Exec("INSERT INTO b (data) VALUES (:b)", {TKXBlob{QByteArray("\x00\x01x", 3)}});
+        auto query = store->NewQuery("SELECT data, typeof(data) FROM b");
+        query->Open();
+        EXPECT_EQ(query->Blob(0), QByteArray("\x00\x01x", 3));
+        EXPECT_EQ(query->Str(1), "blob");
+    }
+    EXPECT_FALSE(IsPlainDatabaseFile(file));
+    EXPECT_NO_THROW(TKXStore::OpenWithRawKey(file, key.toUpper()));
+    EXPECT_THROW(TKXStore::OpenWithRawKey(file, QByteArray(64, 'b')), EKXStore);
+    // The key goes into a statement's text: anything but 64 hex digits is refused before.
+    for (const QByteArray& bad : {QByteArray(63, 'a'), QByteArray(64, 'g'), QByteArray(62, 'a') + "'\""}) {
+        SCOPED_TRACE(bad.constData());
+        EXPECT_THROW(TKXStore::OpenWithRawKey(dir.File("x.db"), bad), EKXStore);
+    }
+    TKXStore normal(file);
+    EXPECT_FALSE(normal.Open());
+}

@@ -176,9 +176,9 @@ TEST(SyncLocal, ParseHlc) {
     EXPECT_EQ(FormatHlc(ms, counter, device), "1741356309000-0042-0123456789abcdef");
     ASSERT_TRUE(ParseHlc("0000000000001-0000-", ms, counter, device));
     EXPECT_EQ(device, "");
-    for (const char* bad : {"", "0000000001000-0000", "0000000001000_0000-ab", "0000000001000-0000_ab",
-                            "000000000100-00000-ab", "00000000010x0-0000-ab", "0000000001000-00 1-ab",
-                            "-000000001000-0000-ab"}) {
+    for (const char* bad :
+         {"", "0000000001000-0000", "0000000001000_0000-ab", "0000000001000-0000_ab", "000000000100-00000-ab",
+          "00000000010x0-0000-ab", "0000000001000-00 1-ab", "-000000001000-0000-ab"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseHlc(bad, ms, counter, device));
     }
@@ -236,13 +236,16 @@ TEST_F(SyncTriggerFixture, EnqueueAllRowsRecordsEveryRowButBuiltInItems) {
 }
 
 TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
-    for (const auto& [key, value] : std::vector<std::pair<QString, QString>>{
-             {"sync.enabled", "1"}, {"sync.code", "KXS-X"}, {"sync.read.abc", "17"}, {"sync.kind", "folder"},
-             {"language", "de"}})
+    for (const auto& [key, value] : std::vector<std::pair<QString, QString>>{{"sync.enabled", "1"},
+                                                                             {"sync.code", "KXS-X"},
+                                                                             {"sync.read.abc", "17"},
+                                                                             {"sync.kind", "folder"},
+                                                                             {"language", "de"}})
         SetSyncSetting(Store, key, value);
     const TKXSyncSettingPairs exported = ExportSyncSettings(Store);
     EXPECT_EQ(exported.size(), 3u);
-    EXPECT_EQ(std::count(exported.begin(), exported.end(), std::pair<QString, QString>("sync.kind", "folder")), 1);
+    EXPECT_EQ(
+        std::count(exported.begin(), exported.end(), std::pair<QString, QString>("sync.kind", "folder")), 1);
 
     // The restored database carries another device's state.
     Store.Exec("DELETE FROM settings WHERE key LIKE 'sync.%'");

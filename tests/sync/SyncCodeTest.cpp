@@ -32,8 +32,9 @@ TEST(SyncCode, HmacAndPbkdf2MatchTheRfcVectors) {
               "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
     EXPECT_EQ(HmacSha256Hex("Jefe", "what do ya want for nothing?"),
               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
-    EXPECT_EQ(HmacSha256(QByteArray(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First").toHex(),
-              "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+    EXPECT_EQ(
+        HmacSha256(QByteArray(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First").toHex(),
+        "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
     // RFC 7914 section 11: PBKDF2-HMAC-SHA256 over two blocks.
     EXPECT_EQ(Pbkdf2Sha256("passwd", "salt", 1, 64),
               Hex("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
@@ -125,7 +126,9 @@ TEST(SyncCode, TwoDevicesShareKeysAndOtherCodesDoNot) {
     const QString other = "0123456789ABCDEFGHJM";
     // Two "devices": threads deriving on their own.
     TKXSyncKeys a, b;
-    std::thread first([&] { a = {KPayload, SyncSpaceId(KPayload), SyncAuthToken(KPayload), SyncEncKey(KPayload)}; });
+    std::thread first([&] {
+        a = {KPayload, SyncSpaceId(KPayload), SyncAuthToken(KPayload), SyncEncKey(KPayload)};
+    });
     std::thread second([&] { b = {other, SyncSpaceId(other), SyncAuthToken(other), SyncEncKey(other)}; });
     first.join();
     second.join();

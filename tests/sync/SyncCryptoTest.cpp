@@ -13,7 +13,8 @@ using namespace kx;
 namespace {
 
 // The encryption key of the code 0123456789ABCDEFGHJK (see the sync code's known answers).
-const QByteArray KKey = QByteArray::fromHex("4a07b46a3496ee567d4795019939a1e710b8b5e6d053443521dd846b933f9ec2");
+const QByteArray KKey =
+    QByteArray::fromHex("4a07b46a3496ee567d4795019939a1e710b8b5e6d053443521dd846b933f9ec2");
 const QByteArray KOtherKey = QByteArray(32, '\x42');
 
 QStringList LeftoverTempFiles() {
@@ -73,7 +74,8 @@ TEST(SyncCrypto, EmptyContainerAndJsonContainer) {
     EXPECT_TRUE(out.Rows.empty());
     EXPECT_TRUE(out.Blob.isEmpty());
     EXPECT_EQ(DecodeJsonContainer(KKey, bytes), "");
-    EXPECT_EQ(DecodeJsonContainer(KKey, EncodeJsonContainer(KKey, R"({"name":"Büro"})")), R"({"name":"Büro"})");
+    EXPECT_EQ(DecodeJsonContainer(KKey, EncodeJsonContainer(KKey, R"({"name":"Büro"})")),
+              R"({"name":"Büro"})");
 }
 
 TEST(SyncCrypto, DecodeErrors) {
@@ -92,7 +94,8 @@ TEST(SyncCrypto, DecodeErrors) {
     } const cases[] = {
         {"short", KKey, good.left(36), "Kein Karvex-Sync-Objekt", true},
         {"bad magic", KKey, badMagic, "Kein Karvex-Sync-Objekt", true},
-        {"newer version", KKey, newer, "Sync-Objekt aus einer neueren Version – bitte die App aktualisieren", false},
+        {"newer version", KKey, newer, "Sync-Objekt aus einer neueren Version – bitte die App aktualisieren",
+         false},
         {"other code's key", KOtherKey, good, KWrongCode, true},
         {"truncated", KKey, good.left(good.size() - 1), KWrongCode, true},
         {"key of another length", KKey.left(31), good, "Sync-Schlüssel fehlt", false},
@@ -100,7 +103,8 @@ TEST(SyncCrypto, DecodeErrors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(MessageOf<EKXSync>([&] { DecodeContainer(c.Key, c.Bytes); }), c.Message);
-        EXPECT_EQ(MessageOf<EKXSyncWrongCode>([&] { DecodeContainer(c.Key, c.Bytes); }) == c.Message, c.WrongCode);
+        EXPECT_EQ(MessageOf<EKXSyncWrongCode>([&] { DecodeContainer(c.Key, c.Bytes); }) == c.Message,
+                  c.WrongCode);
     }
     EXPECT_EQ(MessageOf<EKXSync>([&] { EncodeContainer(QByteArray(16, 'k'), {}); }), "Sync-Schlüssel fehlt");
     EXPECT_EQ(LeftoverTempFiles(), before);
@@ -112,7 +116,8 @@ TEST(SyncCrypto, AnyFlippedByteIsCaught) {
     for (qsizetype i = 5; i < good.size(); i += (i < 64 || i > good.size() - 40) ? 1 : 97) {
         QByteArray bad = good;
         bad[i] = char(bad[i] ^ 0x01);
-        EXPECT_EQ(MessageOf<EKXSyncWrongCode>([&] { DecodeContainer(KKey, bad); }), KWrongCode) << "byte " << i;
+        EXPECT_EQ(MessageOf<EKXSyncWrongCode>([&] { DecodeContainer(KKey, bad); }), KWrongCode)
+            << "byte " << i;
     }
 }
 

@@ -40,7 +40,8 @@ std::vector<TColumnInfo> ColumnInfo(TKXStore& store, const QString& table) {
 
 // A row with a value of each column's kind: NULL in every third nullable column, an awkward double,
 // a text that needs every escape.
-QString SampleRowJson(TKXSyncRowCodec& codec, TKXStore& store, const TKXSyncTableDef& table, const QString& key) {
+QString SampleRowJson(TKXSyncRowCodec& codec, TKXStore& store, const TKXSyncTableDef& table,
+                      const QString& key) {
     const auto info = ColumnInfo(store, table.Name);
     const auto& columns = codec.TableColumns(table.Name);
     QJsonObject row;
@@ -64,8 +65,9 @@ QString SampleRowJson(TKXSyncRowCodec& codec, TKXStore& store, const TKXSyncTabl
 
 TEST(SyncRowCodec, ColumnKindsFromDeclaredTypes) {
     TCodecDb db;
-    db.Store.Exec("CREATE TABLE kinds (a BIGINT, b DOUBLE, c TEXT, d FLOAT, e REAL, f TINYINT, g, h VARCHAR(9), "
-                  "i DOUBLE PRECISION, j POINT)");
+    db.Store.Exec(
+        "CREATE TABLE kinds (a BIGINT, b DOUBLE, c TEXT, d FLOAT, e REAL, f TINYINT, g, h VARCHAR(9), "
+        "i DOUBLE PRECISION, j POINT)");
     const auto& columns = db.Codec.TableColumns("kinds");
     using K = TKXColKind;
     const std::vector<K> expected{K::ckInt, K::ckReal, K::ckText, K::ckReal, K::ckReal,
@@ -114,7 +116,8 @@ TEST(SyncRowCodec, JsonTextOfValues) {
     EXPECT_FALSE(facts.Found);
 
     EXPECT_EQ(TKXSyncRowCodec::RowJsonQuote("\"\\\b\f\n\r\t\x1f ä"), R"("\"\\\b\f\n\r\t\u001F ä")");
-    db.Store.Exec("INSERT INTO farm_tank (id, name, capacity, created_at, updated_at) VALUES ('f1', 'T', 0.1, 'x', 'x')");
+    db.Store.Exec("INSERT INTO farm_tank (id, name, capacity, created_at, updated_at) VALUES ('f1', 'T', "
+                  "0.1, 'x', 'x')");
     db.Store.Exec("UPDATE farm_tank SET capacity = 5 WHERE id = 'f1'");
     EXPECT_TRUE(db.Codec.RowJson(SyncTableIndex("farm_tank"), "f1", facts).contains(R"("capacity":5,)"));
     db.Store.Exec("UPDATE farm_tank SET capacity = NULL WHERE id = 'f1'");
@@ -143,8 +146,9 @@ TEST(SyncRowCodec, ReceivedMembersAreMatchedToLocalColumnsOnly) {
     EXPECT_EQ(db.Store.ScalarInt("SELECT count(*) FROM favorite_station", {}, -1), 0);
     // An update names only the columns it carries.
     db.Codec.WriteRow(vehicle, "v1", R"({"name":"Polo","note":null})");
-    EXPECT_EQ(db.Store.ScalarStr("SELECT name || '/' || vehicle_type_id FROM vehicle WHERE id = 'v1'", {}, ""),
-              "Polo/vt.car");
+    EXPECT_EQ(
+        db.Store.ScalarStr("SELECT name || '/' || vehicle_type_id FROM vehicle WHERE id = 'v1'", {}, ""),
+        "Polo/vt.car");
 }
 
 TEST(SyncRowCodec, MalformedObjectsRaise) {
