@@ -160,8 +160,9 @@ TEST(SyncLocal, NextHlc) {
         SCOPED_TRACE(c.Name);
         const QString next = NextHlc(c.Now, c.Previous, "ab");
         EXPECT_EQ(next, c.Expected);
-        if (QString(c.Previous).size() >= 19)
+        if (QString(c.Previous).size() >= 19) {
             EXPECT_GT(next, QString(c.Previous));
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "sync/SyncCode.h"
 #include "sync/SyncStore.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,9 +18,21 @@ const QByteArray KKey =
     QByteArray::fromHex("4a07b46a3496ee567d4795019939a1e710b8b5e6d053443521dd846b933f9ec2");
 const QByteArray KOtherKey = QByteArray(32, '\x42');
 
-QStringList LeftoverTempFiles() {
-    return QDir(QDir::tempPath()).entryList({"kxsync_*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
-}
+// Points the temporary folder at a fresh one of the test's own while it lives, so files that other
+// test processes leave meanwhile are not counted.
+class TOwnTempFolder {
+public:
+    TOwnTempFolder() : FOld(qgetenv("TMPDIR")) { qputenv("TMPDIR", FDir.Path().toLocal8Bit()); }
+    ~TOwnTempFolder() { qputenv("TMPDIR", FOld); }
+    QStringList Entries() const {
+        return QDir(FDir.Path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+private:
+    test::TTempDir FDir;
+    QByteArray FOld;
+};
 
 TKXSyncContainer Sample() {
     TKXSyncContainer c;
@@ -51,7 +64,7 @@ const QString KWrongCode = "Sync-Daten passen nicht zum Code oder sind beschädi
 } // namespace
 
 TEST(SyncCrypto, RoundTripKeepsMetaRowsAndBlob) {
-    const QStringList before = LeftoverTempFiles();
+    const TOwnTempFolder temp;
     const TKXSyncContainer in = Sample();
     const QByteArray bytes = EncodeContainer(KKey, in);
     EXPECT_TRUE(bytes.startsWith("KXSC\x01"));
@@ -63,7 +76,7 @@ TEST(SyncCrypto, RoundTripKeepsMetaRowsAndBlob) {
     EXPECT_EQ(out.Rows, in.Rows);
     EXPECT_TRUE(out.Rows[2].Json.isEmpty());
     EXPECT_EQ(out.Blob, in.Blob);
-    EXPECT_EQ(LeftoverTempFiles(), before);
+    EXPECT_EQ(temp.Entries(), QStringList());
 }
 
 TEST(SyncCrypto, EmptyContainerAndJsonContainer) {
@@ -79,7 +92,7 @@ TEST(SyncCrypto, EmptyContainerAndJsonContainer) {
 }
 
 TEST(SyncCrypto, DecodeErrors) {
-    const QStringList before = LeftoverTempFiles();
+    const TOwnTempFolder temp;
     const QByteArray good = EncodeContainer(KKey, Sample());
     QByteArray newer = good;
     newer[4] = 2; // the version is read before the MAC
@@ -107,7 +120,7 @@ TEST(SyncCrypto, DecodeErrors) {
                   c.WrongCode);
     }
     EXPECT_EQ(MessageOf<EKXSync>([&] { EncodeContainer(QByteArray(16, 'k'), {}); }), "Sync-Schlüssel fehlt");
-    EXPECT_EQ(LeftoverTempFiles(), before);
+    EXPECT_EQ(temp.Entries(), QStringList());
 }
 
 TEST(SyncCrypto, AnyFlippedByteIsCaught) {
@@ -123,6 +136,7 @@ TEST(SyncCrypto, AnyFlippedByteIsCaught) {
 
 // Pins the MAC label and layout: the HMAC computed apart (Python hmac) over magic, version and body.
 TEST(SyncCrypto, KnownContainerMac) {
+    const TOwnTempFolder temp;
     const QByteArray signedPart = QByteArray("KXSC\x01", 5) + "not a database";
     const QByteArray bytes =
         signedPart + QByteArray::fromHex("e86e23be86ec6391d5f6d19b45971fb2799f4a27956152dc3db684b6ef21a87d");
@@ -130,6 +144,7 @@ TEST(SyncCrypto, KnownContainerMac) {
     const QString message = MessageOf<EKXError>([&] { DecodeContainer(KKey, bytes); });
     EXPECT_NE(message, KWrongCode);
     EXPECT_NE(message, "no exception");
+    EXPECT_EQ(temp.Entries(), QStringList()) << "removed when reading fails too";
 }
 
 TEST(SyncCrypto, SpaceMarker) {
