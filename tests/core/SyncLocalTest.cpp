@@ -243,7 +243,7 @@ TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
                                                                              {"sync.kind", "folder"},
                                                                              {"language", "de"}})
         SetSyncSetting(Store, key, value);
-    const TKXSyncSettingPairs exported = ExportSyncSettings(Store);
+    const TKXSyncSettings exported = ExportSyncSettings(Store);
     EXPECT_EQ(exported.size(), 3u);
     EXPECT_EQ(
         std::count(exported.begin(), exported.end(), std::pair<QString, QString>("sync.kind", "folder")), 1);
