@@ -1,8 +1,10 @@
 #include "core/Repo.h"
 
+#include "core/Clock.h"
+
 #include <QStringList>
 #include <functional>
-#include <map>
+#include <utility>
 #include <memory>
 
 namespace kx {
@@ -24,13 +26,20 @@ double ScalarReal(TKXStore& store, const QString& sql, const TKXParams& params, 
     return query->Eof() || query->IsNull(0) ? def : query->Dbl(0);
 }
 
-// The write statements of one repository call. A text used again within the call runs its already
-// prepared statement, so saving many entries prepares each of its few statements once, not per row.
-// Lives no longer than the call; the store must stay open meanwhile.
+// The write statements of one repository call. A statement text used again within the call runs its
+// already prepared statement, so saving many entries prepares each of its few statements once, not
+// per row. Texts are told apart by address: every text given is a static of this file that outlives
+// the call. Lives no longer than the call; the store must stay open meanwhile.
 class TWriter {
 public:
     explicit TWriter(TKXStore& store) : FStore(store) {}
     TKXStore& Store() { return FStore; }
+
+    // The values of the next statement: emptied here, reused from row to row without new memory.
+    TKXParams& Values() {
+        FValues.clear();
+        return FValues;
+    }
 
     void Exec(const QString& sql, const TKXParams& params) {
         TKXStoreQuery& query = Statement(sql);
@@ -47,16 +56,32 @@ public:
         return value;
     }
 
+    // The clock's time stamp text. The clock is read for every row as before; the text is made again
+    // only when the second has changed, which is all the text shows.
+    const QString& Now() {
+        const int64_t ms = TKXClock::NowUnixMs();
+        const int64_t second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+        if (FNow.isEmpty() || second != FNowSecond) {
+            FNow = NowUtcIso();
+            FNowSecond = second;
+        }
+        return FNow;
+    }
+
 private:
     TKXStoreQuery& Statement(const QString& sql) {
-        auto& slot = FStatements[sql];
-        if (!slot)
-            slot = FStore.NewQuery(sql);
-        return *slot;
+        for (auto& [text, query] : FStatements)
+            if (text == &sql)
+                return *query;
+        FStatements.emplace_back(&sql, FStore.NewQuery(sql));
+        return *FStatements.back().second;
     }
 
     TKXStore& FStore;
-    std::map<QString, std::unique_ptr<TKXStoreQuery>> FStatements;
+    std::vector<std::pair<const QString*, std::unique_ptr<TKXStoreQuery>>> FStatements;
+    TKXParams FValues;
+    QString FNow;
+    int64_t FNowSecond = 0;
 };
 
 // ---- value rules ---------------------------------------------------------------------------------
@@ -761,13 +786,12 @@ template <class T>
 void UpsertRow(TWriter& writer, T& record) {
     const TMapping<T>& m = MappingOf<T>();
     TKXStoreLock lock(writer.Store());
-    const QString now = NowUtcIso();
+    const QString now = writer.Now();
     // A soft-deleted row still exists: saving the record updates (and may revive) it.
     const bool exists = !record.Id.isEmpty() && writer.ScalarInt(m.CountById, {record.Id}, 0) > 0;
     if (record.Id.isEmpty())
         record.Id = NewId();
-    TKXParams values;
-    values.reserve(m.Columns.size() + 4);
+    TKXParams& values = writer.Values();
     if (exists) {
         AppendValues(m.Columns, record, values);
         values.insert(values.end(), {now, record.Deleted, record.Id});
@@ -797,12 +821,17 @@ void SoftDeleteRow(TKXStore& store, const QString& id) {
 template <class P>
 void InsertOrReplaceRow(TWriter& writer, const QString& entryId, const P& part) {
     const TMapping<P>& m = MappingOf<P>();
-    TKXParams values;
-    values.reserve(m.Columns.size() + 1);
+    TKXParams& values = writer.Values();
     values.push_back(entryId);
     AppendValues(m.Columns, part, values);
     writer.Exec(m.Replace, values);
 }
+
+// The clean-up statements of an entry saved again.
+const QString KDeleteFuel = QStringLiteral("DELETE FROM entry_fuel WHERE entry_id = :p0");
+const QString KDeleteTrip = QStringLiteral("DELETE FROM entry_trip WHERE entry_id = :p0");
+const QString KRetireItems =
+    QStringLiteral("UPDATE entry_service_item SET deleted = 1, updated_at = :p0 WHERE entry_id = :p1");
 
 // The statements of one entry save, inside the caller's transaction.
 void WriteEntry(TWriter& writer, TKXEntry& entry) {
@@ -812,16 +841,14 @@ void WriteEntry(TWriter& writer, TKXEntry& entry) {
     if (entry.HasFuel)
         InsertOrReplaceRow(writer, entry.Id, entry.Fuel);
     else if (!brandNew)
-        writer.Exec(QStringLiteral("DELETE FROM entry_fuel WHERE entry_id = :p0"), {entry.Id});
+        writer.Exec(KDeleteFuel, {entry.Id});
     if (entry.HasTrip)
         InsertOrReplaceRow(writer, entry.Id, entry.Trip);
     else if (!brandNew)
-        writer.Exec(QStringLiteral("DELETE FROM entry_trip WHERE entry_id = :p0"), {entry.Id});
+        writer.Exec(KDeleteTrip, {entry.Id});
     // Items no longer in the list keep their rows, marked deleted; the listed ones are revived below.
     if (!brandNew)
-        writer.Exec(QStringLiteral("UPDATE entry_service_item SET deleted = 1, updated_at = :p0 "
-                                   "WHERE entry_id = :p1"),
-                    {NowUtcIso(), entry.Id});
+        writer.Exec(KRetireItems, {writer.Now(), entry.Id});
     for (size_t i = 0; i < entry.ServiceItems.size(); ++i) {
         TKXServiceItem& item = entry.ServiceItems[i];
         item.EntryId = entry.Id;

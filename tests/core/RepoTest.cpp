@@ -696,6 +696,136 @@ TEST_F(Repo, SaveEntriesWritesAllInOneTransactionOrNone) {
     EXPECT_TRUE(LockIsFree(Store));
 }
 
+namespace {
+
+// The same records saved into a database of their own, in one batch or one by one.
+struct TBatchRun {
+    test::TTempStore Db;
+    TKXRepo R{Db.Store()};
+    QString Vehicle;
+
+    TBatchRun() {
+        MigrateSchema(Db.Store());
+        TKXVehicle v;
+        v.Id = QStringLiteral("v-1");
+        v.VehicleTypeId = QStringLiteral("vt.car");
+        v.Name = QStringLiteral("Golf");
+        R.Save(v);
+        Vehicle = v.Id;
+    }
+
+    static TKXEntry Entry(const QString& id, const QString& title, int day) {
+        TKXEntry e;
+        e.Id = id;
+        e.VehicleId = QStringLiteral("v-1");
+        e.Kind = ekFuel;
+        e.Date = EncodeDate(2025, 1, day);
+        e.Title = title;
+        e.CounterValue = 1000.0 * day;
+        e.HasFuel = true;
+        e.Fuel.Quantity = 40 + day;
+        return e;
+    }
+    static TKXServiceItem Item(const QString& id, const QString& text) {
+        TKXServiceItem item;
+        item.Id = id;
+        item.PartText = text;
+        return item;
+    }
+
+    // What is stored before the save: an entry with two items, one that is deleted with its item
+    // deleted too, and one with a trip.
+    void Prepare() {
+        TKXEntry kept = Entry(QStringLiteral("e-kept"), QStringLiteral("kept"), 1);
+        kept.ServiceItems = {Item(QStringLiteral("i-1"), QStringLiteral("Öl")),
+                             Item(QStringLiteral("i-2"), QStringLiteral("Filter"))};
+        R.SaveEntry(kept);
+        TKXEntry gone = Entry(QStringLiteral("e-gone"), QStringLiteral("gone"), 2);
+        gone.ServiceItems = {Item(QStringLiteral("i-3"), QStringLiteral("Wischer"))};
+        R.SaveEntry(gone);
+        R.DeleteEntry(gone.Id);
+        R.DeleteServiceItem(QStringLiteral("i-3"));
+        TKXEntry trip = Entry(QStringLiteral("e-trip"), QStringLiteral("trip"), 3);
+        trip.HasTrip = true;
+        trip.Trip.PlaceFrom = QStringLiteral("Hof");
+        R.SaveEntry(trip);
+    }
+
+    // New entries (with and without id, with items), the existing ones changed, deleted and revived.
+    static std::vector<TKXEntry> Records() {
+        std::vector<TKXEntry> records;
+        TKXEntry fresh = Entry(QString(), QStringLiteral("new"), 4);
+        fresh.ServiceItems = {Item(QString(), QStringLiteral("Kerze"))};
+        records.push_back(fresh);
+        records.push_back(Entry(QStringLiteral("e-given"), QStringLiteral("new with id"), 5));
+        TKXEntry kept = Entry(QStringLiteral("e-kept"), QStringLiteral("kept"), 1);
+        kept.Fuel.Quantity = 12;
+        kept.ServiceItems = {Item(QStringLiteral("i-2"), QStringLiteral("Filter neu"))}; // i-1 goes
+        records.push_back(kept);
+        TKXEntry revived = Entry(QStringLiteral("e-gone"), QStringLiteral("gone"), 2);
+        revived.ServiceItems = {Item(QStringLiteral("i-3"), QStringLiteral("Wischer")),
+                                Item(QString(), QStringLiteral("Birne"))};
+        records.push_back(revived);
+        TKXEntry trip = Entry(QStringLiteral("e-trip"), QStringLiteral("trip"), 3);
+        trip.HasFuel = false;
+        trip.Deleted = true;
+        records.push_back(trip);
+        return records;
+    }
+
+    // Every row of the entry tables without ids and stamps, keyed by entry title and item text.
+    QStringList Rows() {
+        const QStringList skip{QStringLiteral("id"), QStringLiteral("entry_id"), QStringLiteral("created_at"),
+                               QStringLiteral("updated_at")};
+        QStringList rows;
+        for (const QString table : {QStringLiteral("entry"), QStringLiteral("entry_fuel"),
+                                    QStringLiteral("entry_trip"), QStringLiteral("entry_service_item")}) {
+            QStringList values;
+            auto columns = Db.Store().NewQuery(QStringLiteral("SELECT name FROM pragma_table_info(:p0)"));
+            columns->Bind(0, table);
+            for (columns->Open(); !columns->Eof(); columns->Next())
+                if (!skip.contains(columns->Str(0)))
+                    values << QStringLiteral("quote(t.%1)").arg(columns->Str(0));
+            const bool isEntry = table == QStringLiteral("entry");
+            const QString sql =
+                QStringLiteral("SELECT '%1: ' || %2 || ' | ' || %3 FROM %1 t %4 ORDER BY 1")
+                    .arg(table, isEntry ? QStringLiteral("t.title") : QStringLiteral("e.title"),
+                         values.join(QStringLiteral(" || ' ' || ")),
+                         isEntry ? QString() : QStringLiteral("JOIN entry e ON e.id = t.entry_id"));
+            auto query = Db.Store().NewQuery(sql);
+            for (query->Open(); !query->Eof(); query->Next())
+                rows << query->Str(0);
+        }
+        return rows;
+    }
+};
+
+} // namespace
+
+TEST(RepoBatch, SavingInOneBatchStoresWhatSavingOneByOneStores) {
+    test::TFixedClock clock{QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), Qt::UTC)};
+    TBatchRun batch, single;
+    batch.Prepare();
+    single.Prepare();
+    std::vector<TKXEntry> batchRecords = TBatchRun::Records();
+    std::vector<TKXEntry> singleRecords = TBatchRun::Records();
+    batch.R.SaveEntries(batchRecords);
+    for (TKXEntry& e : singleRecords)
+        single.R.SaveEntry(e);
+
+    const QStringList rows = batch.Rows();
+    EXPECT_EQ(rows, single.Rows());
+    EXPECT_EQ(rows.filter(QStringLiteral("entry_service_item: ")).size(), 5); // i-1 kept, marked deleted
+    EXPECT_EQ(batch.Db.Store().ScalarInt(
+                  QStringLiteral("SELECT COUNT(*) FROM entry_service_item WHERE deleted = 0"), {}, -1),
+              4);
+    for (size_t i = 0; i < batchRecords.size(); ++i) {
+        EXPECT_FALSE(batchRecords[i].Id.isEmpty());
+        EXPECT_EQ(batchRecords[i].UpdatedAt, singleRecords[i].UpdatedAt);
+        EXPECT_EQ(batchRecords[i].ServiceItems.size(), singleRecords[i].ServiceItems.size());
+    }
+}
+
 TEST_F(Repo, SaveEntryInsideAnOpenTransactionLeavesThatTransactionAlone) {
     const QString v = AddVehicle("Golf");
     Store.StartTransaction();
