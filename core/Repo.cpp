@@ -4,8 +4,8 @@
 
 #include <QStringList>
 #include <functional>
-#include <utility>
 #include <memory>
+#include <utility>
 
 namespace kx {
 
