@@ -12,7 +12,7 @@
 namespace kx {
 
 // Kind of record an attachment belongs to (stored as its ordinal).
-enum TKXOwnerType { otVehicle, otEntry, otReminder, otTireSet, otContact, otFarmMove };
+enum TKXOwnerType : int { otVehicle, otEntry, otReminder, otTireSet, otContact, otFarmMove };
 
 // Root of the stored records. Records are values: copying one copies every field, the service
 // items of an entry included. Assign and Clone keep the Id; a copy to be saved as a new record

@@ -28,7 +28,11 @@ public:
     constexpr bool IsEmpty() const { return FBits == 0; }
 
 private:
-    static constexpr uint32_t Bit(TKXEntryKind kind) { return uint32_t{1} << static_cast<int>(kind); }
+    // A kind outside the named ones (read from a damaged row) belongs to no set.
+    static constexpr uint32_t Bit(TKXEntryKind kind) {
+        const int index = static_cast<int>(kind);
+        return index >= ekFuel && index <= ekEvent ? uint32_t{1} << index : 0;
+    }
     uint32_t FBits = 0;
 };
 

@@ -1,18 +1,21 @@
 #pragma once
 // Enumerations shared by the whole program (stored as their ordinals unless said otherwise).
+// Each has the fixed underlying type int: a number read from a file or another device may lie outside
+// the named values, and only with a fixed type does holding it stay defined (switches then take their
+// default path).
 
 #include <QString>
 
 namespace kx {
 
-enum TKXCountry { cDE, cAT, cCH }; // stored as its code "DE", "AT", "CH"
-enum TKXCounterKind { ckKm, ckMiles, ckHours, ckNone };
-enum TKXEntryKind { ekFuel, ekCost, ekService, ekTrip, ekTire, ekFluid, ekEvent };
-enum TKXIdentType { itFIN, itPIN, itSerial, itHIN };
-enum TKXEnergyUnit { euLiter, euGallonUS, euGallonUK, euKWh, euKg };
-enum TKXIntervalUnit { iuDay, iuWeek, iuMonth, iuYear };
-enum TKXVehicleGroup { vgCar, vgTwoWheel, vgCommercial, vgTrailer, vgAgri, vgMachine, vgOther };
-enum TKXPlateKind {
+enum TKXCountry : int { cDE, cAT, cCH }; // stored as its code "DE", "AT", "CH"
+enum TKXCounterKind : int { ckKm, ckMiles, ckHours, ckNone };
+enum TKXEntryKind : int { ekFuel, ekCost, ekService, ekTrip, ekTire, ekFluid, ekEvent };
+enum TKXIdentType : int { itFIN, itPIN, itSerial, itHIN };
+enum TKXEnergyUnit : int { euLiter, euGallonUS, euGallonUK, euKWh, euKg };
+enum TKXIntervalUnit : int { iuDay, iuWeek, iuMonth, iuYear };
+enum TKXVehicleGroup : int { vgCar, vgTwoWheel, vgCommercial, vgTrailer, vgAgri, vgMachine, vgOther };
+enum TKXPlateKind : int {
     pkRegular,
     pkSeason,
     pkHistoric,
@@ -24,9 +27,9 @@ enum TKXPlateKind {
     pkShortTerm,
     pkNone
 };
-enum TKXDueStatus { dsNone, dsGood, dsSoon, dsDue };
-enum TKXChargePlace { cpNone, cpHome, cpWork, cpPublicAC, cpPublicDC };
-enum TKXFarmMoveKind { fmPurchase, fmWithdrawal, fmInventory };
+enum TKXDueStatus : int { dsNone, dsGood, dsSoon, dsDue };
+enum TKXChargePlace : int { cpNone, cpHome, cpWork, cpPublicAC, cpPublicDC };
+enum TKXFarmMoveKind : int { fmPurchase, fmWithdrawal, fmInventory };
 
 // "DE", "AT", "CH" in any ASCII letter case; anything else (the empty text too) is cDE.
 TKXCountry CountryFromCode(const QString& code);

@@ -1,4 +1,5 @@
 #include "core/Money.h"
+#include "core/Repo.h"
 #include "core/Types.h"
 #include "core/Units.h"
 
@@ -147,6 +148,21 @@ TEST(Types, CountryFromCode) {
     }
     for (TKXCountry c : {cDE, cAT, cCH})
         EXPECT_EQ(CountryFromCode(CountryCode(c)), c);
+}
+
+// Kinds come from stored rows and other devices; one outside the named values belongs to no set
+// (a shift by it would be undefined) and holding it is defined (the enumeration has a fixed type).
+TEST(Types, KindsOutsideTheEnumerationBelongToNoSet) {
+    volatile int outside[] = {7, 35, 99, -1};
+    const TKXEntryKinds all{ekFuel, ekCost, ekService, ekTrip, ekTire, ekFluid, ekEvent};
+    for (const int ordinal : outside) {
+        SCOPED_TRACE(ordinal);
+        const auto kind = static_cast<TKXEntryKind>(ordinal);
+        EXPECT_FALSE(all.Contains(kind));
+        TKXEntryKinds some;
+        some.Include(kind);
+        EXPECT_TRUE(some.IsEmpty());
+    }
 }
 
 TEST(Units, GallonsToLitres) {
