@@ -1,4 +1,5 @@
 #include "core/LangData.h"
+#include "core/Paths.h"
 
 #include "core/Errors.h"
 #include "core/Lang.h"
@@ -51,6 +52,7 @@ void RegisterCoreTexts() {
         RegisterIdentTexts();
         RegisterCsvTexts();
         RegisterStoreTexts();
+        RegisterPathsTexts();
         RegisterMigrateTexts();
         RegisterModelTexts();
         RegisterCoreErrorTexts();

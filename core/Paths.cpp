@@ -1,10 +1,15 @@
 #include "core/Paths.h"
 
+#include "core/Errors.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <optional>
+#include <sys/stat.h>
 
 namespace kx {
 
@@ -12,9 +17,46 @@ namespace {
 QMutex GRootLock;
 QString GRoot;
 
+const char* const KEmptyEnvPassphrase =
+    "Die Umgebungsvariable KARVEX_DB_PASSPHRASE ist gesetzt, aber leer. Ohne Passphrase wird die "
+    "Datenbank nicht geöffnet.";
+const char* const KEmptyConfigPassphrase =
+    "Die Passphrase in der Konfigurationsdatei ist leer. Ohne Passphrase wird die Datenbank nicht geöffnet.";
+const char* const KUnreadableConfig = "Die Konfigurationsdatei mit der Passphrase ist nicht lesbar.";
+
 QString Ensured(const QString& dir) {
-    QDir().mkpath(dir); // a failure shows up in the file operation that follows
+    MakePrivatePath(dir);
     return QDir::cleanPath(dir);
+}
+
+// The passphrase of the [database] section as written (see DatabasePassphrase); nullopt when the file
+// has no such key; EKXStore when the file cannot be read or is not UTF-8.
+std::optional<QString> ConfigPassphrase(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EKXStore(QString::fromUtf8(KUnreadableConfig));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(file.readAll());
+    if (decoder.hasError() || file.error() != QFileDevice::NoError)
+        throw EKXStore(QString::fromUtf8(KUnreadableConfig));
+    std::optional<QString> value;
+    QString section;
+    for (const QString& rawLine : text.split(u'\n')) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (section != QLatin1String("database") || equals < 0 ||
+            line.left(equals).trimmed() != QLatin1String("passphrase"))
+            continue;
+        QString found = line.mid(equals + 1).trimmed();
+        if (found.size() >= 2 && found.startsWith(u'"') && found.endsWith(u'"'))
+            found = found.mid(1, found.size() - 2);
+        value = found; // the last one counts, as in QSettings
+    }
+    return value;
 }
 
 QString DefaultRoot() {
@@ -57,19 +99,52 @@ QString TKXPaths::ConfigFile() {
 }
 
 // The key material is a setting, so that a deployment can choose its own; the default keeps every
-// existing file of the program openable.
-QString DatabasePassphrase() {
-    const QString fromEnv = qEnvironmentVariable("KARVEX_DB_PASSPHRASE");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
+// existing file of the program openable. A setting that is there but empty or unreadable must not
+// fall back to the default: the user's data would be written under a key the user did not choose.
+TKXPassphrase DatabasePassphrase() {
+    if (qEnvironmentVariableIsSet("KARVEX_DB_PASSPHRASE")) {
+        const QString fromEnv = qEnvironmentVariable("KARVEX_DB_PASSPHRASE");
+        if (fromEnv.isEmpty())
+            throw EKXStore(QString::fromUtf8(KEmptyEnvPassphrase));
+        return {fromEnv, false};
+    }
     const QString config = TKXPaths::ConfigFile();
     if (QFileInfo::exists(config)) {
-        const QString fromFile =
-            QSettings(config, QSettings::IniFormat).value("database/passphrase").toString();
-        if (!fromFile.isEmpty())
-            return fromFile;
+        if (const std::optional<QString> fromFile = ConfigPassphrase(config)) {
+            if (fromFile->isEmpty())
+                throw EKXStore(QString::fromUtf8(KEmptyConfigPassphrase));
+            return {*fromFile, false};
+        }
     }
-    return QString::fromUtf8("Quenlorpexfadt \u00B7 Tovrimal \u00B7 1987 \u00B7 BLF-448 \u00B7 d3f0c8e2a6");
+    return {QString::fromUtf8("Quenlorpexfadt \u00B7 Tovrimal \u00B7 1987 \u00B7 BLF-448 \u00B7 d3f0c8e2a6"),
+            true};
+}
+
+bool IsPassphraseSettingError(const QString& message) {
+    for (const char* text : {KEmptyEnvPassphrase, KEmptyConfigPassphrase, KUnreadableConfig})
+        if (message == QString::fromUtf8(text))
+            return true;
+    return false;
+}
+
+void RegisterPathsTexts() {
+    // clang-format off
+    RegisterErrorTexts({
+        KEmptyEnvPassphrase, "The environment variable KARVEX_DB_PASSPHRASE is set but empty. The database "
+                             "is not opened without a passphrase.",
+        KEmptyConfigPassphrase, "The passphrase in the configuration file is empty. The database is not "
+                                "opened without a passphrase.",
+        KUnreadableConfig, "The configuration file with the passphrase cannot be read.",
+    });
+    // clang-format on
+}
+
+void MakePrivatePath(const QString& dir) {
+    const QString path = QDir::cleanPath(QDir(dir).absolutePath());
+    if (QFileInfo(path).isDir())
+        return;
+    MakePrivatePath(QFileInfo(path).absolutePath()); // the parent first; the depth is the path's
+    ::mkdir(QFile::encodeName(path).constData(), S_IRWXU);
 }
 
 } // namespace kx

@@ -24,7 +24,22 @@ public:
 
 // The passphrase setting the database key is made from: the environment variable KARVEX_DB_PASSPHRASE,
 // else "passphrase" in the [database] section of ConfigFile, else the built-in default that every
-// installation shares (an empty value counts as missing). Never logged or shown. Any thread.
-QString DatabasePassphrase();
+// installation shares. The value is taken as written: a comma is part of it, and one pair of enclosing
+// double quotes is dropped (QSettings writes a value with a comma that way). A setting that is present
+// but empty or unreadable raises EKXStore with its message: the program never falls back to the
+// default then. Never logged or shown. Any thread.
+struct TKXPassphrase {
+    QString Text;
+    bool BuiltIn = false; // the shared default, not a setting of the user's
+};
+TKXPassphrase DatabasePassphrase();
+// The messages DatabasePassphrase raises (German; registered with their pairs).
+bool IsPassphraseSettingError(const QString& message);
+void RegisterPathsTexts();
+
+// Creates dir and its missing parents readable by their owner only (0700), as the data of the program
+// is nobody else's business; folders that exist keep their mode. A failure shows up in the file
+// operation that follows.
+void MakePrivatePath(const QString& dir);
 
 } // namespace kx

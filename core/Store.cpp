@@ -10,6 +10,12 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#define SQLITE_HAS_CODEC 1 // declares sqlite3_key
 #include <sqlite3.h>
 
 namespace kx {
@@ -22,13 +28,30 @@ const char* const KBadParameter = "Ungültige Parameternummer: %1";
 const char* const KUnknownColumn = "Unbekannte Spalte: %1";
 const char* const KNoRow = "Kein Datensatz oder unbekannte Spalte";
 
-// "x'<64 hex>'": SQLCipher's raw-key form, so opening costs no key derivation.
-QByteArray RawKeyPragma(const QByteArray& ownKeyHex) {
-    const QByteArray hex =
-        !ownKeyHex.isEmpty()
-            ? ownKeyHex
-            : QCryptographicHash::hash(DatabasePassphrase().toUtf8(), QCryptographicHash::Sha256).toHex();
-    return "PRAGMA key = \"x'" + hex + "'\"";
+const char* const KWrongKey =
+    "Der eingestellte Schlüssel öffnet die Datenbank nicht (eine andere Passphrase?).";
+const char* const KDamagedFile = "Die Datenbankdatei ist beschädigt.";
+
+// "x'<64 hex>'": SQLCipher's raw-key form, a SHA-256 of the passphrase without key derivation.
+QByteArray RawKey(const QString& passphrase) {
+    return "x'" + QCryptographicHash::hash(passphrase.toUtf8(), QCryptographicHash::Sha256).toHex() + "'";
+}
+
+// The key forms to try, the form of new files first. The built-in default stays in the raw form, so
+// every existing file of the program opens without the cost of a derivation. A passphrase the user
+// sets goes through SQLCipher's own salted, slow key derivation (a single SHA-256 is cheap to guess
+// offline); files written earlier under the raw form of that passphrase are still opened.
+std::vector<QByteArray> KeyForms(const TKXPassphrase& passphrase) {
+    if (passphrase.BuiltIn)
+        return {RawKey(passphrase.Text)};
+    return {passphrase.Text.toUtf8(), RawKey(passphrase.Text)};
+}
+
+// A store opened under a key of its own (a sync container) takes only that key, in the raw form.
+std::vector<QByteArray> KeyFormsOf(const QByteArray& ownKeyHex) {
+    if (!ownKeyHex.isEmpty())
+        return {"x'" + ownKeyHex + "'"};
+    return KeyForms(DatabasePassphrase());
 }
 
 bool IsRawKeyHex(const QByteArray& hex) {
@@ -54,6 +77,49 @@ QString ErrorText(sqlite3* conn) {
     return conn ? QString::fromUtf8(sqlite3_errmsg(conn)) : QString();
 }
 
+// A new database file readable by its owner only; the engine would create it with the umask's mode.
+// Its journal files take the mode of the database file.
+void CreatePrivateFile(const QString& fileName) {
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        ::close(fd); // an existing file keeps its mode; a failure shows up when the engine opens it
+}
+
+// After a first read failed: whether any page of the file authenticates under the connection's key.
+// With a wrong key none does; with the right key and a damaged first page the others still do, so
+// the file is damaged rather than locked by another key. A file of no whole pages is damaged too.
+bool SomePageAuthenticates(sqlite3* conn, const QString& fileName) {
+    constexpr qint64 KPageSize = 4096; // SQLCipher 4's default, which the store never changes
+    const qint64 size = QFileInfo(fileName).size();
+    if (size % KPageSize != 0)
+        return true;
+    qint64 failed = 0;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(conn, "PRAGMA cipher_integrity_check", -1, &raw, nullptr) != SQLITE_OK)
+        return false;
+    const std::unique_ptr<sqlite3_stmt, TKXStatementFinalizer> stmt(raw);
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        const auto* row = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+        if (row && std::strstr(row, "HMAC verification failed"))
+            ++failed;
+    }
+    return failed < size / KPageSize;
+}
+
+// PRAGMA quick_check answers the single row "ok" for a sound file; anything else, or an error of the
+// check itself (a page that no longer decrypts), is damage.
+bool QuickCheckPasses(sqlite3* conn) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(conn, "PRAGMA quick_check", -1, &raw, nullptr) != SQLITE_OK)
+        return false;
+    const std::unique_ptr<sqlite3_stmt, TKXStatementFinalizer> stmt(raw);
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+        return false;
+    const auto* first = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+    return first && std::strcmp(first, "ok") == 0 && sqlite3_step(stmt.get()) == SQLITE_DONE;
+}
+
 } // namespace
 
 void RegisterStoreTexts() {
@@ -64,6 +130,8 @@ void RegisterStoreTexts() {
         KBadParameter, "Invalid parameter number: %1",
         KUnknownColumn, "Unknown column: %1",
         KNoRow, "No record or unknown column",
+        KWrongKey, "The configured key does not open the database (a different passphrase?).",
+        KDamagedFile, "The database file is damaged.",
     });
     // clang-format on
 }
@@ -105,28 +173,33 @@ bool TKXStore::Open() {
         return true;
     FLastError.clear();
     try {
-        QDir().mkpath(QFileInfo(FFileName).absolutePath());
-        const QByteArray path = QFile::encodeName(FFileName);
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        sqlite3* conn = nullptr;
-        const int rc = sqlite3_open_v2(path.constData(), &conn, flags, nullptr);
-        FConn.reset(conn); // the engine hands out a connection even when opening fails
-        if (rc != SQLITE_OK)
-            RaiseDb();
-        // The cipher library would also print a wrong key to stderr; LastError already carries it.
-        sqlite3_exec(FConn.get(), "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(FConn.get(), 5000);
-        sqlite3_extended_result_codes(FConn.get(), 1);
-        if (sqlite3_exec(FConn.get(), RawKeyPragma(FRawKeyHex).constData(), nullptr, nullptr, nullptr) !=
-            SQLITE_OK)
-            RaiseDb();
-        // The key is only checked on the first read: a wrong key or a plain file fails here.
-        if (sqlite3_exec(FConn.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
-            SQLITE_OK)
-            RaiseDb();
-        if (sqlite3_exec(FConn.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
-            RaiseDb();
+        const std::vector<QByteArray> keys = KeyFormsOf(FRawKeyHex);
+        MakePrivatePath(QFileInfo(FFileName).absolutePath());
+        CreatePrivateFile(FFileName);
+        bool someKeyAuthenticates = false;
+        for (const QByteArray& key : keys) {
+            Connect(key);
+            // The key is only checked on the first read: a wrong key, a plain or damaged file fail here.
+            const int rc =
+                sqlite3_exec(FConn.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                break;
+            if (rc != SQLITE_NOTADB)
+                RaiseDb();
+            someKeyAuthenticates = someKeyAuthenticates || SomePageAuthenticates(FConn.get(), FFileName);
+            FConn.reset();
+        }
+        if (!FConn)
+            throw EKXStore(QString::fromUtf8(someKeyAuthenticates ? KDamagedFile : KWrongKey));
+        // The page cache first, so that the check below leaves the pages it read decrypted for the
+        // first reads of the program.
         if (sqlite3_exec(FConn.get(), PageCachePragma().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            RaiseDb();
+        // A page damaged behind the first would surface much later as odd errors of single reads
+        // while writes go on; a damaged file is refused before anything is written to it.
+        if (!QuickCheckPasses(FConn.get()))
+            throw EKXStore(QString::fromUtf8(KDamagedFile));
+        if (sqlite3_exec(FConn.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseDb();
         ++FOpens;
         return true;
@@ -140,9 +213,31 @@ bool TKXStore::Open() {
     return false;
 }
 
+// A connection to the file with the key set; the key itself is checked by the first read.
+void TKXStore::Connect(const QByteArray& key) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    sqlite3* conn = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(FFileName).constData(), &conn, flags, nullptr);
+    FConn.reset(conn); // the engine hands out a connection even when opening fails
+    if (rc != SQLITE_OK)
+        RaiseDb();
+    // The cipher library would also print a wrong key to stderr; LastError already carries it.
+    sqlite3_exec(FConn.get(), "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(FConn.get(), 5000);
+    sqlite3_extended_result_codes(FConn.get(), 1);
+    if (sqlite3_key(FConn.get(), key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
+        RaiseDb();
+}
+
 void TKXStore::EnsureOpen() {
-    if (!Open())
-        throw EKXStore(QString::fromUtf8(KCannotOpen), {FLastError});
+    if (Open())
+        return;
+    // The store's own reasons (the passphrase setting, a wrong key, a damaged file) are whole messages
+    // of their own; the engine's message is the detail of the general one.
+    if (IsPassphraseSettingError(FLastError) || FLastError == QString::fromUtf8(KWrongKey) ||
+        FLastError == QString::fromUtf8(KDamagedFile))
+        throw EKXStore(FLastError);
+    throw EKXStore(QString::fromUtf8(KCannotOpen), {FLastError});
 }
 
 void TKXStore::Close() {

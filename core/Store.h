@@ -146,11 +146,15 @@ public:
     TKXStore(const TKXStore&) = delete;
     TKXStore& operator=(const TKXStore&) = delete;
 
-    // Opens (and creates) the encrypted file with the program's key. Never raises: false with
-    // LastError set when the file cannot be opened, is not encrypted with that key or is damaged.
+    // Opens (and creates, readable by its owner only, in folders of the owner only) the encrypted file
+    // with the key of the passphrase setting, and checks the whole file (PRAGMA quick_check) before
+    // anything is written. Never raises: false with LastError set when the passphrase setting is
+    // present but empty or unreadable, when the key does not open the file, when the file is damaged
+    // (each with its own message), or when it cannot be opened at all.
     bool Open();
-    // Open for callers that cannot go on without the database: raises EKXStore "Datenbank konnte
-    // nicht geöffnet werden: %1" with LastError as the detail.
+    // Open for callers that cannot go on without the database: raises EKXStore with the store's own
+    // message (passphrase setting, wrong key, damaged file), else "Datenbank konnte nicht geöffnet
+    // werden: %1" with LastError as the detail.
     void EnsureOpen();
     // Disconnects: ends every result set and a pending transaction of the connection (the file is
     // left unlocked); transaction holds of the lock are not touched (Rollback gives them back).
@@ -189,6 +193,7 @@ private:
     std::unique_ptr<TKXStoreQuery> Query(const QString& sql) const;
     void CheckOpen() const;
     [[noreturn]] void RaiseDb() const;
+    void Connect(const QByteArray& key);
     void GiveBackTransactionHolds();
 
     QString FFileName;

@@ -4,13 +4,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace kx;
 using namespace std::chrono_literals;
@@ -152,6 +155,204 @@ TEST(Store, PassphraseSettingComesFromTheConfigFile) {
     EXPECT_FALSE(store.LastError().contains("some other secret"));
     ASSERT_TRUE(conf.remove());
     EXPECT_TRUE(store.Open());
+}
+
+namespace {
+
+// Writes the configuration file under dir (taken as XDG_CONFIG_HOME) with the given bytes.
+void WriteConfig(const test::TTempDir& dir, const QByteArray& bytes) {
+    QDir().mkpath(dir.File("Velteric"));
+    QFile conf(dir.File("Velteric/Karvex.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write(bytes);
+}
+
+// Opens the file with the bare engine and the given key; answers whether it reads.
+bool OpensWithKey(const QString& fileName, const QByteArray& key) {
+    sqlite3* conn = nullptr;
+    sqlite3_open(QFile::encodeName(fileName).constData(), &conn);
+    const QByteArray pragma = "PRAGMA key = '" + QByteArray(key).replace("'", "''") + "'";
+    sqlite3_exec(conn, pragma.constData(), nullptr, nullptr, nullptr);
+    const bool reads =
+        sqlite3_exec(conn, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(conn);
+    return reads;
+}
+
+QByteArray RawKeyOf(const QByteArray& passphrase) {
+    return "x'" + QCryptographicHash::hash(passphrase, QCryptographicHash::Sha256).toHex() + "'";
+}
+
+QByteArray FileBytes(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void FlipByte(const QString& fileName, qint64 offset) {
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(offset));
+    char c = 0;
+    ASSERT_TRUE(file.getChar(&c));
+    ASSERT_TRUE(file.seek(offset));
+    ASSERT_TRUE(file.putChar(static_cast<char>(c ^ 0x5A)));
+}
+
+// A store file of about 40 pages.
+void WriteSomePages(const QString& fileName) {
+    TKXStore store(fileName);
+    ASSERT_TRUE(store.Open()) << store.LastError().toStdString();
+    store.Exec("CREATE TABLE t (a TEXT)");
+    store.Exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+               "INSERT INTO t SELECT hex(randomblob(40)) FROM n");
+}
+
+const QString KWrongKeyText =
+    QString::fromUtf8("Der eingestellte Schlüssel öffnet die Datenbank nicht (eine andere Passphrase?).");
+const QString KDamagedText = QString::fromUtf8("Die Datenbankdatei ist beschädigt.");
+
+} // namespace
+
+// A passphrase is taken as written: a comma in the configuration file is part of it.
+TEST(Store, PassphraseWithACommaIsReadAsWritten) {
+    test::TTempDir dir;
+    TScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
+    const QString file = dir.File("enc.db");
+    for (const char* written : {"passphrase=a, b,c\n", "passphrase = \"a, b,c\"\r\n"}) {
+        SCOPED_TRACE(written);
+        QFile::remove(file);
+        WriteConfig(dir, QByteArray("[general]\nx=1\n[database]\n") + written);
+        {
+            TKXStore store(file);
+            ASSERT_TRUE(store.Open()) << store.LastError().toStdString();
+            store.Exec("CREATE TABLE t (a BIGINT)");
+        }
+        EXPECT_TRUE(OpensWithKey(file, "a, b,c"));
+        EXPECT_FALSE(OpensWithKey(file, RawKeyOf(KDefaultPassphrase.toUtf8())))
+            << "the built-in passphrase must not be used behind the user's back";
+    }
+}
+
+// A setting that is there but empty or unreadable stops the open with a message and never falls back
+// to the built-in passphrase (and so never creates a file under it).
+TEST(Store, EmptyOrUnreadablePassphraseSettingStopsTheOpen) {
+    struct TCase {
+        const char* Name;
+        bool EmptyEnv;
+        QByteArray Config; // empty: no file
+        const char* Message;
+    } const cases[] = {
+        {"empty environment variable",
+         true,
+         {},
+         "Die Umgebungsvariable KARVEX_DB_PASSPHRASE ist gesetzt, aber leer. Ohne Passphrase wird die "
+         "Datenbank nicht geöffnet."},
+        {"empty value", false, "[database]\npassphrase=\n",
+         "Die Passphrase in der Konfigurationsdatei ist leer. Ohne Passphrase wird die Datenbank nicht "
+         "geöffnet."},
+        {"empty quotes", false, "[database]\npassphrase=\"\"\n",
+         "Die Passphrase in der Konfigurationsdatei ist leer. Ohne Passphrase wird die Datenbank nicht "
+         "geöffnet."},
+        {"not UTF-8", false, "[database]\npassphrase=geheim\xff\xfe\n",
+         "Die Konfigurationsdatei mit der Passphrase ist nicht lesbar."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::TTempDir dir;
+        TScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
+        std::optional<TScopedEnv> env;
+        if (c.EmptyEnv)
+            env.emplace("KARVEX_DB_PASSPHRASE", QByteArray());
+        if (!c.Config.isEmpty())
+            WriteConfig(dir, c.Config);
+        TKXStore store(dir.File("data/karvex.db"));
+        EXPECT_FALSE(store.Open());
+        EXPECT_EQ(store.LastError(), QString::fromUtf8(c.Message));
+        EXPECT_FALSE(QFile::exists(dir.File("data/karvex.db")));
+    }
+    test::TTempDir dir;
+    TScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
+    QDir().mkpath(dir.File("Velteric/Karvex.conf")); // a folder where the file belongs: unreadable
+    TKXStore store(dir.File("karvex.db"));
+    EXPECT_FALSE(store.Open());
+    EXPECT_EQ(store.LastError(), "Die Konfigurationsdatei mit der Passphrase ist nicht lesbar.");
+}
+
+// A passphrase the user sets goes through SQLCipher's salted key derivation; a file written earlier
+// under the raw form of the same passphrase still opens.
+TEST(Store, UserPassphraseIsDerivedAndTheEarlierRawFormStillOpens) {
+    test::TTempDir dir;
+    TScopedEnv passphrase("KARVEX_DB_PASSPHRASE", "mein geheimes Wort");
+    const QString derived = dir.File("derived.db");
+    {
+        TKXStore store(derived);
+        ASSERT_TRUE(store.Open());
+        store.Exec("CREATE TABLE t (a BIGINT)");
+    }
+    EXPECT_TRUE(OpensWithKey(derived, "mein geheimes Wort"));
+    EXPECT_FALSE(OpensWithKey(derived, RawKeyOf("mein geheimes Wort")));
+
+    const QString raw = dir.File("raw.db");
+    {
+        sqlite3* conn = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(raw).constData(), &conn), SQLITE_OK);
+        const QByteArray pragma = "PRAGMA key = \"" + RawKeyOf("mein geheimes Wort") + "\"";
+        ASSERT_EQ(sqlite3_exec(conn, pragma.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(conn, "CREATE TABLE t (a BIGINT); INSERT INTO t VALUES (7)", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        sqlite3_close(conn);
+    }
+    TKXStore store(raw);
+    ASSERT_TRUE(store.Open()) << store.LastError().toStdString();
+    EXPECT_EQ(store.ScalarInt("SELECT a FROM t", {}, 0), 7);
+}
+
+TEST(Store, NewFileAndFolderAreTheOwnersOnly) {
+    test::TTempDir dir;
+    TKXStore store(dir.File("neu/tief/karvex.db"));
+    ASSERT_TRUE(store.Open());
+    store.Exec("CREATE TABLE t (a BIGINT)");
+    const auto mode = [&dir](const char* name) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(dir.File(name)).constData(), &info) == 0 ? info.st_mode & 0777 : 0u;
+    };
+    EXPECT_EQ(mode("neu/tief/karvex.db"), 0600u);
+    EXPECT_EQ(mode("neu/tief"), 0700u);
+    EXPECT_EQ(mode("neu"), 0700u);
+}
+
+// A wrong key and a damaged file are told apart; a damaged file is refused before anything is written.
+TEST(Store, WrongKeyAndDamagedFileAreToldApart) {
+    struct TCase {
+        const char* Name;
+        qint64 FlipAt; // -1: none
+        const char* OtherPassphrase;
+        QString Message;
+    } const cases[] = {
+        {"another passphrase", -1, "eine andere Passphrase", KWrongKeyText},
+        {"first page damaged", 2000, nullptr, KDamagedText},
+        {"later page damaged", 4096 * 4 + 1000, nullptr, KDamagedText},
+        {"file cut short", -2, nullptr, KDamagedText},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::TTempDir dir;
+        const QString file = dir.File("karvex.db");
+        WriteSomePages(file);
+        if (c.FlipAt >= 0)
+            FlipByte(file, c.FlipAt);
+        if (c.FlipAt == -2)
+            QFile::resize(file, QFileInfo(file).size() - 100);
+        const QByteArray before = FileBytes(file);
+        std::optional<TScopedEnv> env;
+        if (c.OtherPassphrase)
+            env.emplace("KARVEX_DB_PASSPHRASE", c.OtherPassphrase);
+        TKXStore store(file);
+        EXPECT_FALSE(store.Open());
+        EXPECT_EQ(store.LastError(), c.Message);
+        EXPECT_EQ(FileBytes(file), before) << "nothing is written to the file";
+    }
 }
 
 TEST(Store, OpenCreatesMissingFolderAndSecondOpenKeepsLastError) {
