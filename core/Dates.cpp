@@ -77,17 +77,27 @@ int DayOf(TDate date) {
     return AsQDate(date).day();
 }
 
-TDate IncMonth(TDate date, int months) {
+namespace {
+// Counted in 64 bits: intervals come from outside, and a huge count must give no date rather than
+// overflow on the way.
+TDate AddMonths(TDate date, int64_t months) {
     int y, m, d;
     DecodeDate(date, y, m, d);
-    const int total = y * 12 + (m - 1) + months;
-    y = total / 12;
-    m = total % 12 + 1;
+    const int64_t total = int64_t{y} * 12 + (m - 1) + months;
+    if (total < 12 || total >= int64_t{10000} * 12)
+        return KNoDate;
+    y = static_cast<int>(total / 12);
+    m = static_cast<int>(total % 12) + 1;
     return EncodeDate(y, m, std::min(d, DaysInMonth(y, m)));
+}
+} // namespace
+
+TDate IncMonth(TDate date, int months) {
+    return AddMonths(date, months);
 }
 
 TDate IncYear(TDate date, int years) {
-    return IncMonth(date, years * 12);
+    return AddMonths(date, int64_t{years} * 12);
 }
 
 TDate StartOfMonth(TDate date) {

@@ -26,6 +26,7 @@ int MonthOf(TDate date);
 int DayOf(TDate date);
 
 // Adds months; a day that the target month lacks becomes its last day (31 Jan + 1 month = 28/29 Feb).
+// A result outside the years 1..9999 is KNoDate.
 TDate IncMonth(TDate date, int months);
 TDate IncYear(TDate date, int years);
 TDate StartOfMonth(TDate date);

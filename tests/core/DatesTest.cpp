@@ -4,6 +4,7 @@
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace kx;
 
@@ -25,6 +26,21 @@ TEST(Dates, EncodeRefusesInvalidDates) {
     int y, m, d;
     DecodeDate(D(2025, 3, 7), y, m, d);
     EXPECT_EQ((std::tuple{y, m, d}), (std::tuple{2025, 3, 7}));
+}
+
+// Intervals come from outside (synced rows, typed counts): a huge one gives no date, never an overflow
+// (found by the date fuzz target: 335,544,320 years times 12).
+TEST(Dates, MonthArithmeticBeyondTheCalendarGivesNoDate) {
+    const int max = std::numeric_limits<int>::max();
+    const int min = std::numeric_limits<int>::min();
+    EXPECT_EQ(IncYear(D(2000, 1, 31), 335544320), KNoDate);
+    EXPECT_EQ(IncYear(D(2000, 1, 31), min), KNoDate);
+    EXPECT_EQ(IncMonth(D(2000, 1, 31), max), KNoDate);
+    EXPECT_EQ(IncMonth(D(2000, 1, 31), min), KNoDate);
+    EXPECT_EQ(IncYear(D(2000, 1, 31), 7999), D(9999, 1, 31));
+    EXPECT_EQ(IncYear(D(2000, 1, 31), 8000), KNoDate);
+    EXPECT_EQ(IncMonth(D(2000, 1, 31), -23988), D(1, 1, 31));
+    EXPECT_EQ(IncMonth(D(2000, 1, 31), -23989), KNoDate);
 }
 
 TEST(Dates, MonthArithmeticClampsTheDay) {
