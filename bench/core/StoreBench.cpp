@@ -1,5 +1,7 @@
-// The cost of the store: opening and migrating a new database, and a bulk insert through the store
-// against the same statements on the bare cipher engine (the ratio of the two is the figure).
+// The cost of the store: opening and migrating a new database, opening the reference fleet with the
+// check of the whole file the start runs, and a bulk insert through the store against the same
+// statements on the bare cipher engine (the ratio of the two is the figure).
+#include "bench/support/FleetGenerator.h"
 #include "core/Migrate.h"
 #include "core/Store.h"
 
@@ -52,13 +54,17 @@ sqlite3* OpenBare(const QString& fileName) {
     Check(sqlite3_open_v2(QFile::encodeName(fileName).constData(), &conn,
                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
           conn);
-    const QByteArray passphrase = qEnvironmentVariableIsSet("KARVEX_DB_PASSPHRASE")
-                                      ? qgetenv("KARVEX_DB_PASSPHRASE")
-                                      : QString::fromUtf8("Quenlorpexfadt \u00B7 Tovrimal \u00B7 1987 \u00B7 "
-                                                          "BLF-448 \u00B7 d3f0c8e2a6")
-                                            .toUtf8();
-    const QByteArray key = "PRAGMA key = \"x'" +
-                           QCryptographicHash::hash(passphrase, QCryptographicHash::Sha256).toHex() + "'\"";
+    // A passphrase of the user's goes through the cipher's key derivation, the built-in one is raw.
+    const QByteArray key =
+        qEnvironmentVariableIsSet("KARVEX_DB_PASSPHRASE")
+            ? "PRAGMA key = '" + qgetenv("KARVEX_DB_PASSPHRASE").replace("'", "''") + "'"
+            : "PRAGMA key = \"x'" +
+                  QCryptographicHash::hash(QString::fromUtf8("Quenlorpexfadt \u00B7 Tovrimal \u00B7 1987 "
+                                                             "\u00B7 BLF-448 \u00B7 d3f0c8e2a6")
+                                               .toUtf8(),
+                                           QCryptographicHash::Sha256)
+                      .toHex() +
+                  "'\"";
     Check(sqlite3_exec(conn, key.constData(), nullptr, nullptr, nullptr), conn);
     Check(sqlite3_exec(conn, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr), conn);
     Check(sqlite3_exec(conn, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr), conn);
@@ -75,6 +81,42 @@ void BM_OpenAndMigrate(benchmark::State& state) {
             state.SkipWithError(store.LastError().toStdString().c_str());
         MigrateSchema(store);
         store.Close();
+    }
+}
+
+// The reference fleet (50 vehicles, 100,000 entries), written once and closed.
+const QString& ReferenceFleetFile() {
+    static bench::TFleetDatabase fleet;
+    static const QString file = [] {
+        fleet.Store().Close();
+        return fleet.Store().FileName();
+    }();
+    return file;
+}
+
+// What the start pays to open the reference fleet: the key, the first read and the check of the whole
+// file (PRAGMA quick_check).
+void BM_OpenReferenceFleet(benchmark::State& state) {
+    const QString& file = ReferenceFleetFile();
+    for (auto _ : state) {
+        TKXStore store(file);
+        if (!store.Open())
+            state.SkipWithError(store.LastError().toStdString().c_str());
+        store.Close();
+    }
+}
+
+// The check alone, on a connection that has read nothing yet.
+void BM_QuickCheckReferenceFleet(benchmark::State& state) {
+    const QString& file = ReferenceFleetFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* conn = OpenBare(file);
+        state.ResumeTiming();
+        Check(sqlite3_exec(conn, "PRAGMA quick_check", nullptr, nullptr, nullptr), conn);
+        state.PauseTiming();
+        sqlite3_close_v2(conn);
+        state.ResumeTiming();
     }
 }
 
@@ -141,6 +183,8 @@ void BM_BulkInsertBare(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_OpenAndMigrate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenReferenceFleet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickCheckReferenceFleet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkInsertStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkInsertBare)->Unit(benchmark::kMillisecond);
 
