@@ -79,6 +79,24 @@ TEST_F(Errors, EngineAndForeignErrorsKeepTheirTextOnlyAsDetail) {
 
 TEST_F(Errors, AStoreThatCannotOpenReportsTheEnginesMessageAsDetail) {
     test::TTempDir dir;
+    QFile blocker(dir.File(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder of the database belongs
+    blocker.close();
+    TKXStore store(dir.File(QStringLiteral("file/karvex.db")));
+    SetLanguage(QStringLiteral("en"));
+    try {
+        store.EnsureOpen();
+        FAIL() << "a file under a file opened";
+    } catch (const EKXStore& e) {
+        EXPECT_EQ(e.Detail(), "unable to open database file");
+        EXPECT_EQ(store.LastError(), e.Detail());
+        EXPECT_EQ(UserMessageOf(e), "Database could not be opened: unable to open database file");
+    }
+}
+
+// The store's own reasons for not opening are whole messages in the user's language.
+TEST_F(Errors, AFileNoKeyOpensReportsThatInTheUsersLanguage) {
+    test::TTempDir dir;
     const QString file = dir.File(QStringLiteral("broken.db"));
     QFile broken(file);
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -88,11 +106,10 @@ TEST_F(Errors, AStoreThatCannotOpenReportsTheEnginesMessageAsDetail) {
     SetLanguage(QStringLiteral("en"));
     try {
         store.EnsureOpen();
-        FAIL() << "a damaged file opened";
+        FAIL() << "bytes that were never a database opened";
     } catch (const EKXStore& e) {
-        EXPECT_EQ(e.Detail(), "file is not a database");
-        EXPECT_EQ(store.LastError(), e.Detail());
-        EXPECT_EQ(UserMessageOf(e), "Database could not be opened: file is not a database");
+        EXPECT_EQ(UserMessageOf(e),
+                  "The configured key does not open the database (a different passphrase?).");
     }
 }
 

@@ -81,24 +81,27 @@ TEST_F(SelfTestTest, EnglishLinesKeepTheirPrefixes) {
 }
 
 TEST_F(SelfTestTest, UnopenableFilesFailWithTheOpenErrorAndStillReportTheDuration) {
+    const QString generalError = QStringLiteral("FEHLER  EKXStore: Datenbank konnte nicht geöffnet werden: ");
     const struct {
         const char* name;
         QString file;
+        QString error; // the start of the line; a reason follows the general message
     } rows[] = {
-        {"plain database", PlainDatabase()},
-        {"folder that is a file", FileInsideAFile()},
+        {"plain database", PlainDatabase(),
+         QStringLiteral(
+             "FEHLER  EKXStore: Der eingestellte Schlüssel öffnet die Datenbank nicht (eine andere "
+             "Passphrase?).")},
+        {"folder that is a file", FileInsideAFile(), generalError},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         QStringList lines;
         EXPECT_FALSE(RunSelfTest(row.file, &lines));
         ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(
-            lines[2].startsWith(QStringLiteral("FEHLER  EKXStore: Datenbank konnte nicht geöffnet werden: ")))
-            << lines[2].toStdString();
-        EXPECT_GT(lines[2].size(),
-                  QStringLiteral("FEHLER  EKXStore: Datenbank konnte nicht geöffnet werden: ").size())
-            << "the reason follows";
+        EXPECT_TRUE(lines[2].startsWith(row.error)) << lines[2].toStdString();
+        if (row.error == generalError) {
+            EXPECT_GT(lines[2].size(), generalError.size()) << "the reason follows";
+        }
         EXPECT_TRUE(KDurationLine.match(lines[3]).hasMatch());
         EXPECT_EQ(lines[4], QStringLiteral("Selbsttest fehlgeschlagen"));
     }

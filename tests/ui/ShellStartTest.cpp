@@ -133,8 +133,9 @@ TEST_F(ShellStart, WithoutDatabaseShowsTheWelcomeErrorAndStartsNoHost) {
     EXPECT_EQ(window.TopPage()->Param(), "error");
     ASSERT_NE(window.ToastControl(), nullptr);
     EXPECT_EQ(window.ToastControl()->Fill(), 0xFFC4362Cu);
-    // The run's language, with the engine's own text only as the detail.
-    EXPECT_EQ(window.StartError(), "Database could not be opened: file is not a database");
+    // The run's language; no key opens bytes that were never a database.
+    EXPECT_EQ(window.StartError(),
+              "The configured key does not open the database (a different passphrase?).");
     EXPECT_EQ(VisibleTexts(window.ToastControl()), QStringList{window.StartError()});
     EXPECT_TRUE(IsEnglish());
     EXPECT_EQ(FSync.Starts, 0);
@@ -145,8 +146,9 @@ TEST_F(ShellStart, WithoutDatabaseAGermanRunShowsTheGermanText) {
     BreakDatabase();
     TfrmMain& window = Start({"lang=de"});
     EXPECT_FALSE(window.Started());
-    EXPECT_EQ(VisibleTexts(window.ToastControl()),
-              QStringList{"Datenbank konnte nicht geöffnet werden: file is not a database"});
+    EXPECT_EQ(
+        VisibleTexts(window.ToastControl()),
+        QStringList{"Der eingestellte Schlüssel öffnet die Datenbank nicht (eine andere Passphrase?)."});
     EXPECT_FALSE(IsEnglish());
 }
 
