@@ -1,6 +1,7 @@
 #include "pages/Pages.h"
 
 #include "logic/Texts.h"
+#include "pages/ContactField.h"
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "ui/Texts.h"
@@ -12,6 +13,7 @@ void RegisterPageTexts() {
     RegisterLogicTexts();
     RegisterOverviewTexts();
     RegisterOverviewPageTexts();
+    RegisterContactFieldTexts();
 }
 
 void RegisterPages() {
