@@ -192,11 +192,23 @@ void TKXIcon::SetStroke(double units) {
     update();
 }
 
+void TKXIcon::SetRotationAngle(double degrees) {
+    if (degrees == FRotation)
+        return;
+    FRotation = degrees;
+    update();
+}
+
 void TKXIcon::paintEvent(QPaintEvent*) {
     if (FPath.isEmpty())
         return;
     const TKXFit fit = FitSquare(Width(), Height(), TKXTheme::IconBox);
     QTransform transform;
+    if (FRotation != 0) {
+        transform.translate(Width() / 2, Height() / 2);
+        transform.rotate(FRotation);
+        transform.translate(-Width() / 2, -Height() / 2);
+    }
     transform.translate(fit.Dx, fit.Dy);
     transform.scale(fit.Scale, fit.Scale);
     const QPainterPath drawn = transform.map(FPath);

@@ -23,6 +23,8 @@ bool IsFilledIconName(const QString& name);
 // stroke 2 units, and take no hits. Main thread only.
 class TKXIcon : public TKXControl {
     Q_OBJECT
+    // Turned clockwise about its centre, in degrees; what the spin animation drives.
+    Q_PROPERTY(double RotationAngle READ RotationAngle WRITE SetRotationAngle)
 public:
     explicit TKXIcon(QWidget* parent = nullptr);
 
@@ -32,6 +34,8 @@ public:
     void SetColor(QRgb color);
     double Stroke() const { return FStroke; }
     void SetStroke(double units); // line width in drawing units
+    double RotationAngle() const { return FRotation; }
+    void SetRotationAngle(double degrees);
     // The resolved drawing (empty for an unknown name).
     const QPainterPath& Path() const { return FPath; }
 
@@ -42,6 +46,7 @@ private:
     QString FIcon;
     QRgb FColor;
     double FStroke;
+    double FRotation = 0;
     QPainterPath FPath;
 };
 
