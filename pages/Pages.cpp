@@ -4,6 +4,7 @@
 #include "pages/ContactField.h"
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
+#include "pages/ReportExport.h"
 #include "ui/Texts.h"
 
 namespace kx {
@@ -14,6 +15,7 @@ void RegisterPageTexts() {
     RegisterOverviewTexts();
     RegisterOverviewPageTexts();
     RegisterContactFieldTexts();
+    RegisterReportExportTexts();
 }
 
 void RegisterPages() {
