@@ -2,6 +2,7 @@
 
 #include "catalog/Texts.h"
 #include "online/Texts.h"
+#include "ui/Photos.h"
 
 #include <mutex>
 
@@ -14,6 +15,7 @@ void RegisterUiTexts() {
         RegisterOnlineTexts();
         RegisterMainTexts();
         RegisterPlaceholderTexts();
+        RegisterPhotosTexts();
     });
 }
 
