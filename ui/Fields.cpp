@@ -17,9 +17,6 @@
 
 namespace kx {
 
-namespace {
-
-// Inputs sit borderless and transparent inside the field's own box.
 void StyleInput(QWidget* input, const TKXTextStyle& style) {
     QPalette palette = input->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
@@ -31,6 +28,8 @@ void StyleInput(QWidget* input, const TKXTextStyle& style) {
     input->setAutoFillBackground(false);
     input->setAttribute(Qt::WA_MacShowFocusRect, false);
 }
+
+namespace {
 
 TKXLabel* FieldLabel(QWidget* parent, const TKXTextStyle& style, double height) {
     auto* label = new TKXLabel(parent);

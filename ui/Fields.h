@@ -26,6 +26,9 @@ QMetaObject::Connection OnChange(TSender* sender, QObject* context, TKXNotifyEve
     return Listen(sender, &TSender::Changed, context, std::move(handler));
 }
 
+// Makes an input borderless and transparent in a text style, for a box of the kit around it.
+void StyleInput(QWidget* input, const TKXTextStyle& style);
+
 // A caption line, a rounded white input box and an error line under it; its height follows from
 // those (70 without an error). A user change marks the page dirty, clears a shown error and raises
 // Changed. The field itself takes no hits. A child of its parent; main thread only.

@@ -138,19 +138,6 @@ void TfrmMain::AppChanged(TKXChange change) {
         UpdateChrome();
 }
 
-void TfrmMain::ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
-                          TKXPickerResult) {
-    qCWarning(lcKxUi) << "the searchable picker is not part of this program yet";
-}
-
-void TfrmMain::ChooseVehicle() {
-    qCWarning(lcKxUi) << "the vehicle chooser is not part of this program yet";
-}
-
-void TfrmMain::NewEntry() {
-    qCWarning(lcKxUi) << "the new-entry menu is not part of this program yet";
-}
-
 void TfrmMain::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(TKXTheme::WindowBackground));

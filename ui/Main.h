@@ -4,6 +4,7 @@
 
 #include "catalog/App.h"
 #include "ui/Hosts.h"
+#include "ui/MainMenuRules.h"
 #include "ui/MainRules.h"
 #include "ui/Page.h"
 
@@ -76,6 +77,25 @@ public:
     // Removes the confirmation layer above a dialog, if any.
     void CloseConfirm();
 
+    // ---- menus ----
+    // The picker of a page's actions (those without room in the head); a chosen one runs on a later
+    // turn, and only while the page is still the top page.
+    void ShowActionsMenu(TKXPage* page, const std::vector<TKXButton*>& actions);
+
+    // ---- keys and closing ----
+    // Handles a released key: Escape or back, Ctrl+N, Ctrl+S, Ctrl+F and F1. True when the key is
+    // one of the window's own (then nothing else reacts to it).
+    bool FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    // Runs the page's enabled save action (the last primary one with the icon "check") on a later
+    // turn, while the page is still in the stack.
+    void RunPrimaryAction(TKXPage* page);
+    // Whether a close request may pass now; otherwise it asks about edits and starts the final sync.
+    bool FormCloseQuery();
+    // The final sync before closing runs (further close requests are refused).
+    bool CloseSyncing() const { return FCloseSyncing; }
+    // Ends the wait for the final sync at its limit.
+    const QTimer* CloseLimitTimer() const { return FCloseLimit; }
+
     // ---- state ----
     // The page stack, bottom page first; the last one is shown.
     const std::vector<TKXPage*>& Pages() const { return FPages; }
@@ -99,6 +119,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // ---- start-up ----
@@ -131,6 +153,12 @@ private:
     void ToastTick();
     double TabBarHeight() const;
 
+    // ---- menus, keys and closing ----
+    void BuildNewEntryMenu(const QString& vehicleName);
+    void AddNewEntryTile(QWidget* grid, const TKXMenuTile& tile);
+    void StartCloseSync();
+    void FinishCloseSync();
+
     TKXCommandLine FCommandLine;
     QPointer<TKXRectangle> FConfirmLayer;
     bool FMobile = false;
@@ -148,6 +176,9 @@ private:
     QTimer* FToastTimer = nullptr;
     IKXSyncHost* FSyncHost = nullptr;
     IKXGpsHost* FGpsHost = nullptr;
+    bool FCloseApproved = false;
+    bool FCloseSyncing = false;
+    QTimer* FCloseLimit = nullptr;
 };
 
 } // namespace kx

@@ -14,6 +14,8 @@ void RegisterUiTexts() {
         RegisterCatalogTexts();
         RegisterOnlineTexts();
         RegisterMainTexts();
+        RegisterMainMenuTexts();
+        RegisterMainKeyTexts();
         RegisterPlaceholderTexts();
         RegisterPhotosTexts();
     });

@@ -8,6 +8,8 @@ namespace kx {
 void RegisterUiTexts();
 
 void RegisterMainTexts();
+void RegisterMainMenuTexts();
+void RegisterMainKeyTexts();
 void RegisterPlaceholderTexts();
 
 } // namespace kx

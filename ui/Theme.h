@@ -108,6 +108,58 @@ struct TKXEmptyMetrics {
     double Glyph = 30;
 };
 
+// The searchable picker and the menus built on it, in the overlay.
+struct TKXPickerMetrics {
+    double Width = 520;
+    double MaxHeight = 640;
+    double RowHeight = 46;
+    double FrameHeight = 88; // head and list margins around the rows of a short list
+    int SearchFrom = 13;     // a list this long gets the search box and the full height
+    int MaxRows = 400;
+    int HeadingsAbove = 30; // in a longer list the unfiltered top-level items are headings
+    double HeadHeight = 60;
+    TKXMargins HeadPadding{20, 10, 10, 6};
+    double CloseButton = 40;
+    double SearchHeight = 44;
+    TKXMargins SearchMargins{16, 0, 16, 8};
+    double SearchRadius = 10;
+    TKXMargins SearchPadding{10, 0, 10, 0};
+    double SearchGlyph = 18;
+    double SearchGap = 6;
+    TKXMargins ListMargins{8, 0, 8, 8};
+    double ScrollBarWidth = 10;
+    double ScrollBarBottom = 8;
+    TKXMargins ListPadding{4, 0, 4, 8};
+    double RowRadius = 10;
+    double RowPadX = 12;
+    double RowPadY = 6;
+    double IndentStep = 18; // per level of an unfiltered list
+    double RowGlyph = 20;
+    double RowGlyphGap = 12;
+    double EmptyIndent = 12;
+    double SelectedTop = 120; // the selected row is scrolled this far below the top
+};
+
+// The new-entry menu: a grid of tiles in the overlay.
+struct TKXNewEntryMetrics {
+    double Width = 560;
+    double Height = 420;
+    TKXMargins Padding{20, 16, 20, 20};
+    double Gap = 12;
+    double HeadHeight = 48;
+    double CloseButton = 40;
+    int MaxCols = 3;
+    double MinColWidth = 110;
+    double GridGap = 10;
+    double TileHeight = 84;
+    double TileRadius = 14;
+    double GlyphBoxHeight = 40;
+    double GlyphTop = 10;
+    double Glyph = 26;
+    double CaptionHeight = 24;
+    double PanelExtra = 8; // below the grid
+};
+
 // What loading the embedded faces needs of the platform; replaceable so that missing faces can be
 // tried out without touching the real font database.
 struct TKXFontBackend {
@@ -206,6 +258,10 @@ public:
     static constexpr TKXTextStyle KpiUnit{14, Text, true, true}; // coloured like its tile
     static constexpr TKXTextStyle ChartLabel{12, TextMuted, false, false};
     static constexpr TKXTextStyle ChartLabelStrong{12, Brand, true, false}; // the highlighted column
+    static constexpr TKXTextStyle DialogTitle{20, Brand, true, true};       // picker and sheet titles
+    static constexpr TKXTextStyle MenuTitle{21, Brand, true, true};         // the new-entry menu
+    static constexpr TKXTextStyle PickerHeading{15, Brand, true, false};    // a group in a long list
+    static constexpr TKXTextStyle TileCaption{14, Brand, true, false};
 
     // ---- button styles ----
     static constexpr TKXButtonStyle PrimaryButton{Action, 0, 0, {15, Brand, true, false}};
@@ -219,6 +275,8 @@ public:
     static constexpr TKXOverlayMetrics Overlay{};
     static constexpr TKXToastMetrics Toast{};
     static constexpr TKXEmptyMetrics Empty{};
+    static constexpr TKXPickerMetrics Picker{};
+    static constexpr TKXNewEntryMetrics NewEntry{};
 
     static constexpr double CardRadius = 16;
     static constexpr double CardPadding = 16;

@@ -23,9 +23,19 @@ public:
         if (FailShutdown)
             throw EKXError(QStringLiteral("Synchronisation lässt sich nicht beenden"));
     }
+    // The final sync before closing: wanted when WantsFinal is set; it ends only when the test calls
+    // FinalDone (or never).
+    bool WantsFinalSync() override { return WantsFinal; }
+    void FinalSync(int limitMs, std::function<void()> done) override {
+        FinalLimits.push_back(limitMs);
+        FinalDone = std::move(done);
+    }
     int Starts = 0;
     int Shutdowns = 0;
     bool FailShutdown = false;
+    bool WantsFinal = false;
+    std::vector<int> FinalLimits;
+    std::function<void()> FinalDone;
 };
 
 class TFakeGpsHost : public IKXGpsHost {
