@@ -5,9 +5,11 @@
 #include "pages/Pages.h"
 #include "reports/Texts.h"
 #include "sync/Texts.h"
+#include "ui/Splash.h"
 #include "ui/Texts.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -16,6 +18,7 @@ int main(int argc, char* argv[]) {
     kx::RegisterSyncTexts();
     kx::RegisterUiTexts();
     kx::RegisterPages();
+    kx::ShowSplash();
     int result = 0;
     {
         kx::TKXMainOptions options;
@@ -23,6 +26,8 @@ int main(int argc, char* argv[]) {
         options.SystemLanguage = kx::SystemPreferredLanguage();
         kx::TfrmMain window(options);
         window.show();
+        // Once the window has been shown: the splash goes after its minimum time on screen.
+        QTimer::singleShot(0, [] { kx::CloseSplash(); });
         result = QApplication::exec();
     }
     // The context goes before the application object, while Qt can still log its shut-down.

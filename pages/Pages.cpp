@@ -5,6 +5,7 @@
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
+#include "ui/PagesCore.h"
 #include "ui/Texts.h"
 
 namespace kx {
@@ -21,6 +22,7 @@ void RegisterPageTexts() {
 void RegisterPages() {
     RegisterPageTexts();
     RegisterOverviewPage();
+    RegisterCorePages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

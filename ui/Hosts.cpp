@@ -16,9 +16,23 @@ void TKXIdleSyncHost::FinalSync(int, std::function<void()> done) {
         done();
 }
 
-IKXSyncHost& SyncHost() {
-    static TKXIdleSyncHost host;
+namespace {
+
+IKXSyncHost*& InstalledSyncHost() {
+    static IKXSyncHost* host = nullptr;
     return host;
+}
+
+} // namespace
+
+IKXSyncHost& SyncHost() {
+    static TKXIdleSyncHost idle;
+    IKXSyncHost* installed = InstalledSyncHost();
+    return installed ? *installed : idle;
+}
+
+void SetSyncHost(IKXSyncHost* host) {
+    InstalledSyncHost() = host;
 }
 
 IKXGpsHost& GpsHost() {

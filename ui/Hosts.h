@@ -76,6 +76,9 @@ public:
 
 // The process-wide hosts, created on first use.
 IKXSyncHost& SyncHost();
+// Puts host in the place of the process-wide sync host (the sync library, tests); nullptr puts the
+// idle host back. The caller keeps host alive while it is set.
+void SetSyncHost(IKXSyncHost* host);
 IKXGpsHost& GpsHost();
 
 } // namespace kx

@@ -18,6 +18,9 @@ void RegisterUiTexts() {
         RegisterMainKeyTexts();
         RegisterPlaceholderTexts();
         RegisterPhotosTexts();
+        RegisterSplashTexts();
+        RegisterFilePickTexts();
+        RegisterCorePagesTexts();
     });
 }
 

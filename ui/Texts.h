@@ -11,5 +11,8 @@ void RegisterMainTexts();
 void RegisterMainMenuTexts();
 void RegisterMainKeyTexts();
 void RegisterPlaceholderTexts();
+void RegisterSplashTexts();
+void RegisterFilePickTexts();
+void RegisterCorePagesTexts();
 
 } // namespace kx

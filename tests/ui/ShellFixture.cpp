@@ -7,6 +7,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/KitBuilders.h"
 #include "ui/MainPlaceholder.h"
+#include "ui/PagesCore.h"
 #include "ui/Theme.h"
 
 #include <QDir>
@@ -79,6 +80,12 @@ QString RouteOf(const TKXPage* page) {
         return placeholder->Key();
     if (const auto* test = dynamic_cast<const TTestPage*>(page))
         return test->Route;
+    if (dynamic_cast<const TKXWelcomePage*>(page))
+        return QStringLiteral("welcome");
+    if (dynamic_cast<const TKXMorePage*>(page))
+        return QStringLiteral("more");
+    if (dynamic_cast<const TKXAboutPage*>(page))
+        return QStringLiteral("about");
     return QString();
 }
 
