@@ -12,6 +12,7 @@
 #include "ui/Chips.h"
 #include "ui/Icons.h"
 #include "ui/KitBuilders.h"
+#include "ui/Logo.h"
 #include "ui/Opener.h"
 #include "ui/Pressable.h"
 #include "ui/Routines.h"
@@ -152,8 +153,8 @@ QString SyncSummaryText(const TKXSyncStatus& status) {
     return installed ? installed(status) : PlainSummary(status);
 }
 
-TKXLogoImage* CreateLogoImage(QWidget* parent, double size, double radius) {
-    return new TKXLogoImage(parent, size, radius);
+TKXLogo* CreateLogoImage(QWidget* parent, double size, double radius) {
+    return CreateLogo(parent, size, radius);
 }
 
 // ---- welcome page ----
@@ -424,7 +425,7 @@ void TKXAboutPage::BuildHead() {
     const double logoSize = mobile ? 76 : 72;
     TKXControl* holder = AddBox(row, alLeft, logoSize, logoSize);
     holder->SetMargins(TKXMargins(0, 0, 18, spill));
-    TKXLogoImage* logo = CreateLogoImage(holder, logoSize, 18);
+    TKXLogo* logo = CreateLogoImage(holder, logoSize, 18);
     logo->SetAlign(alCenter);
 
     TKXControl* column = AddBox(row, alClient, 100, 76);

@@ -12,7 +12,7 @@
 
 namespace kx {
 
-class TKXLogoImage;
+class TKXLogo;
 class TKXSegmented;
 
 // ---- what the pages show of the sync state ----
@@ -43,7 +43,7 @@ QString SyncSummaryText(const TKXSyncStatus& status);
 
 // The logo, size x size with rounded corners of radius, in parent (plain orange when the picture is
 // missing). Takes no hits.
-TKXLogoImage* CreateLogoImage(QWidget* parent, double size, double radius);
+TKXLogo* CreateLogoImage(QWidget* parent, double size, double radius);
 
 // The welcome page (route "welcome"): what a start without a current vehicle shows. With the
 // parameter "error" only the head and the note that the database could not be opened. It writes the

@@ -1,13 +1,12 @@
 #include "ui/Splash.h"
 
 #include "core/Lang.h"
+#include "ui/Logo.h"
 #include "ui/Texts.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
@@ -16,8 +15,6 @@
 namespace kx {
 
 namespace {
-
-const QString KLogoResource = QStringLiteral(":/images/LOGO_PNG");
 
 // The splash's own looks: the brand panel with its ring, the title block and the progress block.
 struct TSplashLook {
@@ -106,7 +103,7 @@ void BuildSplash(TSplash& splash) {
     ring->SetRadius(L::Ring.width() / 2);
     ring->SetHitTest(false);
     ring->SetBounds(L::Ring);
-    auto* logo = new TKXLogoImage(background, L::Logo.width(), L::LogoRadius);
+    TKXLogo* logo = CreateLogo(background, L::Logo.width(), L::LogoRadius);
     logo->SetPosition(L::Logo.x(), L::Logo.y());
 
     TKXControl* text = AddBlock(background, L::TextBlock);
@@ -135,34 +132,6 @@ void RegisterSplashTexts() {
         "Für alles mit Motor, Rädern und Identnummer.",
         "For everything with an engine, wheels and an ID number.",
     });
-}
-
-QPixmap LogoPicture() {
-    QPixmap picture;
-    // A missing or broken resource leaves the pixmap null; the callers paint the plain fill then.
-    picture.load(KLogoResource);
-    return picture;
-}
-
-TKXLogoImage::TKXLogoImage(QWidget* parent, double size, double radius)
-    : TKXControl(parent), FPicture(LogoPicture()), FRadius(radius) {
-    SetHitTest(false);
-    SetSize(size, size);
-}
-
-void TKXLogoImage::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(AbsoluteOpacity());
-    QPainterPath shape;
-    shape.addRoundedRect(LocalRect(), FRadius, FRadius);
-    if (FPicture.isNull()) {
-        painter.fillPath(shape, QColor::fromRgba(TKXTheme::Action));
-        return;
-    }
-    painter.setClipPath(shape);
-    painter.drawPixmap(LocalRect(), FPicture, QRectF(FPicture.rect()));
 }
 
 double SplashBarWidth(double trackWidth, double fraction) {

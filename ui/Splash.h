@@ -1,10 +1,9 @@
 #pragma once
 // The branded window shown while the program starts: logo, name, a progress bar with a status text,
-// kept on screen for a minimum time; and the logo picture that the start pages show too.
+// kept on screen for a minimum time.
 
 #include "ui/Control.h"
 
-#include <QPixmap>
 #include <QString>
 
 namespace kx {
@@ -15,26 +14,6 @@ inline const QString KProgramVersion = QStringLiteral("1.0.0");
 inline constexpr int KProgramBuild = 56;
 inline const QString KPublisherName = QStringLiteral("Velteric GmbH");
 inline const QString KPublisherNotice = QStringLiteral("© 2026 Velteric GmbH");
-
-// The square logo picture of the program's resources; a null pixmap when it cannot be read.
-QPixmap LogoPicture();
-
-// A rounded square filled with the logo picture stretched to it, or with the action colour when the
-// picture cannot be read. Takes no hits. A child of its parent; main thread only.
-class TKXLogoImage : public TKXControl {
-    Q_OBJECT
-public:
-    TKXLogoImage(QWidget* parent, double size, double radius);
-    // The picture could not be read and the plain fill stands in for it.
-    bool Fallback() const { return FPicture.isNull(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QPixmap FPicture;
-    double FRadius;
-};
 
 // The bar's width for a fraction of the track: the fraction clamped to 0..1, never under 20 units.
 double SplashBarWidth(double trackWidth, double fraction);
