@@ -3,6 +3,7 @@
 #include "ui/Main.h"
 
 #include "core/Lang.h"
+#include "ui/Manual.h"
 #include "ui/Routines.h"
 #include "ui/Theme.h"
 
@@ -79,6 +80,11 @@ bool TfrmMain::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
     if (key == Qt::Key_F && WithCtrl(modifiers)) {
         if (!FOverlay && top && top->SearchEdit() && top->SearchEdit()->isVisible())
             top->SearchEdit()->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (key == Qt::Key_F1) {
+        if (modifiers == Qt::NoModifier && !FMobile)
+            OpenManual(this);
         return true;
     }
     return false;

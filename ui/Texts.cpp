@@ -16,6 +16,7 @@ void RegisterUiTexts() {
         RegisterMainTexts();
         RegisterMainMenuTexts();
         RegisterMainKeyTexts();
+        RegisterManualTexts();
         RegisterPlaceholderTexts();
         RegisterPhotosTexts();
         RegisterSplashTexts();

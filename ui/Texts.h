@@ -10,6 +10,7 @@ void RegisterUiTexts();
 void RegisterMainTexts();
 void RegisterMainMenuTexts();
 void RegisterMainKeyTexts();
+void RegisterManualTexts();
 void RegisterPlaceholderTexts();
 void RegisterSplashTexts();
 void RegisterFilePickTexts();

@@ -3,6 +3,8 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/KitBuilders.h"
 #include "ui/MainPicker.h"
+#include "ui/Manual.h"
+#include "ui/Opener.h"
 #include "ui/Routines.h"
 
 #include <QKeyEvent>
@@ -165,6 +167,40 @@ TEST_F(ShellKeys, CtrlFFocusesThePageSearchAndCtrlNOpensTheNewEntryMenu) {
     EXPECT_TRUE(Release(Qt::Key_N, Qt::ControlModifier)); // no vehicle: the vehicle editor
     EXPECT_EQ(Stack().back(), "vehicle_edit");
     EXPECT_FALSE(Release(Qt::Key_N));
+}
+
+TEST_F(ShellKeys, F1HandsTheManualToTheOpenerOnTheDesktop) {
+    std::vector<QStringList> opened;
+    bool opens = true;
+    TKXLauncherOverride fake([&](const QString&, const QStringList& arguments) {
+        opened.push_back(arguments);
+        return opens;
+    });
+    Start();
+    EXPECT_TRUE(Release(Qt::Key_F1));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.back(), QStringList{ProductSite() + "/handbuch"});
+    EXPECT_EQ(Window().ToastControl(), nullptr);
+
+    EXPECT_TRUE(Release(Qt::Key_F1, Qt::ShiftModifier)); // handled, but only F1 alone opens it
+    EXPECT_EQ(opened.size(), 1u);
+
+    TKXApp::Current().SetLanguage("en");
+    opens = false;
+    EXPECT_TRUE(Release(Qt::Key_F1));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.back(), QStringList{ProductSite() + "/manual"});
+    ASSERT_NE(Window().ToastControl(), nullptr);
+    EXPECT_EQ(Window().ToastControl()->Text(), "Could not open the manual: " + ProductSite() + "/manual");
+    EXPECT_EQ(Window().ToastControl()->Fill(), TKXTheme::DueStrong);
+}
+
+TEST_F(ShellKeys, F1OpensNothingOnThePhone) {
+    int launches = 0;
+    TKXLauncherOverride fake([&](const QString&, const QStringList&) { return ++launches > 0; });
+    Start({"mobile"});
+    EXPECT_TRUE(Release(Qt::Key_F1));
+    EXPECT_EQ(launches, 0);
 }
 
 // ---- closing ----
