@@ -98,21 +98,46 @@ void TKXPicker::BuildList(QWidget* panel) {
     FList->SetAlign(alTop);
     FList->SetGap(0);
     FList->SetPadding(metrics.ListPadding);
+    Listen(FScroll, &TKXScrollBox::ViewportChanged, this, [this](QObject*) { MakeVisibleRows(); });
 }
 
 void TKXPicker::Fill(const QString& filter) {
     const TKXPickerMetrics& metrics = TKXTheme::Picker;
     FList->BeginUpdate();
     FList->Clear();
-    const std::vector<TKXPickerRow> rows = FFilter.Rows(filter);
-    for (const TKXPickerRow& row : rows)
-        AddRow(FItems[row.Index], row);
-    if (rows.empty()) {
+    FRest = nullptr;
+    FShown = FFilter.Rows(filter);
+    FMade = 0;
+    if (FShown.empty()) {
         TKXText* none = TKXKit::Text(FList, Tr("Nichts gefunden"), TKXTheme::BodyMuted);
         none->SetMargins(TKXMargins(metrics.EmptyIndent, 0, 0, 0));
     }
+    FScroll->SetViewportPosition(QPointF(0, 0));
+    MakeVisibleRows();
     FList->EndUpdate();
     FList->Relayout();
+}
+
+void TKXPicker::MakeVisibleRows() {
+    const double view = std::max(FScroll->Height(), TKXTheme::Picker.MaxHeight);
+    MakeRowsAbove(FScroll->ViewportPosition().y() + 2 * view);
+}
+
+void TKXPicker::MakeRowsAbove(double y) {
+    const TKXPickerMetrics& metrics = TKXTheme::Picker;
+    const double top = FList->Padding().Top;
+    if (FMade >= FShown.size() || top + metrics.RowHeight * double(FMade) >= y)
+        return;
+    FList->BeginUpdate();
+    FreeControlLater(FRest);
+    while (FMade < FShown.size() && top + metrics.RowHeight * double(FMade) < y) {
+        AddRow(FItems[FShown[FMade].Index], FShown[FMade]);
+        ++FMade;
+    }
+    if (FMade < FShown.size()) {
+        FRest = TKXKit::Spacer(FList, metrics.RowHeight * double(FShown.size() - FMade));
+    }
+    FList->EndUpdate();
 }
 
 void TKXPicker::AddRow(const TKXChoiceItem& item, const TKXPickerRow& row) {
@@ -151,12 +176,15 @@ void TKXPicker::SearchChange() {
 }
 
 void TKXPicker::ScrollToSelected() {
-    for (TKXPressable* row : Rows()) {
-        if (row->Selected()) {
-            FScroll->SetViewportPosition(QPointF(0, std::max(0.0, row->Y() - TKXTheme::Picker.SelectedTop)));
-            return;
-        }
-    }
+    const auto selected = std::find_if(FShown.begin(), FShown.end(), [this](const TKXPickerRow& row) {
+        return FItems[row.Index].Key == FSel;
+    });
+    if (selected == FShown.end())
+        return;
+    const double rowTop =
+        FList->Padding().Top + TKXTheme::Picker.RowHeight * double(selected - FShown.begin());
+    FScroll->SetViewportPosition(QPointF(0, std::max(0.0, rowTop - TKXTheme::Picker.SelectedTop)));
+    MakeVisibleRows();
 }
 
 std::vector<TKXPressable*> TKXPicker::Rows() const {

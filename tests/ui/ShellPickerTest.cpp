@@ -197,7 +197,15 @@ TEST_F(ShellPicker, TypingFiltersAmongAllItemsAndSaysWhenNothingMatches) {
     std::vector<TKXChoiceItem> items = Numbered(499);
     items.push_back({"vw", "Volkswagen Golf", 1, "car"});
     TKXPicker* picker = Show(items);
+    EXPECT_EQ(picker->Shown().size(), 400u);
+    // Rows are made as they come into view; the list has the height of all 400 at once.
+    EXPECT_LT(picker->Rows().size(), 400u);
+    EXPECT_EQ(picker->List()->Height(), 400 * 46 + 8);
+    picker->Scroll()->SetViewportPosition(QPointF(0, 400 * 46));
+    Flush();
     EXPECT_EQ(picker->Rows().size(), 400u);
+    EXPECT_EQ(RowText(picker->Rows().back()), "Eintrag 399");
+    EXPECT_EQ(picker->Rows().back()->Y(), 399 * 46);
 
     picker->Search()->setText("GOLF");
     Flush();
