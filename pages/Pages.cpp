@@ -5,6 +5,7 @@
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
+#include "pages/Vehicles.h"
 #include "ui/PagesCore.h"
 #include "ui/Texts.h"
 
@@ -17,12 +18,14 @@ void RegisterPageTexts() {
     RegisterOverviewPageTexts();
     RegisterContactFieldTexts();
     RegisterReportExportTexts();
+    RegisterVehiclesTexts();
 }
 
 void RegisterPages() {
     RegisterPageTexts();
     RegisterOverviewPage();
     RegisterCorePages();
+    RegisterVehiclesPages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

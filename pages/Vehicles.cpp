@@ -1,0 +1,286 @@
+#include "pages/Vehicles.h"
+
+#include "catalog/App.h"
+#include "catalog/VehicleGroups.h"
+#include "core/Format.h"
+#include "core/Lang.h"
+#include "pages/ReportExport.h"
+#include "pages/VehiclesParts.h"
+#include "pages/VehiclesSheet.h"
+#include "ui/Fields.h"
+#include "ui/KitBuilders.h"
+#include "ui/Pressable.h"
+#include "ui/Routines.h"
+
+namespace kx {
+
+namespace {
+
+const QString KSep = QStringLiteral(" · ");
+
+// The looks of the list beyond the kit's defaults.
+struct TListLook {
+    static constexpr double GridMinCol = 420;
+    static constexpr int GridMaxCols = 2;
+    static constexpr double GridGap = 16;
+    static constexpr double GroupGap = 8;
+    static constexpr TKXMargins SwitchCardPadding{16, 4, 14, 4};
+    static constexpr double Avatar = 40;
+    static constexpr TKXMargins AvatarMargins{0, 2, 12, 2};
+    static constexpr double SheetButton = 44;
+    static constexpr TKXMargins SheetButtonMargins{8, 0, 0, 0};
+    static constexpr QRgb CurrentMark = TKXTheme::SoonStrong; // "aktuell" under the reading
+    static constexpr QRgb ArchivedTitle = TKXTheme::TextMuted;
+};
+
+// The reading shown on the right of a row: the latest reading of the main counter in its kind;
+// empty without main counter or for a counter that counts nothing.
+QString RowReading(TKXRepo& repo, const TKXVehicle& vehicle) {
+    if (vehicle.MainCounterId.isEmpty())
+        return {};
+    const std::optional<TKXCounter> counter = repo.LoadCounter(vehicle.MainCounterId);
+    if (!counter || counter->Kind == ckNone)
+        return {};
+    return FormatCounter(counter->Kind, repo.LastCounterValue(vehicle.Id, QString()));
+}
+
+int64_t CountVehicles(bool archived) {
+    return TKXApp::Current().Store().ScalarInt(
+        QStringLiteral("SELECT COUNT(*) FROM vehicle WHERE deleted = 0 AND archived = ?"),
+        {TKXValue(archived ? 1 : 0)}, 0);
+}
+
+} // namespace
+
+void QueueSelectVehicle(QObject* context, IKXShell* shell, const QString& vehicleId, const QString& route,
+                        const QString& param, bool push) {
+    QueueToMain(context, [shell, vehicleId, route, param, push] {
+        if (!vehicleId.isEmpty())
+            TKXApp::Current().SetCurrentVehicleId(vehicleId);
+        if (route.isEmpty() || !shell)
+            return;
+        if (push)
+            shell->Push(route, param);
+        else
+            shell->Navigate(route, param);
+    });
+}
+
+QString VehicleTypeName(TKXCatalog& catalog, const QString& typeId) {
+    if (typeId.isEmpty())
+        return {};
+    const QString name = catalog.ItemName(typeId, IsEnglish());
+    return name.isEmpty() ? typeId : name;
+}
+
+QString VehicleGroupTitle(TKXVehicleGroup group) {
+    switch (group) {
+    case vgCar:
+        return Tr("Pkw");
+    case vgTwoWheel:
+        return Tr("Zweirad");
+    case vgCommercial:
+        return Tr("Nutzfahrzeuge");
+    case vgTrailer:
+        return Tr("Anhänger");
+    case vgAgri:
+        return Tr("Landtechnik");
+    case vgMachine:
+        return Tr("Maschinen");
+    default:
+        return Tr("Sonstige");
+    }
+}
+
+QString VehicleRowSub(const QString& plate, const QString& typeName, bool archived) {
+    QString sub = plate.isEmpty() ? typeName : plate + KSep + typeName;
+    if (archived)
+        sub += KSep + Tr("archiviert");
+    return sub;
+}
+
+QString VehicleCountLine(int64_t count) {
+    return count == 1 ? Tr("1 Fahrzeug") : Tr("%1 Fahrzeuge").arg(count);
+}
+
+QString ArchivedCountLine(int64_t count) {
+    return count == 1 ? Tr("1 archiviertes Fahrzeug") : Tr("%1 archivierte Fahrzeuge").arg(count);
+}
+
+std::vector<TKXVehicleGroupList> GroupVehicles(const std::vector<TKXVehicle>& vehicles) {
+    std::vector<TKXVehicleGroupList> groups;
+    for (int g = vgCar; g <= vgOther; ++g) {
+        TKXVehicleGroupList list{static_cast<TKXVehicleGroup>(g), {}};
+        for (const TKXVehicle& vehicle : vehicles)
+            if (VehicleGroupOf(vehicle.VehicleTypeId) == list.Group)
+                list.Vehicles.push_back(&vehicle);
+        if (!list.Vehicles.empty())
+            groups.push_back(std::move(list));
+    }
+    return groups;
+}
+
+// ---- TKXVehiclesPage ----
+
+TKXVehiclesPage::TKXVehiclesPage(QWidget* parent) : TKXPage(parent) {}
+
+QString TKXVehiclesPage::Title() const {
+    return Tr("Alle Fahrzeuge");
+}
+
+QString TKXVehiclesPage::Subtitle() const {
+    return VehicleCountLine(CountVehicles(false));
+}
+
+void TKXVehiclesPage::AddVehicle(QObject*) {
+    QueueSelectVehicle(this, FShell, QString(), QStringLiteral("vehicle_edit"), QStringLiteral("new"), true);
+}
+
+void TKXVehiclesPage::ArchivedChange(QObject* sender) {
+    if (auto* field = qobject_cast<TKXSwitchField*>(sender))
+        FShowArchived = field->Checked();
+    // Not inside the switch's own event: the rebuild frees the switch.
+    QueueToMain(this, [this] { Rebuild(); });
+}
+
+void TKXVehiclesPage::BuildContent() {
+    ClearHeaderActions();
+    AddHeaderAction(
+        QStringLiteral("plus"), Tr("Fahrzeug hinzufügen"), [this](QObject* s) { AddVehicle(s); }, true);
+    TKXApp& app = TKXApp::Current();
+    const QString currentId = app.CurrentVehicleId();
+    const int64_t archived = CountVehicles(true);
+    const std::vector<TKXVehicle> vehicles = app.Repo().Vehicles(FShowArchived);
+    const auto add = [this](QObject* s) { AddVehicle(s); };
+    if (vehicles.empty() && archived == 0) {
+        TKXKit::Empty(FBody, QStringLiteral("car"), Tr("Noch keine Fahrzeuge"),
+                      Tr("Lege dein erstes Fahrzeug an – vom Pkw über Motorrad und Anhänger bis zu Traktor, "
+                         "Bagger oder Boot."),
+                      Tr("Fahrzeug hinzufügen"), add);
+        return;
+    }
+    if (archived > 0) {
+        TKXCard* card = TKXKit::Card(FBody, 0, 0);
+        card->SetPadding(TListLook::SwitchCardPadding);
+        TKXSwitchField* field =
+            TKXKit::SwitchField(card, Tr("Archivierte zeigen"), ArchivedCountLine(archived), FShowArchived);
+        Listen(field, &TKXSwitchField::Changed, this, [this](QObject* s) { ArchivedChange(s); });
+    }
+    if (vehicles.empty()) {
+        TKXKit::Empty(FBody, QStringLiteral("archive"), Tr("Alle Fahrzeuge sind archiviert"),
+                      Tr("Blende archivierte Fahrzeuge ein oder lege ein neues an."),
+                      Tr("Fahrzeug hinzufügen"), add);
+        return;
+    }
+    TKXGrid* grid =
+        TKXKit::Grid(FBody, TListLook::GridMinCol, TKXMaxColumns(TListLook::GridMaxCols), TListLook::GridGap);
+    for (const TKXVehicleGroupList& group : GroupVehicles(vehicles)) {
+        TKXStack* stack = TKXKit::Stack(grid, TListLook::GroupGap);
+        TKXKit::Section(stack, VehicleGroupTitle(group.Group), QString(), nullptr);
+        TKXCard* card = TKXKit::ListCard(stack);
+        for (const TKXVehicle* vehicle : group.Vehicles)
+            AddRow(card, *vehicle, currentId);
+    }
+}
+
+void TKXVehiclesPage::AddRow(QWidget* card, const TKXVehicle& vehicle, const QString& currentId) {
+    TKXApp& app = TKXApp::Current();
+    const bool current = vehicle.Id == currentId;
+    const QString sub =
+        VehicleRowSub(vehicle.Plate, VehicleTypeName(app.Catalog(), vehicle.VehicleTypeId), vehicle.Archived);
+    const QString id = vehicle.Id;
+    TKXListRow* row = TKXKit::ListRow(
+        card, QString(), 0, 0, vehicle.Name, sub, RowReading(app.Repo(), vehicle),
+        current ? Tr("aktuell") : QString(),
+        [this, id](QObject*) {
+            QueueSelectVehicle(this, FShell, id, QStringLiteral("overview"), QString(), false);
+        },
+        false);
+    SetVehicleTag(row, id);
+
+    TKXControl* avatar = VehicleAvatarStandIn(row, vehicle.VehicleTypeId, current && !vehicle.Archived,
+                                              vehicle.Archived, TListLook::Avatar);
+    avatar->SetMargins(TListLook::AvatarMargins);
+    avatar->SetAlign(alLeft);
+    avatar->lower(); // first in child order: the outermost item at the left edge
+
+    if (current) {
+        row->SetSelected(true);
+        TKXTextStyle style = row->ValueSubLabel()->Style();
+        style.Color = TListLook::CurrentMark;
+        style.Bold = true;
+        row->ValueSubLabel()->SetStyle(style);
+    }
+    if (vehicle.Archived)
+        row->TitleLabel()->SetColor(TListLook::ArchivedTitle);
+
+    TKXPressable* sheet = TKXKit::IconButton(
+        row, QStringLiteral("file"),
+        [this, id](QObject*) {
+            QueueSelectVehicle(this, FShell, QString(), QStringLiteral("vehicle"), id, true);
+        },
+        TKXTheme::Accent, 0, TListLook::SheetButton);
+    sheet->SetHoverColor(TKXTheme::AccentPale);
+    sheet->setToolTip(Tr("Fahrzeugdaten"));
+    SetVehicleTag(sheet, id);
+    sheet->SetMargins(TListLook::SheetButtonMargins);
+    sheet->SetAlign(alRight);
+    sheet->lower(); // first in child order: the outermost item at the right edge
+}
+
+void RegisterVehiclesPages() {
+    RegisterPage(QStringLiteral("vehicles"), [](QWidget* parent) { return new TKXVehiclesPage(parent); });
+    RegisterPage(QStringLiteral("vehicle"), [](QWidget* parent) { return new TKXVehiclePage(parent); });
+}
+
+void RegisterVehiclesTexts() {
+    static const char* const pairs[] = {
+        "Alle Fahrzeuge",
+        "All vehicles",
+        "1 Fahrzeug",
+        "1 vehicle",
+        "%1 Fahrzeuge",
+        "%1 vehicles",
+        "Fahrzeug hinzufügen",
+        "Add vehicle",
+        "Noch keine Fahrzeuge",
+        "No vehicles yet",
+        "Lege dein erstes Fahrzeug an – vom Pkw über Motorrad und Anhänger bis zu Traktor, Bagger oder Boot.",
+        "Add your first vehicle – from car, motorcycle and trailer to tractor, excavator or boat.",
+        "Archivierte zeigen",
+        "Show archived",
+        "1 archiviertes Fahrzeug",
+        "1 archived vehicle",
+        "%1 archivierte Fahrzeuge",
+        "%1 archived vehicles",
+        "Alle Fahrzeuge sind archiviert",
+        "All vehicles are archived",
+        "Blende archivierte Fahrzeuge ein oder lege ein neues an.",
+        "Show archived vehicles or add a new one.",
+        "Pkw",
+        "Cars",
+        "Zweirad",
+        "Two-wheelers",
+        "Nutzfahrzeuge",
+        "Commercial vehicles",
+        "Anhänger",
+        "Trailers",
+        "Landtechnik",
+        "Agricultural",
+        "Maschinen",
+        "Machines",
+        "Sonstige",
+        "Other",
+        "archiviert",
+        "archived",
+        "aktuell",
+        "current",
+        "Fahrzeugdaten",
+        "Vehicle data",
+    };
+    RegisterTranslations(pairs);
+    RegisterVehicleSheetTexts();
+    RegisterReportExportTexts();
+}
+
+} // namespace kx

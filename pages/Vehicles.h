@@ -1,0 +1,70 @@
+#pragma once
+// The vehicle list (route "vehicles"): all vehicles by vehicle group, the current one marked, archived
+// ones on request; the place where the current vehicle is chosen. The unit also registers the data
+// sheet (route "vehicle", pages/VehiclesSheet.h); the plate badge is in pages/VehiclesPlate.h.
+
+#include "core/Model.h"
+#include "core/Types.h"
+#include "ui/Page.h"
+
+#include <QString>
+#include <vector>
+
+namespace kx {
+
+class TKXCatalog;
+
+// The one way the vehicle pages change the current vehicle and move on. Captures its arguments and
+// runs on a later turn of the main thread (after the event of the tapped control), dropped when
+// context is gone by then: makes vehicleId current when it is not empty, then, when route is not
+// empty, pushes or navigates to route with param. Never raises into the event loop.
+void QueueSelectVehicle(QObject* context, IKXShell* shell, const QString& vehicleId, const QString& route,
+                        const QString& param, bool push);
+
+// The name of a vehicle type in the UI language; the key itself when the catalog has no name for it;
+// empty without a type.
+QString VehicleTypeName(TKXCatalog& catalog, const QString& typeId);
+// The section title of a vehicle group ("Pkw", "Zweirad" ...), translated.
+QString VehicleGroupTitle(TKXVehicleGroup group);
+// The sub line of a vehicle row: plate and type name joined by " · " (the plate only when there is
+// one), then " · archiviert" for an archived vehicle.
+QString VehicleRowSub(const QString& plate, const QString& typeName, bool archived);
+// "1 Fahrzeug" or "%d Fahrzeuge", and "1 archiviertes Fahrzeug" or "%d archivierte Fahrzeuge".
+QString VehicleCountLine(int64_t count);
+QString ArchivedCountLine(int64_t count);
+
+// The vehicles of each group that holds any, groups in the order of TKXVehicleGroup, vehicles in list
+// order within their group.
+struct TKXVehicleGroupList {
+    TKXVehicleGroup Group = vgOther;
+    std::vector<const TKXVehicle*> Vehicles;
+};
+std::vector<TKXVehicleGroupList> GroupVehicles(const std::vector<TKXVehicle>& vehicles);
+
+// The list page. Built by the shell's page factory; rebuilt on every data change; main thread.
+class TKXVehiclesPage : public TKXPage {
+    Q_OBJECT
+public:
+    explicit TKXVehiclesPage(QWidget* parent);
+
+    void BuildContent() override;
+    QString Title() const override;
+    // Counts the live vehicles that are not archived, whatever the switch shows.
+    QString Subtitle() const override;
+
+    bool ShowArchived() const { return FShowArchived; }
+
+private:
+    void ArchivedChange(QObject* sender);
+    void AddVehicle(QObject* sender);
+    void AddRow(QWidget* card, const TKXVehicle& vehicle, const QString& currentId);
+
+    bool FShowArchived = false; // lives with the page, so the choice survives rebuilds
+};
+
+// Registers the routes "vehicles" and "vehicle". Main thread, at start.
+void RegisterVehiclesPages();
+// Registers the German/English pairs of the list, the data sheet and the report export. Main thread.
+void RegisterVehiclesTexts();
+
+} // namespace kx

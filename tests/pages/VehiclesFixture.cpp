@@ -1,0 +1,126 @@
+#include "tests/pages/VehiclesFixture.h"
+
+#include "core/Clock.h"
+#include "core/Lang.h"
+#include "logic/Demo.h"
+#include "pages/Pages.h"
+#include "ui/Layout.h"
+#include "ui/Theme.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimeZone>
+
+namespace kx::test {
+
+namespace {
+
+template <class T>
+void CollectTexts(QWidget* widget, QStringList& texts) {
+    if (auto* text = qobject_cast<T*>(widget); text && !text->Text().isEmpty())
+        texts << text->Text();
+}
+
+void WalkTexts(QWidget* root, QWidget* widget, QStringList& texts) {
+    if (widget != root && !widget->isVisibleTo(root))
+        return;
+    CollectTexts<TKXLabel>(widget, texts);
+    CollectTexts<TKXText>(widget, texts);
+    for (QObject* child : widget->children())
+        if (auto* childWidget = qobject_cast<QWidget*>(child))
+            WalkTexts(root, childWidget, texts);
+}
+
+} // namespace
+
+VehiclesPageTest::VehiclesPageTest() : FClock(QDateTime(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc())) {
+    TKXApp::SetCurrent(std::make_unique<TKXApp>(FStore.Store()));
+    QString error;
+    EXPECT_TRUE(TKXApp::Current().Start(error)) << error.toStdString();
+    SetLanguage(QStringLiteral("de")); // the start applies the system's language
+    TKXTheme::LoadFonts();
+    RegisterPages();
+}
+
+VehiclesPageTest::~VehiclesPageTest() {
+    FPage.reset();
+    Flush();
+    TKXApp::FreeCurrent();
+    SetLanguage(QStringLiteral("de"));
+}
+
+void VehiclesPageTest::AddDemo() {
+    CreateDemoData(TKXApp::Current().Repo(), TKXClock::Now());
+    TKXApp::Current().Changed(chAll);
+}
+
+QString VehiclesPageTest::VehicleOfType(const char* typeId) {
+    for (const TKXVehicle& vehicle : TKXApp::Current().Repo().Vehicles(true))
+        if (vehicle.VehicleTypeId == QLatin1String(typeId))
+            return vehicle.Id;
+    return {};
+}
+
+QString VehiclesPageTest::AddVehicle(const QString& name, const QString& typeId, bool archived,
+                                     TKXCounterKind counter) {
+    TKXRepo& repo = TKXApp::Current().Repo();
+    TKXVehicle vehicle;
+    vehicle.Name = name;
+    vehicle.VehicleTypeId = typeId;
+    vehicle.Archived = archived;
+    repo.Save(vehicle);
+    if (counter != ckNone) {
+        TKXCounter main;
+        main.VehicleId = vehicle.Id;
+        main.Kind = counter;
+        main.IsMain = true;
+        repo.Save(main);
+        vehicle.MainCounterId = main.Id;
+        repo.Save(vehicle);
+    }
+    return vehicle.Id;
+}
+
+TKXPage& VehiclesPageTest::Show(const QString& route, const QString& param, TKXFormFactor factor,
+                                double width, double height) {
+    FPage.reset();
+    FShell.Factor = factor;
+    FPage.reset(FindPageClass(route)(nullptr));
+    FPage->SetShell(&FShell);
+    FPage->SetParam(param);
+    FPage->SetSize(width, height);
+    FPage->show();
+    FPage->Rebuild();
+    return *FPage;
+}
+
+QImage VehiclesPageTest::Screenshot(const QString& name) {
+    FPage->SetHeight(FPage->Body()->Height() + 20);
+    const QString folder = QStringLiteral(KX_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const QImage image = FPage->grab().toImage();
+    EXPECT_TRUE(image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));
+    return image;
+}
+
+void VehiclesPageTest::Flush() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+QStringList VehiclesPageTest::VisibleTexts(QWidget* root) const {
+    QStringList texts;
+    QWidget* from = root ? root : FPage.get();
+    WalkTexts(from, from, texts);
+    return texts;
+}
+
+QStringList VehiclesPageTest::ActionTexts() const {
+    QStringList texts;
+    for (const QPointer<TKXButton>& button : FPage->Actions())
+        if (button)
+            texts << button->Caption();
+    return texts;
+}
+
+} // namespace kx::test
