@@ -63,6 +63,8 @@ TKXRectangle* TfrmMain::ShowOverlay(double width, double height) {
 }
 
 void TfrmMain::CloseOverlay() {
+    // A question above the dialog goes with it: left behind, its layer would swallow every click.
+    CloseConfirm();
     if (!FOverlay)
         return;
     TKXRectangle* backdrop = FOverlay;

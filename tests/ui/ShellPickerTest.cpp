@@ -2,6 +2,7 @@
 #include "core/Lang.h"
 #include "tests/ui/ShellFixture.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/Fields.h"
 #include "ui/Icons.h"
 #include "ui/KitBuilders.h"
 #include "ui/MainMenuRules.h"
@@ -433,4 +434,33 @@ TEST_F(ShellPicker, ActionsMenuRunsTheChosenActionOnALaterTurnWhileItsPageIsOnTo
     Window().Navigate("t_page", QString());
     Flush();
     EXPECT_EQ(deletes, 0);
+}
+
+TEST_F(ShellPicker, AChoiceFieldTakesThePickedKeyAsAUserEdit) {
+    Start();
+    Window().Navigate("t_edit", QString());
+    Flush();
+    TKXChoiceField* field = TKXKit::ChoiceField(Window().TopPage()->Body(), "Kraftstoff");
+    field->AddItem("energy.diesel", "Diesel");
+    field->AddItem("energy.super", "Super E10");
+    field->Button()->Click();
+    Flush();
+    ASSERT_NE(Picker(), nullptr);
+    EXPECT_EQ(VisibleTexts(Window().OverlayPanel()).front(), "Kraftstoff");
+    ClickRow("Super E10");
+    EXPECT_EQ(field->Key(), "energy.super");
+    EXPECT_TRUE(Window().TopPage()->Dirty());
+}
+
+TEST_F(ShellPicker, ANewOverlayTakesTheQuestionAboveTheDialogAlong) {
+    Start();
+    Window().Navigate("t_page", QString());
+    Window().Push("about", QString());
+    Window().Confirm("Wirklich?", [] {});
+    Flush();
+    ASSERT_NE(Window().ConfirmLayer(), nullptr);
+    Window().NewEntry(); // Ctrl+N may come at any time
+    Flush();
+    EXPECT_EQ(Window().ConfirmLayer(), nullptr);
+    EXPECT_EQ(Stack().back(), "vehicle_edit");
 }
