@@ -2,6 +2,7 @@
 
 #include "logic/Texts.h"
 #include "pages/ContactField.h"
+#include "pages/Logbook.h"
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
@@ -19,6 +20,7 @@ void RegisterPageTexts() {
     RegisterContactFieldTexts();
     RegisterReportExportTexts();
     RegisterVehiclesTexts();
+    RegisterLogbookTexts();
 }
 
 void RegisterPages() {
@@ -26,6 +28,7 @@ void RegisterPages() {
     RegisterOverviewPage();
     RegisterCorePages();
     RegisterVehiclesPages();
+    RegisterLogbookPage();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

@@ -1,0 +1,94 @@
+#include "pages/LogbookInfo.h"
+
+#include "core/Format.h"
+#include "core/Text.h"
+
+namespace kx {
+
+bool TKXVehicleInfo::TankByNr(int nr, TKXTankInfo& tank) const {
+    for (const TKXTankInfo& each : Tanks) {
+        if (each.Nr == nr) {
+            tank = each;
+            return true;
+        }
+    }
+    tank = TKXTankInfo();
+    return false;
+}
+
+TKXEnergyUnit TKXVehicleInfo::UnitOf(const QString& energyId) const {
+    for (const TKXTankInfo& tank : Tanks)
+        if (SameAscii(tank.EnergyId, energyId))
+            return tank.EnergyUnit;
+    return DefaultEnergyUnit(energyId);
+}
+
+double TKXVehicleInfo::CapacityOf(int nr) const {
+    TKXTankInfo tank;
+    return TankByNr(nr, tank) ? tank.Capacity : 0;
+}
+
+TKXEnergyUnit DefaultEnergyUnit(const QString& energyId) {
+    if (IsElectricEnergy(energyId))
+        return euKWh;
+    for (const char* gas : {"energy.cng", "energy.lng", "energy.hydrogen"})
+        if (SameAscii(energyId, QString::fromLatin1(gas)))
+            return euKg;
+    return euLiter;
+}
+
+TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId) {
+    TKXVehicleInfo info;
+    info.Id = vehicleId;
+    if (vehicleId.isEmpty())
+        return info;
+    if (const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId)) {
+        info.Name = vehicle->Name;
+        info.VehicleType = vehicle->VehicleTypeId;
+        if (!vehicle->CurrencyCode.isEmpty())
+            info.CurrencyCode = vehicle->CurrencyCode;
+        info.MainCounterId = vehicle->MainCounterId;
+        info.AgriDiesel = vehicle->AgriDiesel;
+    }
+    const std::vector<TKXCounter> counters = repo.CountersOf(vehicleId);
+    const TKXCounter* main = nullptr;
+    for (const TKXCounter& counter : counters) {
+        const bool named = !info.MainCounterId.isEmpty() && counter.Id == info.MainCounterId;
+        const bool flagged = info.MainCounterId.isEmpty() && counter.IsMain;
+        if (named || flagged) {
+            main = &counter;
+            break;
+        }
+    }
+    if (!main && !counters.empty())
+        main = &counters.front();
+    if (main) {
+        info.MainCounterId = main->Id;
+        info.CounterKind = main->Kind;
+    } else {
+        info.CounterKind = ckNone;
+    }
+    for (const TKXTank& tank : repo.TanksOf(vehicleId))
+        info.Tanks.push_back({tank.Nr, tank.EnergyId, tank.EnergyUnit, tank.Capacity});
+    return info;
+}
+
+std::vector<TKXFillPoint> LoadFillPoints(TKXRepo& repo, const QString& vehicleId, int tankNr) {
+    std::vector<TKXFillPoint> points;
+    const std::vector<TKXFuelPoint> stored = repo.FuelPoints(vehicleId, tankNr);
+    points.reserve(stored.size());
+    for (const TKXFuelPoint& fuel : stored) {
+        TKXFillPoint point;
+        point.Id = fuel.Id;
+        point.Date = fuel.Date;
+        point.Counter = fuel.Counter;
+        point.Quantity = fuel.Quantity;
+        point.Full = fuel.Full;
+        point.MissedBefore = fuel.MissedBefore;
+        point.LevelAfterPct = !fuel.Full && fuel.LevelAfter > 0 ? fuel.LevelAfter : -1;
+        points.push_back(point);
+    }
+    return points;
+}
+
+} // namespace kx

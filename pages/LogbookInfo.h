@@ -1,0 +1,56 @@
+#pragma once
+// The two small readers that the logbook and the entry editor share: the header data of one vehicle
+// (name, currency, main counter, tanks) and the fill points of one tank for the consumption rule.
+
+#include "core/Repo.h"
+#include "core/Types.h"
+#include "logic/Consumption.h"
+
+#include <QString>
+#include <vector>
+
+namespace kx {
+
+// One tank of a vehicle as the pages need it.
+struct TKXTankInfo {
+    int Nr = 0;
+    QString EnergyId; // catalog key such as "energy.diesel"
+    TKXEnergyUnit EnergyUnit = euLiter;
+    double Capacity = 0; // in EnergyUnit; 0 = unknown
+};
+
+// The header data of one vehicle. A value; LoadVehicleInfo fills it.
+struct TKXVehicleInfo {
+    QString Id;
+    QString Name;
+    QString VehicleType; // vehicle type key
+    QString CurrencyCode = QStringLiteral("EUR");
+    QString MainCounterId;
+    TKXCounterKind CounterKind = ckKm;
+    bool AgriDiesel = false;
+    std::vector<TKXTankInfo> Tanks; // by tank number
+
+    // The first tank with that number; false and an empty tank (number 0, litres) when there is none.
+    bool TankByNr(int nr, TKXTankInfo& tank) const;
+    // The unit of the first tank holding that energy (ASCII case ignored), else DefaultEnergyUnit.
+    TKXEnergyUnit UnitOf(const QString& energyId) const;
+    // The capacity of tank nr; 0 when there is no such tank.
+    double CapacityOf(int nr) const;
+};
+
+// kWh for an electric energy; kg for "energy.cng", "energy.lng" and "energy.hydrogen" (ASCII case
+// ignored); litres for any other.
+TKXEnergyUnit DefaultEnergyUnit(const QString& energyId);
+
+// The header data of the vehicle. An empty id gives the defaults (km, "EUR") with that id; a missing
+// vehicle keeps them too, with its counters and tanks (none). The main counter is the vehicle's stored
+// one when it names one of its live counters, else the first flagged as main, else the first counter;
+// a vehicle without counters has the counter kind ckNone. Store errors pass on.
+TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId);
+
+// The live refuels of the vehicle's tank (tankNr <= 0: all tanks) as fill points, oldest first. The
+// level after a fill is kept only for a partial fill with a level above 0; otherwise -1 (unknown).
+// Store errors pass on.
+std::vector<TKXFillPoint> LoadFillPoints(TKXRepo& repo, const QString& vehicleId, int tankNr);
+
+} // namespace kx
