@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
+#include <limits>
 
 using namespace kx;
 
@@ -55,6 +56,13 @@ std::vector<TKXChoiceItem> Catalog(int count) {
 const QStringList KKeystrokes = {"m", "mo", "mod", "mode", "model", "modell 5", "modell 51", "modell 5",
                                  "f", "fe", "fen", "fend", "fendt", "fen",      "fe",        "f"};
 
+// What the event loop does after a keystroke: queued realigns and repaint requests, then the freeing
+// of the rows that went.
+void RunEventLoopTurn() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 struct TPickerRig {
     TBenchShell Shell;
     TKXRectangle Panel;
@@ -63,7 +71,7 @@ struct TPickerRig {
         Panel.SetSize(TKXTheme::Picker.Width, TKXTheme::Picker.MaxHeight);
         Picker = new TKXPicker(&Panel, Shell, QStringLiteral("Marke"), Catalog(items), QString(), {});
         Picker->Fill(QString());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RunEventLoopTurn();
     }
 };
 
@@ -73,7 +81,7 @@ void BM_PickerKeystroke(benchmark::State& state) {
     qsizetype next = 0;
     for (auto _ : state) {
         rig.Picker->Fill(KKeystrokes[next++ % KKeystrokes.size()]);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RunEventLoopTurn();
     }
 }
 BENCHMARK(BM_PickerKeystroke)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -84,11 +92,24 @@ void BM_PickerKeystrokePainted(benchmark::State& state) {
     qsizetype next = 0;
     for (auto _ : state) {
         rig.Picker->Fill(KKeystrokes[next++ % KKeystrokes.size()]);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RunEventLoopTurn();
         benchmark::DoNotOptimize(rig.Panel.grab());
     }
 }
 BENCHMARK(BM_PickerKeystrokePainted)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same keystrokes with every row made at once, as a list without rows made on demand would.
+void BM_PickerKeystrokeAllRows(benchmark::State& state) {
+    TKXTheme::LoadFonts();
+    TPickerRig rig(int(state.range(0)));
+    qsizetype next = 0;
+    for (auto _ : state) {
+        rig.Picker->Fill(KKeystrokes[next++ % KKeystrokes.size()]);
+        rig.Picker->MakeRowsAbove(std::numeric_limits<double>::max());
+        RunEventLoopTurn();
+    }
+}
+BENCHMARK(BM_PickerKeystrokeAllRows)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The worst keystroke: the search emptied again, so the first 400 rows come back.
 void BM_PickerClearSearch(benchmark::State& state) {
@@ -98,7 +119,7 @@ void BM_PickerClearSearch(benchmark::State& state) {
     for (auto _ : state) {
         empty = !empty;
         rig.Picker->Fill(empty ? QString() : QStringLiteral("fendt modell 1"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RunEventLoopTurn();
     }
 }
 BENCHMARK(BM_PickerClearSearch)->Arg(1000)->Unit(benchmark::kMillisecond);
