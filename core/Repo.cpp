@@ -1120,6 +1120,12 @@ void TKXRepo::SaveEntries(std::span<TKXEntry> entries) {
     });
 }
 
+void TKXRepo::SaveEntryInTransaction(TKXEntry& entry) {
+    TKXStoreLock lock(FStore);
+    TWriter writer(FStore);
+    JoinOrRunInTransaction(FStore, [&] { WriteEntry(writer, entry); });
+}
+
 TKXEntry TKXRepo::CopyEntryAsNew(const TKXEntry& source) {
     TKXEntry copy = source;
     const auto forget = [](TKXBase& record) {

@@ -136,6 +136,11 @@ public:
     void SaveEntry(TKXEntry& entry);
     // SaveEntry for many entries in one transaction: all are written or none.
     void SaveEntries(std::span<TKXEntry> entries);
+    // SaveEntry inside the transaction this thread already holds on the store, so that the entry and
+    // the records that go with it (a farm-tank withdrawal, a tyre event) are written together; its
+    // commit or rollback stays with the caller. Outside a transaction it runs in one of its own, as
+    // SaveEntry does.
+    void SaveEntryInTransaction(TKXEntry& entry);
     // A copy of source to be saved as a new entry: the entry and each of its service items lose id,
     // timestamps and deleted flag (and the items their entry link), every value stays.
     static TKXEntry CopyEntryAsNew(const TKXEntry& source);

@@ -3,6 +3,7 @@
 #include "logic/Texts.h"
 #include "pages/ContactField.h"
 #include "pages/Logbook.h"
+#include "pages/EntryEdit.h"
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
@@ -21,6 +22,7 @@ void RegisterPageTexts() {
     RegisterReportExportTexts();
     RegisterVehiclesTexts();
     RegisterLogbookTexts();
+    RegisterEntryEditTexts();
 }
 
 void RegisterPages() {
@@ -29,6 +31,7 @@ void RegisterPages() {
     RegisterCorePages();
     RegisterVehiclesPages();
     RegisterLogbookPage();
+    RegisterEntryEditPage();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

@@ -696,6 +696,23 @@ TEST_F(Repo, SaveEntriesWritesAllInOneTransactionOrNone) {
     EXPECT_TRUE(LockIsFree(Store));
 }
 
+TEST_F(Repo, SaveEntryInTransactionJoinsTheCallersTransaction) {
+    const QString v = AddVehicle("Golf");
+    TKXEntry joined = Refuel(v, EncodeDate(2025, 3, 1), 1000, 40);
+    Store.StartTransaction();
+    R.SaveEntryInTransaction(joined);
+    EXPECT_TRUE(Store.InTransaction()); // the commit stays with the caller
+    Store.Rollback();
+    EXPECT_EQ(Count("entry"), 0);
+    EXPECT_EQ(Count("entry_fuel"), 0);
+
+    TKXEntry alone = Refuel(v, EncodeDate(2025, 3, 2), 1100, 40);
+    R.SaveEntryInTransaction(alone); // without one it runs in its own
+    EXPECT_FALSE(Store.InTransaction());
+    EXPECT_EQ(Count("entry_fuel"), 1);
+    EXPECT_TRUE(LockIsFree(Store));
+}
+
 namespace {
 
 // The same records saved into a database of their own, in one batch or one by one.
