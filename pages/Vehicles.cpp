@@ -12,6 +12,8 @@
 #include "ui/Pressable.h"
 #include "ui/Routines.h"
 
+#include <QHash>
+
 namespace kx {
 
 namespace {
@@ -33,15 +35,22 @@ struct TListLook {
     static constexpr QRgb ArchivedTitle = TKXTheme::TextMuted;
 };
 
+// The kinds of the vehicles' main counters by counter id, read in one query for the whole list.
+QHash<QString, TKXCounterKind> MainCounterKinds(TKXRepo& repo) {
+    QHash<QString, TKXCounterKind> kinds;
+    for (const TKXCounter& counter : repo.QueryCounters(QStringLiteral(
+             "SELECT c.* FROM counter c JOIN vehicle v ON v.main_counter_id = c.id WHERE v.deleted = 0")))
+        kinds.insert(counter.Id, counter.Kind);
+    return kinds;
+}
+
 // The reading shown on the right of a row: the latest reading of the main counter in its kind;
 // empty without main counter or for a counter that counts nothing.
-QString RowReading(TKXRepo& repo, const TKXVehicle& vehicle) {
-    if (vehicle.MainCounterId.isEmpty())
+QString RowReading(TKXRepo& repo, const TKXVehicle& vehicle, const QHash<QString, TKXCounterKind>& kinds) {
+    const TKXCounterKind kind = kinds.value(vehicle.MainCounterId, ckNone);
+    if (vehicle.MainCounterId.isEmpty() || kind == ckNone)
         return {};
-    const std::optional<TKXCounter> counter = repo.LoadCounter(vehicle.MainCounterId);
-    if (!counter || counter->Kind == ckNone)
-        return {};
-    return FormatCounter(counter->Kind, repo.LastCounterValue(vehicle.Id, QString()));
+    return FormatCounter(kind, repo.LastCounterValue(vehicle.Id, QString()));
 }
 
 int64_t CountVehicles(bool archived) {
@@ -174,24 +183,25 @@ void TKXVehiclesPage::BuildContent() {
     }
     TKXGrid* grid =
         TKXKit::Grid(FBody, TListLook::GridMinCol, TKXMaxColumns(TListLook::GridMaxCols), TListLook::GridGap);
+    const QHash<QString, TKXCounterKind> kinds = MainCounterKinds(app.Repo());
     for (const TKXVehicleGroupList& group : GroupVehicles(vehicles)) {
         TKXStack* stack = TKXKit::Stack(grid, TListLook::GroupGap);
         TKXKit::Section(stack, VehicleGroupTitle(group.Group), QString(), nullptr);
         TKXCard* card = TKXKit::ListCard(stack);
         for (const TKXVehicle* vehicle : group.Vehicles)
-            AddRow(card, *vehicle, currentId);
+            AddRow(card, *vehicle, currentId, RowReading(app.Repo(), *vehicle, kinds));
     }
 }
 
-void TKXVehiclesPage::AddRow(QWidget* card, const TKXVehicle& vehicle, const QString& currentId) {
+void TKXVehiclesPage::AddRow(QWidget* card, const TKXVehicle& vehicle, const QString& currentId,
+                             const QString& reading) {
     TKXApp& app = TKXApp::Current();
     const bool current = vehicle.Id == currentId;
     const QString sub =
         VehicleRowSub(vehicle.Plate, VehicleTypeName(app.Catalog(), vehicle.VehicleTypeId), vehicle.Archived);
     const QString id = vehicle.Id;
     TKXListRow* row = TKXKit::ListRow(
-        card, QString(), 0, 0, vehicle.Name, sub, RowReading(app.Repo(), vehicle),
-        current ? Tr("aktuell") : QString(),
+        card, QString(), 0, 0, vehicle.Name, sub, reading, current ? Tr("aktuell") : QString(),
         [this, id](QObject*) {
             QueueSelectVehicle(this, FShell, id, QStringLiteral("overview"), QString(), false);
         },

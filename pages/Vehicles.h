@@ -57,7 +57,7 @@ public:
 private:
     void ArchivedChange(QObject* sender);
     void AddVehicle(QObject* sender);
-    void AddRow(QWidget* card, const TKXVehicle& vehicle, const QString& currentId);
+    void AddRow(QWidget* card, const TKXVehicle& vehicle, const QString& currentId, const QString& reading);
 
     bool FShowArchived = false; // lives with the page, so the choice survives rebuilds
 };

@@ -1,0 +1,159 @@
+// The vehicle list of 200 vehicles beside reading the vehicles alone, and the data sheet of a vehicle
+// with 10,000 entries beside its fill points and consumption alone, in the same run: the difference is
+// what the pages add. A frame of 60 Hz lasts 16.7 ms.
+#include "bench/support/FleetGenerator.h"
+#include "catalog/App.h"
+#include "core/Clock.h"
+#include "logic/Consumption.h"
+#include "pages/Pages.h"
+#include "pages/Vehicles.h"
+#include "pages/VehiclesSheet.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QTimeZone>
+#include <benchmark/benchmark.h>
+
+using namespace kx;
+
+namespace {
+
+// Answers every call with nothing; only the form factor matters here.
+class TBenchShell : public IKXShell {
+public:
+    void Navigate(const QString&, const QString&) override {}
+    void Push(const QString&, const QString&) override {}
+    void Pop() override {}
+    void Toast(const QString& text, bool) override { qFatal("build failed: %s", qPrintable(text)); }
+    void Confirm(const QString&, std::function<void()>) override {}
+    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
+                   std::function<void()>) override {}
+    void GuardLeave(std::function<void()> action, bool) override { action(); }
+    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
+                    TKXPickerResult) override {}
+    TKXFormFactor FormFactor() const override { return Factor; }
+    QWidget* Form() override { return nullptr; }
+    void ChooseVehicle() override {}
+    void NewEntry() override {}
+    void CloseDialog() override {}
+    TKXFormFactor Factor = ffDesktop;
+};
+
+// A generated fleet behind the application context.
+class TFleetData {
+public:
+    explicit TFleetData(const bench::TFleetSize& size) : FDatabase(size) {
+        TKXClock::Fix(QDateTime(QDate(2025, 12, 31), QTime(12, 0), QTimeZone::utc()));
+        TKXApp::SetCurrent(std::make_unique<TKXApp>(FDatabase.Store()));
+        QString error;
+        if (!TKXApp::Current().Start(error))
+            qFatal("start failed: %s", qPrintable(error));
+    }
+    const bench::TFleet& Fleet() const { return FDatabase.Fleet(); }
+
+private:
+    bench::TFleetDatabase FDatabase;
+};
+
+// One database at a time: the context works on one store. Released by main before the program ends.
+std::unique_ptr<TFleetData>& DataSlot() {
+    static std::unique_ptr<TFleetData> data;
+    return data;
+}
+
+// many: 200 vehicles with 20,000 entries; else 2 vehicles with 20,000 entries (10,000 each).
+TFleetData& Data(bool many) {
+    static int which = -1;
+    std::unique_ptr<TFleetData>& data = DataSlot();
+    if (which != int(many)) {
+        TKXApp::FreeCurrent();
+        data.reset();
+        bench::TFleetSize size;
+        size.Vehicles = many ? 200 : 2;
+        size.Entries = 20000;
+        size.FarmMoves = 200;
+        size.Contacts = 50;
+        data = std::make_unique<TFleetData>(size);
+        which = int(many);
+    }
+    return *data;
+}
+
+void Rebuild(TKXPage& page, TBenchShell& shell, benchmark::State& state) {
+    shell.Factor = state.range(0) != 0 ? ffMobile : ffDesktop;
+    page.SetShell(&shell);
+    page.SetSize(shell.Factor == ffMobile ? 400 : 1100, 900);
+    for (auto _ : state) {
+        page.Rebuild();
+        // What the event loop does after the build: the queued placements, then freeing the last
+        // build's controls. Left undelivered, the queue would grow from round to round.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void BM_VehicleListRebuild(benchmark::State& state) {
+    Data(true);
+    TBenchShell shell;
+    TKXVehiclesPage page(nullptr);
+    Rebuild(page, shell, state);
+    state.counters["vehicles"] = static_cast<double>(TKXApp::Current().Repo().Vehicles(false).size());
+}
+
+void BM_ReadVehiclesAlone(benchmark::State& state) {
+    Data(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TKXApp::Current().Repo().Vehicles(false));
+}
+
+QString BusyVehicle() {
+    return Data(false).Fleet().VehicleIds.at(1);
+}
+
+void BM_DataSheetRebuild(benchmark::State& state) {
+    const QString vehicle = BusyVehicle();
+    TBenchShell shell;
+    TKXVehiclePage page(nullptr);
+    page.SetParam(vehicle);
+    Rebuild(page, shell, state);
+    state.counters["entries"] = static_cast<double>(TKXApp::Current().Store().ScalarInt(
+        "SELECT COUNT(*) FROM entry WHERE vehicle_id = ? AND deleted = 0", {vehicle}, 0));
+}
+
+// What the sheet's consumption figure needs at least: the fill points of the primary tank and the
+// consumption rule over them.
+void BM_FuelPointsAndConsumptionAlone(benchmark::State& state) {
+    const QString vehicle = BusyVehicle();
+    TKXRepo& repo = TKXApp::Current().Repo();
+    const std::vector<TKXTank> tanks = repo.TanksOf(vehicle);
+    const TKXTank tank = tanks.at(PrimaryTankIndex(tanks));
+    const std::vector<TKXCounter> counters = repo.CountersOf(vehicle);
+    const TKXCounterKind kind = counters.at(MainCounterIndex(counters, {})).Kind;
+    for (auto _ : state) {
+        std::vector<TKXFillPoint> points;
+        for (const TKXFuelPoint& p : repo.FuelPoints(vehicle, tank.Nr))
+            points.push_back({p.Id, p.Date, p.Counter, p.Quantity, p.Full, p.LevelAfter, p.MissedBefore});
+        benchmark::DoNotOptimize(AverageConsumption(CalcConsumption(points, kind, tank.Capacity), kind));
+    }
+}
+
+// Registered database by database, so each fleet is generated once.
+BENCHMARK(BM_VehicleListRebuild)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadVehiclesAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSheetRebuild)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuelPointsAndConsumptionAlone)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TKXTheme::LoadFonts();
+    RegisterPageTexts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TKXApp::FreeCurrent();
+    DataSlot().reset();
+    return 0;
+}
