@@ -11,6 +11,7 @@
 #include "ui/Figures.h"
 #include "ui/Icons.h"
 #include "ui/KitBuilders.h"
+#include "ui/PhotosAvatar.h"
 #include "ui/Pressable.h"
 #include "ui/Routines.h"
 #include "ui/Theme.h"
@@ -373,6 +374,7 @@ void TKXOverviewPage::BuildContent() {
     FIns = BuildInsights(app.Repo(), vehicleId, YearOf(today), today);
     const std::optional<TKXVehicle> vehicle = app.Repo().LoadVehicle(vehicleId);
     FCurrency = vehicle && !vehicle->CurrencyCode.isEmpty() ? vehicle->CurrencyCode : QStringLiteral("EUR");
+    FVehicleId = vehicleId;
     FVehicleName = vehicle ? vehicle->Name : QString();
     FPlate = vehicle ? vehicle->Plate : QString();
     FVehicleType = vehicle ? vehicle->VehicleTypeId : QString();
@@ -498,17 +500,9 @@ void TKXOverviewPage::BuildHero() {
         if (FShell)
             FShell->ChooseVehicle();
     });
-    // Stands in for the vehicle's photo avatar: the type's icon in a circle.
-    auto* avatar = new TKXRectangle(chooser);
-    avatar->SetWidth(L::Avatar);
-    avatar->SetRadius(L::Avatar / 2);
-    avatar->SetFill(TKXTheme::Action);
-    avatar->SetStroke(0);
-    avatar->SetHitTest(false);
+    TKXVehicleAvatar* avatar = CreateVehicleAvatar(chooser, FVehicleId, FVehicleType, true, L::Avatar);
     avatar->SetMargins(TKXMargins(0, 0, 12, 0));
     avatar->SetAlign(alLeft);
-    TKXIcon* glyph = CreateIcon(avatar, TKXKit::VehicleIcon(FVehicleType), TKXTheme::Brand, 22);
-    glyph->SetAlign(alCenter);
     TKXIcon* chevron = CreateIcon(chooser, QStringLiteral("chevron_down"), TKXTheme::OnDarkMuted, 20);
     chevron->SetAlign(alRight);
     TKXControl* names = TKXKit::Row(chooser, 0);

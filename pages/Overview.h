@@ -107,6 +107,7 @@ private:
 
     TKXInsights FIns;
     QString FCurrency = QStringLiteral("EUR");
+    QString FVehicleId;
     QString FVehicleName;
     QString FPlate;
     QString FVehicleType;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -29,12 +30,71 @@ void RegisterPhotosTexts() {
         "The image could not be read",
         "Bild konnte nicht gespeichert werden",
         "The image could not be saved",
+        "Kein Bild erhalten",
+        "No image received",
     });
     RegisterTranslations({
         "1 Beleg",
         "1 receipt",
         "%d Belege",
         "%d receipts",
+        // adding
+        "Hinzufügen",
+        "Add",
+        "Foto aufnehmen",
+        "Take photo",
+        "Aus Fotos wählen",
+        "Choose from photos",
+        "Datei hinzufügen",
+        "Add file",
+        "Bilder",
+        "Images",
+        "Bilder und PDF",
+        "Images and PDF",
+        "Alle Dateien",
+        "All files",
+        "Datei konnte nicht übernommen werden",
+        "The file could not be added",
+        "Foto konnte nicht übernommen werden",
+        "The photo could not be added",
+        "Foto",
+        "Photo",
+        "Beleg",
+        "Receipt",
+        // strip
+        "Fotos",
+        "Photos",
+        "Belege",
+        "Receipts",
+        "Dokumente",
+        "Documents",
+        "Löschen",
+        "Delete",
+        "Als Titelbild setzen",
+        "Set as cover photo",
+        "Titelbild",
+        "Cover photo",
+        "Alle Bilder (%d)",
+        "All photos (%d)",
+        "Beleg fotografieren",
+        "Photograph receipt",
+        "Datei hinzufügen …",
+        "Add file …",
+        "Fotos hinzufügen …",
+        "Add photos …",
+        "Bilder oder PDF",
+        "Images or PDF",
+        "JPG oder PNG – wird auf 2000 px verkleinert",
+        "JPG or PNG – resized to 2000 px",
+        "Dieses Foto löschen?",
+        "Delete this photo?",
+        "Diesen Anhang löschen?",
+        "Delete this attachment?",
+        "Löschen fehlgeschlagen",
+        "Deleting failed",
+        // avatar and head media
+        "Foto hinzufügen",
+        "Add photo",
     });
 }
 
@@ -173,6 +233,12 @@ void SaveBitmapJpeg(const QImage& image, QIODevice& stream, int quality) {
     writer.setQuality(quality);
     if (image.isNull() || !writer.write(image))
         throw EKXAttachment(QStringLiteral("Bild konnte nicht gespeichert werden"));
+}
+
+double CanvasScale(const QPainter& painter) {
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && engine->paintDevice())
+        return engine->paintDevice()->devicePixelRatioF();
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 }
 
 int ThumbSizeFor(double side, double scale) {

@@ -57,6 +57,9 @@ void SaveBitmapJpeg(const QImage& image, QIODevice& stream, int quality);
 // The thumbnail size for a side of that many logical units on a screen of that device-pixel ratio:
 // 480 when it covers more than 96 device pixels, else 96.
 int ThumbSizeFor(double side, double scale);
+// The device-pixel factor of what a painter really paints on (the window's backing store, or an image
+// a widget is rendered into), not of the widget it was opened on.
+double CanvasScale(const QPainter& painter);
 
 // ---- thumbnail cache ----
 
