@@ -135,6 +135,9 @@ void TKXAttachTile::Setup(const TKXAttachment& attachment, bool photoMode, bool 
     FFailed = false;
     SetRadius(P::TileRadius);
     SetHoverColor(0);
+    delete FType;
+    delete FName;
+    FType = FName = nullptr;
     if (photoMode)
         return;
     // Docked from the bottom up: the type line lowest, the name line right above it.

@@ -1,0 +1,191 @@
+// The cost of photo thumbnails: a thumbnail of a 12-megapixel JPEG made as the cache makes it
+// (orientation read, scaled decode, square, JPEG file written) against a full-size decode of that
+// file in the same run; the thumbnail cache's Get at 480 for a hit, a miss served by a fresh
+// thumbnail file and a miss that decodes a 4000 x 3000 JPEG; and a strip of 60 photos painted from a
+// warm and from a cold cache, and painted again with its cropped thumbnails kept. Runs on a temporary data
+// folder of its own.
+#include "catalog/App.h"
+#include "core/Paths.h"
+#include "core/Store.h"
+#include "ui/Photos.h"
+#include "ui/PhotosStrip.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+using namespace kx;
+
+namespace {
+
+// A data folder with a started context, a vehicle and its photos (12-megapixel JPEGs).
+class TPhotoData {
+public:
+    TPhotoData() {
+        TKXPaths::SetRootForTests(FDir.path());
+        FStore = std::make_unique<TKXStore>(FDir.filePath("karvex.db"));
+        TKXApp::SetCurrent(std::make_unique<TKXApp>(*FStore));
+        QString error;
+        TKXApp::Current().Start(error);
+        TKXVehicle vehicle;
+        vehicle.VehicleTypeId = "vt.car";
+        vehicle.Name = "Golf";
+        TKXApp::Current().Repo().Save(vehicle);
+        Vehicle = vehicle.Id;
+        Source = FDir.filePath("photo.jpg");
+        QImage picture(4000, 3000, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, 4000, 3000);
+        gradient.setColorAt(0, QColor(30, 90, 160));
+        gradient.setColorAt(1, QColor(220, 140, 60));
+        painter.fillRect(picture.rect(), gradient);
+        painter.end();
+        picture.save(Source, "JPG", 90);
+    }
+    ~TPhotoData() {
+        TKXApp::FreeCurrent();
+        FStore.reset();
+        TKXPaths::SetRootForTests(QString());
+    }
+    TKXAttachment AddPhoto() {
+        return SharedAttachments().ImportFile(Source, otVehicle, Vehicle, "doc.photo", QString(), imSave);
+    }
+
+    QString Vehicle;
+    QString Source;
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TKXStore> FStore;
+};
+
+TPhotoData& Data() {
+    static TPhotoData data;
+    return data;
+}
+
+void BM_ThumbnailAsTheCacheMakesIt(benchmark::State& state) {
+    const TKXAttachment photo = Data().AddPhoto();
+    for (auto _ : state) {
+        ThumbCache().Invalidate(photo.Id);
+        TKXAttachments::DeleteThumbs(photo.Id);
+        benchmark::DoNotOptimize(CachedThumb(&photo, KThumbLarge));
+    }
+}
+BENCHMARK(BM_ThumbnailAsTheCacheMakesIt)->Unit(benchmark::kMillisecond);
+
+void BM_FullSizeDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        QImageReader reader(Data().Source);
+        benchmark::DoNotOptimize(reader.read());
+    }
+}
+BENCHMARK(BM_FullSizeDecode)->Unit(benchmark::kMillisecond);
+
+void BM_CacheGetHit(benchmark::State& state) {
+    const TKXAttachment photo = Data().AddPhoto();
+    CachedThumb(&photo, KThumbLarge);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CachedThumb(&photo, KThumbLarge));
+}
+BENCHMARK(BM_CacheGetHit)->Unit(benchmark::kMicrosecond);
+
+void BM_CacheGetMissFreshFile(benchmark::State& state) {
+    const TKXAttachment photo = Data().AddPhoto();
+    CachedThumb(&photo, KThumbLarge); // writes the thumbnail file
+    for (auto _ : state) {
+        ThumbCache().Invalidate(photo.Id);
+        benchmark::DoNotOptimize(CachedThumb(&photo, KThumbLarge));
+    }
+}
+BENCHMARK(BM_CacheGetMissFreshFile)->Unit(benchmark::kMillisecond);
+
+void BM_CacheGetMissDecode(benchmark::State& state) {
+    const TKXAttachment photo = Data().AddPhoto();
+    for (auto _ : state) {
+        ThumbCache().Invalidate(photo.Id);
+        TKXAttachments::DeleteThumbs(photo.Id);
+        benchmark::DoNotOptimize(CachedThumb(&photo, KThumbLarge));
+    }
+}
+BENCHMARK(BM_CacheGetMissDecode)->Unit(benchmark::kMillisecond);
+
+// A strip of the vehicle's photos (60, and the few the benchmarks above added), their thumbnail
+// files on disk, painted at 720 wide.
+struct TStrip {
+    std::unique_ptr<TKXStack> Host = std::make_unique<TKXStack>();
+    std::vector<TKXAttachment> Photos;
+    TKXAttachmentStrip* Strip = nullptr;
+
+    TStrip() {
+        static std::vector<TKXAttachment> photos = [] {
+            std::vector<TKXAttachment> list;
+            TPhotoData& data = Data();
+            const QString vehicle = data.Vehicle;
+            for (int i = 0; i < 60; ++i)
+                list.push_back(data.AddPhoto());
+            for (const TKXAttachment& photo : list)
+                CachedThumb(&photo, KThumbLarge); // thumbnail files written once
+            return list;
+        }();
+        Photos = photos;
+        Host->SetWidth(720);
+        Strip = CreateAttachmentStrip(Host.get(), nullptr, otVehicle, Data().Vehicle, smPhotos, "Fotos",
+                                      "camera", QString(), true, nullptr, QString());
+        Host->Relayout();
+    }
+    void Paint() {
+        QImage image(Host->size(), QImage::Format_ARGB32_Premultiplied);
+        Host->render(&image);
+        benchmark::DoNotOptimize(image);
+    }
+};
+
+void BM_StripPaintWarm(benchmark::State& state) {
+    TStrip strip;
+    strip.Paint();
+    for (auto _ : state) {
+        for (TKXAttachTile* tile : strip.Strip->findChildren<TKXAttachTile*>())
+            tile->Setup(tile->Attachment(), true, tile->IsTitle()); // brushes dropped, cache warm
+        strip.Paint();
+    }
+    state.counters["tiles"] = double(strip.Strip->findChildren<TKXAttachTile*>().size());
+}
+BENCHMARK(BM_StripPaintWarm)->Unit(benchmark::kMillisecond);
+
+// Painting again with every tile's cropped thumbnail kept (scrolling, hover).
+void BM_StripRepaint(benchmark::State& state) {
+    TStrip strip;
+    strip.Paint();
+    for (auto _ : state)
+        strip.Paint();
+}
+BENCHMARK(BM_StripRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_StripPaintCold(benchmark::State& state) {
+    TStrip strip;
+    for (auto _ : state) {
+        ThumbCache().Clear(); // thumbnails come from their files again
+        for (TKXAttachTile* tile : strip.Strip->findChildren<TKXAttachTile*>())
+            tile->Setup(tile->Attachment(), true, tile->IsTitle());
+        strip.Paint();
+    }
+}
+BENCHMARK(BM_StripPaintCold)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
