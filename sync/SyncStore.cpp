@@ -1,6 +1,8 @@
 #include "sync/SyncStore.h"
 
+#include "core/Lang.h"
 #include "core/Text.h"
+#include "sync/Texts.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +19,11 @@
 namespace kx {
 
 namespace {
+
+const char* const KInvalidName = "Ungültiger Objektname: %1";
+const char* const KNotFound = "Nicht vorhanden: %1";
+// The file system's own message is the detail.
+const char* const KFolderFailure = "Sync-Ordner nicht zugänglich: %1";
 
 bool IsNameChar(QChar c) {
     const char16_t u = c.unicode();
@@ -37,11 +44,29 @@ QString ModifiedTag(qint64 size, const QDateTime& modified) {
     return QString::number(size) + QLatin1Char('-') + modified.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
 }
 
+[[noreturn]] void RaiseFolderError(const QString& message) {
+    throw EKXSyncNetwork(QString::fromUtf8(KFolderFailure), {message});
+}
+
 [[noreturn]] void RaiseFileError(const QFile& file) {
-    throw EKXSyncNetwork(file.errorString());
+    RaiseFolderError(file.errorString());
+}
+
+[[noreturn]] void RaiseErrno() {
+    RaiseFolderError(QString::fromLocal8Bit(strerror(errno)));
 }
 
 } // namespace
+
+void RegisterSyncStoreTexts() {
+    // clang-format off
+    RegisterErrorTexts({
+        KInvalidName, "Invalid object name: %1",
+        KNotFound, "Not found: %1",
+        KFolderFailure, "Sync folder not accessible: %1",
+    });
+    // clang-format on
+}
 
 bool IsValidObjectName(const QString& name) {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1String("..")) ||
@@ -52,7 +77,7 @@ bool IsValidObjectName(const QString& name) {
 
 void CheckObjectName(const QString& name) {
     if (!IsValidObjectName(name))
-        throw EKXSync(QStringLiteral("Ungültiger Objektname: %1").arg(name));
+        throw EKXSync(QString::fromUtf8(KInvalidName), {name});
 }
 
 void RegisterSyncStore(const QString& kind, TKXSyncStoreFactory factory) {
@@ -112,9 +137,9 @@ QByteArray TKXFolderSyncStore::Get(const QString& name) {
     // another writer is just renaming into place.
     const int fd = ::open(QFile::encodeName(PathOf(name)).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
-        throw EKXSyncNotFound(QStringLiteral("Nicht vorhanden: %1").arg(name));
+        throw EKXSyncNotFound(QString::fromUtf8(KNotFound), {name});
     if (fd < 0)
-        throw EKXSyncNetwork(QString::fromLocal8Bit(strerror(errno)));
+        RaiseErrno();
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -138,7 +163,7 @@ void TKXFolderSyncStore::Put(const QString& name, const QByteArray& data) {
         file.close();
         // rename() replaces the target in one step, so a reader finds the old or the new object.
         if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-            throw EKXSyncNetwork(QString::fromLocal8Bit(strerror(errno)));
+            RaiseErrno();
     } catch (...) {
         file.close();
         QFile::remove(temp);
@@ -148,7 +173,7 @@ void TKXFolderSyncStore::Put(const QString& name, const QByteArray& data) {
 
 void TKXFolderSyncStore::Delete(const QString& name) {
     if (::unlink(QFile::encodeName(PathOf(name)).constData()) != 0 && errno != ENOENT)
-        throw EKXSyncNetwork(QString::fromLocal8Bit(strerror(errno)));
+        RaiseErrno();
 }
 
 bool TKXFolderSyncStore::Quota(qint64& used, qint64& total) {

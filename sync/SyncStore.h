@@ -23,6 +23,10 @@ public:
     // A text with placeholders and their values (see EKXError).
     EKXSync(QString text, QStringList args, QString code = {}, int httpStatus = 0)
         : EKXError(std::move(text), std::move(args)), FCode(std::move(code)), FHttpStatus(httpStatus) {}
+    // Without it, EKXSync(text, {value}) would take the one value for the code and leave the text's
+    // placeholder empty: a braced list always means the values.
+    EKXSync(QString text, std::initializer_list<QString> args, QString code = {}, int httpStatus = 0)
+        : EKXSync(std::move(text), QStringList(args), std::move(code), httpStatus) {}
     const QString& Code() const noexcept { return FCode; }
     int HttpStatus() const noexcept { return FHttpStatus; }
 

@@ -20,11 +20,19 @@ namespace {
 
 const QString KJson = QStringLiteral("application/json");
 constexpr const char* KInsecureAddress = "Unsichere Adresse des Sync-Servers: %1";
+constexpr const char* KNoConnection = "Keine Verbindung zum Sync-Server: %1";
+constexpr const char* KBadAnswer = "Ungültige Antwort (obj/list)";
 
 } // namespace
 
 void RegisterVeltericTexts() {
-    RegisterErrorTexts({KInsecureAddress, "Insecure address of the sync server: %1"});
+    // clang-format off
+    RegisterErrorTexts({
+        KInsecureAddress, "Insecure address of the sync server: %1",
+        KNoConnection, "No connection to the sync server: %1",
+        KBadAnswer, "Invalid answer (obj/list)",
+    });
+    // clang-format on
 }
 
 namespace {
@@ -166,7 +174,7 @@ TKXHttpResponse TKXVeltericSyncStore::Send(const QString& method, const QString&
             continue;
         }
         if (response.Status == 0)
-            throw EKXSyncNetwork(QStringLiteral("Keine Verbindung zum Sync-Server: ") + failure);
+            throw EKXSyncNetwork(QString::fromUtf8(KNoConnection), {failure});
         RaiseFor(response);
     }
 }
@@ -209,7 +217,7 @@ std::vector<TKXSyncObject> TKXVeltericSyncStore::List(const QString& prefix) {
             path += QStringLiteral("&cursor=") + SyncPercentEncode(cursor);
         const QJsonDocument doc = QJsonDocument::fromJson(Send(QStringLiteral("GET"), path, {}, {}).Body);
         if (!doc.isObject())
-            throw EKXSyncNetwork(QStringLiteral("Ungültige Antwort (obj/list)"));
+            throw EKXSyncNetwork(QString::fromUtf8(KBadAnswer));
         const QJsonObject answer = doc.object();
         TakeOverQuota(answer);
         cursor = StringOf(answer.value(QLatin1String("cursor")));

@@ -12,6 +12,7 @@ void RegisterSyncTexts() {
         RegisterCoreTexts();
         RegisterQrCodeTexts();
         RegisterVeltericTexts();
+        RegisterSyncStoreTexts();
         RegisterSyncCodeTexts();
         RegisterSyncCryptoTexts();
         RegisterSyncRowCodecTexts();

@@ -9,6 +9,7 @@ void RegisterSyncTexts();
 
 void RegisterQrCodeTexts();
 void RegisterVeltericTexts();
+void RegisterSyncStoreTexts();
 void RegisterSyncCodeTexts();
 void RegisterSyncCryptoTexts();
 void RegisterSyncRowCodecTexts();

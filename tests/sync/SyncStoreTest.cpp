@@ -1,4 +1,6 @@
 #include "sync/SyncStore.h"
+
+#include "core/Lang.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +151,26 @@ TEST(SyncFolderStore, ReadersNeverSeeAPartOrAMissingObjectDuringRepeatedPuts) {
     writing.join();
     EXPECT_EQ(failure, QString());
     EXPECT_GT(reads, 0);
+}
+
+
+TEST(SyncStore, FolderFailuresReadInTheUserLanguageWithTheSystemMessageAsDetail) {
+    test::TTempDir dir;
+    QFile blocker(dir.File(QStringLiteral("pk")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the object's folder should be
+    blocker.close();
+    TKXFolderSyncStore store(dir.Path());
+    try {
+        store.Put(QStringLiteral("pk/dev1/0000000001.kxp"), "data");
+        FAIL();
+    } catch (const EKXSyncNetwork& e) {
+        EXPECT_EQ(e.Text(), QStringLiteral("Sync-Ordner nicht zugänglich: %1"));
+        EXPECT_FALSE(e.Detail().isEmpty());
+        SetLanguage(QStringLiteral("en"));
+        EXPECT_EQ(e.UserMessage(), QStringLiteral("Sync folder not accessible: ") + e.Detail());
+        SetLanguage(QStringLiteral("de"));
+    }
+    EXPECT_TRUE(QDir(dir.Path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
 }
 
 } // namespace
