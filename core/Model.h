@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace kx {
@@ -19,6 +20,13 @@ enum TKXOwnerType : int { otVehicle, otEntry, otReminder, otTireSet, otContact, 
 // gets its Id cleared by the caller (see TKXRepo for entries). Any thread, one at a time.
 class TKXBase {
 public:
+    TKXBase() = default;
+    // Declared because the destructor is: without them a record would copy where it could move (a
+    // growing list of entries would copy every entry it holds).
+    TKXBase(const TKXBase&) = default;
+    TKXBase(TKXBase&&) noexcept = default;
+    TKXBase& operator=(const TKXBase&) = default;
+    TKXBase& operator=(TKXBase&&) noexcept = default;
     virtual ~TKXBase() = default;
     // Copies every field of source into this record. Raises EKXError
     // "Assign: unpassende Quellklasse" when source is not of this record's class (or derived from it).
@@ -198,6 +206,8 @@ public:
     TKXTripPart Trip;
     std::vector<TKXServiceItem> ServiceItems; // owned, in position order
 };
+// Lists of entries grow by moving them.
+static_assert(std::is_nothrow_move_constructible_v<TKXEntry>);
 
 class TKXCostSeries : public TKXRecord<TKXCostSeries> {
 public:

@@ -403,10 +403,17 @@ void TKXLogbookPage::AddRows(int upTo) {
     using L = TLogbookLook;
     const bool desktop = !IsMobile();
     const int end = std::min<int>(upTo, int(FData->Entries.size()));
-    // A card lays out rows added later only when told: its size may not change on the way.
+    // Rows are added to hidden cards: a control made inside a shown parent posts its own show events,
+    // which cost more than the row itself once hundreds are queued. A card also lays out rows added
+    // later only when told, as its size may not change on the way.
     std::vector<QPointer<TKXCard>> touched;
+    const auto fill = [&touched](TKXCard* card) {
+        card->SetVisible(false);
+        touched.push_back(card);
+    };
+    FList->BeginUpdate();
     if (FCard && FShown < end)
-        touched.push_back(FCard);
+        fill(FCard);
     for (; FShown < end; ++FShown) {
         const TKXEntry& entry = FData->Entries[FShown];
         const int key = YearMonthKey(entry.Date);
@@ -422,7 +429,7 @@ void TKXLogbookPage::AddRows(int upTo) {
             total->SetAlign(alRight);
             MonthLabel(header, MonthYearText(entry.Date), L::MonthTitle)->SetAlign(alClient);
             FCard = TKXKit::ListCard(FList);
-            touched.push_back(FCard);
+            fill(FCard);
         }
         const TKXLogbookRow texts = LogbookRow(entry, *FData, *FNames, desktop);
         const QString id = entry.Id;
@@ -435,9 +442,13 @@ void TKXLogbookPage::AddRows(int upTo) {
         else if (texts.MutedValue)
             row->ValueLabel()->SetColor(TKXTheme::TextMuted);
     }
-    for (TKXCard* card : touched)
-        if (card)
-            card->Relayout();
+    for (TKXCard* card : touched) {
+        if (!card)
+            continue;
+        card->Relayout();
+        card->SetVisible(true);
+    }
+    FList->EndUpdate();
 }
 
 void TKXLogbookPage::AddMoreButton() {
@@ -475,12 +486,10 @@ void TKXLogbookPage::AppendMore() {
         Rebuild();
         return;
     }
-    FList->BeginUpdate();
     if (FMoreRow)
         FreeControlLater(FMoreRow);
     AddRows(FLimit);
     AddMoreButton();
-    FList->EndUpdate();
 }
 
 void TKXLogbookPage::BuildSummary(TKXStack* column) {
