@@ -76,6 +76,10 @@ QString PlateCountryLetters(TKXCountry country) {
     }
 }
 
+QString PlateSeasonDigits(int month) {
+    return QString::asprintf("%.2d", month);
+}
+
 bool PlateShowsSeason(TKXPlateKind kind, int seasonFrom) {
     return kind == pkSeason && seasonFrom > 0;
 }
@@ -160,9 +164,8 @@ void TKXPlateBadge::paintEvent(QPaintEvent*) {
     painter.drawText(g.TextRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, FText);
     if (g.Season) {
         const TKXTextStyle months{g.SeasonSize, colors.Text, true, false};
-        DrawCentred(painter, g.FromRect, QStringLiteral("%1").arg(FSeasonFrom, 2, 10, QLatin1Char('0')),
-                    months);
-        DrawCentred(painter, g.ToRect, QStringLiteral("%1").arg(FSeasonTo, 2, 10, QLatin1Char('0')), months);
+        DrawCentred(painter, g.FromRect, PlateSeasonDigits(FSeasonFrom), months);
+        DrawCentred(painter, g.ToRect, PlateSeasonDigits(FSeasonTo), months);
         painter.setPen(QPen(QColor::fromRgba(colors.Text), TPlateLook::Border));
         painter.drawLine(g.SeasonLine);
     }

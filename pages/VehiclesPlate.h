@@ -24,6 +24,8 @@ TKXPlateColors PlateColors(TKXPlateKind kind);
 bool PlateHasStrip(TKXPlateKind kind);
 // "A" for Austria, "CH" for Switzerland, "D" for Germany and anything else.
 QString PlateCountryLetters(TKXCountry country);
+// A season month as the plate shows it: two digits ("04", "10"; 0 gives "00").
+QString PlateSeasonDigits(int month);
 // The season months are drawn (and take room): a season plate with a first month.
 bool PlateShowsSeason(TKXPlateKind kind, int seasonFrom);
 

@@ -104,6 +104,9 @@ TEST(PlateBadge, GeometryAtTheSheetsFontSize) {
     EXPECT_FALSE(green.Season);
     EXPECT_DOUBLE_EQ(green.TextRect.left(), green.Plate.left() + 8);
     EXPECT_FALSE(PlateGeometryOf(size, pkSeason, 0, 15).Season);
+    EXPECT_EQ(PlateSeasonDigits(4), "04");
+    EXPECT_EQ(PlateSeasonDigits(10), "10");
+    EXPECT_EQ(PlateSeasonDigits(0), "00"); // a season plate without last month
 }
 
 // The painted picture: the strip's blue appears exactly on plates with a strip.

@@ -211,6 +211,23 @@ TEST(VehicleSheet, MainCounterAndPrimaryTank) {
     EXPECT_EQ(PrimaryTankIndex({tank(2), tank(1), tank(1)}), 2);
 }
 
+TEST(VehicleSheet, DistanceFromTheLargestOfThreeBaselines) {
+    struct Row {
+        const char* Name;
+        double Start, Purchase, Lowest, Distance;
+    };
+    const Row rows[] = {
+        {"start value largest", 12000, 11000, 10500, 3000},
+        {"purchase largest", 10000, 11000, 10500, 4000},
+        {"lowest entry largest", 10000, 11000, 12000, 3000},
+        {"no baseline", 0, 0, 0, 15000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(SheetDistance(15000, row.Start, row.Purchase, row.Lowest), row.Distance);
+    }
+}
+
 TEST(VehicleSheet, ElectricTanksCountInKilowattHours) {
     TKXTank tank;
     tank.EnergyUnit = euLiter;
