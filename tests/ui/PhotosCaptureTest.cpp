@@ -7,7 +7,9 @@
 #include "core/Paths.h"
 #include "tests/ui/PhotosFixture.h"
 #include "tests/ui/ShellFixture.h"
+#include "ui/Opener.h"
 #include "ui/Photos.h"
+#include "ui/PhotosAvatar.h"
 #include "ui/PhotosStrip.h"
 
 #include <QDirIterator>
@@ -120,6 +122,49 @@ TEST_F(PhotosCaptureTest, DesktopAddGestureOpensTheFileDialog) {
     EXPECT_FALSE(capture.Finished); // no camera on the desktop
     EXPECT_FALSE(reported);
     EXPECT_TRUE(ToastText().isEmpty());
+}
+
+TEST_F(PhotosCaptureTest, AttachmentFilesOpenThroughTheOpener) {
+    std::vector<QStringList> calls;
+    TKXLauncherOverride fake([&](const QString&, const QStringList& arguments) {
+        calls.push_back(arguments);
+        return true;
+    });
+    const TKXAttachment photo = StorePhoto(FDir.Path(), otVehicle, Vehicle, MarkedPicture(40, 30));
+    EXPECT_TRUE(CanOpenExternally());
+    EXPECT_TRUE(OpenAttachmentExternally(photo));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], QStringList{QFileInfo(TKXAttachments::FullPath(&photo)).canonicalFilePath()});
+
+    TKXAttachment gone = photo;
+    gone.FileName = "2026/gone.jpg";
+    TKXAttachment outside = photo;
+    outside.FileName = "../karvex.db";
+    EXPECT_FALSE(OpenAttachmentExternally(gone));
+    EXPECT_FALSE(OpenAttachmentExternally(outside));
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(PhotosCaptureTest, HeadAvatarAddsPhotosAndAnnouncesVehicles) {
+    const QString picture = WritePng(FDir.File("Seite.png"), MarkedPicture(80, 60));
+    QString filter;
+    TKXFileDialogOverride dialog([&](QWidget*, const QString&, const QString& f) {
+        filter = f;
+        return QStringList{picture};
+    });
+    std::vector<TKXChange> changes;
+    const int listener = TKXApp::Current().AddListener([&](TKXChange change) { changes.push_back(change); });
+    TKXRectangle host;
+    TKXHeadAvatar* head = CreateHeadAvatar(&Window(), &host, Vehicle, "vt.car", 56);
+    EXPECT_EQ(head->Avatar()->Radius(), 16);
+    EXPECT_TRUE(head->Avatar()->Selected());
+    head->Click();
+    EXPECT_TRUE(changes.empty()); // announced on a later turn
+    Flush();
+    TKXApp::Current().RemoveListener(listener);
+    EXPECT_TRUE(filter.startsWith("Bilder (JPG, PNG)"));
+    EXPECT_EQ(SharedAttachments().PhotoCount(Vehicle), 1);
+    EXPECT_EQ(changes, std::vector<TKXChange>{chVehicles});
 }
 
 } // namespace
