@@ -7,6 +7,7 @@
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
+#include "pages/VehicleEdit.h"
 #include "pages/Vehicles.h"
 #include "ui/PagesCore.h"
 #include "ui/Texts.h"
@@ -23,6 +24,7 @@ void RegisterPageTexts() {
     RegisterVehiclesTexts();
     RegisterLogbookTexts();
     RegisterEntryEditTexts();
+    RegisterVehicleEditTexts();
 }
 
 void RegisterPages() {
@@ -32,6 +34,7 @@ void RegisterPages() {
     RegisterVehiclesPages();
     RegisterLogbookPage();
     RegisterEntryEditPage();
+    RegisterVehicleEditPage();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

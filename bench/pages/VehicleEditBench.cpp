@@ -1,0 +1,127 @@
+// The vehicle editor's form rebuilt after a change of type to a tractor (every section, the built-in
+// make list, 200 contacts in the seller and insurer fields), on the desktop and the phone, beside
+// loading the effective make list alone in the same run. A frame of 60 Hz lasts 16.7 ms.
+#include "bench/support/FleetGenerator.h"
+#include "catalog/App.h"
+#include "catalog/Catalog.h"
+#include "core/Clock.h"
+#include "pages/Pages.h"
+#include "pages/VehicleEdit.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QTimeZone>
+#include <benchmark/benchmark.h>
+
+using namespace kx;
+
+namespace {
+
+// Answers every call with nothing; only the form factor matters here.
+class TBenchShell : public IKXShell {
+public:
+    void Navigate(const QString&, const QString&) override {}
+    void Push(const QString&, const QString&) override {}
+    void Pop() override {}
+    void Toast(const QString& text, bool) override { qFatal("build failed: %s", qPrintable(text)); }
+    void Confirm(const QString&, std::function<void()>) override {}
+    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
+                   std::function<void()>) override {}
+    void GuardLeave(std::function<void()> action, bool) override { action(); }
+    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
+                    TKXPickerResult) override {}
+    TKXFormFactor FormFactor() const override { return Factor; }
+    QWidget* Form() override { return nullptr; }
+    void ChooseVehicle() override {}
+    void NewEntry() override {}
+    void CloseDialog() override {}
+    TKXFormFactor Factor = ffDesktop;
+};
+
+// A small fleet (with the reference fleet's 200 contacts) behind the application context.
+class TEditorData {
+public:
+    TEditorData() : FDatabase(Size()) {
+        TKXClock::Fix(QDateTime(QDate(2025, 9, 30), QTime(12, 0), QTimeZone::utc()));
+        TKXApp::SetCurrent(std::make_unique<TKXApp>(FDatabase.Store()));
+        QString error;
+        if (!TKXApp::Current().Start(error))
+            qFatal("start failed: %s", qPrintable(error));
+    }
+
+private:
+    static bench::TFleetSize Size() {
+        bench::TFleetSize size;
+        size.Vehicles = 10;
+        size.Entries = 2000;
+        size.FarmMoves = 100;
+        return size;
+    }
+    bench::TFleetDatabase FDatabase;
+};
+
+std::unique_ptr<TEditorData>& DataSlot() {
+    static std::unique_ptr<TEditorData> data;
+    return data;
+}
+
+void EnsureData() {
+    if (!DataSlot())
+        DataSlot() = std::make_unique<TEditorData>();
+}
+
+void BM_RebuildAfterTypeChange(benchmark::State& state) {
+    EnsureData();
+    TBenchShell shell;
+    shell.Factor = state.range(0) != 0 ? ffMobile : ffDesktop;
+    TKXVehicleEditPage page(nullptr);
+    page.SetShell(&shell);
+    page.SetParam(QStringLiteral("new"));
+    page.SetSize(shell.Factor == ffMobile ? 400 : 1100, 900);
+    page.Rebuild();
+    bool tractor = false;
+    for (auto _ : state) {
+        // Every turn is a real change of type; the tractor shows every section.
+        tractor = !tractor;
+        page.ApplyVehicleType(tractor ? QStringLiteral("vt.tractor") : QStringLiteral("vt.car"));
+        page.Rebuild();
+        // Freeing the last build's controls belongs to the frame as well; the third row leaves it out of
+        // the timing to show what the build alone costs.
+        const bool untimedFree = state.range(1) != 0;
+        if (untimedFree)
+            state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (untimedFree)
+            state.ResumeTiming();
+    }
+}
+
+void BM_MakeListAlone(benchmark::State& state) {
+    EnsureData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TKXApp::Current().Catalog().Items(
+            QStringLiteral("make"), QStringLiteral("vt.tractor"), {}, false, false));
+}
+
+BENCHMARK(BM_RebuildAfterTypeChange)
+    ->ArgNames({"phone", "untimed_free"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeListAlone)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TKXTheme::LoadFonts();
+    RegisterPageTexts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TKXApp::FreeCurrent();
+    DataSlot().reset();
+    return 0;
+}
