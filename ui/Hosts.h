@@ -12,7 +12,9 @@ namespace kx {
 struct TKXSyncStatus {
     bool Enabled = false;
     bool Running = false;
-    QString LastOk; // time of the last successful sync; empty when there was none
+    QString LastOk;  // time of the last successful sync (UTC stamp); empty when there was none
+    QString State;   // "off", "idle", "running", "ok", "error", "cancelled", "auth", "wrong_code" ...
+    QString MovedTo; // the storage kind the data moved to, with the state "provider_moved"
 };
 
 enum TKXSyncEvent { seStatus, seProgress, seDevices, seBusy };

@@ -4,6 +4,7 @@
 #include "core/Lang.h"
 #include "core/Paths.h"
 #include "logic/Demo.h"
+#include "ui/MainTheme.h"
 #include "ui/Notify.h"
 #include "ui/Routines.h"
 #include "ui/Texts.h"
@@ -53,17 +54,31 @@ TfrmMain::TfrmMain(const TKXMainOptions& options)
 
     const QSize size = WindowSize(FMobile, FCommandLine.Size);
     SetSize(size.width(), size.height());
-    FHost = new TKXControl(this);
-    FHost->SetAlign(alClient);
+    if (FMobile)
+        BuildMobileLayout();
+    else
+        BuildDesktopLayout();
 
     FListener = TKXApp::Current().AddListener(
         [this](TKXChange change) { RunGuarded(this, "change listener", [&] { AppChanged(change); }); });
+    FSyncListener = FSyncHost->AddListener(
+        [this](TKXSyncEvent event) { RunGuarded(this, "sync listener", [&] { SyncEvent(event); }); });
+    if (!FMobile) {
+        FSyncTimer = new QTimer(this);
+        FSyncTimer->setInterval(DesktopChrome.SyncTimerMs);
+        Listen(FSyncTimer, &QTimer::timeout, this, [this](QObject*) { UpdateSyncIndicator(); });
+        FSyncTimer->start();
+        RunGuarded(this, "sync indicator", [this] { UpdateSyncIndicator(); });
+    }
     ShowStartPage();
     StartStartupTasks();
 }
 
 TfrmMain::~TfrmMain() {
     FToastTimer->stop();
+    if (FSyncTimer)
+        FSyncTimer->stop();
+    RunGuarded(nullptr, "sync listener", [this] { FSyncHost->RemoveListener(FSyncListener); });
     // A host that fails to stop must neither keep the other from stopping nor leave the destructor;
     // the window is going, so the failure is only logged.
     RunGuarded(nullptr, "GPS host shut-down", [this] { FGpsHost->Shutdown(); });
@@ -120,22 +135,6 @@ void TfrmMain::ShowStartPage() {
     }
     if (!FStarted)
         Toast(FStartError, true);
-}
-
-void TfrmMain::AppChanged(TKXChange change) {
-    if (change == chLanguage) {
-        // Pages below the top show their texts again when they come back; the dialog keeps its own.
-        for (TKXPage* page : std::vector<TKXPage*>(FPages))
-            page->Rebuild();
-        UpdateChrome();
-        return;
-    }
-    TKXPage* top = TopPage();
-    if (!top)
-        return;
-    top->DataChanged();
-    if (change != chContacts)
-        UpdateChrome();
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {

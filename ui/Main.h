@@ -9,6 +9,7 @@
 #include "ui/Page.h"
 
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -16,6 +17,14 @@
 #include <vector>
 
 namespace kx {
+
+class TKXButton;
+class TKXIcon;
+class TKXLabel;
+class TKXPressable;
+class TKXScrollBox;
+class TKXStack;
+class TKXTouchFilter;
 
 // The message at the bottom of the window: a rounded box, red for an error, with its text wrapped
 // and centred. Sized and placed by the window; takes no hits.
@@ -96,6 +105,38 @@ public:
     // Ends the wait for the final sync at its limit.
     const QTimer* CloseLimitTimer() const { return FCloseLimit; }
 
+    // ---- chrome ----
+    // Refreshes the desktop sync button from the sync host (nothing on the phone).
+    void UpdateSyncIndicator();
+    // Switches the UI language between German and English (the desktop header's "DE | EN").
+    void ToggleLanguage();
+    // The content-layout hook of every page: lines the desktop page head up with the page's column.
+    void AlignPageHead(TKXPage* page);
+    // Desktop chrome (nullptr on the phone).
+    TKXRectangle* Header() const { return FHeader; }
+    TKXStack* SideStack() const { return FSideStack; }
+    TKXControl* PageHead() const { return FPageHead; }
+    TKXLabel* PageHeadMeta() const { return FPageHeadMeta; }
+    TKXLabel* PageHeadTitle() const { return FPageHeadTitle; }
+    TKXPressable* PageHeadBack() const { return FPageHeadBack; }
+    TKXControl* PageHeadAvatar() const { return FPageHeadAvatar; }
+    TKXControl* PageHeadActions() const { return FPageHeadActions; }
+    TKXControl* HeadMore() const { return FHeadMore; }
+    TKXControl* Tabs() const { return FTabs; }
+    TKXButton* NewButton() const { return FNewBtn; }
+    TKXRectangle* SyncButton() const { return FSyncBtn; }
+    TKXRectangle* SyncDot() const { return FSyncDot; }
+    TKXIcon* SyncIcon() const { return FSyncIcon; }
+    QPropertyAnimation* SyncAnimation() const { return FSyncAnim; }
+    const QTimer* SyncTimer() const { return FSyncTimer; }
+    // Phone chrome (nullptr on the desktop).
+    TKXRectangle* AppBar() const { return FAppBar; }
+    TKXLabel* AppBarTitle() const { return FAppBarTitle; }
+    TKXPressable* AppBarBack() const { return FAppBarBack; }
+    TKXControl* AppBarActions() const { return FAppBarActions; }
+    TKXRectangle* TabBar() const { return FTabBar; }
+    TKXRectangle* Fab() const { return FFab; }
+
     // ---- state ----
     // The page stack, bottom page first; the last one is shown.
     const std::vector<TKXPage*>& Pages() const { return FPages; }
@@ -144,6 +185,27 @@ private:
     std::vector<QPointer<TKXPage>> CoveredPages(bool allPages) const;
     void AppChanged(TKXChange change);
 
+    // ---- desktop chrome ----
+    void BuildDesktopLayout();
+    void BuildHeader();
+    void BuildPageHead();
+    void UpdateDesktopHead(TKXPage* page);
+    void ShowVehicleHead(TKXPage* page);
+    void BuildVehicleTabs();
+    void LayoutHeadActions(TKXPage* page);
+    void RebuildSidebar();
+    void AddSideItem(const struct TKXSideItem& item);
+    void TabClick(const QString& route);
+    void SideRowClick(const QString& route);
+    void VehicleRowClick(const QString& vehicleId);
+    // ---- phone chrome ----
+    void BuildMobileLayout();
+    void BuildTabBar();
+    void UpdateMobileHeader(TKXPage* page);
+    // ---- sync indicator ----
+    void BuildSyncButton(TKXControl* parent);
+    void SyncEvent(TKXSyncEvent event);
+
     // ---- overlays and toasts ----
     TKXRectangle* CreateScrim();
     TKXRectangle* CreateConfirmLayerPanel();
@@ -168,6 +230,38 @@ private:
     std::vector<TKXPage*> FPages;
     QString FRootKey;
     bool FInChrome = false;
+    // Desktop chrome.
+    TKXRectangle* FHeader = nullptr;
+    TKXButton* FLangBtn = nullptr;
+    TKXButton* FNewBtn = nullptr;
+    TKXControl* FHeaderRight = nullptr;
+    TKXRectangle* FSidebar = nullptr;
+    TKXStack* FSideStack = nullptr;
+    TKXControl* FMainArea = nullptr;
+    TKXControl* FPageHead = nullptr;
+    TKXLabel* FPageHeadMeta = nullptr;
+    TKXLabel* FPageHeadTitle = nullptr;
+    TKXPressable* FPageHeadBack = nullptr;
+    QPointer<TKXControl> FPageHeadAvatar;
+    TKXControl* FPageHeadActions = nullptr;
+    QPointer<TKXControl> FHeadMore;
+    TKXControl* FTabs = nullptr;
+    TKXControl* FTabsLine = nullptr;
+    // Phone chrome.
+    TKXRectangle* FAppBar = nullptr;
+    TKXLabel* FAppBarTitle = nullptr;
+    TKXPressable* FAppBarBack = nullptr;
+    TKXControl* FAppBarActions = nullptr;
+    TKXRectangle* FTabBar = nullptr;
+    TKXRectangle* FFab = nullptr;
+    TKXTouchFilter* FTouch = nullptr;
+    // Sync indicator (desktop).
+    TKXRectangle* FSyncBtn = nullptr;
+    TKXIcon* FSyncIcon = nullptr;
+    TKXRectangle* FSyncDot = nullptr;
+    QPropertyAnimation* FSyncAnim = nullptr;
+    QTimer* FSyncTimer = nullptr;
+    int FSyncListener = 0;
     TKXControl* FHost = nullptr;
     QPointer<TKXRectangle> FOverlay;
     QPointer<TKXRectangle> FOverlayPanel;

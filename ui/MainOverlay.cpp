@@ -195,10 +195,6 @@ void TfrmMain::PlaceToast() {
                         ToastTop(Height(), FToast->Height(), TabBarHeight()));
 }
 
-double TfrmMain::TabBarHeight() const {
-    return 0; // the phone's tab bar is not part of the window yet
-}
-
 void TfrmMain::ToastTick() {
     FToastTimer->stop();
     std::unique_ptr<TKXToast> expired(FToast.data());

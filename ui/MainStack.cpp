@@ -116,6 +116,7 @@ TKXPage* TfrmMain::CreatePage(const QString& route, const QString& param, QWidge
     page->SetShell(this);
     page->SetParam(param);
     page->OnRebuilt = [this](TKXPage* rebuilt) { PageRebuilt(rebuilt); };
+    page->OnContentLayout = [this](TKXPage* laidOut) { AlignPageHead(laidOut); };
     return page;
 }
 
@@ -182,6 +183,12 @@ void TfrmMain::UpdateChrome() {
     if (!top || FInChrome)
         return;
     const TFlagScope inChrome(FInChrome);
+    if (FMobile) {
+        UpdateMobileHeader(top);
+    } else {
+        UpdateDesktopHead(top);
+        RebuildSidebar();
+    }
     setWindowTitle(WindowCaption(top->Title()));
 }
 

@@ -220,6 +220,8 @@ public:
     static constexpr QRgb Surface = 0xFFFFFFFF;         // cards, tiles, fields, dialogs
     static constexpr QRgb Scrim = 0x730A1E44;
     static constexpr QRgb WindowBackground = 0xFFF4F6FA; // behind the pages of the main window
+    static constexpr QRgb BrandRaised = 0xFF163670;      // buttons and hover on the dark header and app bar
+    static constexpr QRgb BrandLine = 0xFF3B5C9A;        // outlines on the dark header
     static constexpr QRgb Unstyled = 0xFF000000; // plain labels, rectangle borders and icons until styled
 
     // Status levels: background, text (badges) and strong foreground (due colours).

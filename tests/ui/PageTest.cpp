@@ -77,14 +77,15 @@ TEST_F(PageInShell, ColumnFollowsTheWindowWidth) {
     Start();
     Window().Navigate("t_page", QString());
     TKXPage* page = Window().TopPage();
-    // The slim scroll bar sits beside the scroll box on the desktop.
-    EXPECT_EQ(page->Scroll()->Width(), 1360 - 12);
-    EXPECT_EQ(page->Body()->Bounds(), QRectF(84, 0, 1180, page->Body()->Height()));
+    // The page area lies beside the 268 wide side bar; the slim scroll bar sits beside the scroll box.
+    Window().SetSize(1800, 880);
+    EXPECT_EQ(page->Scroll()->Width(), 1800 - 268 - 12);
+    EXPECT_EQ(page->Body()->Bounds(), QRectF(170, 0, 1180, page->Body()->Height()));
     EXPECT_EQ(page->Body()->Padding(), TKXMargins(0, 20, 0, 40));
 
     Window().SetSize(1024, 768);
     EXPECT_EQ(page->Body()->X(), 28);
-    EXPECT_EQ(page->Body()->Width(), 1024 - 12 - 56);
+    EXPECT_EQ(page->Body()->Width(), 1024 - 268 - 12 - 56);
 
     CloseWindow();
     Start({"mobile"});

@@ -45,7 +45,8 @@ TEST_F(ShellScreenshot, DesktopAndPhoneInGermanAndEnglish) {
         window.Toast(row.Toast, false);
         const QImage page = Screenshot(row.Name);
         EXPECT_EQ(page.deviceIndependentSize().toSize(), row.Size);
-        EXPECT_EQ(PixelAt(page, 2, row.Size.height() - 2), 0xFFF4F6FAu); // window background
+        const QPointF hostAt = window.Host()->mapTo(&window, QPointF(2, window.Host()->Height() - 2));
+        EXPECT_EQ(PixelAt(page, int(hostAt.x()), int(hostAt.y())), 0xFFF4F6FAu); // window background
         const TKXRectangle* toast = window.ToastControl();
         EXPECT_EQ(PixelAt(page, toast->X() + toast->Width() / 2, toast->Y() + 3), TKXTheme::Brand);
 
