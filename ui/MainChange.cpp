@@ -58,7 +58,10 @@ void TfrmMain::AppChanged(TKXChange change) {
     if (!top)
         return;
     if (change == chContacts) {
-        top->DataChanged();
+        // Contacts show on no part of the chrome: the page's rebuild must not refresh it either.
+        FInChrome = true;
+        RunGuarded(this, "contacts change", [top] { top->DataChanged(); });
+        FInChrome = false;
         return;
     }
     if (IsVehicleChange(change) && FPages.size() == 1) {

@@ -224,7 +224,8 @@ void TfrmMain::ShowVehicleHead(TKXPage* page) {
 
 void TfrmMain::BuildVehicleTabs() {
     const TKXDesktopChromeMetrics& m = DesktopChrome;
-    for (QObject* child : FTabs->children()) {
+    const QObjectList tabs = FTabs->children(); // freeing a tab takes it out of the list
+    for (QObject* child : tabs) {
         if (auto* tab = qobject_cast<TKXPressable*>(child))
             FreeControlLater(tab);
     }
@@ -285,7 +286,8 @@ void TfrmMain::LayoutHeadActions(TKXPage* page) {
     if (FMobile || !FPageHeadActions || !page)
         return;
     const TKXDesktopChromeMetrics& m = DesktopChrome;
-    for (QObject* child : FPageHeadActions->children()) {
+    const QObjectList placed = FPageHeadActions->children(); // detaching takes them out of the list
+    for (QObject* child : placed) {
         if (auto* control = qobject_cast<TKXControl*>(child); control && control != FHeadMore)
             control->SetParent(nullptr); // the buttons belong to the page
     }

@@ -135,7 +135,8 @@ void TfrmMain::UpdateMobileHeader(TKXPage* page) {
     FAppBarTitle->SetMargins(TKXMargins(detail ? 0 : m.TitleIndent, 0, 0, 0));
     FAppBarTitle->SetText(page->Title());
 
-    for (QObject* child : FAppBarActions->children()) {
+    const QObjectList old = FAppBarActions->children(); // freeing takes them out of the list
+    for (QObject* child : old) {
         if (auto* control = qobject_cast<TKXControl*>(child))
             FreeControlLater(control);
     }
