@@ -7,9 +7,9 @@
 #include "ui/Icons.h"
 #include "ui/MainChromeRules.h"
 #include "ui/MainTheme.h"
+#include "ui/PagesCore.h"
 #include "ui/Routines.h"
 #include "ui/Spin.h"
-#include "ui/SyncView.h"
 
 namespace kx {
 

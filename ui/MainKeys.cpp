@@ -143,6 +143,7 @@ void TfrmMain::StartCloseSync() {
         return;
     }
     FCloseSyncing = true;
+    UpdateSyncIndicator();
     Toast(Tr("Letzte Änderungen werden synchronisiert …"), false);
     // The window keeps its own limit too, so that a host that never reports back cannot keep it open.
     if (!FCloseLimit) {

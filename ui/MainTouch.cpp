@@ -100,8 +100,10 @@ bool TKXTouchFilter::Release(QMouseEvent* event) {
     press.SwipedWhileMoving = FSwipe;
     press.HadBox = !FBox.isNull();
     if (FBox) {
-        QWidget* now = FWindow->childAt(FDown.toPoint());
-        press.SameBoxAtRelease = NearestScrollBox(now, FWindow) == FBox;
+        // The pressed control still shows in the same list: its page was neither replaced nor hidden.
+        // Asked of the control rather than of the point, so chrome drawn over the list does not count.
+        const bool shown = FTarget && FTarget->isVisible() && FTarget->window() == FWindow;
+        press.SameBoxAtRelease = shown && NearestScrollBox(FTarget, FWindow) == FBox;
         press.ViewportAtPress = FViewport;
         press.ViewportAtRelease = FBox->ViewportPosition();
     }

@@ -16,7 +16,8 @@ class TKXScrollBox;
 // An application event filter for one window. Presses on controls that drag by themselves (scroll
 // boxes, scroll bars, sliders, calendars, the map, the gallery, a focused text input) pass at once;
 // any other left press inside the window is held back and, on its release, delivered at its point
-// when the pointer moved at most 10 and the list under it neither changed nor scrolled by more than 2.
+// when the pointer moved at most 10 and the pressed control is still shown in the same list, which
+// scrolled by no more than 2.
 // Child of the window; main thread only.
 class TKXTouchFilter : public QObject {
     Q_OBJECT

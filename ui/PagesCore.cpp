@@ -58,20 +58,6 @@ struct TCoreLook {
 
 // ---- the stand-in sync texts ----
 
-TKXSyncView PlainViewOf(const TKXSyncStatus& status, bool) {
-    if (!status.Enabled)
-        return {slOff, Tr("Synchronisation aus")};
-    if (status.Running)
-        return {slBusy, Tr("Synchronisiere …")};
-    return {slOk, Tr("Alles synchronisiert")};
-}
-
-QString PlainLastSync(const TKXSyncStatus& status, const QDateTime&) {
-    if (status.LastOk.isEmpty())
-        return Tr("Noch nicht synchronisiert");
-    return Tr("Zuletzt synchronisiert: %1").arg(status.LastOk);
-}
-
 QString PlainSummary(const TKXSyncStatus& status) {
     return status.Enabled ? Tr("aktiv") : Tr("nicht eingerichtet");
 }
@@ -140,12 +126,12 @@ void SetSyncTexts(TKXSyncTexts texts) {
 
 TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop) {
     const auto& installed = SyncTexts().ViewOf;
-    return installed ? installed(status, desktop) : PlainViewOf(status, desktop);
+    return installed ? installed(status, desktop) : StatusViewOf(status, desktop);
 }
 
 QString LastSyncText(const TKXSyncStatus& status, const QDateTime& nowUtc) {
     const auto& installed = SyncTexts().LastSync;
-    return installed ? installed(status, nowUtc) : PlainLastSync(status, nowUtc);
+    return installed ? installed(status, nowUtc) : StatusLastSyncText(status, nowUtc);
 }
 
 QString SyncSummaryText(const TKXSyncStatus& status) {
@@ -724,8 +710,6 @@ void RegisterCorePagesTexts() {
         "All synced",
         "Noch nicht synchronisiert",
         "Not synced yet",
-        "Zuletzt synchronisiert: %1",
-        "Last synced: %1",
         "aktiv",
         "active",
         "nicht eingerichtet",

@@ -5,6 +5,7 @@
 
 #include "ui/Hosts.h"
 #include "ui/Page.h"
+#include "ui/SyncView.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,17 +18,9 @@ class TKXSegmented;
 
 // ---- what the pages show of the sync state ----
 
-enum TKXSyncLevel { slOff, slOk, slBusy, slWarn, slError };
-
-// A sync status as the user reads it: its level and headline.
-struct TKXSyncView {
-    TKXSyncLevel Level = slOff;
-    QString Headline;
-};
-
-// The texts of a sync status. The sync library installs its own; until then a plain reading of the
-// status stands in: off, running or ok, "Zuletzt synchronisiert" with the stored time, and "aktiv" or
-// "nicht eingerichtet" as the summary.
+// The texts of a sync status. The sync library installs its own; until then the reading of
+// ui/SyncView.h stands in for the view and the last sync, and "aktiv" or "nicht eingerichtet" for the
+// summary.
 struct TKXSyncTexts {
     std::function<TKXSyncView(const TKXSyncStatus& status, bool desktop)> ViewOf;
     std::function<QString(const TKXSyncStatus& status, const QDateTime& nowUtc)> LastSync;

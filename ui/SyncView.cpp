@@ -113,7 +113,7 @@ void RegisterSyncViewTexts() {
     });
 }
 
-TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool) {
+TKXSyncView StatusViewOf(const TKXSyncStatus& status, bool) {
     if (!status.Enabled || status.State == QStringLiteral("off"))
         return {slOff, Tr("Synchronisation aus")};
     if (status.Running || status.State == QStringLiteral("running"))
@@ -150,7 +150,7 @@ QString RelativeTimeText(const QString& stamp, const QDateTime& nowUtc) {
     return FormatDateLocalized(day) + QStringLiteral(", ") + time;
 }
 
-QString LastSyncText(const TKXSyncStatus& status, const QDateTime& nowUtc) {
+QString StatusLastSyncText(const TKXSyncStatus& status, const QDateTime& nowUtc) {
     const QString relative = RelativeTimeText(status.LastOk, nowUtc);
     if (relative.isEmpty())
         return Tr("Noch nicht synchronisiert");

@@ -18,15 +18,12 @@ void RegisterUiTexts() {
         RegisterMainKeyTexts();
         RegisterManualTexts();
         RegisterPlaceholderTexts();
-<<<<<<< HEAD
         RegisterPhotosTexts();
         RegisterSplashTexts();
         RegisterFilePickTexts();
         RegisterCorePagesTexts();
-=======
         RegisterChromeTexts();
         RegisterSyncViewTexts();
->>>>>>> d7ba874 (Main window chrome: desktop header, side bar, page head with vehicle tabs and head actions; phone app bar, tab bar and floating button; tap versus swipe; change listener, language toggle and sync indicator)
     });
 }
 

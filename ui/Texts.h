@@ -12,13 +12,10 @@ void RegisterMainMenuTexts();
 void RegisterMainKeyTexts();
 void RegisterManualTexts();
 void RegisterPlaceholderTexts();
-<<<<<<< HEAD
 void RegisterSplashTexts();
 void RegisterFilePickTexts();
 void RegisterCorePagesTexts();
-=======
 void RegisterChromeTexts();
 void RegisterSyncViewTexts();
->>>>>>> d7ba874 (Main window chrome: desktop header, side bar, page head with vehicle tabs and head actions; phone app bar, tab bar and floating button; tap versus swipe; change listener, language toggle and sync indicator)
 
 } // namespace kx

@@ -81,7 +81,9 @@ TEST(SideBar, RowsDependOnTheData) {
         {"database not open: empty", [](TKXSideData& d) { d.Started = false; },
          [](const auto& items) { EXPECT_TRUE(items.empty()); }},
         {"tanks: one row each with its stock",
-         [](TKXSideData& d) { d.Tanks = {{"Hoftank", "1.200 l"}, {"Diesel 2", "0 l"}}; },
+         [](TKXSideData& d) {
+             d.Tanks = {{"Hoftank", "1.200 l"}, {"Diesel 2", "0 l"}};
+         },
          [](const auto& items) {
              const QStringList captions = Captions(items);
              EXPECT_TRUE(captions.contains("Hof"));
@@ -138,8 +140,9 @@ TEST(ChromeTabs, VehicleRoutesAndThePhoneHighlight) {
         const char* Root;
         const char* Active; // the one highlighted phone tab, "" for none
     };
-    const TRow rows[] = {{"overview", "overview"}, {"deadlines", "deadlines"}, {"more", "more"},
-                         {"settings", "more"},     {"contacts", "more"},       {"vehicle", ""},
+    const TRow rows[] = {{"overview", "overview"}, {"deadlines", "deadlines"},
+                         {"more", "more"},         {"settings", "more"},
+                         {"contacts", "more"},     {"vehicle", ""},
                          {"welcome", ""},          {"", ""}};
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Root);
@@ -300,7 +303,7 @@ TEST(SyncView, LevelsAndHeadlines) {
         status.Running = row.Running;
         status.State = row.State;
         status.MovedTo = "dropbox";
-        const TKXSyncView view = SyncViewOf(status, true);
+        const TKXSyncView view = StatusViewOf(status, true);
         EXPECT_EQ(view.Level, row.Level);
         EXPECT_EQ(view.Headline, QString::fromUtf8(row.Headline));
     }
@@ -309,27 +312,25 @@ TEST(SyncView, LevelsAndHeadlines) {
 TEST(SyncView, LastSyncRelativeToNow) {
     SetLanguage("de");
     const QDateTime now(QDate(2026, 5, 10), QTime(18, 0, 0), QTimeZone::utc());
-    const auto ago = [&](qint64 seconds) {
-        return now.addSecs(-seconds).toString("yyyy-MM-ddTHH:mm:ssZ");
-    };
+    const auto ago = [&](qint64 seconds) { return now.addSecs(-seconds).toString("yyyy-MM-ddTHH:mm:ssZ"); };
     struct TRow {
         QString Stamp;
         const char* Text;
     };
     const TRow rows[] = {
-        {ago(59), "gerade eben"},       {ago(60), "vor 1 Min."},   {ago(3599), "vor 59 Min."},
-        {ago(3600), "vor 1 Std."},      {ago(21599), "vor 5 Std."}, {ago(-120), "gerade eben"},
-        {"2026-05-10T10:00", ""},       {"kaputt-kaputt-kaputt", ""},
+        {ago(59), "gerade eben"},  {ago(60), "vor 1 Min."},      {ago(3599), "vor 59 Min."},
+        {ago(3600), "vor 1 Std."}, {ago(21599), "vor 5 Std."},   {ago(-120), "gerade eben"},
+        {"2026-05-10T10:00", ""},  {"kaputt-kaputt-kaputt", ""},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Stamp.toStdString());
         EXPECT_EQ(RelativeTimeText(row.Stamp, now), QString(row.Text));
     }
     TKXSyncStatus status;
-    EXPECT_EQ(LastSyncText(status, now), "Noch nicht synchronisiert");
+    EXPECT_EQ(StatusLastSyncText(status, now), "Noch nicht synchronisiert");
     status.LastOk = ago(600);
-    EXPECT_EQ(LastSyncText(status, now), "Zuletzt synchronisiert: vor 10 Min.");
+    EXPECT_EQ(StatusLastSyncText(status, now), "Zuletzt synchronisiert: vor 10 Min.");
     SetLanguage("en");
-    EXPECT_EQ(LastSyncText(status, now), "Last synced: 10 min ago");
+    EXPECT_EQ(StatusLastSyncText(status, now), "Last synced: 10 min ago");
     SetLanguage("de");
 }

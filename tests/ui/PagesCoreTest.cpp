@@ -1,5 +1,6 @@
 #include "ui/PagesCore.h"
 #include "catalog/App.h"
+#include "core/Clock.h"
 #include "core/Lang.h"
 #include "core/SelfTest.h"
 #include "tests/ui/ShellFixture.h"
@@ -8,6 +9,7 @@
 #include "ui/Page.h"
 #include "ui/Pressable.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -212,6 +214,7 @@ TEST_F(CorePages, MoreRowsFollowTheCurrentVehicle) {
 }
 
 TEST_F(CorePages, MoreSyncRowByState) {
+    TKXClock::Fix(QDateTime(QDate(2026, 12, 14), QTime(10, 10), QTimeZone::utc()));
     struct TRow {
         const char* Name;
         bool Enabled;
@@ -227,7 +230,7 @@ TEST_F(CorePages, MoreSyncRowByState) {
          true,
          "2026-12-14T10:00:00Z",
          {slOk, "Alles synchronisiert"},
-         "Zuletzt synchronisiert: 2026-12-14T10:00:00Z",
+         "Zuletzt synchronisiert: vor 10 Min.",
          ""},
         {"warning",
          true,
@@ -252,6 +255,7 @@ TEST_F(CorePages, MoreSyncRowByState) {
         EXPECT_EQ(badge.join(""), row.Badge);
         CloseWindow();
     }
+    TKXClock::Reset();
 }
 
 TEST_F(CorePages, MoreLanguageRowTogglesAndRowsOpenTheirTargets) {

@@ -346,8 +346,9 @@ TEST_F(ShellChrome, SyncButtonShowsTheHostsState) {
         EXPECT_EQ(Window().SyncButton()->parentWidget()->width(), narrow + 50);
         EXPECT_EQ(Window().SyncIcon()->Icon(), row.Icon);
         EXPECT_EQ(Window().SyncDot()->Visible(), row.Dot != 0);
-        if (row.Dot)
+        if (row.Dot) {
             EXPECT_EQ(Window().SyncDot()->Fill(), row.Dot);
+        }
         EXPECT_EQ(Window().SyncAnimation()->state() == QAbstractAnimation::Running, row.Spins);
         EXPECT_EQ(Window().SyncButton()->toolTip(), row.Hint);
     }
