@@ -545,6 +545,8 @@ void RegisterEntryEditTexts() {
         "More details",
         "Notiz",
         "Note",
+        "Werkstatt / Anbieter",
+        "Workshop / provider",
         "Keine gültige Zahl",
         "Not a valid number",
         "Kleiner als der letzte Stand (%1) – bitte prüfen",

@@ -7,9 +7,9 @@
 // body, defined in a file of its own (EntryEditFuel.cpp builds ekFuel; a new kind gets
 // EntryEditCost.cpp, EntryEditTrip.cpp ...), and BuildKindSections in EntryEdit.cpp calls it. A
 // section builds its fields through the shared cards (SectionCard, FieldGrid, AddDateCounter,
-// AddPayment, AddVat, AddFurtherDetails in EntryEditCards.cpp) and keeps each field it reads back in
-// FC, the control references of the current build: ReadFields copies every present one into the entry,
-// and the checks of the first stage look at every present one. A plain field uses FieldChanged as its
+// AddPayment, AddVat, AddContactField, AddFurtherDetails in EntryEditCards.cpp) and keeps each field it reads
+// back in FC, the control references of the current build: ReadFields copies every present one into the
+// entry, and the checks of the first stage look at every present one. A plain field uses FieldChanged as its
 // change handler; a handler that writes the entry itself returns at once while FUpdating is set. A
 // section's hint lines are refreshed from RefreshHints, each skipping its absent controls. The checks
 // and the completion of every kind are pure functions in EntryEditRules.h.
@@ -189,6 +189,9 @@ private:
     void AddPayment(TKXGrid* grid);
     void AddVat(TKXGrid* grid);
     void AddFurtherDetails();
+    // The contact field "Werkstatt / Anbieter" offering the contacts of that kind (empty: all).
+    // Choosing one writes it into the entry, marks the page dirty and rebuilds.
+    void AddContactField(TKXGrid* grid, const QString& contactKind);
     TKXText* AddHintText(QWidget* parent, const TKXTextStyle& style);
     void ShowHint(TKXText* text, const TKXHint& hint);
     void RefreshCounterHint();

@@ -4,6 +4,7 @@
 #include "catalog/App.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "pages/ContactField.h"
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditLook.h"
 #include "ui/DateField.h"
@@ -97,6 +98,18 @@ void TKXEntryEditPage::AddFurtherDetails() {
     TKXCard* card = SectionCard(QStringLiteral("edit"), Tr("Weitere Angaben"));
     FC.Note = TKXKit::MemoField(card, Tr("Notiz"), FEntry->Note);
     OnChange(FC.Note, this, [this](QObject*) { FieldChanged(); });
+}
+
+void TKXEntryEditPage::AddContactField(TKXGrid* grid, const QString& contactKind) {
+    CreateContactField(grid, Tr("Werkstatt / Anbieter"), contactKind, FEntry->ContactId,
+                       [this](const QString& contactId) {
+                           if (!FEntry)
+                               return;
+                           ReadFields();
+                           FEntry->ContactId = contactId;
+                           MarkDirty();
+                           QueueRebuild();
+                       });
 }
 
 void TKXEntryEditPage::RefreshCounterHint() {

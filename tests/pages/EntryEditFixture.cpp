@@ -163,8 +163,9 @@ void EntryEditTest::Type(TKXTextField* field, const QString& text) {
 
 void EntryEditTest::Pick(TKXChoiceField* field, const QString& key) {
     ASSERT_NE(field, nullptr);
-    FShell.PickKey = key;
     field->Button()->Click();
+    ASSERT_TRUE(FShell.PickerResult);
+    FShell.PickerResult(key);
 }
 
 std::optional<TKXEntry> EntryEditTest::Stored(const QString& id) {

@@ -1,9 +1,10 @@
 #pragma once
-// The entry editor on a temporary database, shown by a shell that records toasts, questions, pickers
-// and closing; helpers that type into fields the way a user does.
+// The entry editor on a temporary database, shown by the recording editor shell; helpers that write
+// vehicles and entries and type into fields the way a user does.
 
 #include "catalog/App.h"
 #include "pages/EntryEdit.h"
+#include "tests/pages/EditorShell.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
@@ -20,44 +21,6 @@ class TKXTextField;
 } // namespace kx
 
 namespace kx::test {
-
-// Records what the page asks of the window. Confirmations are answered by ConfirmAnswer; a picker
-// answers PickKey (after recording its title and items).
-class TEntryShell : public IKXShell {
-public:
-    void Navigate(const QString& route, const QString& param) override {
-        Calls << "navigate " + route + " " + param;
-    }
-    void Push(const QString& route, const QString& param) override { Calls << "push " + route + " " + param; }
-    void Pop() override { Calls << "pop"; }
-    void Toast(const QString& text, bool isError) override { Toasts << (isError ? "error: " : "") + text; }
-    void Confirm(const QString& text, std::function<void()> onOk) override {
-        Calls << "confirm " + text;
-        if (ConfirmAnswer)
-            onOk();
-    }
-    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
-                   std::function<void()>) override {}
-    void GuardLeave(std::function<void()> action, bool) override { action(); }
-    void ShowPicker(const QString& title, const std::vector<TKXChoiceItem>& items, const QString&,
-                    TKXPickerResult onResult) override {
-        Calls << "picker " + title;
-        PickerItems = items;
-        onResult(PickKey);
-    }
-    TKXFormFactor FormFactor() const override { return Factor; }
-    QWidget* Form() override { return nullptr; }
-    void ChooseVehicle() override {}
-    void NewEntry() override {}
-    void CloseDialog() override {}
-
-    TKXFormFactor Factor = ffDesktop;
-    bool ConfirmAnswer = true;
-    QString PickKey;
-    std::vector<TKXChoiceItem> PickerItems;
-    QStringList Calls;
-    QStringList Toasts;
-};
 
 // One vehicle as the tests need it.
 struct TVehicleSpec {
@@ -113,7 +76,7 @@ protected:
 
     TFixedClock FClock;
     TTempStore FStore;
-    TEntryShell FShell;
+    TEditorShell FShell;
     std::unique_ptr<TKXEntryEditPage> FPage;
     std::vector<TKXChange> FChanges;
 };

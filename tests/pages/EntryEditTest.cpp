@@ -465,9 +465,10 @@ TEST_F(EntryEditTest, QuoteAnswers) {
     quotes.Favorites = {{"fav-1", QString::fromUtf8("Shell · Dorfstraße"), 0, "star"}};
     Open("new:fuel");
     ASSERT_NE(C().QuoteRow, nullptr);
-    FShell.PickKey = "fav-1";
     Page().FuelQuoteClick();
-    EXPECT_TRUE(FShell.Calls.contains(QString::fromUtf8("picker Favorit wählen")));
+    EXPECT_EQ(FShell.PickerTitle, QString::fromUtf8("Favorit wählen"));
+    ASSERT_EQ(FShell.PickerItems.size(), 1u);
+    FShell.PickerResult("fav-1");
     EXPECT_EQ(quotes.Requests.back().StationId, "fav-1");
     (void)car;
 }
@@ -632,7 +633,7 @@ TEST_F(EntryEditTest, DeleteAsksAndTakesTheWithdrawalAlong) {
 
     FShell.ConfirmAnswer = false;
     Open(refuel.Id).DeleteClick();
-    EXPECT_TRUE(FShell.Calls.contains(QString::fromUtf8("confirm Diesen Eintrag wirklich löschen?")));
+    EXPECT_EQ(FShell.Questions, QStringList({QString::fromUtf8("Diesen Eintrag wirklich löschen?")}));
     EXPECT_FALSE(Stored(refuel.Id)->Deleted);
 
     FShell.ConfirmAnswer = true;
@@ -653,9 +654,9 @@ TEST_F(EntryEditTest, DeleteAsksAndTakesTheWithdrawalAlong) {
     EXPECT_EQ(FChanges, std::vector<TKXChange>({chEntries, chFarmTank}));
     EXPECT_TRUE(FShell.Calls.endsWith("pop"));
 
-    const int calls = FShell.Calls.size();
+    const qsizetype questions = FShell.Questions.size();
     Open("new:fuel").DeleteClick(); // nothing to delete yet
-    EXPECT_EQ(FShell.Calls.size(), calls);
+    EXPECT_EQ(FShell.Questions.size(), questions);
 }
 
 TEST_F(EntryEditTest, StoreFailuresReachTheUserNotTheEventLoop) {
