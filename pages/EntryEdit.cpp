@@ -12,6 +12,7 @@
 #include "ui/DateField.h"
 #include "ui/Fields.h"
 #include "ui/KitBuilders.h"
+#include "ui/PhotosStrip.h"
 #include "ui/Routines.h"
 
 #include <QLoggingCategory>
@@ -213,6 +214,7 @@ void TKXEntryEditPage::BuildContent() {
     {
         const TUpdating updating(*this);
         BuildKindSections();
+        AddReceipts();
     }
     RefreshHints();
 }
@@ -457,9 +459,21 @@ void TKXEntryEditPage::SaveClick() {
     FEntry = entry;
     FIsNew = false;
     FOrigFarmTankId = entry.Fuel.FarmTankId;
+    // The receipts follow the committed entry; what was written is announced even when they fail.
+    QString receiptFailure;
+    try {
+        if (FReceipts)
+            FReceipts->Commit(otEntry, entry.Id);
+    } catch (...) {
+        receiptFailure = UserMessageOf(std::current_exception());
+    }
     TKXApp::Current().Changed(chEntries);
     if (farmTouched)
         TKXApp::Current().Changed(chFarmTank);
+    if (!receiptFailure.isEmpty()) {
+        Shell()->Toast(Tr("Speichern fehlgeschlagen") + QStringLiteral(": ") + receiptFailure, true);
+        return;
+    }
     Shell()->Toast(Tr("Gespeichert"), false);
     ClearDirty();
     Shell()->Pop();
@@ -547,6 +561,12 @@ void RegisterEntryEditTexts() {
         "Note",
         "Werkstatt / Anbieter",
         "Workshop / provider",
+        "Belege",
+        "Receipts",
+        "Kassenbon oder Rechnung fotografieren – so ist der Beleg für Steuer, Garantie oder Werkstatt "
+        "schnell zur "
+        "Hand.",
+        "Photograph the till receipt or invoice – handy for tax, warranty or the workshop.",
         "Keine gültige Zahl",
         "Not a valid number",
         "Kleiner als der letzte Stand (%1) – bitte prüfen",

@@ -33,6 +33,7 @@ class TKXGrid;
 class TKXMemoField;
 class TKXMoneyField;
 class TKXNumberField;
+class TKXPendingAttachments;
 class TKXSegmented;
 class TKXSwitchField;
 class TKXText;
@@ -121,8 +122,9 @@ public:
 
     // ---- header actions ----
     // Checks the form, completes the entry by its kind and writes it with its farm-tank withdrawal and
-    // tyre link in one transaction; announces the change, closes the editor. A refusal marks the fields
-    // and keeps the form as typed; a failure of the store keeps the form open and as typed.
+    // tyre link in one transaction, then attaches the receipts picked meanwhile; announces what was
+    // written and closes the editor. A refusal marks the fields and keeps the form as typed; a failure
+    // of the store keeps the form open and as typed.
     void SaveClick();
     // After the confirmation, removes the entry and its farm-tank withdrawal in one transaction and
     // closes the editor. Nothing for a new entry.
@@ -149,6 +151,8 @@ public:
     const TKXFuelTriple& Triple() const { return FTriple; }
     const std::vector<TKXFarmTankChoice>& FarmTanks() const { return FFarmTanks; }
     const QString& FuelStation() const { return FFuelStation; }
+    // The receipts picked before the entry is saved; null before the first build with an entry.
+    TKXPendingAttachments* Receipts() const { return FReceipts; }
 
 private:
     // Sets FUpdating for a scope and restores it after, also when the scope raises.
@@ -189,6 +193,8 @@ private:
     void AddPayment(TKXGrid* grid);
     void AddVat(TKXGrid* grid);
     void AddFurtherDetails();
+    // The receipts strip at the end of every kind; a new entry's receipts wait in FReceipts.
+    void AddReceipts();
     // The contact field "Werkstatt / Anbieter" offering the contacts of that kind (empty: all).
     // Choosing one writes it into the entry, marks the page dirty and rebuilds.
     void AddContactField(TKXGrid* grid, const QString& contactKind);
@@ -230,6 +236,7 @@ private:
     bool FIsAgri = false;
     bool FRebuildQueued = false;
     QString FFuelStation;
+    TKXPendingAttachments* FReceipts = nullptr; // a child of the page, made on the first build
     TKXEntryControls FC;
 };
 

@@ -11,6 +11,7 @@
 #include "ui/Fields.h"
 #include "ui/Icons.h"
 #include "ui/KitBuilders.h"
+#include "ui/PhotosStrip.h"
 
 #include <QLineEdit>
 
@@ -110,6 +111,17 @@ void TKXEntryEditPage::AddContactField(TKXGrid* grid, const QString& contactKind
                            MarkDirty();
                            QueueRebuild();
                        });
+}
+
+void TKXEntryEditPage::AddReceipts() {
+    if (!FReceipts)
+        FReceipts = new TKXPendingAttachments(this);
+    TKXAttachmentStrip* strip = CreateAttachmentStrip(
+        Body(), Shell(), otEntry, FIsNew ? QString() : FEntry->Id, smDocuments, Tr("Belege"),
+        QStringLiteral("paperclip"), QStringLiteral("doc.receipt"), true, FReceipts, QString());
+    strip->SetEmptyHint(
+        Tr("Kassenbon oder Rechnung fotografieren – so ist der Beleg für Steuer, Garantie oder "
+           "Werkstatt schnell zur Hand."));
 }
 
 void TKXEntryEditPage::RefreshCounterHint() {

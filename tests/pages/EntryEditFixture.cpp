@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Lang.h"
+#include "core/Paths.h"
 #include "ui/Fields.h"
 #include "ui/Layout.h"
 #include "ui/Pressable.h"
@@ -35,6 +36,7 @@ void WalkTexts(QWidget* root, QWidget* widget, QStringList& texts) {
 } // namespace
 
 EntryEditTest::EntryEditTest() : FClock(QDateTime(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc())) {
+    TKXPaths::SetRootForTests(FData.Path());
     TKXApp::SetCurrent(std::make_unique<TKXApp>(FStore.Store()));
     QString error;
     EXPECT_TRUE(TKXApp::Current().Start(error)) << error.toStdString();
@@ -51,6 +53,7 @@ EntryEditTest::~EntryEditTest() {
     FuelPriceHooks() = TKXFuelPriceHooks();
     TireLinkHooks() = TKXTireLinkHooks();
     TKXApp::FreeCurrent();
+    TKXPaths::SetRootForTests(QString());
     SetLanguage(QStringLiteral("de"));
 }
 

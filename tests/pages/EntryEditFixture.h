@@ -75,6 +75,7 @@ protected:
     QStringList VisibleTexts() const;
 
     TFixedClock FClock;
+    TTempDir FData; // the data folder with the receipts
     TTempStore FStore;
     TEditorShell FShell;
     std::unique_ptr<TKXEntryEditPage> FPage;

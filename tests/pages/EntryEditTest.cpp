@@ -12,7 +12,10 @@
 #include "ui/DateField.h"
 #include "ui/Fields.h"
 #include "ui/Layout.h"
+#include "ui/Photos.h"
+#include "ui/PhotosStrip.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimeZone>
@@ -541,6 +544,32 @@ TEST_F(EntryEditTest, SavedRefuelIsCompletedAndAnnounced) {
     EXPECT_EQ(saved.CategoryId, "cost.fuel.diesel");
     EXPECT_EQ(saved.CounterId, MainCounter(car));
     EXPECT_TRUE(saved.HasFuel);
+}
+
+TEST_F(EntryEditTest, ReceiptsWaitForTheEntryAndFollowItsSave) {
+    const QString car = AddVehicle();
+    TKXEntryEditPage& page = Open("new:fuel");
+    EXPECT_TRUE(VisibleTexts().contains("Belege"));
+    const QString file = FData.File("bon.pdf");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("%PDF-1.4 receipt");
+    out.close();
+    ASSERT_NE(page.Receipts(), nullptr);
+    page.Receipts()->List().push_back(
+        SharedAttachments().ImportFile(file, otEntry, QString(), "doc.receipt", QString(), imPending));
+    Type(C().Qty, "40");
+    Type(C().Amount, "70");
+    Pick(C().Energy, "energy.petrol"); // a rebuild keeps the waiting receipt
+    Settle();
+    EXPECT_EQ(page.Receipts()->Count(), 1);
+    page.SaveClick();
+    ASSERT_EQ(FShell.Toasts.last(), "Gespeichert");
+    const QString id = Repo().Entries(car, 0, 0, {})[0].Id;
+    const std::vector<TKXAttachment> receipts = Repo().Attachments(otEntry, id);
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_EQ(receipts[0].DocTypeId, "doc.receipt");
+    EXPECT_EQ(page.Receipts()->Count(), 0);
 }
 
 TEST_F(EntryEditTest, FarmWithdrawalFollowsTheRefuel) {
