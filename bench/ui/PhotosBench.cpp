@@ -140,11 +140,15 @@ struct TStrip {
                                       "camera", QString(), true, nullptr, QString());
         Host->Relayout();
     }
+    // Into one image made once, as a window paints into its backing store.
     void Paint() {
-        QImage image(Host->size(), QImage::Format_ARGB32_Premultiplied);
-        Host->render(&image);
-        benchmark::DoNotOptimize(image);
+        if (Canvas.size() != Host->size())
+            Canvas = QImage(Host->size(), QImage::Format_ARGB32_Premultiplied);
+        Canvas.fill(Qt::white);
+        Host->render(&Canvas);
+        benchmark::DoNotOptimize(Canvas);
     }
+    QImage Canvas;
 };
 
 void BM_StripPaintWarm(benchmark::State& state) {
