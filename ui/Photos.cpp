@@ -205,7 +205,9 @@ QRect CropRect(QSize size, double aspect) {
 }
 
 QImage CropToAspect(const QImage& image, double aspect) {
-    return image.copy(CropRect(image.size(), aspect));
+    const QRect crop = CropRect(image.size(), aspect);
+    // A square thumbnail in a square tile is taken as it is: no copy of its pixels on every new tile.
+    return crop == image.rect() ? image : image.copy(crop);
 }
 
 QImage SquareThumb(const QImage& image, int size) {
