@@ -5,10 +5,10 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "pages/ReportExport.h"
-#include "pages/VehiclesParts.h"
 #include "pages/VehiclesSheet.h"
 #include "ui/Fields.h"
 #include "ui/KitBuilders.h"
+#include "ui/PhotosAvatar.h"
 #include "ui/Pressable.h"
 #include "ui/Routines.h"
 
@@ -19,6 +19,7 @@ namespace kx {
 namespace {
 
 const QString KSep = QStringLiteral(" · ");
+const char* const KTagProperty = "kxTag"; // the vehicle id a row and its button carry
 
 // The looks of the list beyond the kit's defaults.
 struct TListLook {
@@ -206,10 +207,11 @@ void TKXVehiclesPage::AddRow(QWidget* card, const TKXVehicle& vehicle, const QSt
             QueueSelectVehicle(this, FShell, id, QStringLiteral("overview"), QString(), false);
         },
         false);
-    SetVehicleTag(row, id);
+    row->setProperty(KTagProperty, id);
 
-    TKXControl* avatar = VehicleAvatarStandIn(row, vehicle.VehicleTypeId, current && !vehicle.Archived,
-                                              vehicle.Archived, TListLook::Avatar);
+    TKXVehicleAvatar* avatar = CreateVehicleAvatar(row, vehicle.Id, vehicle.VehicleTypeId,
+                                                   current && !vehicle.Archived, TListLook::Avatar);
+    avatar->SetMuted(vehicle.Archived);
     avatar->SetMargins(TListLook::AvatarMargins);
     avatar->SetAlign(alLeft);
     avatar->lower(); // first in child order: the outermost item at the left edge
@@ -232,7 +234,7 @@ void TKXVehiclesPage::AddRow(QWidget* card, const TKXVehicle& vehicle, const QSt
         TKXTheme::Accent, 0, TListLook::SheetButton);
     sheet->SetHoverColor(TKXTheme::AccentPale);
     sheet->setToolTip(Tr("Fahrzeugdaten"));
-    SetVehicleTag(sheet, id);
+    sheet->setProperty(KTagProperty, id);
     sheet->SetMargins(TListLook::SheetButtonMargins);
     sheet->SetAlign(alRight);
     sheet->lower(); // first in child order: the outermost item at the right edge

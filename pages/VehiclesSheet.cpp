@@ -12,9 +12,10 @@
 #include "logic/Stats.h"
 #include "pages/ReportExport.h"
 #include "pages/Vehicles.h"
-#include "pages/VehiclesParts.h"
 #include "pages/VehiclesPlate.h"
 #include "ui/KitBuilders.h"
+#include "ui/PhotosAvatar.h"
+#include "ui/PhotosStrip.h"
 #include "ui/Routines.h"
 
 #include <algorithm>
@@ -529,11 +530,12 @@ void TKXVehiclePage::BuildHead(const TKXVehicle& vehicle, const TKXSheetFacts& f
     using L = TSheetLook;
     TKXCard* card = TKXKit::Card(FBody, L::HeadPadding, L::HeadGap);
     card->SetFillColor(TKXTheme::Brand);
-    const bool photos = false; // the head media joins with the photo widgets
+    const bool photos = BuildVehicleHeadMedia(FShell, card, vehicle.Id);
     const bool large = IsMobile() || FIsDetail;
     TKXControl* row = TKXKit::Row(card, large ? L::HeadRowLarge : L::HeadRowSmall);
     if (!photos) {
-        TKXControl* avatar = VehicleAvatarStandIn(row, vehicle.VehicleTypeId, true, false, L::HeadAvatar);
+        TKXHeadAvatar* avatar =
+            CreateHeadAvatar(FShell, row, vehicle.Id, vehicle.VehicleTypeId, L::HeadAvatar);
         avatar->SetMargins(TKXMargins(0, 0, L::HeadAvatarGap, row->Height() - L::HeadAvatar));
         avatar->SetAlign(alLeft);
     }
@@ -670,7 +672,10 @@ void TKXVehiclePage::BuildNotes(const TKXVehicle& vehicle) {
 }
 
 void TKXVehiclePage::BuildDocuments() {
-    // The document strip joins with the attachment widgets.
+    TKXAttachmentStrip* strip =
+        CreateAttachmentStrip(FBody, FShell, otVehicle, FVehicleId, smDocuments, Tr("Dokumente"),
+                              QStringLiteral("file"), QString(), false, nullptr, QString());
+    strip->SetEmptyHint(Tr("Fahrzeugschein, Rechnungen, Garantie oder Gutachten als Foto oder PDF ablegen."));
 }
 
 void RegisterVehicleSheetTexts() {

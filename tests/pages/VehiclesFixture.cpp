@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Lang.h"
+#include "core/Paths.h"
 #include "logic/Demo.h"
 #include "pages/Pages.h"
 #include "ui/Layout.h"
@@ -34,6 +35,7 @@ void WalkTexts(QWidget* root, QWidget* widget, QStringList& texts) {
 } // namespace
 
 VehiclesPageTest::VehiclesPageTest() : FClock(QDateTime(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc())) {
+    TKXPaths::SetRootForTests(FData.Path()); // receipts and thumbnails stay in the test's folder
     TKXApp::SetCurrent(std::make_unique<TKXApp>(FStore.Store()));
     QString error;
     EXPECT_TRUE(TKXApp::Current().Start(error)) << error.toStdString();
@@ -46,6 +48,7 @@ VehiclesPageTest::~VehiclesPageTest() {
     FPage.reset();
     Flush();
     TKXApp::FreeCurrent();
+    TKXPaths::SetRootForTests(QString());
     SetLanguage(QStringLiteral("de"));
 }
 

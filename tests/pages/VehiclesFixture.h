@@ -40,6 +40,7 @@ protected:
     QStringList ActionTexts() const;
 
     TFixedClock FClock;
+    TTempDir FData; // the data folder
     TTempStore FStore;
     TOverviewShell FShell;
     std::unique_ptr<TKXPage> FPage;

@@ -6,6 +6,9 @@
 #include "pages/VehiclesPlate.h"
 #include "tests/pages/VehiclesFixture.h"
 #include "ui/Layout.h"
+#include "ui/Photos.h"
+#include "ui/PhotosAvatar.h"
+#include "ui/PhotosStrip.h"
 
 #include <QTimeZone>
 
@@ -349,6 +352,27 @@ TEST_F(VehicleSheetPageTest, HeadCardOfTheSampleTractor) {
 
     Show("vehicle", id, ffMobile, 400);
     EXPECT_TRUE(VisibleTexts().contains("Fendt 724 Vario"));
+}
+
+TEST_F(VehicleSheetPageTest, HeadShowsPhotosOrTheHeadAvatarAndTheDocumentStrip) {
+    const QString id = AddVehicle("Golf", "vt.car");
+    Show("vehicle", id, ffDesktop, 1100);
+    EXPECT_NE(FPage->findChild<TKXHeadAvatar*>(), nullptr);
+    EXPECT_EQ(FPage->findChild<TKXPhotoView*>(), nullptr);
+    auto* strip = FPage->findChild<TKXAttachmentStrip*>();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->Mode(), smDocuments);
+    EXPECT_EQ(strip->EmptyHint(),
+              "Fahrzeugschein, Rechnungen, Garantie oder Gutachten als Foto oder PDF ablegen.");
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString file = FData.File("photo.jpg");
+    ASSERT_TRUE(picture.save(file, "JPG"));
+    SharedAttachments().ImportFile(file, otVehicle, id, "doc.photo", QString(), imSave);
+    Show("vehicle", id, ffDesktop, 1100);
+    EXPECT_EQ(FPage->findChild<TKXHeadAvatar*>(), nullptr);
+    EXPECT_NE(FPage->findChild<TKXPhotoView*>(), nullptr);
 }
 
 TEST_F(VehicleSheetPageTest, TypeLineAndIdentBadge) {

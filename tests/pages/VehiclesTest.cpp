@@ -3,6 +3,7 @@
 #include "core/Lang.h"
 #include "tests/pages/VehiclesFixture.h"
 #include "ui/Fields.h"
+#include "ui/PhotosAvatar.h"
 #include "ui/Pressable.h"
 
 namespace kx::test {
@@ -21,9 +22,12 @@ TKXListRow* RowOf(QWidget* page, const QString& title) {
     return nullptr;
 }
 
+TKXVehicleAvatar* AvatarOf(TKXListRow* row) {
+    return row->findChild<TKXVehicleAvatar*>();
+}
+
 bool AvatarSelected(TKXListRow* row) {
-    auto* avatar = row->findChild<TKXRectangle*>(QStringLiteral("vehicleAvatar"));
-    return avatar && avatar->Fill() == TKXTheme::Action;
+    return AvatarOf(row) && AvatarOf(row)->Selected();
 }
 
 TEST_F(VehiclesPageTest, WithoutVehiclesOnlyTheFirstVehicleCard) {
@@ -100,6 +104,7 @@ TEST_F(VehiclesPageTest, ArchivedVehiclesBehindTheSwitch) {
         EXPECT_TRUE(row->SubLabel()->Text().endsWith(" · archiviert"));
         EXPECT_EQ(row->TitleLabel()->Color(), TKXTheme::TextMuted);
         EXPECT_FALSE(AvatarSelected(row)); // an archived current vehicle's avatar is not marked
+        EXPECT_TRUE(AvatarOf(row)->Muted());
     }
     TKXListRow* current = RowOf(FPage.get(), "Alt 2");
     EXPECT_TRUE(current->Selected());
@@ -175,7 +180,7 @@ TEST_F(VehiclesPageTest, SheetButtonAtTheRightEdgeAndAvatarAtTheLeft) {
     Show("vehicles", {}, ffDesktop, 1000);
     TKXListRow* row = RowOf(FPage.get(), "Golf");
     auto* sheet = row->findChild<TKXPressable*>(QString(), Qt::FindDirectChildrenOnly);
-    auto* avatar = row->findChild<TKXRectangle*>(QStringLiteral("vehicleAvatar"));
+    TKXVehicleAvatar* avatar = AvatarOf(row);
     ASSERT_TRUE(sheet && avatar);
     EXPECT_GT(sheet->X(), row->ValueColumn()->X());
     EXPECT_NEAR(sheet->X() + sheet->Width(), row->Width() - row->Padding().Right, 0.5);
