@@ -232,7 +232,15 @@ void TKXVehicleEditPage::BuildContent() {
 }
 
 void TKXVehicleEditPage::BuildPhotos() {
-    // The vehicle's photo strip joins here once the attachment widgets are part of the program.
+    if (!FPhotoPending)
+        FPhotoPending = new TKXPendingAttachments(this);
+    TKXAttachmentStrip* strip =
+        CreateAttachmentStrip(Body(), Shell(), otVehicle, FV->Id, smPhotos, Tr("Fotos"),
+                              QStringLiteral("camera"), {}, true, FPhotoPending, FV->Photo);
+    strip->OnTitleChange = [this](const QString& id) { FV->Photo = id; };
+    strip->SetEmptyHint(
+        Tr("Fotos des Fahrzeugs ablegen – das Titelbild (Stern) erscheint in der Fahrzeugliste und "
+           "in den Fahrzeugdaten."));
 }
 
 void TKXVehicleEditPage::BuildButtons() {

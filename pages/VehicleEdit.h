@@ -10,6 +10,7 @@
 #include "ui/Fields.h"
 #include "ui/Layout.h"
 #include "ui/Page.h"
+#include "ui/PhotosStrip.h"
 
 #include <QPointer>
 #include <QString>
@@ -118,6 +119,8 @@ public:
     TKXChoiceField* SeasonFromField() const { return FSeasonFromField; }
     TKXNumberField* PowerField() const { return FPowerField; }
     TKXDateField* LastInspField() const { return FLastInspField; }
+    // Photos picked before a new vehicle is saved; created by the first build, lives with the page.
+    TKXPendingAttachments* PhotoPending() const { return FPhotoPending; }
     // The field mask of the current build.
     TKXVehicleFields Mask() const { return FMask; }
 
@@ -205,6 +208,7 @@ private:
     QString FNameSuggestion;
     bool FMakeOwn = false;
     bool FSaving = false;
+    QPointer<TKXPendingAttachments> FPhotoPending; // a child of the page
     TKXVehicleFields FMask;
     bool FMotorized = true;
 

@@ -217,6 +217,9 @@ void TKXVehicleEditPage::StoreVehicle() {
             stored.push_back(FTanks[i]);
         }
     FTanks = std::move(stored);
+    // The photos' rows join the stored vehicle; their files are already in place.
+    if (FPhotoPending)
+        FPhotoPending->Commit(otVehicle, FV->Id);
 }
 
 void TKXVehicleEditPage::ReportFailure(const char* text) {

@@ -234,6 +234,12 @@ void RegisterVehicleEditTexts() {
         "Notes",
         "Besonderheiten, Schlüssel, Zubehör, Händler …",
         "Special features, keys, accessories, dealer …",
+        // photos
+        "Fotos",
+        "Photos",
+        "Fotos des Fahrzeugs ablegen – das Titelbild (Stern) erscheint in der Fahrzeugliste und in den "
+        "Fahrzeugdaten.",
+        "Add photos of the vehicle – the cover photo (star) appears in the vehicle list and vehicle data.",
         // identification
         "Identifikation",
         "Identification",

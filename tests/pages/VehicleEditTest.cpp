@@ -425,6 +425,11 @@ TEST_F(VehicleEditTest, AFailureAfterTheVehicleRowStoresNothingAndKeepsTheForm) 
     ClickTile("vt.tractor");
     Type("Name", "Fendt");
     Type("Kennzeichen", "ab  1");
+    TKXAttachment photo; // picked before the vehicle exists
+    photo.FileName = "2026/foto.jpg";
+    photo.DocTypeId = "doc.photo";
+    ASSERT_NE(Page().PhotoPending(), nullptr);
+    Page().PhotoPending()->List().push_back(photo);
     BreakWrites("counter", "INSERT");
     Page().SaveClick();
     Flush();
@@ -439,6 +444,8 @@ TEST_F(VehicleEditTest, AFailureAfterTheVehicleRowStoresNothingAndKeepsTheForm) 
     EXPECT_TRUE(Page().Counters()[0]->Id.isEmpty());
     EXPECT_FALSE(Page().Saving());
     EXPECT_TRUE(FShell.Calls.isEmpty());
+    EXPECT_EQ(Page().PhotoPending()->Count(), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM attachment"), 0);
 
     FStore.Store().Exec("DROP TRIGGER break_counter");
     Page().SaveClick();
@@ -446,6 +453,9 @@ TEST_F(VehicleEditTest, AFailureAfterTheVehicleRowStoresNothingAndKeepsTheForm) 
     EXPECT_EQ(FShell.Toasts.back(), "Gespeichert");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM vehicle"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM counter"), 1);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM attachment a JOIN vehicle v ON v.id = a.owner_id WHERE a.deleted = 0"),
+        1);
 }
 
 TEST_F(VehicleEditTest, ClearedTankIsDeletedAndOtherCountersAndTanksAreEdited) {
