@@ -22,6 +22,7 @@ constexpr double KLabelExtra = 4; // beyond the measured text
 constexpr double KEntryGap = 14;  // after each label
 constexpr double KTitleRoom = 24; // between title and legend
 constexpr double KOneLineHeight = 32;
+constexpr double KLegendRowHeight = 30; // a legend on a row of its own
 constexpr double KOwnLineHeight = 30;
 constexpr double KTwoLineHeight = 62;
 
@@ -71,7 +72,10 @@ TKXLegend::TKXLegend(QWidget* parent) : TKXControl(parent) {
     SetHitTest(false);
 }
 
-TKXLegend* AddLegend(TKXControl* host, const std::vector<QString>& labels, const std::vector<QRgb>& colors) {
+namespace {
+
+TKXLegend* CreateLegend(TKXControl* host, const std::vector<QString>& labels,
+                        const std::vector<QRgb>& colors) {
     auto* legend = new TKXLegend(host);
     legend->BeginUpdate();
     double x = 0;
@@ -93,6 +97,20 @@ TKXLegend* AddLegend(TKXControl* host, const std::vector<QString>& labels, const
     legend->EndUpdate();
     legend->SetNaturalWidth(x);
     legend->SetSize(x, KOneLineHeight);
+    return legend;
+}
+
+} // namespace
+
+TKXLegend* AddLegendRow(QWidget* parent, const std::vector<QString>& labels,
+                        const std::vector<QRgb>& colors) {
+    TKXLegend* legend = CreateLegend(TKXKit::Row(parent, KLegendRowHeight), labels, colors);
+    legend->SetAlign(alLeft);
+    return legend;
+}
+
+TKXLegend* AddLegend(TKXControl* host, const std::vector<QString>& labels, const std::vector<QRgb>& colors) {
+    TKXLegend* legend = CreateLegend(host, labels, colors);
     legend->SetAlign(alRight);
     // Only a plain title row in a stack can grow; any other host keeps the legend on the right.
     if (host->metaObject() == &TKXControl::staticMetaObject &&
@@ -132,6 +150,11 @@ double TKXSplitRow::LayoutCards(double width) {
     FLeftCard->Relayout();
     FRightCard->Relayout();
     return std::max(FLeftCard->Height(), FRightCard->Height());
+}
+
+void TKXSplitRow::SetRatio(double ratio) {
+    FRatio = ratio;
+    Realign();
 }
 
 double TKXSplitRow::HeightForWidth(double width) {

@@ -44,6 +44,8 @@ private:
 // the row grows to 62 whenever the title and the legend no longer fit side by side, and comes back
 // when the row widens again. Returns the legend. Main thread.
 TKXLegend* AddLegend(TKXControl* host, const std::vector<QString>& labels, const std::vector<QRgb>& colors);
+// The same legend at the left edge of a row of its own, which never moves it.
+TKXLegend* AddLegendRow(QWidget* parent, const std::vector<QString>& labels, const std::vector<QRgb>& colors);
 
 // Two cards side by side: the left one takes 64 % of the width less the gap of 16, the right one the
 // rest. The row paints both cards' backgrounds over its full height, so two cards of different content
@@ -56,6 +58,9 @@ public:
 
     // Lays the cards out at that width and answers the taller card's height.
     double HeightForWidth(double width) override;
+
+    // The left card's share of the width less the gap (0.64 unless set).
+    void SetRatio(double ratio);
 
     TKXCard* LeftCard() const { return FLeftCard; }
     TKXCard* RightCard() const { return FRightCard; }

@@ -8,6 +8,7 @@
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
 #include "pages/VehicleEdit.h"
+#include "pages/Stats.h"
 #include "pages/Vehicles.h"
 #include "ui/PagesCore.h"
 #include "ui/Texts.h"
@@ -25,6 +26,7 @@ void RegisterPageTexts() {
     RegisterLogbookTexts();
     RegisterEntryEditTexts();
     RegisterVehicleEditTexts();
+    RegisterStatsPageTexts();
 }
 
 void RegisterPages() {
@@ -35,6 +37,7 @@ void RegisterPages() {
     RegisterLogbookPage();
     RegisterEntryEditPage();
     RegisterVehicleEditPage();
+    RegisterStatsPage();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

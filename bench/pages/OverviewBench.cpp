@@ -1,13 +1,15 @@
 // The rebuild of the overview dashboard (key figures, recent-entry loads, grid, chart and table) for a
 // vehicle of the reference fleet (2,000 entries over 10 years) and for a vehicle with 10,000 entries,
 // on the desktop and the phone, beside BuildInsights alone in the same run: the difference is what the
-// page adds to the figures. A frame of 60 Hz lasts 16.7 ms.
+// page adds to the figures. The statistics page of the same vehicles is measured the same way. A frame
+// of 60 Hz lasts 16.7 ms.
 #include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "logic/Insights.h"
 #include "pages/Overview.h"
 #include "pages/Pages.h"
+#include "pages/Stats.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -102,6 +104,22 @@ void BM_DashboardRebuild(benchmark::State& state) {
     state.counters["entries"] = page.Insights().EntryCount;
 }
 
+void BM_StatsRebuild(benchmark::State& state) {
+    const bool busy = state.range(0) != 0;
+    TBenchShell shell;
+    shell.Factor = state.range(1) != 0 ? ffMobile : ffDesktop;
+    const QString vehicle = Vehicle(busy);
+    TKXApp::Current().SetCurrentVehicleId(vehicle);
+    TKXStatsPage page(nullptr);
+    page.SetShell(&shell);
+    page.SetSize(shell.Factor == ffMobile ? 400 : 1100, 900);
+    for (auto _ : state) {
+        page.Rebuild();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["entries"] = page.Insights().EntryCount;
+}
+
 void BM_BuildInsightsAlone(benchmark::State& state) {
     const bool busy = state.range(0) != 0;
     const QString vehicle = Vehicle(busy);
@@ -114,8 +132,18 @@ BENCHMARK(BM_DashboardRebuild)
     ->Args({0, 0})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatsRebuild)
+    ->ArgNames({"busy", "phone"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildInsightsAlone)->ArgName("busy")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DashboardRebuild)
+    ->ArgNames({"busy", "phone"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatsRebuild)
     ->ArgNames({"busy", "phone"})
     ->Args({1, 0})
     ->Args({1, 1})
