@@ -570,6 +570,27 @@ TEST_F(EntryEditTest, ReceiptsWaitForTheEntryAndFollowItsSave) {
     ASSERT_EQ(receipts.size(), 1u);
     EXPECT_EQ(receipts[0].DocTypeId, "doc.receipt");
     EXPECT_EQ(page.Receipts()->Count(), 0);
+
+    // Receipts that cannot be attached leave the saved entry saved and announced, and say so.
+    TKXEntryEditPage& second = Open("new:fuel");
+    second.Receipts()->List().push_back(
+        SharedAttachments().ImportFile(file, otEntry, QString(), "doc.receipt", QString(), imPending));
+    Type(C().Qty, "30");
+    Type(C().Amount, "50");
+    FStore.Store().Exec("CREATE TEMP TRIGGER refuse_attachment BEFORE INSERT ON attachment "
+                        "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    FChanges.clear();
+    FShell.Calls.clear();
+    second.SaveClick();
+    EXPECT_TRUE(FShell.Toasts.last().startsWith("error: Speichern fehlgeschlagen: "));
+    EXPECT_EQ(FChanges, std::vector<TKXChange>({chEntries}));
+    EXPECT_EQ(Repo().Entries(car, 0, 0, {}).size(), 2u);
+    EXPECT_FALSE(FShell.Calls.contains("pop"));
+    FStore.Store().Exec("DROP TRIGGER refuse_attachment");
+    second.SaveClick(); // a second try writes the same entry again, not a new one
+    EXPECT_EQ(FShell.Toasts.last(), "Gespeichert");
+    EXPECT_EQ(Repo().Entries(car, 0, 0, {}).size(), 2u);
+    EXPECT_EQ(Repo().Attachments(otEntry, second.Entry()->Id).size(), 1u);
 }
 
 TEST_F(EntryEditTest, FarmWithdrawalFollowsTheRefuel) {
