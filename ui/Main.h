@@ -112,6 +112,8 @@ public:
     void ToggleLanguage();
     // The content-layout hook of every page: lines the desktop page head up with the page's column.
     void AlignPageHead(TKXPage* page);
+    // Rebuilds the desktop side bar from the database (part of every desktop chrome refresh).
+    void RebuildSidebar();
     // Desktop chrome (nullptr on the phone).
     TKXRectangle* Header() const { return FHeader; }
     TKXStack* SideStack() const { return FSideStack; }
@@ -193,7 +195,6 @@ private:
     void ShowVehicleHead(TKXPage* page);
     void BuildVehicleTabs();
     void LayoutHeadActions(TKXPage* page);
-    void RebuildSidebar();
     void AddSideItem(const struct TKXSideItem& item);
     void TabClick(const QString& route);
     void SideRowClick(const QString& route);

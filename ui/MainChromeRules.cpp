@@ -67,7 +67,8 @@ void AddVehicles(const TKXSideData& data, std::vector<TKXSideItem>& items) {
             item.Route = KVehiclePrefix + vehicle->Id;
             item.VehicleId = vehicle->Id;
             item.TypeKey = vehicle->TypeKey;
-            item.Selected = vehicleRoot && vehicle->Id == data.CurrentVehicleId;
+            item.Current = vehicle->Id == data.CurrentVehicleId;
+            item.Selected = vehicleRoot && item.Current;
             const auto due = data.NextDue.find(vehicle->Id);
             item.Dot = DueDot(due == data.NextDue.end() ? std::nullopt : std::optional<TDate>(due->second),
                               data.Today);

@@ -49,6 +49,7 @@ struct TKXSideItem {
     QRgb IconBack = 0; // 0: no fill
     QRgb Glyph = 0;
     bool Selected = false;
+    bool Current = false; // the current vehicle (its picture is highlighted)
     bool Muted = false;
     double TopMargin = 0;
     double Height = 0; // spacers

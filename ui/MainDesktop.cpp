@@ -11,9 +11,9 @@
 #include "ui/Icons.h"
 #include "ui/KitBuilders.h"
 #include "ui/Logo.h"
-#include "ui/MainAvatar.h"
 #include "ui/MainChromeRules.h"
 #include "ui/MainTheme.h"
+#include "ui/PhotosAvatar.h"
 #include "ui/Pressable.h"
 #include "ui/Routines.h"
 #include "ui/ScrollBox.h"
@@ -212,7 +212,7 @@ void TfrmMain::ShowVehicleHead(TKXPage* page) {
     FPageHeadMeta->SetText(meta);
     FPageHeadTitle->SetText(vehicle->Name);
     TKXControl* avatar =
-        CreateChromeAvatar(FPageHead, vehicle->Id, vehicle->VehicleTypeId, false, m.HeadAvatar);
+        CreateVehicleAvatar(FPageHead, vehicle->Id, vehicle->VehicleTypeId, false, m.HeadAvatar);
     avatar->SetAlign(alLeft);
     avatar->SetMargins(m.HeadAvatarMargins);
     avatar->SetHitTest(true);
@@ -384,8 +384,7 @@ void TfrmMain::AddSideItem(const TKXSideItem& item) {
     row->setObjectName(QStringLiteral("side:") + item.Route);
     if (item.Kind == skVehicle) {
         TKXControl* avatar =
-            CreateChromeAvatar(row, item.VehicleId, item.TypeKey,
-                               item.VehicleId == TKXApp::Current().CurrentVehicleId(), m.SideAvatar);
+            CreateVehicleAvatar(row, item.VehicleId, item.TypeKey, item.Current, m.SideAvatar);
         avatar->SetAlign(alLeft);
         avatar->SetMargins(TKXMargins(0, 0, m.SideIconGap, 0));
         if (item.Dot != sdNoDot) {

@@ -8,6 +8,7 @@
 #include "ui/MainTouch.h"
 #include "ui/Pressable.h"
 #include "ui/Routines.h"
+#include "ui/Theme.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -462,4 +463,52 @@ TEST_F(ShellChrome, PhoneTapClicksWhileDragAndScrollDoNot) {
     MouseTo(page->Input, QEvent::MouseButtonRelease, QPointF(5, 5));
     EXPECT_TRUE(TKXTouchFilter::HandlesOwnDragging(page->ScrollBar(), &Window()));
     EXPECT_FALSE(TKXTouchFilter::HandlesOwnDragging(row, &Window()));
+}
+
+// The chrome with a few vehicles of several kinds, a due reminder, a farm tank and sync set up, on
+// both form factors in both languages. The images stay in the build's screenshot folder.
+TEST_F(ShellChrome, ScreenshotsWithAFewVehicles) {
+    const QString golf = AddTyped("Golf Variant", "vt.car");
+    const QString vespa = AddTyped("Vespa GTS", "vt.scooter");
+    const QString fendt = AddTyped("Fendt 724", "vt.tractor");
+    AddTyped("Anhänger", "vt.trailer_light");
+    AddReminder(vespa, KToday - 3);
+    AddReminder(fendt, KToday + 12);
+    TKXFarmTank tank;
+    tank.Name = QStringLiteral("Hoftank");
+    TKXApp::Current().Repo().Save(tank);
+    TKXApp::Current().SetCurrentVehicleId(golf);
+    FHost.IsActive = true;
+    FHost.State.Enabled = true;
+    FHost.State.State = "ok";
+    FHost.State.LastOk = TKXClock::NowUtc().addSecs(-300).toString("yyyy-MM-ddTHH:mm:ssZ");
+    struct TRow {
+        const char* Name;
+        QStringList Arguments;
+        const char* Subtitle; // desktop header, or the phone's tab caption
+    };
+    const TRow rows[] = {
+        {"chrome-desktop-de", {"lang=de"}, "Kosten, Wartung & Tanken"},
+        {"chrome-desktop-en", {"lang=en"}, "Costs, Maintenance & Fuel"},
+        {"chrome-phone-de", {"mobile", "lang=de"}, "Übersicht"},
+        {"chrome-phone-en", {"mobile", "lang=en"}, "Overview"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TfrmMain& window = StartChrome(row.Arguments);
+        const bool phone = row.Arguments.contains("mobile");
+        window.Navigate("overview", QString());
+        Flush();
+        const QImage image = Screenshot(row.Name);
+        EXPECT_TRUE(VisibleTexts(&window).contains(row.Subtitle));
+        if (!phone) {
+            EXPECT_TRUE(window.SyncButton()->Visible());
+            EXPECT_EQ(image.pixel(int(window.Header()->Width() / 2 * image.devicePixelRatio()), 2),
+                      TKXTheme::Brand);
+        }
+        window.Push("t_actions", "3");
+        Flush();
+        Screenshot(QString(row.Name) + "-detail");
+        CloseWindow();
+    }
 }

@@ -1,0 +1,89 @@
+// The desktop side bar of a fleet of 200 vehicles with reminders and farm tanks: its rebuild (the
+// counts, due dates, vehicles and tank stocks read from the database, the old rows freed and the new
+// ones laid out), and the whole chrome refresh after a vehicle change (page head,
+// tabs and side bar). The frame of a 60 Hz display is 16.7 ms.
+#include "bench/support/FleetGenerator.h"
+#include "catalog/App.h"
+#include "core/Paths.h"
+#include "ui/Main.h"
+#include "ui/Texts.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace kx;
+using namespace kx::bench;
+
+namespace {
+
+bench::TFleetSize Fleet200() {
+    bench::TFleetSize size;
+    size.Vehicles = 200;
+    size.Entries = 4000;
+    size.FarmMoves = 400;
+    return size;
+}
+
+// The fleet database with the application context on it and a desktop window; built once.
+struct TSidebarWorld {
+    TSidebarWorld() : Data(Fleet200()) {
+        TKXPaths::SetRootForTests(Folder.path());
+        TKXApp::SetCurrent(std::make_unique<TKXApp>(Data.Store()));
+        Window = std::make_unique<TfrmMain>(TKXMainOptions{{"lang=de"}, QStringLiteral("de")});
+        Window->show();
+        Settle();
+    }
+    static void Settle() {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QTemporaryDir Folder;
+    TFleetDatabase Data;
+    std::unique_ptr<TfrmMain> Window;
+};
+
+std::unique_ptr<TSidebarWorld> GWorld;
+
+TSidebarWorld& World() {
+    if (!GWorld)
+        GWorld = std::make_unique<TSidebarWorld>();
+    return *GWorld;
+}
+
+void BM_SidebarRebuild(benchmark::State& state) {
+    TSidebarWorld& world = World();
+    for (auto _ : state) {
+        world.Window->RebuildSidebar();
+        TSidebarWorld::Settle(); // the old rows are freed on the next turn of the event loop
+    }
+    state.counters["rows"] = double(world.Window->SideStack()->children().size());
+}
+BENCHMARK(BM_SidebarRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_VehicleChangeChrome(benchmark::State& state) {
+    World();
+    for (auto _ : state) {
+        TKXApp::Current().Changed(chVehicles);
+        TSidebarWorld::Settle();
+    }
+}
+BENCHMARK(BM_VehicleChangeChrome)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    RegisterUiTexts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The window and the context go before the database they use, while the engine can still close it.
+    if (GWorld)
+        GWorld->Window.reset();
+    TKXApp::FreeCurrent();
+    GWorld.reset();
+    return 0;
+}
