@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPropertyAnimation>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -42,11 +43,34 @@ public:
     int Shares = 0;
 };
 
+// A host with sync set up, so that the window shows its sync button.
+class TSetUpSyncHost : public TFakeSyncHost {
+public:
+    bool Active() override { return true; }
+    TKXSyncStatus Status() override {
+        TKXSyncStatus status;
+        status.Enabled = true;
+        return status;
+    }
+};
+
 class ShellKeys : public ShellTest {
 protected:
+    // Starts the desktop window with that sync host instead of the fixture's.
+    void StartWith(IKXSyncHost& host) {
+        TKXMainOptions options;
+        options.SystemLanguage = QStringLiteral("de");
+        options.SyncHost = &host;
+        options.GpsHost = &FGps;
+        FWindow = std::make_unique<TfrmMain>(options);
+        FWindow->show();
+        Flush();
+    }
     ShellKeys() {
         RegisterPage("t_form", [](QWidget* parent) { return new TFormPage(parent); });
     }
+    // The window goes before the hosts it uses.
+    ~ShellKeys() override { CloseWindow(); }
     // Releases a key as the window system would deliver it to the focused widget; answers whether
     // the window took it.
     bool Release(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -57,6 +81,7 @@ protected:
         Flush();
         return event.isAccepted();
     }
+    TSetUpSyncHost FSetUpHost;
     TFormPage* Form() const { return dynamic_cast<TFormPage*>(FWindow->TopPage()); }
     // Fires the limit of the final sync now.
     void FireCloseLimit() {
@@ -234,21 +259,25 @@ TEST_F(ShellKeys, WithoutEditsOrWaitingChangesTheWindowClosesAtOnce) {
 }
 
 TEST_F(ShellKeys, DesktopClosesAfterTheFinalSyncAndRefusesASecondRequest) {
-    Start();
-    FSync.WantsFinal = true;
+    TSetUpSyncHost& host = FSetUpHost;
+    host.WantsFinal = true;
+    StartWith(host);
+    ASSERT_NE(Window().SyncAnimation(), nullptr);
+    EXPECT_NE(Window().SyncAnimation()->state(), QAbstractAnimation::Running);
     EXPECT_FALSE(Window().close());
     EXPECT_TRUE(Window().CloseSyncing());
-    EXPECT_EQ(FSync.FinalLimits, std::vector<int>{8000});
+    EXPECT_EQ(Window().SyncAnimation()->state(), QAbstractAnimation::Running); // the sync icon spins
+    EXPECT_EQ(host.FinalLimits, std::vector<int>{8000});
     ASSERT_NE(Window().ToastControl(), nullptr);
     EXPECT_EQ(Window().ToastControl()->Text(), "Letzte Änderungen werden synchronisiert …");
     EXPECT_EQ(Window().CloseLimitTimer()->remainingTime() > 7000, true);
 
     EXPECT_FALSE(Window().close()); // while the sync runs
-    EXPECT_EQ(FSync.FinalLimits.size(), 1u);
+    EXPECT_EQ(host.FinalLimits.size(), 1u);
     Flush();
     EXPECT_TRUE(Window().isVisible());
 
-    FSync.FinalDone();
+    host.FinalDone();
     Flush();
     EXPECT_FALSE(Window().isVisible());
     EXPECT_FALSE(Window().CloseSyncing());
