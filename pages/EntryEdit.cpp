@@ -232,8 +232,17 @@ void TKXEntryEditPage::BuildKindSections() {
     case ekFuel:
         BuildFuelSections();
         break;
-    // The sections of the other kinds join here, each from a file of its own.
-    default:
+    case ekCost:
+    case ekTire:
+    case ekService:
+    case ekFluid:
+        BuildCostSections();
+        break;
+    case ekTrip:
+        BuildTripSections();
+        break;
+    case ekEvent:
+        BuildEventSections();
         break;
     }
 }
@@ -313,12 +322,12 @@ void TKXEntryEditPage::RefreshHints() {
     if (!FEntry)
         return;
     RefreshCounterHint();
-    // The item sum of services and fluids is refreshed here.
+    RefreshItemSum();
     RefreshNetText();
     RefreshPreview();
     RefreshFuelTriple();
     RefreshMarketText();
-    // The distance line of trips is refreshed here.
+    RefreshDistance();
 }
 
 void TKXEntryEditPage::SetMoneyQuiet(TKXMoneyField* field, Currency value) {

@@ -21,6 +21,7 @@
 #include "ui/Page.h"
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -145,6 +146,7 @@ public:
     const TKXEntryControls& Controls() const { return FC; }
     const TKXVehicleInfo& Info() const { return FInfo; }
     bool IsNew() const { return FIsNew; }
+    bool AmountManual() const { return FAmountManual; }
     bool NotFound() const { return FNotFound; }
     bool Charge() const { return FCharge; }
     double LastCounter() const { return FLastCounter; }
@@ -220,6 +222,29 @@ private:
     void RefreshMarketText();
     void ApplyQuote(const TKXFuelQuote& quote);
 
+    // ---- costs, tyres, services and fluids (EntryEditCost.cpp) ----
+    void BuildCostSections();
+    void BuildCostCard();
+    void BuildServiceCard();
+    void AddCategoryTitle(TKXGrid* grid, const QString& caption, const QString& prompt);
+    void BuildItemsCard(const QString& catalog);
+    void AddItemRow(TKXCard* card, const QString& catalog, int index);
+    void BuildCostPriceCard(bool total);
+    void ItemChoiceChanged(int index, const QString& key);
+    void ItemQuantityChanged(int index, TKXNumberField* field);
+    void ItemPriceChanged(int index, TKXMoneyField* field);
+    void DeleteItemClick(int index);
+    void AddItemClick();
+    void TotalChanged();
+    void RefreshItemSum();
+
+    // ---- trips and events (EntryEditTrip.cpp) ----
+    void BuildTripSections();
+    void BuildTripCard();
+    void BuildEventSections();
+    void AddAmountField(TKXGrid* grid, const QString& caption);
+    void RefreshDistance();
+
     std::optional<TKXEntry> FEntry;
     bool FLoaded = false;
     bool FNotFound = false;
@@ -237,6 +262,12 @@ private:
     bool FRebuildQueued = false;
     QString FFuelStation;
     TKXPendingAttachments* FReceipts = nullptr; // a child of the page, made on the first build
+    // The GPS portal's distance of an imported trip (0: none) and the readings it belongs to, taken
+    // once when the trip is first built.
+    bool FGpsRecorded = false;
+    int64_t FGpsDistM = 0;
+    double FGpsFrom = 0;
+    double FGpsTo = 0;
     TKXEntryControls FC;
 };
 

@@ -4,6 +4,7 @@
 #include "pages/ContactField.h"
 #include "pages/Logbook.h"
 #include "pages/EntryEdit.h"
+#include "pages/EntryEditKinds.h"
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
@@ -25,6 +26,7 @@ void RegisterPageTexts() {
     RegisterVehiclesTexts();
     RegisterLogbookTexts();
     RegisterEntryEditTexts();
+    RegisterEntryKindTexts();
     RegisterVehicleEditTexts();
     RegisterStatsPageTexts();
 }
