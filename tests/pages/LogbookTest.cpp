@@ -365,6 +365,22 @@ TEST_F(LogbookTest, ImportedTripsShowThePortalTitleAndBadge) {
     EXPECT_TRUE(VisibleTexts().contains(QStringLiteral("Trakkor")));
 }
 
+TEST_F(LogbookTest, StoreFailuresBecomeErrorToasts) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    for (int day = 0; day < 130; ++day)
+        AddEntry(Entry(ekCost, KToday - day, 1));
+    auto& page = Show<TKXLogbookPage>(ffDesktop, 1200);
+    ASSERT_TRUE(FShell.Toasts.isEmpty());
+    // The store goes away between the click and the queued work, then before a whole build.
+    page.MoreClick();
+    FStore.Store().Close();
+    ProcessQueued();
+    ASSERT_EQ(FShell.Toasts.size(), 1);
+    EXPECT_TRUE(FShell.Toasts[0].startsWith(QStringLiteral("error: ")));
+    page.Rebuild();
+    EXPECT_EQ(FShell.Toasts.size(), 2);
+}
+
 TEST_F(LogbookTest, ScreenshotsWithTheSampleData) {
     AddDemo();
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.car"));
