@@ -1,6 +1,7 @@
-// The vehicle editor's form rebuilt after a change of type to a tractor (every section, the built-in
-// make list, 200 contacts in the seller and insurer fields), on the desktop and the phone, beside
-// loading the effective make list alone in the same run. A frame of 60 Hz lasts 16.7 ms.
+// The vehicle editor's form rebuilt after a change of type (car and tractor in turn; the tractor shows
+// every section), with the built-in make list and 200 contacts in the seller and insurer fields, on the
+// desktop and the phone, beside loading the effective make list alone in the same run. A frame of
+// 60 Hz lasts 16.7 ms.
 #include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
 #include "catalog/Catalog.h"
@@ -85,13 +86,14 @@ void BM_RebuildAfterTypeChange(benchmark::State& state) {
         tractor = !tractor;
         page.ApplyVehicleType(tractor ? QStringLiteral("vt.tractor") : QStringLiteral("vt.car"));
         page.Rebuild();
-        // Freeing the last build's controls belongs to the frame as well; the third row leaves it out of
-        // the timing to show what the build alone costs.
-        const bool untimedFree = state.range(1) != 0;
-        if (untimedFree)
+        // Then what the event loop does on that turn: the posted work of the new controls and freeing
+        // the last build's controls. The third row leaves both out of the timing: the build alone.
+        const bool buildAlone = state.range(1) != 0;
+        if (buildAlone)
             state.PauseTiming();
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (untimedFree)
+        if (buildAlone)
             state.ResumeTiming();
     }
 }
@@ -104,7 +106,7 @@ void BM_MakeListAlone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RebuildAfterTypeChange)
-    ->ArgNames({"phone", "untimed_free"})
+    ->ArgNames({"phone", "build_alone"})
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 1})
