@@ -12,6 +12,7 @@
 #include "pages/Stats.h"
 #include "pages/Vehicles.h"
 #include "ui/PagesCore.h"
+#include "ui/PhotosGallery.h"
 #include "ui/Texts.h"
 
 namespace kx {
@@ -40,6 +41,7 @@ void RegisterPages() {
     RegisterEntryEditPage();
     RegisterVehicleEditPage();
     RegisterStatsPage();
+    RegisterPhotoPages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

@@ -24,6 +24,7 @@ void RegisterUiTexts() {
         RegisterCorePagesTexts();
         RegisterChromeTexts();
         RegisterSyncViewTexts();
+        RegisterPhotoPagesTexts();
     });
 }
 

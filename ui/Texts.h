@@ -17,5 +17,6 @@ void RegisterFilePickTexts();
 void RegisterCorePagesTexts();
 void RegisterChromeTexts();
 void RegisterSyncViewTexts();
+void RegisterPhotoPagesTexts();
 
 } // namespace kx
