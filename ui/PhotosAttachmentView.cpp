@@ -7,12 +7,9 @@
 #include "ui/Fields.h"
 #include "ui/KitBuilders.h"
 #include "ui/Photos.h"
+#include "ui/PhotosAvatar.h"
 #include "ui/Routines.h"
 #include "ui/Theme.h"
-
-#include <QPainter>
-#include <QPainterPath>
-#include <algorithm>
 
 namespace kx {
 
@@ -31,34 +28,6 @@ struct TViewLook {
 };
 
 } // namespace
-
-// ---- preview ----
-
-TKXPreviewBox::TKXPreviewBox(QWidget* parent) : TKXControl(parent) {}
-
-void TKXPreviewBox::SetPicture(const QImage& picture) {
-    FPicture = picture;
-    update();
-}
-
-void TKXPreviewBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(AbsoluteOpacity());
-    QPainterPath shape;
-    shape.addRoundedRect(LocalRect(), TViewLook::PreviewRadius, TViewLook::PreviewRadius);
-    painter.fillPath(shape, QColor::fromRgba(TKXTheme::WindowBackground));
-    if (FPicture.isNull())
-        return;
-    const QSizeF picture = FPicture.deviceIndependentSize();
-    const double scale = std::min({Width() / picture.width(), Height() / picture.height(), 1.0});
-    const QSizeF target = picture * scale;
-    const QRectF place((Width() - target.width()) / 2, (Height() - target.height()) / 2, target.width(),
-                       target.height());
-    painter.setClipPath(shape);
-    painter.drawImage(place, FPicture);
-}
 
 // ---- page ----
 
@@ -106,7 +75,11 @@ void TKXAttachmentViewPage::BuildContent() {
 
 void TKXAttachmentViewPage::BuildPreview(bool image) {
     TKXCard* card = TKXKit::Card(FBody, 12, 0);
-    FPreview = new TKXPreviewBox(card);
+    FPreview = new TKXPhotoView(card);
+    FPreview->Fit = pfContain;
+    FPreview->Radius = TViewLook::PreviewRadius;
+    FPreview->Back = TKXTheme::WindowBackground;
+    FPreview->MaxEdge = TViewLook::MaxEdge;
     if (!image) {
         FPreview->SetHeight(TViewLook::PreviewNoPicture);
         QString note = Tr("%1-Datei – keine Vorschau in der App.").arg(TKXAttachments::ExtLabel(*FAtt));
@@ -116,11 +89,7 @@ void TKXAttachmentViewPage::BuildPreview(bool image) {
         return;
     }
     FPreview->SetHeight(IsMobile() ? TViewLook::PreviewPhone : TViewLook::PreviewDesktop);
-    try {
-        FPreview->SetPicture(LoadBitmapScaled(TKXAttachments::FullPath(&*FAtt), TViewLook::MaxEdge));
-    } catch (const std::exception&) {
-        // An unreadable picture leaves the preview empty; name, type and actions still work.
-    }
+    FPreview->SetAttachment(&*FAtt);
 }
 
 void TKXAttachmentViewPage::BuildDetails() {

@@ -3,29 +3,13 @@
 // and document type saved as they change, and actions to open it elsewhere or delete it.
 
 #include "core/Model.h"
-#include "ui/Control.h"
 #include "ui/Page.h"
 
-#include <QImage>
 #include <optional>
 
 namespace kx {
 
-// A picture fitted into the control (never enlarged) on a rounded background; empty without one.
-// Takes no hits. A child of its parent; main thread only.
-class TKXPreviewBox : public TKXControl {
-    Q_OBJECT
-public:
-    explicit TKXPreviewBox(QWidget* parent);
-    void SetPicture(const QImage& picture);
-    const QImage& Picture() const { return FPicture; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QImage FPicture;
-};
+class TKXPhotoView;
 
 // The attachment view page (route "attachment_view", parameter: the attachment id). It reads the
 // attachment once and keeps the user's input: announcements of other changes do not rebuild it.
@@ -47,7 +31,7 @@ public:
     // The page's copy; none for an unknown id.
     const std::optional<TKXAttachment>& Attachment() const { return FAtt; }
     // The preview of the last build; nullptr when the attachment is missing.
-    TKXPreviewBox* Preview() const { return FPreview; }
+    TKXPhotoView* Preview() const { return FPreview; }
 
 private:
     void BuildPreview(bool image);
@@ -55,7 +39,7 @@ private:
 
     std::optional<TKXAttachment> FAtt;
     bool FLoaded = false;
-    TKXPreviewBox* FPreview = nullptr;
+    TKXPhotoView* FPreview = nullptr;
 };
 
 } // namespace kx

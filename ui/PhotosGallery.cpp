@@ -6,6 +6,7 @@
 #include "ui/KitBuilders.h"
 #include "ui/Photos.h"
 #include "ui/PhotosAttachmentView.h"
+#include "ui/PhotosSeed.h"
 #include "ui/Pressable.h"
 #include "ui/Routines.h"
 #include "ui/Texts.h"
@@ -454,6 +455,7 @@ void RegisterPhotoPages() {
                  [](QWidget* parent) { return new TKXPhotoGalleryPage(parent); });
     RegisterPage(QStringLiteral("attachment_view"),
                  [](QWidget* parent) { return new TKXAttachmentViewPage(parent); });
+    StartSeederIfRequested();
 }
 
 void RegisterPhotoPagesTexts() {

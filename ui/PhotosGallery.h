@@ -127,7 +127,8 @@ private:
     QString FTitleId;
 };
 
-// Registers the routes "photo_gallery" and "attachment_view". Main thread, at start.
+// Registers the routes "photo_gallery" and "attachment_view", and starts the photo seeder when the
+// command line asks for it. Main thread, at start.
 void RegisterPhotoPages();
 
 } // namespace kx

@@ -8,6 +8,8 @@
 #include "ui/Opener.h"
 #include "ui/Photos.h"
 #include "ui/PhotosAttachmentView.h"
+#include "ui/PhotosAvatar.h"
+#include "ui/PhotosSeed.h"
 #include "ui/Pressable.h"
 
 #include <QDir>
@@ -290,12 +292,14 @@ TEST_F(PhotoPages, AttachmentViewPreviewsPicturesAndNotesOtherFiles) {
     Window().Push("attachment_view", jpgId);
     Flush();
     ASSERT_NE(View(), nullptr);
+    View()->Preview()->grab(); // the picture is read when first painted
     EXPECT_FALSE(View()->Preview()->Picture().isNull());
     EXPECT_EQ(View()->Preview()->Height(), 520);
     EXPECT_EQ(View()->Subtitle(), "Dokument");
 
     Window().Push("attachment_view", pdfId);
     Flush();
+    View()->Preview()->grab();
     EXPECT_TRUE(View()->Preview()->Picture().isNull());
     EXPECT_EQ(View()->Preview()->Height(), 200);
     EXPECT_TRUE(VisibleTexts(View()).contains(
@@ -348,28 +352,85 @@ TEST_F(PhotoPages, AttachmentViewSavesTrimmedNameAndTypeAndDeletes) {
     EXPECT_TRUE(TKXApp::Current().Repo().LoadAttachment(id)->Deleted);
 }
 
-// The gallery on its second photo (the cover badge on the first) and the attachment view of a
-// receipt picture, at desktop and phone size in both languages.
+TEST_F(PhotoPages, SeedingFollowsFileNamesAndASecondRunAddsNothing) {
+    TKXVehicle other;
+    other.VehicleTypeId = "vt.car";
+    other.Name = "Passat";
+    TKXApp::Current().Repo().Save(other);
+    WritePicture(FDir.File("x.jpg"), QSize(64, 48), 9);
+    SharedAttachments().ImportFile(FDir.File("x.jpg"), otVehicle, other.Id, "doc.photo", {}, imSave);
+    TKXEntry fuel;
+    fuel.VehicleId = FVehicle;
+    fuel.Kind = ekFuel;
+    fuel.Date = EncodeDate(2026, 3, 1);
+    TKXApp::Current().Repo().SaveEntry(fuel);
+
+    const QString folder = FDir.File("seed");
+    QDir().mkpath(folder);
+    for (const char* name : {"golf_1.jpg", "golf_2.jpg", "passat_1.jpg", "beleg.jpg", "beleg_1.jpg"})
+        WritePicture(folder + "/" + name, QSize(64, 48), 1);
+    WritePdf(folder + "/dok_tuev_1.pdf");
+    WritePdf(folder + "/dok_1.pdf");
+    QFile::copy(folder + "/dok_1.pdf", folder + "/golf_kaputt.jpg"); // not a picture: stored as it is
+
+    TRecordingShell shell;
+    EXPECT_EQ(SeedPhotosFromFolder(folder, &shell, "View"), 5);
+    TKXAttachments& attachments = SharedAttachments();
+    EXPECT_EQ(attachments.PhotoCount(FVehicle), 3);
+    EXPECT_EQ(attachments.PhotoCount(other.Id), 1); // had a photo already
+    const auto documents = attachments.Documents(otVehicle, FVehicle);
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0].DocTypeId, "doc.tuev");
+    const auto receipts = attachments.List(otEntry, fuel.Id);
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_EQ(receipts[0].DocTypeId, "doc.receipt");
+    EXPECT_EQ(shell.Calls, QStringList{"attachment_view " + receipts[0].Id});
+
+    EXPECT_EQ(SeedPhotosFromFolder(folder, nullptr, QString()), 0);
+    EXPECT_EQ(SeedPhotosFromFolder(FDir.File("missing"), nullptr, QString()), 0);
+}
+
+TEST(PhotoSeed, StartParametersIgnoreDashesAndLetterCase) {
+    const QStringList args{"mobile", "--PhotoSeed=/tmp/a=b", "/phototest=gallery", "photoseed=/second"};
+    EXPECT_EQ(StartParamValue(args, "photoseed"), "/tmp/a=b");
+    EXPECT_EQ(StartParamValue(args, "phototest"), "gallery");
+    EXPECT_EQ(StartParamValue(args, "photo"), "");
+}
+
+// Seeded as "photoseed=" does: the gallery on its second photo (the phototest word "gallery"), then
+// on the cover, and the attachment view of the receipt ("view"), at desktop and phone size in both
+// languages.
 TEST_F(PhotoPages, Screenshots) {
-    const QStringList ids = AddPhotos(3);
-    const QString receipt = FDir.File("beleg.jpg");
-    WritePicture(receipt, QSize(900, 1200), 7);
-    const QString receiptId =
-        SharedAttachments().ImportFile(receipt, otVehicle, FVehicle, "doc.receipt", "Tankbeleg", imSave).Id;
+    TKXEntry fuel;
+    fuel.VehicleId = FVehicle;
+    fuel.Kind = ekFuel;
+    fuel.Date = EncodeDate(2026, 3, 1);
+    TKXApp::Current().Repo().SaveEntry(fuel);
+    const QString folder = FDir.File("seed");
+    QDir().mkpath(folder);
+    for (int i = 1; i <= 3; ++i)
+        WritePicture(folder + QString("/golf_%1.jpg").arg(i), i == 2 ? QSize(900, 1200) : QSize(1600, 1000),
+                     i);
+    WritePicture(folder + "/beleg_1.jpg", QSize(900, 1200), 7);
+    bool seeded = false;
     for (const char* lang : {"de", "en"}) {
         for (const bool mobile : {false, true}) {
             const QString suffix = QString(mobile ? "-phone-" : "-desktop-") + lang;
             SCOPED_TRACE(suffix.toStdString());
             Start(mobile ? QStringList{"mobile", QString("lang=") + lang}
                          : QStringList{"size=1280x860", QString("lang=") + lang});
-            Window().Push("photo_gallery", FVehicle + ":0");
+            const int imported = SeedPhotosFromFolder(folder, &Window(), "gallery");
+            EXPECT_EQ(imported, seeded ? 0 : 4);
+            seeded = true;
+            Flush();
+            ASSERT_NE(Gallery(), nullptr);
+            Screenshot("gallery" + suffix);
+            Key(Gallery()->View(), Qt::Key_Home);
             Flush();
             Screenshot("gallery-cover" + suffix);
-            Key(Gallery()->View(), Qt::Key_Right);
+            SeedPhotosFromFolder(folder, &Window(), "view");
             Flush();
-            Screenshot("gallery" + suffix);
-            Window().Push("attachment_view", receiptId);
-            Flush();
+            ASSERT_NE(View(), nullptr);
             Screenshot("attachment-view" + suffix);
             CloseWindow();
         }
