@@ -13,6 +13,7 @@
 #include "ui/Icons.h"
 #include "ui/KitBuilders.h"
 #include "ui/Logo.h"
+#include "ui/Manual.h"
 #include "ui/Opener.h"
 #include "ui/Pressable.h"
 #include "ui/Routines.h"
@@ -60,13 +61,6 @@ struct TCoreLook {
 
 QString PlainSummary(const TKXSyncStatus& status) {
     return status.Enabled ? Tr("aktiv") : Tr("nicht eingerichtet");
-}
-
-// Until the manual routine of the main window is part of the program.
-void ShowManual(IKXShell* shell) {
-    const QString address = QStringLiteral("https://www.velteric.example/handbuch");
-    if (!OpenExternal(address) && shell)
-        shell->Toast(Tr("Handbuch konnte nicht geöffnet werden") + QStringLiteral(": ") + address, true);
 }
 
 TKXSyncTexts& SyncTexts() {
@@ -342,7 +336,7 @@ void TKXMorePage::BuildContent() {
         IsEnglish() ? QStringLiteral("English") : QStringLiteral("Deutsch"), QStringLiteral("DE | EN"),
         QString(), [this](QObject*) { LanguageClick(); }, false);
     row(about, QStringLiteral("file"), back, fore, Tr("Handbuch (PDF)"),
-        Tr("Anleitung auf dem Web-Auftritt öffnen"), QStringLiteral("manual"));
+        Tr("Anleitung auf %1 öffnen").arg(ProductSiteHost()), QStringLiteral("manual"));
     row(about, QStringLiteral("info"), back, fore, Tr("Über Karvex"), VersionText(), QStringLiteral("about"));
 }
 
@@ -353,7 +347,7 @@ void TKXMorePage::RowClick(QObject* sender) {
     if (tag == QStringLiteral("choose"))
         FShell->ChooseVehicle();
     else if (tag == QStringLiteral("manual"))
-        ShowManual(FShell);
+        OpenManual(FShell);
     else if (tag == QStringLiteral("vehicle"))
         FShell->Push(QStringLiteral("vehicle"), TKXApp::Current().CurrentVehicleId());
     else
@@ -536,7 +530,7 @@ void TKXAboutPage::BuildFooter() {
 }
 
 void TKXAboutPage::ManualClick() {
-    ShowManual(FShell);
+    OpenManual(FShell);
 }
 
 void TKXAboutPage::CloseClick() {
@@ -664,8 +658,8 @@ void RegisterCorePagesTexts() {
         "Action needed",
         "Handbuch (PDF)",
         "Manual (PDF)",
-        "Anleitung auf dem Web-Auftritt öffnen",
-        "Open the guide on the web site",
+        "Anleitung auf %1 öffnen",
+        "Open the guide on %1",
         "Über Karvex",
         "About Karvex",
         // about

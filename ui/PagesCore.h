@@ -114,7 +114,7 @@ private:
 // The web address of the fuel price service, the publisher's contact and the licence the about page
 // names (never translated).
 inline const QString KFuelPriceService = QStringLiteral("https://preise.velteric.example");
-inline const QString KPublisherMail = QStringLiteral("support@velteric.example");
+inline const QString KPublisherMail = QStringLiteral("support@karvex.de");
 inline const QString KApacheLicenseUrl = QStringLiteral("https://www.apache.org/licenses/LICENSE-2.0");
 
 // Registers the routes "welcome", "more" and "about". Main thread, at start.

@@ -6,6 +6,8 @@
 #include "tests/ui/ShellFixture.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Chips.h"
+#include "ui/Manual.h"
+#include "ui/Opener.h"
 #include "ui/Page.h"
 #include "ui/Pressable.h"
 
@@ -379,4 +381,20 @@ TEST_F(CorePages, Screenshots) {
     shoot("about", "about");
     BreakDatabase();
     shoot(QString(), "welcome-error");
+}
+
+TEST_F(CorePages, MoreManualRowHandsTheAddressToTheOpener) {
+    Start({"lang=de"});
+    Window().Navigate("more", QString());
+    Flush();
+    EXPECT_EQ(Row("Handbuch (PDF)")->SubLabel()->Text(), "Anleitung auf " + ProductSiteHost() + " öffnen");
+    QStringList opened;
+    TKXLauncherOverride refused([&](const QString&, const QStringList& arguments) {
+        opened << arguments;
+        return false;
+    });
+    ClickCentre(Row("Handbuch (PDF)"));
+    Flush();
+    EXPECT_EQ(opened, QStringList{ManualUrl()});
+    EXPECT_EQ(Window().ToastControl()->Text(), "Handbuch konnte nicht geöffnet werden: " + ManualUrl());
 }
