@@ -4,6 +4,7 @@
 
 #include "catalog/App.h"
 #include "ui/Hosts.h"
+#include "ui/MainChromeRules.h"
 #include "ui/MainMenuRules.h"
 #include "ui/MainRules.h"
 #include "ui/Page.h"
@@ -112,8 +113,10 @@ public:
     void ToggleLanguage();
     // The content-layout hook of every page: lines the desktop page head up with the page's column.
     void AlignPageHead(TKXPage* page);
-    // Rebuilds the desktop side bar from the database (part of every desktop chrome refresh).
-    void RebuildSidebar();
+    // Rebuilds the desktop side bar from the database (part of every desktop chrome refresh). The rows
+    // are made again only when what they show changed, or always with force (a vehicle's picture may
+    // have changed).
+    void RebuildSidebar(bool force = false);
     // Desktop chrome (nullptr on the phone).
     TKXRectangle* Header() const { return FHeader; }
     TKXStack* SideStack() const { return FSideStack; }
@@ -195,7 +198,7 @@ private:
     void ShowVehicleHead(TKXPage* page);
     void BuildVehicleTabs();
     void LayoutHeadActions(TKXPage* page);
-    void AddSideItem(const struct TKXSideItem& item);
+    void AddSideItem(const TKXSideItem& item);
     void TabClick(const QString& route);
     void SideRowClick(const QString& route);
     void VehicleRowClick(const QString& vehicleId);
@@ -238,6 +241,8 @@ private:
     TKXControl* FHeaderRight = nullptr;
     TKXRectangle* FSidebar = nullptr;
     TKXStack* FSideStack = nullptr;
+    std::vector<TKXSideItem> FSideItems; // what the side bar's rows show now
+    bool FSideStale = true;              // the rows are made again on the next rebuild
     TKXControl* FMainArea = nullptr;
     TKXControl* FPageHead = nullptr;
     TKXLabel* FPageHeadMeta = nullptr;

@@ -54,6 +54,8 @@ void TfrmMain::AppChanged(TKXChange change) {
         UpdateChrome();
         return;
     }
+    if (change == chVehicles || change == chAll)
+        FSideStale = true; // a vehicle's picture may have changed, which its row does not tell
     TKXPage* top = TopPage();
     if (!top)
         return;

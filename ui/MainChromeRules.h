@@ -56,6 +56,7 @@ struct TKXSideItem {
     QString VehicleId;
     QString TypeKey;
     TKXSideDot Dot = sdNoDot;
+    bool operator==(const TKXSideItem&) const = default;
 };
 
 struct TKXSideVehicle {

@@ -333,15 +333,21 @@ void TfrmMain::LayoutHeadActions(TKXPage* page) {
 
 // ---- side bar ----
 
-void TfrmMain::RebuildSidebar() {
+void TfrmMain::RebuildSidebar(bool force) {
     if (!FSideStack)
         return;
-    FSideStack->BeginUpdate();
-    FSideStack->Clear();
     TKXSideData data;
     RunGuarded(this, "side bar", [&] { data = LoadSideData(TKXApp::Current(), FRootKey, FPages.empty()); });
     data.Started = data.Started && FStarted;
-    for (const TKXSideItem& item : SidebarItems(data))
+    std::vector<TKXSideItem> items = SidebarItems(data);
+    // Making some hundred rows again costs more than a frame; rows that would come out the same stay.
+    if (!force && !FSideStale && items == FSideItems)
+        return;
+    FSideStale = false;
+    FSideItems = std::move(items);
+    FSideStack->BeginUpdate();
+    FSideStack->Clear();
+    for (const TKXSideItem& item : FSideItems)
         AddSideItem(item);
     FSideStack->EndUpdate();
     FSideStack->Realign();

@@ -1,7 +1,7 @@
 // The desktop side bar of a fleet of 200 vehicles with reminders and farm tanks: its rebuild (the
 // counts, due dates, vehicles and tank stocks read from the database, the old rows freed and the new
-// ones laid out), and the whole chrome refresh after a vehicle change (page head,
-// tabs and side bar). The frame of a 60 Hz display is 16.7 ms.
+// ones laid out), a refresh that finds nothing changed (read only), and the whole chrome refresh after a
+// vehicle change (page head, tabs and side bar). The frame of a 60 Hz display is 16.7 ms.
 #include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
 #include "core/Paths.h"
@@ -52,15 +52,27 @@ TSidebarWorld& World() {
     return *GWorld;
 }
 
+// Every row made again (after a vehicles change, or when what the rows show changed).
 void BM_SidebarRebuild(benchmark::State& state) {
     TSidebarWorld& world = World();
     for (auto _ : state) {
-        world.Window->RebuildSidebar();
+        world.Window->RebuildSidebar(/*force=*/true);
         TSidebarWorld::Settle(); // the old rows are freed on the next turn of the event loop
     }
     state.counters["rows"] = double(world.Window->SideStack()->children().size());
 }
 BENCHMARK(BM_SidebarRebuild)->Unit(benchmark::kMillisecond);
+
+// A refresh after which the rows would show the same: the database is read, the rows stay.
+void BM_SidebarRefreshUnchanged(benchmark::State& state) {
+    TSidebarWorld& world = World();
+    world.Window->RebuildSidebar(/*force=*/true);
+    for (auto _ : state) {
+        world.Window->RebuildSidebar();
+        TSidebarWorld::Settle();
+    }
+}
+BENCHMARK(BM_SidebarRefreshUnchanged)->Unit(benchmark::kMillisecond);
 
 void BM_VehicleChangeChrome(benchmark::State& state) {
     World();

@@ -277,7 +277,8 @@ TEST_F(ShellChrome, ChangesFollowTheVehicles) {
     EXPECT_EQ(Stack(), QStringList({"overview", "t_page"}));
     EXPECT_EQ(TopTestPage()->DataChanges, changes + 1);
 
-    // A contacts change leaves the side bar alone; an entries change rebuilds it.
+    // A contacts change leaves the side bar alone; an entries change that changes nothing it shows
+    // keeps its rows; a vehicles change makes them again.
     QPointer<QObject> firstRow = Window().SideStack()->children().value(0);
     ASSERT_TRUE(firstRow);
     TKXApp::Current().Changed(chContacts);
@@ -285,6 +286,9 @@ TEST_F(ShellChrome, ChangesFollowTheVehicles) {
     EXPECT_TRUE(firstRow);
     EXPECT_EQ(TopTestPage()->DataChanges, changes + 2);
     TKXApp::Current().Changed(chEntries);
+    Flush();
+    EXPECT_TRUE(firstRow);
+    TKXApp::Current().Changed(chVehicles);
     Flush();
     EXPECT_FALSE(firstRow);
 }
