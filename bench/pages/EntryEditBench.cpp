@@ -2,6 +2,7 @@
 // the reference reading and the fill points, building the cards) beside LoadFillPoints alone, and one
 // keystroke in the quantity field with every hint it refreshes (triple, counter, consumption preview
 // over all fill points, market text) against the 16.7 ms frame of 60 Hz.
+#include "bench/support/BenchShell.h"
 #include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
 #include "core/Clock.h"
@@ -18,41 +19,15 @@
 
 using namespace kx;
 
-namespace {
+using bench::TBenchShell;
 
-// Answers every call with nothing; a toast means the page failed.
-class TBenchShell : public IKXShell {
-public:
-    void Navigate(const QString&, const QString&) override {}
-    void Push(const QString&, const QString&) override {}
-    void Pop() override {}
-    void Toast(const QString& text, bool isError) override {
-        if (isError)
-            qFatal("editor failed: %s", qPrintable(text));
-    }
-    void Confirm(const QString&, std::function<void()>) override {}
-    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
-                   std::function<void()>) override {}
-    void GuardLeave(std::function<void()> action, bool) override { action(); }
-    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
-                    TKXPickerResult) override {}
-    TKXFormFactor FormFactor() const override { return ffDesktop; }
-    QWidget* Form() override { return nullptr; }
-    void ChooseVehicle() override {}
-    void NewEntry() override {}
-    void CloseDialog() override {}
-};
+namespace {
 
 // Two vehicles sharing 20,000 entries; vehicle 1 is a car. The clock stands on the fleet's last day.
 class TEditorData {
 public:
-    TEditorData() : FDatabase(Size()) {
-        TKXClock::Fix(QDateTime(QDate(2025, 12, 31), QTime(12, 0), QTimeZone::utc()));
-        TKXApp::SetCurrent(std::make_unique<TKXApp>(FDatabase.Store()));
-        QString error;
-        if (!TKXApp::Current().Start(error))
-            qFatal("start failed: %s", qPrintable(error));
-        Vehicle = FDatabase.Fleet().VehicleIds.at(1);
+    TEditorData() : FApp(Size(), QDateTime(QDate(2025, 12, 31), QTime(12, 0), QTimeZone::utc())) {
+        Vehicle = FApp.Fleet().VehicleIds.at(1);
         TKXApp::Current().SetCurrentVehicleId(Vehicle);
     }
     QString Vehicle;
@@ -65,7 +40,7 @@ private:
         size.FarmMoves = 200;
         return size;
     }
-    bench::TFleetDatabase FDatabase;
+    bench::TBenchApp FApp;
 };
 
 std::unique_ptr<TEditorData>& DataSlot() {

@@ -3,6 +3,7 @@
 // appends 120 rows, and one scroll step through the shown rows with the frame it paints; beside
 // reading the same rows alone (entries, the fuel and trip join queries, receipt counts, consumption)
 // in the same run. A frame of 60 Hz lasts 16.7 ms.
+#include "bench/support/BenchShell.h"
 #include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
 #include "core/Clock.h"
@@ -17,41 +18,17 @@
 
 using namespace kx;
 
-namespace {
+using bench::TBenchShell;
 
-// Answers every call with nothing; only the form factor matters here.
-class TBenchShell : public IKXShell {
-public:
-    void Navigate(const QString&, const QString&) override {}
-    void Push(const QString&, const QString&) override {}
-    void Pop() override {}
-    void Toast(const QString& text, bool) override { qFatal("build failed: %s", qPrintable(text)); }
-    void Confirm(const QString&, std::function<void()>) override {}
-    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
-                   std::function<void()>) override {}
-    void GuardLeave(std::function<void()> action, bool) override { action(); }
-    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
-                    TKXPickerResult) override {}
-    TKXFormFactor FormFactor() const override { return Factor; }
-    QWidget* Form() override { return nullptr; }
-    void ChooseVehicle() override {}
-    void NewEntry() override {}
-    void CloseDialog() override {}
-    TKXFormFactor Factor = ffDesktop;
-};
+namespace {
 
 // Two vehicles of 10,000 entries each behind the application context.
 class TLogbookData {
 public:
-    TLogbookData() : FDatabase(Size()) {
-        TKXClock::Fix(QDateTime(QDate(2025, 12, 31), QTime(12, 0), QTimeZone::utc()));
-        TKXApp::SetCurrent(std::make_unique<TKXApp>(FDatabase.Store()));
-        QString error;
-        if (!TKXApp::Current().Start(error))
-            qFatal("start failed: %s", qPrintable(error));
+    TLogbookData() : FApp(Size(), QDateTime(QDate(2025, 12, 31), QTime(12, 0), QTimeZone::utc())) {
         TKXApp::Current().SetCurrentVehicleId(Vehicle());
     }
-    QString Vehicle() const { return FDatabase.Fleet().VehicleIds.at(1); }
+    QString Vehicle() const { return FApp.Fleet().VehicleIds.at(1); }
 
 private:
     static bench::TFleetSize Size() {
@@ -61,7 +38,7 @@ private:
         size.FarmMoves = 200;
         return size;
     }
-    bench::TFleetDatabase FDatabase;
+    bench::TBenchApp FApp;
 };
 
 // Released by main before the program ends, while the engine can still close its files.

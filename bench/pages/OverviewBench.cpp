@@ -3,6 +3,7 @@
 // on the desktop and the phone, beside BuildInsights alone in the same run: the difference is what the
 // page adds to the figures. The statistics page of the same vehicles is measured the same way. A frame
 // of 60 Hz lasts 16.7 ms.
+#include "bench/support/BenchShell.h"
 #include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
 #include "core/Clock.h"
@@ -18,57 +19,24 @@
 
 using namespace kx;
 
+using bench::TBenchShell;
+
 namespace {
 
 const TDate KToday = EncodeDate(2025, 9, 30);
 
-// Answers every call with nothing; only the form factor matters here.
-class TBenchShell : public IKXShell {
-public:
-    void Navigate(const QString&, const QString&) override {}
-    void Push(const QString&, const QString&) override {}
-    void Pop() override {}
-    void Toast(const QString& text, bool) override { qFatal("build failed: %s", qPrintable(text)); }
-    void Confirm(const QString&, std::function<void()>) override {}
-    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
-                   std::function<void()>) override {}
-    void GuardLeave(std::function<void()> action, bool) override { action(); }
-    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
-                    TKXPickerResult) override {}
-    TKXFormFactor FormFactor() const override { return Factor; }
-    QWidget* Form() override { return nullptr; }
-    void ChooseVehicle() override {}
-    void NewEntry() override {}
-    void CloseDialog() override {}
-    TKXFormFactor Factor = ffDesktop;
-};
-
-// A generated fleet behind the application context, the clock fixed at the last day of the figures.
-class TDashboardData {
-public:
-    explicit TDashboardData(const bench::TFleetSize& size) : FDatabase(size) {
-        TKXClock::Fix(QDateTime(QDate(2025, 9, 30), QTime(12, 0), QTimeZone::utc()));
-        TKXApp::SetCurrent(std::make_unique<TKXApp>(FDatabase.Store()));
-        QString error;
-        if (!TKXApp::Current().Start(error))
-            qFatal("start failed: %s", qPrintable(error));
-    }
-    const bench::TFleet& Fleet() const { return FDatabase.Fleet(); }
-
-private:
-    bench::TFleetDatabase FDatabase;
-};
+const QDateTime KNow = QDateTime(QDate(2025, 9, 30), QTime(12, 0), QTimeZone::utc());
 
 // One database at a time: the context works on one store. Released by main before the program ends,
 // while the engine can still close its files.
-std::unique_ptr<TDashboardData>& DataSlot() {
-    static std::unique_ptr<TDashboardData> data;
+std::unique_ptr<bench::TBenchApp>& DataSlot() {
+    static std::unique_ptr<bench::TBenchApp> data;
     return data;
 }
 
-TDashboardData& Data(bool busy) {
+bench::TBenchApp& Data(bool busy) {
     static int which = -1;
-    std::unique_ptr<TDashboardData>& data = DataSlot();
+    std::unique_ptr<bench::TBenchApp>& data = DataSlot();
     if (which != int(busy)) {
         TKXApp::FreeCurrent();
         data.reset();
@@ -78,7 +46,7 @@ TDashboardData& Data(bool busy) {
             size.Entries = 20000;
             size.FarmMoves = 200;
         }
-        data = std::make_unique<TDashboardData>(size);
+        data = std::make_unique<bench::TBenchApp>(size, KNow);
         which = int(busy);
     }
     return *data;

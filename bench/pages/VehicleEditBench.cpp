@@ -2,6 +2,7 @@
 // every section), with the built-in make list and 200 contacts in the seller and insurer fields, on the
 // desktop and the phone, beside loading the effective make list alone in the same run. A frame of
 // 60 Hz lasts 16.7 ms.
+#include "bench/support/BenchShell.h"
 #include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
 #include "catalog/Catalog.h"
@@ -16,39 +17,14 @@
 
 using namespace kx;
 
-namespace {
+using bench::TBenchShell;
 
-// Answers every call with nothing; only the form factor matters here.
-class TBenchShell : public IKXShell {
-public:
-    void Navigate(const QString&, const QString&) override {}
-    void Push(const QString&, const QString&) override {}
-    void Pop() override {}
-    void Toast(const QString& text, bool) override { qFatal("build failed: %s", qPrintable(text)); }
-    void Confirm(const QString&, std::function<void()>) override {}
-    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
-                   std::function<void()>) override {}
-    void GuardLeave(std::function<void()> action, bool) override { action(); }
-    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
-                    TKXPickerResult) override {}
-    TKXFormFactor FormFactor() const override { return Factor; }
-    QWidget* Form() override { return nullptr; }
-    void ChooseVehicle() override {}
-    void NewEntry() override {}
-    void CloseDialog() override {}
-    TKXFormFactor Factor = ffDesktop;
-};
+namespace {
 
 // A small fleet (with the reference fleet's 200 contacts) behind the application context.
 class TEditorData {
 public:
-    TEditorData() : FDatabase(Size()) {
-        TKXClock::Fix(QDateTime(QDate(2025, 9, 30), QTime(12, 0), QTimeZone::utc()));
-        TKXApp::SetCurrent(std::make_unique<TKXApp>(FDatabase.Store()));
-        QString error;
-        if (!TKXApp::Current().Start(error))
-            qFatal("start failed: %s", qPrintable(error));
-    }
+    TEditorData() : FApp(Size(), QDateTime(QDate(2025, 9, 30), QTime(12, 0), QTimeZone::utc())) {}
 
 private:
     static bench::TFleetSize Size() {
@@ -58,7 +34,7 @@ private:
         size.FarmMoves = 100;
         return size;
     }
-    bench::TFleetDatabase FDatabase;
+    bench::TBenchApp FApp;
 };
 
 std::unique_ptr<TEditorData>& DataSlot() {

@@ -1,6 +1,7 @@
 // The vehicle list of 200 vehicles beside reading the vehicles alone, and the data sheet of a vehicle
 // with 10,000 entries beside its fill points and consumption alone, in the same run: the difference is
 // what the pages add. A frame of 60 Hz lasts 16.7 ms.
+#include "bench/support/BenchShell.h"
 #include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
 #include "core/Clock.h"
@@ -16,55 +17,22 @@
 
 using namespace kx;
 
+using bench::TBenchShell;
+
 namespace {
 
-// Answers every call with nothing; only the form factor matters here.
-class TBenchShell : public IKXShell {
-public:
-    void Navigate(const QString&, const QString&) override {}
-    void Push(const QString&, const QString&) override {}
-    void Pop() override {}
-    void Toast(const QString& text, bool) override { qFatal("build failed: %s", qPrintable(text)); }
-    void Confirm(const QString&, std::function<void()>) override {}
-    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
-                   std::function<void()>) override {}
-    void GuardLeave(std::function<void()> action, bool) override { action(); }
-    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
-                    TKXPickerResult) override {}
-    TKXFormFactor FormFactor() const override { return Factor; }
-    QWidget* Form() override { return nullptr; }
-    void ChooseVehicle() override {}
-    void NewEntry() override {}
-    void CloseDialog() override {}
-    TKXFormFactor Factor = ffDesktop;
-};
-
-// A generated fleet behind the application context.
-class TFleetData {
-public:
-    explicit TFleetData(const bench::TFleetSize& size) : FDatabase(size) {
-        TKXClock::Fix(QDateTime(QDate(2025, 12, 31), QTime(12, 0), QTimeZone::utc()));
-        TKXApp::SetCurrent(std::make_unique<TKXApp>(FDatabase.Store()));
-        QString error;
-        if (!TKXApp::Current().Start(error))
-            qFatal("start failed: %s", qPrintable(error));
-    }
-    const bench::TFleet& Fleet() const { return FDatabase.Fleet(); }
-
-private:
-    bench::TFleetDatabase FDatabase;
-};
+const QDateTime KNow = QDateTime(QDate(2025, 12, 31), QTime(12, 0), QTimeZone::utc());
 
 // One database at a time: the context works on one store. Released by main before the program ends.
-std::unique_ptr<TFleetData>& DataSlot() {
-    static std::unique_ptr<TFleetData> data;
+std::unique_ptr<bench::TBenchApp>& DataSlot() {
+    static std::unique_ptr<bench::TBenchApp> data;
     return data;
 }
 
 // many: 200 vehicles with 20,000 entries; else 2 vehicles with 20,000 entries (10,000 each).
-TFleetData& Data(bool many) {
+bench::TBenchApp& Data(bool many) {
     static int which = -1;
-    std::unique_ptr<TFleetData>& data = DataSlot();
+    std::unique_ptr<bench::TBenchApp>& data = DataSlot();
     if (which != int(many)) {
         TKXApp::FreeCurrent();
         data.reset();
@@ -73,7 +41,7 @@ TFleetData& Data(bool many) {
         size.Entries = 20000;
         size.FarmMoves = 200;
         size.Contacts = 50;
-        data = std::make_unique<TFleetData>(size);
+        data = std::make_unique<bench::TBenchApp>(size, KNow);
         which = int(many);
     }
     return *data;

@@ -1,6 +1,7 @@
 // One keystroke in the searchable picker over 1,000 items: the filter and the rebuilt rows (with the
 // freeing of the old ones, and once more with painting the panel), against the filter alone. The
 // frame of a 60 Hz display is 16.7 ms.
+#include "bench/support/BenchShell.h"
 #include "ui/Control.h"
 #include "ui/MainMenuRules.h"
 #include "ui/MainPicker.h"
@@ -13,27 +14,9 @@
 
 using namespace kx;
 
-namespace {
+using bench::TBenchShell;
 
-// A shell that only answers what the picker asks of it.
-class TBenchShell : public IKXShell {
-public:
-    void Navigate(const QString&, const QString&) override {}
-    void Push(const QString&, const QString&) override {}
-    void Pop() override {}
-    void Toast(const QString&, bool) override {}
-    void Confirm(const QString&, std::function<void()>) override {}
-    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
-                   std::function<void()>) override {}
-    void GuardLeave(std::function<void()>, bool) override {}
-    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
-                    TKXPickerResult) override {}
-    TKXFormFactor FormFactor() const override { return ffDesktop; }
-    QWidget* Form() override { return nullptr; }
-    void ChooseVehicle() override {}
-    void NewEntry() override {}
-    void CloseDialog() override {}
-};
+namespace {
 
 // A make catalog's shape: makes at level 0, models under them, with an icon on every item.
 std::vector<TKXChoiceItem> Catalog(int count) {
