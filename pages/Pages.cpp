@@ -5,6 +5,7 @@
 #include "pages/Logbook.h"
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditKinds.h"
+#include "pages/Fleet.h"
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
@@ -30,6 +31,7 @@ void RegisterPageTexts() {
     RegisterEntryKindTexts();
     RegisterVehicleEditTexts();
     RegisterStatsPageTexts();
+    RegisterFleetPageTexts();
 }
 
 void RegisterPages() {
@@ -42,6 +44,7 @@ void RegisterPages() {
     RegisterVehicleEditPage();
     RegisterStatsPage();
     RegisterPhotoPages();
+    RegisterFleetPage();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

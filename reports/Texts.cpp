@@ -13,6 +13,7 @@ void RegisterReportsTexts() {
         RegisterLogicTexts();
         RegisterPdfWriterTexts();
         RegisterImportTexts();
+        RegisterFleetLabelTexts();
         RegisterBackupTexts();
     });
 }

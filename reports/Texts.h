@@ -9,5 +9,6 @@ void RegisterReportsTexts();
 
 void RegisterPdfWriterTexts();
 void RegisterImportTexts();
+void RegisterFleetLabelTexts();
 
 } // namespace kx
