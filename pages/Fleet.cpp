@@ -601,7 +601,8 @@ TKXControl* AddUnitRow(TKXCard* card, TUnitRowKind kind, const std::array<TUnitC
     }
     row->SetPadding(TKXMargins(8, 0, 8, 0));
     static constexpr double widths[] = {130, 120, 120, 130};
-    for (int i = 1; i < 5; ++i) {
+    // Right-aligned controls line up from the right edge in creation order: the last column first.
+    for (int i = 4; i >= 1; --i) {
         TKXTextStyle style = kind == urHeader ? L::HeaderCell : L::Cell;
         if (kind != urHeader)
             style.Bold = cells[i].Bold;
