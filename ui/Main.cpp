@@ -4,9 +4,11 @@
 #include "core/Lang.h"
 #include "core/Paths.h"
 #include "logic/Demo.h"
+#include "ui/FilePick.h"
 #include "ui/MainTheme.h"
 #include "ui/Notify.h"
 #include "ui/Routines.h"
+#include "ui/Splash.h"
 #include "ui/Texts.h"
 #include "ui/Theme.h"
 
@@ -34,6 +36,12 @@ void RegisterMainTexts() {
         "OK",
         "Abbrechen",
         "Cancel",
+        "Datenbank wird geöffnet …",
+        "Opening database …",
+        "Auswahllisten werden geladen …",
+        "Loading lists …",
+        "Bereit",
+        "Ready",
     });
 }
 
@@ -49,7 +57,9 @@ TfrmMain::TfrmMain(const TKXMainOptions& options)
     ApplyCommandLine(options.Arguments);
     if (options.SystemLanguage)
         SetSystemLanguage(*options.SystemLanguage);
+    SplashProgress(Tr("Datenbank wird geöffnet …"), 0.35);
     StartContext();
+    SplashProgress(Tr("Auswahllisten werden geladen …"), 0.8);
     setWindowTitle(Tr("Karvex") + QStringLiteral(" – ") + Tr("Kosten, Wartung & Tanken"));
 
     const QSize size = WindowSize(FMobile, FCommandLine.Size);
@@ -71,10 +81,13 @@ TfrmMain::TfrmMain(const TKXMainOptions& options)
         RunGuarded(this, "sync indicator", [this] { UpdateSyncIndicator(); });
     }
     ShowStartPage();
+    InstallOpenHandlers(this);
     StartStartupTasks();
+    SplashProgress(Tr("Bereit"), 1);
 }
 
 TfrmMain::~TfrmMain() {
+    ClearOpenHandlers();
     FToastTimer->stop();
     if (FSyncTimer)
         FSyncTimer->stop();

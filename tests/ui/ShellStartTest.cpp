@@ -3,7 +3,9 @@
 #include "core/Paths.h"
 #include "logic/Demo.h"
 #include "tests/ui/ShellFixture.h"
+#include "ui/FilePick.h"
 #include "ui/MainRules.h"
+#include "ui/Splash.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -255,4 +257,23 @@ TEST_F(ShellStart, ClosingStopsTheHostsAndStopsListening) {
     EXPECT_EQ(FSync.Shutdowns, 1);
     EXPECT_EQ(FGps.Shutdowns, 1);
     TKXApp::Current().Changed(chEntries); // would reach a freed window if it still listened
+}
+
+TEST_F(ShellStart, StartUpFillsTheSplashAndReceivesSyncLinksUntilTheWindowGoes) {
+    AddVehicle(QStringLiteral("Golf"));
+    ShowSplash();
+    Start();
+    ASSERT_NE(SplashStatusLabel(), nullptr);
+    EXPECT_EQ(SplashStatusLabel()->Text(), QStringLiteral("Bereit"));
+    CloseSplash();
+
+    DeliverSyncLink(QStringLiteral("karvex://sync?c=ABC"));
+    Flush();
+    EXPECT_EQ(Stack().last(), QStringLiteral("sync"));
+
+    CloseWindow();
+    DeliverSyncLink(QStringLiteral("karvex://sync?c=DEF"));
+    Flush();
+    EXPECT_EQ(PendingSyncLink(), QStringLiteral("karvex://sync?c=DEF")); // kept, no window to take it
+    SetLinkHandler(nullptr);
 }
