@@ -301,12 +301,23 @@ void TKXFleetPage::BuildContent() {
         return;
     }
     const TDate today = TKXClock::Today();
-    std::vector<int> years = FleetYears(app.Repo(), false);
-    if (years.empty())
-        years.push_back(YearOf(today));
-    if (std::find(years.begin(), years.end(), FYear) == years.end())
-        FYear = years.front();
-    FF = FCache.Overview(app.Repo(), FYear, false, today);
+    // Reading the years takes a scan of all entries: read them again only when the overview of the
+    // year had to be computed again, that is when the data, the day or the language changed.
+    std::shared_ptr<const TKXFleet> fleet;
+    if (FYear != 0)
+        fleet = FCache.Overview(app.Repo(), FYear, false, today);
+    if (!fleet || fleet != FYearsOf) {
+        FYears = FleetYears(app.Repo(), false);
+        if (FYears.empty())
+            FYears.push_back(YearOf(today));
+        if (std::find(FYears.begin(), FYears.end(), FYear) == FYears.end()) {
+            FYear = FYears.front();
+            fleet = FCache.Overview(app.Repo(), FYear, false, today);
+        }
+        FYearsOf = fleet;
+    }
+    FF = fleet;
+    const std::vector<int> years = FYears;
 
     AddHeaderAction(
         QStringLiteral("file"), Tr("Fuhrpark-Bericht (PDF)"),

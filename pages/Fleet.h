@@ -118,6 +118,8 @@ private:
     int FYear = 0; // 0 until the first build picks the newest year
     TKXFleetCache FCache;
     std::shared_ptr<const TKXFleet> FF;
+    std::vector<int> FYears;                  // the year chips' years, newest first
+    std::shared_ptr<const TKXFleet> FYearsOf; // the overview FYears were read with
 };
 
 // Registers the page for route "fleet". Main thread, at start.

@@ -201,6 +201,19 @@ TEST_F(FleetPageTest, UnchangedRebuildReusesTheOverviewAndASavedEntryShowsNewFig
     page.Rebuild();
     EXPECT_EQ(page.Fleet().CostYear, CurrencyFromDouble(2, 150));
     EXPECT_EQ(page.Subtitle(), QStringLiteral("Alle Fahrzeuge · 2026"));
+
+    // A year chosen by chip falls back to the newest once its last entry is gone.
+    const TKXEntry old = Cost(a, EncodeDate(2025, 5, 1), 70);
+    page.Rebuild();
+    TKXSegmented* chips = Visible<TKXSegmented>().front();
+    EXPECT_EQ(chips->Keys(), (std::vector<QString>{"2026", "2025"}));
+    chips->Chip(QStringLiteral("2025"))->Click();
+    ProcessQueued();
+    EXPECT_EQ(page.Fleet().CostYear, CurrencyFromDouble(2, 70));
+    Repo().DeleteEntry(old.Id);
+    page.Rebuild();
+    EXPECT_EQ(page.Year(), 2026);
+    EXPECT_EQ(Visible<TKXSegmented>().front()->Keys(), std::vector<QString>{"2026"});
 }
 
 TEST_F(FleetPageTest, ExportHandsTheFileOnOrShowsTheErrorToast) {

@@ -1,0 +1,175 @@
+// The fleet page on the reference fleet and on 200 vehicles beside BuildFleet alone, its rebuild with
+// unchanged data (the page's fleet cache answers), and the statistics page of a vehicle with 10,000
+// entries beside BuildInsights alone, in the same run: the difference is what the pages add. A frame
+// of 60 Hz lasts 16.7 ms.
+#include "bench/support/BenchShell.h"
+#include "bench/support/FleetGenerator.h"
+#include "catalog/App.h"
+#include "core/Clock.h"
+#include "logic/Fleet.h"
+#include "logic/Insights.h"
+#include "pages/Fleet.h"
+#include "pages/Pages.h"
+#include "pages/Stats.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QTimeZone>
+#include <benchmark/benchmark.h>
+
+using namespace kx;
+
+using bench::TBenchShell;
+
+namespace {
+
+const QDateTime KNow = QDateTime(QDate(2025, 12, 31), QTime(12, 0), QTimeZone::utc());
+
+enum TData { dReference, dMany, dBusy };
+
+// One database at a time: the context works on one store. Released by main before the program ends.
+std::unique_ptr<bench::TBenchApp>& DataSlot() {
+    static std::unique_ptr<bench::TBenchApp> data;
+    return data;
+}
+
+// dReference: the reference fleet; dMany: 200 vehicles with 20,000 entries; dBusy: 2 vehicles with
+// 10,000 entries each.
+bench::TBenchApp& Data(TData which) {
+    static int current = -1;
+    std::unique_ptr<bench::TBenchApp>& data = DataSlot();
+    if (current != which) {
+        TKXApp::FreeCurrent();
+        data.reset();
+        bench::TFleetSize size;
+        if (which != dReference) {
+            size.Vehicles = which == dMany ? 200 : 2;
+            size.Entries = 20000;
+            size.FarmMoves = 200;
+            size.Contacts = 50;
+        }
+        data = std::make_unique<bench::TBenchApp>(size, KNow);
+        current = which;
+    }
+    return *data;
+}
+
+void Place(TKXPage& page, TBenchShell& shell, benchmark::State& state) {
+    shell.Factor = state.range(0) != 0 ? ffMobile : ffDesktop;
+    page.SetShell(&shell);
+    page.SetSize(shell.Factor == ffMobile ? 400 : 1100, 900);
+}
+
+// What the event loop does after a build: the queued placements, then freeing the last build's
+// controls.
+void Settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A new page each round: its cache is empty, so the overview is computed as on opening the page.
+void FirstBuild(benchmark::State& state, TData which) {
+    Data(which);
+    TBenchShell shell;
+    for (auto _ : state) {
+        TKXFleetPage page(nullptr);
+        Place(page, shell, state);
+        page.Rebuild();
+        Settle();
+    }
+    state.counters["vehicles"] = static_cast<double>(TKXApp::Current().Repo().Vehicles(false).size());
+}
+
+void Rebuild(benchmark::State& state, TData which) {
+    Data(which);
+    TBenchShell shell;
+    TKXFleetPage page(nullptr);
+    Place(page, shell, state);
+    page.Rebuild();
+    for (auto _ : state) {
+        page.Rebuild();
+        Settle();
+    }
+}
+
+void BuildFleetAlone(benchmark::State& state, TData which) {
+    Data(which);
+    const TDate today = TKXClock::Today();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildFleet(TKXApp::Current().Repo(), YearOf(today), false, today));
+}
+
+// The years of the year chips, which every build reads.
+void BM_FleetYearsAlone(benchmark::State& state) {
+    Data(dReference);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FleetYears(TKXApp::Current().Repo(), false));
+}
+
+void BM_FleetFirstBuild(benchmark::State& state) {
+    FirstBuild(state, dReference);
+}
+void BM_FleetRebuildUnchanged(benchmark::State& state) {
+    Rebuild(state, dReference);
+}
+void BM_BuildFleetAlone(benchmark::State& state) {
+    BuildFleetAlone(state, dReference);
+}
+void BM_FleetFirstBuild200(benchmark::State& state) {
+    FirstBuild(state, dMany);
+}
+void BM_FleetRebuildUnchanged200(benchmark::State& state) {
+    Rebuild(state, dMany);
+}
+void BM_BuildFleetAlone200(benchmark::State& state) {
+    BuildFleetAlone(state, dMany);
+}
+
+QString BusyVehicle() {
+    return Data(dBusy).Fleet().VehicleIds.at(1);
+}
+
+void BM_StatsRebuild(benchmark::State& state) {
+    const QString vehicle = BusyVehicle();
+    TKXApp::Current().SetCurrentVehicleId(vehicle);
+    TBenchShell shell;
+    TKXStatsPage page(nullptr);
+    Place(page, shell, state);
+    for (auto _ : state) {
+        page.Rebuild();
+        Settle();
+    }
+}
+
+void BM_BuildInsightsAlone(benchmark::State& state) {
+    const QString vehicle = BusyVehicle();
+    const TDate today = TKXClock::Today();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildInsights(TKXApp::Current().Repo(), vehicle, YearOf(today), today));
+}
+
+// Registered database by database, so each fleet is generated once.
+BENCHMARK(BM_FleetFirstBuild)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FleetRebuildUnchanged)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFleetAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FleetYearsAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FleetFirstBuild200)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FleetRebuildUnchanged200)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFleetAlone200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatsRebuild)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildInsightsAlone)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TKXTheme::LoadFonts();
+    RegisterPageTexts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TKXApp::FreeCurrent();
+    DataSlot().reset();
+    return 0;
+}
