@@ -32,7 +32,9 @@ endfunction()
 # kx_test(NAME <name> [GUI] SOURCES ... DEPS ...)
 # One GoogleTest executable; every test in it is registered with CTest. Its entry point (made in
 # tests/support) registers the text pairs of the level the test folder is named after (tests/<level>)
-# and runs inside a QCoreApplication, or inside a QApplication on the offscreen platform for GUI.
+# and runs inside a QCoreApplication, or inside a QApplication on the offscreen platform for GUI. A GUI
+# test links the widget test support and saves its screenshots into KX_SCREENSHOT_DIR (screenshots/
+# in its build folder).
 function(kx_test)
   cmake_parse_arguments(A "GUI" "NAME" "SOURCES;DEPS" ${ARGN})
   kx_refuse_unknown_arguments(kx_test ${A_UNPARSED_ARGUMENTS})
@@ -48,6 +50,10 @@ function(kx_test)
   add_executable(${A_NAME} ${A_SOURCES})
   target_compile_options(${A_NAME} PRIVATE ${KX_WARNINGS})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} kx_testsupport ${main} GTest::gtest GTest::gmock)
+  if(A_GUI)
+    target_link_libraries(${A_NAME} PRIVATE kx_widgettestsupport)
+    target_compile_definitions(${A_NAME} PRIVATE KX_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
+  endif()
   gtest_discover_tests(${A_NAME} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -2,7 +2,7 @@
 
 #include "catalog/App.h"
 #include "core/Lang.h"
-#include "tests/pages/EditorShell.h"
+#include "tests/support/EditorShell.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Pressable.h"
 

@@ -4,7 +4,7 @@
 
 #include "catalog/App.h"
 #include "pages/EntryEdit.h"
-#include "tests/pages/EditorShell.h"
+#include "tests/support/EditorShell.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>

@@ -4,6 +4,7 @@
 
 #include "catalog/App.h"
 #include "pages/Overview.h"
+#include "tests/support/EditorShell.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
@@ -12,32 +13,6 @@
 #include <memory>
 
 namespace kx::test {
-
-// Records navigation and toasts; the form factor is set by the test.
-class TOverviewShell : public IKXShell {
-public:
-    void Navigate(const QString& route, const QString& param) override {
-        Calls << "navigate " + route + param;
-    }
-    void Push(const QString& route, const QString& param) override { Calls << "push " + route + " " + param; }
-    void Pop() override {}
-    void Toast(const QString& text, bool isError) override { Toasts << (isError ? "error: " : "") + text; }
-    void Confirm(const QString&, std::function<void()>) override {}
-    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
-                   std::function<void()>) override {}
-    void GuardLeave(std::function<void()> action, bool) override { action(); }
-    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
-                    TKXPickerResult) override {}
-    TKXFormFactor FormFactor() const override { return Factor; }
-    QWidget* Form() override { return nullptr; }
-    void ChooseVehicle() override { Calls << "choose vehicle"; }
-    void NewEntry() override { Calls << "new entry"; }
-    void CloseDialog() override {}
-
-    TKXFormFactor Factor = ffDesktop;
-    QStringList Calls;
-    QStringList Toasts;
-};
 
 class OverviewPageTest : public ::testing::Test {
 protected:
@@ -58,7 +33,7 @@ protected:
 
     TFixedClock FClock;
     TTempStore FStore;
-    TOverviewShell FShell;
+    TEditorShell FShell;
     std::unique_ptr<TKXOverviewPage> FPage;
 };
 

@@ -254,7 +254,7 @@ TEST_F(OverviewPageTest, WithoutVehicleOnlyTheAddVehicleCard) {
     EXPECT_TRUE(texts.contains("Noch kein Fahrzeug"));
     EXPECT_FALSE(texts.contains("Noch keine Einträge"));
     EXPECT_TRUE(Visible<TKXGrid>(&page).empty());
-    test::TOverviewShell& shell = FShell;
+    test::TEditorShell& shell = FShell;
     for (TKXButton* button : Visible<TKXButton>(&page))
         button->Click();
     EXPECT_EQ(shell.Calls, QStringList{"push vehicle_edit new"});

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Lang.h"
 #include "logic/Demo.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Layout.h"
 #include "ui/Theme.h"
 
@@ -12,22 +13,6 @@
 #include <QTimeZone>
 
 namespace kx::test {
-
-namespace {
-
-void WalkTexts(QWidget* root, QWidget* widget, QStringList& texts) {
-    if (widget != root && !widget->isVisibleTo(root))
-        return;
-    if (auto* label = qobject_cast<TKXLabel*>(widget); label && !label->Text().isEmpty())
-        texts << label->Text();
-    if (auto* text = qobject_cast<TKXText*>(widget); text && !text->Text().isEmpty())
-        texts << text->Text();
-    for (QObject* child : widget->children())
-        if (auto* childWidget = qobject_cast<QWidget*>(child))
-            WalkTexts(root, childWidget, texts);
-}
-
-} // namespace
 
 PageTest::PageTest() : FClock(QDateTime(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc())) {
     TKXApp::SetCurrent(std::make_unique<TKXApp>(FStore.Store()));
@@ -110,17 +95,11 @@ void PageTest::ProcessQueued() {
 
 QImage PageTest::Screenshot(const QString& name) {
     FPage->SetHeight(FPage->Body()->Height() + 20);
-    const QString folder = QStringLiteral(KX_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    const QImage image = FPage->grab().toImage();
-    EXPECT_TRUE(image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));
-    return image;
+    return SaveScreenshot(FPage.get(), QStringLiteral(KX_SCREENSHOT_DIR), name);
 }
 
 QStringList PageTest::VisibleTexts() const {
-    QStringList texts;
-    WalkTexts(FPage.get(), FPage.get(), texts);
-    return texts;
+    return kx::test::VisibleTexts(FPage.get());
 }
 
 } // namespace kx::test

@@ -66,7 +66,7 @@ protected:
 
     TFixedClock FClock;
     TTempStore FStore;
-    TOverviewShell FShell;
+    TEditorShell FShell;
     std::unique_ptr<TKXPage> FPage;
 
 private:

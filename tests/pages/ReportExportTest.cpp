@@ -61,7 +61,7 @@ protected:
     TFixedClock FClock;
     TTempDir FDir;
     TTempStore FStore;
-    TOverviewShell FShell;
+    TEditorShell FShell;
     TKXLauncherOverride FLauncher;
     QString FileName = QStringLiteral("Fahrzeugakte_Golf_2026-10-14.pdf");
     QString Failure;

@@ -1,6 +1,7 @@
 #include "tests/pages/VehicleEditFixture.h"
 
 #include "core/Lang.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Chips.h"
 #include "ui/Pressable.h"
 #include "ui/Theme.h"
@@ -79,14 +80,7 @@ QStringList VehicleEditTest::Captions() const {
 }
 
 QStringList VehicleEditTest::VisibleTexts() const {
-    QStringList texts;
-    Walk(FPage.get(), FPage.get(), [&](QWidget* widget) {
-        if (auto* label = qobject_cast<TKXLabel*>(widget); label && !label->Text().isEmpty())
-            texts << label->Text();
-        if (auto* text = qobject_cast<TKXText*>(widget); text && !text->Text().isEmpty())
-            texts << text->Text();
-    });
-    return texts;
+    return kx::test::VisibleTexts(FPage.get());
 }
 
 TKXButton* VehicleEditTest::Button(const QString& caption) const {
@@ -189,11 +183,7 @@ int64_t VehicleEditTest::Count(const QString& sql) const {
 
 QImage VehicleEditTest::Screenshot(const QString& name) {
     FPage->SetHeight(FPage->Body()->Height() + 20);
-    const QString folder = QStringLiteral(KX_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    const QImage image = FPage->grab().toImage();
-    EXPECT_TRUE(image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));
-    return image;
+    return SaveScreenshot(FPage.get(), QStringLiteral(KX_SCREENSHOT_DIR), name);
 }
 
 } // namespace kx::test

@@ -4,7 +4,7 @@
 
 #include "catalog/App.h"
 #include "pages/VehicleEdit.h"
-#include "tests/pages/EditorShell.h"
+#include "tests/support/EditorShell.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Chips.h"
 

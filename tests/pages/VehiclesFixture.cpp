@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "logic/Demo.h"
 #include "pages/Pages.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Layout.h"
 #include "ui/Theme.h"
 
@@ -13,26 +14,6 @@
 #include <QTimeZone>
 
 namespace kx::test {
-
-namespace {
-
-template <class T>
-void CollectTexts(QWidget* widget, QStringList& texts) {
-    if (auto* text = qobject_cast<T*>(widget); text && !text->Text().isEmpty())
-        texts << text->Text();
-}
-
-void WalkTexts(QWidget* root, QWidget* widget, QStringList& texts) {
-    if (widget != root && !widget->isVisibleTo(root))
-        return;
-    CollectTexts<TKXLabel>(widget, texts);
-    CollectTexts<TKXText>(widget, texts);
-    for (QObject* child : widget->children())
-        if (auto* childWidget = qobject_cast<QWidget*>(child))
-            WalkTexts(root, childWidget, texts);
-}
-
-} // namespace
 
 VehiclesPageTest::VehiclesPageTest() : FClock(QDateTime(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc())) {
     TKXPaths::SetRootForTests(FData.Path()); // receipts and thumbnails stay in the test's folder
@@ -99,11 +80,7 @@ TKXPage& VehiclesPageTest::Show(const QString& route, const QString& param, TKXF
 
 QImage VehiclesPageTest::Screenshot(const QString& name) {
     FPage->SetHeight(FPage->Body()->Height() + 20);
-    const QString folder = QStringLiteral(KX_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    const QImage image = FPage->grab().toImage();
-    EXPECT_TRUE(image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));
-    return image;
+    return SaveScreenshot(FPage.get(), QStringLiteral(KX_SCREENSHOT_DIR), name);
 }
 
 void VehiclesPageTest::Flush() {
@@ -112,10 +89,7 @@ void VehiclesPageTest::Flush() {
 }
 
 QStringList VehiclesPageTest::VisibleTexts(QWidget* root) const {
-    QStringList texts;
-    QWidget* from = root ? root : FPage.get();
-    WalkTexts(from, from, texts);
-    return texts;
+    return kx::test::VisibleTexts(root ? root : FPage.get());
 }
 
 QStringList VehiclesPageTest::ActionTexts() const {

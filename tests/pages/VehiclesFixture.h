@@ -42,7 +42,7 @@ protected:
     TFixedClock FClock;
     TTempDir FData; // the data folder
     TTempStore FStore;
-    TOverviewShell FShell;
+    TEditorShell FShell;
     std::unique_ptr<TKXPage> FPage;
 };
 

@@ -1,7 +1,7 @@
 #include "ui/Control.h"
 
 #include "core/Errors.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Routines.h"
 #include "ui/ScrollBox.h"
 

@@ -4,7 +4,7 @@
 #include "core/Lang.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/KitTestSupport.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/KitBuilders.h"
 #include "ui/Theme.h"
 
@@ -66,7 +66,7 @@ protected:
     }
 
     TFixedClock Clock;
-    TRecordingShell Shell;
+    TEditorShell Shell;
     TEditPage Page;
     int Changes = 0;
 };

@@ -6,7 +6,7 @@
 #include "core/Money.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/KitTestSupport.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/KitBuilders.h"
 #include "ui/Pressable.h"
 #include "ui/Theme.h"
@@ -57,7 +57,7 @@ protected:
     }
     int Changes(int counter) const { return *Counters[counter]; }
 
-    TRecordingShell Shell;
+    TEditorShell Shell;
     TEditPage Page;
     std::vector<std::unique_ptr<int>> Counters;
 };

@@ -1,5 +1,6 @@
 #include "ui/FilePick.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/EditorShell.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Page.h"
 
 #include <QStringList>
@@ -17,27 +18,6 @@ protected:
         SetOpenFileChooser(nullptr);
         SetHandOverTargets({});
     }
-};
-
-// Records where the hand-overs send the user.
-class TRecordingShell : public IKXShell {
-public:
-    void Navigate(const QString&, const QString&) override {}
-    void Push(const QString& route, const QString& param) override { Calls << route + " " + param; }
-    void Pop() override {}
-    void Toast(const QString&, bool) override {}
-    void Confirm(const QString&, std::function<void()>) override {}
-    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
-                   std::function<void()>) override {}
-    void GuardLeave(std::function<void()> action, bool) override { action(); }
-    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
-                    TKXPickerResult) override {}
-    TKXFormFactor FormFactor() const override { return ffDesktop; }
-    QWidget* Form() override { return nullptr; }
-    void ChooseVehicle() override {}
-    void NewEntry() override {}
-    void CloseDialog() override {}
-    QStringList Calls;
 };
 
 } // namespace
@@ -96,13 +76,13 @@ TEST_F(FilePick, APickedFileArrivesLaterAndACancelledPickCallsNothing) {
 }
 
 TEST_F(FilePick, HandOversOpenTheirPagesAndJoinNothing) {
-    TRecordingShell shell;
+    TEditorShell shell;
     InstallOpenHandlers(&shell);
     DeliverSyncLink("karvex://sync?c=KXS1&p=folder");
     FlushEvents();
     OpenImportFile(&shell, "/tmp/a b.csv");
     EXPECT_EQ(shell.Calls,
-              (QStringList{"sync link:karvex://sync?c=KXS1&p=folder", "import file:/tmp/a b.csv"}));
+              (QStringList{"push sync link:karvex://sync?c=KXS1&p=folder", "push import file:/tmp/a b.csv"}));
 
     QStringList installed;
     SetHandOverTargets({nullptr, [&](IKXShell*, const QString& link) { installed << link; }});

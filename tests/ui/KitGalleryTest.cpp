@@ -6,7 +6,7 @@
 #include "core/Money.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/KitTestSupport.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Chips.h"
 #include "ui/DateField.h"
 #include "ui/Fields.h"
@@ -228,7 +228,7 @@ TEST(KitGallery, DesktopAndPhoneInGermanAndEnglish) {
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
         SetLanguage(row.Language);
-        TRecordingShell shell;
+        TEditorShell shell;
         TKXControl window;
         auto* page = new TEditPage(&shell);
         const TGallery g = BuildGallery(window, *page, row.Width);

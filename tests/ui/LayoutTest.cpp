@@ -1,6 +1,6 @@
 #include "ui/Layout.h"
 
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Routines.h"
 #include "ui/ScrollBox.h"
 #include "ui/Theme.h"

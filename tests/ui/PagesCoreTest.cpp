@@ -4,7 +4,7 @@
 #include "core/Lang.h"
 #include "core/SelfTest.h"
 #include "tests/ui/ShellFixture.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Chips.h"
 #include "ui/Manual.h"
 #include "ui/Opener.h"

@@ -2,8 +2,9 @@
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "core/Lang.h"
+#include "tests/support/EditorShell.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/ShellFixture.h"
-#include "tests/ui/UiTestSupport.h"
 #include "ui/Fields.h"
 #include "ui/Opener.h"
 #include "ui/Photos.h"
@@ -46,27 +47,6 @@ void Key(QWidget* widget, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
 }
-
-// Records the pages a seeding run opens.
-class TRecordingShell : public IKXShell {
-public:
-    void Navigate(const QString& route, const QString& param) override { Calls << route + " " + param; }
-    void Push(const QString& route, const QString& param) override { Calls << route + " " + param; }
-    void Pop() override {}
-    void Toast(const QString&, bool) override {}
-    void Confirm(const QString&, std::function<void()>) override {}
-    void ConfirmEx(const QString&, const QString&, const QString&, const QString&,
-                   std::function<void()>) override {}
-    void GuardLeave(std::function<void()> action, bool) override { action(); }
-    void ShowPicker(const QString&, const std::vector<TKXChoiceItem>&, const QString&,
-                    TKXPickerResult) override {}
-    TKXFormFactor FormFactor() const override { return ffDesktop; }
-    QWidget* Form() override { return nullptr; }
-    void ChooseVehicle() override {}
-    void NewEntry() override {}
-    void CloseDialog() override {}
-    QStringList Calls;
-};
 
 // The window on a temporary data set with a vehicle "VW Golf" and its photos.
 class PhotoPages : public ShellTest {
@@ -373,7 +353,7 @@ TEST_F(PhotoPages, SeedingFollowsFileNamesAndASecondRunAddsNothing) {
     WritePdf(folder + "/dok_1.pdf");
     QFile::copy(folder + "/dok_1.pdf", folder + "/golf_kaputt.jpg"); // not a picture: stored as it is
 
-    TRecordingShell shell;
+    TEditorShell shell;
     EXPECT_EQ(SeedPhotosFromFolder(folder, &shell, "View"), 5);
     TKXAttachments& attachments = SharedAttachments();
     EXPECT_EQ(attachments.PhotoCount(FVehicle), 3);
@@ -384,7 +364,7 @@ TEST_F(PhotoPages, SeedingFollowsFileNamesAndASecondRunAddsNothing) {
     const auto receipts = attachments.List(otEntry, fuel.Id);
     ASSERT_EQ(receipts.size(), 1u);
     EXPECT_EQ(receipts[0].DocTypeId, "doc.receipt");
-    EXPECT_EQ(shell.Calls, QStringList{"attachment_view " + receipts[0].Id});
+    EXPECT_EQ(shell.Calls, QStringList{"push attachment_view " + receipts[0].Id});
 
     EXPECT_EQ(SeedPhotosFromFolder(folder, nullptr, QString()), 0);
     EXPECT_EQ(SeedPhotosFromFolder(FDir.File("missing"), nullptr, QString()), 0);

@@ -4,7 +4,7 @@
 #include "core/Lang.h"
 #include "tests/ui/PhotosFixture.h"
 #include "tests/ui/ShellFixture.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Photos.h"
 #include "ui/PhotosAdd.h"
 

@@ -1,7 +1,7 @@
 // Pressables, list rows with badges, key-figure tiles, the bar chart and the chip strip as widgets.
 #include "ui/Pressable.h"
 #include "tests/ui/KitTestSupport.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Chips.h"
 #include "ui/Fields.h"
 #include "ui/Figures.h"
@@ -217,7 +217,7 @@ TEST(Kpi, HeightsAndCutCaption) {
 
 TEST(Chips, FirstChipSelectedAndEveryClickMarksAndFires) {
     TKXTheme::LoadFonts();
-    TRecordingShell shell;
+    TEditorShell shell;
     TEditPage page(&shell);
     auto* chips = new TKXSegmented(page.Body());
     chips->Add("all", "Alle");
@@ -257,7 +257,7 @@ TEST(Chips, FirstChipSelectedAndEveryClickMarksAndFires) {
 
 TEST(Chips, StripFindsTheOuterScrollBox) {
     TKXTheme::LoadFonts();
-    TRecordingShell shell;
+    TEditorShell shell;
     TEditPage page(&shell);
     auto* chips = new TKXSegmented(page.Body());
     EXPECT_EQ(chips->Scroll()->FindOuterScrollBox(), page.Scroll());
@@ -267,7 +267,7 @@ TEST(Chips, StripFindsTheOuterScrollBox) {
 
 TEST(Chips, APanScrollsEitherTheStripOrThePage) {
     TKXTheme::LoadFonts();
-    TRecordingShell shell;
+    TEditorShell shell;
     TEditPage page(&shell);
     auto* chips = new TKXSegmented(page.Body());
     for (int i = 0; i < 20; ++i)

@@ -1,6 +1,6 @@
 // Renders every icon and a page-like composition of the kit offscreen and keeps the pictures as test
 // output (build folder, "ui-render"); a few pixels are probed for the palette colours.
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Button.h"
 #include "ui/Icons.h"
 #include "ui/Layout.h"

@@ -1,7 +1,7 @@
 #include "ui/Routines.h"
 
 #include "core/Errors.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Layout.h"
 #include "ui/Theme.h"
 

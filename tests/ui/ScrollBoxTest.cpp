@@ -1,6 +1,6 @@
 #include "ui/ScrollBox.h"
 
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Layout.h"
 
 #include <gtest/gtest.h>

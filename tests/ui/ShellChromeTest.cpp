@@ -2,7 +2,7 @@
 #include "core/Clock.h"
 #include "core/Lang.h"
 #include "tests/ui/ShellFixture.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Icons.h"
 #include "ui/KitBuilders.h"
 #include "ui/MainTouch.h"

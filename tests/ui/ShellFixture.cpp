@@ -4,7 +4,7 @@
 #include "core/Errors.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/KitBuilders.h"
 #include "ui/MainPlaceholder.h"
 #include "ui/PagesCore.h"
@@ -31,23 +31,6 @@ void RegisterTestPages() {
         return true;
     }();
     Q_UNUSED(registered);
-}
-
-template <class T>
-void CollectTexts(QWidget* widget, QStringList& texts) {
-    if (auto* text = qobject_cast<T*>(widget); text && !text->Text().isEmpty())
-        texts << text->Text();
-}
-
-void WalkTexts(QWidget* root, QWidget* widget, QStringList& texts) {
-    if (widget != root && !widget->isVisibleTo(root))
-        return;
-    CollectTexts<TKXLabel>(widget, texts);
-    CollectTexts<TKXText>(widget, texts);
-    for (QObject* child : widget->children()) {
-        if (auto* childWidget = qobject_cast<QWidget*>(child))
-            WalkTexts(root, childWidget, texts);
-    }
 }
 
 } // namespace
@@ -154,10 +137,7 @@ TTestPage* ShellTest::TopTestPage() const {
 }
 
 QStringList ShellTest::VisibleTexts(QWidget* root) {
-    QStringList texts;
-    if (root)
-        WalkTexts(root, root, texts);
-    return texts;
+    return kx::test::VisibleTexts(root);
 }
 
 TKXButton* ShellTest::FindButton(QWidget* root, const QString& caption) {
@@ -197,11 +177,7 @@ void ShellTest::Wait(int ms) {
 }
 
 QImage ShellTest::Screenshot(const QString& name) {
-    const QString folder = QStringLiteral(KX_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    const QImage image = FWindow->grab().toImage();
-    EXPECT_TRUE(image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));
-    return image;
+    return SaveScreenshot(FWindow.get(), QStringLiteral(KX_SCREENSHOT_DIR), name);
 }
 
 } // namespace kx::test

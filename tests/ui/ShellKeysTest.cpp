@@ -1,6 +1,6 @@
 #include "catalog/App.h"
 #include "tests/ui/ShellFixture.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/KitBuilders.h"
 #include "ui/MainPicker.h"
 #include "ui/Manual.h"

@@ -1,5 +1,5 @@
 #include "tests/ui/ShellFixture.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/MainRules.h"
 #include "ui/Routines.h"
 #include "ui/Theme.h"

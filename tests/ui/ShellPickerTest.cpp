@@ -1,7 +1,7 @@
 #include "catalog/App.h"
 #include "core/Lang.h"
 #include "tests/ui/ShellFixture.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Fields.h"
 #include "ui/Icons.h"
 #include "ui/KitBuilders.h"

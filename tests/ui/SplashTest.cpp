@@ -1,5 +1,5 @@
 #include "ui/Splash.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

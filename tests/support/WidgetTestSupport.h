@@ -1,8 +1,11 @@
 #pragma once
-// Helpers of the widget tests: synthetic mouse input and flushing of deferred work.
+// Helpers of the widget and page tests: synthetic mouse input, flushing of deferred work, reading what
+// a widget tree shows, and screenshots.
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -47,5 +50,10 @@ inline void FlushEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// Texts of the visible labels and wrapped texts under root (root itself included), in tree order.
+QStringList VisibleTexts(QWidget* root);
+// Grabs the widget into folder/name.png (the folder is made); answers the image.
+QImage SaveScreenshot(QWidget* widget, const QString& folder, const QString& name);
 
 } // namespace kx::test

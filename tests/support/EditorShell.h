@@ -1,5 +1,5 @@
 #pragma once
-// A shell for the editor page tests: records what a page asks of the main window, answers the picker
+// A shell for the page and widget tests: records what a page asks of the main window, answers the picker
 // and the confirmation as the test says, and runs queued work on demand.
 
 #include "ui/Page.h"
