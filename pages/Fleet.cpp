@@ -326,7 +326,10 @@ void TKXFleetPage::BuildContent() {
                 ExportFleetReport(*FShell, FYear, sender);
         },
         false);
-    BuildYearChips(years);
+    AddYearChips(FBody, years, FYear, this, [this](int year) {
+        FYear = year;
+        Rebuild();
+    });
     BuildKpis();
     const bool hasIdle = !FF->Dormant.empty();
     if (Phone()) {
@@ -368,27 +371,6 @@ void TKXFleetPage::BuildEmpty(int vehicleCount) {
                   Tr(lead + QStringLiteral("Lege dafür ein weiteres Fahrzeug an – die Zahlen deines "
                                            "Fahrzeugs findest du in Übersicht und Statistik.")),
                   Tr("Weiteres Fahrzeug hinzufügen"), add);
-}
-
-void TKXFleetPage::BuildYearChips(const std::vector<int>& years) {
-    auto* chips = new TKXSegmented(FBody);
-    for (int year : years)
-        chips->Add(QString::number(year), QString::number(year));
-    chips->SetSelected(QString::number(FYear));
-    Listen(chips, &TKXSegmented::Changed, this, [this](QObject* sender) { YearChange(sender); });
-}
-
-void TKXFleetPage::YearChange(QObject* sender) {
-    auto* chips = qobject_cast<TKXSegmented*>(sender);
-    if (!chips)
-        return;
-    bool ok = false;
-    const int year = chips->Selected().toInt(&ok);
-    if (!ok || year == FYear)
-        return;
-    FYear = year;
-    // Not inside the chip's own event: the rebuild frees the chips.
-    QueueToMain(this, [this] { Rebuild(); });
 }
 
 void TKXFleetPage::VehicleClick(const QString& vehicleId) {

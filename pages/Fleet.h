@@ -99,9 +99,7 @@ public:
     const TKXFleet& Fleet() const;
 
 private:
-    void YearChange(QObject* sender);
     void BuildEmpty(int vehicleCount);
-    void BuildYearChips(const std::vector<int>& years);
     void BuildKpis();
     void BuildMonthCard(TKXCard* card);
     void BuildEnergyCard(TKXCard* card);

@@ -1,5 +1,6 @@
 #include "pages/OverviewLayout.h"
 
+#include "ui/Chips.h"
 #include "ui/KitBuilders.h"
 #include "ui/Routines.h"
 #include "ui/Theme.h"
@@ -121,6 +122,22 @@ TKXLegend* AddLegend(TKXControl* host, const std::vector<QString>& labels, const
             FitLegendInRow(host, legend);
     }
     return legend;
+}
+
+TKXSegmented* AddYearChips(QWidget* parent, const std::vector<int>& years, int selected, QObject* context,
+                           std::function<void(int year)> onYear) {
+    auto* chips = new TKXSegmented(parent);
+    for (int year : years)
+        chips->Add(QString::number(year), QString::number(year));
+    chips->SetSelected(QString::number(selected));
+    Listen(chips, &TKXSegmented::Changed, context, [context, selected, onYear](QObject* sender) {
+        auto* tapped = qobject_cast<TKXSegmented*>(sender);
+        bool ok = false;
+        const int year = tapped ? tapped->Selected().toInt(&ok) : 0;
+        if (ok && year != selected)
+            QueueToMain(context, [onYear, year] { onYear(year); });
+    });
+    return chips;
 }
 
 // ---- split row ----

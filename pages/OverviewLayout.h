@@ -7,6 +7,7 @@
 
 #include <QRgb>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace kx {
@@ -26,6 +27,13 @@ struct TKXSplitWidths {
     double Right = 0;
 };
 TKXSplitWidths SplitWidths(double width, double gap, double ratio);
+
+// The year chips of the statistics and fleet pages: one chip per year in the given order with selected
+// chosen. A tap on another year calls onYear with it after the tap's event, because the rebuild it
+// starts frees the chips. Main thread.
+class TKXSegmented;
+TKXSegmented* AddYearChips(QWidget* parent, const std::vector<int>& years, int selected, QObject* context,
+                           std::function<void(int year)> onYear);
 
 // The legend layout AddLegend creates; remembers the width its swatches and labels need.
 class TKXLegend : public TKXControl {

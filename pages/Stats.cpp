@@ -263,7 +263,10 @@ void TKXStatsPage::BuildContent() {
             });
         return;
     }
-    BuildYearChips(years);
+    AddYearChips(FBody, years, FYear, this, [this](int year) {
+        FYear = year;
+        Rebuild();
+    });
     BuildKeyFigures(thisYear);
 
     TKXCard* first = nullptr;
@@ -302,27 +305,6 @@ bool TKXStatsPage::CardPair(TKXCard*& first, TKXCard*& second, double ratio) {
     first = split->LeftCard();
     second = split->RightCard();
     return true;
-}
-
-void TKXStatsPage::BuildYearChips(const std::vector<int>& years) {
-    auto* chips = new TKXSegmented(FBody);
-    for (int year : years)
-        chips->Add(QString::number(year), QString::number(year));
-    chips->SetSelected(QString::number(FYear));
-    Listen(chips, &TKXSegmented::Changed, this, [this](QObject* sender) { YearChange(sender); });
-}
-
-void TKXStatsPage::YearChange(QObject* sender) {
-    auto* chips = qobject_cast<TKXSegmented*>(sender);
-    if (!chips)
-        return;
-    bool ok = false;
-    const int year = chips->Selected().toInt(&ok);
-    if (!ok || year == FYear)
-        return;
-    FYear = year;
-    // Not inside the chip's own event: the rebuild frees the chips.
-    QueueToMain(this, [this] { Rebuild(); });
 }
 
 void TKXStatsPage::BuildKeyFigures(int thisYear) {

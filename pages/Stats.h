@@ -76,8 +76,6 @@ public:
     const TKXInsights& Insights() const { return FIns; }
 
 private:
-    void YearChange(QObject* sender);
-    void BuildYearChips(const std::vector<int>& years);
     void BuildKeyFigures(int thisYear);
     void BuildMonthCard(TKXCard* card);
     void BuildCategoryCard(TKXCard* card);

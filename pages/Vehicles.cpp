@@ -6,6 +6,7 @@
 #include "core/Lang.h"
 #include "pages/ReportExport.h"
 #include "pages/VehiclesSheet.h"
+#include "reports/FleetLabels.h"
 #include "ui/Fields.h"
 #include "ui/KitBuilders.h"
 #include "ui/PhotosAvatar.h"
@@ -81,25 +82,6 @@ QString VehicleTypeName(TKXCatalog& catalog, const QString& typeId) {
         return {};
     const QString name = catalog.ItemName(typeId, IsEnglish());
     return name.isEmpty() ? typeId : name;
-}
-
-QString VehicleGroupTitle(TKXVehicleGroup group) {
-    switch (group) {
-    case vgCar:
-        return Tr("Pkw");
-    case vgTwoWheel:
-        return Tr("Zweirad");
-    case vgCommercial:
-        return Tr("Nutzfahrzeuge");
-    case vgTrailer:
-        return Tr("Anhänger");
-    case vgAgri:
-        return Tr("Landtechnik");
-    case vgMachine:
-        return Tr("Maschinen");
-    default:
-        return Tr("Sonstige");
-    }
 }
 
 QString VehicleRowSub(const QString& plate, const QString& typeName, bool archived) {
@@ -187,7 +169,7 @@ void TKXVehiclesPage::BuildContent() {
     const QHash<QString, TKXCounterKind> kinds = MainCounterKinds(app.Repo());
     for (const TKXVehicleGroupList& group : GroupVehicles(vehicles)) {
         TKXStack* stack = TKXKit::Stack(grid, TListLook::GroupGap);
-        TKXKit::Section(stack, VehicleGroupTitle(group.Group), QString(), nullptr);
+        TKXKit::Section(stack, VehicleGroupName(group.Group), QString(), nullptr);
         TKXCard* card = TKXKit::ListCard(stack);
         for (const TKXVehicle* vehicle : group.Vehicles)
             AddRow(card, *vehicle, currentId, RowReading(app.Repo(), *vehicle, kinds));

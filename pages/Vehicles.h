@@ -24,8 +24,6 @@ void QueueSelectVehicle(QObject* context, IKXShell* shell, const QString& vehicl
 // The name of a vehicle type in the UI language; the key itself when the catalog has no name for it;
 // empty without a type.
 QString VehicleTypeName(TKXCatalog& catalog, const QString& typeId);
-// The section title of a vehicle group ("Pkw", "Zweirad" ...), translated.
-QString VehicleGroupTitle(TKXVehicleGroup group);
 // The sub line of a vehicle row: plate and type name joined by " · " (the plate only when there is
 // one), then " · archiviert" for an archived vehicle.
 QString VehicleRowSub(const QString& plate, const QString& typeName, bool archived);

@@ -170,8 +170,9 @@ TEST_F(StatsPageTest, YearChipsSelectNewestFirstAndFallBackWhenAYearEmpties) {
     EXPECT_EQ(page.Year(), 2026);
 
     YearChips()->Chip(QStringLiteral("2024"))->Click();
-    EXPECT_EQ(page.Year(), 2024);
+    EXPECT_EQ(page.Year(), 2026); // the rebuild waits until after the tap
     ProcessQueued();
+    EXPECT_EQ(page.Year(), 2024);
     EXPECT_EQ(YearChips()->Selected(), QStringLiteral("2024"));
     EXPECT_TRUE(TileCaptions().contains(QStringLiteral("Kosten 2024")));
 
