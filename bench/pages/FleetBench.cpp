@@ -2,18 +2,15 @@
 // unchanged data (the page's fleet cache answers), and the statistics page of a vehicle with 10,000
 // entries beside BuildInsights alone, in the same run: the difference is what the pages add. A frame
 // of 60 Hz lasts 16.7 ms.
+#include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
-#include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "logic/Fleet.h"
 #include "logic/Insights.h"
 #include "pages/Fleet.h"
-#include "pages/Pages.h"
 #include "pages/Stats.h"
-#include "ui/Theme.h"
 
-#include <QApplication>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 
@@ -27,44 +24,16 @@ const QDateTime KNow = QDateTime(QDate(2025, 12, 31), QTime(12, 0), QTimeZone::u
 
 enum TData { dReference, dMany, dBusy };
 
-// One database at a time: the context works on one store. Released by main before the program ends.
-std::unique_ptr<bench::TBenchApp>& DataSlot() {
-    static std::unique_ptr<bench::TBenchApp> data;
-    return data;
-}
-
 // dReference: the reference fleet; dMany: 200 vehicles with 20,000 entries; dBusy: 2 vehicles with
 // 10,000 entries each.
+bench::TFleetSize Size(TData which) {
+    if (which == dReference)
+        return {};
+    return {.Vehicles = which == dMany ? 200 : 2, .Entries = 20000, .Contacts = 50, .FarmMoves = 200};
+}
+
 bench::TBenchApp& Data(TData which) {
-    static int current = -1;
-    std::unique_ptr<bench::TBenchApp>& data = DataSlot();
-    if (current != which) {
-        TKXApp::FreeCurrent();
-        data.reset();
-        bench::TFleetSize size;
-        if (which != dReference) {
-            size.Vehicles = which == dMany ? 200 : 2;
-            size.Entries = 20000;
-            size.FarmMoves = 200;
-            size.Contacts = 50;
-        }
-        data = std::make_unique<bench::TBenchApp>(size, KNow);
-        current = which;
-    }
-    return *data;
-}
-
-void Place(TKXPage& page, TBenchShell& shell, benchmark::State& state) {
-    shell.Factor = state.range(0) != 0 ? ffMobile : ffDesktop;
-    page.SetShell(&shell);
-    page.SetSize(shell.Factor == ffMobile ? 400 : 1100, 900);
-}
-
-// What the event loop does after a build: the queued placements, then freeing the last build's
-// controls.
-void Settle() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return bench::BenchApp(Size(which), KNow);
 }
 
 // A new page each round: its cache is empty, so the overview is computed as on opening the page.
@@ -73,9 +42,9 @@ void FirstBuild(benchmark::State& state, TData which) {
     TBenchShell shell;
     for (auto _ : state) {
         TKXFleetPage page(nullptr);
-        Place(page, shell, state);
+        shell.Place(page, bench::PhoneArg(state.range(0)));
         page.Rebuild();
-        Settle();
+        bench::RunEventLoopTurn();
     }
     state.counters["vehicles"] = static_cast<double>(TKXApp::Current().Repo().Vehicles(false).size());
 }
@@ -84,11 +53,11 @@ void Rebuild(benchmark::State& state, TData which) {
     Data(which);
     TBenchShell shell;
     TKXFleetPage page(nullptr);
-    Place(page, shell, state);
+    shell.Place(page, bench::PhoneArg(state.range(0)));
     page.Rebuild();
     for (auto _ : state) {
         page.Rebuild();
-        Settle();
+        bench::RunEventLoopTurn();
     }
 }
 
@@ -130,14 +99,13 @@ QString BusyVehicle() {
 }
 
 void BM_StatsRebuild(benchmark::State& state) {
-    const QString vehicle = BusyVehicle();
-    TKXApp::Current().SetCurrentVehicleId(vehicle);
+    bench::SelectVehicle(Size(dBusy), KNow, 1);
     TBenchShell shell;
     TKXStatsPage page(nullptr);
-    Place(page, shell, state);
+    shell.Place(page, bench::PhoneArg(state.range(0)));
     for (auto _ : state) {
         page.Rebuild();
-        Settle();
+        bench::RunEventLoopTurn();
     }
 }
 
@@ -160,16 +128,3 @@ BENCHMARK(BM_StatsRebuild)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kM
 BENCHMARK(BM_BuildInsightsAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TKXTheme::LoadFonts();
-    RegisterPageTexts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TKXApp::FreeCurrent();
-    DataSlot().reset();
-    return 0;
-}

@@ -4,16 +4,11 @@
 // reading the same rows alone (entries, the fuel and trip join queries, receipt counts, consumption)
 // in the same run. A frame of 60 Hz lasts 16.7 ms.
 #include "bench/support/BenchShell.h"
-#include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
-#include "core/Clock.h"
 #include "pages/Logbook.h"
-#include "pages/Pages.h"
-#include "ui/Theme.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPixmap>
-#include <QTimeZone>
 #include <benchmark/benchmark.h>
 
 using namespace kx;
@@ -21,37 +16,6 @@ using namespace kx;
 using bench::TBenchShell;
 
 namespace {
-
-// Two vehicles of 10,000 entries each behind the application context.
-class TLogbookData {
-public:
-    TLogbookData() : FApp(Size(), QDateTime(QDate(2025, 12, 31), QTime(12, 0), QTimeZone::utc())) {
-        TKXApp::Current().SetCurrentVehicleId(Vehicle());
-    }
-    QString Vehicle() const { return FApp.Fleet().VehicleIds.at(1); }
-
-private:
-    static bench::TFleetSize Size() {
-        bench::TFleetSize size;
-        size.Vehicles = 2;
-        size.Entries = 20000;
-        size.FarmMoves = 200;
-        return size;
-    }
-    bench::TBenchApp FApp;
-};
-
-// Released by main before the program ends, while the engine can still close its files.
-std::unique_ptr<TLogbookData>& DataSlot() {
-    static std::unique_ptr<TLogbookData> data;
-    return data;
-}
-
-TLogbookData& Data() {
-    if (!DataSlot())
-        DataSlot() = std::make_unique<TLogbookData>();
-    return *DataSlot();
-}
 
 void RunQueued() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -61,9 +25,7 @@ void RunQueued() {
 
 struct TShownPage {
     explicit TShownPage(TKXFormFactor factor) {
-        Shell.Factor = factor;
-        Page.SetShell(&Shell);
-        Page.SetSize(factor == ffMobile ? 400 : 1280, 900);
+        Shell.Place(Page, factor, 1280);
         Page.show();
     }
     // Builds the page and loads more until it shows at least rows rows.
@@ -78,13 +40,9 @@ struct TShownPage {
     TKXLogbookPage Page{nullptr};
 };
 
-TKXFormFactor Factor(const benchmark::State& state) {
-    return state.range(0) != 0 ? ffMobile : ffDesktop;
-}
-
 void BM_LogbookFirstBuild(benchmark::State& state) {
-    Data();
-    TShownPage shown(Factor(state));
+    bench::SelectBusyVehicle();
+    TShownPage shown(bench::PhoneArg(state.range(0)));
     for (auto _ : state) {
         shown.Page.Rebuild();
         RunQueued(); // free the last build's controls
@@ -94,8 +52,8 @@ void BM_LogbookFirstBuild(benchmark::State& state) {
 }
 
 void BM_LogbookRebuildAfterFiveSteps(benchmark::State& state) {
-    Data();
-    TShownPage shown(Factor(state));
+    bench::SelectBusyVehicle();
+    TShownPage shown(bench::PhoneArg(state.range(0)));
     shown.ShowRows(720);
     for (auto _ : state) {
         shown.Page.Rebuild();
@@ -105,7 +63,7 @@ void BM_LogbookRebuildAfterFiveSteps(benchmark::State& state) {
 }
 
 void BM_LogbookLoadMoreStep(benchmark::State& state) {
-    Data();
+    bench::SelectBusyVehicle();
     const int before = int(state.range(1));
     std::unique_ptr<TShownPage> shown;
     int after = 0;
@@ -113,7 +71,7 @@ void BM_LogbookLoadMoreStep(benchmark::State& state) {
         state.PauseTiming();
         shown.reset();
         RunQueued();
-        shown = std::make_unique<TShownPage>(Factor(state));
+        shown = std::make_unique<TShownPage>(bench::PhoneArg(state.range(0)));
         shown->ShowRows(before);
         state.ResumeTiming();
         shown->Page.MoreClick();
@@ -124,8 +82,8 @@ void BM_LogbookLoadMoreStep(benchmark::State& state) {
 }
 
 void BM_LogbookScrollStep(benchmark::State& state) {
-    Data();
-    TShownPage shown(Factor(state));
+    bench::SelectBusyVehicle();
+    TShownPage shown(bench::PhoneArg(state.range(0)));
     shown.ShowRows(720);
     TKXScrollBox* box = shown.Page.Scroll();
     const double end = box->ContentBounds().height() - box->Height();
@@ -139,7 +97,7 @@ void BM_LogbookScrollStep(benchmark::State& state) {
 }
 
 void BM_LogbookReadingAlone(benchmark::State& state) {
-    const QString vehicle = Data().Vehicle();
+    const QString vehicle = bench::SelectBusyVehicle();
     for (auto _ : state)
         benchmark::DoNotOptimize(LoadLogbook(TKXApp::Current().Repo(), vehicle, QStringLiteral("all")));
 }
@@ -156,16 +114,3 @@ BENCHMARK(BM_LogbookLoadMoreStep)
 BENCHMARK(BM_LogbookScrollStep)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TKXTheme::LoadFonts();
-    RegisterPageTexts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TKXApp::FreeCurrent();
-    DataSlot().reset();
-    return 0;
-}

@@ -3,17 +3,13 @@
 // on the desktop and the phone, beside BuildInsights alone in the same run: the difference is what the
 // page adds to the figures. The statistics page of the same vehicles is measured the same way. A frame
 // of 60 Hz lasts 16.7 ms.
+#include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
-#include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
-#include "core/Clock.h"
 #include "logic/Insights.h"
 #include "pages/Overview.h"
-#include "pages/Pages.h"
 #include "pages/Stats.h"
-#include "ui/Theme.h"
 
-#include <QApplication>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 
@@ -27,70 +23,37 @@ const TDate KToday = EncodeDate(2025, 9, 30);
 
 const QDateTime KNow = QDateTime(QDate(2025, 9, 30), QTime(12, 0), QTimeZone::utc());
 
-// One database at a time: the context works on one store. Released by main before the program ends,
-// while the engine can still close its files.
-std::unique_ptr<bench::TBenchApp>& DataSlot() {
-    static std::unique_ptr<bench::TBenchApp> data;
-    return data;
+// busy: 2 vehicles with 20,000 entries; else the reference fleet.
+bench::TFleetSize Size(bool busy) {
+    return busy ? bench::TwoBusyVehicles() : bench::TFleetSize{};
 }
 
-bench::TBenchApp& Data(bool busy) {
-    static int which = -1;
-    std::unique_ptr<bench::TBenchApp>& data = DataSlot();
-    if (which != int(busy)) {
-        TKXApp::FreeCurrent();
-        data.reset();
-        bench::TFleetSize size;
-        if (busy) {
-            size.Vehicles = 2;
-            size.Entries = 20000;
-            size.FarmMoves = 200;
-        }
-        data = std::make_unique<bench::TBenchApp>(size, KNow);
-        which = int(busy);
+// The rebuild of a page of the current vehicle's figures (the dashboard or the statistics).
+template <class TPage>
+void RebuildFiguresPage(benchmark::State& state) {
+    const bool busy = state.range(0) != 0;
+    bench::SelectVehicle(Size(busy), KNow, 1); // may replace the application context: first
+    TBenchShell shell;
+    TPage page(nullptr);
+    shell.Place(page, bench::PhoneArg(state.range(1)));
+    for (auto _ : state) {
+        page.Rebuild();
+        bench::FreeDeferred(); // the last build's controls
     }
-    return *data;
-}
-
-QString Vehicle(bool busy) {
-    return Data(busy).Fleet().VehicleIds.at(1);
+    state.counters["entries"] = page.Insights().EntryCount;
 }
 
 void BM_DashboardRebuild(benchmark::State& state) {
-    const bool busy = state.range(0) != 0;
-    TBenchShell shell;
-    shell.Factor = state.range(1) != 0 ? ffMobile : ffDesktop;
-    const QString vehicle = Vehicle(busy); // may replace the application context: first
-    TKXApp::Current().SetCurrentVehicleId(vehicle);
-    TKXOverviewPage page(nullptr);
-    page.SetShell(&shell);
-    page.SetSize(shell.Factor == ffMobile ? 400 : 1100, 900);
-    for (auto _ : state) {
-        page.Rebuild();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // free the last build's controls
-    }
-    state.counters["entries"] = page.Insights().EntryCount;
+    RebuildFiguresPage<TKXOverviewPage>(state);
 }
 
 void BM_StatsRebuild(benchmark::State& state) {
-    const bool busy = state.range(0) != 0;
-    TBenchShell shell;
-    shell.Factor = state.range(1) != 0 ? ffMobile : ffDesktop;
-    const QString vehicle = Vehicle(busy);
-    TKXApp::Current().SetCurrentVehicleId(vehicle);
-    TKXStatsPage page(nullptr);
-    page.SetShell(&shell);
-    page.SetSize(shell.Factor == ffMobile ? 400 : 1100, 900);
-    for (auto _ : state) {
-        page.Rebuild();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    state.counters["entries"] = page.Insights().EntryCount;
+    RebuildFiguresPage<TKXStatsPage>(state);
 }
 
 void BM_BuildInsightsAlone(benchmark::State& state) {
     const bool busy = state.range(0) != 0;
-    const QString vehicle = Vehicle(busy);
+    const QString vehicle = bench::BenchApp(Size(busy), KNow).Fleet().VehicleIds.at(1);
     for (auto _ : state)
         benchmark::DoNotOptimize(BuildInsights(TKXApp::Current().Repo(), vehicle, 2025, KToday));
 }
@@ -119,16 +82,3 @@ BENCHMARK(BM_StatsRebuild)
 BENCHMARK(BM_BuildInsightsAlone)->ArgName("busy")->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TKXTheme::LoadFonts();
-    RegisterPageTexts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TKXApp::FreeCurrent();
-    DataSlot().reset();
-    return 0;
-}

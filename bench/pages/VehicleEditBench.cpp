@@ -2,16 +2,12 @@
 // every section), with the built-in make list and 200 contacts in the seller and insurer fields, on the
 // desktop and the phone, beside loading the effective make list alone in the same run. A frame of
 // 60 Hz lasts 16.7 ms.
+#include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
-#include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
 #include "catalog/Catalog.h"
-#include "core/Clock.h"
-#include "pages/Pages.h"
 #include "pages/VehicleEdit.h"
-#include "ui/Theme.h"
 
-#include <QApplication>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 
@@ -22,39 +18,17 @@ using bench::TBenchShell;
 namespace {
 
 // A small fleet (with the reference fleet's 200 contacts) behind the application context.
-class TEditorData {
-public:
-    TEditorData() : FApp(Size(), QDateTime(QDate(2025, 9, 30), QTime(12, 0), QTimeZone::utc())) {}
-
-private:
-    static bench::TFleetSize Size() {
-        bench::TFleetSize size;
-        size.Vehicles = 10;
-        size.Entries = 2000;
-        size.FarmMoves = 100;
-        return size;
-    }
-    bench::TBenchApp FApp;
-};
-
-std::unique_ptr<TEditorData>& DataSlot() {
-    static std::unique_ptr<TEditorData> data;
-    return data;
-}
-
 void EnsureData() {
-    if (!DataSlot())
-        DataSlot() = std::make_unique<TEditorData>();
+    bench::BenchApp({.Vehicles = 10, .Entries = 2000, .FarmMoves = 100},
+                    QDateTime(QDate(2025, 9, 30), QTime(12, 0), QTimeZone::utc()));
 }
 
 void BM_RebuildAfterTypeChange(benchmark::State& state) {
     EnsureData();
     TBenchShell shell;
-    shell.Factor = state.range(0) != 0 ? ffMobile : ffDesktop;
     TKXVehicleEditPage page(nullptr);
-    page.SetShell(&shell);
     page.SetParam(QStringLiteral("new"));
-    page.SetSize(shell.Factor == ffMobile ? 400 : 1100, 900);
+    shell.Place(page, bench::PhoneArg(state.range(0)));
     page.Rebuild();
     bool tractor = false;
     for (auto _ : state) {
@@ -67,8 +41,7 @@ void BM_RebuildAfterTypeChange(benchmark::State& state) {
         const bool buildAlone = state.range(1) != 0;
         if (buildAlone)
             state.PauseTiming();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bench::RunEventLoopTurn();
         if (buildAlone)
             state.ResumeTiming();
     }
@@ -90,16 +63,3 @@ BENCHMARK(BM_RebuildAfterTypeChange)
 BENCHMARK(BM_MakeListAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TKXTheme::LoadFonts();
-    RegisterPageTexts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TKXApp::FreeCurrent();
-    DataSlot().reset();
-    return 0;
-}

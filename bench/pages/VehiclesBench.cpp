@@ -1,17 +1,13 @@
 // The vehicle list of 200 vehicles beside reading the vehicles alone, and the data sheet of a vehicle
 // with 10,000 entries beside its fill points and consumption alone, in the same run: the difference is
 // what the pages add. A frame of 60 Hz lasts 16.7 ms.
+#include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
-#include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
-#include "core/Clock.h"
 #include "logic/Consumption.h"
-#include "pages/Pages.h"
 #include "pages/Vehicles.h"
 #include "pages/VehiclesSheet.h"
-#include "ui/Theme.h"
 
-#include <QApplication>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 
@@ -23,40 +19,18 @@ namespace {
 
 const QDateTime KNow = QDateTime(QDate(2025, 12, 31), QTime(12, 0), QTimeZone::utc());
 
-// One database at a time: the context works on one store. Released by main before the program ends.
-std::unique_ptr<bench::TBenchApp>& DataSlot() {
-    static std::unique_ptr<bench::TBenchApp> data;
-    return data;
-}
-
 // many: 200 vehicles with 20,000 entries; else 2 vehicles with 20,000 entries (10,000 each).
 bench::TBenchApp& Data(bool many) {
-    static int which = -1;
-    std::unique_ptr<bench::TBenchApp>& data = DataSlot();
-    if (which != int(many)) {
-        TKXApp::FreeCurrent();
-        data.reset();
-        bench::TFleetSize size;
-        size.Vehicles = many ? 200 : 2;
-        size.Entries = 20000;
-        size.FarmMoves = 200;
-        size.Contacts = 50;
-        data = std::make_unique<bench::TBenchApp>(size, KNow);
-        which = int(many);
-    }
-    return *data;
+    return bench::BenchApp({.Vehicles = many ? 200 : 2, .Entries = 20000, .Contacts = 50, .FarmMoves = 200},
+                           KNow);
 }
 
 void Rebuild(TKXPage& page, TBenchShell& shell, benchmark::State& state) {
-    shell.Factor = state.range(0) != 0 ? ffMobile : ffDesktop;
-    page.SetShell(&shell);
-    page.SetSize(shell.Factor == ffMobile ? 400 : 1100, 900);
+    shell.Place(page, bench::PhoneArg(state.range(0)));
     for (auto _ : state) {
         page.Rebuild();
-        // What the event loop does after the build: the queued placements, then freeing the last
-        // build's controls. Left undelivered, the queue would grow from round to round.
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Left undelivered, the posted events would pile up from round to round.
+        bench::RunEventLoopTurn();
     }
 }
 
@@ -112,16 +86,3 @@ BENCHMARK(BM_DataSheetRebuild)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark
 BENCHMARK(BM_FuelPointsAndConsumptionAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TKXTheme::LoadFonts();
-    RegisterPageTexts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TKXApp::FreeCurrent();
-    DataSlot().reset();
-    return 0;
-}

@@ -347,6 +347,10 @@ private:
 
 } // namespace
 
+TFleetSize TwoBusyVehicles() {
+    return {.Vehicles = 2, .Entries = 20000, .FarmMoves = 200};
+}
+
 TFleet GenerateFleet(TKXStore& store, const TFleetSize& size) {
     if (size.Vehicles <= 0)
         throw std::invalid_argument("GenerateFleet: at least one vehicle");

@@ -24,7 +24,13 @@ struct TFleetSize {
     int FarmTanks = 2;
     int FarmMoves = 2000;
     unsigned Seed = 4711; // the same seed gives the same values (ids and timestamps differ)
+
+    bool operator==(const TFleetSize&) const = default;
 };
+
+// Two vehicles sharing 20,000 entries (10,000 each), with 200 farm moves: the fleet of the benchmarks
+// of one busy vehicle, VehicleIds[1] (a car).
+TFleetSize TwoBusyVehicles();
 
 // What the generator wrote that benchmarks look things up by. Vehicle i has main counter
 // MainCounterIds[i]; every fifth vehicle (0, 5, 10 ...) is a tractor with hours and a second tank.

@@ -1,17 +1,13 @@
 // One step of the photo gallery to the next photo of 4000 x 3000 JPEGs: with the neighbour already
 // decoded (painted while the user dragged it in) against decoding it on the step, in the same run.
 // A frame at 60 Hz lasts 16.7 ms.
-#include "catalog/App.h"
-#include "core/Paths.h"
-#include "core/Store.h"
+#include "bench/support/BenchShell.h"
 #include "logic/Attachments.h"
 #include "ui/Photos.h"
 #include "ui/PhotosGallery.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -23,21 +19,10 @@ constexpr int KPhotos = 4;
 
 // A data folder with one vehicle and its photos, each a 4000 x 3000 JPEG with some detail to decode.
 struct TGalleryData {
-    QTemporaryDir Dir;
-    std::unique_ptr<TKXStore> Store;
+    bench::TBenchDataFolder Folder;
     std::vector<TKXAttachment> Photos;
 
     TGalleryData() {
-        TKXPaths::SetRootForTests(Dir.path());
-        Store = std::make_unique<TKXStore>(Dir.filePath("karvex.db"));
-        TKXApp::SetCurrent(std::make_unique<TKXApp>(*Store));
-        QString error;
-        if (!TKXApp::Current().Start(error))
-            qFatal("%s", qPrintable(error));
-        TKXVehicle vehicle;
-        vehicle.VehicleTypeId = "vt.car";
-        vehicle.Name = "Golf";
-        TKXApp::Current().Repo().Save(vehicle);
         for (int i = 0; i < KPhotos; ++i) {
             QImage image(4000, 3000, QImage::Format_RGB32);
             QPainter painter(&image);
@@ -46,16 +31,11 @@ struct TGalleryData {
             painter.setFont(QFont("DejaVu Sans", 600));
             painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i + 1));
             painter.end();
-            const QString file = Dir.filePath(QString("photo%1.jpg").arg(i));
+            const QString file = Folder.FilePath(QString("photo%1.jpg").arg(i));
             image.save(file, "JPG", 85);
-            SharedAttachments().ImportFile(file, otVehicle, vehicle.Id, "doc.photo", {}, imSave);
+            SharedAttachments().ImportFile(file, otVehicle, Folder.Vehicle(), "doc.photo", {}, imSave);
         }
-        Photos = SharedAttachments().Photos(vehicle.Id);
-    }
-    ~TGalleryData() {
-        TKXApp::FreeCurrent();
-        Store.reset();
-        TKXPaths::SetRootForTests(QString());
+        Photos = SharedAttachments().Photos(Folder.Vehicle());
     }
 };
 
@@ -96,12 +76,3 @@ BENCHMARK(BM_GalleryStepNeighbourDecoded)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_GalleryStepNeighbourNotDecoded)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

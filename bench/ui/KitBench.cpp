@@ -5,7 +5,7 @@
 #include "ui/Pressable.h"
 #include "ui/Theme.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
@@ -138,12 +138,3 @@ void BM_KitBadgeRowsRelayout(benchmark::State& state) {
 BENCHMARK(BM_KitBadgeRowsRelayout)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,7 +4,6 @@
 #include "ui/Routines.h"
 #include "ui/Theme.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 using namespace kx;
@@ -54,12 +53,3 @@ void BM_TextHeight(benchmark::State& state) {
 BENCHMARK(BM_TextHeight)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,18 +4,14 @@
 // thumbnail file and a miss that decodes a 4000 x 3000 JPEG; and a strip of 60 photos painted from a
 // warm and from a cold cache, and painted again with its cropped thumbnails kept. Runs on a temporary data
 // folder of its own.
-#include "catalog/App.h"
-#include "core/Paths.h"
-#include "core/Store.h"
+#include "bench/support/BenchShell.h"
 #include "ui/Photos.h"
 #include "ui/PhotosStrip.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -25,20 +21,11 @@ using namespace kx;
 namespace {
 
 // A data folder with a started context, a vehicle and its photos (12-megapixel JPEGs).
-class TPhotoData {
-public:
+struct TPhotoData {
+    bench::TBenchDataFolder Folder;
+    QString Source = Folder.FilePath("photo.jpg");
+
     TPhotoData() {
-        TKXPaths::SetRootForTests(FDir.path());
-        FStore = std::make_unique<TKXStore>(FDir.filePath("karvex.db"));
-        TKXApp::SetCurrent(std::make_unique<TKXApp>(*FStore));
-        QString error;
-        TKXApp::Current().Start(error);
-        TKXVehicle vehicle;
-        vehicle.VehicleTypeId = "vt.car";
-        vehicle.Name = "Golf";
-        TKXApp::Current().Repo().Save(vehicle);
-        Vehicle = vehicle.Id;
-        Source = FDir.filePath("photo.jpg");
         QImage picture(4000, 3000, QImage::Format_RGB32);
         QPainter painter(&picture);
         QLinearGradient gradient(0, 0, 4000, 3000);
@@ -48,21 +35,10 @@ public:
         painter.end();
         picture.save(Source, "JPG", 90);
     }
-    ~TPhotoData() {
-        TKXApp::FreeCurrent();
-        FStore.reset();
-        TKXPaths::SetRootForTests(QString());
-    }
     TKXAttachment AddPhoto() {
-        return SharedAttachments().ImportFile(Source, otVehicle, Vehicle, "doc.photo", QString(), imSave);
+        return SharedAttachments().ImportFile(Source, otVehicle, Folder.Vehicle(), "doc.photo", QString(),
+                                              imSave);
     }
-
-    QString Vehicle;
-    QString Source;
-
-private:
-    QTemporaryDir FDir;
-    std::unique_ptr<TKXStore> FStore;
 };
 
 TPhotoData& Data() {
@@ -70,13 +46,19 @@ TPhotoData& Data() {
     return data;
 }
 
-void BM_ThumbnailAsTheCacheMakesIt(benchmark::State& state) {
+// The thumbnail of a new photo made again each round: not in the cache and no thumbnail file, so the
+// photo itself is decoded.
+void MakeThumbnail(benchmark::State& state) {
     const TKXAttachment photo = Data().AddPhoto();
     for (auto _ : state) {
         ThumbCache().Invalidate(photo.Id);
         TKXAttachments::DeleteThumbs(photo.Id);
         benchmark::DoNotOptimize(CachedThumb(&photo, KThumbLarge));
     }
+}
+
+void BM_ThumbnailAsTheCacheMakesIt(benchmark::State& state) {
+    MakeThumbnail(state);
 }
 BENCHMARK(BM_ThumbnailAsTheCacheMakesIt)->Unit(benchmark::kMillisecond);
 
@@ -107,12 +89,7 @@ void BM_CacheGetMissFreshFile(benchmark::State& state) {
 BENCHMARK(BM_CacheGetMissFreshFile)->Unit(benchmark::kMillisecond);
 
 void BM_CacheGetMissDecode(benchmark::State& state) {
-    const TKXAttachment photo = Data().AddPhoto();
-    for (auto _ : state) {
-        ThumbCache().Invalidate(photo.Id);
-        TKXAttachments::DeleteThumbs(photo.Id);
-        benchmark::DoNotOptimize(CachedThumb(&photo, KThumbLarge));
-    }
+    MakeThumbnail(state);
 }
 BENCHMARK(BM_CacheGetMissDecode)->Unit(benchmark::kMillisecond);
 
@@ -127,7 +104,6 @@ struct TStrip {
         static std::vector<TKXAttachment> photos = [] {
             std::vector<TKXAttachment> list;
             TPhotoData& data = Data();
-            const QString vehicle = data.Vehicle;
             for (int i = 0; i < 60; ++i)
                 list.push_back(data.AddPhoto());
             for (const TKXAttachment& photo : list)
@@ -136,8 +112,8 @@ struct TStrip {
         }();
         Photos = photos;
         Host->SetWidth(720);
-        Strip = CreateAttachmentStrip(Host.get(), nullptr, otVehicle, Data().Vehicle, smPhotos, "Fotos",
-                                      "camera", QString(), true, nullptr, QString());
+        Strip = CreateAttachmentStrip(Host.get(), nullptr, otVehicle, Data().Folder.Vehicle(), smPhotos,
+                                      "Fotos", "camera", QString(), true, nullptr, QString());
         Host->Relayout();
     }
     // Into one image made once, as a window paints into its backing store.
@@ -184,12 +160,3 @@ void BM_StripPaintCold(benchmark::State& state) {
 BENCHMARK(BM_StripPaintCold)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

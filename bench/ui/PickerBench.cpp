@@ -1,13 +1,13 @@
 // One keystroke in the searchable picker over 1,000 items: the filter and the rebuilt rows (with the
 // freeing of the old ones, and once more with painting the panel), against the filter alone. The
 // frame of a 60 Hz display is 16.7 ms.
+#include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
 #include "ui/Control.h"
 #include "ui/MainMenuRules.h"
 #include "ui/MainPicker.h"
 #include "ui/Theme.h"
 
-#include <QApplication>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
 #include <limits>
@@ -39,32 +39,27 @@ std::vector<TKXChoiceItem> Catalog(int count) {
 const QStringList KKeystrokes = {"m", "mo", "mod", "mode", "model", "modell 5", "modell 51", "modell 5",
                                  "f", "fe", "fen", "fend", "fendt", "fen",      "fe",        "f"};
 
-// What the event loop does after a keystroke: queued realigns and repaint requests, then the freeing
-// of the rows that went.
-void RunEventLoopTurn() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 struct TPickerRig {
     TBenchShell Shell;
     TKXRectangle Panel;
     TKXPicker* Picker;
+    qsizetype Next = 0;
     explicit TPickerRig(int items) {
         Panel.SetSize(TKXTheme::Picker.Width, TKXTheme::Picker.MaxHeight);
         Picker = new TKXPicker(&Panel, Shell, QStringLiteral("Marke"), Catalog(items), QString(), {});
         Picker->Fill(QString());
-        RunEventLoopTurn();
+        bench::RunEventLoopTurn();
     }
+    // The next of the keystrokes, in turn.
+    void Type() { Picker->Fill(KKeystrokes[Next++ % KKeystrokes.size()]); }
 };
 
 void BM_PickerKeystroke(benchmark::State& state) {
     TKXTheme::LoadFonts();
     TPickerRig rig(int(state.range(0)));
-    qsizetype next = 0;
     for (auto _ : state) {
-        rig.Picker->Fill(KKeystrokes[next++ % KKeystrokes.size()]);
-        RunEventLoopTurn();
+        rig.Type();
+        bench::RunEventLoopTurn();
     }
 }
 BENCHMARK(BM_PickerKeystroke)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -72,10 +67,9 @@ BENCHMARK(BM_PickerKeystroke)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_PickerKeystrokePainted(benchmark::State& state) {
     TKXTheme::LoadFonts();
     TPickerRig rig(int(state.range(0)));
-    qsizetype next = 0;
     for (auto _ : state) {
-        rig.Picker->Fill(KKeystrokes[next++ % KKeystrokes.size()]);
-        RunEventLoopTurn();
+        rig.Type();
+        bench::RunEventLoopTurn();
         benchmark::DoNotOptimize(rig.Panel.grab());
     }
 }
@@ -85,11 +79,10 @@ BENCHMARK(BM_PickerKeystrokePainted)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_PickerKeystrokeAllRows(benchmark::State& state) {
     TKXTheme::LoadFonts();
     TPickerRig rig(int(state.range(0)));
-    qsizetype next = 0;
     for (auto _ : state) {
-        rig.Picker->Fill(KKeystrokes[next++ % KKeystrokes.size()]);
+        rig.Type();
         rig.Picker->MakeRowsAbove(std::numeric_limits<double>::max());
-        RunEventLoopTurn();
+        bench::RunEventLoopTurn();
     }
 }
 BENCHMARK(BM_PickerKeystrokeAllRows)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -102,7 +95,7 @@ void BM_PickerClearSearch(benchmark::State& state) {
     for (auto _ : state) {
         empty = !empty;
         rig.Picker->Fill(empty ? QString() : QStringLiteral("fendt modell 1"));
-        RunEventLoopTurn();
+        bench::RunEventLoopTurn();
     }
 }
 BENCHMARK(BM_PickerClearSearch)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -122,12 +115,3 @@ void BM_PickerFilterOnly(benchmark::State& state) {
 BENCHMARK(BM_PickerFilterOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

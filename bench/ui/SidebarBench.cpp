@@ -2,13 +2,13 @@
 // counts, due dates, vehicles and tank stocks read from the database, the old rows freed and the new
 // ones laid out), a refresh that finds nothing changed (read only), and the whole chrome refresh after a
 // vehicle change (page head, tabs and side bar). The frame of a 60 Hz display is 16.7 ms.
+#include "bench/support/BenchRun.h"
 #include "bench/support/FleetGenerator.h"
 #include "catalog/App.h"
 #include "core/Paths.h"
 #include "ui/Main.h"
 #include "ui/Texts.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -18,26 +18,19 @@ using namespace kx::bench;
 
 namespace {
 
-bench::TFleetSize Fleet200() {
-    bench::TFleetSize size;
-    size.Vehicles = 200;
-    size.Entries = 4000;
-    size.FarmMoves = 400;
-    return size;
-}
-
-// The fleet database with the application context on it and a desktop window; built once.
+// The fleet database with the application context on it and a desktop window; built once. The window
+// and the context go before the database they use, while the engine can still close it.
 struct TSidebarWorld {
-    TSidebarWorld() : Data(Fleet200()) {
+    TSidebarWorld() : Data({.Vehicles = 200, .Entries = 4000, .FarmMoves = 400}) {
         TKXPaths::SetRootForTests(Folder.path());
         TKXApp::SetCurrent(std::make_unique<TKXApp>(Data.Store()));
         Window = std::make_unique<TfrmMain>(TKXMainOptions{{"lang=de"}, QStringLiteral("de")});
         Window->show();
-        Settle();
+        RunEventLoopTurn();
     }
-    static void Settle() {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ~TSidebarWorld() {
+        Window.reset();
+        TKXApp::FreeCurrent();
     }
     QTemporaryDir Folder;
     TFleetDatabase Data;
@@ -57,7 +50,7 @@ void BM_SidebarRebuild(benchmark::State& state) {
     TSidebarWorld& world = World();
     for (auto _ : state) {
         world.Window->RebuildSidebar(/*force=*/true);
-        TSidebarWorld::Settle(); // the old rows are freed on the next turn of the event loop
+        RunEventLoopTurn(); // the old rows are freed on the next turn of the event loop
     }
     state.counters["rows"] = double(world.Window->SideStack()->children().size());
 }
@@ -69,7 +62,7 @@ void BM_SidebarRefreshUnchanged(benchmark::State& state) {
     world.Window->RebuildSidebar(/*force=*/true);
     for (auto _ : state) {
         world.Window->RebuildSidebar();
-        TSidebarWorld::Settle();
+        RunEventLoopTurn();
     }
 }
 BENCHMARK(BM_SidebarRefreshUnchanged)->Unit(benchmark::kMillisecond);
@@ -78,7 +71,7 @@ void BM_VehicleChangeChrome(benchmark::State& state) {
     World();
     for (auto _ : state) {
         TKXApp::Current().Changed(chVehicles);
-        TSidebarWorld::Settle();
+        RunEventLoopTurn();
     }
 }
 BENCHMARK(BM_VehicleChangeChrome)->Unit(benchmark::kMillisecond);
@@ -86,16 +79,5 @@ BENCHMARK(BM_VehicleChangeChrome)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    RegisterUiTexts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The window and the context go before the database they use, while the engine can still close it.
-    if (GWorld)
-        GWorld->Window.reset();
-    TKXApp::FreeCurrent();
-    GWorld.reset();
-    return 0;
+    return RunBenchmarks(argc, argv, {.Prepare = RegisterUiTexts, .Release = [] { GWorld.reset(); }});
 }
