@@ -8,6 +8,7 @@
 #include "logic/Consumption.h"
 #include "logic/Contacts.h"
 #include "pages/GpsTrips.h"
+#include "pages/OverviewLayout.h"
 #include "ui/Chips.h"
 #include "ui/Figures.h"
 #include "ui/KitBuilders.h"
@@ -353,10 +354,7 @@ void TKXLogbookPage::BuildContent() {
     const QString vehicleId = app.CurrentVehicleId();
     if (vehicleId.isEmpty()) {
         FCount = 0;
-        TKXKit::Empty(
-            FBody, QStringLiteral("car"), Tr("Noch kein Fahrzeug"),
-            Tr("Lege zuerst ein Fahrzeug an – danach landen hier alle Tankungen, Kosten und Wartungen."),
-            Tr("Fahrzeug hinzufügen"), [this](QObject*) { AddVehicleClick(); });
+        AddNoVehicleState(FBody, QStringLiteral("car"), this);
         return;
     }
     if (IsMobile())
@@ -526,11 +524,6 @@ void TKXLogbookPage::EntryClick(const QString& id) {
         FShell->Push(QStringLiteral("entry_edit"), id);
 }
 
-void TKXLogbookPage::AddVehicleClick() {
-    if (FShell)
-        FShell->Push(QStringLiteral("vehicle_edit"), QStringLiteral("new"));
-}
-
 void TKXLogbookPage::NewEntryClick() {
     if (FShell)
         FShell->NewEntry();
@@ -564,12 +557,6 @@ void RegisterLogbookTexts() {
         "Trips",
         "Sonstiges",
         "Other",
-        "Noch kein Fahrzeug",
-        "No vehicle yet",
-        "Lege zuerst ein Fahrzeug an – danach landen hier alle Tankungen, Kosten und Wartungen.",
-        "Add a vehicle first – all refuels, costs and maintenance will then show up here.",
-        "Fahrzeug hinzufügen",
-        "Add vehicle",
         "Noch keine Einträge",
         "No entries yet",
         "Erfasse Tankungen, Kosten, Wartungen und Fahrten – das Logbuch zeigt sie nach Monaten sortiert.",
@@ -598,6 +585,7 @@ void RegisterLogbookTexts() {
         "full tank.",
     };
     RegisterTranslations(pairs);
+    RegisterOverviewLayoutTexts();
 }
 
 } // namespace kx

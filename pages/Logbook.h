@@ -154,7 +154,6 @@ private:
     void AppendMore();
     void BuildSummary(TKXStack* column);
     void EntryClick(const QString& id);
-    void AddVehicleClick();
     void NewEntryClick();
 
     QString FFilter = QStringLiteral("all");

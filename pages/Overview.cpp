@@ -197,16 +197,24 @@ int ChartMonths(int year, TDate today) {
 }
 
 TKXMonthChart MonthChart(const TKXInsights& ins) {
-    TKXMonthChart chart;
     const int months = std::clamp(ChartMonths(ins.Year, ins.Today), 1, 12);
+    std::vector<QString> labels;
     for (int m = 1; m <= months; ++m)
-        chart.Labels.push_back(ShortMonthName(m));
+        labels.push_back(ShortMonthName(m));
+    return CostMonthChart(ins, std::move(labels));
+}
+
+TKXMonthChart CostMonthChart(const TKXInsights& ins, std::vector<QString> labels) {
+    TKXMonthChart chart;
+    chart.Labels = std::move(labels);
+    chart.Labels.resize(std::min(chart.Labels.size(), size_t(12)));
+    const size_t months = chart.Labels.size();
     const bool other = ins.Split.Other != Currency();
     for (TKXCostGroup group : {cgFixed, cgMaintenance, cgEnergy, cgOther}) {
         if (group == cgOther && !other)
             continue;
         std::vector<double> values;
-        for (int m = 0; m < months; ++m)
+        for (size_t m = 0; m < months; ++m)
             values.push_back(ins.MonthCosts[group][m].ToDouble());
         chart.Series.push_back(std::move(values));
         chart.Colors.push_back(CostGroupColor(group));
@@ -361,13 +369,7 @@ void TKXOverviewPage::BuildContent() {
     const QString vehicleId = app.CurrentVehicleId();
     if (vehicleId.isEmpty()) {
         FHideMobileHeader = false;
-        TKXKit::Empty(
-            FBody, QStringLiteral("car"), Tr("Noch kein Fahrzeug"),
-            Tr("Lege zuerst ein Fahrzeug an – danach landen hier alle Tankungen, Kosten und Wartungen."),
-            Tr("Fahrzeug hinzufügen"), [this](QObject*) {
-                if (FShell)
-                    FShell->Push(QStringLiteral("vehicle_edit"), QStringLiteral("new"));
-            });
+        AddNoVehicleState(FBody, QStringLiteral("car"), this);
         return;
     }
     const TDate today = TKXClock::Today();
@@ -685,12 +687,6 @@ void RegisterOverviewPageTexts() {
     static const char* const pairs[] = {
         "Übersicht",
         "Overview",
-        "Noch kein Fahrzeug",
-        "No vehicle yet",
-        "Lege zuerst ein Fahrzeug an – danach landen hier alle Tankungen, Kosten und Wartungen.",
-        "Add a vehicle first – all refuels, costs and maintenance will then show up here.",
-        "Fahrzeug hinzufügen",
-        "Add vehicle",
         "Noch keine Einträge",
         "No entries yet",
         "Erfasse die erste Tankung, Rechnung oder Wartung – hier erscheinen dann Kosten, Verbrauch und "
@@ -756,6 +752,7 @@ void RegisterOverviewPageTexts() {
         "Amount",
     };
     RegisterTranslations(pairs);
+    RegisterOverviewLayoutTexts();
 }
 
 } // namespace kx

@@ -48,6 +48,8 @@ struct TKXMonthChart {
     std::vector<QRgb> LegendColors;
 };
 TKXMonthChart MonthChart(const TKXInsights& ins);
+// The chart of the cost groups for the months labels names, from January (at most 12; more are dropped).
+TKXMonthChart CostMonthChart(const TKXInsights& ins, std::vector<QString> labels);
 // "… je km · Energie … · Wartung … · Fix …" under the chart; empty without a counter or cost per unit.
 QString PerUnitText(const TKXInsights& ins, const QString& currency);
 

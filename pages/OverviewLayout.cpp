@@ -1,11 +1,14 @@
 #include "pages/OverviewLayout.h"
 
+#include "core/Lang.h"
 #include "ui/Chips.h"
 #include "ui/KitBuilders.h"
+#include "ui/Page.h"
 #include "ui/Routines.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -138,6 +141,33 @@ TKXSegmented* AddYearChips(QWidget* parent, const std::vector<int>& years, int s
             QueueToMain(context, [onYear, year] { onYear(year); });
     });
     return chips;
+}
+
+void AddNoVehicleState(QWidget* parent, const QString& icon, TKXPage* page) {
+    const QString title = Tr("Noch kein Fahrzeug");
+    const QString hint =
+        Tr("Lege zuerst ein Fahrzeug an – danach landen hier alle Tankungen, Kosten und Wartungen.");
+    if (!page) {
+        TKXKit::Empty(parent, icon, title, hint, QString(), nullptr);
+        return;
+    }
+    QPointer<TKXPage> target(page);
+    TKXKit::Empty(parent, icon, title, hint, Tr("Fahrzeug hinzufügen"), [target](QObject*) {
+        if (target && target->Shell())
+            target->Shell()->Push(QStringLiteral("vehicle_edit"), QStringLiteral("new"));
+    });
+}
+
+void RegisterOverviewLayoutTexts() {
+    static const char* const pairs[] = {
+        "Noch kein Fahrzeug",
+        "No vehicle yet",
+        "Lege zuerst ein Fahrzeug an – danach landen hier alle Tankungen, Kosten und Wartungen.",
+        "Add a vehicle first – all refuels, costs and maintenance will then show up here.",
+        "Fahrzeug hinzufügen",
+        "Add vehicle",
+    };
+    RegisterTranslations(pairs);
 }
 
 // ---- split row ----

@@ -1,7 +1,8 @@
 #pragma once
-// The two layout helpers of the dashboard that the statistics and fleet pages share: a colour legend
-// beside a section title that moves under the title when the row gets narrow, and a row of two cards
-// side by side that both span the row's full height.
+// The layout helpers of the dashboard that the overview, statistics, logbook and fleet pages share: a
+// colour legend beside a section title that moves under the title when the row gets narrow, a row of two
+// cards side by side that both span the row's full height, the year chips and the empty state of a page
+// without a vehicle.
 
 #include "ui/Layout.h"
 
@@ -34,6 +35,14 @@ TKXSplitWidths SplitWidths(double width, double gap, double ratio);
 class TKXSegmented;
 TKXSegmented* AddYearChips(QWidget* parent, const std::vector<int>& years, int selected, QObject* context,
                            std::function<void(int year)> onYear);
+
+// The empty state of a page that needs a current vehicle: "Noch kein Fahrzeug" with the hint to add one
+// and the icon given. With a page, the button "Fahrzeug hinzufügen" asks the page's shell (when it has
+// one by then) to open the editor for a new vehicle; without, there is no button. Main thread.
+class TKXPage;
+void AddNoVehicleState(QWidget* parent, const QString& icon, TKXPage* page);
+// Registers the German/English pairs of these helpers. Main thread, at start; again is harmless.
+void RegisterOverviewLayoutTexts();
 
 // The legend layout AddLegend creates; remembers the width its swatches and labels need.
 class TKXLegend : public TKXControl {

@@ -144,26 +144,10 @@ std::vector<TKXKpiSpec> StatsTiles(const TKXInsights& ins, int thisYear, const Q
 }
 
 TKXMonthChart StatsMonthChart(const TKXInsights& ins, bool phone) {
-    TKXMonthChart chart;
+    std::vector<QString> labels;
     for (int month = 1; month <= 12; ++month)
-        chart.Labels.push_back(MonthLabel(month, phone));
-    const bool other = ins.Split.Other != Currency();
-    for (TKXCostGroup group : {cgFixed, cgMaintenance, cgEnergy, cgOther}) {
-        if (group == cgOther && !other)
-            continue;
-        std::vector<double> values;
-        for (const Currency& amount : ins.MonthCosts[group])
-            values.push_back(amount.ToDouble());
-        chart.Series.push_back(std::move(values));
-        chart.Colors.push_back(CostGroupColor(group));
-    }
-    for (TKXCostGroup group : {cgEnergy, cgMaintenance, cgFixed, cgOther}) {
-        if (group == cgOther && !other)
-            continue;
-        chart.LegendLabels.push_back(CostGroupName(group));
-        chart.LegendColors.push_back(CostGroupColor(group));
-    }
-    return chart;
+        labels.push_back(MonthLabel(month, phone));
+    return CostMonthChart(ins, std::move(labels));
 }
 
 TKXBars ConsumptionBars(const TKXInsights& ins, bool phone) {
@@ -239,10 +223,7 @@ void TKXStatsPage::BuildContent() {
     TKXApp& app = TKXApp::Current();
     const QString vehicleId = app.CurrentVehicleId();
     if (vehicleId.isEmpty()) {
-        TKXKit::Empty(FBody, QStringLiteral("chart"), Tr("Noch kein Fahrzeug"),
-                      Tr("Lege zuerst ein Fahrzeug an – danach landen hier alle Tankungen, Kosten und "
-                         "Wartungen."),
-                      QString(), nullptr);
+        AddNoVehicleState(FBody, QStringLiteral("chart"), nullptr);
         return;
     }
     const TDate today = TKXClock::Today();
@@ -423,6 +404,7 @@ void RegisterStatsPageTexts() {
     };
     // clang-format on
     RegisterTranslations(pairs);
+    RegisterOverviewLayoutTexts();
 }
 
 } // namespace kx

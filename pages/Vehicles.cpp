@@ -92,7 +92,7 @@ QString VehicleRowSub(const QString& plate, const QString& typeName, bool archiv
 }
 
 QString VehicleCountLine(int64_t count) {
-    return count == 1 ? Tr("1 Fahrzeug") : Tr("%1 Fahrzeuge").arg(count);
+    return VehicleCountText(int(count));
 }
 
 QString ArchivedCountLine(int64_t count) {
@@ -231,10 +231,6 @@ void RegisterVehiclesTexts() {
     static const char* const pairs[] = {
         "Alle Fahrzeuge",
         "All vehicles",
-        "1 Fahrzeug",
-        "1 vehicle",
-        "%1 Fahrzeuge",
-        "%1 vehicles",
         "Fahrzeug hinzufügen",
         "Add vehicle",
         "Noch keine Fahrzeuge",
@@ -251,20 +247,6 @@ void RegisterVehiclesTexts() {
         "All vehicles are archived",
         "Blende archivierte Fahrzeuge ein oder lege ein neues an.",
         "Show archived vehicles or add a new one.",
-        "Pkw",
-        "Cars",
-        "Zweirad",
-        "Two-wheelers",
-        "Nutzfahrzeuge",
-        "Commercial vehicles",
-        "Anhänger",
-        "Trailers",
-        "Landtechnik",
-        "Agricultural",
-        "Maschinen",
-        "Machines",
-        "Sonstige",
-        "Other",
         "archiviert",
         "archived",
         "aktuell",
@@ -273,6 +255,7 @@ void RegisterVehiclesTexts() {
         "Vehicle data",
     };
     RegisterTranslations(pairs);
+    RegisterFleetLabelTexts();
     RegisterVehicleSheetTexts();
     RegisterReportExportTexts();
 }

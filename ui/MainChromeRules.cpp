@@ -2,6 +2,7 @@
 
 #include "catalog/VehicleGroups.h"
 #include "core/Lang.h"
+#include "reports/FleetLabels.h"
 #include "ui/MainTheme.h"
 #include "ui/Texts.h"
 #include "ui/Theme.h"
@@ -59,7 +60,7 @@ void AddVehicles(const TKXSideData& data, std::vector<TKXSideItem>& items) {
     for (int group = vgCar; group <= vgOther; ++group) {
         if (groups[group].empty())
             continue;
-        items.push_back(Section(Tr(VehicleGroupCaption(TKXVehicleGroup(group)))));
+        items.push_back(Section(VehicleGroupName(TKXVehicleGroup(group))));
         for (const TKXSideVehicle* vehicle : groups[group]) {
             TKXSideItem item;
             item.Kind = skVehicle;
@@ -137,20 +138,6 @@ void RegisterChromeTexts() {
         "Tires",
         "Mehr",
         "More",
-        "Pkw",
-        "Cars",
-        "Zweirad",
-        "Two-wheelers",
-        "Nutzfahrzeuge",
-        "Commercial vehicles",
-        "Anhänger",
-        "Trailers",
-        "Landtechnik",
-        "Agricultural",
-        "Maschinen",
-        "Machines",
-        "Sonstige",
-        "Other",
         "Fuhrpark",
         "Fleet",
         "Fahrzeug hinzufügen",
@@ -178,6 +165,7 @@ void RegisterChromeTexts() {
         "nicht eingerichtet",
         "not set up",
     });
+    RegisterFleetLabelTexts(); // the vehicle group captions
 }
 
 const std::vector<TKXChromeTab>& VehicleTabs() {
@@ -207,25 +195,6 @@ bool PhoneTabActive(const QString& route, const QString& rootKey) {
         return true;
     return route == QStringLiteral("more") && !IsVehicleRoute(rootKey) && !rootKey.isEmpty() &&
            rootKey != QStringLiteral("welcome");
-}
-
-QString VehicleGroupCaption(TKXVehicleGroup group) {
-    switch (group) {
-    case vgCar:
-        return QStringLiteral("Pkw");
-    case vgTwoWheel:
-        return QStringLiteral("Zweirad");
-    case vgCommercial:
-        return QStringLiteral("Nutzfahrzeuge");
-    case vgTrailer:
-        return QStringLiteral("Anhänger");
-    case vgAgri:
-        return QStringLiteral("Landtechnik");
-    case vgMachine:
-        return QStringLiteral("Maschinen");
-    default:
-        return QStringLiteral("Sonstige");
-    }
 }
 
 TKXSideDot DueDot(std::optional<TDate> nextDue, TDate today) {

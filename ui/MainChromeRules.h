@@ -32,8 +32,6 @@ bool IsVehicleRoute(const QString& route);
 // The phone tab of route is highlighted while rootKey is the root route: its own route, or "more"
 // for every root page that is neither a vehicle route nor the welcome page (nor none).
 bool PhoneTabActive(const QString& route, const QString& rootKey);
-// The German side bar caption of a vehicle group.
-QString VehicleGroupCaption(TKXVehicleGroup group);
 
 // ---- side bar ----
 
