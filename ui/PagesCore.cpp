@@ -695,20 +695,13 @@ void RegisterCorePagesTexts() {
         "Waggershauser (zxing-cpp)",
         "QR-Codes erzeugt Karvex mit einer eigenen Umsetzung nach ISO/IEC 18004 – © Velteric GmbH",
         "Karvex creates QR codes with its own implementation of ISO/IEC 18004 – © Velteric GmbH",
-        // the stand-in sync texts
-        "Synchronisation aus",
-        "Sync off",
-        "Synchronisiere …",
-        "Syncing …",
-        "Alles synchronisiert",
-        "All synced",
-        "Noch nicht synchronisiert",
-        "Not synced yet",
+        // the stand-in sync summary (the view and the last sync are SyncView's)
         "aktiv",
         "active",
         "nicht eingerichtet",
         "not set up",
     });
+    RegisterSyncViewTexts(); // the stand-in sync view and last sync
 }
 
 } // namespace kx

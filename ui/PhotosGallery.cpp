@@ -460,12 +460,6 @@ void RegisterPhotoPages() {
 
 void RegisterPhotoPagesTexts() {
     RegisterTranslations({
-        "Fotos",
-        "Photos",
-        "Titelbild",
-        "Cover photo",
-        "Als Titelbild setzen",
-        "Set as cover photo",
         "Als Titelbild gesetzt",
         "Set as cover photo",
         "Das ist bereits das Titelbild.",
@@ -474,18 +468,10 @@ void RegisterPhotoPagesTexts() {
         "Open file",
         "Datei konnte nicht geöffnet werden",
         "The file could not be opened",
-        "Dieses Foto löschen?",
-        "Delete this photo?",
-        "Diesen Anhang löschen?",
-        "Delete this attachment?",
-        "Löschen fehlgeschlagen",
-        "Deleting failed",
         "Speichern fehlgeschlagen",
         "Saving failed",
         "Gelöscht",
         "Deleted",
-        "Löschen",
-        "Delete",
         "Keine Fotos",
         "No photos",
         "Vorheriges Bild",
@@ -511,6 +497,7 @@ void RegisterPhotoPagesTexts() {
         "hinzugefügt am %1",
         "added on %1",
     });
+    RegisterPhotosTexts(); // the photo words the pages share with the strips
 }
 
 } // namespace kx
