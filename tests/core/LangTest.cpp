@@ -1,6 +1,6 @@
 #include "core/Lang.h"
+#include "tests/support/TestSupport.h"
 
-#include <QByteArray>
 #include <gtest/gtest.h>
 
 namespace kx {
@@ -16,30 +16,16 @@ protected:
     void TearDown() override { SetUp(); }
 };
 
-// Sets the locale variables for one test and puts the old values back.
+// Sets the locale variables for one test (null: unset) and puts the old state back.
 class TLocaleEnv {
 public:
-    TLocaleEnv(const char* language, const char* lcAll, const char* lang) {
-        for (const char* name : KNames)
-            FSaved.push_back({qEnvironmentVariableIsSet(name), qgetenv(name)});
-        Set("LANGUAGE", language);
-        Set("LC_ALL", lcAll);
-        Set("LANG", lang);
-    }
-    ~TLocaleEnv() {
-        for (size_t i = 0; i < FSaved.size(); ++i)
-            Set(KNames[i], FSaved[i].first ? FSaved[i].second.constData() : nullptr);
-    }
+    TLocaleEnv(const char* language, const char* lcAll, const char* lang)
+        : FLanguage("LANGUAGE", language), FLcAll("LC_ALL", lcAll), FLang("LANG", lang) {}
 
 private:
-    static constexpr const char* KNames[] = {"LANGUAGE", "LC_ALL", "LANG"};
-    static void Set(const char* name, const char* value) {
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    std::vector<std::pair<bool, QByteArray>> FSaved;
+    test::TEnvGuard FLanguage;
+    test::TEnvGuard FLcAll;
+    test::TEnvGuard FLang;
 };
 
 TEST_F(LangTest, TrTranslatesOnlyKnownTextsWhileEnglishIsActive) {

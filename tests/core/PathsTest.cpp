@@ -8,25 +8,13 @@
 using namespace kx;
 
 namespace {
-// Points the default data folder into a temporary folder and drops any override.
-class TPathsEnv {
+// Points a variable that decides the default data folder into a temporary folder and drops any
+// override.
+class TPathsEnv : public test::TEnvGuard {
 public:
-    TPathsEnv(const char* name, const QByteArray& value)
-        : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
+    TPathsEnv(const char* name, const QByteArray& value) : TEnvGuard(name, value) {
         TKXPaths::SetRootForTests({});
     }
-    ~TPathsEnv() {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    QByteArray FOld;
-    bool FHad;
 };
 } // namespace
 

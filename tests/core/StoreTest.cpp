@@ -20,26 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Sets an environment variable for the lifetime of the object and restores the previous state.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const QByteArray& value)
-        : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~TScopedEnv() {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    bool FHad;
-    QByteArray FOld;
-};
-
 // Runs a statement of the store on another thread; answers whether it got through within the wait.
 // A thread that does not get through in time is still waited for by the future's destructor, so the
 // caller must free the lock before the result goes out of scope.
@@ -120,7 +100,7 @@ TEST(Store, PlainFileOrWrongKeyFailsToOpenWithMessage) {
         store.Exec("CREATE TABLE t (a BIGINT)");
     }
     {
-        TScopedEnv other("KARVEX_DB_PASSPHRASE", "another passphrase");
+        test::TEnvGuard other("KARVEX_DB_PASSPHRASE", "another passphrase");
         TKXStore store(encrypted);
         EXPECT_FALSE(store.Open());
         EXPECT_FALSE(store.LastError().isEmpty());
@@ -143,7 +123,7 @@ TEST(Store, PassphraseSettingComesFromTheConfigFile) {
         ASSERT_TRUE(store.Open());
         store.Exec("CREATE TABLE t (a BIGINT)");
     }
-    TScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
+    test::TEnvGuard config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
     QDir().mkpath(dir.File("Velteric"));
     QFile conf(dir.File("Velteric/Karvex.conf"));
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
@@ -216,7 +196,7 @@ const QString KDamagedText = QString::fromUtf8("Die Datenbankdatei ist beschädi
 // A passphrase is taken as written: a comma in the configuration file is part of it.
 TEST(Store, PassphraseWithACommaIsReadAsWritten) {
     test::TTempDir dir;
-    TScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
+    test::TEnvGuard config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
     const QString file = dir.File("enc.db");
     for (const char* written : {"passphrase=a, b,c\n", "passphrase = \"a, b,c\"\r\n"}) {
         SCOPED_TRACE(written);
@@ -259,8 +239,8 @@ TEST(Store, EmptyOrUnreadablePassphraseSettingStopsTheOpen) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         test::TTempDir dir;
-        TScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
-        std::optional<TScopedEnv> env;
+        test::TEnvGuard config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
+        std::optional<test::TEnvGuard> env;
         if (c.EmptyEnv)
             env.emplace("KARVEX_DB_PASSPHRASE", QByteArray());
         if (!c.Config.isEmpty())
@@ -271,7 +251,7 @@ TEST(Store, EmptyOrUnreadablePassphraseSettingStopsTheOpen) {
         EXPECT_FALSE(QFile::exists(dir.File("data/karvex.db")));
     }
     test::TTempDir dir;
-    TScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
+    test::TEnvGuard config("XDG_CONFIG_HOME", QFile::encodeName(dir.Path()));
     QDir().mkpath(dir.File("Velteric/Karvex.conf")); // a folder where the file belongs: unreadable
     TKXStore store(dir.File("karvex.db"));
     EXPECT_FALSE(store.Open());
@@ -282,7 +262,7 @@ TEST(Store, EmptyOrUnreadablePassphraseSettingStopsTheOpen) {
 // under the raw form of the same passphrase still opens.
 TEST(Store, UserPassphraseIsDerivedAndTheEarlierRawFormStillOpens) {
     test::TTempDir dir;
-    TScopedEnv passphrase("KARVEX_DB_PASSPHRASE", "mein geheimes Wort");
+    test::TEnvGuard passphrase("KARVEX_DB_PASSPHRASE", "mein geheimes Wort");
     const QString derived = dir.File("derived.db");
     {
         TKXStore store(derived);
@@ -345,7 +325,7 @@ TEST(Store, WrongKeyAndDamagedFileAreToldApart) {
         if (c.FlipAt == -2)
             QFile::resize(file, QFileInfo(file).size() - 100);
         const QByteArray before = FileBytes(file);
-        std::optional<TScopedEnv> env;
+        std::optional<test::TEnvGuard> env;
         if (c.OtherPassphrase)
             env.emplace("KARVEX_DB_PASSPHRASE", c.OtherPassphrase);
         TKXStore store(file);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <ctime>
+#include <optional>
 
 using namespace kx;
 using namespace kx::test;
@@ -22,25 +23,14 @@ const QString KReceipt = QStringLiteral("doc.receipt");
 // The machine's time zone is Berlin while it lives, so that local and UTC dates differ at midnight.
 class TBerlinTime {
 public:
-    TBerlinTime() : FOld(qgetenv("TZ")), FHadOld(qEnvironmentVariableIsSet("TZ")) { Set("Europe/Berlin"); }
+    TBerlinTime() : FZone(std::in_place, "TZ", "Europe/Berlin") { tzset(); }
     ~TBerlinTime() {
-        if (FHadOld)
-            Set(FOld);
-        else
-            Unset();
+        FZone.reset(); // the old zone is back before the C library reads it again
+        tzset();
     }
 
 private:
-    static void Set(const QByteArray& zone) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    static void Unset() {
-        qunsetenv("TZ");
-        tzset();
-    }
-    QByteArray FOld;
-    bool FHadOld;
+    std::optional<TEnvGuard> FZone;
 };
 
 // A migrated database and a data folder of its own; the clock stands at 31 December 2024, 23:30 UTC,

@@ -20,6 +20,30 @@ TFixedClock::~TFixedClock() {
     TKXClock::Reset();
 }
 
+namespace {
+void SetEnv(const char* name, const QByteArray* value) {
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+} // namespace
+
+TEnvGuard::TEnvGuard(const char* name, const QByteArray& value)
+    : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name)) {
+    SetEnv(name, &value);
+}
+
+TEnvGuard::TEnvGuard(const char* name, const char* value)
+    : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name)) {
+    const QByteArray bytes(value);
+    SetEnv(name, value ? &bytes : nullptr);
+}
+
+TEnvGuard::~TEnvGuard() {
+    SetEnv(FName.constData(), FHad ? &FOld : nullptr);
+}
+
 TTempStore::TTempStore() : FStore(std::make_unique<TKXStore>(FDir.File(QStringLiteral("karvex.db")))) {
     EXPECT_TRUE(FStore->Open()) << FStore->LastError().toStdString();
 }

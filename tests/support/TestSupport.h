@@ -1,8 +1,9 @@
 #pragma once
-// Shared test helpers: a temporary folder per test and a fixed program clock.
+// Shared test helpers: a temporary folder per test, a fixed program clock and an environment guard.
 
 #include "core/Store.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <memory>
@@ -25,6 +26,23 @@ class TFixedClock {
 public:
     explicit TFixedClock(const QDateTime& utc);
     ~TFixedClock();
+};
+
+// Sets an environment variable for the lifetime of the object, then puts back what was there before:
+// the old value, or no variable at all when it was unset. A null value unsets the variable meanwhile;
+// an empty one sets it empty.
+class TEnvGuard {
+public:
+    TEnvGuard(const char* name, const QByteArray& value);
+    TEnvGuard(const char* name, const char* value);
+    ~TEnvGuard();
+    TEnvGuard(const TEnvGuard&) = delete;
+    TEnvGuard& operator=(const TEnvGuard&) = delete;
+
+private:
+    QByteArray FName;
+    bool FHad;
+    QByteArray FOld;
 };
 
 // An open, encrypted store on a file in its own temporary folder.

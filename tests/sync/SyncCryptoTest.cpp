@@ -22,8 +22,7 @@ const QByteArray KOtherKey = QByteArray(32, '\x42');
 // test processes leave meanwhile are not counted.
 class TOwnTempFolder {
 public:
-    TOwnTempFolder() : FOld(qgetenv("TMPDIR")) { qputenv("TMPDIR", FDir.Path().toLocal8Bit()); }
-    ~TOwnTempFolder() { qputenv("TMPDIR", FOld); }
+    TOwnTempFolder() : FTmpDir("TMPDIR", FDir.Path().toLocal8Bit()) {}
     QStringList Entries() const {
         return QDir(FDir.Path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -31,7 +30,7 @@ public:
 
 private:
     test::TTempDir FDir;
-    QByteArray FOld;
+    test::TEnvGuard FTmpDir;
 };
 
 TKXSyncContainer Sample() {
