@@ -1,13 +1,10 @@
 #include "pages/ContactField.h"
 
-#include "catalog/App.h"
 #include "core/Lang.h"
-#include "tests/support/EditorShell.h"
-#include "tests/support/TestSupport.h"
+#include "tests/pages/PageTestSupport.h"
 #include "ui/Pressable.h"
 
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace kx {
 namespace {
@@ -18,19 +15,13 @@ public:
     void BuildContent() override {}
 };
 
-class ContactFieldTest : public ::testing::Test {
+// An empty page 400 wide to hold the fields.
+class ContactFieldTest : public test::PageTest {
 protected:
     ContactFieldTest() {
-        TKXApp::SetCurrent(std::make_unique<TKXApp>(FStore.Store()));
-        QString error;
-        EXPECT_TRUE(TKXApp::Current().Start(error)) << error.toStdString();
-        SetLanguage(QStringLiteral("de"));
         RegisterContactFieldTexts();
-        FPage.SetShell(&FShell);
-        FPage.SetSize(400, 300);
-        FPage.Rebuild();
+        Show<TBarePage>(ffDesktop, 400, {}, 300);
     }
-    ~ContactFieldTest() override { TKXApp::FreeCurrent(); }
 
     QString AddContact(const QString& name, const QString& kind, bool deleted = false) {
         TKXContact contact;
@@ -40,10 +31,6 @@ protected:
         TKXApp::Current().Repo().Save(contact);
         return contact.Id;
     }
-
-    test::TTempStore FStore;
-    test::TEditorShell FShell;
-    TBarePage FPage{nullptr};
 };
 
 TEST_F(ContactFieldTest, OffersTheContactsOfItsKindAndReportsTheChoice) {
@@ -51,7 +38,7 @@ TEST_F(ContactFieldTest, OffersTheContactsOfItsKindAndReportsTheChoice) {
     AddContact("Allianz Agentur", "ck.insurer");
     const QString other = AddContact("Hof Maier", "ck.dealer");
     QStringList chosen;
-    TKXContactField* field = CreateContactField(FPage.Body(), "Verkäufer", "ck.dealer", dealer,
+    TKXContactField* field = CreateContactField(FPage->Body(), "Verkäufer", "ck.dealer", dealer,
                                                 [&](const QString& id) { chosen << id; });
     EXPECT_EQ(field->KeyText(), "Autohaus Berger");
     QStringList offered;
@@ -83,13 +70,13 @@ TEST_F(ContactFieldTest, ShowsNoSelectionForAnUnknownOrDeletedContact) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        TKXContactField* field = CreateContactField(FPage.Body(), "Verkäufer", "ck.dealer", row.Id, nullptr);
+        TKXContactField* field = CreateContactField(FPage->Body(), "Verkäufer", "ck.dealer", row.Id, nullptr);
         EXPECT_EQ(field->KeyText(), row.Shown);
         EXPECT_EQ(field->ContactId(), row.Shown.isEmpty() ? QString() : row.Id);
         EXPECT_EQ(field->EmptyText(), "Keine Auswahl");
     }
     SetLanguage(QStringLiteral("en"));
-    EXPECT_EQ(CreateContactField(FPage.Body(), "Seller", "ck.dealer", {}, nullptr)->EmptyText(),
+    EXPECT_EQ(CreateContactField(FPage->Body(), "Seller", "ck.dealer", {}, nullptr)->EmptyText(),
               "No selection");
     SetLanguage(QStringLiteral("de"));
 }

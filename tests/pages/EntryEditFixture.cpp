@@ -1,69 +1,37 @@
 #include "tests/pages/EntryEditFixture.h"
 
-#include "core/Clock.h"
-#include "core/Lang.h"
-#include "core/Paths.h"
-#include "tests/support/WidgetTestSupport.h"
 #include "ui/Fields.h"
-#include "ui/Layout.h"
 #include "ui/Pressable.h"
-#include "ui/Theme.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLineEdit>
-#include <QTimeZone>
 
 namespace kx::test {
 
-EntryEditTest::EntryEditTest() : FClock(QDateTime(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc())) {
-    TKXPaths::SetRootForTests(FData.Path());
-    TKXApp::SetCurrent(std::make_unique<TKXApp>(FStore.Store()));
-    QString error;
-    EXPECT_TRUE(TKXApp::Current().Start(error)) << error.toStdString();
-    SetLanguage(QStringLiteral("de"));
-    TKXTheme::LoadFonts();
+EntryEditTest::EntryEditTest() {
     TKXApp::Current().AddListener([this](TKXChange change) { FChanges.push_back(change); });
     FuelPriceHooks() = TKXFuelPriceHooks();
     TireLinkHooks() = TKXTireLinkHooks();
 }
 
 EntryEditTest::~EntryEditTest() {
-    FPage.reset();
-    Settle();
+    ClosePage(); // while the changes it announces can still be recorded
     FuelPriceHooks() = TKXFuelPriceHooks();
     TireLinkHooks() = TKXTireLinkHooks();
-    TKXApp::FreeCurrent();
-    TKXPaths::SetRootForTests(QString());
-    SetLanguage(QStringLiteral("de"));
 }
 
 QString EntryEditTest::AddVehicle(const TVehicleSpec& spec) {
-    TKXVehicle vehicle;
+    TTestVehicle vehicle;
     vehicle.Name = spec.Name;
-    vehicle.VehicleTypeId = spec.Type;
+    vehicle.Type = spec.Type;
     vehicle.AgriDiesel = spec.AgriDiesel;
-    Repo().Save(vehicle);
-    if (spec.Counter != ckNone) {
-        TKXCounter counter;
-        counter.VehicleId = vehicle.Id;
-        counter.Kind = spec.Counter;
-        counter.IsMain = true;
-        counter.StartValue = spec.CounterStart;
-        Repo().Save(counter);
-        vehicle.MainCounterId = counter.Id;
-        Repo().Save(vehicle);
-    }
-    if (!spec.Energy.isEmpty()) {
-        TKXTank tank;
-        tank.VehicleId = vehicle.Id;
-        tank.EnergyId = spec.Energy;
-        tank.EnergyUnit = spec.Unit;
-        tank.Capacity = spec.Capacity;
-        Repo().Save(tank);
-    }
-    TKXApp::Current().SetCurrentVehicleId(vehicle.Id);
-    return vehicle.Id;
+    vehicle.Counter = spec.Counter != ckNone ? std::optional(spec.Counter) : std::nullopt;
+    vehicle.CounterStart = spec.CounterStart;
+    if (!spec.Energy.isEmpty())
+        vehicle.Tanks = {{spec.Energy, spec.Unit, spec.Capacity}};
+    const QString id = SaveVehicle(vehicle);
+    TKXApp::Current().SetCurrentVehicleId(id);
+    return id;
 }
 
 QString EntryEditTest::MainCounter(const QString& vehicleId) {
@@ -121,15 +89,7 @@ QString EntryEditTest::AddFarmTank(const QString& name, Currency purchasePrice) 
 }
 
 TKXEntryEditPage& EntryEditTest::Open(const QString& param, TKXFormFactor factor, double width) {
-    FPage.reset();
-    FShell.Factor = factor;
-    FPage = std::make_unique<TKXEntryEditPage>(nullptr);
-    FPage->SetShell(&FShell);
-    FPage->SetParam(param);
-    FPage->SetSize(width, 900);
-    FPage->show();
-    FPage->Rebuild();
-    return *FPage;
+    return Show<TKXEntryEditPage>(factor, width, param);
 }
 
 void EntryEditTest::Settle() {
@@ -137,12 +97,6 @@ void EntryEditTest::Settle() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-}
-
-void EntryEditTest::Type(TKXTextField* field, const QString& text) {
-    ASSERT_NE(field, nullptr);
-    field->Edit()->setText(text);
-    emit field->Edit()->textEdited(text);
 }
 
 void EntryEditTest::Pick(TKXChoiceField* field, const QString& key) {
@@ -159,15 +113,6 @@ std::optional<TKXEntry> EntryEditTest::Stored(const QString& id) {
 int EntryEditTest::CountRows(const QString& sqlTail) {
     return static_cast<int>(
         FStore.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM ") + sqlTail, {}, -1));
-}
-
-QImage EntryEditTest::Screenshot(const QString& name) {
-    FPage->SetHeight(FPage->Body()->Height() + 20);
-    return SaveScreenshot(FPage.get(), QStringLiteral(KX_SCREENSHOT_DIR), name);
-}
-
-QStringList EntryEditTest::VisibleTexts() const {
-    return kx::test::VisibleTexts(FPage.get());
 }
 
 } // namespace kx::test

@@ -1,23 +1,17 @@
 #pragma once
-// The entry editor on a temporary database, shown by the recording editor shell; helpers that write
-// vehicles and entries and type into fields the way a user does.
+// The entry editor on the page fixture's database and shell; helpers that write vehicles and entries
+// and type into fields the way a user does.
 
-#include "catalog/App.h"
 #include "pages/EntryEdit.h"
-#include "tests/support/EditorShell.h"
-#include "tests/support/TestSupport.h"
+#include "tests/pages/PageTestSupport.h"
 
-#include <QImage>
-#include <QStringList>
-#include <gtest/gtest.h>
-#include <memory>
+#include <optional>
 #include <vector>
 
 namespace kx {
 class TKXChoiceField;
 class TKXMoneyField;
 class TKXNumberField;
-class TKXTextField;
 } // namespace kx
 
 namespace kx::test {
@@ -34,12 +28,11 @@ struct TVehicleSpec {
     bool AgriDiesel = false;
 };
 
-class EntryEditTest : public ::testing::Test {
+class EntryEditTest : public PageTest {
 protected:
     EntryEditTest();
     ~EntryEditTest() override;
 
-    TKXRepo& Repo() { return TKXApp::Current().Repo(); }
     // Adds a vehicle and makes it the current one; returns its id.
     QString AddVehicle(const TVehicleSpec& spec = {});
     // The main counter of the vehicle.
@@ -54,13 +47,12 @@ protected:
 
     // Opens the editor with the parameter at that size and form factor, built once.
     TKXEntryEditPage& Open(const QString& param, TKXFormFactor factor = ffDesktop, double width = 1100);
-    TKXEntryEditPage& Page() { return *FPage; }
-    const TKXEntryControls& C() const { return FPage->Controls(); }
+    TKXEntryEditPage& Page() { return static_cast<TKXEntryEditPage&>(*FPage); }
+    const TKXEntryControls& C() const { return static_cast<TKXEntryEditPage&>(*FPage).Controls(); }
     // Runs queued work of the main thread (rebuilds, quotes).
     static void Settle();
 
-    // What a user does: types a text (an edit event), picks a key in a choice field.
-    static void Type(TKXTextField* field, const QString& text);
+    // What a user does: picks a key in a choice field.
     void Pick(TKXChoiceField* field, const QString& key);
 
     // The stored entry of an id (with its parts); none when it is missing.
@@ -69,16 +61,6 @@ protected:
     // The changes announced since the test began.
     const std::vector<TKXChange>& Changes() const { return FChanges; }
 
-    // Grows the page to its content, saves it as name.png in the screenshot folder and returns it.
-    QImage Screenshot(const QString& name);
-    // Texts of the visible labels and wrapped texts of the page, in tree order.
-    QStringList VisibleTexts() const;
-
-    TFixedClock FClock;
-    TTempDir FData; // the data folder with the receipts
-    TTempStore FStore;
-    TEditorShell FShell;
-    std::unique_ptr<TKXEntryEditPage> FPage;
     std::vector<TKXChange> FChanges;
 };
 

@@ -4,7 +4,7 @@
 #include "core/Lang.h"
 #include "pages/OverviewLayout.h"
 #include "pages/OverviewRoutines.h"
-#include "tests/pages/OverviewPageFixture.h"
+#include "tests/pages/PageTestSupport.h"
 #include "ui/Figures.h"
 #include "ui/Pressable.h"
 
@@ -13,7 +13,8 @@
 namespace kx {
 namespace {
 
-using test::OverviewPageTest;
+// The overview of the current vehicle, built by Show<TKXOverviewPage>.
+using OverviewPageTest = test::PageTest;
 
 TKXInsights CarInsights() {
     TKXInsights ins;
@@ -237,25 +238,16 @@ TEST(Overview, ConsumptionFromTheEntrysInterval) {
 
 // ---- the page ----
 
-template <class T>
-std::vector<T*> Visible(QWidget* root) {
-    std::vector<T*> result;
-    for (T* widget : root->findChildren<T*>())
-        if (widget->isVisibleTo(root))
-            result.push_back(widget);
-    return result;
-}
-
 TEST_F(OverviewPageTest, WithoutVehicleOnlyTheAddVehicleCard) {
-    TKXOverviewPage& page = Show(ffMobile, 400);
+    TKXOverviewPage& page = Show<TKXOverviewPage>(ffMobile, 400);
     EXPECT_FALSE(page.HideMobileHeader()); // the phone header is shown
     EXPECT_EQ(page.Title(), QString::fromUtf8("Übersicht"));
     const QStringList texts = VisibleTexts();
     EXPECT_TRUE(texts.contains("Noch kein Fahrzeug"));
     EXPECT_FALSE(texts.contains("Noch keine Einträge"));
-    EXPECT_TRUE(Visible<TKXGrid>(&page).empty());
+    EXPECT_TRUE(Visible<TKXGrid>().empty());
     test::TEditorShell& shell = FShell;
-    for (TKXButton* button : Visible<TKXButton>(&page))
+    for (TKXButton* button : Visible<TKXButton>())
         button->Click();
     EXPECT_EQ(shell.Calls, QStringList{"push vehicle_edit new"});
 }
@@ -263,35 +255,35 @@ TEST_F(OverviewPageTest, WithoutVehicleOnlyTheAddVehicleCard) {
 TEST_F(OverviewPageTest, VehicleWithoutEntriesShowsItsDeadlines) {
     AddDemo();
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.trailer"));
-    TKXOverviewPage& desktop = Show(ffDesktop, 1100);
+    TKXOverviewPage& desktop = Show<TKXOverviewPage>(ffDesktop, 1100);
     ASSERT_EQ(desktop.Insights().EntryCount, 0);
     const int reminders = static_cast<int>(desktop.Insights().Reminders.size());
     ASSERT_GT(reminders, 0);
     const QStringList texts = VisibleTexts();
     EXPECT_TRUE(texts.contains("Noch keine Einträge"));
     EXPECT_TRUE(texts.contains(QString::fromUtf8("Als Nächstes fällig")));
-    EXPECT_TRUE(Visible<TKXKpi>(&desktop).empty());
-    EXPECT_TRUE(Visible<TKXBarChart>(&desktop).empty());
-    const std::vector<TKXListRow*> rows = Visible<TKXListRow>(&desktop);
+    EXPECT_TRUE(Visible<TKXKpi>().empty());
+    EXPECT_TRUE(Visible<TKXBarChart>().empty());
+    const std::vector<TKXListRow*> rows = Visible<TKXListRow>();
     EXPECT_EQ(static_cast<int>(rows.size()), std::min(reminders, 5));
     for (TKXListRow* row : rows)
         EXPECT_TRUE(row->IconBox()->isVisibleTo(row));
-    for (TKXButton* button : Visible<TKXButton>(&desktop))
+    for (TKXButton* button : Visible<TKXButton>())
         button->Click();
     EXPECT_EQ(FShell.Calls, QStringList{"new entry"});
 
-    TKXOverviewPage& phone = Show(ffMobile, 400);
+    TKXOverviewPage& phone = Show<TKXOverviewPage>(ffMobile, 400);
     EXPECT_TRUE(phone.HideMobileHeader());
-    EXPECT_EQ(static_cast<int>(Visible<TKXListRow>(&phone).size()), std::min(reminders, 3));
+    EXPECT_EQ(static_cast<int>(Visible<TKXListRow>().size()), std::min(reminders, 3));
 }
 
 TEST_F(OverviewPageTest, DesktopDashboardOfTheCar) {
     AddDemo();
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.car"));
-    TKXOverviewPage& page = Show(ffDesktop, 1100);
-    EXPECT_EQ(Visible<TKXKpi>(&page).size(), 4u);
-    ASSERT_EQ(Visible<TKXSplitRow>(&page).size(), 1u);
-    TKXSplitRow* split = Visible<TKXSplitRow>(&page)[0];
+    TKXOverviewPage& page = Show<TKXOverviewPage>(ffDesktop, 1100);
+    EXPECT_EQ(Visible<TKXKpi>().size(), 4u);
+    ASSERT_EQ(Visible<TKXSplitRow>().size(), 1u);
+    TKXSplitRow* split = Visible<TKXSplitRow>()[0];
     EXPECT_EQ(Visible<TKXBarChart>(split->LeftCard()).size(), 1u);
     EXPECT_EQ(Visible<TKXBarChart>(split->LeftCard())[0]->Labels().size(), 10u); // January to October
     const std::vector<TKXListRow*> deadlines = Visible<TKXListRow>(split->RightCard());
@@ -304,7 +296,7 @@ TEST_F(OverviewPageTest, DesktopDashboardOfTheCar) {
     deadlines[0]->Click();
     EXPECT_EQ(FShell.Calls.last(), "push reminder_edit " + page.Insights().Reminders[0].Id);
     std::vector<TKXPressable*> entries;
-    for (TKXPressable* pressable : Visible<TKXPressable>(&page))
+    for (TKXPressable* pressable : Visible<TKXPressable>())
         if (pressable->height() == 44 && pressable->Divider())
             entries.push_back(pressable);
     ASSERT_EQ(entries.size(), 6u);
@@ -327,13 +319,13 @@ TEST_F(OverviewPageTest, DesktopDashboardOfTheCar) {
 TEST_F(OverviewPageTest, PhoneHeroAndRecentEntries) {
     AddDemo();
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.car"));
-    TKXOverviewPage& page = Show(ffMobile, 400);
+    TKXOverviewPage& page = Show<TKXOverviewPage>(ffMobile, 400);
     EXPECT_TRUE(page.HideMobileHeader());
     const QStringList texts = VisibleTexts();
     EXPECT_TRUE(texts.contains("VW Golf 8 Variant"));
     EXPECT_TRUE(texts.contains("Kosten 2026"));
     EXPECT_TRUE(texts.contains("Letzte Einträge"));
-    EXPECT_EQ(Visible<TKXKpi>(&page).size(), 4u);
+    EXPECT_EQ(Visible<TKXKpi>().size(), 4u);
     // The hero reaches both edges of the page.
     auto* hero = qobject_cast<TKXRectangle*>(page.Body()->children().value(0));
     ASSERT_NE(hero, nullptr);
@@ -358,7 +350,7 @@ TEST_F(OverviewPageTest, FailingLoadShowsAnErrorToast) {
     AddDemo();
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.car"));
     FStore.Store().Close();
-    Show(ffDesktop, 1100);
+    Show<TKXOverviewPage>(ffDesktop, 1100);
     ASSERT_EQ(FShell.Toasts.size(), 1);
     EXPECT_TRUE(FShell.Toasts[0].startsWith("error: "));
 }
@@ -376,14 +368,14 @@ TEST_F(OverviewPageTest, Screenshots) {
         SetLanguage(QString::fromLatin1(lang));
         for (const Case& c : cases) {
             TKXApp::Current().SetCurrentVehicleId(VehicleOfType(c.Type));
-            Show(ffDesktop, 1100);
+            Show<TKXOverviewPage>(ffDesktop, 1100);
             Screenshot(QString("overview-%1-desktop-%2").arg(c.Name, lang));
-            Show(ffMobile, 400);
+            Show<TKXOverviewPage>(ffMobile, 400);
             Screenshot(QString("overview-%1-phone-%2").arg(c.Name, lang));
         }
         // A narrow desktop: the chart's legend under its title, the table without reading and consumption.
         TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.car"));
-        Show(ffDesktop, 720);
+        Show<TKXOverviewPage>(ffDesktop, 720);
         Screenshot(QString("overview-car-desktop-narrow-%1").arg(lang));
     }
     EXPECT_TRUE(FShell.Toasts.isEmpty()) << FShell.Toasts.join("\n").toStdString();
@@ -392,9 +384,9 @@ TEST_F(OverviewPageTest, Screenshots) {
 TEST_F(OverviewPageTest, ScreenshotsWithoutVehicle) {
     for (const char* lang : {"de", "en"}) {
         SetLanguage(QString::fromLatin1(lang));
-        Show(ffDesktop, 1100);
+        Show<TKXOverviewPage>(ffDesktop, 1100);
         Screenshot(QString("overview-no-vehicle-desktop-%1").arg(lang));
-        Show(ffMobile, 400);
+        Show<TKXOverviewPage>(ffMobile, 400);
         Screenshot(QString("overview-no-vehicle-phone-%1").arg(lang));
     }
 }

@@ -2,60 +2,76 @@
 
 #include "core/Clock.h"
 #include "core/Lang.h"
+#include "core/Paths.h"
 #include "logic/Demo.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/Fields.h"
 #include "ui/Layout.h"
 #include "ui/Theme.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
+#include <QLineEdit>
 #include <QTimeZone>
 
 namespace kx::test {
 
 PageTest::PageTest() : FClock(QDateTime(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc())) {
+    TKXPaths::SetRootForTests(FData.Path());
     TKXApp::SetCurrent(std::make_unique<TKXApp>(FStore.Store()));
     QString error;
     EXPECT_TRUE(TKXApp::Current().Start(error)) << error.toStdString();
-    SetLanguage(QStringLiteral("de"));
+    SetLanguage(QStringLiteral("de")); // the start applies the system's language
     TKXTheme::LoadFonts();
 }
 
 PageTest::~PageTest() {
-    FPage.reset();
-    ProcessQueued();
+    ClosePage();
     TKXApp::FreeCurrent();
+    TKXPaths::SetRootForTests(QString());
     SetLanguage(QStringLiteral("de"));
 }
 
-QString PageTest::AddVehicle(const QString& typeId, TKXCounterKind kind,
-                             const std::vector<TTestTank>& tanks) {
+QString PageTest::SaveVehicle(const TTestVehicle& spec) {
     TKXVehicle vehicle;
-    vehicle.Name = QStringLiteral("Testwagen");
-    vehicle.VehicleTypeId = typeId;
+    vehicle.Name = spec.Name;
+    vehicle.VehicleTypeId = spec.Type;
+    vehicle.Archived = spec.Archived;
+    vehicle.AgriDiesel = spec.AgriDiesel;
+    vehicle.Country = spec.Country;
     Repo().Save(vehicle);
-    if (kind != ckNone) {
+    if (spec.Counter) {
         TKXCounter counter;
         counter.VehicleId = vehicle.Id;
-        counter.Kind = kind;
+        counter.Kind = *spec.Counter;
         counter.IsMain = true;
+        counter.StartValue = spec.CounterStart;
         Repo().Save(counter);
         vehicle.MainCounterId = counter.Id;
         Repo().Save(vehicle);
     }
     int nr = 1;
-    for (const TTestTank& spec : tanks) {
+    for (const TTestTank& tankSpec : spec.Tanks) {
         TKXTank tank;
         tank.VehicleId = vehicle.Id;
         tank.Nr = nr++;
-        tank.EnergyId = spec.EnergyId;
-        tank.EnergyUnit = spec.Unit;
-        tank.Capacity = spec.Capacity;
+        tank.EnergyId = tankSpec.EnergyId;
+        tank.EnergyUnit = tankSpec.Unit;
+        tank.Capacity = tankSpec.Capacity;
         Repo().Save(tank);
     }
-    TKXApp::Current().SetCurrentVehicleId(vehicle.Id);
     return vehicle.Id;
+}
+
+QString PageTest::AddVehicle(const QString& typeId, TKXCounterKind kind,
+                             const std::vector<TTestTank>& tanks) {
+    TTestVehicle spec;
+    spec.Type = typeId;
+    spec.Counter = kind != ckNone ? std::optional(kind) : std::nullopt;
+    spec.Tanks = tanks;
+    const QString id = SaveVehicle(spec);
+    TKXApp::Current().SetCurrentVehicleId(id);
+    return id;
 }
 
 TKXEntry PageTest::AddEntry(TKXEntry entry) {
@@ -77,13 +93,28 @@ QString PageTest::VehicleOfType(const char* typeId) {
     return {};
 }
 
-void PageTest::ShowPage(TKXFormFactor factor, double width, const QString& param, double height) {
+TKXPage& PageTest::ShowNew(const TKXPageClass& pageClass, TKXFormFactor factor, double width,
+                           const QString& param, double height) {
+    FPage.reset();
+    FPage.reset(pageClass(nullptr));
     FShell.Factor = factor;
     FPage->SetShell(&FShell);
     FPage->SetParam(param);
     FPage->SetSize(width, height);
     FPage->show();
     FPage->Rebuild();
+    return *FPage;
+}
+
+void PageTest::ClosePage() {
+    FPage.reset();
+    ProcessQueued();
+}
+
+void PageTest::Type(TKXTextField* field, const QString& text) {
+    ASSERT_NE(field, nullptr);
+    field->Edit()->setText(text);
+    emit field->Edit()->textEdited(text);
 }
 
 void PageTest::ProcessQueued() {
@@ -98,8 +129,8 @@ QImage PageTest::Screenshot(const QString& name) {
     return SaveScreenshot(FPage.get(), QStringLiteral(KX_SCREENSHOT_DIR), name);
 }
 
-QStringList PageTest::VisibleTexts() const {
-    return kx::test::VisibleTexts(FPage.get());
+QStringList PageTest::VisibleTexts(QWidget* root) const {
+    return kx::test::VisibleTexts(root ? root : FPage.get());
 }
 
 } // namespace kx::test

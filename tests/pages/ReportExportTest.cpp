@@ -1,16 +1,14 @@
 #include "pages/ReportExport.h"
 
-#include "catalog/App.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
 #include "reports/Pdf.h"
-#include "tests/pages/OverviewPageFixture.h"
+#include "tests/pages/PageTestSupport.h"
 #include "ui/Opener.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimeZone>
 
 namespace kx::test {
 
@@ -18,16 +16,13 @@ namespace {
 
 // A data folder of its own, a fake viewer that records what it is handed, and report routines that
 // write the file named by the test (or raise) in place of the report library.
-class ReportExportTest : public ::testing::Test {
+class ReportExportTest : public PageTest {
 protected:
     ReportExportTest()
-        : FClock(QDateTime(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc())),
-          FLauncher([this](const QString& program, const QStringList& arguments) {
+        : FLauncher([this](const QString& program, const QStringList& arguments) {
               Launched.push_back(QStringList{program} + arguments);
               return true;
           }) {
-        TKXPaths::SetRootForTests(FDir.Path());
-        TKXApp::SetCurrent(std::make_unique<TKXApp>(FStore.Store()));
         SetReportRoutines({[this](TKXRepo&, TKXCatalog&, const QString& vehicleId, TDate today) {
                                Asked << QStringLiteral("vehicle %1 %2").arg(vehicleId).arg(YearOf(today));
                                return Write();
@@ -37,12 +32,7 @@ protected:
                                return Write();
                            }});
     }
-    ~ReportExportTest() override {
-        SetReportRoutines({});
-        TKXApp::FreeCurrent();
-        TKXPaths::SetRootForTests(QString());
-        SetLanguage(QStringLiteral("de"));
-    }
+    ~ReportExportTest() override { SetReportRoutines({}); }
 
     QString Write() {
         if (!Failure.isEmpty())
@@ -58,10 +48,6 @@ protected:
         return QDir(TKXPaths::DataDir() + QStringLiteral("/Berichte")).entryList(QDir::Files);
     }
 
-    TFixedClock FClock;
-    TTempDir FDir;
-    TTempStore FStore;
-    TEditorShell FShell;
     TKXLauncherOverride FLauncher;
     QString FileName = QStringLiteral("Fahrzeugakte_Golf_2026-10-14.pdf");
     QString Failure;

@@ -1,14 +1,7 @@
 #include "tests/pages/VehicleEditFixture.h"
 
-#include "core/Lang.h"
-#include "tests/support/WidgetTestSupport.h"
 #include "ui/Chips.h"
 #include "ui/Pressable.h"
-#include "ui/Theme.h"
-
-#include <QDir>
-#include <QLineEdit>
-#include <QTimeZone>
 
 namespace kx::test {
 
@@ -28,44 +21,27 @@ void Walk(QWidget* root, QWidget* widget, const F& visit) {
             Walk(root, childWidget, visit);
 }
 
+// The first shown widget of type T under root (in tree order) that matches; nullptr when none.
+template <class T, class F>
+T* FirstShown(QWidget* root, const F& matches) {
+    T* found = nullptr;
+    Walk(root, root, [&](QWidget* widget) {
+        auto* candidate = qobject_cast<T*>(widget);
+        if (!found && candidate && matches(candidate))
+            found = candidate;
+    });
+    return found;
+}
+
 } // namespace
-
-VehicleEditTest::VehicleEditTest() : FClock(QDateTime(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc())) {
-    TKXApp::SetCurrent(std::make_unique<TKXApp>(FStore.Store()));
-    QString error;
-    EXPECT_TRUE(TKXApp::Current().Start(error)) << error.toStdString();
-    SetLanguage(QStringLiteral("de"));
-    TKXTheme::LoadFonts();
-}
-
-VehicleEditTest::~VehicleEditTest() {
-    FPage.reset();
-    Flush();
-    TKXApp::FreeCurrent();
-    SetLanguage(QStringLiteral("de"));
-}
 
 TKXVehicleEditPage& VehicleEditTest::Show(const QString& param, TKXFormFactor factor, double width,
                                           double height) {
-    FPage.reset();
-    FShell.Factor = factor;
-    FPage = std::make_unique<TKXVehicleEditPage>(nullptr);
-    FPage->SetShell(&FShell);
-    FPage->SetParam(param);
-    FPage->SetSize(width, height);
-    FPage->show();
-    FPage->Rebuild();
-    return *FPage;
+    return PageTest::Show<TKXVehicleEditPage>(factor, width, param, height);
 }
 
 TKXField* VehicleEditTest::Field(const QString& caption) const {
-    TKXField* found = nullptr;
-    Walk(FPage.get(), FPage.get(), [&](QWidget* widget) {
-        auto* field = qobject_cast<TKXField*>(widget);
-        if (!found && field && field->Caption() == caption)
-            found = field;
-    });
-    return found;
+    return FirstShown<TKXField>(FPage.get(), [&](TKXField* field) { return field->Caption() == caption; });
 }
 
 QStringList VehicleEditTest::Captions() const {
@@ -79,35 +55,19 @@ QStringList VehicleEditTest::Captions() const {
     return captions;
 }
 
-QStringList VehicleEditTest::VisibleTexts() const {
-    return kx::test::VisibleTexts(FPage.get());
-}
-
 TKXButton* VehicleEditTest::Button(const QString& caption) const {
-    TKXButton* found = nullptr;
-    Walk(FPage.get(), FPage.get(), [&](QWidget* widget) {
-        auto* button = qobject_cast<TKXButton*>(widget);
-        if (!found && button && button->Caption() == caption)
-            found = button;
-    });
-    return found;
+    return FirstShown<TKXButton>(FPage.get(),
+                                 [&](TKXButton* button) { return button->Caption() == caption; });
 }
 
 TKXSegmented* VehicleEditTest::ChipsWith(const QString& key) const {
-    TKXSegmented* found = nullptr;
-    Walk(FPage.get(), FPage.get(), [&](QWidget* widget) {
-        auto* chips = qobject_cast<TKXSegmented*>(widget);
-        if (!found && chips && chips->Chip(key))
-            found = chips;
-    });
-    return found;
+    return FirstShown<TKXSegmented>(FPage.get(), [&](TKXSegmented* chips) { return chips->Chip(key); });
 }
 
 void VehicleEditTest::Type(const QString& caption, const QString& text) {
     auto* field = FieldAs<TKXTextField>(caption);
     ASSERT_NE(field, nullptr) << caption.toStdString();
-    field->Edit()->setText(text);
-    emit field->Edit()->textEdited(text);
+    PageTest::Type(field, text);
     Flush();
 }
 
@@ -129,11 +89,8 @@ void VehicleEditTest::ClickChip(const QString& key) {
 }
 
 void VehicleEditTest::ClickTile(const QString& typeKey) {
-    TKXControl* tile = nullptr;
-    Walk(FPage.get(), FPage.get(), [&](QWidget* widget) {
-        if (!tile && widget->property("kxTile").toString() == typeKey)
-            tile = qobject_cast<TKXControl*>(widget);
-    });
+    TKXControl* tile = FirstShown<TKXControl>(
+        FPage.get(), [&](TKXControl* control) { return control->property("kxTile").toString() == typeKey; });
     ASSERT_NE(tile, nullptr) << typeKey.toStdString();
     tile->Click();
     Flush();
@@ -148,26 +105,19 @@ void VehicleEditTest::Click(const QString& buttonCaption) {
 
 QString VehicleEditTest::AddVehicle(const QString& name, const QString& typeId, TKXCounterKind kind,
                                     int entries, TKXCountry country) {
-    TKXRepo& repo = TKXApp::Current().Repo();
-    TKXVehicle vehicle;
-    vehicle.Name = name;
-    vehicle.VehicleTypeId = typeId;
-    vehicle.Country = country;
-    repo.Save(vehicle);
-    TKXCounter counter;
-    counter.VehicleId = vehicle.Id;
-    counter.Kind = kind;
-    counter.IsMain = true;
-    repo.Save(counter);
-    vehicle.MainCounterId = counter.Id;
-    repo.Save(vehicle);
+    TTestVehicle spec;
+    spec.Name = name;
+    spec.Type = typeId;
+    spec.Counter = kind; // a main counter even of kind ckNone
+    spec.Country = country;
+    const QString id = SaveVehicle(spec);
     for (int i = 0; i < entries; ++i) {
         TKXEntry entry;
-        entry.VehicleId = vehicle.Id;
+        entry.VehicleId = id;
         entry.Date = EncodeDate(2026, 1, 1 + i);
-        repo.SaveEntry(entry);
+        Repo().SaveEntry(entry);
     }
-    return vehicle.Id;
+    return id;
 }
 
 void VehicleEditTest::BreakWrites(const QString& table, const QString& operation) {
@@ -179,11 +129,6 @@ void VehicleEditTest::BreakWrites(const QString& table, const QString& operation
 
 int64_t VehicleEditTest::Count(const QString& sql) const {
     return TKXApp::Current().Store().ScalarInt(sql, {}, -1);
-}
-
-QImage VehicleEditTest::Screenshot(const QString& name) {
-    FPage->SetHeight(FPage->Body()->Height() + 20);
-    return SaveScreenshot(FPage.get(), QStringLiteral(KX_SCREENSHOT_DIR), name);
 }
 
 } // namespace kx::test

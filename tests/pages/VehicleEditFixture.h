@@ -1,29 +1,19 @@
 #pragma once
-// The vehicle editor on a temporary database, shown by a recording shell, with helpers that act as
-// the user does: typing into a field, choosing in a choice field, clicking a chip or a tile.
+// The vehicle editor on the page fixture's database and shell, with helpers that act as the user
+// does: typing into a field, choosing in a choice field, clicking a chip or a tile.
 
-#include "catalog/App.h"
 #include "pages/VehicleEdit.h"
-#include "tests/support/EditorShell.h"
-#include "tests/support/TestSupport.h"
+#include "tests/pages/PageTestSupport.h"
 #include "ui/Chips.h"
-
-#include <QImage>
-#include <QStringList>
-#include <gtest/gtest.h>
-#include <memory>
 
 namespace kx::test {
 
-class VehicleEditTest : public ::testing::Test {
+class VehicleEditTest : public PageTest {
 protected:
-    VehicleEditTest();
-    ~VehicleEditTest() override;
-
     // Builds the editor for the parameter at that size and form factor.
     TKXVehicleEditPage& Show(const QString& param, TKXFormFactor factor = ffDesktop, double width = 1100,
                              double height = 900);
-    TKXVehicleEditPage& Page() { return *FPage; }
+    TKXVehicleEditPage& Page() { return static_cast<TKXVehicleEditPage&>(*FPage); }
     // Runs queued work (rebuilds, the closing steps of an action).
     void Flush() { TEditorShell::Flush(); }
 
@@ -35,8 +25,6 @@ protected:
     }
     // Captions of every visible field, in tree order.
     QStringList Captions() const;
-    // Texts of the visible labels and wrapped texts, in tree order.
-    QStringList VisibleTexts() const;
     // The visible button with that caption; nullptr when none.
     TKXButton* Button(const QString& caption) const;
     // The chip strip that offers that key.
@@ -55,14 +43,6 @@ protected:
     // Makes the next insert into table (or update of it) fail inside the store.
     void BreakWrites(const QString& table, const QString& operation);
     int64_t Count(const QString& sql) const;
-
-    // Grows the page to its whole content and saves it as name.png in the screenshot folder.
-    QImage Screenshot(const QString& name);
-
-    TFixedClock FClock;
-    TTempStore FStore;
-    TEditorShell FShell;
-    std::unique_ptr<TKXVehicleEditPage> FPage;
 };
 
 } // namespace kx::test

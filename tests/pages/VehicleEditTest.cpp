@@ -594,13 +594,6 @@ namespace {
 
 using test::VehicleEditTest;
 
-QString VehicleOfType(const char* typeId) {
-    for (const TKXVehicle& vehicle : TKXApp::Current().Repo().Vehicles(true))
-        if (vehicle.VehicleTypeId == QLatin1String(typeId))
-            return vehicle.Id;
-    return {};
-}
-
 TEST_F(VehicleEditTest, Screenshots) {
     CreateDemoData(TKXApp::Current().Repo(), TKXClock::Now());
     const QString car = VehicleOfType("vt.car");
