@@ -3,6 +3,7 @@
 #include "ui/Control.h"
 #include "ui/Layout.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -36,6 +37,19 @@ QImage SaveScreenshot(QWidget* widget, const QString& folder, const QString& nam
     const QImage image = widget->grab().toImage();
     EXPECT_TRUE(image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));
     return image;
+}
+
+QImage RenderOnTransparent(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+QString OutputFile(const QString& folder, const QString& name) {
+    const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + folder;
+    QDir().mkpath(path);
+    return path + QLatin1Char('/') + name;
 }
 
 } // namespace kx::test

@@ -3,6 +3,7 @@
 // a widget tree shows, and screenshots.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QStringList>
@@ -51,9 +52,24 @@ inline void FlushEvents() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Runs the event loop until done() answers true or ms have passed; answers done().
+template <typename F>
+bool WaitFor(F done, int ms = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
 // Texts of the visible labels and wrapped texts under root (root itself included), in tree order.
 QStringList VisibleTexts(QWidget* root);
 // Grabs the widget into folder/name.png (the folder is made); answers the image.
 QImage SaveScreenshot(QWidget* widget, const QString& folder, const QString& name);
+// The widget with its children painted into an image of its size over transparency.
+QImage RenderOnTransparent(QWidget& widget);
+// The path of a picture to look at: name in the folder of that name (made when missing) beside the
+// test executable.
+QString OutputFile(const QString& folder, const QString& name);
 
 } // namespace kx::test

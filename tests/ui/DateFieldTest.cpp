@@ -3,8 +3,8 @@
 #include "core/Dates.h"
 #include "core/Lang.h"
 #include "tests/support/TestSupport.h"
-#include "tests/ui/KitTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/KitTestSupport.h"
 #include "ui/KitBuilders.h"
 #include "ui/Theme.h"
 
@@ -20,22 +20,10 @@ using namespace kx::test;
 
 namespace {
 
-void Type(QWidget* input, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(input, &press);
-    }
-}
-
 void Erase(QLineEdit* edit) {
     edit->selectAll();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QApplication::sendEvent(edit, &press);
-}
-
-void Leave(QWidget* input) {
-    QFocusEvent event(QEvent::FocusOut, Qt::OtherFocusReason);
-    QApplication::sendEvent(input, &event);
 }
 
 // Runs the event loop for ms milliseconds (the calendar closes on a timer).
@@ -100,21 +88,21 @@ TEST_F(DateFieldTest, TypingTakesADateAsSoonAsItReadsAsOne) {
     EXPECT_EQ(Changes, 1);
     EXPECT_TRUE(Page.Dirty());
     EXPECT_EQ(field->Edit()->text(), "3.4"); // left as typed
-    Leave(field->Edit());
+    Focus(field->Edit(), false);
     EXPECT_EQ(field->Edit()->text(), "03.04.2026");
     EXPECT_EQ(Changes, 1); // the same day again changes nothing
 
     Erase(field->Edit());
     Type(field->Edit(), "31.2");
     EXPECT_EQ(field->Value(), Day(2026, 4, 3));
-    Leave(field->Edit());
+    Focus(field->Edit(), false);
     EXPECT_EQ(field->Edit()->text(), "03.04.2026"); // invalid text restored
     EXPECT_EQ(Changes, 1);
 
     // Without empty dates, an emptied edit gets its date back on leaving.
     Erase(field->Edit());
     EXPECT_EQ(field->Value(), Day(2026, 4, 3));
-    Leave(field->Edit());
+    Focus(field->Edit(), false);
     EXPECT_EQ(field->Edit()->text(), "03.04.2026");
 }
 
@@ -125,11 +113,11 @@ TEST_F(DateFieldTest, SlashFormFollowsTheLanguage) {
     Erase(field->Edit());
     Type(field->Edit(), "4/3/24");
     EXPECT_EQ(field->Value(), Day(2024, 4, 3));
-    Leave(field->Edit());
+    Focus(field->Edit(), false);
     EXPECT_EQ(field->Edit()->text(), "04/03/2024");
     Erase(field->Edit());
     Type(field->Edit(), "4.3.24"); // a point reads day first in English too
-    Leave(field->Edit());
+    Focus(field->Edit(), false);
     EXPECT_EQ(field->Value(), Day(2024, 3, 4));
     EXPECT_EQ(field->Edit()->text(), "03/04/2024");
 }

@@ -5,8 +5,8 @@
 #include "core/Lang.h"
 #include "core/Money.h"
 #include "tests/support/TestSupport.h"
-#include "tests/ui/KitTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/KitTestSupport.h"
 #include "ui/KitBuilders.h"
 #include "ui/Pressable.h"
 #include "ui/Theme.h"
@@ -21,19 +21,6 @@ using namespace kx;
 using namespace kx::test;
 
 namespace {
-
-// Types the text key by key, as the keyboard would.
-void Type(QWidget* input, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(input, &press);
-    }
-}
-
-void Focus(QWidget* input, bool in) {
-    QFocusEvent event(in ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
-    QApplication::sendEvent(input, &event);
-}
 
 // Switches the UI language for one test.
 class TLanguage {

@@ -5,8 +5,8 @@
 #include "core/Lang.h"
 #include "core/Money.h"
 #include "tests/support/TestSupport.h"
-#include "tests/ui/KitTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/KitTestSupport.h"
 #include "ui/Chips.h"
 #include "ui/DateField.h"
 #include "ui/Fields.h"
@@ -27,12 +27,6 @@ using namespace kx;
 using namespace kx::test;
 
 namespace {
-
-QString OutputFile(const QString& name) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/kit-gallery");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
-}
 
 // The text of the active language (the kit itself never translates).
 QString L(const char* german, const char* english) {
@@ -233,7 +227,7 @@ TEST(KitGallery, DesktopAndPhoneInGermanAndEnglish) {
         auto* page = new TEditPage(&shell);
         const TGallery g = BuildGallery(window, *page, row.Width);
         const QImage image = window.grab().toImage();
-        ASSERT_TRUE(image.save(OutputFile(row.Name)));
+        ASSERT_TRUE(image.save(OutputFile("kit-gallery", QString(row.Name) + ".png")));
 
         EXPECT_EQ(Pixel(image, g.HoverRow, QPointF(g.HoverRow->Width() / 2, 4), &window),
                   TKXTheme::HoverFill);
@@ -258,7 +252,7 @@ TEST(KitGallery, DesktopAndPhoneInGermanAndEnglish) {
         g.Date->CalendarButton()->Click();
         FlushEvents();
         const QImage calendar = window.grab().toImage();
-        ASSERT_TRUE(calendar.save(OutputFile(QString(row.Name) + "-calendar")));
+        ASSERT_TRUE(calendar.save(OutputFile("kit-gallery", QString(row.Name) + "-calendar.png")));
         EXPECT_LT(qRed(calendar.pixel(2, 2)), 0xE0); // dimmed by the scrim
         g.Date->CloseCalendar(false);
         FlushEvents();

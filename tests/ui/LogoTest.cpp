@@ -1,20 +1,14 @@
 #include "ui/Logo.h"
 
+#include "tests/support/WidgetTestSupport.h"
+
 #include <QImage>
 #include <gtest/gtest.h>
 
 using namespace kx;
+using kx::test::RenderOnTransparent;
 
-namespace {
-
-QImage Render(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(Logo, IsASquarePictureInTheResources) {
     const QImage logo = LogoImage();
@@ -36,7 +30,7 @@ TEST(Logo, ShowsThePictureInRoundedCornersOrThePlainFill) {
         SCOPED_TRACE(row.Name);
         TKXLogo* logo = CreateLogo(nullptr, 40, 10);
         logo->SetImage(row.Picture);
-        const QImage shown = Render(*logo);
+        const QImage shown = RenderOnTransparent(*logo);
         const QRgb expected = row.Picture.isNull() ? LogoFallback : 0xFF0E2A5C;
         EXPECT_EQ(shown.pixel(20, 20), expected);
         EXPECT_EQ(shown.pixel(39, 20), expected);

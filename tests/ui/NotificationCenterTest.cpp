@@ -1,6 +1,7 @@
 #include "ui/NotificationCenter.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -16,15 +17,6 @@ using namespace kx;
 using namespace kx::test;
 
 namespace {
-
-template <typename F>
-bool WaitFor(F done, int ms = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // A bus of its own: a dbus-daemon on a socket in a temporary folder, ended with the object.
 class TPrivateBus {

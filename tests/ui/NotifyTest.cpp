@@ -5,9 +5,9 @@
 #include "core/Lang.h"
 #include "reports/Backup.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -49,16 +49,6 @@ QStringList& LogLines() {
 
 void RecordLog(QtMsgType, const QMessageLogContext&, const QString& line) {
     LogLines() << line;
-}
-
-// Runs the event loop until done() or ms have passed.
-template <typename F>
-bool WaitFor(F done, int ms = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 void Spin(int ms) {

@@ -3,7 +3,7 @@
 #include "catalog/App.h"
 #include "core/Lang.h"
 #include "tests/ui/PhotosFixture.h"
-#include "tests/ui/ShellFixture.h"
+#include "tests/ui/PhotosHostFixture.h"
 #include "ui/KitBuilders.h"
 #include "ui/Photos.h"
 #include "ui/PhotosStrip.h"
@@ -36,28 +36,13 @@ bool Near(QRgb a, QRgb b, int tolerance = 12) {
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-class PhotosAvatarTest : public ShellTest {
+class PhotosAvatarTest : public PhotosHostTest {
 protected:
-    void Open(const QStringList& arguments = {}) {
-        Vehicle = AddVehicle("Golf");
-        Start(arguments);
-        ThumbCache().Clear();
-        Host = std::make_unique<TKXRectangle>();
-        Host->SetFill(TKXTheme::WindowBackground);
-        Host->SetStroke(0);
-    }
-    void TearDown() override {
-        Host.reset();
-        Flush();
-        ThumbCache().Clear();
-    }
     TKXAttachment Photo(QRgb colour, QString vehicle = {}) {
         QImage plain(300, 200, QImage::Format_RGB32);
         plain.fill(colour);
         return StorePhoto(FDir.Path(), otVehicle, vehicle.isEmpty() ? Vehicle : vehicle, plain);
     }
-    QString Vehicle;
-    std::unique_ptr<TKXRectangle> Host;
 };
 
 TEST_F(PhotosAvatarTest, RadiusAndThumbnailFollowSizeAndScale) {

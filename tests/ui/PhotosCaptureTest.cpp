@@ -46,7 +46,6 @@ protected:
         Vehicle = AddVehicle("Golf");
         Start();
     }
-    QString ToastText() { return Window().ToastControl() ? Window().ToastControl()->Text() : QString(); }
     QString Vehicle;
 };
 

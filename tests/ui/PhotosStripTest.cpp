@@ -2,9 +2,9 @@
 
 #include "catalog/App.h"
 #include "core/Lang.h"
-#include "tests/ui/PhotosFixture.h"
-#include "tests/ui/ShellFixture.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/PhotosFixture.h"
+#include "tests/ui/PhotosHostFixture.h"
 #include "ui/Photos.h"
 #include "ui/PhotosAdd.h"
 
@@ -26,24 +26,13 @@ QByteArray ReadAll(const QString& path) {
     return file.readAll();
 }
 
-// The window as the shell, a data folder with a vehicle, and a host for strips outside any page (so
-// that the changes the strips announce do not rebuild them away).
-class PhotosStripTest : public ShellTest {
+// The strips in the padded host, as wide as a page's content.
+class PhotosStripTest : public PhotosHostTest {
 protected:
     void Open(const QStringList& arguments = {}) {
-        Vehicle = AddVehicle("Golf");
-        Start(arguments);
-        ThumbCache().Clear();
-        Host = std::make_unique<TKXRectangle>();
-        Host->SetFill(TKXTheme::WindowBackground);
-        Host->SetStroke(0);
+        PhotosHostTest::Open(arguments);
         Host->SetPadding(TKXMargins(16));
         Host->SetSize(Window().FormFactor() == ffMobile ? 392 : 700, 900);
-    }
-    void TearDown() override {
-        Host.reset();
-        Flush();
-        ThumbCache().Clear();
     }
     TKXAttachmentStrip* Strip(TKXOwnerType ownerType, const QString& ownerId, TKXStripMode mode,
                               bool editable, TKXPendingAttachments* pending = nullptr,
@@ -69,10 +58,6 @@ protected:
         return StorePhoto(FDir.Path(), ownerType, owner.isEmpty() ? Vehicle : owner,
                           MarkedPicture(300, 200, colour));
     }
-    QString ToastText() { return Window().ToastControl() ? Window().ToastControl()->Text() : QString(); }
-
-    QString Vehicle;
-    std::unique_ptr<TKXRectangle> Host;
 };
 
 TEST(PhotosTileFlow, ColumnsAndSizesByModeAndFormFactor) {

@@ -18,17 +18,11 @@ using namespace kx::test;
 
 namespace {
 
-QString OutputFile(const QString& name) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/ui-render");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name;
-}
-
 QImage Grab(QWidget& widget, const QString& name) {
     widget.show();
     FlushEvents();
     const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_TRUE(image.save(OutputFile(name))) << name.toStdString();
+    EXPECT_TRUE(image.save(OutputFile("ui-render", name))) << name.toStdString();
     return image;
 }
 

@@ -1,8 +1,8 @@
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "core/Lang.h"
-#include "tests/ui/ShellFixture.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/ShellFixture.h"
 #include "ui/Icons.h"
 #include "ui/KitBuilders.h"
 #include "ui/MainTouch.h"
@@ -103,17 +103,7 @@ protected:
         TKXClock::Reset();
     }
 
-    TfrmMain& StartChrome(const QStringList& arguments = {}) {
-        TKXMainOptions options;
-        options.Arguments = arguments;
-        options.SystemLanguage = QStringLiteral("de");
-        options.SyncHost = &FHost;
-        options.GpsHost = &FGps;
-        FWindow = std::make_unique<TfrmMain>(options);
-        FWindow->show();
-        Flush();
-        return *FWindow;
-    }
+    TfrmMain& StartChrome(const QStringList& arguments = {}) { return Start(arguments, &FHost); }
     QString AddTyped(const QString& name, const QString& type) {
         const QString id = AddVehicle(name);
         std::optional<TKXVehicle> vehicle = TKXApp::Current().Repo().LoadVehicle(id);

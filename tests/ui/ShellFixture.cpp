@@ -92,11 +92,11 @@ ShellTest::~ShellTest() {
     SetSystemLanguage(QString());
 }
 
-TfrmMain& ShellTest::Start(const QStringList& arguments) {
+TfrmMain& ShellTest::Start(const QStringList& arguments, IKXSyncHost* syncHost) {
     TKXMainOptions options;
     options.Arguments = arguments;
     options.SystemLanguage = QStringLiteral("de");
-    options.SyncHost = &FSync;
+    options.SyncHost = syncHost ? syncHost : &FSync;
     options.GpsHost = &FGps;
     FWindow = std::make_unique<TfrmMain>(options);
     FWindow->show();
@@ -130,6 +130,10 @@ QStringList ShellTest::Stack() const {
     for (const TKXPage* page : FWindow->Pages())
         routes << RouteOf(page);
     return routes;
+}
+
+QString ShellTest::ToastText() {
+    return FWindow->ToastControl() ? FWindow->ToastControl()->Text() : QString();
 }
 
 TTestPage* ShellTest::TopTestPage() const {

@@ -96,8 +96,9 @@ protected:
     ShellTest();
     ~ShellTest() override;
 
-    // Builds and shows the window with the arguments (and the fake hosts).
-    TfrmMain& Start(const QStringList& arguments = {});
+    // Builds and shows the window with the arguments and the fake hosts; syncHost, when given, takes
+    // the place of FSync.
+    TfrmMain& Start(const QStringList& arguments = {}, IKXSyncHost* syncHost = nullptr);
     TfrmMain& Window() { return *FWindow; }
     // Adds a live vehicle, so that the start page can be the overview.
     QString AddVehicle(const QString& name);
@@ -106,6 +107,8 @@ protected:
     // Closes the window as the program does at its end.
     void CloseWindow();
 
+    // The text of the toast on show; empty when there is none.
+    QString ToastText();
     // The routes of the page stack, bottom first.
     QStringList Stack() const;
     TTestPage* TopTestPage() const;

@@ -1,6 +1,6 @@
 #include "catalog/App.h"
-#include "tests/ui/ShellFixture.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/ShellFixture.h"
 #include "ui/KitBuilders.h"
 #include "ui/MainPicker.h"
 #include "ui/Manual.h"
@@ -56,16 +56,6 @@ public:
 
 class ShellKeys : public ShellTest {
 protected:
-    // Starts the desktop window with that sync host instead of the fixture's.
-    void StartWith(IKXSyncHost& host) {
-        TKXMainOptions options;
-        options.SystemLanguage = QStringLiteral("de");
-        options.SyncHost = &host;
-        options.GpsHost = &FGps;
-        FWindow = std::make_unique<TfrmMain>(options);
-        FWindow->show();
-        Flush();
-    }
     ShellKeys() {
         RegisterPage("t_form", [](QWidget* parent) { return new TFormPage(parent); });
     }
@@ -261,7 +251,7 @@ TEST_F(ShellKeys, WithoutEditsOrWaitingChangesTheWindowClosesAtOnce) {
 TEST_F(ShellKeys, DesktopClosesAfterTheFinalSyncAndRefusesASecondRequest) {
     TSetUpSyncHost& host = FSetUpHost;
     host.WantsFinal = true;
-    StartWith(host);
+    Start({}, &host); // the desktop window with that sync host
     ASSERT_NE(Window().SyncAnimation(), nullptr);
     EXPECT_NE(Window().SyncAnimation()->state(), QAbstractAnimation::Running);
     EXPECT_FALSE(Window().close());

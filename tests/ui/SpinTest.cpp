@@ -1,5 +1,6 @@
 #include "ui/Spin.h"
 
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Icons.h"
 
 #include <QImage>
@@ -7,15 +8,9 @@
 #include <gtest/gtest.h>
 
 using namespace kx;
+using kx::test::RenderOnTransparent;
 
 namespace {
-
-QImage Render(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
 
 // Pixels whose coverage differs clearly; a few may differ in the antialiasing of the edges.
 int Differing(const QImage& a, const QImage& b) {
@@ -81,9 +76,9 @@ TEST(Spin, IconTurnsAboutItsCentre) {
     icon.SetSize(40, 40);
     icon.SetIcon("chevron_left");
     icon.SetColor(0xFF0E2A5C);
-    const QImage upright = Render(icon);
+    const QImage upright = RenderOnTransparent(icon);
     icon.SetRotationAngle(180);
-    const QImage turned = Render(icon);
+    const QImage turned = RenderOnTransparent(icon);
     EXPECT_GT(Differing(upright, turned), 20); // the chevron points the other way
     EXPECT_LT(Differing(upright.mirrored(true, true), turned), 4);
 }
