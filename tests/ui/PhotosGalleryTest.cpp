@@ -70,6 +70,22 @@ protected:
         return ids;
     }
 
+    // A refuel of the vehicle on 1 March 2026, for receipts to belong to; answers its id.
+    QString AddRefuel() {
+        TKXEntry fuel;
+        fuel.VehicleId = FVehicle;
+        fuel.Kind = ekFuel;
+        fuel.Date = EncodeDate(2026, 3, 1);
+        TKXApp::Current().Repo().SaveEntry(fuel);
+        return fuel.Id;
+    }
+    // The empty folder "seed" of the data folder, to seed photos from.
+    QString SeedFolder() {
+        const QString folder = FDir.File("seed");
+        QDir().mkpath(folder);
+        return folder;
+    }
+
     TKXPhotoGalleryPage* Gallery() { return dynamic_cast<TKXPhotoGalleryPage*>(Window().TopPage()); }
     TKXAttachmentViewPage* View() { return dynamic_cast<TKXAttachmentViewPage*>(Window().TopPage()); }
     QStringList ActionTexts() {
@@ -339,14 +355,8 @@ TEST_F(PhotoPages, SeedingFollowsFileNamesAndASecondRunAddsNothing) {
     TKXApp::Current().Repo().Save(other);
     WritePicture(FDir.File("x.jpg"), QSize(64, 48), 9);
     SharedAttachments().ImportFile(FDir.File("x.jpg"), otVehicle, other.Id, "doc.photo", {}, imSave);
-    TKXEntry fuel;
-    fuel.VehicleId = FVehicle;
-    fuel.Kind = ekFuel;
-    fuel.Date = EncodeDate(2026, 3, 1);
-    TKXApp::Current().Repo().SaveEntry(fuel);
-
-    const QString folder = FDir.File("seed");
-    QDir().mkpath(folder);
+    const QString fuel = AddRefuel();
+    const QString folder = SeedFolder();
     for (const char* name : {"golf_1.jpg", "golf_2.jpg", "passat_1.jpg", "beleg.jpg", "beleg_1.jpg"})
         WritePicture(folder + "/" + name, QSize(64, 48), 1);
     WritePdf(folder + "/dok_tuev_1.pdf");
@@ -361,7 +371,7 @@ TEST_F(PhotoPages, SeedingFollowsFileNamesAndASecondRunAddsNothing) {
     const auto documents = attachments.Documents(otVehicle, FVehicle);
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents[0].DocTypeId, "doc.tuev");
-    const auto receipts = attachments.List(otEntry, fuel.Id);
+    const auto receipts = attachments.List(otEntry, fuel);
     ASSERT_EQ(receipts.size(), 1u);
     EXPECT_EQ(receipts[0].DocTypeId, "doc.receipt");
     EXPECT_EQ(shell.Calls, QStringList{"push attachment_view " + receipts[0].Id});
@@ -381,13 +391,8 @@ TEST(PhotoSeed, StartParametersIgnoreDashesAndLetterCase) {
 // on the cover, and the attachment view of the receipt ("view"), at desktop and phone size in both
 // languages.
 TEST_F(PhotoPages, Screenshots) {
-    TKXEntry fuel;
-    fuel.VehicleId = FVehicle;
-    fuel.Kind = ekFuel;
-    fuel.Date = EncodeDate(2026, 3, 1);
-    TKXApp::Current().Repo().SaveEntry(fuel);
-    const QString folder = FDir.File("seed");
-    QDir().mkpath(folder);
+    AddRefuel();
+    const QString folder = SeedFolder();
     for (int i = 1; i <= 3; ++i)
         WritePicture(folder + QString("/golf_%1.jpg").arg(i), i == 2 ? QSize(900, 1200) : QSize(1600, 1000),
                      i);
