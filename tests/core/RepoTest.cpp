@@ -795,7 +795,7 @@ struct TBatchRun {
         const QStringList skip{QStringLiteral("id"), QStringLiteral("entry_id"), QStringLiteral("created_at"),
                                QStringLiteral("updated_at")};
         QStringList rows;
-        for (const QString table : {QStringLiteral("entry"), QStringLiteral("entry_fuel"),
+        for (const QString& table : {QStringLiteral("entry"), QStringLiteral("entry_fuel"),
                                     QStringLiteral("entry_trip"), QStringLiteral("entry_service_item")}) {
             QStringList values;
             auto columns = Db.Store().NewQuery(QStringLiteral("SELECT name FROM pragma_table_info(:p0)"));
