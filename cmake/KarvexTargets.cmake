@@ -3,10 +3,86 @@
 
 set(KX_WARNINGS -Wall -Wextra -Wpedantic)
 include(GoogleTest)
+include(CheckLinkerFlag)
+
+# Test files are compiled with light optimisation in the optimised build types: GoogleTest's macros
+# expand to much code, which -O1 compiles in about two thirds of the time, while the libraries under
+# test keep the build type's optimisation.
+set(KX_TEST_OPTIONS ${KX_WARNINGS} $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+
+# gold links the large test executables about half again as fast as the default linker.
+check_linker_flag(CXX -fuse-ld=gold KX_HAVE_GOLD)
+if(KX_HAVE_GOLD AND NOT KX_FUZZ)
+  add_link_options(-fuse-ld=gold)
+endif()
 
 function(kx_refuse_unknown_arguments helper)
   if(ARGN)
     message(FATAL_ERROR "${helper}: unknown arguments: ${ARGN}")
+  endif()
+endfunction()
+
+# Precompiled headers. The standard library, Qt and GoogleTest make up most of the compile time of a
+# translation unit here, so a few shared header sets are compiled once and every target reuses the one
+# of its kind. Off for the fuzz build (clang with instrumentation), which thereby also checks that the
+# decoders' files name their own includes; -DKX_PCH=OFF does the same for a whole build.
+if(KX_FUZZ)
+  set(kx_pch_default OFF)
+else()
+  set(kx_pch_default ON)
+endif()
+option(KX_PCH "Precompile the standard library, Qt and GoogleTest headers" ${kx_pch_default})
+
+set(KX_PCH_CORE_HEADERS
+  <algorithm> <array> <chrono> <cmath> <cstdint> <functional> <map> <memory> <mutex> <optional>
+  <set> <stdexcept> <string> <string_view> <utility> <vector>
+  <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray> <QJsonDocument>
+  <QJsonObject> <QList> <QMap> <QRegularExpression> <QSet> <QString> <QStringList> <QVariant>)
+set(KX_PCH_WIDGET_HEADERS
+  <QApplication> <QColor> <QFont> <QFontMetricsF> <QImage> <QLabel> <QLineEdit> <QMouseEvent>
+  <QPainter> <QPixmap> <QPointer> <QTimer> <QWidget>)
+set(KX_PCH_TEST_HEADERS <gmock/gmock.h> <gtest/gtest.h>)
+
+# kx_pch_set(<kind> LIBS ... HEADERS ...): the header set kx_pch_<kind> that targets of that kind reuse.
+# A set is an object library of one empty file; the compiler accepts its header set only for targets
+# with the same code-relevant options (GCC says so under -Winvalid-pch), which holds for every target
+# here because they share the build type's flags, the warnings and Qt's options.
+function(kx_pch_set kind)
+  cmake_parse_arguments(A "" "" "LIBS;HEADERS;OPTIONS" ${ARGN})
+  kx_refuse_unknown_arguments(kx_pch_set ${A_UNPARSED_ARGUMENTS})
+  set(source ${CMAKE_BINARY_DIR}/pch/${kind}.cpp)
+  file(GENERATE OUTPUT ${source} CONTENT "// The precompiled header set '${kind}'.\n")
+  add_library(kx_pch_${kind} OBJECT ${source})
+  # -Wpedantic and -O change predefined macros, so they are part of what must match.
+  target_compile_options(kx_pch_${kind} PRIVATE ${A_OPTIONS})
+  target_link_libraries(kx_pch_${kind} PRIVATE ${A_LIBS})
+  target_precompile_headers(kx_pch_${kind} PRIVATE ${A_HEADERS})
+endfunction()
+
+if(KX_PCH)
+  kx_pch_set(core LIBS Qt6::Core OPTIONS ${KX_WARNINGS} HEADERS ${KX_PCH_CORE_HEADERS})
+  kx_pch_set(widgets LIBS Qt6::Widgets OPTIONS ${KX_WARNINGS}
+    HEADERS ${KX_PCH_CORE_HEADERS} ${KX_PCH_WIDGET_HEADERS})
+  kx_pch_set(test LIBS Qt6::Core GTest::gtest GTest::gmock OPTIONS ${KX_TEST_OPTIONS}
+    HEADERS ${KX_PCH_CORE_HEADERS} ${KX_PCH_TEST_HEADERS})
+  kx_pch_set(widgettest LIBS Qt6::Widgets GTest::gtest GTest::gmock OPTIONS ${KX_TEST_OPTIONS}
+    HEADERS ${KX_PCH_CORE_HEADERS} ${KX_PCH_WIDGET_HEADERS} ${KX_PCH_TEST_HEADERS})
+endif()
+
+# kx_precompile(<target> <kind>): <target> reuses the header set of <kind> (core, widgets, test,
+# widgettest) when precompiled headers are on.
+function(kx_precompile target kind)
+  if(KX_PCH)
+    target_precompile_headers(${target} REUSE_FROM kx_pch_${kind})
+  endif()
+endfunction()
+
+# The header set of a library or benchmark of the given level folder: only ui, pages and app use widgets.
+function(kx_pch_kind_of_level level out)
+  if(level MATCHES "^(ui|pages|app)$")
+    set(${out} widgets PARENT_SCOPE)
+  else()
+    set(${out} core PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -20,6 +96,9 @@ function(kx_library)
   target_include_directories(kx_${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(kx_${A_NAME} PRIVATE ${KX_WARNINGS})
   target_link_libraries(kx_${A_NAME} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  get_filename_component(level ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  kx_pch_kind_of_level(${level} kind)
+  kx_precompile(kx_${A_NAME} ${kind})
   if(A_MOC)
     set_target_properties(kx_${A_NAME} PROPERTIES AUTOMOC ON)
   endif()
@@ -48,9 +127,13 @@ function(kx_test)
     message(FATAL_ERROR "kx_test: ${A_NAME} and the entry point of '${level}' disagree about GUI")
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
-  target_compile_options(${A_NAME} PRIVATE ${KX_WARNINGS})
+  target_compile_options(${A_NAME} PRIVATE ${KX_TEST_OPTIONS})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} kx_testsupport ${main} GTest::gtest GTest::gmock)
+  if(NOT A_GUI)
+    kx_precompile(${A_NAME} test)
+  endif()
   if(A_GUI)
+    kx_precompile(${A_NAME} widgettest)
     target_link_libraries(${A_NAME} PRIVATE kx_widgettestsupport)
     target_compile_definitions(${A_NAME} PRIVATE KX_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
   endif()
@@ -65,4 +148,7 @@ function(kx_bench)
   add_executable(${A_NAME} ${A_SOURCES})
   target_compile_options(${A_NAME} PRIVATE ${KX_WARNINGS})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark)
+  get_filename_component(level ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  kx_pch_kind_of_level(${level} kind)
+  kx_precompile(${A_NAME} ${kind})
 endfunction()
