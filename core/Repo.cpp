@@ -1267,4 +1267,22 @@ std::vector<TKXFarmMoveFact> TKXRepo::FarmMoveFacts(const QString& farmTankId, T
     return facts;
 }
 
+std::vector<TKXFuelLine> TKXRepo::FuelLinesOf(const QString& vehicleId) {
+    static const QString sql = QStringLiteral(
+        "SELECT f.entry_id, f.energy_id, f.quantity, f.station_name, f.tank_nr FROM entry_fuel f "
+        "JOIN entry e ON e.id = f.entry_id WHERE e.vehicle_id = :p0 AND e.deleted = 0");
+    enum { cEntry, cEnergy, cQuantity, cStation, cTank };
+    std::vector<TKXFuelLine> lines;
+    TKXStoreLock lock(FStore);
+    for (auto query = OpenQuery(FStore, sql, {vehicleId}); !query->Eof(); query->Next()) {
+        TKXFuelLine& line = lines.emplace_back();
+        ReadText(*query, cEntry, line.EntryId);
+        ReadText(*query, cEnergy, line.EnergyId);
+        ReadReal(*query, cQuantity, line.Quantity);
+        ReadText(*query, cStation, line.StationName);
+        line.TankNr = int(query->Int(cTank));
+    }
+    return lines;
+}
+
 } // namespace kx

@@ -55,6 +55,15 @@ struct TKXFarmMoveFact {
     QString VehicleId;   // the vehicle that was fuelled (withdrawals); empty when none
 };
 
+// The fuel part of one entry as the logbook of a vehicle file lists it (see TKXRepo::FuelLinesOf).
+struct TKXFuelLine {
+    QString EntryId;
+    QString EnergyId;
+    double Quantity = 0; // in the tank's unit
+    QString StationName;
+    int TankNr = 1;
+};
+
 // Typed access between the record classes and their tables. Works on a store it only references
 // (the store must outlive the repository and be open for every call); keeps no other state, so any
 // number of repositories may exist side by side and any thread may call them: every operation takes
@@ -218,6 +227,8 @@ public:
     // The same movements in the same order with only kind, date, quantity and vehicle: stocks and
     // the refund statement add up thousands of them and need no more.
     std::vector<TKXFarmMoveFact> FarmMoveFacts(const QString& farmTankId, TDate from, TDate to);
+    // The fuel parts of all live entries of the vehicle, in one read under the store lock.
+    std::vector<TKXFuelLine> FuelLinesOf(const QString& vehicleId);
 
 private:
     TKXStore& FStore;

@@ -14,6 +14,13 @@ void RegisterReportsTexts() {
         RegisterPdfWriterTexts();
         RegisterImportTexts();
         RegisterFleetLabelTexts();
+        RegisterPdfBrandTexts();
+        RegisterReportBaseTexts();
+        RegisterReportFileTexts();
+        RegisterVehicleReportTexts();
+        RegisterVehicleReportDataTexts();
+        RegisterAgriReportTexts();
+        RegisterFleetReportTexts();
         RegisterBackupTexts();
     });
 }

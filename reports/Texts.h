@@ -10,5 +10,12 @@ void RegisterReportsTexts();
 void RegisterPdfWriterTexts();
 void RegisterImportTexts();
 void RegisterFleetLabelTexts();
+void RegisterPdfBrandTexts();
+void RegisterReportBaseTexts();
+void RegisterReportFileTexts();
+void RegisterVehicleReportTexts();
+void RegisterVehicleReportDataTexts();
+void RegisterAgriReportTexts();
+void RegisterFleetReportTexts();
 
 } // namespace kx

@@ -205,26 +205,6 @@ TEST(PdfWriter, DeviceThatRefusesBytesRaises) {
     EXPECT_THROW(pdf.SaveToStream(readOnly), EKXReport);
 }
 
-// A file size limit makes the write fail part way, as a full disk would.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit limited = FOld;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
-
 TEST(PdfWriter, FailedSaveLeavesTheEarlierFileUntouched) {
     TTempDir dir;
     const QString path = dir.File(u"bericht.pdf"_qs);
