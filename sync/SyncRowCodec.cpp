@@ -90,13 +90,6 @@ TKXValue ValueFor(const QJsonValue& value, TKXColKind kind) {
     return nullptr;
 }
 
-const TKXCol* FindColumn(const std::vector<TKXCol>& columns, const QString& name) {
-    for (const TKXCol& col : columns)
-        if (SameAscii(col.Name, name))
-            return &col;
-    return nullptr;
-}
-
 } // namespace
 
 void RegisterSyncRowCodecTexts() {
@@ -116,6 +109,8 @@ void TKXSyncRowCodec::ClearColumns() {
     FColumns.clear();
     for (TRead& read : FReads)
         read = {};
+    for (TWrite& write : FWrites)
+        write = {};
 }
 
 // A run reads thousands of rows of the same few tables: the statement is prepared and the columns
@@ -130,8 +125,10 @@ TKXSyncRowCodec::TRead& TKXSyncRowCodec::ReadOf(int tablePos) {
                                  table.KeyCol + QStringLiteral(" = :k"));
     read.Query->Bind(0, QString());
     read.Query->Open();
-    for (const TKXCol& col : columns)
+    for (const TKXCol& col : columns) {
         read.Places.push_back(read.Query->FieldIndex(col.Name));
+        read.Members.push_back(RowJsonQuote(col.Name) + QLatin1Char(':'));
+    }
     read.Query->Close();
     return read;
 }
@@ -161,7 +158,9 @@ QString TKXSyncRowCodec::RowJson(int tablePos, const QString& key, TKXRowFacts& 
         return {};
     }
     facts.Found = true;
-    QString json = QStringLiteral("{");
+    QString json;
+    json.reserve(1024);
+    json += QLatin1Char('{');
     bool first = true;
     for (size_t i = 0; i < columns.size() && i < read.Places.size(); ++i) {
         const TKXCol& col = columns[i];
@@ -171,7 +170,7 @@ QString TKXSyncRowCodec::RowJson(int tablePos, const QString& key, TKXRowFacts& 
         if (!first)
             json += QLatin1Char(',');
         first = false;
-        json += RowJsonQuote(col.Name) + QLatin1Char(':');
+        json += read.Members[i];
         const bool isNull = query.IsNull(index);
         if (isNull)
             json += QLatin1String("null");
@@ -194,6 +193,24 @@ QString TKXSyncRowCodec::RowJson(int tablePos, const QString& key, TKXRowFacts& 
     return json + QLatin1Char('}');
 }
 
+TKXSyncRowCodec::TWrite& TKXSyncRowCodec::WriteOf(int tablePos) {
+    const TKXSyncTableDef& table = TableAt(tablePos);
+    TWrite& write = FWrites[static_cast<size_t>(tablePos)];
+    if (write.Ready)
+        return write;
+    const std::vector<TKXCol>& columns = TableColumns(table.Name);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const QString name = AsciiLower(columns[i].Name);
+        write.Places.emplace(name, static_cast<int>(i)); // the first of equal names counts
+        if (SameAscii(columns[i].Name, table.KeyCol) && write.KeyPlace < 0)
+            write.KeyPlace = static_cast<int>(i);
+    }
+    write.Exists = FStore.NewQuery(QStringLiteral("SELECT 1 FROM ") + table.Name + QStringLiteral(" WHERE ") +
+                                   QuoteName(table.KeyCol) + QStringLiteral(" = :k"));
+    write.Ready = true;
+    return write;
+}
+
 void TKXSyncRowCodec::WriteRow(int tablePos, const QString& key, const QString& json) {
     const TKXSyncTableDef& table = TableAt(tablePos);
     QJsonParseError error;
@@ -201,46 +218,60 @@ void TKXSyncRowCodec::WriteRow(int tablePos, const QString& key, const QString& 
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw EKXSync(QString::fromUtf8(KBadRow), {table.Name, key});
     const std::vector<TKXCol>& columns = TableColumns(table.Name);
+    TWrite& write = WriteOf(tablePos);
 
     // Names and kinds come from the local columns only; a received member just selects one of them.
-    QStringList names;
+    std::vector<int> places;
+    std::vector<bool> taken(columns.size(), false);
     TKXParams values;
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const TKXCol* col = FindColumn(columns, it.key());
-        if (!col || SameAscii(col->Name, table.KeyCol) || names.contains(QuoteName(col->Name)))
+        const auto found = write.Places.find(AsciiLower(it.key()));
+        if (found == write.Places.end() || found->second == write.KeyPlace ||
+            taken[static_cast<size_t>(found->second)])
             continue;
-        names << QuoteName(col->Name);
-        values.push_back(ValueFor(it.value(), col->Kind));
+        taken[static_cast<size_t>(found->second)] = true;
+        places.push_back(found->second);
+        values.push_back(ValueFor(it.value(), columns[static_cast<size_t>(found->second)].Kind));
     }
 
     const QString keyCol = QuoteName(table.KeyCol);
     const TKXStoreLock lock(FStore);
-    const bool exists = FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM ") + table.Name +
-                                             QStringLiteral(" WHERE ") + keyCol + QStringLiteral(" = :k"),
-                                         {key}, 0) > 0;
+    write.Exists->Bind(0, key);
+    write.Exists->Open();
+    const bool exists = !write.Exists->Eof();
+    write.Exists->Close();
     if (!exists) {
-        QString sql = QStringLiteral("INSERT INTO ") + table.Name + QStringLiteral(" (") + keyCol;
-        for (const QString& name : names)
-            sql += QStringLiteral(", ") + name;
-        sql += QStringLiteral(") VALUES (:p0");
-        for (qsizetype n = 1; n <= names.size(); ++n)
-            sql += QStringLiteral(", :p") + QString::number(n);
-        TKXParams params{key};
-        params.insert(params.end(), values.begin(), values.end());
-        FStore.Exec(sql + QLatin1Char(')'), params);
+        std::unique_ptr<TKXStoreQuery>& insert = write.Inserts[places];
+        if (!insert) {
+            QString sql = QStringLiteral("INSERT INTO ") + table.Name + QStringLiteral(" (") + keyCol;
+            for (const int place : places)
+                sql += QStringLiteral(", ") + QuoteName(columns[static_cast<size_t>(place)].Name);
+            sql += QStringLiteral(") VALUES (:p0");
+            for (size_t n = 1; n <= places.size(); ++n)
+                sql += QStringLiteral(", :p") + QString::number(n);
+            insert = FStore.NewQuery(sql + QLatin1Char(')'));
+        }
+        values.insert(values.begin(), key);
+        insert->SetParams(values);
+        insert->ExecSql();
         return;
     }
-    if (names.isEmpty())
+    if (places.empty())
         return;
-    QStringList assignments;
-    for (qsizetype n = 0; n < names.size(); ++n)
-        assignments << names[n] + QStringLiteral(" = :p") + QString::number(n);
+    std::unique_ptr<TKXStoreQuery>& update = write.Updates[places];
+    if (!update) {
+        QStringList assignments;
+        for (size_t n = 0; n < places.size(); ++n)
+            assignments << QuoteName(columns[static_cast<size_t>(places[n])].Name) + QStringLiteral(" = :p") +
+                               QString::number(n);
+        update = FStore.NewQuery(QStringLiteral("UPDATE ") + table.Name + QStringLiteral(" SET ") +
+                                 assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + keyCol +
+                                 QStringLiteral(" = :p") + QString::number(places.size()));
+    }
     values.push_back(key);
-    FStore.Exec(QStringLiteral("UPDATE ") + table.Name + QStringLiteral(" SET ") +
-                    assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + keyCol +
-                    QStringLiteral(" = :p") + QString::number(names.size()),
-                values);
+    update->SetParams(values);
+    update->ExecSql();
 }
 
 QString TKXSyncRowCodec::RowJsonQuote(const QString& text) {

@@ -62,12 +62,24 @@ private:
     struct TRead {
         std::unique_ptr<TKXStoreQuery> Query;
         std::vector<int> Places;
+        std::vector<QString> Members; // per cached column: its quoted name and the colon
     };
     TRead& ReadOf(int tablePos);
+    // The statements that write a table's rows, prepared once per set of columns a received object
+    // names (the objects of one table nearly always name the same ones), and where each column stands.
+    struct TWrite {
+        bool Ready = false;
+        int KeyPlace = -1;
+        std::map<QString, int> Places; // ASCII-lower-cased column name -> place in TableColumns
+        std::unique_ptr<TKXStoreQuery> Exists;
+        std::map<std::vector<int>, std::unique_ptr<TKXStoreQuery>> Inserts, Updates;
+    };
+    TWrite& WriteOf(int tablePos);
 
     TKXStore& FStore;
     std::map<QString, std::vector<TKXCol>> FColumns;
     std::array<TRead, 19> FReads;
+    std::array<TWrite, 19> FWrites;
 };
 
 // Registers the unit's text pairs.

@@ -16,6 +16,7 @@ void RegisterSyncTexts() {
         RegisterSyncCodeTexts();
         RegisterSyncCryptoTexts();
         RegisterSyncRowCodecTexts();
+        RegisterSyncEngineTexts();
     });
 }
 

@@ -13,5 +13,6 @@ void RegisterSyncStoreTexts();
 void RegisterSyncCodeTexts();
 void RegisterSyncCryptoTexts();
 void RegisterSyncRowCodecTexts();
+void RegisterSyncEngineTexts();
 
 } // namespace kx

@@ -1,0 +1,292 @@
+// A sync run with 10,000 changed rows of a fleet: the push (rows read as JSON per package in one read
+// transaction, packed into containers, written to the folder store) against writing the same row texts
+// into a container-shaped database bare, and against encrypting the bytes with OpenSSL alone; the pull
+// and apply on a second device against inserting the same rows bare.
+#include "bench/support/FleetGenerator.h"
+#include "core/Migrate.h"
+#include "core/SyncLocal.h"
+#include "sync/SyncCode.h"
+#include "sync/SyncCrypto.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncRowCodec.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace kx;
+
+constexpr int KRows = 10000;
+const QStringList KTables{"vehicle", "contact", "counter", "reminder", "tire_set", "entry_fuel", "entry"};
+
+struct TChanged {
+    int TablePos;
+    QString Key;
+};
+
+// Device A: a fleet whose first 10,000 rows of several tables stand in for one run's outbox; device B:
+// an empty database that joined A's space. Both sync through one folder.
+struct TSetup {
+    TSetup() : A(bench::TFleetSize{.Vehicles = 10, .Entries = 8000, .Contacts = 300}) {
+        for (const QString& table : KTables) {
+            const int pos = SyncTableIndex(table);
+            auto query = A.Store().NewQuery(QStringLiteral("SELECT ") + SyncTables()[pos].KeyCol +
+                                            QStringLiteral(" FROM ") + table);
+            for (query->Open(); !query->Eof() && int(Rows.size()) < KRows; query->Next())
+                Rows.push_back({pos, query->Str(0)});
+        }
+        EngineA = std::make_unique<TKXSyncEngine>(A.Store());
+        EngineA->SetEventsInMainThread(false);
+        EngineA->SetFolderRoot(Shared.path());
+        Code = EngineA->SetupNew(QStringLiteral("folder"));
+        SetSyncSetting(A.Store(), QStringLiteral("sync.initialized"), QStringLiteral("1"));
+        QString payload;
+        ParseSyncCode(Code, payload);
+        Keys = DeriveSyncKeys(payload);
+
+        StoreB = std::make_unique<TKXStore>(DirB.filePath(QStringLiteral("karvex.db")));
+        StoreB->EnsureOpen();
+        MigrateSchema(*StoreB);
+        EngineB = std::make_unique<TKXSyncEngine>(*StoreB);
+        EngineB->SetEventsInMainThread(false);
+        EngineB->SetFolderRoot(Shared.path());
+        EngineB->JoinWithCode(Code, QStringLiteral("folder"));
+    }
+
+    // The changed rows back in A's outbox, its earlier packages gone from the space.
+    void RefillOutbox() {
+        TKXStore& store = A.Store();
+        RunInTransaction(store, [&] {
+            store.Exec(QStringLiteral("DELETE FROM sync_outbox"));
+            store.Exec(QStringLiteral("DELETE FROM sync_row"));
+            for (const TChanged& row : Rows)
+                store.Exec(QStringLiteral("INSERT INTO sync_outbox (tbl, id) VALUES (:t, :i)"),
+                           {SyncTables()[row.TablePos].Name, row.Key});
+        });
+        QDir(SpaceFolder() + QStringLiteral("/pk")).removeRecursively();
+        SetSyncSetting(store, QStringLiteral("sync.seq"), QStringLiteral("0"));
+        SetSyncSetting(store, QStringLiteral("sync.seq_checked"), {});
+    }
+
+    // B as before its first pull: no synchronised rows, no read marks.
+    void EmptyB() {
+        TKXStore& store = *StoreB;
+        store.Exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        RunInTransaction(store, [&] {
+            for (const TKXSyncTableDef& table : SyncTables())
+                store.Exec(QStringLiteral("DELETE FROM ") + table.Name);
+            store.Exec(QStringLiteral("DELETE FROM sync_row"));
+            store.Exec(QStringLiteral("DELETE FROM sync_outbox"));
+            store.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.read.%'"));
+        });
+        store.Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+
+    QString SpaceFolder() const { return Shared.path() + QStringLiteral("/Karvex-Sync/") + Keys.SpaceId; }
+
+    std::vector<TKXSyncRow> RowTexts() {
+        TKXSyncRowCodec codec(A.Store());
+        std::vector<TKXSyncRow> rows;
+        TKXRowFacts facts;
+        RunInTransaction(A.Store(), [&] {
+            for (const TChanged& row : Rows)
+                rows.push_back({SyncTables()[row.TablePos].Name, row.Key,
+                                QStringLiteral("1741356309000-0000-ab"), QStringLiteral("0123456789abcdef"),
+                                codec.RowJson(row.TablePos, row.Key, facts)});
+        });
+        return rows;
+    }
+
+    bench::TFleetDatabase A;
+    QTemporaryDir Shared;
+    QTemporaryDir DirB;
+    std::vector<TChanged> Rows;
+    std::unique_ptr<TKXSyncEngine> EngineA;
+    std::unique_ptr<TKXStore> StoreB;
+    std::unique_ptr<TKXSyncEngine> EngineB;
+    QString Code;
+    TKXSyncKeys Keys;
+};
+
+TSetup& Setup() {
+    static TSetup setup;
+    return setup;
+}
+
+void BM_Push(benchmark::State& state) {
+    TSetup& setup = Setup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.RefillOutbox();
+        state.ResumeTiming();
+        const TKXSyncResult result = setup.EngineA->SyncNow();
+        if (result.Sent != KRows)
+            state.SkipWithError(result.Message.toStdString().c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * KRows);
+}
+
+// The floor of a container: the same row texts inserted into a new database of the container's shape,
+// encrypted under the same raw key, read back and authenticated; packages of 2,000 rows as the push.
+void BM_BareContainerWrite(benchmark::State& state) {
+    const std::vector<TKXSyncRow> rows = Setup().RowTexts();
+    const QByteArray keyHex = HmacSha256(Setup().Keys.EncKey, "kxsc-db-k1").toHex();
+    QTemporaryDir dir;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        for (size_t first = 0; first < rows.size(); first += 2000) {
+            const QString path = dir.filePath(QStringLiteral("bare.db"));
+            {
+                auto db = TKXStore::OpenWithRawKey(path, keyHex);
+                db->Exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+                db->Exec(QStringLiteral("PRAGMA synchronous = OFF"));
+                db->Exec(QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)"));
+                db->Exec(
+                    QStringLiteral("CREATE TABLE rows (tbl TEXT NOT NULL, id TEXT NOT NULL, hlc TEXT NOT "
+                                   "NULL, device TEXT, json TEXT)"));
+                db->Exec(QStringLiteral("CREATE TABLE blob (data BLOB)"));
+                RunInTransaction(*db, [&] {
+                    auto insert = db->NewQuery(QStringLiteral(
+                        "INSERT INTO rows (tbl, id, hlc, device, json) VALUES (?, ?, ?, ?, ?)"));
+                    for (size_t i = first; i < std::min(rows.size(), first + 2000); ++i) {
+                        insert->SetParams(
+                            {rows[i].Tbl, rows[i].Id, rows[i].Hlc, rows[i].Device, rows[i].Json});
+                        insert->ExecSql();
+                    }
+                });
+            }
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            const QByteArray data = file.readAll();
+            file.close();
+            QFile::remove(path);
+            bytes += data.size();
+            benchmark::DoNotOptimize(HmacSha256(Setup().Keys.EncKey, data));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * KRows);
+    state.counters["kib"] = double(bytes) / 1024 / double(state.iterations());
+}
+
+// For the record: the rows' bytes encrypted with AES-256-CBC, authenticated and written, nothing else.
+void BM_BareOpenSslWrite(benchmark::State& state) {
+    QByteArray plain;
+    for (const TKXSyncRow& row : Setup().RowTexts())
+        plain += (row.Tbl + row.Id + row.Hlc + row.Device + row.Json).toUtf8();
+    const QByteArray& key = Setup().Keys.EncKey;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bare.bin"));
+    for (auto _ : state) {
+        unsigned char iv[16];
+        RAND_bytes(iv, sizeof iv);
+        QByteArray cipher(plain.size() + 32, Qt::Uninitialized);
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        int n = 0, tail = 0;
+        EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
+                           reinterpret_cast<const unsigned char*>(key.constData()), iv);
+        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(cipher.data()), &n,
+                          reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size()));
+        EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(cipher.data()) + n, &tail);
+        EVP_CIPHER_CTX_free(ctx);
+        cipher.truncate(n + tail);
+        unsigned char mac[32];
+        unsigned int macLength = 0;
+        HMAC(EVP_sha256(), key.constData(), int(key.size()),
+             reinterpret_cast<const unsigned char*>(cipher.constData()), size_t(cipher.size()), mac,
+             &macLength);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(cipher);
+        file.write(reinterpret_cast<const char*>(mac), macLength);
+        file.close();
+        QFile::remove(path);
+    }
+    state.SetItemsProcessed(state.iterations() * KRows);
+}
+
+void BM_PullAndApply(benchmark::State& state) {
+    TSetup& setup = Setup();
+    setup.RefillOutbox();
+    setup.EngineA->SyncNow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.EmptyB();
+        state.ResumeTiming();
+        const TKXSyncResult result = setup.EngineB->SyncNow();
+        if (result.Received != KRows)
+            state.SkipWithError(result.Message.toStdString().c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * KRows);
+}
+
+// The floor of an apply: the same rows, their values already taken out of the JSON, inserted with one
+// prepared statement per table in one transaction.
+void BM_BareInsert(benchmark::State& state) {
+    TSetup& setup = Setup();
+    struct TPlain {
+        TKXStoreQuery* Insert;
+        TKXParams Values;
+    };
+    std::map<QString, std::unique_ptr<TKXStoreQuery>> inserts;
+    std::vector<TPlain> plain;
+    TKXStore& store = *setup.StoreB;
+    for (const TKXSyncRow& row : setup.RowTexts()) {
+        const QJsonObject object = QJsonDocument::fromJson(row.Json.toUtf8()).object();
+        QStringList names;
+        QStringList marks;
+        TKXParams values;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            names << it.key();
+            marks << QStringLiteral("?");
+            const QJsonValue value = it.value();
+            if (value.isNull())
+                values.emplace_back(nullptr);
+            else if (value.isDouble())
+                values.emplace_back(value.toDouble());
+            else
+                values.emplace_back(value.toString());
+        }
+        const QString sql = QStringLiteral("INSERT INTO ") + row.Tbl + QStringLiteral(" (") +
+                            names.join(',') + QStringLiteral(") VALUES (") + marks.join(',') +
+                            QLatin1Char(')');
+        auto& insert = inserts[sql];
+        if (!insert)
+            insert = store.NewQuery(sql);
+        plain.push_back({insert.get(), std::move(values)});
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.EmptyB();
+        store.Exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        state.ResumeTiming();
+        RunInTransaction(store, [&] {
+            for (const TPlain& row : plain) {
+                row.Insert->SetParams(row.Values);
+                row.Insert->ExecSql();
+            }
+        });
+        state.PauseTiming();
+        store.Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * KRows);
+}
+
+BENCHMARK(BM_Push)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareContainerWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareOpenSslWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PullAndApply)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

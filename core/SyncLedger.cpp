@@ -1,0 +1,197 @@
+#include "core/SyncLedger.h"
+
+#include "core/Store.h"
+#include "core/SyncLocal.h"
+
+namespace kx {
+
+namespace {
+
+const QString KApplying = QStringLiteral("applying");
+const QString KReadPrefix = QStringLiteral("sync.read.");
+
+const TKXSyncTableDef& TableAt(int table) {
+    return SyncTables().at(static_cast<size_t>(table));
+}
+
+} // namespace
+
+TKXSyncLedger::TKXSyncLedger(TKXStore& store) : FStore(store), FDemo(KSyncTableCount) {}
+
+TKXSyncLedger::~TKXSyncLedger() = default;
+
+TKXStoreQuery& TKXSyncLedger::Prepared(std::unique_ptr<TKXStoreQuery>& slot, const QString& sql) {
+    if (!slot)
+        slot = FStore.NewQuery(sql);
+    return *slot;
+}
+
+int64_t TKXSyncLedger::OutboxMax() {
+    return FStore.ScalarInt(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM sync_outbox"), {}, 0);
+}
+
+std::vector<TKXOutboxKey> TKXSyncLedger::OutboxKeys(int64_t m) {
+    std::vector<TKXOutboxKey> keys;
+    auto query =
+        FStore.NewQuery(QStringLiteral("SELECT tbl, id, MIN(seq) AS s FROM sync_outbox WHERE seq <= :m "
+                                       "GROUP BY tbl, id ORDER BY s"));
+    query->Bind(0, static_cast<long long>(m));
+    for (query->Open(); !query->Eof(); query->Next())
+        keys.push_back({SyncTableIndex(query->Str(0)), query->Str(1)});
+    return keys;
+}
+
+bool TKXSyncLedger::IsDemoRow(int table, const QString& id) {
+    const TKXSyncTableDef& def = TableAt(table);
+    if (def.DemoWhere.isEmpty())
+        return false;
+    TKXStoreQuery& query =
+        Prepared(FDemo[static_cast<size_t>(table)], QStringLiteral("SELECT COUNT(*) FROM ") + def.Name +
+                                                        QStringLiteral(" WHERE ") + def.KeyCol +
+                                                        QStringLiteral(" = :k AND ") + def.DemoWhere);
+    query.Bind(0, id);
+    query.Open();
+    const bool demo = !query.Eof() && query.Int(0) > 0;
+    query.Close();
+    return demo;
+}
+
+QString TKXSyncLedger::RowStamp(int table, const QString& id) {
+    TKXStoreQuery& query =
+        Prepared(FStampRead, QStringLiteral("SELECT hlc FROM sync_row WHERE tbl = :t AND id = :i"));
+    query.SetParams({TableAt(table).Name, id});
+    query.Open();
+    const QString stamp = query.Eof() ? QString() : query.Str(0);
+    query.Close();
+    return stamp;
+}
+
+void TKXSyncLedger::SetRowStamp(const TKXRowStamp& stamp) {
+    TKXStoreQuery& query = Prepared(
+        FStampWrite,
+        QStringLiteral("INSERT OR REPLACE INTO sync_row (tbl, id, hlc, device) VALUES (:p0, :p1, :p2, :p3)"));
+    query.SetParams({TableAt(stamp.Table).Name, stamp.Id, stamp.Hlc, stamp.Device});
+    query.ExecSql();
+}
+
+void TKXSyncLedger::FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m) {
+    const TKXStoreLock lock(FStore);
+    RunInTransaction(FStore, [&] {
+        for (const TKXRowStamp& stamp : sent)
+            SetRowStamp(stamp);
+        FStore.Exec(QStringLiteral("DELETE FROM sync_outbox WHERE seq <= :p0"), {static_cast<long long>(m)});
+    });
+}
+
+bool TKXSyncLedger::HasPendingChange(int table, const QString& id) {
+    TKXStoreQuery& query =
+        Prepared(FPending, QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE tbl = :t AND id = :i"));
+    query.SetParams({TableAt(table).Name, id});
+    query.Open();
+    const bool pending = !query.Eof() && query.Int(0) > 0;
+    query.Close();
+    return pending;
+}
+
+void TKXSyncLedger::DropPendingChange(int table, const QString& id) {
+    TKXStoreQuery& query =
+        Prepared(FDropPending, QStringLiteral("DELETE FROM sync_outbox WHERE tbl = :p0 AND id = :p1"));
+    query.SetParams({TableAt(table).Name, id});
+    query.ExecSql();
+}
+
+void TKXSyncLedger::DeleteRow(int table, const QString& id) {
+    const TKXSyncTableDef& def = TableAt(table);
+    FStore.Exec(QStringLiteral("DELETE FROM ") + def.Name + QStringLiteral(" WHERE ") + def.KeyCol +
+                    QStringLiteral(" = :p0"),
+                {id});
+}
+
+void TKXSyncLedger::BeginApply() {
+    FForeignKeysWere = FStore.ScalarInt(QStringLiteral("PRAGMA foreign_keys"), {}, 1) != 0;
+    // Only outside a transaction does the engine take this switch.
+    FStore.Exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    try {
+        FStore.StartTransaction();
+    } catch (...) {
+        if (FForeignKeysWere)
+            FStore.Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        throw;
+    }
+    try {
+        FStore.Exec(QStringLiteral("INSERT OR REPLACE INTO sync_flag (key, value) VALUES (:p0, '1')"),
+                    {KApplying});
+    } catch (...) {
+        AbortApply();
+        throw;
+    }
+}
+
+void TKXSyncLedger::EndApply() {
+    FStore.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key = :p0"), {KApplying});
+    FStore.Commit();
+    if (FForeignKeysWere)
+        FStore.Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+void TKXSyncLedger::AbortApply() noexcept {
+    try {
+        if (FStore.InTransaction())
+            FStore.Rollback();
+    } catch (...) {
+        // The connection is gone; nothing left to undo.
+    }
+    try {
+        if (FForeignKeysWere)
+            FStore.Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } catch (...) {
+    }
+}
+
+std::map<QString, int64_t> TKXSyncLedger::ReadMarks() {
+    std::map<QString, int64_t> marks;
+    auto query =
+        FStore.NewQuery(QStringLiteral("SELECT key, value FROM settings WHERE key LIKE 'sync.read.%'"));
+    for (query->Open(); !query->Eof(); query->Next()) {
+        bool ok = false;
+        const int64_t seq = query->Str(1).toLongLong(&ok);
+        marks[query->Str(0).mid(KReadPrefix.size())] = ok ? seq : 0;
+    }
+    return marks;
+}
+
+void TKXSyncLedger::DeleteReadMark(const QString& deviceId) {
+    FStore.Exec(QStringLiteral("DELETE FROM settings WHERE key = :p0"), {KReadPrefix + deviceId});
+}
+
+void TKXSyncLedger::ForgetSpace() {
+    FStore.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.read.%'"));
+    FStore.Exec(QStringLiteral("DELETE FROM sync_outbox"));
+}
+
+void TKXSyncLedger::WriteLog(const TKXSyncLogRow& row) {
+    const TKXStoreLock lock(FStore);
+    FStore.Exec(
+        QStringLiteral("INSERT INTO sync_log (started, finished, ok, sent, received, status, message) "
+                       "VALUES (:p0, :p1, :p2, :p3, :p4, :p5, :p6)"),
+        {row.Started, row.Finished, row.Ok, static_cast<long long>(row.Sent),
+         static_cast<long long>(row.Received), row.Status, row.Message});
+    FStore.Exec(
+        QStringLiteral("DELETE FROM sync_log WHERE id NOT IN (SELECT id FROM sync_log ORDER BY id DESC "
+                       "LIMIT %1)")
+            .arg(KHistoryLength));
+}
+
+std::vector<TKXSyncLogRow> TKXSyncLedger::History() {
+    std::vector<TKXSyncLogRow> rows;
+    auto query =
+        FStore.NewQuery(QStringLiteral("SELECT started, finished, ok, sent, received, status, message "
+                                       "FROM sync_log ORDER BY id DESC LIMIT %1")
+                            .arg(KHistoryLength));
+    for (query->Open(); !query->Eof(); query->Next())
+        rows.push_back({query->Str(0), query->Str(1), query->Bool(2), query->Int(3), query->Int(4),
+                        query->Str(5), query->Str(6)});
+    return rows;
+}
+
+} // namespace kx

@@ -1,0 +1,100 @@
+#pragma once
+// The sync engine's bookkeeping in the database: the outbox keys to send, the clock stamps of sent and
+// received rows, the read marks of other devices' packages, the applying flag and the run history.
+
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace kx {
+
+class TKXStore;
+class TKXStoreQuery;
+
+// One row key waiting in the outbox. Table is its position in SyncTables, -1 for a table that is not
+// synchronised (any more).
+struct TKXOutboxKey {
+    int Table = -1;
+    QString Id;
+};
+
+// The version of a row that was sent or accepted.
+struct TKXRowStamp {
+    int Table = 0;
+    QString Id;
+    QString Hlc;
+    QString Device;
+};
+
+// One row of the run history.
+struct TKXSyncLogRow {
+    QString Started;
+    QString Finished;
+    bool Ok = false;
+    int64_t Sent = 0;
+    int64_t Received = 0;
+    QString Status;
+    QString Message;
+};
+
+// The statements of one run on one store, prepared once. References the store, which outlives it; used
+// by one thread at a time. Store failures propagate (EKXStore).
+class TKXSyncLedger {
+public:
+    explicit TKXSyncLedger(TKXStore& store);
+    ~TKXSyncLedger();
+
+    // The highest outbox sequence; 0 when the outbox is empty.
+    int64_t OutboxMax();
+    // Each row key recorded up to seq m once, in the order of its first change.
+    std::vector<TKXOutboxKey> OutboxKeys(int64_t m);
+    // Whether the row belongs to sample data (the table's DemoWhere over temp.sync_demo, which FillSyncDemo
+    // filled); false for a table without sample rows.
+    bool IsDemoRow(int table, const QString& id);
+    // The stamp of the last version sent or accepted; empty when none.
+    QString RowStamp(int table, const QString& id);
+    void SetRowStamp(const TKXRowStamp& stamp);
+    // After a push: the stamps of every sent row and the outbox up to m gone, in one transaction.
+    void FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m);
+
+    // Whether the outbox holds a change of the row, and dropping it.
+    bool HasPendingChange(int table, const QString& id);
+    void DropPendingChange(int table, const QString& id);
+    // A row received as gone.
+    void DeleteRow(int table, const QString& id);
+
+    // Starts the transaction of applying received rows: foreign keys off (children may come before their
+    // parents), the outbox triggers silenced. The caller holds the store lock from before Begin to after
+    // End or Abort.
+    void BeginApply();
+    // Lifts the silence, commits and puts foreign keys back.
+    void EndApply();
+    // Rolls back (the silence with it) and puts foreign keys back; never raises.
+    void AbortApply() noexcept;
+
+    // Read marks "sync.read.<device>": the highest package of each device applied here.
+    std::map<QString, int64_t> ReadMarks();
+    void DeleteReadMark(const QString& deviceId);
+    // A new space: no read marks, an empty outbox.
+    void ForgetSpace();
+
+    // Appends a run and keeps the newest 50.
+    void WriteLog(const TKXSyncLogRow& row);
+    // The newest 50 runs, newest first.
+    std::vector<TKXSyncLogRow> History();
+
+    // Most runs the history keeps.
+    static constexpr int KHistoryLength = 50;
+
+private:
+    TKXStoreQuery& Prepared(std::unique_ptr<TKXStoreQuery>& slot, const QString& sql);
+
+    TKXStore& FStore;
+    bool FForeignKeysWere = true;
+    std::unique_ptr<TKXStoreQuery> FStampRead, FStampWrite, FPending, FDropPending;
+    std::vector<std::unique_ptr<TKXStoreQuery>> FDemo;
+};
+
+} // namespace kx

@@ -1,0 +1,1040 @@
+#include "sync/SyncEngine.h"
+
+#include "core/Lang.h"
+#include "core/Store.h"
+#include "core/SyncLedger.h"
+#include "core/SyncLocal.h"
+#include "sync/SyncRowCodec.h"
+#include "sync/SyncVelteric.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+
+namespace kx {
+
+namespace {
+
+// status codes and their texts
+const char* const KStOff = "Synchronisation aus";
+const char* const KStIdle = "Bereit";
+const char* const KStRunning = "Synchronisiere …";
+const char* const KStOk = "Synchronisiert";
+const char* const KStAuth = "Bitte beim Speicheranbieter anmelden";
+const char* const KStWrongCode = "Der Sync-Code passt nicht zu diesem Speicher";
+const char* const KStSpaceMissing = "Zu diesem Code gibt es keine Daten – Code und Speicherort prüfen";
+const char* const KStMoved = "Speicherort wurde umgestellt – bitte dort anmelden";
+const char* const KStQuota = "Speicher voll";
+const char* const KStCancelled = "Abgebrochen";
+const char* const KStError = "Synchronisation fehlgeschlagen";
+
+// progress
+const char* const KPrStart = "Synchronisation startet";
+const char* const KPrSpace = "Speicher prüfen";
+const char* const KPrPush = "Änderungen senden";
+const char* const KPrSnapshotLoad = "Gesamtstand laden";
+const char* const KPrPull = "Änderungen empfangen";
+const char* const KPrDevice = "Gerät melden";
+
+// failures
+const char* const KNoDatabase = "Datenbank ist nicht geöffnet";
+const char* const KNoSyncTables = "Datenbank-Schema ohne Sync-Tabellen (App zuerst starten/migrieren)";
+const char* const KBadCode = "Der Sync-Code ist nicht korrekt – bitte auf Tippfehler prüfen.";
+const char* const KNoProvider = "Speicheranbieter %1 ist nicht verfügbar";
+const char* const KNoFolder = "Kein Sync-Ordner gewählt";
+const char* const KFolderName = "Ordner";
+
+const QString KVelteric = QStringLiteral("velteric");
+const QString KFolder = QStringLiteral("folder");
+// The platform's name, as the platform name of the stores is.
+const QString KDefaultDeviceName = QStringLiteral("Linux");
+constexpr int KStopWaitMs = 60000;
+
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+bool OnMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+// Waits until done() holds or the time is over (negative: no limit). The main thread keeps handling
+// its events meanwhile: a run may be waiting for something only the main thread can do.
+bool WaitUntil(const std::function<bool()>& done, int64_t timeoutMs) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool main = OnMainThread();
+    while (!done()) {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (timeoutMs >= 0 && spent.count() >= timeoutMs)
+            return false;
+        if (main)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(main ? 2 : 10));
+    }
+    return true;
+}
+
+QString StatusOfException(const std::exception& error) {
+    if (dynamic_cast<const EKXSyncCancelled*>(&error))
+        return QStringLiteral("cancelled");
+    if (dynamic_cast<const EKXSyncAuth*>(&error))
+        return QStringLiteral("auth");
+    if (dynamic_cast<const EKXSyncWrongCode*>(&error))
+        return QStringLiteral("wrong_code");
+    if (dynamic_cast<const EKXSyncQuota*>(&error))
+        return QStringLiteral("quota");
+    if (dynamic_cast<const EKXSyncNotFound*>(&error))
+        return QStringLiteral("space_missing");
+    return QStringLiteral("error");
+}
+
+QJsonObject ParseObject(const QString& json) {
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+} // namespace
+
+void RegisterSyncEngineTexts() {
+    // clang-format off
+    RegisterTranslations({
+        KStOff, "Sync off",
+        KStIdle, "Ready",
+        KStRunning, "Syncing …",
+        KStOk, "Synced",
+        KStAuth, "Please sign in to the storage provider",
+        KStQuota, "Storage full",
+        KStError, "Sync failed",
+        KStMoved, "Storage location was changed – please sign in there",
+        KPrStart, "Sync starting",
+        KPrSpace, "Checking storage",
+        KPrPush, "Sending changes",
+        KPrSnapshotLoad, "Loading full data set",
+        KPrPull, "Receiving changes",
+        KPrDevice, "Registering device",
+        KFolderName, "Folder",
+    });
+    // The texts a failed run carries as its message.
+    RegisterErrorTexts({
+        KStWrongCode, "The sync code does not match this storage",
+        KStSpaceMissing, "No data for this code – check code and storage location",
+        KStCancelled, "Canceled",
+        KNoDatabase, "Database is not open",
+        KNoSyncTables, "Database schema without sync tables (start or migrate the app first)",
+        KNoProvider, "Storage provider %1 is not available",
+        KNoFolder, "No sync folder selected",
+    });
+    // clang-format on
+}
+
+QString SyncStatusText(const QString& state) {
+    static const std::map<QString, const char*> texts{
+        {QStringLiteral("off"), KStOff},
+        {QStringLiteral("idle"), KStIdle},
+        {QStringLiteral("running"), KStRunning},
+        {QStringLiteral("ok"), KStOk},
+        {QStringLiteral("auth"), KStAuth},
+        {QStringLiteral("wrong_code"), KStWrongCode},
+        {QStringLiteral("space_missing"), KStSpaceMissing},
+        {QStringLiteral("provider_moved"), KStMoved},
+        {QStringLiteral("quota"), KStQuota},
+        {QStringLiteral("cancelled"), KStCancelled},
+    };
+    const auto found = texts.find(state);
+    return Tr(found != texts.end() ? found->second : KStError);
+}
+
+QString ProviderDisplayName(const QString& kind) {
+    if (kind == KVelteric)
+        return QStringLiteral("Velteric Cloud");
+    if (kind == QLatin1String("gdrive"))
+        return QStringLiteral("Google Drive");
+    if (kind == QLatin1String("dropbox"))
+        return QStringLiteral("Dropbox");
+    if (kind == QLatin1String("onedrive"))
+        return QStringLiteral("OneDrive");
+    if (kind == KFolder)
+        return Tr(KFolderName);
+    return kind;
+}
+
+// ---- worker ----------------------------------------------------------------------------------------
+
+// The timed runs of one engine on a thread of its own. Owned by the engine, which stops and joins it
+// before it goes; FNextDue (engine clock milliseconds) under FLock.
+class TKXSyncWorker {
+public:
+    TKXSyncWorker(TKXSyncEngine& engine, int intervalMin)
+        : FEngine(engine), FIntervalMs(int64_t{std::max(intervalMin, 1)} * 60000), FNextDue(engine.FClock()),
+          FThread([this] { Execute(); }) {}
+    ~TKXSyncWorker() {
+        Stop();
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+    void Request(int delaySec) {
+        const int64_t due = FEngine.FClock() + int64_t{std::max(delaySec, 0)} * 1000;
+        {
+            const std::lock_guard lock(FLock);
+            FNextDue = std::min(FNextDue, due);
+            FWoken = true;
+        }
+        FWake.notify_all();
+    }
+    void Stop() {
+        {
+            const std::lock_guard lock(FLock);
+            FStop = true;
+        }
+        FWake.notify_all();
+    }
+    bool Finished() const { return FFinished.load(); }
+    int64_t NextDue() const {
+        const std::lock_guard lock(FLock);
+        return FNextDue;
+    }
+
+private:
+    void Execute() {
+        std::unique_lock lock(FLock);
+        while (!FStop) {
+            const int64_t now = FEngine.FClock();
+            if (now < FNextDue) {
+                const int64_t waitMs = std::min<int64_t>(FNextDue - now + 10, 60000);
+                FWake.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return FWoken || FStop; });
+                FWoken = false;
+                continue;
+            }
+            FNextDue = now + FIntervalMs;
+            lock.unlock();
+            try {
+                FEngine.SyncNow();
+            } catch (...) {
+                // The worker outlives every failure of a run.
+            }
+            lock.lock();
+        }
+        FFinished = true;
+    }
+
+    TKXSyncEngine& FEngine;
+    const int64_t FIntervalMs;
+    mutable std::mutex FLock;
+    std::condition_variable FWake;
+    bool FWoken = false;
+    bool FStop = false;
+    int64_t FNextDue;
+    std::atomic<bool> FFinished{false};
+    std::thread FThread; // last: starts when everything above is set
+};
+
+// ---- engine ----------------------------------------------------------------------------------------
+
+TKXSyncEngine::TKXSyncEngine(TKXStore& store)
+    : FDb(store), FAttachmentRoot(QFileInfo(store.FileName()).absolutePath() + QStringLiteral("/Belege")),
+      FAbort(std::make_shared<std::atomic<bool>>(false)), FCodec(std::make_unique<TKXSyncRowCodec>(store)),
+      FClock([] { return NowUnixMs(); }), FAlive(std::make_shared<std::atomic<bool>>(true)) {}
+
+TKXSyncEngine::~TKXSyncEngine() {
+    // Nothing of the engine may go while a thread still runs in it: stop new runs, end the active one
+    // (its transfer in flight too), then join every thread and wait for runs of callers' threads.
+    FClosing = true;
+    FAlive->store(false);
+    Cancel();
+    try {
+        StopAuto();
+    } catch (...) {
+    }
+    WaitUntil([this] { return FAsyncDone.load(); }, -1);
+    if (FAsync.joinable())
+        FAsync.join();
+    WaitUntil([this] { return !IsRunning(); }, -1);
+}
+
+QString TKXSyncEngine::Setting(const QString& key, const QString& def) const {
+    return GetSyncSetting(FDb, key, def);
+}
+
+void TKXSyncEngine::SetSetting(const QString& key, const QString& value) {
+    SetSyncSetting(FDb, key, value);
+}
+
+TKXSyncKeys TKXSyncEngine::Keys() const {
+    const std::lock_guard lock(FStatusLock);
+    return FKeys;
+}
+
+// ---- status ------------------------------------------------------------------------------------------
+
+TKXSyncStatus TKXSyncEngine::Status() const {
+    const std::lock_guard lock(FStatusLock);
+    TKXSyncStatus status = FStatus;
+    status.Running = IsRunning();
+    return status;
+}
+
+void TKXSyncEngine::CheckDatabase() const {
+    if (!FDb.IsOpen())
+        throw EKXSync(S(KNoDatabase));
+    if (!SyncTablesExist(FDb))
+        throw EKXSync(S(KNoSyncTables));
+}
+
+void TKXSyncEngine::RefreshStatus() {
+    TKXSyncStatus status;
+    status.Enabled = Setting(QStringLiteral("sync.enabled")) == QLatin1String("1");
+    status.Code = Setting(QStringLiteral("sync.code"));
+    status.Provider = Setting(QStringLiteral("sync.provider"), KVelteric);
+    status.DeviceId = Setting(QStringLiteral("sync.device_id"));
+    status.DeviceName = Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName);
+    status.LastOk = Setting(QStringLiteral("sync.last_ok"));
+    status.LastError = Setting(QStringLiteral("sync.last_error"));
+    status.MovedTo = Setting(QStringLiteral("sync.moved_to"));
+    status.State = status.Enabled ? Setting(QStringLiteral("sync.status"), QStringLiteral("idle")) : S("off");
+    const std::lock_guard lock(FStatusLock);
+    if (IsRunning()) {
+        status.State = QStringLiteral("running");
+        status.Running = true;
+    }
+    FStatus = status;
+}
+
+void TKXSyncEngine::Reload() {
+    CheckDatabase();
+    RefreshStatus();
+}
+
+bool TKXSyncEngine::SyncAllowed(QString& reason) {
+    CheckDatabase();
+    RefreshStatus();
+    const TKXSyncStatus status = Status();
+    if (status.Enabled && !status.Code.isEmpty()) {
+        reason.clear();
+        return true;
+    }
+    reason = QStringLiteral("no_code");
+    return false;
+}
+
+std::vector<TKXSyncRun> TKXSyncEngine::History() {
+    CheckDatabase();
+    std::vector<TKXSyncRun> runs;
+    for (const TKXSyncLogRow& row : TKXSyncLedger(FDb).History())
+        runs.push_back({row.Started, row.Finished, row.Ok, row.Sent, row.Received, row.Status, row.Message});
+    return runs;
+}
+
+void TKXSyncEngine::SetState(const QString& state, const QString& error, bool setLastOk) {
+    TKXSyncStatus copy;
+    {
+        const std::lock_guard lock(FStatusLock);
+        FStatus.State = state;
+        FStatus.LastError = error;
+        if (setLastOk)
+            FStatus.LastOk = NowUtcIso();
+        FStatus.Running = IsRunning();
+        copy = FStatus;
+    }
+    if (FOnStatus)
+        Deliver([proc = FOnStatus, copy] { proc(copy); });
+}
+
+void TKXSyncEngine::ReportProgress(TKXSyncPhase phase, const QString& text, int64_t done, int64_t total) {
+    if (FOnProgress)
+        Deliver(
+            [proc = FOnProgress, progress = TKXSyncProgress{phase, text, done, total}] { proc(progress); });
+}
+
+// A callback that throws must not end the run, nor reach the event loop.
+void TKXSyncEngine::Deliver(std::function<void()> call) {
+    auto guarded = [alive = FAlive, call = std::move(call)] {
+        if (!alive->load())
+            return;
+        try {
+            call();
+        } catch (...) {
+        }
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (FEventsInMainThread && app != nullptr && !OnMainThread())
+        QMetaObject::invokeMethod(app, std::move(guarded), Qt::QueuedConnection);
+    else
+        guarded();
+}
+
+// ---- set-up ------------------------------------------------------------------------------------------
+
+void TKXSyncEngine::EnsureDeviceId() {
+    QString id = Setting(QStringLiteral("sync.device_id"));
+    if (id.isEmpty()) {
+        id = RandomHex(8);
+        SetSetting(QStringLiteral("sync.device_id"), id);
+    }
+    FDeviceId = id;
+    if (Setting(QStringLiteral("sync.device_name")).isEmpty())
+        SetSetting(QStringLiteral("sync.device_name"), KDefaultDeviceName);
+}
+
+void TKXSyncEngine::EnsureKeys() {
+    QString payload;
+    if (ParseSyncCode(Setting(QStringLiteral("sync.code")), payload) != TKXCodeCheck::ccOk)
+        throw EKXSync(S(KBadCode));
+    if (Keys().Code20 == payload)
+        return;
+    const TKXSyncKeys keys = DeriveSyncKeys(payload);
+    const std::lock_guard lock(FStatusLock);
+    FKeys = keys;
+}
+
+void TKXSyncEngine::ResetSpaceState(bool createPending) {
+    TKXSyncLedger(FDb).ForgetSpace();
+    SetSetting(QStringLiteral("sync.initialized"), QStringLiteral("0"));
+    for (const char* key :
+         {"sync.space_ok", "sync.seq_checked", "sync.moved_to", "sync.last_error", "sync.snapshot_applied"})
+        SetSetting(QString::fromLatin1(key), {});
+    SetSetting(QStringLiteral("sync.status"), QStringLiteral("idle"));
+    SetSetting(QStringLiteral("sync.create_pending"),
+               createPending ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TKXSyncEngine::StopRunAndWait() {
+    if (!IsRunning())
+        return;
+    Cancel();
+    WaitIdle(KStopWaitMs);
+}
+
+QString TKXSyncEngine::SetupNew(const QString& provider) {
+    StopRunAndWait();
+    const QString code = NewSyncCode();
+    CheckDatabase();
+    EnsureDeviceId();
+    SetSetting(QStringLiteral("sync.code"), code);
+    SetSetting(QStringLiteral("sync.provider"), provider);
+    ResetSpaceState(true);
+    SetSetting(QStringLiteral("sync.enabled"), QStringLiteral("1"));
+    RefreshStatus();
+    return code;
+}
+
+void TKXSyncEngine::JoinWithCode(const QString& code, const QString& provider) {
+    QString payload;
+    const TKXCodeCheck check = ParseSyncCode(code, payload);
+    if (check != TKXCodeCheck::ccOk)
+        throw EKXSync(SyncCodeCheckText(check));
+    StopRunAndWait();
+    CheckDatabase();
+    EnsureDeviceId();
+    SetSetting(QStringLiteral("sync.code"), FormatSyncCode(payload));
+    SetSetting(QStringLiteral("sync.provider"), provider);
+    ResetSpaceState(false);
+    SetSetting(QStringLiteral("sync.enabled"), QStringLiteral("1"));
+    RefreshStatus();
+}
+
+void TKXSyncEngine::Disable() {
+    StopRunAndWait();
+    CheckDatabase();
+    SetSetting(QStringLiteral("sync.enabled"), QStringLiteral("0"));
+    SetSetting(QStringLiteral("sync.code"), {});
+    ResetSpaceState(false);
+    SetSetting(QStringLiteral("sync.status"), QStringLiteral("off"));
+    {
+        const std::lock_guard lock(FStatusLock);
+        FKeys = {};
+    }
+    RefreshStatus();
+}
+
+QString TKXSyncEngine::ChangeCode() {
+    StopRunAndWait();
+    const QString code = NewSyncCode();
+    CheckDatabase();
+    const QString old = Setting(QStringLiteral("sync.code"));
+    if (!old.isEmpty()) {
+        SetSetting(QStringLiteral("sync.old_code"), old);
+        SetSetting(QStringLiteral("sync.old_provider"), Setting(QStringLiteral("sync.provider"), KVelteric));
+    }
+    SetSetting(QStringLiteral("sync.code"), code);
+    ResetSpaceState(true);
+    SetSetting(QStringLiteral("sync.enabled"), QStringLiteral("1"));
+    RefreshStatus();
+    return code;
+}
+
+void TKXSyncEngine::SetDeviceName(const QString& name) {
+    CheckDatabase();
+    SetSetting(QStringLiteral("sync.device_name"), name.trimmed());
+    RefreshStatus();
+}
+
+void TKXSyncEngine::SetFolderRoot(const QString& folder) {
+    {
+        const std::lock_guard lock(FStatusLock);
+        FFolderRoot = folder;
+    }
+    SetSetting(QStringLiteral("sync.folder"), folder);
+}
+
+void TKXSyncEngine::AcceptMove() {
+    StopRunAndWait();
+    CheckDatabase();
+    const QString movedTo = Setting(QStringLiteral("sync.moved_to"));
+    if (movedTo.isEmpty())
+        return;
+    SetSetting(QStringLiteral("sync.provider"), movedTo);
+    for (const char* key : {"sync.moved_to", "sync.space_ok", "sync.seq_checked"})
+        SetSetting(QString::fromLatin1(key), {});
+    SetSetting(QStringLiteral("sync.initialized"), QStringLiteral("0"));
+    SetSetting(QStringLiteral("sync.status"), QStringLiteral("idle"));
+    RefreshStatus();
+}
+
+// ---- busy lock, cancellation, threads ---------------------------------------------------------------
+
+bool TKXSyncEngine::TryBeginRun() {
+    int idle = 0;
+    if (!FRunning.compare_exchange_strong(idle, 1))
+        return false;
+    // A closing engine still lets the run begin, so that it ends at once as cancelled.
+    FCancel = FClosing.load();
+    FAbort->store(FClosing.load());
+    const std::lock_guard lock(FStatusLock);
+    FStatus.Running = true;
+    return true;
+}
+
+void TKXSyncEngine::EndRun() {
+    FStore.reset();
+    FRunning = 0;
+    const std::lock_guard lock(FStatusLock);
+    FStatus.Running = false;
+}
+
+void TKXSyncEngine::CheckCancel() const {
+    if (FCancel.load())
+        throw EKXSyncCancelled(S(KStCancelled));
+}
+
+void TKXSyncEngine::Cancel() {
+    FCancel = true;
+    {
+        const std::lock_guard lock(FAbortLock);
+        FAbort->store(true);
+    }
+    FAbortWake.notify_all();
+}
+
+// The retry wait of the maker's cloud store: Cancel ends it at once.
+void TKXSyncEngine::Sleep(int ms) const {
+    std::unique_lock lock(FAbortLock);
+    FAbortWake.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return FAbort->load(); });
+    if (FAbort->load())
+        throw EKXSyncCancelled(S(KStCancelled));
+}
+
+bool TKXSyncEngine::WaitIdle(uint32_t timeoutMs) {
+    return WaitUntil([this] { return !IsRunning(); }, timeoutMs);
+}
+
+void TKXSyncEngine::SyncAsync() {
+    if (IsRunning() || FClosing || !FAsyncDone.load())
+        return;
+    if (FAsync.joinable())
+        FAsync.join();
+    FAsyncDone = false;
+    FAsync = std::thread([this] {
+        try {
+            SyncNow();
+        } catch (...) {
+        }
+        FAsyncDone = true;
+    });
+}
+
+void TKXSyncEngine::StartAuto(int intervalMin) {
+    const std::lock_guard lock(FWorkerLock);
+    if (!FWorker && !FClosing)
+        FWorker = std::make_unique<TKXSyncWorker>(*this, intervalMin);
+}
+
+void TKXSyncEngine::StopAuto() {
+    std::unique_ptr<TKXSyncWorker> worker;
+    {
+        const std::lock_guard lock(FWorkerLock);
+        worker = std::move(FWorker);
+    }
+    if (!worker)
+        return;
+    worker->Stop();
+    WaitUntil([&worker] { return worker->Finished(); }, -1);
+    worker.reset();
+}
+
+void TKXSyncEngine::RequestSync(int delaySec) {
+    const std::lock_guard lock(FWorkerLock);
+    if (FWorker)
+        FWorker->Request(delaySec);
+}
+
+int64_t TKXSyncEngine::NextAutoRunMs() const {
+    const std::lock_guard lock(FWorkerLock);
+    return FWorker ? FWorker->NextDue() : 0;
+}
+
+// ---- a run -------------------------------------------------------------------------------------------
+
+TKXSyncResult TKXSyncEngine::SyncNow() {
+    TKXSyncResult result;
+    result.Status = QStringLiteral("error");
+    try {
+        QString reason;
+        if (!SyncAllowed(reason)) {
+            result.Status = QStringLiteral("blocked");
+            result.Message = reason;
+            return result;
+        }
+    } catch (const std::exception& error) {
+        result.Message = UserMessageOf(error);
+        return result;
+    }
+    if (!TryBeginRun()) {
+        result.Status = QStringLiteral("running");
+        return result;
+    }
+    const QString started = NowUtcIso();
+    try {
+        FChanged.clear();
+        FCodec->ClearColumns();
+        SetState(QStringLiteral("running"), {}, false);
+        CheckDatabase();
+        ReportProgress(TKXSyncPhase::spStart, Tr(KPrStart), 0, 0);
+        RunSteps(result);
+    } catch (const std::exception& error) {
+        result.Ok = false;
+        result.Status = StatusOfException(error);
+        result.Message = UserMessageOf(error);
+    } catch (...) {
+        result.Ok = false;
+        result.Status = QStringLiteral("error");
+        result.Message = UserMessageOf(std::current_exception());
+    }
+    try {
+        SetSetting(QStringLiteral("sync.status"), result.Status);
+        if (result.Ok) {
+            SetSetting(QStringLiteral("sync.last_ok"), NowUtcIso());
+            SetSetting(QStringLiteral("sync.last_error"), {});
+        } else if (result.Status != QLatin1String("provider_moved")) {
+            SetSetting(QStringLiteral("sync.last_error"), result.Message);
+        }
+    } catch (...) {
+        // The database went away under the run; the result still says what happened.
+    }
+    WriteLog(started, result);
+    try {
+        RefreshStatus();
+    } catch (...) {
+    }
+    result.ChangedTables = FChanged;
+    EndRun();
+    SetState(result.Status, Status().LastError, result.Ok);
+    ReportProgress(TKXSyncPhase::spDone, SyncStatusText(result.Status), 1, 1);
+    if (FOnRemoteChanges && !result.ChangedTables.isEmpty())
+        Deliver([proc = FOnRemoteChanges, tables = result.ChangedTables] { proc(tables); });
+    return result;
+}
+
+void TKXSyncEngine::WriteLog(const QString& started, const TKXSyncResult& result) {
+    try {
+        TKXSyncLedger(FDb).WriteLog(
+            {started, NowUtcIso(), result.Ok, result.Sent, result.Received, result.Status, result.Message});
+    } catch (...) {
+        // The history is a convenience; a run does not fail over it.
+    }
+}
+
+void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
+    EnsureDeviceId();
+    EnsureKeys();
+    const QString provider = Setting(QStringLiteral("sync.provider"), KVelteric);
+    const bool createPending = Setting(QStringLiteral("sync.create_pending")) == QLatin1String("1");
+    DeleteOldSpace();
+    CheckCancel();
+    FStore = CreateStore(provider, Keys());
+    ReportProgress(TKXSyncPhase::spSpace, Tr(KPrSpace), 0, 0);
+    if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(FStore.get())) {
+        if (createPending) {
+            try {
+                admin->CreateSpace();
+            } catch (const EKXSyncConflict&) {
+                // The space exists already.
+            }
+        }
+        std::vector<TKXSyncDevice> devices;
+        admin->Join(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName), devices);
+    }
+    if (CheckMoved()) {
+        result.Status = QStringLiteral("provider_moved");
+        result.Message = Setting(QStringLiteral("sync.moved_to"));
+        return;
+    }
+    EnsureSpaceJson(createPending);
+    if (createPending)
+        SetSetting(QStringLiteral("sync.create_pending"), QStringLiteral("0"));
+    CheckSeq();
+    InitialEnqueue();
+    CheckCancel();
+    PushOutbox(result);
+    CheckCancel();
+    const std::vector<TKXSyncObject> packages = FStore->List(QStringLiteral("pk/"));
+    PullPackages(result, packages);
+    CheckCancel();
+    ReportProgress(TKXSyncPhase::spDevice, Tr(KPrDevice), 0, 0);
+    result.Status = QStringLiteral("ok");
+    result.Ok = true;
+}
+
+IKXSyncStorePtr TKXSyncEngine::CreateStore(const QString& kind, const TKXSyncKeys& keys) {
+    if (FStoreFactory)
+        if (IKXSyncStorePtr store = FStoreFactory(kind, keys.SpaceId))
+            return store;
+    if (kind == KVelteric) {
+        TKXHttpFunc http = FHttpFunc ? FHttpFunc : DefaultHttpFunc(FAbort);
+        auto sleep = FRetrySleep ? FRetrySleep : [this](int ms) { Sleep(ms); };
+        return std::make_shared<TKXVeltericSyncStore>(
+            Setting(QStringLiteral("sync.base_url"), DefaultSyncBaseUrl()), keys.SpaceId, keys.AuthToken,
+            FDeviceId, SyncPlatformName(), std::move(http), std::move(sleep));
+    }
+    if (kind != KFolder) {
+        if (IKXSyncStorePtr store = CreateSyncStore(kind, keys.SpaceId))
+            return store;
+        throw EKXSync(S(KNoProvider), {ProviderDisplayName(kind)});
+    }
+    QString root;
+    {
+        const std::lock_guard lock(FStatusLock);
+        root = FFolderRoot;
+    }
+    if (root.isEmpty())
+        root = Setting(QStringLiteral("sync.folder"));
+    if (root.isEmpty())
+        throw EKXSync(S(KNoFolder));
+    return std::make_shared<TKXFolderSyncStore>(root + QStringLiteral("/Karvex-Sync/") + keys.SpaceId);
+}
+
+// The space of the previous code goes once the new one is in use; whatever fails here is left behind.
+void TKXSyncEngine::DeleteOldSpace() {
+    const QString oldCode = Setting(QStringLiteral("sync.old_code"));
+    if (oldCode.isEmpty())
+        return;
+    try {
+        QString payload;
+        if (ParseSyncCode(oldCode, payload) == TKXCodeCheck::ccOk) {
+            const IKXSyncStorePtr old =
+                CreateStore(Setting(QStringLiteral("sync.old_provider"), KVelteric), DeriveSyncKeys(payload));
+            if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(old.get())) {
+                admin->DeleteSpace();
+            } else {
+                for (const TKXSyncObject& object : old->List({}))
+                    old->Delete(object.Name);
+            }
+        }
+    } catch (...) {
+    }
+    SetSetting(QStringLiteral("sync.old_code"), {});
+    SetSetting(QStringLiteral("sync.old_provider"), {});
+}
+
+bool TKXSyncEngine::CheckMoved() {
+    QByteArray bytes;
+    try {
+        bytes = FStore->Get(QStringLiteral("moved.json"));
+    } catch (const EKXSyncNotFound&) {
+        return false;
+    }
+    const QString provider =
+        ParseObject(DecodeJsonContainer(Keys().EncKey, bytes)).value(QStringLiteral("provider")).toString();
+    if (provider.isEmpty() || provider == FStore->Kind())
+        return false;
+    SetSetting(QStringLiteral("sync.moved_to"), provider);
+    return true;
+}
+
+void TKXSyncEngine::EnsureSpaceJson(bool create) {
+    const TKXSyncKeys keys = Keys();
+    const QString marker = keys.SpaceId + QLatin1Char('@') + FStore->Kind();
+    if (Setting(QStringLiteral("sync.space_ok")) == marker)
+        return;
+    const QString name = QStringLiteral("space.json");
+    try {
+        if (!CheckSpaceJson(keys.EncKey, FStore->Get(name)))
+            throw EKXSyncWrongCode(S(KStWrongCode));
+    } catch (const EKXSyncNotFound&) {
+        if (!create)
+            throw EKXSyncNotFound(S(KStSpaceMissing));
+        FStore->Put(name, BuildSpaceJson(keys.EncKey, NowUtcIso()));
+    }
+    SetSetting(QStringLiteral("sync.space_ok"), marker);
+}
+
+// The own package counter stays ahead of every package of this device the store holds (after a restore
+// the settings may know fewer).
+void TKXSyncEngine::CheckSeq() {
+    const QString check = FDeviceId + QLatin1Char('@') + Keys().SpaceId + QLatin1Char('@') + FStore->Kind();
+    if (Setting(QStringLiteral("sync.seq_checked")) == check)
+        return;
+    int64_t seq = Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong();
+    for (const TKXSyncObject& object : FStore->List(QStringLiteral("pk/") + FDeviceId + QLatin1Char('/'))) {
+        QString device;
+        int64_t number = 0;
+        if (ParsePackageName(object.Name, device, number) && device == FDeviceId)
+            seq = std::max(seq, number);
+    }
+    SetSetting(QStringLiteral("sync.seq"), QString::number(seq));
+    SetSetting(QStringLiteral("sync.seq_checked"), check);
+}
+
+void TKXSyncEngine::InitialEnqueue() {
+    if (Setting(QStringLiteral("sync.initialized")) == QLatin1String("1"))
+        return;
+    const TKXStoreLock lock(FDb);
+    RunInTransaction(FDb, [this] {
+        EnqueueAllRows(FDb);
+        SetSetting(QStringLiteral("sync.initialized"), QStringLiteral("1"));
+    });
+}
+
+QString TKXSyncEngine::PackageName(const QString& deviceId, int64_t seq) {
+    return QStringLiteral("pk/") + deviceId + QLatin1Char('/') +
+           QStringLiteral("%1").arg(seq, 10, 10, QLatin1Char('0')) + QStringLiteral(".kxp");
+}
+
+bool TKXSyncEngine::ParsePackageName(const QString& name, QString& deviceId, int64_t& seq) {
+    const QStringList parts = name.split(QLatin1Char('/'));
+    if (parts.size() != 3 || parts[0] != QLatin1String("pk") || parts[1].isEmpty() ||
+        !parts[2].endsWith(QLatin1String(".kxp")))
+        return false;
+    bool ok = false;
+    const int64_t number = parts[2].chopped(4).toLongLong(&ok);
+    if (!ok)
+        return false;
+    deviceId = parts[1];
+    seq = number;
+    return true;
+}
+
+// ---- push --------------------------------------------------------------------------------------------
+
+bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
+    TKXSyncLedger ledger(FDb);
+    const int64_t m = ledger.OutboxMax();
+    if (m == 0)
+        return true;
+    // Without sample data no row needs the sample check.
+    const bool anyDemo = FillSyncDemo(FDb) > 0;
+    const std::vector<TKXOutboxKey> keys = ledger.OutboxKeys(m);
+    const int64_t total = static_cast<int64_t>(keys.size());
+    ReportProgress(TKXSyncPhase::spPush, Tr(KPrPush), 0, total);
+    const QByteArray encKey = Keys().EncKey;
+    std::vector<TKXRowStamp> sent;
+    size_t next = 0;
+    while (next < keys.size()) {
+        CheckCancel();
+        TKXSyncContainer package;
+        // One read transaction per package: one state of the database, and the engine keeps its read
+        // lock instead of taking it for every row.
+        {
+            const TKXStoreLock lock(FDb);
+            RunInTransaction(FDb, [&] {
+                while (next < keys.size() && static_cast<int>(package.Rows.size()) < FMaxRowsPerPackage) {
+                    const TKXOutboxKey& key = keys[next++];
+                    if (key.Table < 0 || (anyDemo && ledger.IsDemoRow(key.Table, key.Id)))
+                        continue;
+                    TKXRowFacts facts;
+                    QString json = FCodec->RowJson(key.Table, key.Id, facts);
+                    if (facts.Found && facts.BuiltIn)
+                        continue;
+                    const QString stamp = ledger.RowStamp(key.Table, key.Id);
+                    // A row that was never sent and no longer lives is not announced.
+                    if (stamp.isEmpty() && (!facts.Found || facts.Deleted))
+                        continue;
+                    const int64_t time = facts.Found && facts.UpdatedAtMs >= 1 ? facts.UpdatedAtMs : FClock();
+                    package.Rows.push_back({SyncTables()[static_cast<size_t>(key.Table)].Name, key.Id,
+                                            NextHlc(time, stamp, FDeviceId), FDeviceId,
+                                            facts.Found ? std::move(json) : QString()});
+                }
+            });
+        }
+        if (package.Rows.empty())
+            break;
+        // Counted before the upload: a failed upload leaves a gap, never a number used twice.
+        const int64_t seq = Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong() + 1;
+        SetSetting(QStringLiteral("sync.seq"), QString::number(seq));
+        package.SetMeta(QStringLiteral("type"), QStringLiteral("package"));
+        package.SetMeta(QStringLiteral("device"), FDeviceId);
+        package.SetMeta(QStringLiteral("seq"), QString::number(seq));
+        package.SetMeta(QStringLiteral("created"), NowUtcIso());
+        FStore->Put(PackageName(FDeviceId, seq), EncodeContainer(encKey, package));
+        for (const TKXSyncRow& row : package.Rows)
+            sent.push_back({SyncTableIndex(row.Tbl), row.Id, row.Hlc, row.Device});
+        ReportProgress(TKXSyncPhase::spPush, Tr(KPrPush), static_cast<int64_t>(sent.size()), total);
+    }
+    ledger.FinishPush(sent, m);
+    result.Sent += static_cast<int64_t>(sent.size());
+    return true;
+}
+
+// ---- pull and apply ----------------------------------------------------------------------------------
+
+int64_t TKXSyncEngine::ReadMark(const QString& deviceId) const {
+    return Setting(QStringLiteral("sync.read.") + deviceId, QStringLiteral("0")).toLongLong();
+}
+
+std::map<QString, int64_t> TKXSyncEngine::ReadMarks() const {
+    return TKXSyncLedger(FDb).ReadMarks();
+}
+
+void TKXSyncEngine::SetReadMark(const QString& deviceId, int64_t seq) {
+    SetSetting(QStringLiteral("sync.read.") + deviceId, QString::number(seq));
+}
+
+void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed) {
+    const bool rereadOwn = Setting(QStringLiteral("sync.reread_own")) == QLatin1String("1");
+    std::map<QString, std::vector<int64_t>> byDevice;
+    for (const TKXSyncObject& object : listed) {
+        QString device;
+        int64_t seq = 0;
+        if (ParsePackageName(object.Name, device, seq) && (device != FDeviceId || rereadOwn))
+            byDevice[device].push_back(seq);
+    }
+    const std::map<QString, int64_t> marks = ReadMarks();
+    bool needSnapshot =
+        std::none_of(marks.begin(), marks.end(), [](const auto& mark) { return mark.second > 0; });
+    for (auto& [device, seqs] : byDevice) {
+        std::sort(seqs.begin(), seqs.end());
+        const auto mark = marks.find(device);
+        const int64_t m = mark != marks.end() ? mark->second : 0;
+        // Packages between the mark and the oldest one listed are gone: only a snapshot has them.
+        if (seqs.front() > m + 1 && seqs.back() > m)
+            needSnapshot = true;
+    }
+    if (needSnapshot) {
+        QString newest;
+        for (const TKXSyncObject& object : FStore->List(QStringLiteral("snap/")))
+            if (object.Name.endsWith(QLatin1String(".kxs")) && object.Name > newest)
+                newest = object.Name;
+        // A snapshot applied once is not loaded again on every run of a device that is alone.
+        if (!newest.isEmpty() && newest != Setting(QStringLiteral("sync.snapshot_applied")))
+            ApplySnapshot(newest, result);
+    }
+
+    int64_t total = 0;
+    for (const auto& [device, seqs] : byDevice) {
+        const int64_t m = ReadMark(device);
+        total += std::count_if(seqs.begin(), seqs.end(), [m](int64_t seq) { return seq > m; });
+    }
+    ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), 0, total);
+    const QByteArray encKey = Keys().EncKey;
+    int64_t done = 0;
+    for (const auto& [device, seqs] : byDevice) {
+        const int64_t m = ReadMark(device);
+        for (const int64_t seq : seqs) {
+            if (seq <= m)
+                continue;
+            CheckCancel();
+            QByteArray bytes;
+            try {
+                bytes = FStore->Get(PackageName(device, seq));
+            } catch (const EKXSyncNotFound&) {
+                continue;
+            }
+            TKXSyncContainer package = DecodeContainer(encKey, bytes);
+            ApplyRows(
+                std::move(package.Rows), [&] { SetReadMark(device, seq); }, result);
+            ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), ++done, total);
+        }
+    }
+    if (rereadOwn) {
+        TKXSyncLedger(FDb).DeleteReadMark(FDeviceId);
+        SetSetting(QStringLiteral("sync.reread_own"), QStringLiteral("0"));
+    }
+}
+
+void TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {
+    ReportProgress(TKXSyncPhase::spPull, Tr(KPrSnapshotLoad), 0, 1);
+    TKXSyncContainer snapshot = DecodeContainer(Keys().EncKey, FStore->Get(name));
+    const QJsonObject covers =
+        ParseObject(snapshot.MetaValue(QStringLiteral("covers"), QStringLiteral("{}")));
+    ApplyRows(
+        std::move(snapshot.Rows),
+        [&] {
+            for (auto it = covers.begin(); it != covers.end(); ++it) {
+                const int64_t covered = it.value().toInteger(0);
+                if (it.key() != FDeviceId && ReadMark(it.key()) < covered)
+                    SetReadMark(it.key(), covered);
+            }
+            SetSetting(QStringLiteral("sync.snapshot_applied"), name);
+        },
+        result);
+}
+
+void TKXSyncEngine::ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit,
+                              TKXSyncResult& result) {
+    // Parents before children; rows of one table in the order they came.
+    std::stable_sort(rows.begin(), rows.end(), [](const TKXSyncRow& a, const TKXSyncRow& b) {
+        return SyncTableIndex(a.Tbl) < SyncTableIndex(b.Tbl);
+    });
+    TKXSyncLedger ledger(FDb);
+    int64_t received = 0;
+    QStringList changed;
+    const TKXStoreLock lock(FDb);
+    ledger.BeginApply();
+    try {
+        for (const TKXSyncRow& row : rows) {
+            const int table = SyncTableIndex(row.Tbl);
+            if (table < 0 || row.Id.isEmpty() || row.Hlc.isEmpty())
+                continue;
+            const QString local = ledger.RowStamp(table, row.Id);
+            if (!(row.Hlc > local))
+                continue;
+            if (ledger.HasPendingChange(table, row.Id)) {
+                // The stamp the local change will travel with decides.
+                TKXRowFacts facts;
+                FCodec->RowJson(table, row.Id, facts);
+                const int64_t time = facts.Found && facts.UpdatedAtMs >= 1 ? facts.UpdatedAtMs : FClock();
+                const bool localLives = !local.isEmpty() || (facts.Found && !facts.Deleted);
+                if (localLives && NextHlc(time, local, FDeviceId) > row.Hlc)
+                    continue;
+                ledger.DropPendingChange(table, row.Id);
+            }
+            if (row.Json.isEmpty())
+                ledger.DeleteRow(table, row.Id);
+            else
+                FCodec->WriteRow(table, row.Id, row.Json);
+            ledger.SetRowStamp({table, row.Id, row.Hlc, row.Device});
+            ++received;
+            const QString& name = SyncTables()[static_cast<size_t>(table)].Name;
+            if (!changed.contains(name))
+                changed << name;
+        }
+        if (beforeCommit)
+            beforeCommit();
+        ledger.EndApply();
+    } catch (...) {
+        ledger.AbortApply();
+        throw;
+    }
+    result.Received += received;
+    for (const QString& name : changed)
+        if (!FChanged.contains(name))
+            FChanged << name;
+}
+
+} // namespace kx

@@ -1,0 +1,250 @@
+#pragma once
+// The sync engine: the set-up of one database's sync in its settings, the published status, one run at
+// a time (push of the outbox, pull and apply of the other devices' packages) and the timed worker.
+
+#include "sync/SyncCode.h"
+#include "sync/SyncCrypto.h"
+#include "sync/SyncStore.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kx {
+
+class TKXStore;
+class TKXSyncRowCodec;
+class TKXSyncWorker;
+
+// The published status; a copy. State is a status code ("off", "idle", "running", "ok", "auth",
+// "wrong_code", "space_missing", "provider_moved", "quota", "cancelled", "error").
+struct TKXSyncStatus {
+    QString State = QStringLiteral("off");
+    bool Enabled = false;
+    bool Running = false;
+    QString Provider;
+    QString Code; // display form
+    QString DeviceId;
+    QString DeviceName;
+    QString LastOk;    // UTC time text of the last successful run
+    QString LastError; // message of the last failed run
+    QString MovedTo;   // storage kind another device moved the space to; empty when none
+};
+
+// The result of a run or a provider switch.
+struct TKXSyncResult {
+    QString Status;
+    bool Ok = false;
+    int64_t Sent = 0;
+    int64_t Received = 0;
+    int64_t AttUp = 0;
+    int64_t AttDown = 0;
+    QString Message;
+    QStringList ChangedTables;
+};
+
+// One row of the run history.
+struct TKXSyncRun {
+    QString Started;
+    QString Finished;
+    bool Ok = false;
+    int64_t Sent = 0;
+    int64_t Received = 0;
+    QString Status;
+    QString Message;
+};
+
+enum class TKXSyncPhase { spStart, spSpace, spPush, spPull, spAttachments, spDevice, spCompact, spDone };
+
+struct TKXSyncProgress {
+    TKXSyncPhase Phase = TKXSyncPhase::spStart;
+    QString Text; // translated
+    int64_t Done = 0;
+    int64_t Total = 0;
+};
+
+using TKXSyncProgressProc = std::function<void(const TKXSyncProgress&)>;
+using TKXSyncChangedProc = std::function<void(const QStringList& tables)>;
+using TKXSyncStatusProc = std::function<void(const TKXSyncStatus&)>;
+// A store for a kind and space id, or null to leave the kind to the engine's own choice.
+using TKXSyncKindFactory = std::function<IKXSyncStorePtr(const QString& kind, const QString& spaceId)>;
+
+// The display text of a status code (translated); "error" and unknown codes read "Sync failed".
+QString SyncStatusText(const QString& state);
+// "Velteric Cloud", "Google Drive", "Dropbox", "OneDrive", "Ordner"/"Folder"; other kinds unchanged.
+QString ProviderDisplayName(const QString& kind);
+
+// The synchronisation of one database. References the store (which must outlive it) and owns its worker
+// thread and the threads SyncAsync starts: the destructor cancels a run (aborting a transfer of the
+// maker's cloud store in flight), stops the worker and joins every thread before anything they use goes.
+// Runs may be started from any thread, one at a time; status and progress callbacks come on the main
+// thread while EventsInMainThread is true (queued, and dropped once the engine is gone), otherwise on
+// the thread of the run. Set callbacks, clock, factory and limits before the first run or the worker.
+class TKXSyncEngine {
+public:
+    explicit TKXSyncEngine(TKXStore& store);
+    ~TKXSyncEngine();
+    TKXSyncEngine(const TKXSyncEngine&) = delete;
+    TKXSyncEngine& operator=(const TKXSyncEngine&) = delete;
+
+    TKXStore& Store() const { return FDb; }
+    // The receipts folder: "Belege" beside the database file.
+    const QString& AttachmentRoot() const { return FAttachmentRoot; }
+
+    // ---- status --------------------------------------------------------------------------------------
+    TKXSyncStatus Status() const;
+    // Checks the database and reads the status from the settings again.
+    void Reload();
+    // The run gate: false with reason "no_code" when sync is not enabled or no code is stored.
+    bool SyncAllowed(QString& reason);
+    // The last 50 runs, newest first.
+    std::vector<TKXSyncRun> History();
+    bool IsRunning() const { return FRunning.load() != 0; }
+
+    // ---- set-up (each first cancels an active run and waits up to 60 s for it) -----------------------
+    // A new code and a new space on that storage kind; returns the code in display form.
+    QString SetupNew(const QString& provider);
+    // Joins the space of a typed code. Raises EKXSync with the parser's text for an invalid code and
+    // then changes nothing.
+    void JoinWithCode(const QString& code, const QString& provider);
+    void Disable();
+    // A new code and space on the same storage kind; the next run deletes the old space.
+    QString ChangeCode();
+    void SetDeviceName(const QString& name);
+    // The folder store's root (also stored as setting "sync.folder").
+    void SetFolderRoot(const QString& folder);
+    // Follows a move announced by another device (status "provider_moved").
+    void AcceptMove();
+
+    // ---- runs ------------------------------------------------------------------------------------------
+    // One run on the calling thread. Never raises: failures are the result's Status and Message.
+    TKXSyncResult SyncNow();
+    // SyncNow on a thread of the engine unless a run is active.
+    void SyncAsync();
+    // Asks the active run to stop at its next check point and aborts a transfer in flight.
+    void Cancel();
+    // Waits until no run is active or the time is over; on the main thread it keeps processing events.
+    // True when idle.
+    bool WaitIdle(uint32_t timeoutMs);
+    // The timed worker: a first run at once, then every interval (at least 1 minute).
+    void StartAuto(int intervalMin);
+    // Stops the worker and waits for it (a run in progress ends first).
+    void StopAuto();
+    // Brings the worker's next run forward to at most delaySec from now; never later. No worker: nothing.
+    void RequestSync(int delaySec);
+    // Engine clock milliseconds of the worker's next run; 0 without a worker.
+    int64_t NextAutoRunMs() const;
+
+    // ---- set before use ----------------------------------------------------------------------------
+    // Milliseconds since 1970 UTC; the program clock by default.
+    void SetClock(std::function<int64_t()> clock) { FClock = std::move(clock); }
+    // Tried first when a run needs a store.
+    void SetStoreFactory(TKXSyncKindFactory factory) { FStoreFactory = std::move(factory); }
+    // The sender handed to the maker's cloud store; null: libcurl, aborted by Cancel.
+    void SetHttpFunc(TKXHttpFunc http) { FHttpFunc = std::move(http); }
+    // The wait between retries of the maker's cloud store; null: a wait that Cancel ends.
+    void SetRetrySleep(std::function<void(int ms)> sleep) { FRetrySleep = std::move(sleep); }
+    void SetOnProgress(TKXSyncProgressProc proc) { FOnProgress = std::move(proc); }
+    void SetOnRemoteChanges(TKXSyncChangedProc proc) { FOnRemoteChanges = std::move(proc); }
+    void SetOnStatus(TKXSyncStatusProc proc) { FOnStatus = std::move(proc); }
+    void SetEventsInMainThread(bool value) { FEventsInMainThread = value; }
+    void SetMaxRowsPerPackage(int rows) { FMaxRowsPerPackage = rows > 0 ? rows : 1; }
+    int MaxRowsPerPackage() const { return FMaxRowsPerPackage; }
+
+    // The limits of snapshots, compaction and attachments.
+    int PackThreshold = 200;
+    int CompactMinAgeDays = 30;
+    int64_t MaxAttachmentBytes = 25165824;
+    int KeepSnapshots = 2;
+    int SnapshotMinHours = 24;
+
+    // The object name of package seq of a device: "pk/<device>/<seq as ten digits>.kxp".
+    static QString PackageName(const QString& deviceId, int64_t seq);
+    // Reads a package name; false for anything else.
+    static bool ParsePackageName(const QString& name, QString& deviceId, int64_t& seq);
+
+private:
+    friend class TKXSyncWorker;
+    using TProc = std::function<void()>;
+
+    // gate, busy lock, cancellation
+    bool TryBeginRun();
+    void EndRun();
+    void CheckCancel() const;
+    void StopRunAndWait();
+    // database, device and keys
+    void CheckDatabase() const;
+    void EnsureDeviceId();
+    void EnsureKeys();
+    void ResetSpaceState(bool createPending);
+    void RefreshStatus();
+    void SetState(const QString& state, const QString& error, bool setLastOk);
+    void ReportProgress(TKXSyncPhase phase, const QString& text, int64_t done, int64_t total);
+    void Deliver(std::function<void()> call);
+    void WriteLog(const QString& started, const TKXSyncResult& result);
+    QString Setting(const QString& key, const QString& def = {}) const;
+    void SetSetting(const QString& key, const QString& value);
+    // the run's steps
+    void RunSteps(TKXSyncResult& result);
+    IKXSyncStorePtr CreateStore(const QString& kind, const TKXSyncKeys& keys);
+    void DeleteOldSpace();
+    bool CheckMoved();
+    void EnsureSpaceJson(bool create);
+    void CheckSeq();
+    void InitialEnqueue();
+    bool PushOutbox(TKXSyncResult& result);
+    void PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed);
+    void ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit, TKXSyncResult& result);
+    void ApplySnapshot(const QString& name, TKXSyncResult& result);
+    int64_t ReadMark(const QString& deviceId) const;
+    std::map<QString, int64_t> ReadMarks() const;
+    void SetReadMark(const QString& deviceId, int64_t seq);
+    TKXSyncKeys Keys() const;
+    void Sleep(int ms) const;
+
+    TKXStore& FDb;
+    QString FAttachmentRoot;
+    mutable std::mutex FStatusLock; // FStatus, FKeys
+    TKXSyncStatus FStatus;
+    TKXSyncKeys FKeys;
+    std::atomic<int> FRunning{0};
+    std::atomic<bool> FCancel{false};
+    std::atomic<bool> FClosing{false};
+    // Set by Cancel for the transfer in flight; a new one for each run.
+    std::shared_ptr<std::atomic<bool>> FAbort;
+    mutable std::mutex FAbortLock;
+    mutable std::condition_variable FAbortWake;
+    IKXSyncStorePtr FStore;
+    std::unique_ptr<TKXSyncRowCodec> FCodec;
+    std::unique_ptr<TKXSyncWorker> FWorker;
+    mutable std::mutex FWorkerLock;
+    std::thread FAsync;
+    std::atomic<bool> FAsyncDone{true};
+    QString FDeviceId;
+    QStringList FChanged;
+    std::function<int64_t()> FClock;
+    TKXSyncKindFactory FStoreFactory;
+    TKXHttpFunc FHttpFunc;
+    std::function<void(int ms)> FRetrySleep;
+    QString FFolderRoot;
+    TKXSyncProgressProc FOnProgress;
+    TKXSyncChangedProc FOnRemoteChanges;
+    TKXSyncStatusProc FOnStatus;
+    bool FEventsInMainThread = true;
+    int FMaxRowsPerPackage = 2000;
+    // Cleared by the destructor: queued callbacks of a gone engine are dropped.
+    std::shared_ptr<std::atomic<bool>> FAlive;
+};
+
+// Registers the unit's text pairs.
+void RegisterSyncEngineTexts();
+
+} // namespace kx

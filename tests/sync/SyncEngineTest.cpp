@@ -1,0 +1,581 @@
+#include "sync/SyncEngine.h"
+
+#include "core/Lang.h"
+#include "core/Migrate.h"
+#include "core/Store.h"
+#include "core/SyncLocal.h"
+#include "tests/support/FakeSyncService.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace kx;
+
+namespace {
+
+// One device: its own data folder with a migrated database and an engine on it. Callbacks come on the
+// run's thread.
+struct TDevice {
+    explicit TDevice(const QString& folderRoot = {}) {
+        MigrateSchema(Store);
+        Engine = std::make_unique<TKXSyncEngine>(Store);
+        Engine->SetEventsInMainThread(false);
+        if (!folderRoot.isEmpty())
+            Engine->SetFolderRoot(folderRoot);
+    }
+    QString Get(const QString& key) { return GetSyncSetting(Store, key); }
+    int64_t Count(const QString& sql, const TKXParams& params = {}) {
+        return Store.ScalarInt(sql, params, -1);
+    }
+    QString Id() { return Get(QStringLiteral("sync.device_id")); }
+
+    test::TTempStore Db;
+    TKXStore& Store = Db.Store();
+    std::unique_ptr<TKXSyncEngine> Engine;
+};
+
+QString Stamp(int second) {
+    return QStringLiteral("2026-11-02T10:00:%1Z").arg(second, 2, 10, QLatin1Char('0'));
+}
+
+void PutContact(TKXStore& store, const QString& id, const QString& name, const QString& updated = Stamp(0)) {
+    store.Exec("INSERT INTO contact (id, name, created_at, updated_at) VALUES (:i, :n, :u, :u) "
+               "ON CONFLICT(id) DO UPDATE SET name = excluded.name, updated_at = excluded.updated_at",
+               {id, name, updated});
+}
+
+QString ContactName(TKXStore& store, const QString& id) {
+    return store.ScalarStr("SELECT name FROM contact WHERE id = :i", {id}, QStringLiteral("<none>"));
+}
+
+QByteArray EncKeyOf(const QString& code) {
+    QString payload;
+    ParseSyncCode(code, payload);
+    return DeriveSyncKeys(payload).EncKey;
+}
+
+// Two devices sharing one folder store: A set up the space, B joined it.
+struct TPair {
+    TPair() {
+        Code = A.Engine->SetupNew(QStringLiteral("folder"));
+        B.Engine->JoinWithCode(Code, QStringLiteral("folder"));
+    }
+    // The space folder of the shared store.
+    QString SpaceFolder() {
+        QString payload;
+        ParseSyncCode(Code, payload);
+        return Shared.Path() + "/Karvex-Sync/" + DeriveSyncKeys(payload).SpaceId;
+    }
+    TKXFolderSyncStore Space() { return TKXFolderSyncStore(SpaceFolder()); }
+
+    test::TTempDir Shared;
+    TDevice A{Shared.Path()};
+    TDevice B{Shared.Path()};
+    QString Code;
+};
+
+void ExpectOk(const TKXSyncResult& result) {
+    EXPECT_EQ(result.Status, QStringLiteral("ok")) << result.Message.toStdString();
+    EXPECT_TRUE(result.Ok);
+}
+
+// A folder store that fails uploads or blocks in them on demand.
+class TFaultyStore : public IKXSyncStore {
+public:
+    explicit TFaultyStore(std::shared_ptr<IKXSyncStore> inner) : FInner(std::move(inner)) {}
+    QString Kind() const override { return FInner->Kind(); }
+    std::vector<TKXSyncObject> List(const QString& prefix) override { return FInner->List(prefix); }
+    QByteArray Get(const QString& name) override { return FInner->Get(name); }
+    void Put(const QString& name, const QByteArray& data) override {
+        if (name.startsWith(QLatin1String("pk/"))) {
+            Entered = true;
+            while (Hold.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (FailPackages.load() && PutsBeforeFailure-- <= 0)
+                throw EKXSyncNetwork(QStringLiteral("Schreiben fehlgeschlagen"));
+        }
+        FInner->Put(name, data);
+    }
+    void Delete(const QString& name) override { FInner->Delete(name); }
+    bool Quota(qint64& used, qint64& total) override { return FInner->Quota(used, total); }
+
+    std::atomic<bool> FailPackages{false};
+    std::atomic<int> PutsBeforeFailure{0};
+    std::atomic<bool> Hold{false};
+    std::atomic<bool> Entered{false};
+
+private:
+    std::shared_ptr<IKXSyncStore> FInner;
+};
+
+} // namespace
+
+TEST(SyncEngine, ChangeReachesTheOtherDeviceAndIsNotSentBack) {
+    TPair pair;
+    PutContact(pair.A.Store, "c1", "Werkstatt Huber");
+    const TKXSyncResult sent = pair.A.Engine->SyncNow();
+    ExpectOk(sent);
+    EXPECT_EQ(sent.Sent, 1);
+
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    ExpectOk(got);
+    EXPECT_EQ(got.Received, 1);
+    EXPECT_EQ(got.ChangedTables, QStringList{"contact"});
+    EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("Werkstatt Huber"));
+    EXPECT_EQ(pair.B.Get("sync.read." + pair.A.Id()), pair.A.Get("sync.seq"));
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM sync_outbox"), 0);
+
+    const TKXSyncResult again = pair.B.Engine->SyncNow();
+    ExpectOk(again);
+    EXPECT_EQ(again.Sent, 0);
+    EXPECT_TRUE(pair.Space().List("pk/" + pair.B.Id() + "/").empty());
+    EXPECT_EQ(pair.B.Engine->Status().State, QStringLiteral("ok"));
+    EXPECT_FALSE(pair.B.Engine->Status().LastOk.isEmpty());
+}
+
+TEST(SyncEngine, BothChangeOneRowAndTheGreaterStampWinsOnBoth) {
+    struct Row {
+        const char* Name;
+        int SecondA;
+        int SecondB;
+    } const rows[] = {{"A later", 20, 10}, {"B later", 10, 20}, {"same millisecond", 15, 15}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        PutContact(pair.A.Store, "c1", "original", Stamp(1));
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+        PutContact(pair.A.Store, "c1", "from A", Stamp(row.SecondA));
+        PutContact(pair.B.Store, "c1", "from B", Stamp(row.SecondB));
+        for (int round = 0; round < 2; ++round) {
+            ExpectOk(pair.A.Engine->SyncNow());
+            ExpectOk(pair.B.Engine->SyncNow());
+        }
+        // Equal milliseconds and counters: the device id decides.
+        const bool aWins = row.SecondA != row.SecondB ? row.SecondA > row.SecondB : pair.A.Id() > pair.B.Id();
+        const QString expected = aWins ? "from A" : "from B";
+        EXPECT_EQ(ContactName(pair.A.Store, "c1"), expected);
+        EXPECT_EQ(ContactName(pair.B.Store, "c1"), expected);
+        EXPECT_EQ(pair.A.Store.ScalarStr("SELECT hlc FROM sync_row WHERE id = 'c1'", {}, {}),
+                  pair.B.Store.ScalarStr("SELECT hlc FROM sync_row WHERE id = 'c1'", {}, {}));
+    }
+}
+
+TEST(SyncEngine, DeletesTravelAndRowsThatCameAndWentAreNeverSent) {
+    TPair pair;
+    PutContact(pair.A.Store, "hard", "hart");
+    PutContact(pair.A.Store, "soft", "weich");
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    ASSERT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), 2);
+
+    pair.A.Store.Exec("DELETE FROM contact WHERE id = 'hard'");
+    pair.A.Store.Exec("UPDATE contact SET deleted = 1, updated_at = :u WHERE id = 'soft'", {Stamp(5)});
+    PutContact(pair.A.Store, "brief", "kurz");
+    pair.A.Store.Exec("DELETE FROM contact WHERE id = 'brief'");
+    const TKXSyncResult sent = pair.A.Engine->SyncNow();
+    ExpectOk(sent);
+    EXPECT_EQ(sent.Sent, 2);
+    const TKXSyncContainer package =
+        DecodeContainer(EncKeyOf(pair.Code), pair.Space().Get(TKXSyncEngine::PackageName(pair.A.Id(), 2)));
+    ASSERT_EQ(package.Rows.size(), 2u);
+    EXPECT_EQ(package.Rows[0].Id, QStringLiteral("hard"));
+    EXPECT_TRUE(package.Rows[0].Json.isEmpty());
+    EXPECT_TRUE(package.Rows[1].Json.contains("\"deleted\":1"));
+
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact WHERE id = 'hard'"), 0);
+    EXPECT_EQ(pair.B.Count("SELECT deleted FROM contact WHERE id = 'soft'"), 1);
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact WHERE id = 'brief'"), 0);
+}
+
+TEST(SyncEngine, SampleDataAndBuiltInItemsStayHomeButLeaveTheOutbox) {
+    TPair pair;
+    TKXStore& a = pair.A.Store;
+    ExpectOk(pair.A.Engine->SyncNow()); // the space exists, sync is on for the triggers
+    a.Exec("INSERT INTO vehicle (id, vehicle_type_id, name, created_at, updated_at) "
+           "VALUES ('demo-v', 'vt.car', 'Demo', :u, :u)",
+           {Stamp(0)});
+    a.Exec("INSERT INTO counter (id, vehicle_id, kind, created_at, updated_at) "
+           "VALUES ('demo-counter', 'demo-v', 0, :u, :u)",
+           {Stamp(0)});
+    PutContact(a, "demo-c", "Beispiel");
+    PutContact(a, "mine", "Eigene");
+    SetSyncSetting(a, "demo_ids", "demo-v, contact:demo-c");
+    a.Exec("INSERT INTO catalog_item (id, catalog, name_de, is_system, created_at, updated_at) "
+           "VALUES ('energy.test', 'energy', 'Test', 1, :u, :u)",
+           {Stamp(0)});
+    a.Exec("INSERT INTO sync_outbox (tbl, id) VALUES ('catalog_item', 'energy.test')");
+    ASSERT_GE(pair.A.Count("SELECT COUNT(*) FROM sync_outbox"), 5);
+
+    const TKXSyncResult sent = pair.A.Engine->SyncNow();
+    ExpectOk(sent);
+    EXPECT_EQ(sent.Sent, 1);
+    EXPECT_EQ(pair.A.Count("SELECT COUNT(*) FROM sync_outbox"), 0);
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), 1);
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM vehicle"), 0);
+}
+
+TEST(SyncEngine, ManyChangesTravelInPackagesOf2000WithConsecutiveNumbers) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    RunInTransaction(pair.A.Store, [&] {
+        for (int i = 0; i < 4500; ++i)
+            PutContact(pair.A.Store, QStringLiteral("c%1").arg(i, 5, 10, QLatin1Char('0')), "Kontakt");
+    });
+    const TKXSyncResult sent = pair.A.Engine->SyncNow();
+    ExpectOk(sent);
+    EXPECT_EQ(sent.Sent, 4500);
+    const QByteArray key = EncKeyOf(pair.Code);
+    const size_t sizes[] = {2000, 2000, 500};
+    for (int seq = 1; seq <= 3; ++seq) {
+        const TKXSyncContainer package =
+            DecodeContainer(key, pair.Space().Get(TKXSyncEngine::PackageName(pair.A.Id(), seq)));
+        EXPECT_EQ(package.Rows.size(), sizes[seq - 1]);
+        EXPECT_EQ(package.MetaValue("seq"), QString::number(seq));
+        EXPECT_EQ(package.MetaValue("type"), QStringLiteral("package"));
+        EXPECT_EQ(package.MetaValue("device"), pair.A.Id());
+    }
+    EXPECT_EQ(pair.Space().List("pk/").size(), 3u);
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    EXPECT_EQ(got.Received, 4500);
+    EXPECT_EQ(pair.B.Get("sync.read." + pair.A.Id()), QStringLiteral("3"));
+}
+
+TEST(SyncEngine, FailedUploadKeepsTheOutboxAndTheNextRunSendsAgain) {
+    TPair pair;
+    std::shared_ptr<TFaultyStore> faulty;
+    pair.A.Engine->SetStoreFactory([&](const QString&, const QString&) -> IKXSyncStorePtr {
+        if (!faulty)
+            faulty = std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
+        return faulty;
+    });
+    pair.A.Engine->SetMaxRowsPerPackage(2);
+    ExpectOk(pair.A.Engine->SyncNow());
+    for (int i = 0; i < 5; ++i)
+        PutContact(pair.A.Store, QString("c%1").arg(i), "Kontakt");
+    const int64_t queued = pair.A.Count("SELECT COUNT(*) FROM sync_outbox");
+    faulty->FailPackages = true;
+    faulty->PutsBeforeFailure = 1; // the second package fails
+
+    const TKXSyncResult failed = pair.A.Engine->SyncNow();
+    EXPECT_EQ(failed.Status, QStringLiteral("error"));
+    EXPECT_EQ(failed.Message, QStringLiteral("Schreiben fehlgeschlagen"));
+    EXPECT_EQ(pair.A.Count("SELECT COUNT(*) FROM sync_outbox"), queued);
+    EXPECT_EQ(pair.A.Count("SELECT COUNT(*) FROM sync_row"), 0);
+    EXPECT_EQ(pair.A.Get("sync.last_error"), QStringLiteral("Schreiben fehlgeschlagen"));
+    EXPECT_EQ(pair.A.Engine->Status().State, QStringLiteral("error"));
+
+    faulty->FailPackages = false;
+    const TKXSyncResult resent = pair.A.Engine->SyncNow();
+    ExpectOk(resent);
+    EXPECT_EQ(resent.Sent, 5);
+    EXPECT_EQ(pair.A.Count("SELECT COUNT(*) FROM sync_outbox"), 0);
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), 5);
+}
+
+TEST(SyncEngine, GateAndBusyLock) {
+    TDevice off;
+    const TKXSyncResult blocked = off.Engine->SyncNow();
+    EXPECT_EQ(blocked.Status, QStringLiteral("blocked"));
+    EXPECT_EQ(blocked.Message, QStringLiteral("no_code"));
+    EXPECT_EQ(off.Count("SELECT COUNT(*) FROM sync_log"), 0);
+    EXPECT_EQ(off.Engine->Status().State, QStringLiteral("off"));
+    EXPECT_EQ(off.Get("sync.status"), QString());
+
+    TPair pair;
+    auto faulty = std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
+    pair.A.Engine->SetStoreFactory([&](const QString&, const QString&) { return faulty; });
+    PutContact(pair.A.Store, "c1", "Kontakt");
+    faulty->Hold = true;
+    pair.A.Engine->SyncAsync();
+    for (int i = 0; i < 5000 && !faulty->Entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(faulty->Entered.load());
+    EXPECT_TRUE(pair.A.Engine->IsRunning());
+    EXPECT_EQ(pair.A.Engine->Status().State, QStringLiteral("running"));
+    EXPECT_EQ(pair.A.Engine->SyncNow().Status, QStringLiteral("running"));
+    faulty->Hold = false;
+    EXPECT_TRUE(pair.A.Engine->WaitIdle(10000));
+    EXPECT_EQ(pair.A.Get("sync.status"), QStringLiteral("ok"));
+}
+
+TEST(SyncEngine, HistoryKeepsTheNewest50Runs) {
+    TPair pair;
+    for (int i = 0; i < 50; ++i)
+        pair.A.Store.Exec("INSERT INTO sync_log (started, status) VALUES ('2026-01-01T00:00:00Z', 'older')");
+    ExpectOk(pair.A.Engine->SyncNow());
+    EXPECT_EQ(pair.A.Count("SELECT COUNT(*) FROM sync_log"), 50);
+    const std::vector<TKXSyncRun> history = pair.A.Engine->History();
+    ASSERT_EQ(history.size(), 50u);
+    EXPECT_TRUE(history.front().Ok);
+    EXPECT_EQ(history.front().Status, QStringLiteral("ok"));
+    EXPECT_FALSE(history.front().Finished.isEmpty());
+    EXPECT_EQ(history.back().Status, QStringLiteral("older"));
+}
+
+TEST(SyncEngine, SpaceChecks) {
+    // A space.json of another code.
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    pair.Space().Put("space.json", BuildSpaceJson(EncKeyOf(NewSyncCode()), NowUtcIso()));
+    const TKXSyncResult wrong = pair.B.Engine->SyncNow();
+    EXPECT_EQ(wrong.Status, QStringLiteral("wrong_code"));
+    EXPECT_EQ(wrong.Message, QStringLiteral("Der Sync-Code passt nicht zu diesem Speicher"));
+    EXPECT_EQ(pair.B.Engine->Status().LastError, wrong.Message);
+
+    // A code whose space nobody created.
+    test::TTempDir folder;
+    TDevice lone(folder.Path());
+    lone.Engine->JoinWithCode(NewSyncCode(), "folder");
+    const TKXSyncResult missing = lone.Engine->SyncNow();
+    EXPECT_EQ(missing.Status, QStringLiteral("space_missing"));
+    EXPECT_EQ(lone.Engine->History().front().Status, QStringLiteral("space_missing"));
+}
+
+TEST(SyncEngine, SetUpOperationsKeepTheirSettings) {
+    TPair pair;
+    TDevice& a = pair.A;
+    try {
+        a.Engine->JoinWithCode("KXS-1234-5678", "folder");
+        FAIL();
+    } catch (const EKXSync& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Der Sync-Code ist zu kurz oder zu lang."));
+    }
+    EXPECT_EQ(a.Get("sync.code"), pair.Code);
+
+    PutContact(a.Store, "c1", "Kontakt");
+    ExpectOk(a.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    const QString oldSpace = pair.SpaceFolder();
+    ASSERT_FALSE(TKXFolderSyncStore(oldSpace).List({}).empty());
+
+    const QString fresh = pair.B.Engine->ChangeCode();
+    EXPECT_NE(fresh, pair.Code);
+    EXPECT_EQ(pair.B.Get("sync.provider"), QStringLiteral("folder"));
+    EXPECT_EQ(pair.B.Get("sync.old_code"), pair.Code);
+    EXPECT_EQ(pair.B.Get("sync.old_provider"), QStringLiteral("folder"));
+    EXPECT_EQ(pair.B.Get("sync.create_pending"), QStringLiteral("1"));
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM settings WHERE key LIKE 'sync.read.%'"), 0);
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_TRUE(TKXFolderSyncStore(oldSpace).List({}).empty());
+    EXPECT_EQ(pair.B.Get("sync.old_code"), QString());
+
+    a.Engine->Disable();
+    EXPECT_EQ(a.Engine->Status().State, QStringLiteral("off"));
+    EXPECT_EQ(a.Get("sync.code"), QString());
+    EXPECT_EQ(a.Engine->SyncNow().Status, QStringLiteral("blocked"));
+}
+
+TEST(SyncEngine, RequestSyncOnlyBringsTheNextRunForward) {
+    TDevice device;
+    std::atomic<int64_t> now{1'800'000'000'000};
+    device.Engine->SetClock([&] { return now.load(); });
+    device.Engine->StartAuto(15);
+    const int64_t due = now + 15 * 60000;
+    for (int i = 0; i < 5000 && device.Engine->NextAutoRunMs() != due; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(device.Engine->NextAutoRunMs(), due);
+    device.Engine->RequestSync(3600);
+    EXPECT_EQ(device.Engine->NextAutoRunMs(), due);
+    device.Engine->RequestSync(30);
+    EXPECT_EQ(device.Engine->NextAutoRunMs(), now + 30000);
+    device.Engine->StopAuto();
+    EXPECT_EQ(device.Engine->NextAutoRunMs(), 0);
+}
+
+TEST(SyncEngine, StatusTextsInBothLanguages) {
+    struct Row {
+        const char* State;
+        const char* German;
+        const char* English;
+    } const rows[] = {
+        {"off", "Synchronisation aus", "Sync off"},
+        {"idle", "Bereit", "Ready"},
+        {"running", "Synchronisiere …", "Syncing …"},
+        {"ok", "Synchronisiert", "Synced"},
+        {"auth", "Bitte beim Speicheranbieter anmelden", "Please sign in to the storage provider"},
+        {"wrong_code", "Der Sync-Code passt nicht zu diesem Speicher",
+         "The sync code does not match this storage"},
+        {"space_missing", "Zu diesem Code gibt es keine Daten – Code und Speicherort prüfen",
+         "No data for this code – check code and storage location"},
+        {"provider_moved", "Speicherort wurde umgestellt – bitte dort anmelden",
+         "Storage location was changed – please sign in there"},
+        {"quota", "Speicher voll", "Storage full"},
+        {"cancelled", "Abgebrochen", "Canceled"},
+        {"error", "Synchronisation fehlgeschlagen", "Sync failed"},
+        {"blocked", "Synchronisation fehlgeschlagen", "Sync failed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.State);
+        SetLanguage("de");
+        EXPECT_EQ(SyncStatusText(row.State), QString::fromUtf8(row.German));
+        SetLanguage("en");
+        EXPECT_EQ(SyncStatusText(row.State), QString::fromUtf8(row.English));
+    }
+    EXPECT_EQ(ProviderDisplayName("folder"), QStringLiteral("Folder"));
+    SetLanguage("de");
+    EXPECT_EQ(ProviderDisplayName("folder"), QStringLiteral("Ordner"));
+    EXPECT_EQ(ProviderDisplayName("velteric"), QStringLiteral("Velteric Cloud"));
+    EXPECT_EQ(ProviderDisplayName("gdrive"), QStringLiteral("Google Drive"));
+    EXPECT_EQ(ProviderDisplayName("other"), QStringLiteral("other"));
+    test::ExpectEveryErrorTextHasItsPair();
+}
+
+TEST(SyncEngine, CallbacksComeOnTheMainThreadAndStopWithTheEngine) {
+    TPair pair;
+    std::vector<QString> states;
+    QStringList changed;
+    bool onMain = true;
+    auto mainThread = QCoreApplication::instance()->thread();
+    pair.B.Engine->SetEventsInMainThread(true);
+    pair.B.Engine->SetOnStatus([&](const TKXSyncStatus& s) {
+        states.push_back(s.State);
+        onMain = onMain && QThread::currentThread() == mainThread;
+    });
+    pair.B.Engine->SetOnRemoteChanges([&](const QStringList& tables) { changed = tables; });
+    PutContact(pair.A.Store, "c1", "Kontakt");
+    ExpectOk(pair.A.Engine->SyncNow());
+    std::thread([&] { pair.B.Engine->SyncNow(); }).join();
+    EXPECT_TRUE(states.empty()); // queued, not called on the run's thread
+    QCoreApplication::processEvents();
+    EXPECT_EQ(states, (std::vector<QString>{"running", "ok"}));
+    EXPECT_EQ(changed, QStringList{"contact"});
+    EXPECT_TRUE(onMain);
+
+    states.clear();
+    std::thread([&] { pair.B.Engine->SyncNow(); }).join();
+    pair.B.Engine.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(states.empty());
+}
+
+// ---- the maker's cloud -----------------------------------------------------------------------------
+
+namespace {
+
+struct TCloudPair {
+    TCloudPair() {
+        Code = A.Engine->SetupNew("velteric");
+        QString payload;
+        ParseSyncCode(Code, payload);
+        const TKXSyncKeys keys = DeriveSyncKeys(payload);
+        Service = std::make_unique<test::TFakeSyncService>(keys.SpaceId, keys.AuthToken);
+        SetSyncSetting(A.Store, "sync.base_url", Service->BaseUrl());
+        B.Engine->JoinWithCode(Code, "velteric");
+        SetSyncSetting(B.Store, "sync.base_url", Service->BaseUrl());
+    }
+    TDevice A;
+    TDevice B;
+    QString Code;
+    std::unique_ptr<test::TFakeSyncService> Service;
+};
+
+} // namespace
+
+TEST(SyncEngine, TwoDevicesThroughTheMakersCloud) {
+    TCloudPair pair;
+    PutContact(pair.A.Store, "c1", "Werkstatt");
+    ExpectOk(pair.A.Engine->SyncNow());
+    EXPECT_TRUE(pair.Service->HasObject("space.json"));
+    EXPECT_TRUE(pair.Service->HasObject(TKXSyncEngine::PackageName(pair.A.Id(), 1)));
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    ExpectOk(got);
+    EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("Werkstatt"));
+    int joins = 0;
+    for (const auto& request : pair.Service->Requests())
+        joins += request.Path.startsWith("space/join") ? 1 : 0;
+    EXPECT_EQ(joins, 2);
+}
+
+TEST(SyncEngine, EngineFreedDuringASlowTransferReturnsQuickly) {
+    TCloudPair pair;
+    pair.Service->Script({200, "{}", 3000, {}}); // the space's creation hangs
+    pair.A.Engine->SyncAsync();
+    for (int i = 0; i < 5000 && pair.Service->Requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(pair.Service->Requests().empty());
+    QElapsedTimer timer;
+    timer.start();
+    pair.A.Engine.reset();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(GetSyncSetting(pair.A.Store, "sync.status"), QStringLiteral("cancelled"));
+}
+
+// ---- a run killed while it applies -----------------------------------------------------------------
+
+namespace {
+
+const char* const KChildDb = "KX_SYNC_CHILD_DB";
+const char* const KChildFolder = "KX_SYNC_CHILD_FOLDER";
+constexpr int KKillPackages = 8;
+constexpr int KKillRows = 1000;
+
+} // namespace
+
+// Runs only as the child of the test below: syncs the given database and says "applied" after each
+// package it applied, until the parent kills it.
+TEST(SyncEngineChild, SyncsUntilKilled) {
+    if (qEnvironmentVariableIsEmpty(KChildDb))
+        GTEST_SKIP() << "runs only as a child process";
+    TKXStore store(qEnvironmentVariable(KChildDb));
+    ASSERT_TRUE(store.Open());
+    TKXSyncEngine engine(store);
+    engine.SetEventsInMainThread(false);
+    engine.SetFolderRoot(qEnvironmentVariable(KChildFolder));
+    engine.SetOnProgress([](const TKXSyncProgress& progress) {
+        if (progress.Phase == TKXSyncPhase::spPull && progress.Done > 0) {
+            fputs("applied\n", stdout);
+            fflush(stdout);
+        }
+    });
+    engine.SyncNow();
+}
+
+TEST(SyncEngine, RunKilledWhileApplyingLeavesAConsistentDatabase) {
+    TPair pair;
+    pair.A.Engine->SetMaxRowsPerPackage(KKillRows);
+    RunInTransaction(pair.A.Store, [&] {
+        for (int i = 0; i < KKillPackages * KKillRows; ++i)
+            PutContact(pair.A.Store, QString("c%1").arg(i), QString("Kontakt %1").arg(i));
+    });
+    ExpectOk(pair.A.Engine->SyncNow());
+    const QString dbFile = pair.B.Store.FileName();
+    pair.B.Engine.reset();
+    pair.B.Store.Close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(KChildDb, dbFile);
+    env.insert(KChildFolder, pair.Shared.Path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncEngineChild.*"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    while (!output.contains("applied") && child.waitForReadyRead(30000))
+        output += child.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("applied")) << output.toStdString();
+    child.kill(); // SIGKILL
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    ASSERT_TRUE(pair.B.Store.Open()) << pair.B.Store.LastError().toStdString();
+    const int64_t mark = pair.B.Get("sync.read." + pair.A.Id()).toLongLong();
+    EXPECT_GE(mark, 1);
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), mark * KKillRows);
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM sync_row"), mark * KKillRows);
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM sync_flag"), 0);
+
+    pair.B.Engine = std::make_unique<TKXSyncEngine>(pair.B.Store);
+    pair.B.Engine->SetEventsInMainThread(false);
+    pair.B.Engine->SetFolderRoot(pair.Shared.Path());
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), KKillPackages * KKillRows);
+    EXPECT_EQ(pair.B.Get("sync.read." + pair.A.Id()), QString::number(KKillPackages));
+}
