@@ -4,6 +4,7 @@
 #include "core/Store.h"
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "sync/SyncEngineTexts.h"
 #include "sync/SyncRowCodec.h"
 #include "sync/SyncVelteric.h"
 
@@ -17,36 +18,9 @@
 
 namespace kx {
 
+using namespace synctext;
+
 namespace {
-
-// status codes and their texts
-const char* const KStOff = "Synchronisation aus";
-const char* const KStIdle = "Bereit";
-const char* const KStRunning = "Synchronisiere …";
-const char* const KStOk = "Synchronisiert";
-const char* const KStAuth = "Bitte beim Speicheranbieter anmelden";
-const char* const KStWrongCode = "Der Sync-Code passt nicht zu diesem Speicher";
-const char* const KStSpaceMissing = "Zu diesem Code gibt es keine Daten – Code und Speicherort prüfen";
-const char* const KStMoved = "Speicherort wurde umgestellt – bitte dort anmelden";
-const char* const KStQuota = "Speicher voll";
-const char* const KStCancelled = "Abgebrochen";
-const char* const KStError = "Synchronisation fehlgeschlagen";
-
-// progress
-const char* const KPrStart = "Synchronisation startet";
-const char* const KPrSpace = "Speicher prüfen";
-const char* const KPrPush = "Änderungen senden";
-const char* const KPrSnapshotLoad = "Gesamtstand laden";
-const char* const KPrPull = "Änderungen empfangen";
-const char* const KPrDevice = "Gerät melden";
-
-// failures
-const char* const KNoDatabase = "Datenbank ist nicht geöffnet";
-const char* const KNoSyncTables = "Datenbank-Schema ohne Sync-Tabellen (App zuerst starten/migrieren)";
-const char* const KBadCode = "Der Sync-Code ist nicht korrekt – bitte auf Tippfehler prüfen.";
-const char* const KNoProvider = "Speicheranbieter %1 ist nicht verfügbar";
-const char* const KNoFolder = "Kein Sync-Ordner gewählt";
-const char* const KFolderName = "Ordner";
 
 const QString KVelteric = QStringLiteral("velteric");
 const QString KFolder = QStringLiteral("folder");
@@ -100,69 +74,6 @@ QJsonObject ParseObject(const QString& json) {
 }
 
 } // namespace
-
-void RegisterSyncEngineTexts() {
-    // clang-format off
-    RegisterTranslations({
-        KStOff, "Sync off",
-        KStIdle, "Ready",
-        KStRunning, "Syncing …",
-        KStOk, "Synced",
-        KStAuth, "Please sign in to the storage provider",
-        KStQuota, "Storage full",
-        KStError, "Sync failed",
-        KStMoved, "Storage location was changed – please sign in there",
-        KPrStart, "Sync starting",
-        KPrSpace, "Checking storage",
-        KPrPush, "Sending changes",
-        KPrSnapshotLoad, "Loading full data set",
-        KPrPull, "Receiving changes",
-        KPrDevice, "Registering device",
-        KFolderName, "Folder",
-    });
-    // The texts a failed run carries as its message.
-    RegisterErrorTexts({
-        KStWrongCode, "The sync code does not match this storage",
-        KStSpaceMissing, "No data for this code – check code and storage location",
-        KStCancelled, "Canceled",
-        KNoDatabase, "Database is not open",
-        KNoSyncTables, "Database schema without sync tables (start or migrate the app first)",
-        KNoProvider, "Storage provider %1 is not available",
-        KNoFolder, "No sync folder selected",
-    });
-    // clang-format on
-}
-
-QString SyncStatusText(const QString& state) {
-    static const std::map<QString, const char*> texts{
-        {QStringLiteral("off"), KStOff},
-        {QStringLiteral("idle"), KStIdle},
-        {QStringLiteral("running"), KStRunning},
-        {QStringLiteral("ok"), KStOk},
-        {QStringLiteral("auth"), KStAuth},
-        {QStringLiteral("wrong_code"), KStWrongCode},
-        {QStringLiteral("space_missing"), KStSpaceMissing},
-        {QStringLiteral("provider_moved"), KStMoved},
-        {QStringLiteral("quota"), KStQuota},
-        {QStringLiteral("cancelled"), KStCancelled},
-    };
-    const auto found = texts.find(state);
-    return Tr(found != texts.end() ? found->second : KStError);
-}
-
-QString ProviderDisplayName(const QString& kind) {
-    if (kind == KVelteric)
-        return QStringLiteral("Velteric Cloud");
-    if (kind == QLatin1String("gdrive"))
-        return QStringLiteral("Google Drive");
-    if (kind == QLatin1String("dropbox"))
-        return QStringLiteral("Dropbox");
-    if (kind == QLatin1String("onedrive"))
-        return QStringLiteral("OneDrive");
-    if (kind == KFolder)
-        return Tr(KFolderName);
-    return kind;
-}
 
 // ---- worker ----------------------------------------------------------------------------------------
 

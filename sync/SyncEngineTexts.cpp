@@ -1,0 +1,77 @@
+// The engine's text pairs and the texts of status codes and storage kinds.
+#include "sync/SyncEngineTexts.h"
+#include "sync/SyncEngine.h"
+
+#include "core/Errors.h"
+#include "core/Lang.h"
+
+#include <map>
+
+namespace kx {
+
+using namespace synctext;
+
+void RegisterSyncEngineTexts() {
+    // clang-format off
+    RegisterTranslations({
+        KStOff, "Sync off",
+        KStIdle, "Ready",
+        KStRunning, "Syncing …",
+        KStOk, "Synced",
+        KStAuth, "Please sign in to the storage provider",
+        KStQuota, "Storage full",
+        KStError, "Sync failed",
+        KStMoved, "Storage location was changed – please sign in there",
+        KPrStart, "Sync starting",
+        KPrSpace, "Checking storage",
+        KPrPush, "Sending changes",
+        KPrSnapshotLoad, "Loading full data set",
+        KPrPull, "Receiving changes",
+        KPrDevice, "Registering device",
+        KFolderName, "Folder",
+    });
+    // The texts a failed run carries as its message.
+    RegisterErrorTexts({
+        KStWrongCode, "The sync code does not match this storage",
+        KStSpaceMissing, "No data for this code – check code and storage location",
+        KStCancelled, "Canceled",
+        KNoDatabase, "Database is not open",
+        KNoSyncTables, "Database schema without sync tables (start or migrate the app first)",
+        KNoProvider, "Storage provider %1 is not available",
+        KNoFolder, "No sync folder selected",
+    });
+    // clang-format on
+}
+
+QString SyncStatusText(const QString& state) {
+    static const std::map<QString, const char*> texts{
+        {QStringLiteral("off"), KStOff},
+        {QStringLiteral("idle"), KStIdle},
+        {QStringLiteral("running"), KStRunning},
+        {QStringLiteral("ok"), KStOk},
+        {QStringLiteral("auth"), KStAuth},
+        {QStringLiteral("wrong_code"), KStWrongCode},
+        {QStringLiteral("space_missing"), KStSpaceMissing},
+        {QStringLiteral("provider_moved"), KStMoved},
+        {QStringLiteral("quota"), KStQuota},
+        {QStringLiteral("cancelled"), KStCancelled},
+    };
+    const auto found = texts.find(state);
+    return Tr(found != texts.end() ? found->second : KStError);
+}
+
+QString ProviderDisplayName(const QString& kind) {
+    if (kind == QLatin1String("velteric"))
+        return QStringLiteral("Velteric Cloud");
+    if (kind == QLatin1String("gdrive"))
+        return QStringLiteral("Google Drive");
+    if (kind == QLatin1String("dropbox"))
+        return QStringLiteral("Dropbox");
+    if (kind == QLatin1String("onedrive"))
+        return QStringLiteral("OneDrive");
+    if (kind == QLatin1String("folder"))
+        return Tr(KFolderName);
+    return kind;
+}
+
+} // namespace kx

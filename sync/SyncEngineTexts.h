@@ -1,0 +1,39 @@
+#pragma once
+// The texts of the sync engine: status codes, progress and failures (German; the English pairs are
+// registered by RegisterSyncEngineTexts). Kept apart from the engine, so registering its texts does not
+// link the engine itself.
+
+namespace kx::synctext {
+
+// status codes and their texts
+inline constexpr const char* KStOff = "Synchronisation aus";
+inline constexpr const char* KStIdle = "Bereit";
+inline constexpr const char* KStRunning = "Synchronisiere …";
+inline constexpr const char* KStOk = "Synchronisiert";
+inline constexpr const char* KStAuth = "Bitte beim Speicheranbieter anmelden";
+inline constexpr const char* KStWrongCode = "Der Sync-Code passt nicht zu diesem Speicher";
+inline constexpr const char* KStSpaceMissing =
+    "Zu diesem Code gibt es keine Daten – Code und Speicherort prüfen";
+inline constexpr const char* KStMoved = "Speicherort wurde umgestellt – bitte dort anmelden";
+inline constexpr const char* KStQuota = "Speicher voll";
+inline constexpr const char* KStCancelled = "Abgebrochen";
+inline constexpr const char* KStError = "Synchronisation fehlgeschlagen";
+
+// progress
+inline constexpr const char* KPrStart = "Synchronisation startet";
+inline constexpr const char* KPrSpace = "Speicher prüfen";
+inline constexpr const char* KPrPush = "Änderungen senden";
+inline constexpr const char* KPrSnapshotLoad = "Gesamtstand laden";
+inline constexpr const char* KPrPull = "Änderungen empfangen";
+inline constexpr const char* KPrDevice = "Gerät melden";
+
+// failures
+inline constexpr const char* KNoDatabase = "Datenbank ist nicht geöffnet";
+inline constexpr const char* KNoSyncTables =
+    "Datenbank-Schema ohne Sync-Tabellen (App zuerst starten/migrieren)";
+inline constexpr const char* KBadCode = "Der Sync-Code ist nicht korrekt – bitte auf Tippfehler prüfen.";
+inline constexpr const char* KNoProvider = "Speicheranbieter %1 ist nicht verfügbar";
+inline constexpr const char* KNoFolder = "Kein Sync-Ordner gewählt";
+inline constexpr const char* KFolderName = "Ordner";
+
+} // namespace kx::synctext
