@@ -88,14 +88,36 @@ function(kx_precompile_for_folder target)
   endif()
 endfunction()
 
+# kx_expose_folder(<target> <scope>): <target> offers the headers of the folder it is declared in, and
+# only those, as "<folder>/<Unit>.h" (the folder's path from the root, e.g. "ui/kit/Button.h"). The
+# include path is a folder of its own in the build tree that holds one link to the source folder, so a
+# target sees the headers of itself and of what it links, never the whole source root: an include
+# against the level order does not compile.
+# An optional third argument names another folder to offer (the test helpers offer all of tests/).
+function(kx_expose_folder target scope)
+  set(source ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 2)
+    set(source ${ARGV2})
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source})
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${root}/${folder})
+    file(CREATE_LINK ${source} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # kx_library(NAME <name> [MOC] SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [RESOURCES ...])
-# Builds the static library kx_<name>; headers are included as "<folder>/<Unit>.h" from the root.
+# Builds the static library kx_<name>; its headers are included as "<folder>/<Unit>.h" by itself and
+# by the targets that link it (kx_expose_folder).
 # MOC runs Qt's meta-object compiler: only for a library with a Q_OBJECT class.
 function(kx_library)
   cmake_parse_arguments(A "MOC" "NAME" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;RESOURCES" ${ARGN})
   kx_refuse_unknown_arguments(kx_library ${A_UNPARSED_ARGUMENTS})
   add_library(kx_${A_NAME} STATIC ${A_SOURCES})
-  target_include_directories(kx_${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  kx_expose_folder(kx_${A_NAME} PUBLIC)
   target_compile_options(kx_${A_NAME} PRIVATE ${KX_WARNINGS})
   target_link_libraries(kx_${A_NAME} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   kx_precompile_for_folder(kx_${A_NAME})
