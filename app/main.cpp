@@ -5,6 +5,7 @@
 #include "pages/Pages.h"
 #include "reports/Texts.h"
 #include "sync/Texts.h"
+#include "ui/Page.h"
 #include "ui/Splash.h"
 #include "ui/Texts.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
     kx::RegisterSyncTexts();
     kx::RegisterUiTexts();
     kx::RegisterPages();
+    kx::InstallShellKitHost();
     kx::ShowSplash();
     int result = 0;
     {

@@ -78,10 +78,10 @@ function(kx_precompile target kind)
 endfunction()
 
 # kx_precompile_for_folder(<target>): a library or benchmark reuses the header set of the level folder
-# it is declared in; only ui, pages and app use widgets.
+# it is declared in; only ui (with its kit), pages and app use widgets.
 function(kx_precompile_for_folder target)
   get_filename_component(level ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  if(level MATCHES "^(ui|pages|app)$")
+  if(level MATCHES "^(ui|kit|pages|app)$")
     kx_precompile(${target} widgets)
   else()
     kx_precompile(${target} core)

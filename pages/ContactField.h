@@ -1,7 +1,7 @@
 #pragma once
 // The contact choice field of the editor pages: a captioned field offering the contacts of one kind.
 
-#include "ui/Fields.h"
+#include "ui/kit/Fields.h"
 
 #include <QString>
 #include <functional>

@@ -8,12 +8,12 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "logic/FarmTank.h"
-#include "ui/Chips.h"
-#include "ui/DateField.h"
-#include "ui/Fields.h"
-#include "ui/KitBuilders.h"
 #include "ui/PhotosStrip.h"
-#include "ui/Routines.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/DateField.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
 
 #include <QLoggingCategory>
 

@@ -7,11 +7,12 @@
 #include "pages/ContactField.h"
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditLook.h"
-#include "ui/DateField.h"
-#include "ui/Fields.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
+#include "ui/CatalogChoices.h"
 #include "ui/PhotosStrip.h"
+#include "ui/kit/DateField.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
 
 #include <QLineEdit>
 
@@ -77,7 +78,7 @@ void TKXEntryEditPage::AddDateCounter(TKXGrid* grid, bool withTime, bool withCou
 
 void TKXEntryEditPage::AddPayment(TKXGrid* grid) {
     FC.Payment = TKXKit::ChoiceField(grid, Tr("Zahlungsart"));
-    FC.Payment->LoadCatalog(QStringLiteral("payment"), FInfo.VehicleType, FInfo.Id, true);
+    LoadCatalogChoices(*FC.Payment, QStringLiteral("payment"), FInfo.VehicleType, FInfo.Id, true);
     FC.Payment->SetKey(FEntry->PaymentId);
     OnChange(FC.Payment, this, [this](QObject*) { FieldChanged(); });
 }

@@ -9,9 +9,10 @@
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditKinds.h"
 #include "pages/EntryEditLook.h"
-#include "ui/Fields.h"
-#include "ui/KitBuilders.h"
-#include "ui/Pressable.h"
+#include "ui/CatalogChoices.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
 
 #include <QLineEdit>
 
@@ -56,7 +57,7 @@ void TKXEntryEditPage::BuildCostSections() {
 void TKXEntryEditPage::AddCategoryTitle(TKXGrid* grid, const QString& caption, const QString& prompt) {
     const auto changed = [this](QObject*) { FieldChanged(); };
     FC.Category = TKXKit::ChoiceField(grid, Tr("Kategorie"));
-    FC.Category->LoadCatalog(QStringLiteral("cost_category"), FInfo.VehicleType, FInfo.Id, true);
+    LoadCatalogChoices(*FC.Category, QStringLiteral("cost_category"), FInfo.VehicleType, FInfo.Id, true);
     FC.Category->SetKey(FEntry->CategoryId);
     OnChange(FC.Category, this, changed);
     FC.TitleF = TKXKit::TextField(grid, caption, FEntry->Title);
@@ -110,7 +111,7 @@ void TKXEntryEditPage::AddItemRow(TKXCard* card, const QString& catalog, int ind
     const bool phone = IsMobile();
     const auto addChoice = [&](QWidget* parent) {
         auto* choice = TKXKit::ChoiceField(parent, Tr("Position %1").arg(index + 1));
-        choice->LoadCatalog(catalog, FInfo.VehicleType, FInfo.Id, true);
+        LoadCatalogChoices(*choice, catalog, FInfo.VehicleType, FInfo.Id, true);
         choice->SetEmptyText(Tr("– auswählen –"));
         choice->SetKey(item.ItemId);
         OnChange(choice, this, [this, index, choice](QObject*) { ItemChoiceChanged(index, choice->Key()); });

@@ -7,10 +7,11 @@
 #include "core/Lang.h"
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditLook.h"
-#include "ui/Chips.h"
-#include "ui/DateField.h"
-#include "ui/Fields.h"
-#include "ui/KitBuilders.h"
+#include "ui/CatalogChoices.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/DateField.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/KitBuilders.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -51,7 +52,7 @@ void TKXEntryEditPage::BuildFuelCard() {
         for (const QString& id : {KEnergyAc, KEnergyDc})
             FC.Energy->AddItem(id, catalog.ItemName(id, IsEnglish()));
     } else {
-        FC.Energy->LoadCatalog(QStringLiteral("energy"), FInfo.VehicleType, FInfo.Id, false);
+        LoadCatalogChoices(*FC.Energy, QStringLiteral("energy"), FInfo.VehicleType, FInfo.Id, false);
     }
     FC.Energy->SetKey(fuel.EnergyId);
     OnChange(FC.Energy, this, [this](QObject*) { EnergyChanged(); });

@@ -2,7 +2,7 @@
 // The looks of the entry editor beyond the kit's named styles, shared by its section files.
 
 #include "pages/EntryEditRules.h"
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace kx {
 

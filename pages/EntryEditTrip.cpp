@@ -8,8 +8,9 @@
 #include "pages/EntryEditKinds.h"
 #include "pages/EntryEditLook.h"
 #include "pages/GpsTrips.h"
-#include "ui/Fields.h"
-#include "ui/KitBuilders.h"
+#include "ui/CatalogChoices.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/KitBuilders.h"
 
 #include <QLineEdit>
 
@@ -55,7 +56,7 @@ void TKXEntryEditPage::BuildTripCard() {
     FC.PlaceTo = TKXKit::TextField(grid, Tr("Nach (Ort)"), trip.PlaceTo);
     OnChange(FC.PlaceTo, this, changed);
     FC.Purpose = TKXKit::ChoiceField(grid, Tr("Zweck"));
-    FC.Purpose->LoadCatalog(QStringLiteral("usage"), FInfo.VehicleType, FInfo.Id, true);
+    LoadCatalogChoices(*FC.Purpose, QStringLiteral("usage"), FInfo.VehicleType, FInfo.Id, true);
     FC.Purpose->SetKey(trip.PurposeId);
     OnChange(FC.Purpose, this, changed);
     FC.Driver = TKXKit::TextField(grid, Tr("Fahrer"), trip.Driver);

@@ -1,6 +1,6 @@
 #include "pages/EntryServices.h"
 
-#include "ui/Routines.h"
+#include "ui/kit/Routines.h"
 
 #include <QPointer>
 

@@ -11,13 +11,13 @@
 #include "pages/ReportExport.h"
 #include "reports/FleetLabels.h"
 #include "reports/Pdf.h"
-#include "ui/Chips.h"
-#include "ui/Figures.h"
-#include "ui/KitBuilders.h"
 #include "ui/PhotosAvatar.h"
-#include "ui/Pressable.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Figures.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -9,13 +9,13 @@
 #include "logic/Contacts.h"
 #include "pages/GpsTrips.h"
 #include "pages/OverviewLayout.h"
-#include "ui/Chips.h"
-#include "ui/Figures.h"
-#include "ui/KitBuilders.h"
 #include "ui/Photos.h"
-#include "ui/Pressable.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Figures.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <algorithm>
 

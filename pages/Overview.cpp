@@ -8,13 +8,13 @@
 #include "core/Text.h"
 #include "pages/OverviewLayout.h"
 #include "pages/OverviewRoutines.h"
-#include "ui/Figures.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
 #include "ui/PhotosAvatar.h"
-#include "ui/Pressable.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Figures.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QLoggingCategory>
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "pages/OverviewLayout.h"
 
 #include "core/Lang.h"
-#include "ui/Chips.h"
-#include "ui/KitBuilders.h"
 #include "ui/Page.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QPainter>
 #include <QPointer>

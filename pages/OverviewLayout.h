@@ -4,7 +4,7 @@
 // cards side by side that both span the row's full height, the year chips and the empty state of a page
 // without a vehicle.
 
-#include "ui/Layout.h"
+#include "ui/kit/Layout.h"
 
 #include <QRgb>
 #include <QString>

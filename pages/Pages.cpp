@@ -2,18 +2,18 @@
 
 #include "logic/Texts.h"
 #include "pages/ContactField.h"
-#include "pages/Logbook.h"
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditKinds.h"
 #include "pages/Fleet.h"
+#include "pages/Logbook.h"
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
+#include "pages/PagesCore.h"
+#include "pages/PhotosGallery.h"
 #include "pages/ReportExport.h"
-#include "pages/VehicleEdit.h"
 #include "pages/Stats.h"
+#include "pages/VehicleEdit.h"
 #include "pages/Vehicles.h"
-#include "ui/PagesCore.h"
-#include "ui/PhotosGallery.h"
 #include "ui/Texts.h"
 
 namespace kx {
@@ -32,6 +32,8 @@ void RegisterPageTexts() {
     RegisterVehicleEditTexts();
     RegisterStatsPageTexts();
     RegisterFleetPageTexts();
+    RegisterCorePagesTexts();
+    RegisterPhotoPagesTexts();
 }
 
 void RegisterPages() {

@@ -8,11 +8,11 @@
 #include "pages/ContactCostCard.h"
 #include "pages/OverviewLayout.h"
 #include "pages/OverviewRoutines.h"
-#include "ui/Chips.h"
-#include "ui/Figures.h"
-#include "ui/KitBuilders.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Figures.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

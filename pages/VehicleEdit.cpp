@@ -7,10 +7,11 @@
 #include "core/Ident.h"
 #include "core/Lang.h"
 #include "pages/VehicleEditLook.h"
-#include "ui/DateField.h"
-#include "ui/Fields.h"
-#include "ui/KitBuilders.h"
-#include "ui/Routines.h"
+#include "ui/CatalogChoices.h"
+#include "ui/kit/DateField.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
 
 #include <QLineEdit>
 #include <algorithm>
@@ -376,7 +377,7 @@ TKXDateField* TKXVehicleEditPage::DateF(QWidget* parent, const QString& caption,
 TKXChoiceField* TKXVehicleEditPage::CatF(QWidget* parent, const QString& caption, const QString& catalog,
                                          const QString& value, TSetText setter) {
     TKXChoiceField* field = TKXKit::ChoiceField(parent, caption);
-    field->LoadCatalog(catalog, FV->VehicleTypeId, {}, true);
+    LoadCatalogChoices(*field, catalog, FV->VehicleTypeId, {}, true);
     if (!value.isEmpty()) {
         // A value the catalog no longer offers (hidden, removed, foreign) stays shown and kept.
         if (std::none_of(field->Items().begin(), field->Items().end(),

@@ -6,11 +6,11 @@
 
 #include "catalog/VehicleRules.h"
 #include "core/Model.h"
-#include "ui/DateField.h"
-#include "ui/Fields.h"
-#include "ui/Layout.h"
 #include "ui/Page.h"
 #include "ui/PhotosStrip.h"
+#include "ui/kit/DateField.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Layout.h"
 
 #include <QPointer>
 #include <QString>

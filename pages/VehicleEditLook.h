@@ -1,7 +1,7 @@
 #pragma once
 // The looks of the vehicle editor beyond the kit's named styles, shared by its source files.
 
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace kx {
 

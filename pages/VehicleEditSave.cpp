@@ -8,9 +8,9 @@
 #include "core/Lang.h"
 #include "pages/VehicleEdit.h"
 #include "pages/VehicleEditLook.h"
-#include "ui/DateField.h"
-#include "ui/Fields.h"
-#include "ui/Routines.h"
+#include "ui/kit/DateField.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Routines.h"
 
 #include <algorithm>
 #include <exception>

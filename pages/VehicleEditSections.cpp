@@ -8,10 +8,11 @@
 #include "pages/ContactField.h"
 #include "pages/VehicleEdit.h"
 #include "pages/VehicleEditLook.h"
-#include "ui/Chips.h"
-#include "ui/DateField.h"
-#include "ui/Fields.h"
-#include "ui/KitBuilders.h"
+#include "ui/CatalogChoices.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/DateField.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/KitBuilders.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -41,7 +42,7 @@ void TKXVehicleEditPage::BuildGeneral() {
     FNameField->Edit()->setPlaceholderText(Tr("Vorschlag: Marke und Modell"));
 
     TKXChoiceField* make = TKXKit::ChoiceField(grid, Tr("Marke"));
-    make->LoadCatalog(QStringLiteral("make"), FV->VehicleTypeId, {}, true);
+    LoadCatalogChoices(*make, QStringLiteral("make"), FV->VehicleTypeId, {}, true);
     make->AddItem(QStringLiteral("*own"), Tr("Andere Marke (frei eingeben)"));
     if (FMakeOwn) {
         make->SetKey(QStringLiteral("*own"));

@@ -8,10 +8,11 @@
 #include "core/Lang.h"
 #include "pages/VehicleEdit.h"
 #include "pages/VehicleEditLook.h"
-#include "ui/Chips.h"
-#include "ui/Fields.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
+#include "ui/CatalogChoices.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
 
 #include <QLineEdit>
 #include <algorithm>
@@ -99,7 +100,7 @@ void TKXVehicleEditPage::BuildTypeCard() {
     TKXGrid* grid = FieldGrid(card);
     FTypeField = TKXKit::ChoiceField(grid, Tr("Fahrzeugart"));
     FTypeField->SetRequired(true);
-    FTypeField->LoadCatalog(QStringLiteral("vehicle_type"), {}, {}, true);
+    LoadCatalogChoices(*FTypeField, QStringLiteral("vehicle_type"), {}, {}, true);
     const QString& current = FV->VehicleTypeId;
     if (!current.isEmpty() && std::none_of(FTypeField->Items().begin(), FTypeField->Items().end(),
                                            [&](const TKXChoiceItem& item) { return item.Key == current; }))

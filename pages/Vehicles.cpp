@@ -7,11 +7,11 @@
 #include "pages/ReportExport.h"
 #include "pages/VehiclesSheet.h"
 #include "reports/FleetLabels.h"
-#include "ui/Fields.h"
-#include "ui/KitBuilders.h"
 #include "ui/PhotosAvatar.h"
-#include "ui/Pressable.h"
-#include "ui/Routines.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
 
 #include <QHash>
 

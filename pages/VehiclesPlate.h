@@ -3,7 +3,7 @@
 // colours by plate kind, the country strip and the season months, and the pure geometry behind it.
 
 #include "core/Types.h"
-#include "ui/Control.h"
+#include "ui/kit/Control.h"
 
 #include <QLineF>
 #include <QRectF>

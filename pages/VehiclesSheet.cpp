@@ -14,10 +14,10 @@
 #include "pages/VehicleTexts.h"
 #include "pages/Vehicles.h"
 #include "pages/VehiclesPlate.h"
-#include "ui/KitBuilders.h"
 #include "ui/PhotosAvatar.h"
 #include "ui/PhotosStrip.h"
-#include "ui/Routines.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
 
 #include <algorithm>
 #include <cmath>

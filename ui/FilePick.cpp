@@ -2,8 +2,8 @@
 
 #include "core/Lang.h"
 #include "ui/Page.h"
-#include "ui/Routines.h"
 #include "ui/Texts.h"
+#include "ui/kit/Routines.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -7,10 +7,10 @@
 #include "ui/FilePick.h"
 #include "ui/MainTheme.h"
 #include "ui/Notify.h"
-#include "ui/Routines.h"
 #include "ui/Splash.h"
 #include "ui/Texts.h"
-#include "ui/Theme.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QDir>
 #include <QPainter>

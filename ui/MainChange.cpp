@@ -4,12 +4,12 @@
 
 #include "core/Clock.h"
 #include "core/Lang.h"
-#include "ui/Icons.h"
 #include "ui/MainChromeRules.h"
 #include "ui/MainTheme.h"
-#include "ui/PagesCore.h"
-#include "ui/Routines.h"
-#include "ui/Spin.h"
+#include "ui/SyncView.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Spin.h"
 
 namespace kx {
 

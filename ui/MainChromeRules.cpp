@@ -5,7 +5,7 @@
 #include "reports/FleetLabels.h"
 #include "ui/MainTheme.h"
 #include "ui/Texts.h"
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 #include <QLineF>
 #include <algorithm>

@@ -8,15 +8,15 @@
 #include "core/Lang.h"
 #include "logic/FarmTank.h"
 #include "logic/Tires.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
-#include "ui/Logo.h"
 #include "ui/MainChromeRules.h"
 #include "ui/MainTheme.h"
 #include "ui/PhotosAvatar.h"
-#include "ui/Pressable.h"
-#include "ui/Routines.h"
-#include "ui/ScrollBox.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Logo.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/ScrollBox.h"
 
 namespace kx {
 

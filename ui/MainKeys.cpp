@@ -4,8 +4,8 @@
 
 #include "core/Lang.h"
 #include "ui/Manual.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "ui/MainMenuRules.h"
 
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 #include <algorithm>
 

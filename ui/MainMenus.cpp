@@ -3,12 +3,12 @@
 #include "ui/Main.h"
 
 #include "core/Lang.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
 #include "ui/MainMenuRules.h"
-#include "ui/Pressable.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 namespace kx {
 

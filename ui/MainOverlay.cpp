@@ -3,9 +3,9 @@
 #include "ui/Main.h"
 
 #include "core/Lang.h"
-#include "ui/KitBuilders.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,13 +3,13 @@
 #include "ui/Main.h"
 
 #include "core/Lang.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
 #include "ui/MainChromeRules.h"
 #include "ui/MainTheme.h"
 #include "ui/MainTouch.h"
-#include "ui/Pressable.h"
-#include "ui/Routines.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
 
 #include <QGraphicsDropShadowEffect>
 

@@ -2,14 +2,14 @@
 #include "ui/MainPicker.h"
 
 #include "core/Lang.h"
-#include "ui/Fields.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
 #include "ui/Main.h"
-#include "ui/Pressable.h"
-#include "ui/Routines.h"
-#include "ui/ScrollBox.h"
-#include "ui/Theme.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/ScrollBox.h"
+#include "ui/kit/Theme.h"
 
 #include <QLineEdit>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "ui/MainPlaceholder.h"
 
 #include "core/Lang.h"
-#include "ui/KitBuilders.h"
 #include "ui/Texts.h"
+#include "ui/kit/KitBuilders.h"
 
 namespace kx {
 

@@ -1,7 +1,7 @@
 #include "ui/MainRules.h"
 
 #include "core/Text.h"
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 #include <algorithm>
 

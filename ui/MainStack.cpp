@@ -4,8 +4,8 @@
 
 #include "core/Lang.h"
 #include "ui/MainPlaceholder.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // The metrics of the main window's chrome: the desktop header, side bar, page head and vehicle tabs,
 // and the phone app bar, tab bar and floating button. Colours come from TKXTheme's palette.
 
-#include "ui/Geometry.h"
-#include "ui/Theme.h"
+#include "ui/kit/Geometry.h"
+#include "ui/kit/Theme.h"
 
 namespace kx {
 

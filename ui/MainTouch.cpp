@@ -1,7 +1,7 @@
 #include "ui/MainTouch.h"
 
 #include "ui/MainChromeRules.h"
-#include "ui/ScrollBox.h"
+#include "ui/kit/ScrollBox.h"
 
 #include <QApplication>
 #include <QMouseEvent>

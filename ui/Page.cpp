@@ -1,7 +1,7 @@
 #include "ui/Page.h"
 
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QHash>
 #include <algorithm>
@@ -169,6 +169,33 @@ IKXShell* ShellOf(QObject* object) {
             return shell;
     }
     return nullptr;
+}
+
+// ---- the kit's host ----
+
+namespace {
+
+// Reaches the shell of a control through its page (or the main window it sits in).
+class TKXShellKitHost : public IKXKitHost {
+public:
+    void ShowError(QObject* context, const QString& message) override {
+        if (IKXShell* shell = ShellOf(context))
+            shell->Toast(message, true);
+    }
+    void MarkEdited(QObject* context) override { MarkPageDirty(context); }
+    void ShowPicker(QObject* context, const QString& title, const std::vector<TKXChoiceItem>& items,
+                    const QString& selectedKey, TKXPickerResult onResult) override {
+        TKXPage* page = FindPage(context);
+        if (page && page->Shell())
+            page->Shell()->ShowPicker(title, items, selectedKey, std::move(onResult));
+    }
+};
+
+} // namespace
+
+void InstallShellKitHost() {
+    static TKXShellKitHost host;
+    SetKitHost(&host);
 }
 
 } // namespace kx

@@ -2,10 +2,11 @@
 // The page base, the route registry and the shell contract: every screen is a page created by route,
 // and pages reach the main window only through IKXShell.
 
-#include "ui/Button.h"
-#include "ui/Control.h"
-#include "ui/Layout.h"
-#include "ui/ScrollBox.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Control.h"
+#include "ui/kit/KitHost.h"
+#include "ui/kit/Layout.h"
+#include "ui/kit/ScrollBox.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,19 +17,7 @@ namespace kx {
 
 class TKXPage;
 
-// One entry of a choice list: the key handed back, the text shown, the indent depth (0 = top level)
-// and an icon name (empty: none).
-struct TKXChoiceItem {
-    QString Key;
-    QString Text;
-    int Level = 0;
-    QString Icon;
-};
-
 enum TKXFormFactor { ffDesktop, ffMobile };
-
-// Receives the key the user chose in the picker.
-using TKXPickerResult = std::function<void(const QString& key)>;
 
 // The main window's services to pages. Implemented by the main window, which outlives every page.
 // The operations never raise: a failure of page code they run is shown as an error toast.
@@ -176,5 +165,10 @@ void MarkPageDirty(QObject* object);
 // The shell object belongs to: the shell of the first page with one up its parent chain, or the first
 // object of the chain that is a shell itself (the main window); nullptr when there is none.
 IKXShell* ShellOf(QObject* object);
+
+// Makes the shell the widget kit's host (SetKitHost): the kit's failures become error toasts of the
+// shell, its edits mark the page dirty and its choice fields open the shell's picker. The program and
+// the widget test and benchmark entry points call it at start. Main thread.
+void InstallShellKitHost();
 
 } // namespace kx

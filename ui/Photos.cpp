@@ -4,11 +4,11 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Lang.h"
-#include "ui/Icons.h"
 #include "ui/Opener.h"
-#include "ui/Routines.h"
-#include "ui/SvgPath.h"
-#include "ui/Theme.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/SvgPath.h"
+#include "ui/kit/Theme.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -2,14 +2,14 @@
 
 #include "catalog/App.h"
 #include "core/Lang.h"
-#include "ui/KitBuilders.h"
 #include "ui/Page.h"
 #include "ui/Photos.h"
 #include "ui/PhotosAdd.h"
 #include "ui/PhotosStrip.h"
 #include "ui/PhotosTheme.h"
-#include "ui/Routines.h"
-#include "ui/ScrollBox.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/ScrollBox.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,8 +3,8 @@
 // (one attachment shown large), and the head media and head avatar of the vehicle data sheet.
 
 #include "core/Model.h"
-#include "ui/Layout.h"
-#include "ui/Pressable.h"
+#include "ui/kit/Layout.h"
+#include "ui/kit/Pressable.h"
 
 #include <QImage>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "ui/Main.h"
 #include "ui/Photos.h"
 #include "ui/PhotosAdd.h"
-#include "ui/Routines.h"
+#include "ui/kit/Routines.h"
 
 #include <QApplication>
 #include <QDir>

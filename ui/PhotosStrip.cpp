@@ -3,13 +3,13 @@
 #include "catalog/App.h"
 #include "core/Errors.h"
 #include "core/Lang.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
 #include "ui/Page.h"
 #include "ui/Photos.h"
 #include "ui/PhotosAdd.h"
 #include "ui/PhotosTheme.h"
-#include "ui/Routines.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,8 +3,8 @@
 // and dashed add button, and the list of attachments picked for a record that is not saved yet.
 
 #include "core/Model.h"
-#include "ui/Layout.h"
-#include "ui/Pressable.h"
+#include "ui/kit/Layout.h"
+#include "ui/kit/Pressable.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 // The looks of the photo widgets: their colours by role (the theme's where it has the role) and sizes.
 
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace kx {
 

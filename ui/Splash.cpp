@@ -1,9 +1,9 @@
 #include "ui/Splash.h"
 
 #include "core/Lang.h"
-#include "ui/Logo.h"
 #include "ui/Texts.h"
-#include "ui/Theme.h"
+#include "ui/kit/Logo.h"
+#include "ui/kit/Theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

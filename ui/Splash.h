@@ -2,7 +2,7 @@
 // The branded window shown while the program starts: logo, name, a progress bar with a status text,
 // kept on screen for a minimum time.
 
-#include "ui/Control.h"
+#include "ui/kit/Control.h"
 
 #include <QString>
 

@@ -68,8 +68,47 @@ QString LocalTimeText(const QDateTime& local) {
 
 } // namespace
 
+// ---- the texts shown, with their stand-ins ----
+
+namespace {
+
+TKXSyncTexts& SyncTexts() {
+    static TKXSyncTexts texts;
+    return texts;
+}
+
+QString PlainSummary(const TKXSyncStatus& status) {
+    return status.Enabled ? Tr("aktiv") : Tr("nicht eingerichtet");
+}
+
+} // namespace
+
+void SetSyncTexts(TKXSyncTexts texts) {
+    SyncTexts() = std::move(texts);
+}
+
+TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop) {
+    const auto& installed = SyncTexts().ViewOf;
+    return installed ? installed(status, desktop) : StatusViewOf(status, desktop);
+}
+
+QString LastSyncText(const TKXSyncStatus& status, const QDateTime& nowUtc) {
+    const auto& installed = SyncTexts().LastSync;
+    return installed ? installed(status, nowUtc) : StatusLastSyncText(status, nowUtc);
+}
+
+QString SyncSummaryText(const TKXSyncStatus& status) {
+    const auto& installed = SyncTexts().Summary;
+    return installed ? installed(status) : PlainSummary(status);
+}
+
 void RegisterSyncViewTexts() {
     RegisterTranslations({
+        // the stand-in summary
+        "aktiv",
+        "active",
+        "nicht eingerichtet",
+        "not set up",
         "gerade eben",
         "just now",
         "vor %d Min.",

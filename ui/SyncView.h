@@ -1,12 +1,13 @@
 #pragma once
 // What the user reads of the sync status: its level and headline, and when the last sync succeeded
-// as a time relative to now. SyncViewOf and LastSyncText (ui/PagesCore.h) answer with these until
-// the sync library installs texts of its own.
+// as a time relative to now, and the texts the window and the pages show of it, which the sync library
+// may replace with texts of its own.
 
 #include "ui/Hosts.h"
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace kx {
 
@@ -28,5 +29,21 @@ TKXSyncView StatusViewOf(const TKXSyncStatus& status, bool desktop);
 QString RelativeTimeText(const QString& stamp, const QDateTime& nowUtc);
 // "Zuletzt synchronisiert: …" with the relative time of LastOk, or "Noch nicht synchronisiert".
 QString StatusLastSyncText(const TKXSyncStatus& status, const QDateTime& nowUtc);
+
+// ---- what the window and the pages show of the sync state ----
+
+// The texts of a sync status. The sync library installs its own; until then the readings above stand
+// in for the view and the last sync, and "aktiv" or "nicht eingerichtet" for the summary.
+struct TKXSyncTexts {
+    std::function<TKXSyncView(const TKXSyncStatus& status, bool desktop)> ViewOf;
+    std::function<QString(const TKXSyncStatus& status, const QDateTime& nowUtc)> LastSync;
+    std::function<QString(const TKXSyncStatus& status)> Summary;
+};
+
+// Replaces the texts; an empty member keeps the stand-in for that one. Main thread, at start (tests).
+void SetSyncTexts(TKXSyncTexts texts);
+TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop);
+QString LastSyncText(const TKXSyncStatus& status, const QDateTime& nowUtc);
+QString SyncSummaryText(const TKXSyncStatus& status);
 
 } // namespace kx

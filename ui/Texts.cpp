@@ -21,10 +21,8 @@ void RegisterUiTexts() {
         RegisterPhotosTexts();
         RegisterSplashTexts();
         RegisterFilePickTexts();
-        RegisterCorePagesTexts();
         RegisterChromeTexts();
         RegisterSyncViewTexts();
-        RegisterPhotoPagesTexts();
     });
 }
 

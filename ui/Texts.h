@@ -14,9 +14,7 @@ void RegisterManualTexts();
 void RegisterPlaceholderTexts();
 void RegisterSplashTexts();
 void RegisterFilePickTexts();
-void RegisterCorePagesTexts();
 void RegisterChromeTexts();
 void RegisterSyncViewTexts();
-void RegisterPhotoPagesTexts();
 
 } // namespace kx

@@ -7,7 +7,7 @@
 #include "catalog/App.h"
 #include "pages/EntryEdit.h"
 #include "pages/LogbookInfo.h"
-#include "ui/Fields.h"
+#include "ui/kit/Fields.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // them at start.
 #include "bench/support/BenchRun.h"
 #include "pages/Pages.h"
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 int main(int argc, char** argv) {
     return kx::bench::RunBenchmarks(argc, argv, {.Prepare = [] {

@@ -1,6 +1,7 @@
 #include "bench/support/BenchRun.h"
 
 #include "bench/support/BenchShell.h"
+#include "ui/Page.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@ namespace kx::bench {
 int RunBenchmarks(int argc, char** argv, const TBenchRun& run) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallShellKitHost();
     if (run.Prepare)
         run.Prepare();
     benchmark::Initialize(&argc, argv);

@@ -1,9 +1,9 @@
 // The cost of a long list: 2,000 rows built through TKXKit::ListRow into a list card and laid out at
 // 1,180 and 360 wide (a window resized between desktop and phone widths), against a bare Qt layout of
 // the same rows (a QVBoxLayout of labels) in the same run. A frame at 60 Hz lasts 16.7 ms.
-#include "ui/KitBuilders.h"
-#include "ui/Pressable.h"
-#include "ui/Theme.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Theme.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The cost of laying out a long page body: 300 cards, each with a title and a wrapped paragraph, in a
 // stack, realigned at a new width (the window being resized), and of measuring wrapped text.
-#include "ui/Layout.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Layout.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // frame of a 60 Hz display is 16.7 ms.
 #include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
-#include "ui/Control.h"
 #include "ui/MainMenuRules.h"
 #include "ui/MainPicker.h"
-#include "ui/Theme.h"
+#include "ui/kit/Control.h"
+#include "ui/kit/Theme.h"
 
 #include <QPixmap>
 #include <benchmark/benchmark.h>

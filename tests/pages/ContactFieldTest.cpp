@@ -2,7 +2,7 @@
 
 #include "core/Lang.h"
 #include "tests/pages/PageTestSupport.h"
-#include "ui/Pressable.h"
+#include "ui/kit/Pressable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tests/pages/EntryEditFixture.h"
 
-#include "ui/Fields.h"
-#include "ui/Pressable.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Pressable.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

@@ -7,11 +7,11 @@
 #include "pages/EntryEdit.h"
 #include "pages/GpsTrips.h"
 #include "tests/pages/EntryEditFixture.h"
-#include "ui/Button.h"
-#include "ui/Fields.h"
-#include "ui/KitBuilders.h"
-#include "ui/Layout.h"
-#include "ui/Pressable.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Layout.h"
+#include "ui/kit/Pressable.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -7,13 +7,13 @@
 #include "logic/Demo.h"
 #include "logic/FarmTank.h"
 #include "tests/pages/EntryEditFixture.h"
-#include "ui/Button.h"
-#include "ui/Chips.h"
-#include "ui/DateField.h"
-#include "ui/Fields.h"
-#include "ui/Layout.h"
 #include "ui/Photos.h"
 #include "ui/PhotosStrip.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/DateField.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Layout.h"
 
 #include <QFile>
 #include <QLineEdit>

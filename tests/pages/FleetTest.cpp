@@ -4,11 +4,11 @@
 #include "core/Lang.h"
 #include "reports/Pdf.h"
 #include "tests/pages/PageTestSupport.h"
-#include "ui/Button.h"
-#include "ui/Chips.h"
-#include "ui/Figures.h"
-#include "ui/Pressable.h"
-#include "ui/Theme.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Figures.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include "core/Lang.h"
 #include "pages/GpsTrips.h"
 #include "tests/pages/PageTestSupport.h"
-#include "ui/Button.h"
-#include "ui/Chips.h"
-#include "ui/Figures.h"
-#include "ui/Icons.h"
 #include "ui/Photos.h"
-#include "ui/Pressable.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Figures.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Pressable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "pages/OverviewLayout.h"
-#include "ui/KitBuilders.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

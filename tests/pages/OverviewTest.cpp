@@ -5,8 +5,8 @@
 #include "pages/OverviewLayout.h"
 #include "pages/OverviewRoutines.h"
 #include "tests/pages/PageTestSupport.h"
-#include "ui/Figures.h"
-#include "ui/Pressable.h"
+#include "ui/kit/Figures.h"
+#include "ui/kit/Pressable.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "core/Paths.h"
 #include "logic/Demo.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/Fields.h"
-#include "ui/Layout.h"
-#include "ui/Theme.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Layout.h"
+#include "ui/kit/Theme.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -3,8 +3,8 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "tests/pages/PageTestSupport.h"
-#include "ui/Chips.h"
-#include "ui/Figures.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Figures.h"
 
 #include <gtest/gtest.h>
 

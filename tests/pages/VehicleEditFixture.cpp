@@ -1,7 +1,7 @@
 #include "tests/pages/VehicleEditFixture.h"
 
-#include "ui/Chips.h"
-#include "ui/Pressable.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Pressable.h"
 
 namespace kx::test {
 

@@ -4,7 +4,7 @@
 
 #include "pages/VehicleEdit.h"
 #include "tests/pages/PageTestSupport.h"
-#include "ui/Chips.h"
+#include "ui/kit/Chips.h"
 
 namespace kx::test {
 

@@ -5,7 +5,7 @@
 #include "core/Lang.h"
 #include "logic/Demo.h"
 #include "tests/pages/VehicleEditFixture.h"
-#include "ui/Chips.h"
+#include "ui/kit/Chips.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include "pages/ReportExport.h"
 #include "pages/VehiclesPlate.h"
 #include "tests/pages/VehiclesFixture.h"
-#include "ui/Layout.h"
 #include "ui/Photos.h"
 #include "ui/PhotosAvatar.h"
 #include "ui/PhotosStrip.h"
+#include "ui/kit/Layout.h"
 
 #include <QTimeZone>
 

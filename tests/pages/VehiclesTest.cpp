@@ -2,9 +2,9 @@
 
 #include "core/Lang.h"
 #include "tests/pages/VehiclesFixture.h"
-#include "ui/Fields.h"
 #include "ui/PhotosAvatar.h"
-#include "ui/Pressable.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Pressable.h"
 
 namespace kx::test {
 

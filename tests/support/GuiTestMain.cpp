@@ -1,5 +1,7 @@
 // Test entry point for the widget levels: a widget application on the offscreen platform.
 // KX_TEST_TEXTS names the level's text registration (tests/support/CMakeLists.txt).
+#include "ui/Page.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     kx::KX_TEST_TEXTS();
+    kx::InstallShellKitHost();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,7 @@
 #include "tests/support/WidgetTestSupport.h"
 
-#include "ui/Control.h"
-#include "ui/Layout.h"
+#include "ui/kit/Control.h"
+#include "ui/kit/Layout.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "ui/Control.h"
+#include "ui/kit/Control.h"
 
 #include "core/Errors.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/Routines.h"
-#include "ui/ScrollBox.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/ScrollBox.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -1,12 +1,12 @@
 // The date field typed into, left, cleared and picked from its calendar on a page that tracks changes.
-#include "ui/DateField.h"
+#include "ui/kit/DateField.h"
 #include "core/Dates.h"
 #include "core/Lang.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/KitTestSupport.h"
-#include "ui/KitBuilders.h"
-#include "ui/Theme.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Theme.h"
 
 #include <QCalendarWidget>
 #include <QElapsedTimer>

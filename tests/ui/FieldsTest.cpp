@@ -1,15 +1,16 @@
 // The form fields driven as a user drives them: typed keys, focus changes and clicks on a page that
 // tracks changes.
-#include "ui/Fields.h"
+#include "ui/kit/Fields.h"
 #include "catalog/App.h"
 #include "core/Lang.h"
 #include "core/Money.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/KitTestSupport.h"
-#include "ui/KitBuilders.h"
-#include "ui/Pressable.h"
-#include "ui/Theme.h"
+#include "ui/CatalogChoices.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Theme.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -284,7 +285,7 @@ TEST_F(FieldsTest, ChoiceLoadsTheVisibleItemsOfACatalogInTheUiLanguage) {
     SetLanguage("de"); // the start applied the language of the machine
     TKXChoiceField* choice = TKXKit::ChoiceField(Page.Body(), "Energie");
     choice->SetKey("kept");
-    choice->LoadCatalog("energy", "", "", false);
+    LoadCatalogChoices(*choice, "energy", "", "", false);
     const std::vector<TKXCatalogItem> items =
         TKXApp::Current().Catalog().Items("energy", "", "", false, false);
     ASSERT_FALSE(items.empty());
@@ -300,11 +301,11 @@ TEST_F(FieldsTest, ChoiceLoadsTheVisibleItemsOfACatalogInTheUiLanguage) {
     EXPECT_FALSE(choice->AllowEmpty());
     {
         TLanguage english("en");
-        choice->LoadCatalog("energy", "", "", true);
+        LoadCatalogChoices(*choice, "energy", "", "", true);
         EXPECT_EQ(choice->Items().front().Text, items.front().NameEn);
         EXPECT_TRUE(choice->AllowEmpty());
     }
-    choice->LoadCatalog("no_such_catalog", "", "", true);
+    LoadCatalogChoices(*choice, "no_such_catalog", "", "", true);
     EXPECT_TRUE(choice->Items().empty());
     TKXApp::FreeCurrent();
 }

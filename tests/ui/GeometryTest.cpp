@@ -1,4 +1,4 @@
-#include "ui/Geometry.h"
+#include "ui/kit/Geometry.h"
 
 #include <gtest/gtest.h>
 

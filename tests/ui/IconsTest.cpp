@@ -1,6 +1,6 @@
-#include "ui/Icons.h"
+#include "ui/kit/Icons.h"
 
-#include "ui/SvgPath.h"
+#include "ui/kit/SvgPath.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,11 +1,11 @@
-#include "ui/KitBuilders.h"
+#include "ui/kit/KitBuilders.h"
 #include "tests/ui/ShellFixture.h"
-#include "ui/DateField.h"
-#include "ui/Fields.h"
-#include "ui/Icons.h"
-#include "ui/Pressable.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/DateField.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

@@ -7,13 +7,13 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/KitTestSupport.h"
-#include "ui/Chips.h"
-#include "ui/DateField.h"
-#include "ui/Fields.h"
-#include "ui/Figures.h"
-#include "ui/KitBuilders.h"
-#include "ui/Pressable.h"
-#include "ui/Theme.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/DateField.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Figures.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Theme.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "ui/KitRules.h"
+#include "ui/kit/KitRules.h"
 
 #include "core/Dates.h"
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ui/Layout.h"
+#include "ui/kit/Layout.h"
 
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/Routines.h"
-#include "ui/ScrollBox.h"
-#include "ui/Theme.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/ScrollBox.h"
+#include "ui/kit/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "ui/Logo.h"
+#include "ui/kit/Logo.h"
 
 #include "tests/support/WidgetTestSupport.h"
 

@@ -4,10 +4,10 @@
 #include "core/Lang.h"
 #include "tests/ui/PhotosFixture.h"
 #include "tests/ui/PhotosHostFixture.h"
-#include "ui/KitBuilders.h"
 #include "ui/Photos.h"
 #include "ui/PhotosStrip.h"
 #include "ui/PhotosTheme.h"
+#include "ui/kit/KitBuilders.h"
 
 #include <QDir>
 #include <QPainter>

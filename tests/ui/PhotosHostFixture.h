@@ -4,9 +4,9 @@
 // starts and ends empty.
 
 #include "tests/ui/ShellFixture.h"
-#include "ui/Control.h"
 #include "ui/Photos.h"
-#include "ui/Theme.h"
+#include "ui/kit/Control.h"
+#include "ui/kit/Theme.h"
 
 #include <memory>
 

@@ -1,14 +1,14 @@
 // Pressables, list rows with badges, key-figure tiles, the bar chart and the chip strip as widgets.
-#include "ui/Pressable.h"
-#include "tests/ui/KitTestSupport.h"
+#include "ui/kit/Pressable.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/Chips.h"
-#include "ui/Fields.h"
-#include "ui/Figures.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "tests/ui/KitTestSupport.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Figures.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QEnterEvent>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Renders every icon and a page-like composition of the kit offscreen and keeps the pictures as test
 // output (build folder, "ui-render"); a few pixels are probed for the palette colours.
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/Button.h"
-#include "ui/Icons.h"
-#include "ui/Layout.h"
-#include "ui/Routines.h"
-#include "ui/ScrollBox.h"
-#include "ui/Theme.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Layout.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/ScrollBox.h"
+#include "ui/kit/Theme.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "ui/Routines.h"
+#include "ui/kit/Routines.h"
 
 #include "core/Errors.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/Layout.h"
-#include "ui/Theme.h"
+#include "ui/kit/Layout.h"
+#include "ui/kit/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "ui/ScrollBox.h"
+#include "ui/kit/ScrollBox.h"
 
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/Layout.h"
+#include "ui/kit/Layout.h"
 
 #include <gtest/gtest.h>
 

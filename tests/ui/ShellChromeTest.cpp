@@ -3,12 +3,12 @@
 #include "core/Lang.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/ShellFixture.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
 #include "ui/MainTouch.h"
-#include "ui/Pressable.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QLineEdit>
 #include <QPointer>

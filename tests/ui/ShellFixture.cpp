@@ -5,15 +5,15 @@
 #include "core/Lang.h"
 #include "core/Paths.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/KitBuilders.h"
 #include "ui/MainPlaceholder.h"
-#include "ui/PagesCore.h"
-#include "ui/Theme.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Theme.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <map>
 
 namespace kx::test {
 
@@ -63,13 +63,14 @@ QString RouteOf(const TKXPage* page) {
         return placeholder->Key();
     if (const auto* test = dynamic_cast<const TTestPage*>(page))
         return test->Route;
-    if (dynamic_cast<const TKXWelcomePage*>(page))
-        return QStringLiteral("welcome");
-    if (dynamic_cast<const TKXMorePage*>(page))
-        return QStringLiteral("more");
-    if (dynamic_cast<const TKXAboutPage*>(page))
-        return QStringLiteral("about");
-    return QString();
+    // The start pages live in pages/, above the shell these helpers test.
+    static const std::map<QString, QString> startPages = {
+        {QStringLiteral("kx::TKXWelcomePage"), QStringLiteral("welcome")},
+        {QStringLiteral("kx::TKXMorePage"), QStringLiteral("more")},
+        {QStringLiteral("kx::TKXAboutPage"), QStringLiteral("about")}};
+    const auto found =
+        page ? startPages.find(QString::fromLatin1(page->metaObject()->className())) : startPages.end();
+    return found != startPages.end() ? found->second : QString();
 }
 
 // ---- ShellTest ----

@@ -1,11 +1,11 @@
 #include "catalog/App.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/ShellFixture.h"
-#include "ui/KitBuilders.h"
 #include "ui/MainPicker.h"
 #include "ui/Manual.h"
 #include "ui/Opener.h"
-#include "ui/Routines.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "catalog/App.h"
 #include "tests/ui/ShellFixture.h"
 #include "ui/MainPicker.h"
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

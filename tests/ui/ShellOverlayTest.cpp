@@ -1,8 +1,8 @@
-#include "tests/ui/ShellFixture.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/ShellFixture.h"
 #include "ui/MainRules.h"
-#include "ui/Routines.h"
-#include "ui/Theme.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

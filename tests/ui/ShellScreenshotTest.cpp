@@ -1,5 +1,5 @@
 #include "tests/ui/ShellFixture.h"
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "catalog/App.h"
 #include "core/Lang.h"
 #include "tests/ui/ShellFixture.h"
-#include "ui/KitBuilders.h"
 #include "ui/MainPlaceholder.h"
-#include "ui/Routines.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "ui/Spin.h"
+#include "ui/kit/Spin.h"
 
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/Icons.h"
+#include "ui/kit/Icons.h"
 
 #include <QImage>
 #include <QPropertyAnimation>

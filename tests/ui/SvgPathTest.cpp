@@ -1,4 +1,4 @@
-#include "ui/SvgPath.h"
+#include "ui/kit/SvgPath.h"
 
 #include <QRandomGenerator>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
-#include "ui/Button.h"
-#include "ui/Routines.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Routines.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

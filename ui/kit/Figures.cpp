@@ -1,0 +1,143 @@
+#include "ui/kit/Figures.h"
+
+#include "ui/kit/KitRules.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace kx {
+
+namespace {
+
+std::function<double(const QString&)> Measure(const TKXTextStyle& style) {
+    const QFont font = TKXTheme::Font(style);
+    return [font](const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); };
+}
+
+void DrawText(QPainter& painter, const QRectF& rect, const TKXTextStyle& style, Qt::Alignment align,
+              const QString& text) {
+    painter.setFont(TKXTheme::Font(style));
+    painter.setPen(QColor::fromRgba(style.Color));
+    painter.drawText(rect, static_cast<int>(align) | Qt::TextSingleLine, text);
+}
+
+} // namespace
+
+// ---- TKXKpi ----
+
+TKXKpi::TKXKpi(QWidget* parent) : TKXControl(parent) {
+    SetHitTest(false);
+    SetInitialSize(0, TKXTheme::KpiHeight);
+}
+
+void TKXKpi::Setup(const QString& caption, const QString& value, const QString& unit, const QString& sub,
+                   QRgb subColor, bool dark) {
+    FCaption = caption;
+    FValue = value;
+    FUnitText = unit;
+    FSub = sub;
+    FSubColor = subColor;
+    FDark = dark;
+    SetHeight(KpiHeightFor(!sub.isEmpty()));
+    update();
+}
+
+QString TKXKpi::ShownCaption() const {
+    return EllipsizeText(FCaption, Width() - 28, Measure(TKXTheme::Caption));
+}
+
+QString TKXKpi::ShownSub() const {
+    const TKXTextStyle style{TKXTheme::Caption.Size, 0, FDark || FSubColor != 0, false};
+    return EllipsizeText(FSub, Width() - 26, Measure(style));
+}
+
+void TKXKpi::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setOpacity(AbsoluteOpacity());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRgb valueColor = FDark ? TKXTheme::OnDark : TKXTheme::Text;
+    const QRgb captionColor = FDark ? TKXTheme::OnDarkMuted : TKXTheme::TextMuted;
+    QRgb subColor = FDark ? TKXTheme::OnDarkHighlight : TKXTheme::TextMuted;
+    if (FSubColor != 0)
+        subColor = FSubColor;
+    const QRectF r = LocalRect().adjusted(0.5, 0.5, -0.5, -0.5);
+    DrawRoundedBox(painter, r, TKXCornerRadii(TKXTheme::KpiRadius),
+                   FDark ? TKXTheme::Brand : TKXTheme::Surface, FDark ? 0 : TKXTheme::Border,
+                   TKXTheme::CardStroke);
+    const double w = Width();
+    const double x = TKXTheme::KpiPadX;
+    DrawText(painter, QRectF(QPointF(x, 12), QPointF(w - 12, 32)), TKXTheme::Caption.WithColor(captionColor),
+             Qt::AlignLeft | Qt::AlignVCenter, ShownCaption());
+    const TKXTextStyle valueStyle = TKXTheme::Display.WithColor(valueColor);
+    DrawText(painter, QRectF(QPointF(x, 32), QPointF(w - 8, 64)), valueStyle,
+             Qt::AlignLeft | Qt::AlignVCenter, FValue);
+    if (!FUnitText.isEmpty()) {
+        const double vw = QFontMetricsF(TKXTheme::Font(valueStyle)).horizontalAdvance(FValue);
+        DrawText(painter, QRectF(QPointF(x + vw + 5, 38), QPointF(w - 8, 62)),
+                 TKXTheme::KpiUnit.WithColor(captionColor), Qt::AlignLeft | Qt::AlignVCenter, FUnitText);
+    }
+    if (!FSub.isEmpty()) {
+        const TKXTextStyle style{TKXTheme::Caption.Size, subColor, FDark || FSubColor != 0, false};
+        DrawText(painter, QRectF(QPointF(x, 64), QPointF(w - 10, 84)), style,
+                 Qt::AlignLeft | Qt::AlignVCenter, ShownSub());
+    }
+}
+
+// ---- TKXBarChart ----
+
+TKXBarChart::TKXBarChart(QWidget* parent) : TKXControl(parent) {
+    SetHitTest(false);
+    SetInitialSize(0, TKXTheme::ChartHeight);
+}
+
+void TKXBarChart::SetSeries(const std::vector<QString>& labels,
+                            const std::vector<std::vector<double>>& series, const std::vector<QRgb>& colors) {
+    FLabels = labels;
+    FSeries = series;
+    FColors = colors;
+    update();
+}
+
+void TKXBarChart::SetHighlight(int column) {
+    FHighlight = column;
+    update();
+}
+
+void TKXBarChart::SetValueText(TKXValueText valueText) {
+    FValueText = std::move(valueText);
+    update();
+}
+
+void TKXBarChart::paintEvent(QPaintEvent*) {
+    if (FLabels.empty())
+        return;
+    QPainter painter(this);
+    painter.setOpacity(AbsoluteOpacity());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const TKXBarLayout layout = LayoutBarChart(LocalRect().size(), static_cast<int>(FLabels.size()), FSeries,
+                                               FColors, FHighlight, TKXTheme::Accent);
+    painter.setPen(QPen(QColor::fromRgba(TKXTheme::Border), 1));
+    painter.drawLine(QPointF(0, layout.Baseline + 0.5), QPointF(Width(), layout.Baseline + 0.5));
+    for (size_t i = 0; i < layout.Columns.size(); ++i) {
+        const TKXBarColumn& column = layout.Columns[i];
+        for (const TKXBarSegment& segment : column.Segments) {
+            const double r = segment.Top ? TKXTheme::ChartBarRadius : 0;
+            DrawRoundedBox(painter, segment.Rect, TKXCornerRadii(r, r, 0, 0), segment.Color, 0, 0);
+        }
+        const bool highlighted = static_cast<int>(i) == layout.Highlight;
+        DrawText(painter, column.LabelRect, highlighted ? TKXTheme::ChartLabelStrong : TKXTheme::ChartLabel,
+                 Qt::AlignHCenter | Qt::AlignTop, FLabels[i]);
+    }
+    if (!layout.ValueRect.isEmpty() && FValueText) {
+        QString text; // the page's formatter must not throw into the paint event
+        RunGuarded(this, "chart value text",
+                   [&] { text = FValueText(layout.Columns[layout.Highlight].Total); });
+        DrawText(painter, layout.ValueRect, TKXTheme::ChartLabelStrong, Qt::AlignCenter, text);
+    }
+}
+
+} // namespace kx

@@ -1,0 +1,77 @@
+#pragma once
+// The painted figure widgets of dashboards and statistics: the key-figure tile and the stacked bar
+// chart.
+
+#include "ui/kit/Control.h"
+
+#include <QRgb>
+#include <functional>
+#include <vector>
+
+namespace kx {
+
+// A key-figure tile: caption, a big value with an optional unit after it and an optional sub text,
+// on white (with a border) or on the dark brand colour. 92 high with a sub text, 72 without (a grid
+// may stretch it to its row). Caption and sub text are cut with "…"; takes no hits. Main thread only.
+class TKXKpi : public TKXControl {
+    Q_OBJECT
+public:
+    explicit TKXKpi(QWidget* parent = nullptr);
+
+    // subColor 0: the tile's own sub text colour; any other colour also makes the sub text bold.
+    void Setup(const QString& caption, const QString& value, const QString& unit, const QString& sub,
+               QRgb subColor, bool dark);
+    QString Caption() const { return FCaption; }
+    QString Value() const { return FValue; }
+    QString UnitText() const { return FUnitText; }
+    QString Sub() const { return FSub; }
+    bool Dark() const { return FDark; }
+    // The caption and sub text as drawn at the current width.
+    QString ShownCaption() const;
+    QString ShownSub() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString FCaption;
+    QString FValue;
+    QString FUnitText;
+    QString FSub;
+    QRgb FSubColor = 0;
+    bool FDark = false;
+};
+
+// Formats the value shown above the highlighted column.
+using TKXValueText = std::function<QString(double)>;
+
+// A stacked bar chart: one column per label, one segment per series with a positive value, the
+// topmost segment rounded; the highlighted column (by default the last one with the largest total)
+// has its label and, with ValueText set, its total above it in the brand colour. 240 high when
+// created; takes no hits. Main thread only.
+class TKXBarChart : public TKXControl {
+    Q_OBJECT
+public:
+    explicit TKXBarChart(QWidget* parent = nullptr);
+
+    // Copies the columns' labels, the series (each indexed by column, may be shorter) and a colour per
+    // series (missing ones: the accent colour), and repaints.
+    void SetSeries(const std::vector<QString>& labels, const std::vector<std::vector<double>>& series,
+                   const std::vector<QRgb>& colors);
+    int Highlight() const { return FHighlight; }
+    void SetHighlight(int column); // -1: the last column with the largest total
+    void SetValueText(TKXValueText valueText);
+    const std::vector<QString>& Labels() const { return FLabels; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<QString> FLabels;
+    std::vector<std::vector<double>> FSeries;
+    std::vector<QRgb> FColors;
+    int FHighlight = -1;
+    TKXValueText FValueText;
+};
+
+} // namespace kx

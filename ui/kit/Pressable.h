@@ -1,0 +1,121 @@
+#pragma once
+// The clickable surface of the kit with hover, pressed and selected fills, and the standard list row
+// built on it (icon box, title and subtitle, value column, chevron, status badge).
+
+#include "core/Types.h"
+#include "ui/kit/KitRules.h"
+#include "ui/kit/Layout.h"
+
+namespace kx {
+
+class TKXIcon;
+
+// A surface that fills itself while hovered (only when a click handler is attached), pressed or
+// selected, with rounded corners of its own radius or, inside a card, of the card's corners it
+// touches; it may draw a divider line at its top edge. Takes hits and shows the hand cursor. Clicks are
+// attached with OnClick. A child of its parent; main thread only.
+class TKXPressable : public TKXControl {
+    Q_OBJECT
+public:
+    explicit TKXPressable(QWidget* parent = nullptr);
+
+    QRgb HoverColor() const { return FHoverColor; }
+    void SetHoverColor(QRgb color);
+    bool Selected() const { return FSelected; }
+    void SetSelected(bool selected);
+    QRgb SelectedColor() const { return FSelectedColor; }
+    void SetSelectedColor(QRgb color);
+    double Radius() const { return FRadius; }
+    void SetRadius(double radius);
+    bool Divider() const { return FDivider; }
+    void SetDivider(bool divider);
+    double DividerInset() const { return FDividerInset; }
+    void SetDividerInset(double inset);
+
+    bool Hovered() const { return FHover; }
+    bool Pressed() const { return FPressed; }
+    // A click handler is attached (hover feedback is shown only then).
+    bool HasClickHandler() const;
+    // The fill and corners it paints now (fill 0: none).
+    QRgb CurrentFill() const;
+    TKXCornerRadii CurrentCorners() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool FHover = false;
+    bool FPressed = false;
+    QRgb FHoverColor;
+    bool FSelected = false;
+    QRgb FSelectedColor;
+    double FRadius = 0;
+    bool FDivider = false;
+    double FDividerInset = 0;
+};
+
+// The standard row of every list: an optional icon box, the title with an optional subtitle (both cut
+// with "…"), a value column with a value and its sub text, an optional chevron, and an optional status
+// badge in place of the values that moves under the title when the row is too narrow for both. 64 high
+// with a subtitle, 56 without; the whole row is one click target. Main thread only.
+class TKXListRow : public TKXPressable, public IKXAutoHeight {
+    Q_OBJECT
+public:
+    explicit TKXListRow(QWidget* parent = nullptr);
+
+    // Icon empty: no icon box. Empty texts hide their labels; the value column shows when either value
+    // text is given. Title and subtitle pass through TKXKit::UiText; values are shown as given.
+    void Setup(const QString& icon, QRgb iconBack, QRgb iconFore, const QString& title, const QString& sub,
+               const QString& value, const QString& valueSub, bool chevron);
+    // Shows a status badge instead of the value texts (may be called again to change it).
+    void SetBadge(const QString& text, TKXDueStatus status, bool small);
+    // Without a badge the current height; with one the height without the badge line, plus that line
+    // when the badge has to move under the title at this width.
+    double HeightForWidth(double width) override;
+
+    TKXLabel* TitleLabel() const { return FTitle; }
+    TKXLabel* SubLabel() const { return FSub; }
+    TKXLabel* ValueLabel() const { return FValue; }
+    TKXLabel* ValueSubLabel() const { return FValueSub; }
+    TKXControl* ValueColumn() const { return FRight; }
+    TKXRectangle* IconBox() const { return FIconBox; }
+    TKXIcon* Chevron() const { return FChevron; }
+    TKXRectangle* BadgeBox() const { return FBadge; }
+    bool BadgeStacked() const { return FBadgeStacked; }
+    // Whether the badge needs its own line at that width (false without a badge).
+    bool BadgeNeedsOwnLineAt(double width) const;
+
+protected:
+    void DoResized() override;
+
+private:
+    void LayoutBadge();
+    void PlaceBadgeInColumn();
+
+    TKXRectangle* FIconBox;
+    TKXIcon* FIcon;
+    TKXIcon* FChevron;
+    TKXControl* FRight;
+    TKXLabel* FValue;
+    TKXLabel* FValueSub;
+    TKXControl* FMid;
+    TKXLabel* FTitle;
+    TKXLabel* FSub;
+    TKXRectangle* FBadge = nullptr;
+    TKXLabel* FBadgeLabel = nullptr;
+    TKXControl* FBadgeRow = nullptr;
+    QString FBadgeText;
+    // Text widths measured once per Setup and SetBadge: a resize only compares them with the room.
+    double FTitleWidth = 0;
+    TKXBadgeSize FBadgeSize;
+    double FBadgeBaseH = 0;
+    bool FBadgeStacked = false;
+    bool FBadgeSmall = false;
+    bool FInBadgeLayout = false;
+};
+
+} // namespace kx
