@@ -57,11 +57,6 @@ constexpr std::array<const char*, 8> KMotorizedMachines{
     "vt.excavator", "vt.telehandler",     "vt.forklift", "vt.lawn_tractor",
 };
 
-// Only ASCII letters fold: a key with some other character must match it exactly.
-bool SameKey(const QString& key, const char* builtIn) {
-    return SameAscii(key, QString::fromLatin1(builtIn));
-}
-
 } // namespace
 
 TKXVehicleGroup VehicleGroupOf(const QString& vehicleTypeKey) {

@@ -18,18 +18,6 @@ const char* const KLabelAt = "Letzte §57a-Begutachtung";
 const char* const KLabelCh = "Letzte MFK-Prüfung";
 const char* const KLabelDe = "Letzte Hauptuntersuchung (HU)";
 
-bool SameKey(const QString& a, const char* b) {
-    return AsciiLower(a) == QLatin1String(b);
-}
-
-bool IsOneOf(const QString& key, std::initializer_list<const char*> keys) {
-    const QString lower = AsciiLower(key);
-    for (const char* candidate : keys)
-        if (lower == QLatin1String(candidate))
-            return true;
-    return false;
-}
-
 bool InGroups(TKXVehicleGroup group, std::initializer_list<TKXVehicleGroup> groups) {
     for (TKXVehicleGroup candidate : groups)
         if (group == candidate)
@@ -110,6 +98,10 @@ QString EnergyIdFromText(const QString& text) {
         return QStringLiteral("energy.ac");
     // diesel, lpg, cng, hydrogen, two_stroke and every other word name their item directly.
     return QStringLiteral("energy.") + word;
+}
+
+bool IsSeasonPlate(const QString& plateTypeId) {
+    return SameKey(plateTypeId, "pk.season");
 }
 
 QString PlateTypeIdFromText(const QString& text) {

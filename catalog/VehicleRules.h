@@ -89,6 +89,8 @@ QString EgClassIdFromCode(const QString& code);
 QString EnergyIdFromText(const QString& text);
 // The plate-kind item id of a plate word ("shortterm" gives pk.short_term).
 QString PlateTypeIdFromText(const QString& text);
+// The season plate (pk.season), letter case of ASCII letters aside.
+bool IsSeasonPlate(const QString& plateTypeId);
 // The plate kind of a plate-kind item id; own and unknown ids are pkRegular.
 TKXPlateKind PlateKindOfId(const QString& plateTypeId);
 // The unit of an energy item's defaults JSON: its "unit" kwh or kg, else litres.

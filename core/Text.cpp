@@ -47,4 +47,13 @@ bool EndsWithAscii(QStringView text, QStringView suffix) {
     return text.size() >= suffix.size() && SameAscii(text.right(suffix.size()), suffix);
 }
 
+bool SameKey(QStringView key, const char* builtIn) {
+    return SameAscii(key, QString::fromUtf8(builtIn));
+}
+
+bool IsOneOf(QStringView key, std::initializer_list<const char*> builtIns) {
+    return std::any_of(builtIns.begin(), builtIns.end(),
+                       [key](const char* builtIn) { return SameKey(key, builtIn); });
+}
+
 } // namespace kx

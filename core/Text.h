@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <initializer_list>
 
 namespace kx {
 
@@ -18,5 +19,9 @@ int CompareAscii(QStringView a, QStringView b);
 // Whether text starts or ends with affix when only the case of ASCII letters differs.
 bool StartsWithAscii(QStringView text, QStringView prefix);
 bool EndsWithAscii(QStringView text, QStringView suffix);
+// A key against a built-in key (UTF-8): equal when only the case of ASCII letters differs.
+bool SameKey(QStringView key, const char* builtIn);
+// Whether key is SameKey to one of the built-in keys.
+bool IsOneOf(QStringView key, std::initializer_list<const char*> builtIns);
 
 } // namespace kx

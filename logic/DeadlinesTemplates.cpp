@@ -120,13 +120,6 @@ const TEarlierTitle KEarlierTitles[] = {
 using deadlines::SameAscii;
 using deadlines::TypeIn;
 
-bool SameKey(const QString& a, const QString& b) {
-    return SameAscii(a, b);
-}
-bool SameKey(const QString& a, const char* b) {
-    return SameAscii(a, QString::fromUtf8(b));
-}
-
 TKXDeadlineTemplate FromRow(const TTemplateRow& row) {
     TKXDeadlineTemplate t;
     t.Key = QString::fromUtf8(row.Key);
@@ -152,7 +145,7 @@ const TTemplateRow* FindRow(const QString& key) {
 
 bool ListHas(const QString& commaList, const QString& item) {
     for (const QString& part : commaList.split(QLatin1Char(',')))
-        if (SameKey(part, item))
+        if (SameAscii(part, item))
             return true;
     return false;
 }
@@ -178,7 +171,7 @@ bool TemplateAppliesTo(const QString& appliesTo, const QString& vehicleTypeKey) 
             return true;
         if (SameKey(item, "motorized") && IsMotorized(vehicleTypeKey))
             return true;
-        if (SameKey(item, groupKey) || SameKey(item, vehicleTypeKey))
+        if (SameAscii(item, groupKey) || SameAscii(item, vehicleTypeKey))
             return true;
     }
     return false;
@@ -220,13 +213,13 @@ bool IsStandardTitle(const QString& key, const QString& title) {
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty())
         return true;
-    if (SameKey(trimmed, QString::fromUtf8(row->NameDe)))
+    if (SameKey(trimmed, row->NameDe))
         return true;
     const QString nameEn = QString::fromUtf8(row->NameEn);
-    if (!nameEn.isEmpty() && SameKey(trimmed, nameEn))
+    if (!nameEn.isEmpty() && SameAscii(trimmed, nameEn))
         return true;
     for (const auto& earlier : KEarlierTitles)
-        if (SameKey(key.trimmed(), earlier.Key) && SameKey(trimmed, QString::fromUtf8(earlier.Title)))
+        if (SameKey(key.trimmed(), earlier.Key) && SameKey(trimmed, earlier.Title))
             return true;
     return false;
 }

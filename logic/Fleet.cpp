@@ -17,11 +17,6 @@ namespace kx {
 
 namespace {
 
-bool IsOneOf(const QString& lowerKey, std::initializer_list<const char*> keys) {
-    return std::any_of(keys.begin(), keys.end(),
-                       [&](const char* key) { return lowerKey == QLatin1String(key); });
-}
-
 void AddMonths(TKXMonthAmounts& into, const TKXMonthAmounts& months) {
     for (size_t m = 0; m < months.size(); ++m)
         into[m] += months[m];

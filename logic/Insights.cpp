@@ -13,15 +13,6 @@ constexpr int KMaxParentSteps = 20;
 constexpr int KRecentIntervals = 5;
 constexpr int KMinRateSpanDays = 30;
 
-bool SameKey(const QString& a, const char* b) {
-    return SameAscii(a, QString::fromLatin1(b));
-}
-
-bool IsOneOf(const QString& key, std::initializer_list<const char*> keys) {
-    return std::any_of(keys.begin(), keys.end(),
-                       [&key](const char* candidate) { return SameKey(key, candidate); });
-}
-
 QString TopOfKind(TKXEntryKind kind) {
     switch (kind) {
     case ekFuel:

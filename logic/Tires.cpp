@@ -3,6 +3,7 @@
 #include "catalog/VehicleGroups.h"
 #include "core/Repo.h"
 #include "core/Store.h"
+#include "core/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -14,10 +15,6 @@ namespace {
 // Depths and tolerances compare with this margin, so 1.6 typed by the user meets the 1.6 limit.
 constexpr double KTreadEpsilon = 0.000001;
 constexpr double KDaysPerYear = 365.25;
-
-bool IsOneOf(const QString& key, std::initializer_list<const char*> keys) {
-    return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == QLatin1String(k); });
-}
 
 bool IsWinterCapable(TKXTireSeason season) {
     return season == tsWinter || season == tsAllSeason;

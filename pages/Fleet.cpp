@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "core/Text.h"
 #include "pages/OverviewLayout.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
@@ -176,14 +177,6 @@ TKXMonthChart FleetMonthChart(const TKXFleet& fleet, bool phone) {
         chart.LegendColors.push_back(VehicleGroupColor(group.Group));
     }
     return chart;
-}
-
-QString AsciiUpper(const QString& text) {
-    QString upper = text;
-    for (QChar& c : upper)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    return upper;
 }
 
 QString UnitHeading(TKXCounterKind kind) {

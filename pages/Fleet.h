@@ -46,9 +46,6 @@ constexpr int KFleetDeadlineRows = 10;
 // Cards narrower than this hide the consumption column of the cost-per-unit tables.
 constexpr double KUnitConsumptionMinWidth = 726;
 
-// The header texts of the cost-per-unit tables are upper-cased in ASCII letters only, so that "Ø"
-// and umlauts stay as they are.
-QString AsciiUpper(const QString& text);
 // "Fahrzeuge mit Kilometerzähler" and its kin for the heading of a counter kind's table.
 QString UnitHeading(TKXCounterKind kind);
 int CountVehiclesOfKind(const TKXFleet& fleet, TKXCounterKind kind);

@@ -2,10 +2,12 @@
 // the stored vehicle.
 
 #include "catalog/App.h"
+#include "catalog/VehicleRules.h"
 #include "core/Clock.h"
 #include "core/Errors.h"
 #include "core/Ident.h"
 #include "core/Lang.h"
+#include "core/Text.h"
 #include "pages/VehicleEdit.h"
 #include "pages/VehicleEditLook.h"
 #include "ui/kit/DateField.h"
@@ -20,19 +22,6 @@ namespace kx {
 using Look = TKXVehicleEditLook;
 
 namespace {
-
-bool IsSeasonPlate(const QString& plateTypeId) {
-    return plateTypeId.compare(QLatin1String("pk.season"), Qt::CaseInsensitive) == 0;
-}
-
-// HSN and TSN are stored trimmed with their letters a to z in upper case.
-QString UpperAscii(const QString& text) {
-    QString result = text.trimmed();
-    for (QChar& c : result)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - u'a' + u'A');
-    return result;
-}
 
 // The closing steps of an action run on a later turn, after its click handler returned: the shell
 // outlives the page, whose closing is skipped when it is gone by then.
@@ -149,8 +138,9 @@ void TKXVehicleEditPage::StoreVehicle() {
     vehicle.Name = vehicle.Name.trimmed();
     vehicle.Plate = CollapseSpaces(vehicle.Plate);
     vehicle.Ident = NormalizeIdent(vehicle.Ident);
-    vehicle.Hsn = UpperAscii(vehicle.Hsn);
-    vehicle.Tsn = UpperAscii(vehicle.Tsn);
+    // HSN and TSN are stored trimmed with their letters a to z in upper case.
+    vehicle.Hsn = AsciiUpper(vehicle.Hsn.trimmed());
+    vehicle.Tsn = AsciiUpper(vehicle.Tsn.trimmed());
     if (!IsSeasonPlate(vehicle.PlateTypeId)) {
         vehicle.SeasonFrom = 0;
         vehicle.SeasonTo = 0;

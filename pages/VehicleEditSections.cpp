@@ -2,6 +2,7 @@
 // technical data, dimensions, purchase, insurance, farming and notes.
 
 #include "catalog/App.h"
+#include "catalog/VehicleRules.h"
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "logic/Contacts.h"
@@ -27,10 +28,6 @@ constexpr int KYearLength = 4;
 constexpr int KHsnLength = 4;
 constexpr int KTsnLength = 10;
 constexpr int KFuelCodeLength = 4;
-
-bool IsSeasonPlate(const QString& plateTypeId) {
-    return plateTypeId.compare(QLatin1String("pk.season"), Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 

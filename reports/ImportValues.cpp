@@ -27,13 +27,6 @@ bool ParseIntPart(QStringView text, int& value) {
     return true;
 }
 
-bool IsOneOf(const QString& word, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (word == QString::fromUtf8(w))
-            return true;
-    return false;
-}
-
 struct TCostRule {
     const char* Words;
     const char* Id;

@@ -51,5 +51,15 @@ TEST(Text, PrefixAndSuffixByAsciiCase) {
     EXPECT_TRUE(StartsWithAscii(u"", u""));
 }
 
+TEST(Text, BuiltInKeysByAsciiCase) {
+    EXPECT_TRUE(SameKey(u"PK.Season", "pk.season"));
+    EXPECT_FALSE(SameKey(u"pk.sea" + KLongS + "on", "pk.season"));
+    EXPECT_TRUE(SameKey(QStringLiteral("Öl"), "Öl")); // built-in keys are UTF-8
+    EXPECT_FALSE(SameKey(QStringLiteral("öl"), "Öl"));
+    EXPECT_TRUE(IsOneOf(u"Cost.Fuel", {"cost.service", "cost.fuel"}));
+    EXPECT_FALSE(IsOneOf(u"cost.fue", {"cost.service", "cost.fuel"}));
+    EXPECT_FALSE(IsOneOf(u"", {}));
+}
+
 } // namespace
 } // namespace kx

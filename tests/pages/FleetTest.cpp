@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "core/Text.h"
 #include "reports/Pdf.h"
 #include "tests/pages/PageTestSupport.h"
 #include "ui/kit/Button.h"
