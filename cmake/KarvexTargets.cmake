@@ -7,8 +7,11 @@ include(CheckLinkerFlag)
 
 # Test files are compiled with light optimisation in the optimised build types: GoogleTest's macros
 # expand to much code, which -O1 compiles in about two thirds of the time, while the libraries under
-# test keep the build type's optimisation.
-set(KX_TEST_OPTIONS ${KX_WARNINGS} $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+# test keep the build type's optimisation. They carry no debug information either (writing it is a good
+# part of compiling those macros); the libraries under test keep theirs, so a failing test can still be
+# followed into the code it calls.
+set(kx_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+set(KX_TEST_OPTIONS ${KX_WARNINGS} $<${kx_optimised}:-O1> $<${kx_optimised}:-g0>)
 
 # gold links the large test executables about half again as fast as the default linker.
 check_linker_flag(CXX -fuse-ld=gold KX_HAVE_GOLD)
