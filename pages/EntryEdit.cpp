@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "logic/EntrySave.h"
 #include "logic/FarmTank.h"
 #include "ui/PhotosStrip.h"
 #include "ui/kit/Chips.h"
@@ -423,20 +424,6 @@ bool TKXEntryEditPage::Validate() {
 
 // ---- saving and deleting ----
 
-void TKXEntryEditPage::WriteEntry(TKXEntry& entry) {
-    TKXApp& app = TKXApp::Current();
-    TKXRepo& repo = app.Repo();
-    // The entry, its farm-tank withdrawal and its tyre link stand or fall together: a stock that
-    // disagrees with its refuel would stay wrong.
-    RunInTransaction(app.Store(), [&] {
-        repo.SaveEntryInTransaction(entry);
-        if (entry.Kind == ekFuel)
-            SyncFarmWithdrawal(repo, entry);
-        if (entry.Kind == ekTire)
-            SaveEntryTireLink(*this, entry);
-    });
-}
-
 void TKXEntryEditPage::SaveClick() {
     if (!FEntry)
         return;
@@ -447,7 +434,7 @@ void TKXEntryEditPage::SaveClick() {
     }
     // The completed copy is written; the form keeps what the user typed until the write succeeded.
     TKXEntry entry = *FEntry;
-    bool farmTouched = false;
+    TKXEntryWriteResult written;
     try {
         TKXCatalog& catalog = TKXApp::Current().Catalog();
         TKXEntryCompletion how;
@@ -456,9 +443,9 @@ void TKXEntryEditPage::SaveClick() {
         how.AmountManual = FAmountManual;
         how.CategoryKnown = [&catalog](const QString& id) { return !catalog.ItemName(id, false).isEmpty(); };
         CompleteEntry(entry, how);
-        farmTouched =
-            entry.Kind == ekFuel && (!entry.Fuel.FarmTankId.isEmpty() || !FOrigFarmTankId.isEmpty());
-        WriteEntry(entry);
+        TKXApp& app = TKXApp::Current();
+        written = SaveEntryWithLinks(app.Store(), app.Repo(), entry, FOrigFarmTankId,
+                                     [this](const TKXEntry& saved) { SaveEntryTireLink(*this, saved); });
     } catch (...) {
         Shell()->Toast(Tr("Speichern fehlgeschlagen") + QStringLiteral(": ") +
                            UserMessageOf(std::current_exception()),
@@ -477,7 +464,7 @@ void TKXEntryEditPage::SaveClick() {
         receiptFailure = UserMessageOf(std::current_exception());
     }
     TKXApp::Current().Changed(chEntries);
-    if (farmTouched)
+    if (written.FarmTankTouched)
         TKXApp::Current().Changed(chFarmTank);
     if (!receiptFailure.isEmpty()) {
         Shell()->Toast(Tr("Speichern fehlgeschlagen") + QStringLiteral(": ") + receiptFailure, true);
@@ -500,19 +487,9 @@ void TKXEntryEditPage::DeleteClick() {
 
 void TKXEntryEditPage::DeleteConfirmed() {
     TKXApp& app = TKXApp::Current();
-    TKXRepo& repo = app.Repo();
-    const QString id = FEntry->Id;
-    bool hadFarmTank = false;
+    TKXEntryWriteResult deleted;
     try {
-        // The withdrawal goes with its entry, or neither goes.
-        RunInTransaction(app.Store(), [&] {
-            if (std::optional<TKXEntry> stored = repo.EntryWithDetails(id); stored && stored->HasFuel) {
-                hadFarmTank = !stored->Fuel.FarmTankId.isEmpty();
-                stored->Deleted = true;
-                SyncFarmWithdrawal(repo, *stored);
-            }
-            repo.DeleteEntry(id);
-        });
+        deleted = DeleteEntryWithLinks(app.Store(), app.Repo(), FEntry->Id);
     } catch (...) {
         Shell()->Toast(Tr("Löschen fehlgeschlagen") + QStringLiteral(": ") +
                            UserMessageOf(std::current_exception()),
@@ -520,7 +497,7 @@ void TKXEntryEditPage::DeleteConfirmed() {
         return;
     }
     app.Changed(chEntries);
-    if (hadFarmTank)
+    if (deleted.FarmTankTouched)
         app.Changed(chFarmTank);
     Shell()->Toast(Tr("Gelöscht"), false);
     ClearDirty();

@@ -183,7 +183,6 @@ private:
     // ---- saving and deleting (EntryEdit.cpp) ----
     bool ValidateFormats();
     void ShowProblem(TKXEntryField field, const QString& text);
-    void WriteEntry(TKXEntry& entry);
     void DeleteConfirmed();
 
     // ---- shared cards (EntryEditCards.cpp) ----
