@@ -15,9 +15,9 @@
 // and the completion of every kind are pure functions in EntryEditRules.h.
 
 #include "core/Model.h"
+#include "logic/VehicleInfo.h"
 #include "pages/EntryEditRules.h"
 #include "pages/EntryServices.h"
-#include "pages/LogbookInfo.h"
 #include "ui/Page.h"
 
 #include <QString>

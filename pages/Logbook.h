@@ -7,7 +7,7 @@
 #include "core/Model.h"
 #include "core/Money.h"
 #include "core/Store.h"
-#include "pages/LogbookInfo.h"
+#include "logic/VehicleInfo.h"
 #include "pages/Overview.h"
 #include "ui/Page.h"
 

@@ -5,8 +5,8 @@
 #include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
+#include "logic/VehicleInfo.h"
 #include "pages/EntryEdit.h"
-#include "pages/LogbookInfo.h"
 #include "ui/kit/Fields.h"
 
 #include <QCoreApplication>

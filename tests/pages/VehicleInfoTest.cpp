@@ -1,4 +1,4 @@
-#include "pages/LogbookInfo.h"
+#include "logic/VehicleInfo.h"
 
 #include "tests/pages/PageTestSupport.h"
 

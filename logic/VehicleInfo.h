@@ -1,6 +1,6 @@
 #pragma once
-// The two small readers that the logbook and the entry editor share: the header data of one vehicle
-// (name, currency, main counter, tanks) and the fill points of one tank for the consumption rule.
+// Two small readers the pages share: the header data of one vehicle (name, currency, main counter,
+// tanks) and the fill points of one tank for the consumption rule.
 
 #include "core/Repo.h"
 #include "core/Types.h"

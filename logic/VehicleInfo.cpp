@@ -1,4 +1,4 @@
-#include "pages/LogbookInfo.h"
+#include "logic/VehicleInfo.h"
 
 #include "core/Format.h"
 #include "core/Text.h"
