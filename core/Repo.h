@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -164,6 +165,35 @@ public:
     // tanks in one sequence (tankNr <= 0); oldest first: by date, counter reading (none as 0), time
     // (none first), creation time and id.
     std::vector<TKXFuelPoint> FuelPoints(const QString& vehicleId, int tankNr);
+
+    // ---- named readers: what the pages and the shell ask, answered here (RepoReads.cpp) ----------
+    // The vehicle's name (soft-deleted or not); empty for an unknown id.
+    QString VehicleName(const QString& vehicleId);
+    // How many live vehicles are archived (true) or not (false).
+    int VehicleCount(bool archived);
+    // The sort number after the highest one of the live vehicles; 1 without any.
+    int NextVehicleSort();
+    // The main counter of every live vehicle that names one.
+    std::vector<TKXCounter> MainCountersOfVehicles();
+    // Per vehicle, the earliest due date of its live open reminders that have one.
+    std::map<QString, TDate> NextDueDates();
+    // How many live entries the vehicle has.
+    int EntryCount(const QString& vehicleId);
+    // The sum of the amounts of the vehicle's live entries.
+    Currency EntryTotal(const QString& vehicleId);
+    // The lowest counter reading above 0 of the vehicle's live entries, in whole units; 0 without any.
+    double LowestCounterReading(const QString& vehicleId);
+    // The reading of the vehicle's newest live entry with one (above 0) dated before date, or on
+    // or before it unless strict, leaving out the entry excludedId; readings of the counter counterId
+    // and those without counter count (any counter for an empty counterId). By date, time (none
+    // last) and the higher reading; -1 when there is none.
+    double LastReadingBefore(const QString& vehicleId, const QString& counterId, const QString& excludedId,
+                             bool strict, TDate date);
+    // The id of the vehicle's newest live entry of the kind (by date, then the later row); empty
+    // without one.
+    QString NewestEntryId(const QString& vehicleId, TKXEntryKind kind);
+    // The id of the owner's first live attachment (oldest first); empty without one.
+    QString FirstAttachmentId(TKXOwnerType ownerType, const QString& ownerId);
 
     // ---- cost series, reminders, tyres, farm tank, contacts and attachments -----------------------
     std::vector<TKXCostSeries> QueryCostSeriesList(const QString& sql, const TKXParams& params = {});

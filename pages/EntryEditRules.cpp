@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "core/Repo.h"
 #include "pages/EntryServices.h"
 
 #include <algorithm>
@@ -25,18 +26,7 @@ TKXEntryParam ParseEntryParam(const QString& param) {
 double LastCounterBefore(TKXStore& store, const QString& vehicleId, const QString& counterId,
                          const QString& excludedId, bool strict, TDate date) {
     // Readings of the same day count for a new entry (not strict) but not for an edited one.
-    const QString comparison = strict ? QStringLiteral("<") : QStringLiteral("<=");
-    const auto query = store.NewQuery(
-        QStringLiteral("SELECT counter_value FROM entry WHERE vehicle_id = :v AND deleted = 0 "
-                       "AND counter_value IS NOT NULL AND counter_value > 0 AND id <> :x AND date ") +
-        comparison +
-        QStringLiteral(" :d AND (counter_id = :c OR counter_id IS NULL OR :c2 = '') "
-                       "ORDER BY date DESC, COALESCE(time, '') DESC, counter_value DESC LIMIT 1"));
-    query->SetParams({vehicleId, excludedId, DateToIso(date), counterId, counterId});
-    query->Open();
-    const double reading = query->Eof() ? -1 : query->Dbl(0);
-    query->Close();
-    return reading;
+    return TKXRepo(store).LastReadingBefore(vehicleId, counterId, excludedId, strict, date);
 }
 
 TKXHint CounterHint(bool valid, double value, double lastCounter, TKXCounterKind kind) {

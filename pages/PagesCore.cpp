@@ -240,10 +240,7 @@ QString TKXMorePage::Title() const {
 void TKXMorePage::BuildContent() {
     TKXApp& app = TKXApp::Current();
     const QString vehicleId = app.CurrentVehicleId();
-    const QString vehicleName =
-        vehicleId.isEmpty() ? QString()
-                            : app.Store().ScalarStr(QStringLiteral("SELECT name FROM vehicle WHERE id = :id"),
-                                                    {vehicleId}, QString());
+    const QString vehicleName = vehicleId.isEmpty() ? QString() : app.Repo().VehicleName(vehicleId);
     const QRgb back = TKXTheme::AccentPale;
     const QRgb fore = TKXTheme::Accent;
     const auto row = [this](QWidget* card, const QString& icon, QRgb iconBack, QRgb iconFore,

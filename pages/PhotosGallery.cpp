@@ -320,8 +320,7 @@ QString TKXPhotoGalleryPage::Title() const {
 QString TKXPhotoGalleryPage::Subtitle() const {
     if (FVehicleId.isEmpty())
         return QString();
-    return TKXApp::Current().Store().ScalarStr(QStringLiteral("SELECT name FROM vehicle WHERE id = :p0"),
-                                               {FVehicleId}, QString());
+    return TKXApp::Current().Repo().VehicleName(FVehicleId);
 }
 
 void TKXPhotoGalleryPage::BuildContent() {

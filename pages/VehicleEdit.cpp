@@ -180,9 +180,7 @@ void TKXVehicleEditPage::LoadData() {
         FCounters.push_back(std::make_shared<TKXCounter>(std::move(counter)));
     for (TKXTank& tank : app.Repo().TanksOf(FV->Id))
         FTanks.push_back(std::make_shared<TKXTank>(std::move(tank)));
-    FHasEntries = app.Store().ScalarInt(
-                      QStringLiteral("SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0"),
-                      {FV->Id}, 0) > 0;
+    FHasEntries = app.Repo().EntryCount(FV->Id) > 0;
     FTypeDefaults = TypeDefaultsOf(FV->VehicleTypeId);
     FMainKindSet = true;
     FMakeOwn = FV->MakeId.isEmpty() && !FV->MakeText.isEmpty();

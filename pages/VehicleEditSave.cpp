@@ -176,8 +176,7 @@ void TKXVehicleEditPage::StoreVehicle() {
     TKXRepo& repo = app.Repo();
     RunInTransaction(app.Store(), [&] {
         if (FIsNew) // placed after every other vehicle
-            vehicle.Sort = static_cast<int>(app.Store().ScalarInt(
-                QStringLiteral("SELECT COALESCE(MAX(sort), 0) + 1 FROM vehicle WHERE deleted = 0"), {}, 1));
+            vehicle.Sort = repo.NextVehicleSort();
         repo.Save(vehicle);
         for (TKXCounter& counter : counters) {
             counter.VehicleId = vehicle.Id;

@@ -40,8 +40,7 @@ struct TListLook {
 // The kinds of the vehicles' main counters by counter id, read in one query for the whole list.
 QHash<QString, TKXCounterKind> MainCounterKinds(TKXRepo& repo) {
     QHash<QString, TKXCounterKind> kinds;
-    for (const TKXCounter& counter : repo.QueryCounters(QStringLiteral(
-             "SELECT c.* FROM counter c JOIN vehicle v ON v.main_counter_id = c.id WHERE v.deleted = 0")))
+    for (const TKXCounter& counter : repo.MainCountersOfVehicles())
         kinds.insert(counter.Id, counter.Kind);
     return kinds;
 }
@@ -56,9 +55,7 @@ QString RowReading(TKXRepo& repo, const TKXVehicle& vehicle, const QHash<QString
 }
 
 int64_t CountVehicles(bool archived) {
-    return TKXApp::Current().Store().ScalarInt(
-        QStringLiteral("SELECT COUNT(*) FROM vehicle WHERE deleted = 0 AND archived = ?"),
-        {TKXValue(archived ? 1 : 0)}, 0);
+    return TKXApp::Current().Repo().VehicleCount(archived);
 }
 
 } // namespace

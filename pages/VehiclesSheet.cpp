@@ -441,14 +441,8 @@ std::vector<TKXSheetFigure> SheetKeyFigures(TKXRepo& repo, const TKXSheetFacts& 
         {Tr("Ø Verbrauch"),
          average > 0 ? FormatConsumption(kind, TankDisplayUnit(f.Tanks[f.Primary]), average) : KDash, false});
 
-    TKXStore& store = repo.Store();
-    const Currency total = Currency::FromRaw(store.ScalarInt(
-        QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM entry WHERE vehicle_id = ? AND deleted = 0"),
-        {v.Id}, 0));
-    const double lowest = static_cast<double>(
-        store.ScalarInt(QStringLiteral("SELECT CAST(COALESCE(MIN(counter_value), 0) AS INTEGER) FROM entry "
-                                       "WHERE vehicle_id = ? AND deleted = 0 AND counter_value > 0"),
-                        {v.Id}, 0));
+    const Currency total = repo.EntryTotal(v.Id);
+    const double lowest = repo.LowestCounterReading(v.Id);
     const double distance = SheetDistance(latest, f.Counters[f.Main].StartValue, v.CounterAtPurchase, lowest);
     const Currency perUnit = CalcCostPerUnit(total, distance);
     if (perUnit > Currency())

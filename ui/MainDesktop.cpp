@@ -47,16 +47,8 @@ TKXSideData LoadSideData(TKXApp& app, const QString& rootKey, bool stackEmpty) {
     data.RootKey = rootKey;
     data.StackEmpty = stackEmpty;
     data.CurrentVehicleId = app.CurrentVehicleId();
-    TKXStore& store = app.Store();
-    data.ActiveVehicles = int(store.ScalarInt(
-        QStringLiteral("SELECT COUNT(*) FROM vehicle WHERE deleted = 0 AND archived = 0"), {}, 0));
-    {
-        const auto query = store.NewQuery(QStringLiteral(
-            "SELECT vehicle_id, MIN(due_date) FROM reminder WHERE deleted = 0 AND done_at IS NULL "
-            "AND due_date IS NOT NULL GROUP BY vehicle_id"));
-        for (query->Open(); !query->Eof(); query->Next())
-            data.NextDue[query->Str(0)] = query->Date(1);
-    }
+    data.ActiveVehicles = app.Repo().VehicleCount(false);
+    data.NextDue = app.Repo().NextDueDates();
     for (const TKXVehicle& vehicle : app.Repo().Vehicles(false))
         data.Vehicles.push_back({vehicle.Id, vehicle.Name, vehicle.VehicleTypeId, vehicle.AgriDiesel});
     for (const TKXFarmTank& tank : app.Repo().FarmTanks()) {

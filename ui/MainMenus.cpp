@@ -60,8 +60,7 @@ void TfrmMain::NewEntry() {
             Push(QStringLiteral("vehicle_edit"), QStringLiteral("new"));
             return;
         }
-        const QString name = TKXApp::Current().Store().ScalarStr(
-            QStringLiteral("SELECT name FROM vehicle WHERE id = :id"), {vehicleId}, QString());
+        const QString name = TKXApp::Current().Repo().VehicleName(vehicleId);
         BuildNewEntryMenu(name);
     });
 }

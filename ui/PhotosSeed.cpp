@@ -34,10 +34,7 @@ TSeedPlan MakePlan() {
     TKXAttachments& attachments = SharedAttachments();
     TSeedPlan plan;
     plan.Vehicle = app.CurrentVehicleId();
-    plan.Entry =
-        app.Store().ScalarStr(QStringLiteral("SELECT id FROM entry WHERE vehicle_id = :p0 AND deleted = 0 "
-                                             "AND kind = :p1 ORDER BY date DESC, rowid DESC LIMIT 1"),
-                              {plan.Vehicle, 0}, QString());
+    plan.Entry = app.Repo().NewestEntryId(plan.Vehicle, ekFuel);
     plan.Receipts = !plan.Entry.isEmpty() && attachments.CountOf(otEntry, plan.Entry) == 0;
     plan.Documents = !plan.Vehicle.isEmpty() && attachments.Documents(otVehicle, plan.Vehicle).empty();
     for (const TKXVehicle& vehicle : app.Repo().Vehicles(true))
@@ -72,10 +69,7 @@ int ImportByName(const QString& path, const QStringList& parts, const TSeedPlan&
 }
 
 void OpenTarget(IKXShell* shell, const QString& target, const TSeedPlan& plan) {
-    const QString firstReceipt = TKXApp::Current().Store().ScalarStr(
-        QStringLiteral("SELECT id FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 AND deleted = 0 "
-                       "ORDER BY created_at, rowid LIMIT 1"),
-        {int(otEntry), plan.Entry}, QString());
+    const QString firstReceipt = TKXApp::Current().Repo().FirstAttachmentId(otEntry, plan.Entry);
     if (target == QStringLiteral("list"))
         shell->Navigate(QStringLiteral("vehicles"), QString());
     else if (target == QStringLiteral("vehicle"))

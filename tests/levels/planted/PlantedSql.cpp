@@ -1,0 +1,6 @@
+// Planted for the SQL check: a statement outside core and catalog. Never compiled.
+#include <QString>
+
+QString PlantedVehicleName() {
+    return QStringLiteral("SELECT name FROM vehicle WHERE id = :p0");
+}
