@@ -796,7 +796,7 @@ struct TBatchRun {
                                QStringLiteral("updated_at")};
         QStringList rows;
         for (const QString& table : {QStringLiteral("entry"), QStringLiteral("entry_fuel"),
-                                    QStringLiteral("entry_trip"), QStringLiteral("entry_service_item")}) {
+                                     QStringLiteral("entry_trip"), QStringLiteral("entry_service_item")}) {
             QStringList values;
             auto columns = Db.Store().NewQuery(QStringLiteral("SELECT name FROM pragma_table_info(:p0)"));
             columns->Bind(0, table);
@@ -1178,4 +1178,72 @@ TEST_F(Repo, ContactsSeriesAndAttachmentsFollowTheirOrders) {
     attach(otEntry, "e1", "dritte");
     attach(otEntry, "e2", "andere Id");
     EXPECT_EQ(Titles(R.Attachments(otEntry, "e1")), (QStringList{"zweite", "dritte"}));
+}
+
+TEST_F(Repo, NamedReadersAnswerTheShellAndThePages) {
+    const QString car = AddVehicle("Golf", 3);
+    const QString old = AddVehicle("Käfer", 7, true);
+    EXPECT_EQ(R.VehicleName(car), "Golf");
+    EXPECT_EQ(R.VehicleName("no-such-id"), "");
+    EXPECT_EQ(R.VehicleCount(false), 1);
+    EXPECT_EQ(R.VehicleCount(true), 1);
+    EXPECT_EQ(R.NextVehicleSort(), 8);
+
+    TKXCounter counter;
+    counter.VehicleId = car;
+    counter.Kind = ckHours;
+    R.Save(counter);
+    TKXVehicle golf = *R.LoadVehicle(car);
+    golf.MainCounterId = counter.Id;
+    R.Save(golf);
+    const std::vector<TKXCounter> mains = R.MainCountersOfVehicles();
+    ASSERT_EQ(mains.size(), 1u);
+    EXPECT_EQ(mains[0].Kind, ckHours);
+
+    TKXEntry first = Refuel(car, EncodeDate(2025, 3, 1), 1000.7, 40);
+    first.Amount = Currency::Units(60);
+    AddEntry(first);
+    TKXEntry second = Refuel(car, EncodeDate(2025, 3, 9), 1500, 30);
+    second.Amount = Currency::Units(45);
+    AddEntry(second);
+    TKXEntry gone = NewEntry(car, ekCost, EncodeDate(2025, 3, 20), "gelöscht");
+    gone.Amount = Currency::Units(1000);
+    gone.CounterValue = 10;
+    R.DeleteEntry(AddEntry(gone));
+    EXPECT_EQ(R.EntryCount(car), 2);
+    EXPECT_EQ(R.EntryTotal(car), Currency::Units(105));
+    EXPECT_EQ(R.LowestCounterReading(car), 1000);
+    EXPECT_EQ(R.NewestEntryId(car, ekFuel), second.Id);
+    EXPECT_EQ(R.NewestEntryId(car, ekTrip), "");
+    EXPECT_EQ(R.LastReadingBefore(car, counter.Id, QString(), true, EncodeDate(2025, 3, 9)), 1000.7);
+    EXPECT_EQ(R.LastReadingBefore(car, counter.Id, QString(), false, EncodeDate(2025, 3, 9)), 1500);
+    EXPECT_EQ(R.LastReadingBefore(car, counter.Id, second.Id, false, EncodeDate(2025, 3, 9)), 1000.7);
+    EXPECT_EQ(R.LastReadingBefore(car, QString(), QString(), true, EncodeDate(2025, 3, 1)), -1);
+
+    for (TDate due : {EncodeDate(2025, 9, 1), EncodeDate(2025, 6, 1), KNoDate}) {
+        TKXReminder reminder;
+        reminder.VehicleId = car;
+        reminder.DueDate = due;
+        R.Save(reminder);
+    }
+    TKXReminder done;
+    done.VehicleId = old;
+    done.DueDate = EncodeDate(2025, 1, 1);
+    done.DoneAt = EncodeDate(2025, 1, 2);
+    R.Save(done);
+    EXPECT_EQ(R.NextDueDates(), (std::map<QString, TDate>{{car, EncodeDate(2025, 6, 1)}}));
+
+    EXPECT_EQ(R.FirstAttachmentId(otEntry, second.Id), "");
+    QStringList attachments;
+    for (const char* name : {"b.jpg", "a.jpg"}) {
+        SetNow(Utc(2025, 3, 7, 14, 5, attachments.size()));
+        TKXAttachment attachment;
+        attachment.OwnerType = otEntry;
+        attachment.OwnerId = second.Id;
+        attachment.FileName = name;
+        R.Save(attachment);
+        attachments << attachment.Id;
+    }
+    EXPECT_EQ(R.FirstAttachmentId(otEntry, second.Id), attachments[0]);
+    EXPECT_EQ(R.FirstAttachmentId(otVehicle, second.Id), "");
 }
