@@ -222,10 +222,11 @@ void TKXEntryEditPage::BuildContent() {
 
 void TKXEntryEditPage::AddHeaderActions() {
     AddHeaderAction(
-        QStringLiteral("check"), Tr("Speichern"), [this](QObject*) { SaveClick(); }, true);
+        QStringLiteral("check"), Tr("Speichern"), [this](QObject*) { SaveClick(); }, TKXTheme::PrimaryButton);
     if (!FIsNew)
         AddHeaderAction(
-            QStringLiteral("trash"), Tr("Löschen"), [this](QObject*) { DeleteClick(); }, false);
+            QStringLiteral("trash"), Tr("Löschen"), [this](QObject*) { DeleteClick(); },
+            TKXTheme::OutlineButton);
 }
 
 void TKXEntryEditPage::BuildKindSections() {

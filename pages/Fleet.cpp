@@ -318,7 +318,7 @@ void TKXFleetPage::BuildContent() {
             if (FShell)
                 ExportFleetReport(*FShell, FYear, sender);
         },
-        false);
+        TKXTheme::OutlineButton);
     AddYearChips(FBody, years, FYear, this, [this](int year) {
         FYear = year;
         Rebuild();

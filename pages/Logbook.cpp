@@ -359,7 +359,8 @@ void TKXLogbookPage::BuildContent() {
     }
     if (IsMobile())
         AddHeaderAction(
-            QStringLiteral("plus"), Tr("Neuer Eintrag"), [this](QObject*) { NewEntryClick(); }, true);
+            QStringLiteral("plus"), Tr("Neuer Eintrag"), [this](QObject*) { NewEntryClick(); },
+            TKXTheme::PrimaryButton);
 
     auto* chips = new TKXSegmented(FBody);
     for (const TFilterChip& chip : KChips)

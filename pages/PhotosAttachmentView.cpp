@@ -59,9 +59,10 @@ void TKXAttachmentViewPage::BuildContent() {
     }
     if (CanOpenExternally())
         AddHeaderAction(
-            QStringLiteral("file"), Tr("Datei öffnen"), [this](QObject*) { OpenClick(); }, false);
+            QStringLiteral("file"), Tr("Datei öffnen"), [this](QObject*) { OpenClick(); },
+            TKXTheme::OutlineButton);
     AddHeaderAction(
-        QStringLiteral("trash"), Tr("Löschen"), [this](QObject*) { DeleteClick(); }, false);
+        QStringLiteral("trash"), Tr("Löschen"), [this](QObject*) { DeleteClick(); }, TKXTheme::OutlineButton);
     BuildPreview(TKXAttachments::KindOf(*FAtt) == akImage);
     BuildDetails();
     if (IsMobile()) {

@@ -360,12 +360,15 @@ void TKXPhotoGalleryPage::BuildContent() {
         const bool cover = FCurrentId == FTitleId;
         AddHeaderAction(
             cover ? QStringLiteral("star_fill") : QStringLiteral("star"),
-            cover ? Tr("Titelbild") : Tr("Als Titelbild setzen"), [this](QObject*) { StarClick(); }, false);
+            cover ? Tr("Titelbild") : Tr("Als Titelbild setzen"), [this](QObject*) { StarClick(); },
+            TKXTheme::OutlineButton);
         if (CanOpenExternally())
             AddHeaderAction(
-                QStringLiteral("file"), Tr("Datei öffnen"), [this](QObject*) { OpenClick(); }, false);
+                QStringLiteral("file"), Tr("Datei öffnen"), [this](QObject*) { OpenClick(); },
+                TKXTheme::OutlineButton);
         AddHeaderAction(
-            QStringLiteral("trash"), Tr("Löschen"), [this](QObject*) { DeleteClick(); }, false);
+            QStringLiteral("trash"), Tr("Löschen"), [this](QObject*) { DeleteClick(); },
+            TKXTheme::OutlineButton);
     }
     const QPointer<TKXPhotoGalleryPage> page(this);
     QueueProc([page] {

@@ -208,7 +208,7 @@ void TKXVehicleEditPage::BuildContent() {
         return;
     }
     AddHeaderAction(
-        QStringLiteral("check"), Tr("Speichern"), [this](QObject*) { SaveClick(); }, true);
+        QStringLiteral("check"), Tr("Speichern"), [this](QObject*) { SaveClick(); }, TKXTheme::PrimaryButton);
     BuildTypeCard();
     if (FV->VehicleTypeId.isEmpty())
         return;

@@ -135,7 +135,8 @@ void TKXVehiclesPage::ArchivedChange(QObject* sender) {
 void TKXVehiclesPage::BuildContent() {
     ClearHeaderActions();
     AddHeaderAction(
-        QStringLiteral("plus"), Tr("Fahrzeug hinzufügen"), [this](QObject* s) { AddVehicle(s); }, true);
+        QStringLiteral("plus"), Tr("Fahrzeug hinzufügen"), [this](QObject* s) { AddVehicle(s); },
+        TKXTheme::PrimaryButton);
     TKXApp& app = TKXApp::Current();
     const QString currentId = app.CurrentVehicleId();
     const int64_t archived = CountVehicles(true);

@@ -490,20 +490,20 @@ void TKXVehiclePage::BuildContent() {
         [this, id](QObject*) {
             QueueSelectVehicle(this, FShell, QString(), QStringLiteral("import"), id, true);
         },
-        false);
+        TKXTheme::OutlineButton);
     AddHeaderAction(
         QStringLiteral("file"), Tr("Fahrzeugakte (PDF)"),
         [this, id](QObject* sender) {
             if (FShell)
                 ExportVehiclePdf(*FShell, id, sender);
         },
-        false);
+        TKXTheme::OutlineButton);
     AddHeaderAction(
         QStringLiteral("edit"), Tr("Bearbeiten"),
         [this, id](QObject*) {
             QueueSelectVehicle(this, FShell, QString(), QStringLiteral("vehicle_edit"), id, true);
         },
-        true);
+        TKXTheme::PrimaryButton);
 
     const TKXSheetFacts facts = LoadSheetFacts(app.Repo(), app.Catalog(), *vehicle);
     BuildHead(*vehicle, facts);

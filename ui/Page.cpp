@@ -123,9 +123,8 @@ void TKXPage::LayoutContent() {
 }
 
 TKXButton* TKXPage::AddHeaderAction(const QString& icon, const QString& text, TKXNotifyEvent onClick,
-                                    bool primary) {
-    auto* button = new TKXButton(nullptr, text, primary ? TKXTheme::PrimaryButton : TKXTheme::OutlineButton,
-                                 icon, TKXTheme::HeaderAction);
+                                    const TKXButtonStyle& style) {
+    auto* button = new TKXButton(nullptr, text, style, icon, TKXTheme::HeaderAction);
     OnClick(button, this, std::move(onClick));
     FActions.emplace_back(button);
     return button;

@@ -99,11 +99,12 @@ public:
     // Builds the content again and keeps the reader's scroll position. A failure of BuildContent
     // is shown as an error toast through the shell; the page keeps what was built up to then.
     void Rebuild();
-    // Adds a button for the page head in the primary or the outline style, with an optional icon.
-    // The button has no parent until the shell places it in its head: the page alone frees it, and a
-    // click runs onClick only while the page lives. Returns the button.
+    // Adds a button for the page head in a button style of the theme (TKXTheme::PrimaryButton,
+    // OutlineButton …), with an optional icon. The button has no parent until the shell places it in
+    // its head: the page alone frees it, and a click runs onClick only while the page lives. Returns
+    // the button.
     TKXButton* AddHeaderAction(const QString& icon, const QString& text, TKXNotifyEvent onClick,
-                               bool primary);
+                               const TKXButtonStyle& style);
     // Frees every header action (later, so an action may clear the list from its own click).
     void ClearHeaderActions();
     // Marks unsaved edits, but only while change tracking is on and the page is not being built.

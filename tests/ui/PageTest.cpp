@@ -21,7 +21,7 @@ public:
         ++Builds;
         ClearHeaderActions();
         AddHeaderAction(
-            "check", "Oben neu", [this](QObject*) { Rebuild(); }, true);
+            "check", "Oben neu", [this](QObject*) { Rebuild(); }, TKXTheme::PrimaryButton);
         auto* grid = new TKXGrid(FBody);
         for (int i = 0; i < 8; ++i)
             TKXKit::Empty(grid, "car", "Kachel", "Ein Text", "Neu", [](QObject*) {});
@@ -127,8 +127,8 @@ TEST_F(PageInShell, HeaderActionsCarryIconAndStyleAndWaitForTheShell) {
     TKXPage* page = Window().TopPage();
     int saved = 0;
     TKXButton* save = page->AddHeaderAction(
-        "check", "Speichern", [&saved](QObject*) { ++saved; }, true);
-    TKXButton* remove = page->AddHeaderAction("", "Löschen", nullptr, false);
+        "check", "Speichern", [&saved](QObject*) { ++saved; }, TKXTheme::PrimaryButton);
+    TKXButton* remove = page->AddHeaderAction("", "Löschen", nullptr, TKXTheme::OutlineButton);
     const TKXTextStyle caption = TKXTheme::PrimaryButton.Caption;
     EXPECT_EQ(save->IconName(), "check");
     EXPECT_EQ(save->Style(), TKXTheme::PrimaryButton);
@@ -150,7 +150,7 @@ TEST_F(PageInShell, HeaderActionsCarryIconAndStyleAndWaitForTheShell) {
     EXPECT_TRUE(gone.isNull());
 
     // Actions the shell never placed go with their page.
-    QPointer<TKXButton> kept = page->AddHeaderAction("", "Teilen", nullptr, false);
+    QPointer<TKXButton> kept = page->AddHeaderAction("", "Teilen", nullptr, TKXTheme::OutlineButton);
     Window().Navigate("t_page", QString());
     Flush();
     EXPECT_TRUE(kept.isNull());

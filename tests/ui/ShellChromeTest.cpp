@@ -56,9 +56,9 @@ public:
         for (int i = 0; i < secondary; ++i)
             AddHeaderAction(
                 "file", QStringLiteral("Als PDF exportieren %1").arg(i), [this](QObject*) { ++Clicks; },
-                false);
+                TKXTheme::OutlineButton);
         AddHeaderAction(
-            "check", QStringLiteral("Speichern"), [this](QObject*) { ++Clicks; }, true);
+            "check", QStringLiteral("Speichern"), [this](QObject*) { ++Clicks; }, TKXTheme::PrimaryButton);
     }
     int Clicks = 0;
 };

@@ -25,9 +25,9 @@ public:
     void BuildContent() override {
         ClearHeaderActions();
         AddHeaderAction(
-            "share", "Teilen", [this](QObject*) { ++Shares; }, false);
+            "share", "Teilen", [this](QObject*) { ++Shares; }, TKXTheme::OutlineButton);
         Save = AddHeaderAction(
-            "check", "Speichern", [this](QObject*) { ++Saves; }, true);
+            "check", "Speichern", [this](QObject*) { ++Saves; }, TKXTheme::PrimaryButton);
         Save->setEnabled(SaveEnabled);
         auto* search = new QLineEdit(FBody);
         search->show();
@@ -163,7 +163,7 @@ TEST_F(ShellKeys, CtrlSRunsOnlyAnEnabledSaveOfATrackingPage) {
     Flush();
     int runs = 0;
     Window().TopPage()->AddHeaderAction(
-        "check", "Fertig", [&](QObject*) { ++runs; }, true);
+        "check", "Fertig", [&](QObject*) { ++runs; }, TKXTheme::PrimaryButton);
     EXPECT_TRUE(Release(Qt::Key_S, Qt::ControlModifier));
     EXPECT_EQ(runs, 0);
 }

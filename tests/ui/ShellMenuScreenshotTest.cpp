@@ -81,9 +81,10 @@ TEST_F(ShellMenuScreenshot, PickerAndMenusOnDesktopAndPhoneInGermanAndEnglish) {
 
         window.Navigate("t_page", QString());
         TKXPage* page = window.TopPage();
-        std::vector<TKXButton*> actions = {page->AddHeaderAction("share", "Teilen", nullptr, false),
-                                           page->AddHeaderAction("trash", "Löschen", nullptr, false),
-                                           page->AddHeaderAction("file", "PDF && Export", nullptr, false)};
+        std::vector<TKXButton*> actions = {
+            page->AddHeaderAction("share", "Teilen", nullptr, TKXTheme::OutlineButton),
+            page->AddHeaderAction("trash", "Löschen", nullptr, TKXTheme::OutlineButton),
+            page->AddHeaderAction("file", "PDF && Export", nullptr, TKXTheme::OutlineButton)};
         window.ShowActionsMenu(page, actions);
         Flush();
         Screenshot(prefix + "-actions");

@@ -412,9 +412,9 @@ TEST_F(ShellPicker, ActionsMenuRunsTheChosenActionOnALaterTurnWhileItsPageIsOnTo
     int shares = 0;
     int deletes = 0;
     TKXButton* share = page->AddHeaderAction(
-        "share", "Teilen && Senden", [&](QObject*) { ++shares; }, false);
+        "share", "Teilen && Senden", [&](QObject*) { ++shares; }, TKXTheme::OutlineButton);
     TKXButton* remove = page->AddHeaderAction(
-        "trash", "", [&](QObject*) { ++deletes; }, false);
+        "trash", "", [&](QObject*) { ++deletes; }, TKXTheme::OutlineButton);
 
     Window().ShowActionsMenu(page, {share, remove});
     Flush();

@@ -228,7 +228,8 @@ TEST_F(ShellStack, FailuresAtEveryEdgeShowInTheUiLanguage) {
     SetLanguage("en");
     TTestPage* page = TopTestPage();
     page->AddHeaderAction(
-            "", "Los", [](QObject*) { throw EKXError(QStringLiteral("Änderungen verwerfen?")); }, true)
+            "", "Los", [](QObject*) { throw EKXError(QStringLiteral("Änderungen verwerfen?")); },
+            TKXTheme::PrimaryButton)
         ->Click();
     EXPECT_EQ(VisibleTexts(Window().ToastControl()), QStringList{"Discard changes?"});
 
