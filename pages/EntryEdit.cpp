@@ -17,6 +17,7 @@
 #include "ui/kit/Routines.h"
 
 #include <QLoggingCategory>
+#include <exception>
 
 namespace kx {
 
@@ -426,6 +427,10 @@ bool TKXEntryEditPage::Validate() {
 // ---- saving and deleting ----
 
 void TKXEntryEditPage::SaveClick() {
+    RunGuarded(this, "save entry", [this] { Save(); });
+}
+
+void TKXEntryEditPage::Save() {
     if (!FEntry)
         return;
     ReadFields();
@@ -436,7 +441,7 @@ void TKXEntryEditPage::SaveClick() {
     // The completed copy is written; the form keeps what the user typed until the write succeeded.
     TKXEntry entry = *FEntry;
     TKXEntryWriteResult written;
-    try {
+    FailAs("Speichern fehlgeschlagen: %1", [&] {
         TKXCatalog& catalog = TKXApp::Current().Catalog();
         TKXEntryCompletion how;
         how.Charge = FCharge;
@@ -447,30 +452,23 @@ void TKXEntryEditPage::SaveClick() {
         TKXApp& app = TKXApp::Current();
         written = SaveEntryWithLinks(app.Store(), app.Repo(), entry, FOrigFarmTankId,
                                      [this](const TKXEntry& saved) { SaveEntryTireLink(*this, saved); });
-    } catch (...) {
-        Shell()->Toast(Tr("Speichern fehlgeschlagen") + QStringLiteral(": ") +
-                           UserMessageOf(std::current_exception()),
-                       true);
-        return;
-    }
+    });
     FEntry = entry;
     FIsNew = false;
     FOrigFarmTankId = entry.Fuel.FarmTankId;
     // The receipts follow the committed entry; what was written is announced even when they fail.
-    QString receiptFailure;
+    std::exception_ptr receiptFailure;
     try {
         if (FReceipts)
             FReceipts->Commit(otEntry, entry.Id);
     } catch (...) {
-        receiptFailure = UserMessageOf(std::current_exception());
+        receiptFailure = std::current_exception();
     }
     TKXApp::Current().Changed(chEntries);
     if (written.FarmTankTouched)
         TKXApp::Current().Changed(chFarmTank);
-    if (!receiptFailure.isEmpty()) {
-        Shell()->Toast(Tr("Speichern fehlgeschlagen") + QStringLiteral(": ") + receiptFailure, true);
-        return;
-    }
+    if (receiptFailure)
+        FailAs("Speichern fehlgeschlagen: %1", [&] { std::rethrow_exception(receiptFailure); });
     Shell()->Toast(Tr("Gespeichert"), false);
     ClearDirty();
     Shell()->Pop();
@@ -489,14 +487,8 @@ void TKXEntryEditPage::DeleteClick() {
 void TKXEntryEditPage::DeleteConfirmed() {
     TKXApp& app = TKXApp::Current();
     TKXEntryWriteResult deleted;
-    try {
-        deleted = DeleteEntryWithLinks(app.Store(), app.Repo(), FEntry->Id);
-    } catch (...) {
-        Shell()->Toast(Tr("Löschen fehlgeschlagen") + QStringLiteral(": ") +
-                           UserMessageOf(std::current_exception()),
-                       true);
-        return;
-    }
+    FailAs("Löschen fehlgeschlagen: %1",
+           [&] { deleted = DeleteEntryWithLinks(app.Store(), app.Repo(), FEntry->Id); });
     app.Changed(chEntries);
     if (deleted.FarmTankTouched)
         app.Changed(chFarmTank);

@@ -125,7 +125,8 @@ public:
     // Checks the form, completes the entry by its kind and writes it with its farm-tank withdrawal and
     // tyre link in one transaction, then attaches the receipts picked meanwhile; announces what was
     // written and closes the editor. A refusal marks the fields and keeps the form as typed; a failure
-    // of the store keeps the form open and as typed.
+    // of the store keeps the form open and as typed and is shown as "Speichern fehlgeschlagen: %1".
+    // Never raises.
     void SaveClick();
     // After the confirmation, removes the entry and its farm-tank withdrawal in one transaction and
     // closes the editor. Nothing for a new entry.
@@ -183,6 +184,8 @@ private:
     // ---- saving and deleting (EntryEdit.cpp) ----
     bool ValidateFormats();
     void ShowProblem(TKXEntryField field, const QString& text);
+    // SaveClick's work; raises the failure for the guarded runner.
+    void Save();
     void DeleteConfirmed();
 
     // ---- shared cards (EntryEditCards.cpp) ----

@@ -1,6 +1,7 @@
 #include "ui/Texts.h"
 
 #include "catalog/Texts.h"
+#include "core/Errors.h"
 #include "online/Texts.h"
 #include "ui/Photos.h"
 
@@ -13,6 +14,13 @@ void RegisterUiTexts() {
     std::call_once(once, [] {
         RegisterCatalogTexts();
         RegisterOnlineTexts();
+        // What failed and why, for FailAs (ui/kit/Routines.h).
+        RegisterErrorTexts({
+            "Speichern fehlgeschlagen: %1",
+            "Saving failed: %1",
+            "Löschen fehlgeschlagen: %1",
+            "Deleting failed: %1",
+        });
         RegisterMainTexts();
         RegisterMainMenuTexts();
         RegisterMainKeyTexts();

@@ -40,6 +40,14 @@ void RunGuarded(QObject* context, const char* where, const std::function<void()>
     }
 }
 
+void FailAs(const char* failedText, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (...) {
+        throw EKXError(QString::fromUtf8(failedText), {UserMessageOf(std::current_exception())});
+    }
+}
+
 // ---- text measurement ----
 
 double TextWidth(const QString& text, const TKXTextStyle& style) {

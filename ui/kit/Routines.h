@@ -18,6 +18,11 @@ namespace kx {
 // itself); without such a shell it is only logged. Main thread only.
 void RunGuarded(QObject* context, const char* where, const std::function<void()>& work) noexcept;
 
+// Runs work; a failure of it is raised again as EKXError(failedText, {its message in the UI language}),
+// so that the guarded runner shows one registered text with %1 ("Speichern fehlgeschlagen: %1")
+// instead of a text glued to a detail. failedText must be registered with RegisterErrorTexts.
+void FailAs(const char* failedText, const std::function<void()>& work);
+
 // The one way to attach a handler to an event of the kit: handler runs with the sender on every
 // emission of signal, through RunGuarded with context, and never once the sender or context is gone.
 // Pages pass themselves or one of their controls as context.
