@@ -1,4 +1,5 @@
 #include "pages/PagesCore.h"
+#include "pages/PagesCoreLook.h"
 
 #include "catalog/App.h"
 #include "core/Clock.h"
@@ -28,34 +29,6 @@ const char* const KTagProperty = "kxTag";
 const QString KSep = QStringLiteral(" · ");
 // The schema the database row names; fixed, whatever the file's own version.
 constexpr int KSchemaShown = 8;
-
-// The looks of these pages beyond the kit's named styles.
-struct TCoreLook {
-    static constexpr QRgb Raised = 0xFF163670;
-    static constexpr TKXTextStyle WelcomeName{38, TKXTheme::OnDark, true, true};
-    static constexpr TKXTextStyle WelcomeTagline{19, TKXTheme::Action, true, false};
-    static constexpr TKXTextStyle WelcomeIntro{15, TKXTheme::OnDarkMuted, false, false};
-    static constexpr TKXTextStyle CardTitle{17, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle Hint{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle HintStrong{14, TKXTheme::TextMuted, true, false};
-    static constexpr TKXTextStyle AboutTagline{15, TKXTheme::Action, true, false};
-    static constexpr TKXTextStyle AboutVersion{13, TKXTheme::OnDarkMuted, false, false};
-    static constexpr TKXTextStyle InfoLabel{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle InfoValue{14, TKXTheme::Text, false, false};
-    static constexpr TKXTextStyle InfoLabelPhone{13, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle InfoValuePhone{15, TKXTheme::Text, true, false};
-    static constexpr TKXTextStyle SyncValue{14, TKXTheme::Accent, true, false};
-    static constexpr TKXTextStyle Disclaimer{12, TKXTheme::TextMuted, false, false};
-    static constexpr double WelcomeLogo = 96;
-    static constexpr double WelcomeLogoRadius = 22;
-    static constexpr double ButtonRow = 44;
-    static constexpr double ButtonGap = 10;
-    static constexpr double InfoRow = 36;
-    static constexpr double InfoLabelWidth = 130;
-    static constexpr double FooterHeight = 68;
-    static constexpr double FooterButton = 40;
-    static constexpr double PhoneManualButton = 48;
-};
 
 // ---- small builders ----
 
@@ -129,21 +102,22 @@ void TKXWelcomePage::BuildContent() {
 
 void TKXWelcomePage::BuildHead() {
     TKXCard* card = DarkCard(FBody, 28, 12);
-    TKXControl* logoRow = TKXKit::Row(card, TCoreLook::WelcomeLogo);
-    CreateLogoImage(logoRow, TCoreLook::WelcomeLogo, TCoreLook::WelcomeLogoRadius)->SetAlign(alLeft);
-    TKXKit::Text(card, QStringLiteral("Karvex"), TCoreLook::WelcomeName);
-    TKXKit::Text(card, Tr("Kosten, Wartung & Tanken"), TCoreLook::WelcomeTagline);
-    TKXKit::Text(card, WelcomeIntroText(), TCoreLook::WelcomeIntro);
+    TKXControl* logoRow = TKXKit::Row(card, TKXCorePagesLook::WelcomeLogo);
+    CreateLogoImage(logoRow, TKXCorePagesLook::WelcomeLogo, TKXCorePagesLook::WelcomeLogoRadius)
+        ->SetAlign(alLeft);
+    TKXKit::Text(card, QStringLiteral("Karvex"), TKXCorePagesLook::WelcomeName);
+    TKXKit::Text(card, Tr("Kosten, Wartung & Tanken"), TKXCorePagesLook::WelcomeTagline);
+    TKXKit::Text(card, WelcomeIntroText(), TKXCorePagesLook::WelcomeIntro);
 }
 
 void TKXWelcomePage::BuildSetup() {
     TKXCard* card = TKXKit::Card(FBody, 20, 14);
-    TKXKit::Text(card, Tr("Wo ist dein Fuhrpark zugelassen?"), TCoreLook::CardTitle);
+    TKXKit::Text(card, Tr("Wo ist dein Fuhrpark zugelassen?"), TKXCorePagesLook::CardTitle);
     TKXKit::Text(
         card,
         Tr("Danach richten sich Prüffristen (HU, §57a-Pickerl, MFK), Steuern und Kennzeichen. Später in "
            "den Einstellungen änderbar."),
-        TCoreLook::Hint);
+        TKXTheme::Hint);
     FCountry = new TKXSegmented(card);
     for (const TKXCountry country : {cDE, cAT, cCH})
         FCountry->Add(CountryCode(country), CountryName(country));
@@ -151,7 +125,7 @@ void TKXWelcomePage::BuildSetup() {
     Listen(FCountry, &TKXSegmented::Changed, this,
            [this](QObject* sender) { CountryChange(static_cast<TKXSegmented*>(sender)->Selected()); });
 
-    TKXKit::Text(card, Tr("Sprache"), TCoreLook::HintStrong);
+    TKXKit::Text(card, Tr("Sprache"), TKXTheme::HintStrong);
     auto* language = new TKXSegmented(card);
     language->Add(QStringLiteral("de"), QStringLiteral("Deutsch"));
     language->Add(QStringLiteral("en"), QStringLiteral("English"));
@@ -162,7 +136,7 @@ void TKXWelcomePage::BuildSetup() {
 
 void TKXWelcomePage::BuildStart() {
     TKXCard* card = TKXKit::Card(FBody, 20, 14);
-    TKXKit::Text(card, Tr("Los geht's"), TCoreLook::CardTitle);
+    TKXKit::Text(card, Tr("Los geht's"), TKXCorePagesLook::CardTitle);
     TKXKit::Text(
         card,
         Tr("Lege dein erstes Fahrzeug an – Pkw, Motorrad, E-Scooter, Lkw, Anhänger, Traktor, Mähdrescher, "
@@ -188,13 +162,13 @@ void TKXWelcomePage::BuildStart() {
         const TStep& step = steps[i];
         const bool second = !mobile && i % 2 == 1;
         if (!second)
-            row = TKXKit::Row(card, TCoreLook::ButtonRow);
+            row = TKXKit::Row(card, TKXCorePagesLook::ButtonRow);
         TKXButton* button = TKXKit::Button(
             row, Tr(step.Caption), *step.Style, [this, click = step.Click](QObject*) { (this->*click)(); },
             step.Icon);
         button->SetAlign(mobile ? alClient : alLeft);
         if (second)
-            button->SetMargins(TKXMargins(TCoreLook::ButtonGap, 0, 0, 0));
+            button->SetMargins(TKXMargins(TKXCorePagesLook::ButtonGap, 0, 0, 0));
     }
 }
 
@@ -346,7 +320,7 @@ void TKXAboutPage::BuildContent() {
     BuildHead();
     BuildInfo();
     if (mobile) {
-        TKXControl* row = TKXKit::Row(FBody, TCoreLook::PhoneManualButton);
+        TKXControl* row = TKXKit::Row(FBody, TKXCorePagesLook::PhoneManualButton);
         TKXButton* manual = TKXKit::Button(
             row, Tr("Handbuch (PDF)"), TKXTheme::OutlineButton, [this](QObject*) { ManualClick(); },
             QStringLiteral("file"));
@@ -383,16 +357,16 @@ void TKXAboutPage::BuildHead() {
         label->SetTrimming(ttCharacter);
         return label;
     };
-    const TKXTextStyle name{mobile ? 24.0 : 30.0, TKXTheme::OnDark, true, true};
+    const TKXTextStyle& name = mobile ? TKXCorePagesLook::AboutNamePhone : TKXCorePagesLook::AboutName;
     std::vector<TKXLabel*> labels;
     labels.push_back(line(QStringLiteral("Karvex"), name, 0, 34));
-    labels.push_back(line(Tr("Kosten, Wartung & Tanken"), TCoreLook::AboutTagline, 40, 20));
+    labels.push_back(line(Tr("Kosten, Wartung & Tanken"), TKXCorePagesLook::AboutTagline, 40, 20));
     const QString version = Tr("Version %1 (Build %2)").arg(KProgramVersion).arg(KProgramBuild);
     if (mobile) {
-        labels.push_back(line(version, TCoreLook::AboutVersion, 70, 20));
-        labels.push_back(line(PlatformDescription(), TCoreLook::AboutVersion, 100, 18));
+        labels.push_back(line(version, TKXTheme::OnDarkCaption, 70, 20));
+        labels.push_back(line(PlatformDescription(), TKXTheme::OnDarkCaption, 100, 18));
     } else {
-        labels.push_back(line(version + KSep + PlatformDescription(), TCoreLook::AboutVersion, 70, 20));
+        labels.push_back(line(version + KSep + PlatformDescription(), TKXTheme::OnDarkCaption, 70, 20));
     }
     // The labels sit at fixed heights and take the column's whole width.
     Listen(column, &TKXControl::Resized, column, [labels](QObject* sender) {
@@ -425,21 +399,21 @@ void TKXAboutPage::BuildInfo() {
                                    KPublisherNotice + QStringLiteral(". ") +
                                        Tr("Fristen und Verbrauchswerte ohne Gewähr – Herstellerangaben und "
                                           "Prüfstellen haben Vorrang."),
-                                   TCoreLook::Disclaimer);
+                                   TKXCorePagesLook::Disclaimer);
     notice->SetMargins(TKXMargins(0, 8, 0, 0));
 }
 
 void TKXAboutPage::AddInfoRow(QWidget* card, const QString& label, const QString& value, bool last) {
     if (IsMobile()) {
-        TKXKit::Text(card, label, TCoreLook::InfoLabelPhone)->SetMargins(TKXMargins(0, 6, 0, 0));
-        TKXKit::Text(card, value, TCoreLook::InfoValuePhone)->SetMargins(TKXMargins(0, -8, 0, 0));
+        TKXKit::Text(card, label, TKXTheme::Caption)->SetMargins(TKXMargins(0, 6, 0, 0));
+        TKXKit::Text(card, value, TKXTheme::BodyStrong)->SetMargins(TKXMargins(0, -8, 0, 0));
         return;
     }
-    TKXControl* row = TKXKit::Row(card, TCoreLook::InfoRow);
-    TKXLabel* caption = AddLabel(row, label, TCoreLook::InfoLabel);
-    caption->SetWidth(TCoreLook::InfoLabelWidth);
+    TKXControl* row = TKXKit::Row(card, TKXCorePagesLook::InfoRow);
+    TKXLabel* caption = AddLabel(row, label, TKXTheme::Hint);
+    caption->SetWidth(TKXTheme::HintWidth);
     caption->SetAlign(alLeft);
-    TKXLabel* shown = AddLabel(row, value, TCoreLook::InfoValue);
+    TKXLabel* shown = AddLabel(row, value, TKXTheme::TableCell);
     shown->SetHAlign(taTrailing);
     shown->SetTrimming(ttCharacter);
     shown->SetAlign(alClient);
@@ -461,10 +435,10 @@ void TKXAboutPage::AddSyncRow(QWidget* card) {
     OnClick(row, this, [this](QObject*) { SyncClick(); });
     TKXIcon* chevron = CreateIcon(row, QStringLiteral("chevron_right"), TKXTheme::Accent, 18);
     chevron->SetAlign(alRight);
-    TKXLabel* caption = AddLabel(row, Tr("Synchronisation"), TCoreLook::InfoLabel);
-    caption->SetWidth(TCoreLook::InfoLabelWidth);
+    TKXLabel* caption = AddLabel(row, Tr("Synchronisation"), TKXTheme::Hint);
+    caption->SetWidth(TKXTheme::HintWidth);
     caption->SetAlign(alLeft);
-    TKXLabel* value = AddLabel(row, SyncSummaryText(SyncHost().Status()), TCoreLook::SyncValue);
+    TKXLabel* value = AddLabel(row, SyncSummaryText(SyncHost().Status()), TKXTheme::Link);
     value->SetHAlign(mobile ? taLeading : taTrailing);
     value->SetTrimming(ttCharacter);
     value->SetAlign(alClient);
@@ -472,7 +446,7 @@ void TKXAboutPage::AddSyncRow(QWidget* card) {
 
 void TKXAboutPage::BuildFooter() {
     auto* footer = new TKXRectangle(FBody);
-    footer->SetHeight(TCoreLook::FooterHeight);
+    footer->SetHeight(TKXCorePagesLook::FooterHeight);
     footer->SetPadding(TKXMargins(26, 14, 26, 14));
     footer->SetFill(TKXTheme::WindowBackground);
     footer->SetStroke(TKXTheme::Border);
@@ -483,7 +457,7 @@ void TKXAboutPage::BuildFooter() {
                                        void (TKXAboutPage::*click)(), TKXAlign align) {
         TKXButton* made = TKXKit::Button(
             footer, Tr(caption), style, [this, click](QObject*) { (this->*click)(); }, icon);
-        made->SetHeight(TCoreLook::FooterButton);
+        made->SetHeight(TKXCorePagesLook::FooterButton);
         made->SetAlign(align);
         return made;
     };

@@ -22,9 +22,6 @@ struct TViewLook {
     static constexpr double PreviewDesktop = 520;
     static constexpr double PreviewNoPicture = 200;
     static constexpr int MaxEdge = 2400;
-    static constexpr TKXTextStyle Note{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle CardTitle{18, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle Info{13, TKXTheme::TextMuted, false, false};
     static constexpr double DeleteRow = 44;
 };
 
@@ -87,7 +84,7 @@ void TKXAttachmentViewPage::BuildPreview(bool image) {
         QString note = Tr("%1-Datei – keine Vorschau in der App.").arg(TKXAttachments::ExtLabel(*FAtt));
         if (CanOpenExternally())
             note += QStringLiteral(" ") + Tr("Mit „Datei öffnen“ in der passenden App ansehen.");
-        TKXKit::Text(card, note, TViewLook::Note)->SetHAlign(taCenter);
+        TKXKit::Text(card, note, TKXTheme::Hint)->SetHAlign(taCenter);
         return;
     }
     FPreview->SetHeight(IsMobile() ? TViewLook::PreviewPhone : TViewLook::PreviewDesktop);
@@ -96,7 +93,7 @@ void TKXAttachmentViewPage::BuildPreview(bool image) {
 
 void TKXAttachmentViewPage::BuildDetails() {
     TKXCard* card = TKXKit::Card(FBody, 18, 12);
-    TKXKit::Text(card, Tr("Angaben"), TViewLook::CardTitle);
+    TKXKit::Text(card, Tr("Angaben"), TKXTheme::CardTitle);
     TKXGrid* grid = TKXKit::Grid(card, 240, TKXMaxColumns(2), 14);
     TKXTextField* name = TKXKit::TextField(grid, Tr("Bezeichnung"), FAtt->Title);
     OnChange(name, this, [this](QObject* sender) {
@@ -113,7 +110,7 @@ void TKXAttachmentViewPage::BuildDetails() {
     QString info = TKXAttachments::ExtLabel(*FAtt) + QStringLiteral(" · ") + FileSizeText(FAtt->Size);
     if (const TDate added = AttachmentDate(*FAtt); added > KNoDate)
         info += QStringLiteral(" · ") + Tr("hinzugefügt am %1").arg(FormatDateOrDash(added));
-    TKXKit::Text(card, info, TViewLook::Info)->SetMargins(TKXMargins(0, 2, 0, 0));
+    TKXKit::Text(card, info, TKXTheme::Caption)->SetMargins(TKXMargins(0, 2, 0, 0));
 }
 
 void TKXAttachmentViewPage::SaveAttachment() {

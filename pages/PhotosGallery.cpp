@@ -1,4 +1,5 @@
 #include "pages/PhotosGallery.h"
+#include "pages/PhotosGalleryLook.h"
 
 #include "catalog/App.h"
 #include "core/Lang.h"
@@ -19,33 +20,6 @@
 #include <cmath>
 
 namespace kx {
-
-namespace {
-
-// The gallery's own looks: a dark canvas with light controls on it.
-struct TGalleryLook {
-    static constexpr QRgb Canvas = 0xFF0B1220;
-    static constexpr QRgb Veil = 0x33FFFFFF;        // arrow buttons and the counter pill
-    static constexpr QRgb EmptyText = 0xB3FFFFFF;   // "Keine Fotos"
-    static constexpr QRgb MissingIcon = 0x99FFFFFF; // a picture that could not be read
-    static constexpr double Arrow = 52;
-    static constexpr double ArrowSide = 18;
-    static constexpr double ArrowLift = 20; // above the vertical centre
-    static constexpr double MissingIconSize = 56;
-    static constexpr double CounterBottom = 50;
-    static constexpr double CounterHeight = 32;
-    static constexpr double CounterText = 14;
-    static constexpr double CoverText = 13;
-    static constexpr double CoverInset = 16;
-    static constexpr double CoverHeight = 30;
-    static constexpr double MinSwipe = 50;
-    static constexpr double SwipeShare = 0.12;
-    static constexpr double EndResistance = 3;
-    static constexpr int MaxEdge = 2400;
-    static constexpr int FarAway = 1073741823; // Home and End: as far as the list goes
-};
-
-} // namespace
 
 // ---- decisions ----
 
@@ -68,7 +42,7 @@ int ClampPhotoIndex(int index, int count) {
 }
 
 double SwipeThreshold(double width) {
-    return std::max(TGalleryLook::MinSwipe, width * TGalleryLook::SwipeShare);
+    return std::max(TKXGalleryLook::MinSwipe, width * TKXGalleryLook::SwipeShare);
 }
 
 int SwipeStep(double dx, double width) {
@@ -82,7 +56,7 @@ double DragOffset(double dx, int index, int count) {
         return 0;
     const bool pastFirst = index == 0 && dx > 0;
     const bool pastLast = index == count - 1 && dx < 0;
-    return pastFirst || pastLast ? dx / TGalleryLook::EndResistance : dx;
+    return pastFirst || pastLast ? dx / TKXGalleryLook::EndResistance : dx;
 }
 
 QRectF GalleryPhotoArea(QSizeF size, bool mobile) {
@@ -103,7 +77,7 @@ QRectF FitPicture(QSizeF picture, const QRectF& area, double offsetX) {
 // ---- gallery view ----
 
 TKXGalleryView::TKXGalleryView(QWidget* parent) : TKXControl(parent) {
-    using L = TGalleryLook;
+    using L = TKXGalleryLook;
     SetHitTest(true);
     setFocusPolicy(Qt::StrongFocus);
     const auto arrow = [this](const char* icon, const char* hint, int delta) {
@@ -167,7 +141,7 @@ QImage TKXGalleryView::BitmapAt(int index) {
     if (FFailed.count(photo.Id))
         return QImage();
     try {
-        QImage picture = LoadBitmapScaled(TKXAttachments::FullPath(&photo), TGalleryLook::MaxEdge);
+        QImage picture = LoadBitmapScaled(TKXAttachments::FullPath(&photo), TKXGalleryLook::MaxEdge);
         FBitmaps[photo.Id] = picture;
         return picture;
     } catch (const std::exception&) {
@@ -202,7 +176,7 @@ void TKXGalleryView::UpdateArrows() {
 }
 
 void TKXGalleryView::DoResized() {
-    using L = TGalleryLook;
+    using L = TKXGalleryLook;
     const double y = (Height() - L::Arrow) / 2 - L::ArrowLift;
     FPrev->SetPosition(L::ArrowSide, y);
     FNext->SetPosition(Width() - L::ArrowSide - L::Arrow, y);
@@ -217,20 +191,20 @@ void TKXGalleryView::DrawPhoto(QPainter& painter, int index, double offsetX) {
     }
     if (index < 0 || index >= Count())
         return;
-    const double side = TGalleryLook::MissingIconSize;
+    const double side = TKXGalleryLook::MissingIconSize;
     const QRectF icon(area.center().x() - side / 2 + offsetX, area.center().y() - side / 2, side, side);
-    PaintIcon(painter, QStringLiteral("file"), icon, TGalleryLook::MissingIcon, AbsoluteOpacity());
+    PaintIcon(painter, QStringLiteral("file"), icon, TKXGalleryLook::MissingIcon, AbsoluteOpacity());
 }
 
 void TKXGalleryView::paintEvent(QPaintEvent*) {
-    using L = TGalleryLook;
+    using L = TKXGalleryLook;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), QColor::fromRgba(L::Canvas));
     const double opacity = AbsoluteOpacity();
     if (Count() == 0) {
-        painter.setFont(TKXTheme::Font(TKXTextStyle{16, L::EmptyText, false, false}));
+        painter.setFont(TKXTheme::Font(L::EmptyStyle));
         painter.setPen(QColor::fromRgba(L::EmptyText));
         painter.drawText(rect(), Qt::AlignCenter, Tr("Keine Fotos"));
         return;
@@ -297,10 +271,10 @@ void TKXGalleryView::keyPressEvent(QKeyEvent* event) {
         Go(+1);
         break;
     case Qt::Key_Home:
-        Go(-TGalleryLook::FarAway);
+        Go(-TKXGalleryLook::FarAway);
         break;
     case Qt::Key_End:
-        Go(TGalleryLook::FarAway);
+        Go(TKXGalleryLook::FarAway);
         break;
     default:
         TKXControl::keyPressEvent(event);

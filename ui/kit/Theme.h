@@ -264,6 +264,14 @@ public:
     static constexpr TKXTextStyle MenuTitle{21, Brand, true, true};         // the new-entry menu
     static constexpr TKXTextStyle PickerHeading{15, Brand, true, false};    // a group in a long list
     static constexpr TKXTextStyle TileCaption{14, Brand, true, false};
+    // Roles the pages share: use these before a look of a page's own.
+    static constexpr TKXTextStyle CardTitle{18, Brand, true, true};  // the heading of a content card
+    static constexpr TKXTextStyle Hint{14, TextMuted, false, false}; // a note, or the caption of a row
+    static constexpr TKXTextStyle HintStrong{14, TextMuted, true, false};
+    static constexpr TKXTextStyle TableCell{14, Text, false, false}; // also the value of an info row
+    static constexpr TKXTextStyle TableHead{12, TextMuted, true, false};
+    static constexpr TKXTextStyle RowValue{14, Text, true, false};              // a row's value column
+    static constexpr TKXTextStyle OnDarkCaption{13, OnDarkMuted, false, false}; // small text on brand
 
     // ---- button styles ----
     static constexpr TKXButtonStyle PrimaryButton{Action, 0, 0, {15, Brand, true, false}};
