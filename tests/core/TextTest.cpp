@@ -53,7 +53,7 @@ TEST(Text, PrefixAndSuffixByAsciiCase) {
 
 TEST(Text, BuiltInKeysByAsciiCase) {
     EXPECT_TRUE(SameKey(u"PK.Season", "pk.season"));
-    EXPECT_FALSE(SameKey(u"pk.sea" + KLongS + "on", "pk.season"));
+    EXPECT_FALSE(SameKey(QStringLiteral("pk.sea") + KLongS + "on", "pk.season"));
     EXPECT_TRUE(SameKey(QStringLiteral("Öl"), "Öl")); // built-in keys are UTF-8
     EXPECT_FALSE(SameKey(QStringLiteral("öl"), "Öl"));
     EXPECT_TRUE(IsOneOf(u"Cost.Fuel", {"cost.service", "cost.fuel"}));
