@@ -411,7 +411,7 @@ void TKXAboutPage::AddInfoRow(QWidget* card, const QString& label, const QString
     }
     TKXControl* row = TKXKit::Row(card, TKXCorePagesLook::InfoRow);
     TKXLabel* caption = AddLabel(row, label, TKXTheme::Hint);
-    caption->SetWidth(TKXTheme::HintWidth);
+    caption->SetWidth(TKXCorePagesLook::InfoLabelWidth);
     caption->SetAlign(alLeft);
     TKXLabel* shown = AddLabel(row, value, TKXTheme::TableCell);
     shown->SetHAlign(taTrailing);
@@ -436,7 +436,7 @@ void TKXAboutPage::AddSyncRow(QWidget* card) {
     TKXIcon* chevron = CreateIcon(row, QStringLiteral("chevron_right"), TKXTheme::Accent, 18);
     chevron->SetAlign(alRight);
     TKXLabel* caption = AddLabel(row, Tr("Synchronisation"), TKXTheme::Hint);
-    caption->SetWidth(TKXTheme::HintWidth);
+    caption->SetWidth(TKXCorePagesLook::InfoLabelWidth);
     caption->SetAlign(alLeft);
     TKXLabel* value = AddLabel(row, SyncSummaryText(SyncHost().Status()), TKXTheme::Link);
     value->SetHAlign(mobile ? taLeading : taTrailing);
