@@ -1205,7 +1205,7 @@ TEST_F(Repo, NamedReadersAnswerTheShellAndThePages) {
     AddEntry(first);
     TKXEntry second = Refuel(car, EncodeDate(2025, 3, 9), 1500, 30);
     second.Amount = Currency::Units(45);
-    AddEntry(second);
+    const QString secondId = AddEntry(second);
     TKXEntry gone = NewEntry(car, ekCost, EncodeDate(2025, 3, 20), "gelöscht");
     gone.Amount = Currency::Units(1000);
     gone.CounterValue = 10;
@@ -1213,11 +1213,11 @@ TEST_F(Repo, NamedReadersAnswerTheShellAndThePages) {
     EXPECT_EQ(R.EntryCount(car), 2);
     EXPECT_EQ(R.EntryTotal(car), Currency::Units(105));
     EXPECT_EQ(R.LowestCounterReading(car), 1000);
-    EXPECT_EQ(R.NewestEntryId(car, ekFuel), second.Id);
+    EXPECT_EQ(R.NewestEntryId(car, ekFuel), secondId);
     EXPECT_EQ(R.NewestEntryId(car, ekTrip), "");
     EXPECT_EQ(R.LastReadingBefore(car, counter.Id, QString(), true, EncodeDate(2025, 3, 9)), 1000.7);
     EXPECT_EQ(R.LastReadingBefore(car, counter.Id, QString(), false, EncodeDate(2025, 3, 9)), 1500);
-    EXPECT_EQ(R.LastReadingBefore(car, counter.Id, second.Id, false, EncodeDate(2025, 3, 9)), 1000.7);
+    EXPECT_EQ(R.LastReadingBefore(car, counter.Id, secondId, false, EncodeDate(2025, 3, 9)), 1000.7);
     EXPECT_EQ(R.LastReadingBefore(car, QString(), QString(), true, EncodeDate(2025, 3, 1)), -1);
 
     for (TDate due : {EncodeDate(2025, 9, 1), EncodeDate(2025, 6, 1), KNoDate}) {
@@ -1233,17 +1233,17 @@ TEST_F(Repo, NamedReadersAnswerTheShellAndThePages) {
     R.Save(done);
     EXPECT_EQ(R.NextDueDates(), (std::map<QString, TDate>{{car, EncodeDate(2025, 6, 1)}}));
 
-    EXPECT_EQ(R.FirstAttachmentId(otEntry, second.Id), "");
+    EXPECT_EQ(R.FirstAttachmentId(otEntry, secondId), "");
     QStringList attachments;
     for (const char* name : {"b.jpg", "a.jpg"}) {
         SetNow(Utc(2025, 3, 7, 14, 5, attachments.size()));
         TKXAttachment attachment;
         attachment.OwnerType = otEntry;
-        attachment.OwnerId = second.Id;
+        attachment.OwnerId = secondId;
         attachment.FileName = name;
         R.Save(attachment);
         attachments << attachment.Id;
     }
-    EXPECT_EQ(R.FirstAttachmentId(otEntry, second.Id), attachments[0]);
-    EXPECT_EQ(R.FirstAttachmentId(otVehicle, second.Id), "");
+    EXPECT_EQ(R.FirstAttachmentId(otEntry, secondId), attachments[0]);
+    EXPECT_EQ(R.FirstAttachmentId(otVehicle, secondId), "");
 }
