@@ -12,6 +12,12 @@ namespace kx {
 
 namespace {
 
+// Tyre and vehicle type keys compare exactly here, letter case included: a key in other case is no
+// built-in key of these rules.
+bool IsExactlyOneOf(const QString& key, std::initializer_list<const char*> keys) {
+    return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == QLatin1String(k); });
+}
+
 // Depths and tolerances compare with this margin, so 1.6 typed by the user meets the 1.6 limit.
 constexpr double KTreadEpsilon = 0.000001;
 constexpr double KDaysPerYear = 365.25;
@@ -92,7 +98,7 @@ bool TreadRulesApply(const QString& vehicleTypeKey, const QString& tireTypeKey) 
         return false;
     }
     return vehicleTypeKey != QLatin1String("vt.escooter") &&
-           !IsOneOf(tireTypeKey, {"tt.agri", "tt.industrial"});
+           !IsExactlyOneOf(tireTypeKey, {"tt.agri", "tt.industrial"});
 }
 
 // 1 November to 15 April inclusive.
@@ -164,7 +170,7 @@ double TKXTread::MinValue() const {
 TKXTireSeason TireSeasonOf(const QString& tireTypeKey) {
     if (tireTypeKey == QLatin1String("tt.summer"))
         return tsSummer;
-    if (IsOneOf(tireTypeKey, {"tt.winter", "tt.studded"}))
+    if (IsExactlyOneOf(tireTypeKey, {"tt.winter", "tt.studded"}))
         return tsWinter;
     if (tireTypeKey == QLatin1String("tt.all_season"))
         return tsAllSeason;
@@ -172,20 +178,20 @@ TKXTireSeason TireSeasonOf(const QString& tireTypeKey) {
 }
 
 bool TiresApply(const QString& vehicleTypeKey) {
-    return !IsOneOf(vehicleTypeKey, {"vt.boat", "vt.generator", "vt.crawler_tractor"});
+    return !IsExactlyOneOf(vehicleTypeKey, {"vt.boat", "vt.generator", "vt.crawler_tractor"});
 }
 
 int WheelCount(const QString& vehicleTypeKey) {
-    const bool twoWheels =
-        VehicleGroupOf(vehicleTypeKey) == vgTwoWheel && !IsOneOf(vehicleTypeKey, {"vt.trike", "vt.quad"});
+    const bool twoWheels = VehicleGroupOf(vehicleTypeKey) == vgTwoWheel &&
+                           !IsExactlyOneOf(vehicleTypeKey, {"vt.trike", "vt.quad"});
     return twoWheels ? 2 : 4;
 }
 
 bool IsHeavyVehicle(int massTotalTechKg, const QString& vehicleTypeKey) {
     if (massTotalTechKg > 0)
         return massTotalTechKg > 3500;
-    return IsOneOf(vehicleTypeKey, {"vt.truck_medium", "vt.truck_heavy", "vt.tractor_unit", "vt.bus",
-                                    "vt.trailer_heavy", "vt.semitrailer"});
+    return IsExactlyOneOf(vehicleTypeKey, {"vt.truck_medium", "vt.truck_heavy", "vt.tractor_unit", "vt.bus",
+                                           "vt.trailer_heavy", "vt.semitrailer"});
 }
 
 bool InWinterHalf(TDate date) {
@@ -275,7 +281,7 @@ TKXTreadLimits TreadLimitsFor(const QString& vehicleTypeKey, const QString& tire
     case cDE:
     default:
         limits.Source = QStringLiteral("§ 36 Abs. 3 StVZO");
-        if (IsOneOf(vehicleTypeKey, {"vt.mofa", "vt.moped", "vt.pedelec_s", "vt.light_motorcycle"}))
+        if (IsExactlyOneOf(vehicleTypeKey, {"vt.mofa", "vt.moped", "vt.pedelec_s", "vt.light_motorcycle"}))
             limits.Legal = 1.0;
         break;
     }
