@@ -74,6 +74,15 @@ void TKXSyncLedger::SetRowStamp(const TKXRowStamp& stamp) {
     query.ExecSql();
 }
 
+std::vector<TKXRowStamp> TKXSyncLedger::KnownRows(int table) {
+    std::vector<TKXRowStamp> rows;
+    auto query = FStore.NewQuery(QStringLiteral("SELECT id, hlc, device FROM sync_row WHERE tbl = :t"));
+    query->Bind(0, TableAt(table).Name);
+    for (query->Open(); !query->Eof(); query->Next())
+        rows.push_back({table, query->Str(0), query->Str(1), query->Str(2)});
+    return rows;
+}
+
 void TKXSyncLedger::FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m) {
     const TKXStoreLock lock(FStore);
     RunInTransaction(FStore, [&] {

@@ -56,6 +56,8 @@ public:
     // The stamp of the last version sent or accepted; empty when none.
     QString RowStamp(int table, const QString& id);
     void SetRowStamp(const TKXRowStamp& stamp);
+    // Every row of the table that was sent or accepted, with its stamp.
+    std::vector<TKXRowStamp> KnownRows(int table);
     // After a push: the stamps of every sent row and the outbox up to m gone, in one transaction.
     void FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m);
 

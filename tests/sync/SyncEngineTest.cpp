@@ -9,7 +9,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
@@ -578,4 +581,152 @@ TEST(SyncEngine, RunKilledWhileApplyingLeavesAConsistentDatabase) {
     ExpectOk(pair.B.Engine->SyncNow());
     EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), KKillPackages * KKillRows);
     EXPECT_EQ(pair.B.Get("sync.read." + pair.A.Id()), QString::number(KKillPackages));
+}
+
+// ---- device records, snapshots, compaction, moving the space ---------------------------------------
+
+TEST(SyncEngine, DeviceRecordsListAndRemoveDevices) {
+    TPair pair;
+    pair.B.Engine->SetDeviceName("  Werkstatt-PC ");
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    std::vector<TKXSyncDevice> devices = pair.A.Engine->Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    std::map<QString, TKXSyncDevice> byId;
+    for (const TKXSyncDevice& device : devices)
+        byId[device.Id] = device;
+    EXPECT_EQ(byId[pair.B.Id()].Name, QStringLiteral("Werkstatt-PC"));
+    EXPECT_EQ(byId[pair.A.Id()].Name, QStringLiteral("Linux"));
+    EXPECT_EQ(byId[pair.A.Id()].Platform, SyncPlatformName());
+    EXPECT_FALSE(byId[pair.A.Id()].LastSeen.isEmpty());
+    const QJsonObject record =
+        QJsonDocument::fromJson(
+            DecodeJsonContainer(EncKeyOf(pair.Code), pair.Space().Get("dev/" + pair.B.Id() + ".json"))
+                .toUtf8())
+            .object();
+    EXPECT_EQ(record.keys().size(), 6);
+    EXPECT_TRUE(record.value("read").isObject());
+
+    pair.A.Engine->RemoveDevice(pair.B.Id());
+    ASSERT_EQ(pair.A.Engine->Devices().size(), 1u);
+    EXPECT_EQ(pair.A.Engine->Devices().front().Id, pair.A.Id());
+}
+
+TEST(SyncEngine, CompactionDeletesPackagesEveryoneHasAndKeepsTwoSnapshots) {
+    TPair pair;
+    for (TDevice* device : {&pair.A, &pair.B}) {
+        device->Engine->PackThreshold = 4;
+        device->Engine->CompactMinAgeDays = 0;
+        device->Engine->SetMaxRowsPerPackage(1);
+    }
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    for (int i = 0; i < 4; ++i)
+        PutContact(pair.A.Store, QString("c%1").arg(i), "Kontakt");
+    ExpectOk(pair.A.Engine->SyncNow()); // four packages: not above the threshold
+    EXPECT_TRUE(pair.Space().List("snap/").empty());
+    const QByteArray empty = EncodeContainer(EncKeyOf(pair.Code), {});
+    pair.Space().Put("snap/00000000000000001-old.kxs", empty);
+    pair.Space().Put("snap/00000000000000002-old.kxs", empty);
+
+    PutContact(pair.A.Store, "c4", "Kontakt");
+    ExpectOk(pair.A.Engine->SyncNow()); // five: a snapshot, but B has read nothing yet
+    EXPECT_EQ(pair.Space().List("pk/" + pair.A.Id() + "/").size(), 5u);
+    std::vector<TKXSyncObject> snapshots = pair.Space().List("snap/");
+    ASSERT_EQ(snapshots.size(), 2u); // the newest two of three
+    QString newest;
+    for (const auto& object : snapshots)
+        newest = std::max(newest, object.Name);
+    EXPECT_TRUE(QRegularExpression("^snap/\\d{17}-" + pair.A.Id() + "\\.kxs$").match(newest).hasMatch())
+        << newest.toStdString();
+
+    ExpectOk(pair.B.Engine->SyncNow()); // B reads all, writes its record and snapshot, then compacts
+    EXPECT_TRUE(pair.Space().List("pk/" + pair.A.Id() + "/").empty());
+    EXPECT_EQ(pair.Space().List("snap/").size(), 2u);
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), 5);
+
+    // A newcomer finds the packages gone and starts from the newest snapshot.
+    TDevice c(pair.Shared.Path());
+    c.Engine->JoinWithCode(pair.Code, "folder");
+    PutContact(pair.A.Store, "c5", "Kontakt");
+    ExpectOk(pair.A.Engine->SyncNow());
+    const TKXSyncResult joined = c.Engine->SyncNow();
+    ExpectOk(joined);
+    EXPECT_EQ(c.Count("SELECT COUNT(*) FROM contact"), 6);
+    EXPECT_EQ(c.Get("sync.read." + pair.A.Id()), pair.A.Get("sync.seq"));
+    const TKXSyncResult again = c.Engine->SyncNow();
+    EXPECT_EQ(again.Received, 0); // the snapshot is not loaded a second time
+}
+
+namespace {
+
+// Another storage kind over a folder of its own.
+class TKindStore : public TKXFolderSyncStore {
+public:
+    TKindStore(const QString& kind, const QString& root) : TKXFolderSyncStore(root), FKind(kind) {}
+    QString Kind() const override { return FKind; }
+
+private:
+    QString FKind;
+};
+
+} // namespace
+
+TEST(SyncEngine, MovingTheSpaceToAnotherStorageKind) {
+    TPair pair;
+    test::TTempDir drive;
+    const auto factory = [&](const QString& kind, const QString& space) -> IKXSyncStorePtr {
+        if (kind == "drive")
+            return std::make_shared<TKindStore>("drive", drive.Path() + "/" + space);
+        return nullptr;
+    };
+    pair.A.Engine->SetStoreFactory(factory);
+    pair.B.Engine->SetStoreFactory(factory);
+    PutContact(pair.A.Store, "c1", "vorher");
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+
+    const TKXSyncResult same = pair.A.Engine->SwitchProvider("folder");
+    EXPECT_FALSE(same.Ok);
+    EXPECT_TRUE(same.Status.isEmpty());
+
+    PutContact(pair.A.Store, "c2", "beim Umzug");
+    const TKXSyncResult moved = pair.A.Engine->SwitchProvider("drive");
+    ExpectOk(moved);
+    EXPECT_EQ(pair.A.Get("sync.provider"), QStringLiteral("drive"));
+    const QString notice = DecodeJsonContainer(EncKeyOf(pair.Code), pair.Space().Get("moved.json"));
+    EXPECT_TRUE(notice.contains("\"provider\":\"drive\"")) << notice.toStdString();
+
+    PutContact(pair.B.Store, "c3", "auf B");
+    const TKXSyncResult follow = pair.B.Engine->SyncNow();
+    EXPECT_EQ(follow.Status, QStringLiteral("provider_moved"));
+    EXPECT_EQ(follow.Sent, 0);
+    EXPECT_EQ(pair.B.Engine->Status().MovedTo, QStringLiteral("drive"));
+    pair.B.Engine->AcceptMove();
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), 3);
+    ExpectOk(pair.A.Engine->SyncNow());
+    EXPECT_EQ(ContactName(pair.A.Store, "c3"), QStringLiteral("auf B"));
+}
+
+TEST(SyncEngine, MovingFailsWithoutSyncOrOntoAnotherCodesSpace) {
+    TDevice off;
+    const TKXSyncResult disabled = off.Engine->SwitchProvider("folder");
+    EXPECT_EQ(disabled.Status, QStringLiteral("error"));
+    EXPECT_EQ(disabled.Message, QStringLiteral("Synchronisation aus"));
+
+    TPair pair;
+    test::TTempDir drive;
+    pair.A.Engine->SetStoreFactory([&](const QString& kind, const QString&) -> IKXSyncStorePtr {
+        if (kind == "drive")
+            return std::make_shared<TKindStore>("drive", drive.Path());
+        return nullptr;
+    });
+    ExpectOk(pair.A.Engine->SyncNow());
+    TKindStore("drive", drive.Path()).Put("space.json", BuildSpaceJson(EncKeyOf(NewSyncCode()), NowUtcIso()));
+    const TKXSyncResult wrong = pair.A.Engine->SwitchProvider("drive");
+    EXPECT_EQ(wrong.Status, QStringLiteral("wrong_code"));
+    EXPECT_EQ(pair.A.Get("sync.provider"), QStringLiteral("folder"));
+    EXPECT_FALSE(pair.Space().List({}).empty());
+    ExpectOk(pair.A.Engine->SyncNow());
 }
