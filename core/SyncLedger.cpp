@@ -92,6 +92,16 @@ void TKXSyncLedger::FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m) 
     });
 }
 
+std::vector<TKXSyncAttachmentRow> TKXSyncLedger::LiveAttachments() {
+    std::vector<TKXSyncAttachmentRow> rows;
+    auto query = FStore.NewQuery(QStringLiteral(
+        "SELECT a.id, a.file_name, (SELECT COUNT(*) FROM sync_row s WHERE s.tbl = 'attachment' AND "
+        "s.id = a.id) FROM attachment a WHERE a.deleted = 0"));
+    for (query->Open(); !query->Eof(); query->Next())
+        rows.push_back({query->Str(0), query->Str(1), query->Int(2) > 0});
+    return rows;
+}
+
 bool TKXSyncLedger::HasPendingChange(int table, const QString& id) {
     TKXStoreQuery& query =
         Prepared(FPending, QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE tbl = :t AND id = :i"));

@@ -10,12 +10,17 @@
 #include "sync/SyncVelteric.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx {
 
@@ -613,6 +618,7 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     const std::vector<TKXSyncObject> packages = FStore->List(QStringLiteral("pk/"));
     PullPackages(result, packages);
     CheckCancel();
+    SyncAttachments(result);
     ReportProgress(TKXSyncPhase::spDevice, Tr(KPrDevice), 0, 0);
     WriteDeviceRecord();
     CheckCancel();
@@ -1199,6 +1205,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
         CheckSeq();
         PushOutbox(result);
         WriteSnapshot();
+        SyncAttachments(result);
         WriteDeviceRecord();
         try {
             const QString notice = QStringLiteral("{\"provider\":") + JsonAscii(newKind) +
@@ -1225,6 +1232,137 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
     }
     FinishRun(started, result);
     return result;
+}
+
+// ---- attachment files ----------------------------------------------------------------------------------
+
+namespace {
+
+// A plain relative name: no leading "/", no "\" or ":", no control character, no empty, "." or ".."
+// level. Names come from other devices; anything else could reach files outside the receipts folder.
+bool IsPlainRelativeName(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() < 32 || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() == 127)
+            return false;
+    for (const QString& level : name.split(QLatin1Char('/')))
+        if (level.isEmpty() || level == QLatin1String(".") || level == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+// Reads a regular file without following a symbolic link at its last level; false when it is none or
+// larger than limit.
+bool ReadPlainFile(const QString& path, int64_t limit, QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit;
+    if (ok) {
+        bytes.resize(static_cast<qsizetype>(info.st_size));
+        qsizetype done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += n > 0 ? n : 0;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Creates the file exclusively (never over an existing file or through a link) and writes bytes.
+bool WriteNewFile(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
+} // namespace
+
+// The path of a stored file name inside the receipts folder; empty when the name is not plain or a
+// level of its folder is a symbolic link (also a dangling one) or no folder.
+QString TKXSyncEngine::AttachmentPath(const QString& fileName) const {
+    if (!IsPlainRelativeName(fileName))
+        return {};
+    QString path = FAttachmentRoot;
+    const QStringList levels = fileName.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        path += QLatin1Char('/') + levels[i];
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            return {};
+        if (i + 1 < levels.size() && info.exists() && !info.isDir())
+            return {};
+    }
+    return path;
+}
+
+void TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
+    const std::vector<TKXSyncAttachmentRow> rows = TKXSyncLedger(FDb).LiveAttachments();
+    if (rows.empty())
+        return;
+    std::set<QString> stored;
+    for (const TKXSyncObject& object : FStore->List(QStringLiteral("att/")))
+        stored.insert(object.Name);
+    const QByteArray encKey = Keys().EncKey;
+    const int64_t total = static_cast<int64_t>(rows.size());
+    int64_t number = 0;
+    for (const TKXSyncAttachmentRow& row : rows) {
+        CheckCancel();
+        ReportProgress(TKXSyncPhase::spAttachments, Tr(KPrAttachments), ++number, total);
+        const QString name = QStringLiteral("att/") + row.Id.toLower() + QStringLiteral(".kxb");
+        const QString path = AttachmentPath(row.FileName);
+        if (path.isEmpty() || !IsValidObjectName(name)) {
+            qWarning("KX Sync: Beleg übersprungen (Name unzulässig): %s", qUtf8Printable(row.FileName));
+            continue;
+        }
+        const QFileInfo local(path);
+        if (local.exists() || local.isSymLink()) {
+            QByteArray bytes;
+            if (!row.Known || stored.count(name) > 0 || !ReadPlainFile(path, MaxAttachmentBytes, bytes))
+                continue;
+            TKXSyncContainer content;
+            content.SetMeta(QStringLiteral("type"), QStringLiteral("attachment"));
+            content.SetMeta(QStringLiteral("file_name"), row.FileName);
+            content.Blob = std::move(bytes);
+            FStore->Put(name, EncodeContainer(encKey, content));
+            ++result.AttUp;
+            continue;
+        }
+        if (stored.count(name) == 0)
+            continue;
+        QByteArray bytes;
+        try {
+            bytes = FStore->Get(name);
+        } catch (const EKXSyncNotFound&) {
+            continue;
+        }
+        const TKXSyncContainer content = DecodeContainer(encKey, bytes);
+        QDir().mkpath(local.absolutePath());
+        // The folders just made must still lead where the name says.
+        if (AttachmentPath(row.FileName) != path || !WriteNewFile(path, content.Blob))
+            continue;
+        ++result.AttDown;
+    }
 }
 
 } // namespace kx

@@ -219,6 +219,8 @@ private:
     void WriteSnapshot();
     void WriteDeviceRecord();
     void Compact(const std::vector<TKXSyncObject>& packages);
+    void SyncAttachments(TKXSyncResult& result);
+    QString AttachmentPath(const QString& fileName) const;
     void FinishRun(const QString& started, TKXSyncResult& result);
     int64_t ReadMark(const QString& deviceId) const;
     std::map<QString, int64_t> ReadMarks() const;

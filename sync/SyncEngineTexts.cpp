@@ -29,6 +29,7 @@ void RegisterSyncEngineTexts() {
         KPrPull, "Receiving changes",
         KPrDevice, "Registering device",
         KPrSnapshotSave, "Saving full data set",
+        KPrAttachments, "Receipts and photos",
         KFolderName, "Folder",
     });
     // The texts a failed run carries as its message.

@@ -27,6 +27,7 @@ inline constexpr const char* KPrSnapshotLoad = "Gesamtstand laden";
 inline constexpr const char* KPrPull = "Änderungen empfangen";
 inline constexpr const char* KPrDevice = "Gerät melden";
 inline constexpr const char* KPrSnapshotSave = "Gesamtstand speichern";
+inline constexpr const char* KPrAttachments = "Belege und Fotos";
 
 // failures
 inline constexpr const char* KNoDatabase = "Datenbank ist nicht geöffnet";

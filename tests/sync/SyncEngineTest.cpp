@@ -8,7 +8,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -729,4 +732,111 @@ TEST(SyncEngine, MovingFailsWithoutSyncOrOntoAnotherCodesSpace) {
     EXPECT_EQ(pair.A.Get("sync.provider"), QStringLiteral("folder"));
     EXPECT_FALSE(pair.Space().List({}).empty());
     ExpectOk(pair.A.Engine->SyncNow());
+}
+
+// ---- attachment files ------------------------------------------------------------------------------
+
+namespace {
+
+void PutAttachment(TKXStore& store, const QString& id, const QString& fileName) {
+    store.Exec("INSERT INTO attachment (id, owner_type, owner_id, file_name, created_at, updated_at) "
+               "VALUES (:i, 0, 'v1', :f, :u, :u)",
+               {id, fileName, Stamp(0)});
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(SyncEngine, AttachmentFilesTravelOnceTheirRowIsKnown) {
+    TPair pair;
+    pair.A.Engine->MaxAttachmentBytes = 1000;
+    ExpectOk(pair.A.Engine->SyncNow());
+    const QString rootA = pair.A.Engine->AttachmentRoot();
+    WriteFile(rootA + "/2026/fits.pdf", QByteArray(1000, 'a'));
+    WriteFile(rootA + "/2026/large.pdf", QByteArray(1001, 'b'));
+    WriteFile(rootA + "/2026/quiet.pdf", "still");
+    PutAttachment(pair.A.Store, "att-fits", "2026/fits.pdf");
+    PutAttachment(pair.A.Store, "att-large", "2026/large.pdf");
+    // A row written while the triggers are silent was never sent: its file stays home.
+    pair.A.Store.Exec("INSERT INTO sync_flag (key, value) VALUES ('applying', '1')");
+    PutAttachment(pair.A.Store, "att-quiet", "2026/quiet.pdf");
+    pair.A.Store.Exec("DELETE FROM sync_flag");
+
+    const TKXSyncResult sent = pair.A.Engine->SyncNow();
+    ExpectOk(sent);
+    EXPECT_EQ(sent.AttUp, 1);
+    EXPECT_NO_THROW(pair.Space().Get("att/att-fits.kxb"));
+    EXPECT_TRUE(pair.Space().List("att/att-large").empty());
+    EXPECT_TRUE(pair.Space().List("att/att-quiet").empty());
+
+    pair.A.Store.Exec("UPDATE attachment SET title = 'jetzt' WHERE id = 'att-quiet'");
+    EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+    EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 0); // uploaded once, never again
+
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    ExpectOk(got);
+    EXPECT_EQ(got.AttDown, 2);
+    const QString rootB = pair.B.Engine->AttachmentRoot();
+    EXPECT_EQ(ReadFile(rootB + "/2026/fits.pdf"), QByteArray(1000, 'a'));
+    EXPECT_EQ(ReadFile(rootB + "/2026/quiet.pdf"), QByteArray("still"));
+    EXPECT_FALSE(QFile::exists(rootB + "/2026/large.pdf"));
+
+    // A device that lost its receipts folder gets the files back.
+    QDir(rootB).removeRecursively();
+    EXPECT_EQ(pair.B.Engine->SyncNow().AttDown, 2);
+    EXPECT_EQ(ReadFile(rootB + "/2026/quiet.pdf"), QByteArray("still"));
+}
+
+TEST(SyncEngine, HostileAttachmentNamesReachNothingOutsideTheReceipts) {
+    TPair pair;
+    test::TTempDir outside;
+    WriteFile(outside.File("secret.txt"), "geheim");
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    const QString rootA = pair.A.Engine->AttachmentRoot();
+    const QString rootB = pair.B.Engine->AttachmentRoot();
+    QDir().mkpath(rootA);
+    QDir().mkpath(rootB);
+    ASSERT_TRUE(QFile::link(outside.Path(), rootA + "/link"));
+    ASSERT_TRUE(QFile::link(outside.Path(), rootB + "/link"));
+
+    const QString names[] = {outside.File("secret.txt"),
+                             "../" + QFileInfo(outside.Path()).fileName() + "/secret.txt",
+                             "2026\\secret.txt",
+                             "C:secret.txt",
+                             "link/secret.txt",
+                             "2026/./x.pdf",
+                             ""};
+    int n = 0;
+    for (const QString& name : names)
+        PutAttachment(pair.A.Store, QString("hostile-%1").arg(n++), name);
+    const TKXSyncResult sent = pair.A.Engine->SyncNow();
+    ExpectOk(sent);
+    EXPECT_EQ(sent.AttUp, 0);
+    EXPECT_TRUE(pair.Space().List("att/").empty());
+
+    // The same names arriving with stored files: nothing is written through them.
+    const QByteArray key = EncKeyOf(pair.Code);
+    for (int i = 0; i < n; ++i) {
+        TKXSyncContainer content;
+        content.Blob = "fremd";
+        pair.Space().Put(QString("att/hostile-%1.kxb").arg(i), EncodeContainer(key, content));
+    }
+    pair.B.Store.Exec("DELETE FROM attachment"); // B receives the rows anew with the files present
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    ExpectOk(got);
+    EXPECT_EQ(got.AttDown, 0);
+    EXPECT_EQ(QDir(outside.Path()).entryList(QDir::Files), QStringList{"secret.txt"});
+    EXPECT_EQ(ReadFile(outside.File("secret.txt")), QByteArray("geheim"));
 }
