@@ -1,6 +1,7 @@
 #include "online/Texts.h"
 
 #include "logic/Texts.h"
+#include "online/FuelComplaint.h"
 #include "online/FuelPrices.h"
 
 #include <mutex>
@@ -12,6 +13,7 @@ void RegisterOnlineTexts() {
     std::call_once(once, [] {
         RegisterLogicTexts();
         RegisterFuelPriceTexts();
+        RegisterFuelComplaintTexts();
     });
 }
 
