@@ -2,6 +2,7 @@
 
 #include "catalog/Texts.h"
 #include "online/Texts.h"
+#include "ui/MapView.h"
 #include "ui/Photos.h"
 
 #include <mutex>
@@ -25,6 +26,7 @@ void RegisterUiTexts() {
         RegisterChromeTexts();
         RegisterSyncViewTexts();
         RegisterPhotoPagesTexts();
+        RegisterMapTexts();
     });
 }
 
