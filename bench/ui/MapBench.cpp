@@ -105,7 +105,7 @@ void BM_PanStep(benchmark::State& state) {
     view.SetShowButtons(true);
     view.SetBounds(0, 0, 768, 512); // with the centre on a tile corner: 12 tiles
     view.SetView(PixelYToLat(1000 * 256, 14), PixelXToLng(1000 * 256, 14), 14);
-    for (int turn = 0; turn < 5; ++turn) {
+    for (int turn = 0; turn < 40 && (turn == 0 || !view.Wanted().empty()); ++turn) {
         view.grab();
         QCoreApplication::sendPostedEvents();
     }
