@@ -17,7 +17,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <random>
 #include <thread>
 
 using namespace kx;
@@ -839,4 +841,64 @@ TEST(SyncEngine, HostileAttachmentNamesReachNothingOutsideTheReceipts) {
     EXPECT_EQ(got.AttDown, 0);
     EXPECT_EQ(QDir(outside.Path()).entryList(QDir::Files), QStringList{"secret.txt"});
     EXPECT_EQ(ReadFile(outside.File("secret.txt")), QByteArray("geheim"));
+}
+
+// ---- three devices, random work ----------------------------------------------------------------------
+
+TEST(SyncEngine, ThreeDevicesWithRandomEditsConverge) {
+    test::TTempDir shared;
+    TDevice devices[3] = {TDevice(shared.Path()), TDevice(shared.Path()), TDevice(shared.Path())};
+    // Hundreds of runs: the test's own databases need not wait for the disk.
+    for (TDevice& device : devices)
+        device.Store.Exec("PRAGMA synchronous = OFF");
+    const QString code = devices[0].Engine->SetupNew("folder");
+    ExpectOk(devices[0].Engine->SyncNow());
+    for (int d = 1; d < 3; ++d)
+        devices[d].Engine->JoinWithCode(code, "folder");
+    std::mt19937 random(4711);
+    const QDateTime base(QDate(2026, 11, 2), QTime(10, 0), QTimeZone::utc());
+    for (int round = 0; round < 200; ++round) {
+        TDevice& device = devices[random() % 3];
+        const QString updated = base.addSecs(round).toString("yyyy-MM-ddTHH:mm:ssZ");
+        for (int op = 0, ops = 1 + int(random() % 3); op < ops; ++op) {
+            const QString id = QString("c%1").arg(random() % 12);
+            switch (random() % 5) {
+            case 0:
+                device.Store.Exec("DELETE FROM contact WHERE id = :i", {id});
+                break;
+            case 1:
+                device.Store.Exec("UPDATE contact SET deleted = 1, updated_at = :u WHERE id = :i",
+                                  {updated, id});
+                break;
+            case 2: {
+                const QString file = QString("r/%1-%2.bin").arg(round).arg(op);
+                WriteFile(device.Engine->AttachmentRoot() + "/" + file, QByteArray::number(round));
+                PutAttachment(device.Store, QString("a%1-%2").arg(round).arg(op), file);
+                break;
+            }
+            default:
+                PutContact(device.Store, id, QString("Name %1").arg(round), updated);
+            }
+        }
+        const TKXSyncResult result = device.Engine->SyncNow();
+        ASSERT_TRUE(result.Ok) << round << " " << result.Message.toStdString();
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (TDevice& device : devices)
+            ExpectOk(device.Engine->SyncNow());
+
+    const auto rowsOf = [](TDevice& device) {
+        QStringList rows;
+        auto query = device.Store.NewQuery("SELECT id, name, deleted FROM contact ORDER BY id");
+        for (query->Open(); !query->Eof(); query->Next())
+            rows << query->Str(0) + "|" + query->Str(1) + "|" + query->Str(2);
+        auto files = device.Store.NewQuery("SELECT id, file_name FROM attachment ORDER BY id");
+        for (files->Open(); !files->Eof(); files->Next())
+            rows << files->Str(0) + "|" + ReadFile(device.Engine->AttachmentRoot() + "/" + files->Str(1));
+        return rows;
+    };
+    const QStringList first = rowsOf(devices[0]);
+    EXPECT_FALSE(first.isEmpty());
+    for (int d = 1; d < 3; ++d)
+        EXPECT_EQ(rowsOf(devices[d]), first) << "device " << d;
 }
