@@ -3,6 +3,7 @@
 #include "logic/Texts.h"
 #include "online/FuelComplaint.h"
 #include "online/FuelPrices.h"
+#include "sync/Texts.h"
 
 #include <mutex>
 
@@ -14,6 +15,8 @@ void RegisterOnlineTexts() {
         RegisterLogicTexts();
         RegisterFuelPriceTexts();
         RegisterFuelComplaintTexts();
+        RegisterSyncTexts();
+        RegisterTrakkorApiTexts();
     });
 }
 
