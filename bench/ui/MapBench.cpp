@@ -5,6 +5,7 @@
 #include "tests/support/TileWriter.h"
 #include "ui/MapView.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

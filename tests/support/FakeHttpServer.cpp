@@ -1,4 +1,5 @@
 #include "tests/support/FakeHttpServer.h"
+#include <QList>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
