@@ -4,7 +4,10 @@
 #include "core/Lang.h"
 #include "pages/Pages.h"
 #include "reports/Texts.h"
+#include "sync/CloudRegister.h"
+#include "sync/OAuthSignIn.h"
 #include "sync/Texts.h"
+#include "ui/Opener.h"
 #include "ui/Page.h"
 #include "ui/Splash.h"
 #include "ui/Texts.h"
@@ -20,6 +23,8 @@ int main(int argc, char* argv[]) {
     kx::RegisterUiTexts();
     kx::RegisterPages();
     kx::InstallShellKitHost();
+    kx::RegisterCloudStores();
+    kx::SetSignInBrowser([](const QString& address) { return kx::OpenExternal(address); });
     kx::ShowSplash();
     int result = 0;
     {
@@ -32,6 +37,7 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(0, [] { kx::CloseSplash(); });
         result = QApplication::exec();
     }
+    kx::ShutdownOAuthSignIn();
     // The context goes before the application object, while Qt can still log its shut-down.
     kx::TKXApp::FreeCurrent();
     return result;

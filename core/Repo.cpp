@@ -1120,6 +1120,13 @@ void TKXRepo::SaveEntries(std::span<TKXEntry> entries) {
     });
 }
 
+void TKXRepo::SaveEntriesEach(std::span<TKXEntry> entries) {
+    TKXStoreLock lock(FStore);
+    TWriter writer(FStore);
+    for (TKXEntry& entry : entries)
+        RunInTransaction(FStore, [&] { WriteEntry(writer, entry); });
+}
+
 void TKXRepo::SaveEntryInTransaction(TKXEntry& entry) {
     TKXStoreLock lock(FStore);
     TWriter writer(FStore);

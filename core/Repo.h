@@ -146,6 +146,10 @@ public:
     void SaveEntry(TKXEntry& entry);
     // SaveEntry for many entries in one transaction: all are written or none.
     void SaveEntries(std::span<TKXEntry> entries);
+    // SaveEntry for many entries, each in a transaction of its own, so that the entries saved before a
+    // failure stay; the statements are prepared once for all. Raises as SaveEntry at the first entry
+    // that fails (the later ones are not written).
+    void SaveEntriesEach(std::span<TKXEntry> entries);
     // SaveEntry inside the transaction this thread already holds on the store, so that the entry and
     // the records that go with it (a farm-tank withdrawal, a tyre event) are written together; its
     // commit or rollback stays with the caller. Outside a transaction it runs in one of its own, as

@@ -120,6 +120,30 @@ bool QuickCheckPasses(sqlite3* conn) {
     return first && std::strcmp(first, "ok") == 0 && sqlite3_step(stmt.get()) == SQLITE_DONE;
 }
 
+// The journal of the program's database. In the engine's default mode every commit writes the changed
+// pages twice (journal and file) and waits for the disk three times; a single saved entry took about
+// 14 ms, and booking a year of daily costs one transaction each took minutes. With a write-ahead log a
+// commit appends the changed pages to the log, and at the synchronous level NORMAL it waits for the
+// disk only when the log is copied back into the file (a checkpoint, every 1,000 pages or so).
+// What that keeps: a committed transaction is in the log, in the system's file cache, when Commit
+// returns, so it survives a crash or kill of the program; after a power loss or a crash of the system
+// the transactions committed since the last checkpoint can be lost, but the file stays whole (the
+// log's checksums make the engine drop an incomplete tail). FULL would keep those too, for one wait
+// for the disk per commit. A file in a folder where the log's side files cannot be made stays in the
+// default mode, which is slower but as safe.
+// Close copies the log into the file and empties it, so a closed file is whole by itself. The side
+// files ("-wal", empty, and "-shm") stay beside it: a connection that its kept queries
+// hold alive closes only when the last query goes, and would then delete the side files by their
+// names, after a restore may have put a new database with side files of its own under those names.
+void UseWriteAheadLog(sqlite3* conn) {
+    int keep = 1;
+    sqlite3_file_control(conn, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    // The level first: switching the journal writes the file's header, which then waits for the disk
+    // once instead of three times.
+    sqlite3_exec(conn, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(conn, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 void RegisterStoreTexts() {
@@ -201,6 +225,8 @@ bool TKXStore::Open() {
             throw EKXStore(QString::fromUtf8(KDamagedFile));
         if (sqlite3_exec(FConn.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseDb();
+        if (FRawKeyHex.isEmpty())
+            UseWriteAheadLog(FConn.get());
         ++FOpens;
         return true;
     } catch (const EKXError& e) {
@@ -252,6 +278,9 @@ void TKXStore::Close() {
         sqlite3_reset(stmt);
     if (!sqlite3_get_autocommit(FConn.get()))
         sqlite3_exec(FConn.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    // The log kept beside the file is emptied, so a closed file is whole and the log holds no stale
+    // copies of its pages (a connection kept alive by its queries would not close it yet).
+    sqlite3_wal_checkpoint_v2(FConn.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     FConn.reset();
 }
 
@@ -369,6 +398,14 @@ void TKXStore::Rollback() {
     if (FConn && !sqlite3_get_autocommit(FConn.get()))
         sqlite3_exec(FConn.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     GiveBackTransactionHolds();
+}
+
+void TKXStore::Checkpoint() {
+    std::lock_guard guard(FLock);
+    CheckOpen();
+    if (sqlite3_wal_checkpoint_v2(FConn.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+        SQLITE_OK)
+        RaiseDb();
 }
 
 bool TKXStore::InTransaction() const {

@@ -150,14 +150,18 @@ public:
     // with the key of the passphrase setting, and checks the whole file (PRAGMA quick_check) before
     // anything is written. Never raises: false with LastError set when the passphrase setting is
     // present but empty or unreadable, when the key does not open the file, when the file is damaged
-    // (each with its own message), or when it cannot be opened at all.
+    // (each with its own message), or when it cannot be opened at all. The program's database then
+    // runs with a write-ahead log at the synchronous level NORMAL: a commit survives a crash of the
+    // program, not necessarily a power loss (see UseWriteAheadLog in Store.cpp); stores under a raw key
+    // of their own (sync containers) keep the engine's default journal.
     bool Open();
     // Open for callers that cannot go on without the database: raises EKXStore with the store's own
     // message (passphrase setting, wrong key, damaged file), else "Datenbank konnte nicht geöffnet
     // werden: %1" with LastError as the detail.
     void EnsureOpen();
     // Disconnects: ends every result set and a pending transaction of the connection (the file is
-    // left unlocked); transaction holds of the lock are not touched (Rollback gives them back).
+    // left unlocked, and whole by itself when no other connection has it open); transaction holds of
+    // the lock are not touched (Rollback gives them back).
     void Close();
     bool IsOpen() const;
     const QString& FileName() const { return FFileName; }
@@ -182,6 +186,12 @@ public:
     void Rollback();
     bool InTransaction() const;
     int TxHeld() const { return FTxHeld; }
+    // Copies every transaction committed to the write-ahead log into the database file and empties the
+    // log, so that the file alone holds all committed data and a byte copy of it, taken while the lock
+    // is held, is a whole database. Nothing to do for a file in the default journal mode. Raises
+    // EKXDatabase (busy) when another connection's reading keeps the log from being emptied, and when
+    // called inside a transaction.
+    void Checkpoint();
     // The present stamp; a few microseconds. Rows written inside a pending transaction already move
     // it, and a rollback does not move it back.
     TKXStoreStamp Stamp() const;

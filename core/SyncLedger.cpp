@@ -74,6 +74,15 @@ void TKXSyncLedger::SetRowStamp(const TKXRowStamp& stamp) {
     query.ExecSql();
 }
 
+std::vector<TKXRowStamp> TKXSyncLedger::KnownRows(int table) {
+    std::vector<TKXRowStamp> rows;
+    auto query = FStore.NewQuery(QStringLiteral("SELECT id, hlc, device FROM sync_row WHERE tbl = :t"));
+    query->Bind(0, TableAt(table).Name);
+    for (query->Open(); !query->Eof(); query->Next())
+        rows.push_back({table, query->Str(0), query->Str(1), query->Str(2)});
+    return rows;
+}
+
 void TKXSyncLedger::FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m) {
     const TKXStoreLock lock(FStore);
     RunInTransaction(FStore, [&] {
@@ -81,6 +90,16 @@ void TKXSyncLedger::FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m) 
             SetRowStamp(stamp);
         FStore.Exec(QStringLiteral("DELETE FROM sync_outbox WHERE seq <= :p0"), {static_cast<long long>(m)});
     });
+}
+
+std::vector<TKXSyncAttachmentRow> TKXSyncLedger::LiveAttachments() {
+    std::vector<TKXSyncAttachmentRow> rows;
+    auto query = FStore.NewQuery(QStringLiteral(
+        "SELECT a.id, a.file_name, (SELECT COUNT(*) FROM sync_row s WHERE s.tbl = 'attachment' AND "
+        "s.id = a.id) FROM attachment a WHERE a.deleted = 0"));
+    for (query->Open(); !query->Eof(); query->Next())
+        rows.push_back({query->Str(0), query->Str(1), query->Int(2) > 0});
+    return rows;
 }
 
 bool TKXSyncLedger::HasPendingChange(int table, const QString& id) {

@@ -28,6 +28,13 @@ struct TKXRowStamp {
     QString Device;
 };
 
+// A live attachment row: its id, its stored file name and whether it was sent or accepted by sync.
+struct TKXSyncAttachmentRow {
+    QString Id;
+    QString FileName;
+    bool Known = false;
+};
+
 // One row of the run history.
 struct TKXSyncLogRow {
     QString Started;
@@ -56,8 +63,13 @@ public:
     // The stamp of the last version sent or accepted; empty when none.
     QString RowStamp(int table, const QString& id);
     void SetRowStamp(const TKXRowStamp& stamp);
+    // Every row of the table that was sent or accepted, with its stamp.
+    std::vector<TKXRowStamp> KnownRows(int table);
     // After a push: the stamps of every sent row and the outbox up to m gone, in one transaction.
     void FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m);
+
+    // Every attachment row that is not deleted.
+    std::vector<TKXSyncAttachmentRow> LiveAttachments();
 
     // Whether the outbox holds a change of the row, and dropping it.
     bool HasPendingChange(int table, const QString& id);

@@ -117,7 +117,6 @@ TDate TDemo::MonthsBack(int months) const {
 
 void TDemo::Record(const QString& item) {
     FIds << item;
-    AppendDemoIds(FRepo.Store(), {item});
 }
 
 void TDemo::Run() {
@@ -174,7 +173,7 @@ void TDemo::AddRefuel(const TRefuel& refuel) {
     entry.Fuel.FarmTankId = refuel.FarmTankId;
     // The stored quantity, so that amount, quantity and unit price of the entry agree.
     entry.Amount = MulCurrency(refuel.UnitPrice, entry.Fuel.Quantity);
-    FRepo.SaveEntry(entry);
+    FRepo.SaveEntryInTransaction(entry);
     if (!refuel.FarmTankId.isEmpty())
         SyncFarmWithdrawal(FRepo, entry);
     ++FCount;
@@ -200,7 +199,7 @@ void TDemo::AddCost(const QString& vehicleId, const TCost& cost) {
         item.Price = Money(price.Price);
         entry.ServiceItems.push_back(item);
     }
-    FRepo.SaveEntry(entry);
+    FRepo.SaveEntryInTransaction(entry);
     ++FCount;
 }
 
@@ -525,7 +524,12 @@ void TDemo::AddContactsAndLinks() {
 
 int CreateDemoData(TKXRepo& repo, TDateTime today) {
     TDemo demo(repo, today);
-    demo.Run();
+    // One transaction: a few hundred rows commit once instead of one by one, and a creation that fails
+    // half-way leaves nothing behind that the removal would not know.
+    RunInTransaction(repo.Store(), [&] {
+        demo.Run();
+        AppendDemoIds(repo.Store(), demo.Ids());
+    });
     return demo.Count();
 }
 

@@ -16,11 +16,10 @@ namespace kx {
 
 // The writer of one sample data set. It writes through the repository and the record rules as a
 // user would, relative to the day of creation and with a random generator of fixed seed, so one day
-// always gives the same values. Every vehicle, the farm tank ("farm:" id) and every contact
-// ("contact:" id) is appended to the setting "demo_ids" as soon as its row is written, so that even
-// an interrupted run can be removed. References the repository; lives for one Run; main thread.
-// Store and repository errors (EKXStore, EKXDatabase) pass to the caller; rows written before the
-// error stay (there is no enclosing transaction).
+// always gives the same values. It records every vehicle, the farm tank ("farm:" id) and every
+// contact ("contact:" id) in Ids. References the repository; lives for one Run, which must run inside
+// a transaction of the store (CreateDemoData opens it); main thread. Store and repository errors
+// (EKXStore, EKXDatabase) pass to the caller.
 class TDemo {
 public:
     TDemo(TKXRepo& repo, TDateTime today);
@@ -73,7 +72,7 @@ private:
     // base varied by up to percent in either direction, with one draw.
     double Vary(double base, double percent);
     TDate MonthsBack(int months) const;
-    // Appends an item to FIds and at once to the stored setting.
+    // Appends an item to FIds.
     void Record(const QString& item);
 
     QString AddVehicle(TKXVehicle& vehicle, TKXCounterKind counterKind, double startValue,
@@ -104,8 +103,9 @@ private:
     QString FTractorId;
 };
 
-// Writes one sample data set for the day of today and answers the number of refuels and cost
-// entries written. Several creations accumulate in "demo_ids". Errors as TDemo.
+// Writes one sample data set for the day of today in one transaction, appends its ids to "demo_ids"
+// and answers the number of refuels and cost entries written. Several creations accumulate in
+// "demo_ids". Errors as TDemo; after an error nothing of the creation stays.
 int CreateDemoData(TKXRepo& repo, TDateTime today);
 // Soft-deletes everything recorded in "demo_ids" (with all the user added to sample vehicles; links
 // of the user's entries and vehicles to sample contacts are cleared, titles kept), then deletes the

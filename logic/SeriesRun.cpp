@@ -123,17 +123,18 @@ int BookSeriesEntries(TKXRepo& repo, TKXCostSeries* series, TDate lastDay) {
     if (series->Note.isEmpty())
         series->Note = SeriesNote(repo, series->Id);
 
-    TBookedCheck booked(repo.Store());
-    int count = 0;
-    TDate latest = series->LastGenerated;
-    for (TDate date : dates) {
-        if (!booked.On(series->Id, date)) {
-            TKXEntry entry = EntryOf(*series, date);
-            repo.SaveEntry(entry);
-            ++count;
-        }
-        latest = std::max(latest, date);
-    }
+    // The checks read in one transaction: the engine takes its read lock once, not once a date.
+    std::vector<TKXEntry> entries;
+    RunInTransaction(repo.Store(), [&] {
+        TBookedCheck booked(repo.Store());
+        for (TDate date : dates)
+            if (!booked.On(series->Id, date))
+                entries.push_back(EntryOf(*series, date));
+    });
+    // Each entry in a transaction of its own, so that what was booked before a failure stays.
+    repo.SaveEntriesEach(entries);
+    const int count = static_cast<int>(entries.size());
+    const TDate latest = std::max(series->LastGenerated, dates.back());
     if (latest > series->LastGenerated) {
         series->LastGenerated = latest;
         repo.Save(*series);

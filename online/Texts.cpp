@@ -1,7 +1,9 @@
 #include "online/Texts.h"
 
 #include "logic/Texts.h"
+#include "online/FuelComplaint.h"
 #include "online/FuelPrices.h"
+#include "sync/Texts.h"
 
 #include <mutex>
 
@@ -12,6 +14,9 @@ void RegisterOnlineTexts() {
     std::call_once(once, [] {
         RegisterLogicTexts();
         RegisterFuelPriceTexts();
+        RegisterFuelComplaintTexts();
+        RegisterSyncTexts();
+        RegisterTrakkorApiTexts();
     });
 }
 

@@ -7,4 +7,6 @@ namespace kx {
 // is harmless.
 void RegisterOnlineTexts();
 
+void RegisterTrakkorApiTexts();
+
 } // namespace kx

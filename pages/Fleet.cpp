@@ -11,6 +11,7 @@
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
 #include "reports/FleetLabels.h"
+#include "reports/FleetReport.h"
 #include "reports/Pdf.h"
 #include "ui/PhotosAvatar.h"
 #include "ui/kit/Chips.h"
@@ -30,7 +31,6 @@ namespace {
 
 const char* const KTagProperty = "kxTag";        // the vehicle or reminder id a row carries
 const char* const KConsumptionCell = "col_cons"; // object name of the consumption column's cells
-const char* const KReportsMissing = "PDF-Berichte sind in dieser Version nicht verfügbar";
 const QString KDash = QStringLiteral("–");
 const QString KEur = QStringLiteral("EUR");
 
@@ -53,11 +53,6 @@ struct TFleetLook {
     static constexpr double VehicleRowHeight = 62;
     static constexpr double DesktopDeadlineRowHeight = 60;
 };
-
-TKXFleetReportRoutine& FleetReportRoutine() {
-    static TKXFleetReportRoutine routine;
-    return routine;
-}
 
 void SetTag(QObject* object, const QString& tag) {
     object->setProperty(KTagProperty, tag);
@@ -237,24 +232,10 @@ void TKXStatusKpi::paintEvent(QPaintEvent*) {
 
 // ---- report hand-off ----
 
-void SetFleetReportRoutine(TKXFleetReportRoutine routine) {
-    FleetReportRoutine() = std::move(routine);
-}
-
-void ExportFleetReport(IKXShell& shell, int year, QObject* sender) {
-    QString file;
-    try {
-        const TKXFleetReportRoutine& routine = FleetReportRoutine();
-        if (!routine)
-            throw EKXReport(QString::fromUtf8(KReportsMissing));
-        TKXApp& app = TKXApp::Current();
-        file = routine(app.Repo(), app.Catalog(), year, TKXClock::Today());
-    } catch (...) {
-        shell.Toast(Tr("PDF konnte nicht erstellt werden: %1").arg(UserMessageOf(std::current_exception())),
-                    true);
-        return;
-    }
-    SavePdfAndOpen(shell, file, sender);
+void ExportFleetReport(IKXShell& shell, int year, QObject* /*sender*/) {
+    RunReportExport(shell, [year](TKXApp& app, TDate today, const TKXReportProgress& progress) {
+        return CreateFleetReportFile(app.Repo(), app.Catalog(), year, today, progress);
+    });
 }
 
 // ---- page ----

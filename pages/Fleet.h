@@ -71,15 +71,7 @@ private:
     QRgb FColor = 0;
 };
 
-// A report routine that writes the fleet report of a year into the reports folder and returns the
-// file's path, or raises with the message the user reads.
-using TKXFleetReportRoutine =
-    std::function<QString(TKXRepo& repo, TKXCatalog& catalog, int year, TDate today)>;
-// Installs the fleet report routine; an empty one puts back the stand-in, which raises EKXReport
-// "PDF-Berichte sind in dieser Version nicht verfügbar". Main thread, at start (tests: any time).
-void SetFleetReportRoutine(TKXFleetReportRoutine routine);
-// Writes the fleet report of year and hands it on with SavePdfAndOpen; a failure shows the error toast
-// "PDF konnte nicht erstellt werden: <message>". Never raises.
+// Writes the fleet report of year off the main thread and hands it on (RunReportExport).
 void ExportFleetReport(IKXShell& shell, int year, QObject* sender);
 
 class TKXFleetPage : public TKXPage {

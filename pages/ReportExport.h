@@ -1,8 +1,10 @@
 #pragma once
-// The hand-off of PDF reports to the user: a page asks for a report, the report routines write the file
-// into the reports folder, and this unit opens it in the system's viewer and says where it went.
+// The hand-off of PDF reports to the user: a page asks for a report, the report is written into the
+// reports folder off the main thread while a progress card shows how far it has come, and this unit
+// opens the file in the system's viewer and says where it went.
 
 #include "core/Dates.h"
+#include "reports/Reports.h"
 
 #include <QString>
 #include <functional>
@@ -12,24 +14,21 @@ class QObject;
 namespace kx {
 
 class IKXShell;
-class TKXCatalog;
-class TKXRepo;
+class TKXApp;
 
-// The report routines the export calls. The report library installs its own at start; until it does,
-// the stand-ins raise EKXReport "PDF-Berichte sind in dieser Version nicht verfügbar". Each routine
-// writes its file into the reports folder and returns the file's full path, or raises with the message
-// the user reads (EKXReport "Fahrzeug nicht gefunden" for a missing or deleted vehicle).
-struct TKXReportRoutines {
-    // The vehicle file of a vehicle with the default report options of today.
-    std::function<QString(TKXRepo& repo, TKXCatalog& catalog, const QString& vehicleId, TDate today)>
-        CreateVehicleReportFile;
-    // The agricultural diesel statement of a year, dated today.
-    std::function<QString(TKXRepo& repo, TKXCatalog& catalog, int year, TDate today)>
-        CreateAgriDieselReportFile;
-};
+// Writes one report file and returns its full path, or raises with the message the user reads. Runs on
+// a worker thread: it may only read through the application context's repository and catalog (the
+// store serialises it with the main thread), and calls progress on that thread.
+using TKXReportJob = std::function<QString(TKXApp& app, TDate today, const TKXReportProgress& progress)>;
 
-// Installs the routines; an empty member puts the stand-in back. Main thread, at start (tests: any time).
-void SetReportRoutines(TKXReportRoutines routines);
+// Runs job on a worker thread with a progress card over the shell's window; the window stays usable.
+// When the job is done the file goes on with SavePdfAndOpen; a failure shows the error toast "PDF
+// konnte nicht erstellt werden: <message>". One report at a time: a second start while one runs is
+// refused with the toast "Ein Bericht wird gerade erstellt". Closing the window stops a running job at
+// its next progress step and waits for it. Main thread; never raises.
+void RunReportExport(IKXShell& shell, TKXReportJob job);
+// Whether a report job runs (for tests: they wait until it is over).
+bool ReportExportRunning();
 
 // Hands the written file to the shared opener as one argument (no shell runs, so quotes, "$(...)" or
 // backticks in the name stay text) and toasts "PDF gespeichert: <path>". What the opener answers is
@@ -37,11 +36,9 @@ void SetReportRoutines(TKXReportRoutines routines);
 // sender is the control that started the export; unused on the desktop.
 void SavePdfAndOpen(IKXShell& shell, const QString& fileName, QObject* sender);
 
-// Writes the vehicle file of the vehicle through the application context's repository and catalog and
-// hands it on with SavePdfAndOpen. A failure of the report shows the error toast "PDF konnte nicht
-// erstellt werden: <message>" and opens nothing. Never raises.
+// The vehicle file of the vehicle with the default report options of today (RunReportExport).
 void ExportVehiclePdf(IKXShell& shell, const QString& vehicleId, QObject* sender);
-// The same for the agricultural diesel statement of year.
+// The agricultural diesel statement of year, dated today (RunReportExport).
 void ExportFarmTankPdf(IKXShell& shell, int year, QObject* sender);
 
 // Registers the unit's text pairs, the captions of the pages' export buttons too. Main thread, at start.

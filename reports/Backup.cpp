@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTime>
 #include <QTimeZone>
@@ -175,8 +176,11 @@ QString FileSha256(const QString& path) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Reads the figures and copies the closed database file to copy, under the store lock; the store ends
-// in the state it had. Raises EKXBackup before anything is written when the store cannot be read.
+// Reads the figures and copies the database file to copy, under the store lock, so no other thread
+// writes in between; the store ends in the state it had. The write-ahead log is emptied into the file
+// first, so the file alone is the committed state; the store stays open meanwhile (closing it would
+// cost the check of the whole file on reopening and the decrypted pages of its cache). Raises
+// EKXBackup before anything is written when the store cannot be read.
 TDbFigures CopyDatabase(TKXStore& store, const QString& copy) {
     const TKXStoreLock lock(store);
     const bool wasOpen = store.IsOpen();
@@ -192,19 +196,34 @@ TDbFigures CopyDatabase(TKXStore& store, const QString& copy) {
     db.Entries = CountLiveRows(store, QStringLiteral("entry"));
     db.Attachments = CountLiveRows(store, QStringLiteral("attachment"));
 
-    store.Close();
+    // A store opened here is closed again on every path.
+    const auto closeIfOpened = qScopeGuard([&] {
+        if (!wasOpen)
+            store.Close();
+    });
+    try {
+        store.Checkpoint();
+    } catch (const std::exception& e) {
+        Raise(KBackupFailed, {CauseOf(e)});
+    }
     std::error_code ec;
     std::filesystem::copy_file(QFile::encodeName(store.FileName()).toStdString(),
                                QFile::encodeName(copy).toStdString(),
                                std::filesystem::copy_options::overwrite_existing, ec);
-    const bool reopened = store.Open();
     if (ec)
         Raise(KBackupFailed, {QString::fromLocal8Bit(ec.message())});
-    if (!reopened)
-        Raise(KCannotReopen, {store.LastError()});
-    if (!wasOpen)
-        store.Close();
     return db;
+}
+
+// Receipts whose format compresses its content already: deflating them again costs most of a
+// backup's time and saves next to nothing.
+bool IsCompressedFormat(const QString& relativePath) {
+    static const QStringList KSuffixes = {
+        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("webp"),
+        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("pdf"),  QStringLiteral("zip"),
+        QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("pptx"), QStringLiteral("odt"),
+        QStringLiteral("ods"),  QStringLiteral("odp")};
+    return KSuffixes.contains(QFileInfo(relativePath).suffix(), Qt::CaseInsensitive);
 }
 
 // Steps after the copy: hash it, gather the receipts and write the zip under a temporary name that
@@ -219,10 +238,13 @@ void WriteArchive(const QString& result, const QString& tmpZip, const QString& k
     TZipWriter zip(tmpZip);
     zip.AddBuffer(QStringLiteral("manifest.json"),
                   ManifestJson(kind, when, db, int(files.size()), dbSize, dbSha));
+    // The database's pages are encrypted, so deflate finds nothing to save in them (0.1 % of a
+    // 300 KB file) and took most of the time of a large backup.
     if (dbCopy)
-        zip.AddFile(QStringLiteral("karvex.db"), *dbCopy);
+        zip.AddFile(QStringLiteral("karvex.db"), *dbCopy, TZipMethod::Store);
     for (const TReceipt& file : files)
-        zip.AddFile(QStringLiteral("Belege/") + file.Relative, file.Path);
+        zip.AddFile(QStringLiteral("Belege/") + file.Relative, file.Path,
+                    IsCompressedFormat(file.Relative) ? TZipMethod::Store : TZipMethod::Deflate);
     zip.Close();
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(tmpZip).toStdString(), QFile::encodeName(result).toStdString(),

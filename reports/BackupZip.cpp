@@ -58,7 +58,7 @@ TZipWriter::TZipWriter(const QString& fileName) : F(std::make_unique<TImpl>()) {
 
 TZipWriter::~TZipWriter() = default;
 
-void TZipWriter::Add(const QString& name, void* source) {
+void TZipWriter::Add(const QString& name, void* source, TZipMethod method) {
     auto* src = static_cast<zip_source_t*>(source);
     if (!src)
         Fail(F->Zip.get());
@@ -67,18 +67,20 @@ void TZipWriter::Add(const QString& name, void* source) {
         zip_source_free(src);
         Fail(F->Zip.get());
     }
-    if (zip_set_file_compression(F->Zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
+    const zip_int32_t zipMethod = method == TZipMethod::Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    if (zip_set_file_compression(F->Zip.get(), zip_uint64_t(index), zipMethod, 0) < 0)
         Fail(F->Zip.get());
 }
 
 void TZipWriter::AddBuffer(const QString& name, QByteArray data) {
     F->Buffers.push_back(std::move(data));
     const QByteArray& kept = F->Buffers.back();
-    Add(name, zip_source_buffer(F->Zip.get(), kept.constData(), zip_uint64_t(kept.size()), 0));
+    Add(name, zip_source_buffer(F->Zip.get(), kept.constData(), zip_uint64_t(kept.size()), 0),
+        TZipMethod::Deflate);
 }
 
-void TZipWriter::AddFile(const QString& name, const QString& path) {
-    Add(name, zip_source_file(F->Zip.get(), QFile::encodeName(path).constData(), 0, -1));
+void TZipWriter::AddFile(const QString& name, const QString& path, TZipMethod method) {
+    Add(name, zip_source_file(F->Zip.get(), QFile::encodeName(path).constData(), 0, -1), method);
 }
 
 void TZipWriter::Close() {

@@ -24,8 +24,12 @@ public:
 // The message of a lower failure for use as the detail of a backup text.
 QString CauseOf(const std::exception& error);
 
-// Writes a new zip file entry by entry, every entry deflated, in the order added. Owns the archive
-// handle; a writer destroyed without Close leaves no file behind. Raises EZipError.
+// How an entry's bytes go into the archive: deflated, or stored as they are (for bytes that are
+// compressed or encrypted already, which deflate only slows down).
+enum class TZipMethod { Deflate, Store };
+
+// Writes a new zip file entry by entry, in the order added. Owns the archive handle; a writer
+// destroyed without Close leaves no file behind. Raises EZipError.
 class TZipWriter {
 public:
     explicit TZipWriter(const QString& fileName);
@@ -33,12 +37,13 @@ public:
     TZipWriter(const TZipWriter&) = delete;
     TZipWriter& operator=(const TZipWriter&) = delete;
 
-    void AddBuffer(const QString& name, QByteArray data);   // the bytes are kept until Close
-    void AddFile(const QString& name, const QString& path); // read from disk while Close writes
-    void Close();                                           // writes the archive; compression happens here
+    void AddBuffer(const QString& name, QByteArray data); // deflated; the bytes are kept until Close
+    // Read from disk while Close writes.
+    void AddFile(const QString& name, const QString& path, TZipMethod method = TZipMethod::Deflate);
+    void Close(); // writes the archive; compression happens here
 
 private:
-    void Add(const QString& name, void* source);
+    void Add(const QString& name, void* source, TZipMethod method);
     struct TImpl;
     std::unique_ptr<TImpl> F;
 };

@@ -90,11 +90,20 @@ public:
         ::close(fd);
     }
 
-    QByteArray ReadAll() const {
+    // The file's bytes after head, read straight into one array with room for tail more bytes, so
+    // that a container of many megabytes is not copied again to be framed.
+    QByteArray ReadFramed(const QByteArray& head, qsizetype tail) const {
         QFile file(FPath);
         if (!file.open(QIODevice::ReadOnly))
             throw EKXSync(QString::fromUtf8(KTempFile), {file.errorString()});
-        return file.readAll();
+        const qint64 size = file.size();
+        QByteArray framed;
+        framed.reserve(head.size() + size + tail);
+        framed += head;
+        framed.resize(head.size() + size);
+        if (file.read(framed.data() + head.size(), size) != size)
+            throw EKXSync(QString::fromUtf8(KTempFile), {file.errorString()});
+        return framed;
     }
 
 private:
@@ -122,11 +131,15 @@ void WriteContent(TKXStore& db, const TKXSyncContainer& content) {
             meta->SetParams({key, value});
             meta->ExecSql();
         }
+        // Bound one by one into the statement's kept values: no list of values made per row.
         auto rows = db.NewQuery(
             QStringLiteral("INSERT INTO rows (tbl, id, hlc, device, json) VALUES (:t, :i, :h, :d, :j)"));
         for (const TKXSyncRow& row : content.Rows) {
-            rows->SetParams({row.Tbl, row.Id, row.Hlc, row.Device,
-                             row.Json.isEmpty() ? TKXValue(nullptr) : TKXValue(row.Json)});
+            rows->Bind(0, row.Tbl);
+            rows->Bind(1, row.Id);
+            rows->Bind(2, row.Hlc);
+            rows->Bind(3, row.Device);
+            rows->Bind(4, row.Json.isEmpty() ? TKXValue(nullptr) : TKXValue(row.Json));
             rows->ExecSql();
         }
         if (!content.Blob.isEmpty())
@@ -209,12 +222,7 @@ QByteArray EncodeContainer(const QByteArray& encKey, const TKXSyncContainer& con
         const auto db = OpenContainerDatabase(file, encKey);
         WriteContent(*db, content);
     }
-    const QByteArray database = file.ReadAll();
-    QByteArray result;
-    result.reserve(KHeaderSize + database.size() + KMacSize);
-    result += Bytes(KMagic);
-    result += KVersion;
-    result += database;
+    QByteArray result = file.ReadFramed(Bytes(KMagic) + KVersion, KMacSize);
     result += HmacSha256(MacKey(encKey), result);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "sync/SyncEngine.h"
 
+#include "core/Clock.h"
 #include "core/Lang.h"
 #include "core/Store.h"
 #include "core/SyncLedger.h"
@@ -9,12 +10,17 @@
 #include "sync/SyncVelteric.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx {
 
@@ -537,6 +543,12 @@ TKXSyncResult TKXSyncEngine::SyncNow() {
         result.Status = QStringLiteral("error");
         result.Message = UserMessageOf(std::current_exception());
     }
+    FinishRun(started, result);
+    return result;
+}
+
+// The end of every run and switch: status and history stored, busy lock released, listeners told.
+void TKXSyncEngine::FinishRun(const QString& started, TKXSyncResult& result) {
     try {
         SetSetting(QStringLiteral("sync.status"), result.Status);
         if (result.Ok) {
@@ -559,7 +571,6 @@ TKXSyncResult TKXSyncEngine::SyncNow() {
     ReportProgress(TKXSyncPhase::spDone, SyncStatusText(result.Status), 1, 1);
     if (FOnRemoteChanges && !result.ChangedTables.isEmpty())
         Deliver([proc = FOnRemoteChanges, tables = result.ChangedTables] { proc(tables); });
-    return result;
 }
 
 void TKXSyncEngine::WriteLog(const QString& started, const TKXSyncResult& result) {
@@ -607,7 +618,11 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     const std::vector<TKXSyncObject> packages = FStore->List(QStringLiteral("pk/"));
     PullPackages(result, packages);
     CheckCancel();
+    SyncAttachments(result);
     ReportProgress(TKXSyncPhase::spDevice, Tr(KPrDevice), 0, 0);
+    WriteDeviceRecord();
+    CheckCancel();
+    Compact(packages);
     result.Status = QStringLiteral("ok");
     result.Ok = true;
 }
@@ -946,6 +961,408 @@ void TKXSyncEngine::ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeC
     for (const QString& name : changed)
         if (!FChanged.contains(name))
             FChanged << name;
+}
+
+// ---- snapshots, device records, compaction ---------------------------------------------------------
+
+namespace {
+
+// One line of JSON text with every character outside 32..127 escaped.
+QString JsonAscii(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\') + c;
+        else if (u < 32 || u > 127)
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+QString MarksJson(const std::map<QString, int64_t>& marks) {
+    QString json = QStringLiteral("{");
+    for (const auto& [device, seq] : marks) {
+        if (json.size() > 1)
+            json += QLatin1Char(',');
+        json += JsonAscii(device) + QLatin1Char(':') + QString::number(seq);
+    }
+    return json + QLatin1Char('}');
+}
+
+std::map<QString, int64_t> MarksOf(const QJsonObject& object) {
+    std::map<QString, int64_t> marks;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        marks[it.key()] = it.value().toInteger(0);
+    return marks;
+}
+
+} // namespace
+
+TKXSyncContainer TKXSyncEngine::BuildSnapshot() {
+    TKXSyncContainer snapshot;
+    TKXSyncLedger ledger(FDb);
+    std::map<QString, int64_t> covers = ReadMarks();
+    covers[FDeviceId] = Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong();
+    snapshot.SetMeta(QStringLiteral("covers"), MarksJson(covers));
+    snapshot.SetMeta(QStringLiteral("type"), QStringLiteral("snapshot"));
+    snapshot.SetMeta(QStringLiteral("device"), FDeviceId);
+    snapshot.SetMeta(QStringLiteral("created"), NowUtcIso());
+    for (int table = 0; table < KSyncTableCount; ++table) {
+        const std::vector<TKXRowStamp> known = ledger.KnownRows(table);
+        // One read transaction per table: one state of its rows.
+        const TKXStoreLock lock(FDb);
+        RunInTransaction(FDb, [&] {
+            TKXRowFacts facts;
+            for (const TKXRowStamp& row : known) {
+                CheckCancel();
+                QString json = FCodec->RowJson(table, row.Id, facts);
+                snapshot.Rows.push_back({SyncTables()[static_cast<size_t>(table)].Name, row.Id, row.Hlc,
+                                         row.Device, facts.Found ? std::move(json) : QString()});
+            }
+        });
+    }
+    return snapshot;
+}
+
+void TKXSyncEngine::WriteSnapshot() {
+    ReportProgress(TKXSyncPhase::spCompact, Tr(KPrSnapshotSave), 0, 1);
+    const TKXSyncContainer snapshot = BuildSnapshot();
+    const QString name = QStringLiteral("snap/") +
+                         TKXClock::NowUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-') +
+                         FDeviceId + QStringLiteral(".kxs");
+    FStore->Put(name, EncodeContainer(Keys().EncKey, snapshot));
+    SetSetting(QStringLiteral("sync.last_snapshot"), NowUtcIso());
+}
+
+void TKXSyncEngine::WriteDeviceRecord() {
+    const QString json =
+        QStringLiteral("{\"id\":") + JsonAscii(FDeviceId) + QStringLiteral(",\"name\":") +
+        JsonAscii(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName)) +
+        QStringLiteral(",\"platform\":") + JsonAscii(SyncPlatformName()) + QStringLiteral(",\"last_seen\":") +
+        JsonAscii(NowUtcIso()) + QStringLiteral(",\"seq\":") +
+        QString::number(Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong()) +
+        QStringLiteral(",\"read\":") + MarksJson(ReadMarks()) + QLatin1Char('}');
+    FStore->Put(QStringLiteral("dev/") + FDeviceId + QStringLiteral(".json"),
+                EncodeJsonContainer(Keys().EncKey, json));
+}
+
+std::vector<TKXSyncDevice> TKXSyncEngine::Devices() {
+    CheckDatabase();
+    EnsureDeviceId();
+    EnsureKeys();
+    const TKXSyncKeys keys = Keys();
+    const IKXSyncStorePtr store = CreateStore(Setting(QStringLiteral("sync.provider"), KVelteric), keys);
+    if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(store.get())) {
+        std::vector<TKXSyncDevice> devices;
+        admin->Join(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName), devices);
+        return devices;
+    }
+    std::vector<TKXSyncDevice> devices;
+    for (const TKXSyncObject& object : store->List(QStringLiteral("dev/"))) {
+        try {
+            const QJsonObject record = ParseObject(DecodeJsonContainer(keys.EncKey, store->Get(object.Name)));
+            if (record.isEmpty())
+                continue;
+            devices.push_back({record.value(QStringLiteral("id")).toString(),
+                               record.value(QStringLiteral("name")).toString(),
+                               record.value(QStringLiteral("platform")).toString(),
+                               record.value(QStringLiteral("last_seen")).toString()});
+        } catch (const EKXSync&) {
+            // An unreadable record is left out.
+        }
+    }
+    return devices;
+}
+
+void TKXSyncEngine::RemoveDevice(const QString& deviceId) {
+    CheckDatabase();
+    EnsureDeviceId();
+    EnsureKeys();
+    const IKXSyncStorePtr store = CreateStore(Setting(QStringLiteral("sync.provider"), KVelteric), Keys());
+    if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(store.get()))
+        admin->RemoveDevice(deviceId);
+    else
+        store->Delete(QStringLiteral("dev/") + deviceId + QStringLiteral(".json"));
+}
+
+void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages) {
+    if (static_cast<int64_t>(packages.size()) <= PackThreshold)
+        return;
+    const int64_t lastSnapshot = IsoToUnixMs(Setting(QStringLiteral("sync.last_snapshot")));
+    if (lastSnapshot <= 0 || FClock() - lastSnapshot >= int64_t{SnapshotMinHours} * 3600000)
+        WriteSnapshot();
+    std::vector<QString> snapshots;
+    for (const TKXSyncObject& object : FStore->List(QStringLiteral("snap/")))
+        if (object.Name.endsWith(QLatin1String(".kxs")))
+            snapshots.push_back(object.Name);
+    if (snapshots.empty())
+        return;
+    std::sort(snapshots.begin(), snapshots.end());
+    const QByteArray encKey = Keys().EncKey;
+    const std::map<QString, int64_t> covers =
+        MarksOf(ParseObject(DecodeContainer(encKey, FStore->Get(snapshots.back()))
+                                .MetaValue(QStringLiteral("covers"), QStringLiteral("{}"))));
+
+    // Every registered device with what it has read of the others.
+    std::map<QString, std::map<QString, int64_t>> readBy;
+    for (const TKXSyncObject& object : FStore->List(QStringLiteral("dev/"))) {
+        QString device = object.Name.mid(4);
+        device.truncate(device.lastIndexOf(QLatin1Char('.')) < 0 ? device.size()
+                                                                 : device.lastIndexOf(QLatin1Char('.')));
+        try {
+            const QJsonObject record = ParseObject(DecodeJsonContainer(encKey, FStore->Get(object.Name)));
+            readBy[device] = MarksOf(record.value(QStringLiteral("read")).toObject());
+        } catch (const EKXSync&) {
+        }
+    }
+    const QDateTime cutoff = TKXClock::NowUtc().addDays(-CompactMinAgeDays);
+    for (const TKXSyncObject& object : packages) {
+        QString device;
+        int64_t seq = 0;
+        if (!ParsePackageName(object.Name, device, seq))
+            continue;
+        const auto covered = covers.find(device);
+        if (covered == covers.end() || covered->second < seq)
+            continue;
+        if (CompactMinAgeDays >= 1 && (!object.Modified.isValid() || object.Modified > cutoff))
+            continue;
+        const bool readByAll = std::all_of(readBy.begin(), readBy.end(), [&](const auto& entry) {
+            if (entry.first == device)
+                return true;
+            const auto mark = entry.second.find(device);
+            return mark != entry.second.end() && mark->second >= seq;
+        });
+        if (readByAll) {
+            CheckCancel();
+            FStore->Delete(object.Name);
+        }
+    }
+    for (size_t i = 0; i + static_cast<size_t>(std::max(KeepSnapshots, 0)) < snapshots.size(); ++i)
+        FStore->Delete(snapshots[i]);
+}
+
+// ---- moving the space ----------------------------------------------------------------------------------
+
+TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
+    TKXSyncResult result;
+    if (IsRunning()) {
+        Cancel();
+        WaitIdle(KStopWaitMs);
+    }
+    if (!TryBeginRun())
+        throw EKXSync(S(KBusy));
+    const QString started = NowUtcIso();
+    QString oldKind;
+    bool readOld = false;
+    try {
+        FChanged.clear();
+        FCodec->ClearColumns();
+        SetState(QStringLiteral("running"), {}, false);
+        CheckDatabase();
+        if (Setting(QStringLiteral("sync.enabled")) != QLatin1String("1"))
+            throw EKXSync(S(KStOff));
+        EnsureDeviceId();
+        EnsureKeys();
+        oldKind = Setting(QStringLiteral("sync.provider"), KVelteric);
+        readOld = true;
+        if (oldKind == newKind) {
+            EndRun();
+            RefreshStatus();
+            const TKXSyncStatus status = Status();
+            SetState(status.State, status.LastError, false);
+            return result;
+        }
+        const TKXSyncKeys keys = Keys();
+        const IKXSyncStorePtr oldStore = CreateStore(oldKind, keys);
+        try {
+            FStore = oldStore;
+            PullPackages(result, oldStore->List(QStringLiteral("pk/")));
+        } catch (const EKXSyncCancelled&) {
+            throw;
+        } catch (...) {
+            // A broken old store does not keep the data from moving.
+        }
+        FStore = CreateStore(newKind, keys);
+        if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(FStore.get())) {
+            try {
+                admin->CreateSpace();
+            } catch (const EKXSyncConflict&) {
+            }
+            std::vector<TKXSyncDevice> devices;
+            admin->Join(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName), devices);
+        }
+        SetSetting(QStringLiteral("sync.provider"), newKind);
+        SetSetting(QStringLiteral("sync.space_ok"), {});
+        EnsureSpaceJson(true);
+        try {
+            FStore->Delete(QStringLiteral("moved.json"));
+        } catch (...) {
+        }
+        SetSetting(QStringLiteral("sync.seq_checked"), {});
+        CheckSeq();
+        PushOutbox(result);
+        WriteSnapshot();
+        SyncAttachments(result);
+        WriteDeviceRecord();
+        try {
+            const QString notice = QStringLiteral("{\"provider\":") + JsonAscii(newKind) +
+                                   QStringLiteral(",\"moved_at\":") + JsonAscii(NowUtcIso()) +
+                                   QStringLiteral(",\"by\":") + JsonAscii(FDeviceId) + QLatin1Char('}');
+            oldStore->Put(QStringLiteral("moved.json"), EncodeJsonContainer(keys.EncKey, notice));
+        } catch (...) {
+        }
+        SetSetting(QStringLiteral("sync.moved_to"), {});
+        SetSetting(QStringLiteral("sync.create_pending"), QStringLiteral("0"));
+        result.Status = QStringLiteral("ok");
+        result.Ok = true;
+    } catch (const std::exception& error) {
+        try {
+            if (readOld)
+                SetSetting(QStringLiteral("sync.provider"), oldKind);
+            SetSetting(QStringLiteral("sync.space_ok"), {});
+            SetSetting(QStringLiteral("sync.seq_checked"), {});
+        } catch (...) {
+        }
+        result.Ok = false;
+        result.Status = StatusOfException(error);
+        result.Message = UserMessageOf(error);
+    }
+    FinishRun(started, result);
+    return result;
+}
+
+// ---- attachment files ----------------------------------------------------------------------------------
+
+namespace {
+
+// A plain relative name: no leading "/", no "\" or ":", no control character, no empty, "." or ".."
+// level. Names come from other devices; anything else could reach files outside the receipts folder.
+bool IsPlainRelativeName(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() < 32 || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() == 127)
+            return false;
+    for (const QString& level : name.split(QLatin1Char('/')))
+        if (level.isEmpty() || level == QLatin1String(".") || level == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+// Reads a regular file without following a symbolic link at its last level; false when it is none or
+// larger than limit.
+bool ReadPlainFile(const QString& path, int64_t limit, QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit;
+    if (ok) {
+        bytes.resize(static_cast<qsizetype>(info.st_size));
+        qsizetype done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += n > 0 ? n : 0;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Creates the file exclusively (never over an existing file or through a link) and writes bytes.
+bool WriteNewFile(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
+} // namespace
+
+// The path of a stored file name inside the receipts folder; empty when the name is not plain or a
+// level of its folder is a symbolic link (also a dangling one) or no folder.
+QString TKXSyncEngine::AttachmentPath(const QString& fileName) const {
+    if (!IsPlainRelativeName(fileName))
+        return {};
+    QString path = FAttachmentRoot;
+    const QStringList levels = fileName.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        path += QLatin1Char('/') + levels[i];
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            return {};
+        if (i + 1 < levels.size() && info.exists() && !info.isDir())
+            return {};
+    }
+    return path;
+}
+
+void TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
+    const std::vector<TKXSyncAttachmentRow> rows = TKXSyncLedger(FDb).LiveAttachments();
+    if (rows.empty())
+        return;
+    std::set<QString> stored;
+    for (const TKXSyncObject& object : FStore->List(QStringLiteral("att/")))
+        stored.insert(object.Name);
+    const QByteArray encKey = Keys().EncKey;
+    const int64_t total = static_cast<int64_t>(rows.size());
+    int64_t number = 0;
+    for (const TKXSyncAttachmentRow& row : rows) {
+        CheckCancel();
+        ReportProgress(TKXSyncPhase::spAttachments, Tr(KPrAttachments), ++number, total);
+        const QString name = QStringLiteral("att/") + row.Id.toLower() + QStringLiteral(".kxb");
+        const QString path = AttachmentPath(row.FileName);
+        if (path.isEmpty() || !IsValidObjectName(name)) {
+            qWarning("KX Sync: Beleg übersprungen (Name unzulässig): %s", qUtf8Printable(row.FileName));
+            continue;
+        }
+        const QFileInfo local(path);
+        if (local.exists() || local.isSymLink()) {
+            QByteArray bytes;
+            if (!row.Known || stored.count(name) > 0 || !ReadPlainFile(path, MaxAttachmentBytes, bytes))
+                continue;
+            TKXSyncContainer content;
+            content.SetMeta(QStringLiteral("type"), QStringLiteral("attachment"));
+            content.SetMeta(QStringLiteral("file_name"), row.FileName);
+            content.Blob = std::move(bytes);
+            FStore->Put(name, EncodeContainer(encKey, content));
+            ++result.AttUp;
+            continue;
+        }
+        if (stored.count(name) == 0)
+            continue;
+        QByteArray bytes;
+        try {
+            bytes = FStore->Get(name);
+        } catch (const EKXSyncNotFound&) {
+            continue;
+        }
+        const TKXSyncContainer content = DecodeContainer(encKey, bytes);
+        QDir().mkpath(local.absolutePath());
+        // The folders just made must still lead where the name says.
+        if (AttachmentPath(row.FileName) != path || !WriteNewFile(path, content.Blob))
+            continue;
+        ++result.AttDown;
+    }
 }
 
 } // namespace kx

@@ -5,6 +5,7 @@
 #include "sync/SyncCode.h"
 #include "sync/SyncCrypto.h"
 #include "sync/SyncStore.h"
+#include "sync/SyncVelteric.h"
 
 #include <QString>
 #include <QStringList>
@@ -123,6 +124,16 @@ public:
     void SetFolderRoot(const QString& folder);
     // Follows a move announced by another device (status "provider_moved").
     void AcceptMove();
+    // Moves the space to another storage kind: what the old store holds is pulled, the new one gets
+    // this device's data and a snapshot, the old one a move notice. Not ok with an empty status for the
+    // kind in use. Raises EKXSync "Synchronisation läuft gerade" when a run does not end within 60 s of
+    // being cancelled; other failures are the result's status, the old kind stays then.
+    TKXSyncResult SwitchProvider(const QString& newKind);
+    // The devices of the space (the maker's service's list, else the device records); with a store of
+    // its own, beside a run. Store failures raise; unreadable records are left out.
+    std::vector<TKXSyncDevice> Devices();
+    // Removes another device from the space (its record, or through the maker's service).
+    void RemoveDevice(const QString& deviceId);
 
     // ---- runs ------------------------------------------------------------------------------------------
     // One run on the calling thread. Never raises: failures are the result's Status and Message.
@@ -204,6 +215,13 @@ private:
     void PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed);
     void ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit, TKXSyncResult& result);
     void ApplySnapshot(const QString& name, TKXSyncResult& result);
+    TKXSyncContainer BuildSnapshot();
+    void WriteSnapshot();
+    void WriteDeviceRecord();
+    void Compact(const std::vector<TKXSyncObject>& packages);
+    void SyncAttachments(TKXSyncResult& result);
+    QString AttachmentPath(const QString& fileName) const;
+    void FinishRun(const QString& started, TKXSyncResult& result);
     int64_t ReadMark(const QString& deviceId) const;
     std::map<QString, int64_t> ReadMarks() const;
     void SetReadMark(const QString& deviceId, int64_t seq);

@@ -28,6 +28,8 @@ void RegisterSyncEngineTexts() {
         KPrSnapshotLoad, "Loading full data set",
         KPrPull, "Receiving changes",
         KPrDevice, "Registering device",
+        KPrSnapshotSave, "Saving full data set",
+        KPrAttachments, "Receipts and photos",
         KFolderName, "Folder",
     });
     // The texts a failed run carries as its message.
@@ -39,6 +41,8 @@ void RegisterSyncEngineTexts() {
         KNoSyncTables, "Database schema without sync tables (start or migrate the app first)",
         KNoProvider, "Storage provider %1 is not available",
         KNoFolder, "No sync folder selected",
+        KBusy, "Sync is running",
+        KStOff, "Sync off",
     });
     // clang-format on
 }

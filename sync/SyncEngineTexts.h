@@ -26,6 +26,8 @@ inline constexpr const char* KPrPush = "Änderungen senden";
 inline constexpr const char* KPrSnapshotLoad = "Gesamtstand laden";
 inline constexpr const char* KPrPull = "Änderungen empfangen";
 inline constexpr const char* KPrDevice = "Gerät melden";
+inline constexpr const char* KPrSnapshotSave = "Gesamtstand speichern";
+inline constexpr const char* KPrAttachments = "Belege und Fotos";
 
 // failures
 inline constexpr const char* KNoDatabase = "Datenbank ist nicht geöffnet";
@@ -35,5 +37,6 @@ inline constexpr const char* KBadCode = "Der Sync-Code ist nicht korrekt – bit
 inline constexpr const char* KNoProvider = "Speicheranbieter %1 ist nicht verfügbar";
 inline constexpr const char* KNoFolder = "Kein Sync-Ordner gewählt";
 inline constexpr const char* KFolderName = "Ordner";
+inline constexpr const char* KBusy = "Synchronisation läuft gerade";
 
 } // namespace kx::synctext

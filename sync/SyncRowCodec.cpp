@@ -90,6 +90,55 @@ TKXValue ValueFor(const QJsonValue& value, TKXColKind kind) {
     return nullptr;
 }
 
+void AppendNumber(QByteArray& out, int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+// RowJsonQuote on the UTF-8 bytes of a text: the same escapes, every byte from 32 up as it is.
+void AppendJsonString(QByteArray& out, QByteArrayView utf8) {
+    static constexpr char KHex[] = "0123456789ABCDEF";
+    out += '"';
+    qsizetype plain = 0; // start of the bytes not yet copied
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 32 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8.data() + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += "\\u00";
+            out += KHex[c >> 4];
+            out += KHex[c & 15];
+        }
+    }
+    out.append(utf8.data() + plain, utf8.size() - plain);
+    out += '"';
+}
+
 } // namespace
 
 void RegisterSyncRowCodecTexts() {
@@ -126,8 +175,17 @@ TKXSyncRowCodec::TRead& TKXSyncRowCodec::ReadOf(int tablePos) {
     read.Query->Bind(0, QString());
     read.Query->Open();
     for (const TKXCol& col : columns) {
-        read.Places.push_back(read.Query->FieldIndex(col.Name));
-        read.Members.push_back(RowJsonQuote(col.Name) + QLatin1Char(':'));
+        TReadColumn column;
+        column.Place = read.Query->FieldIndex(col.Name);
+        column.Kind = col.Kind;
+        column.Member = (RowJsonQuote(col.Name) + QLatin1Char(':')).toUtf8();
+        if (SameAscii(col.Name, u"updated_at"))
+            column.Fact = TFactColumn::UpdatedAt;
+        else if (SameAscii(col.Name, u"deleted"))
+            column.Fact = TFactColumn::Deleted;
+        else if (SameAscii(col.Name, u"is_system"))
+            column.Fact = TFactColumn::BuiltIn;
+        read.Columns.push_back(std::move(column));
     }
     read.Query->Close();
     return read;
@@ -146,10 +204,22 @@ const std::vector<TKXCol>& TKXSyncRowCodec::TableColumns(const QString& table) {
 }
 
 QString TKXSyncRowCodec::RowJson(int tablePos, const QString& key, TKXRowFacts& facts) {
-    facts = {};
     const TKXStoreLock lock(FStore);
-    TRead& read = ReadOf(tablePos);
-    const std::vector<TKXCol>& columns = TableColumns(SyncTables()[static_cast<size_t>(tablePos)].Name);
+    return ReadRow(ReadOf(tablePos), key, facts);
+}
+
+void TKXSyncRowCodec::ReadRows(std::span<TKXRowRead> rows) {
+    JoinOrRunInTransaction(FStore, [&] {
+        for (TKXRowRead& row : rows)
+            row.Json = ReadRow(ReadOf(row.TablePos), row.Key, row.Facts);
+    });
+}
+
+// The row as JSON, written as UTF-8 straight from the engine's bytes and made a text once: a package
+// reads thousands of rows, and each value made a text of its own and quoted character by character
+// cost more than reading it.
+QString TKXSyncRowCodec::ReadRow(TRead& read, const QString& key, TKXRowFacts& facts) {
+    facts = {};
     TKXStoreQuery& query = *read.Query;
     query.Bind(0, key);
     query.Open();
@@ -158,39 +228,45 @@ QString TKXSyncRowCodec::RowJson(int tablePos, const QString& key, TKXRowFacts& 
         return {};
     }
     facts.Found = true;
-    QString json;
+    QByteArray json;
     json.reserve(1024);
-    json += QLatin1Char('{');
+    json += '{';
     bool first = true;
-    for (size_t i = 0; i < columns.size() && i < read.Places.size(); ++i) {
-        const TKXCol& col = columns[i];
-        const int index = read.Places[i];
+    for (const TReadColumn& column : read.Columns) {
+        const int index = column.Place;
         if (index < 0)
             continue;
         if (!first)
-            json += QLatin1Char(',');
+            json += ',';
         first = false;
-        json += read.Members[i];
-        const bool isNull = query.IsNull(index);
-        if (isNull)
-            json += QLatin1String("null");
-        else if (col.Kind == TKXColKind::ckInt)
-            json += QString::number(query.Int(index));
-        else if (col.Kind == TKXColKind::ckReal)
-            json += DoubleText(query.Dbl(index));
-        else
-            json += RowJsonQuote(query.Str(index));
-        if (isNull)
+        json += column.Member;
+        if (query.IsNull(index)) {
+            json += "null";
             continue;
-        if (SameAscii(col.Name, QStringLiteral("updated_at")))
+        }
+        if (column.Kind == TKXColKind::ckInt)
+            AppendNumber(json, query.Int(index));
+        else if (column.Kind == TKXColKind::ckReal)
+            json += DoubleText(query.Dbl(index)).toLatin1();
+        else
+            AppendJsonString(json, query.Utf8(index));
+        switch (column.Fact) {
+        case TFactColumn::UpdatedAt:
             facts.UpdatedAtMs = IsoToUnixMs(query.Str(index));
-        else if (SameAscii(col.Name, QStringLiteral("deleted")))
+            break;
+        case TFactColumn::Deleted:
             facts.Deleted = query.Int(index) != 0;
-        else if (SameAscii(col.Name, QStringLiteral("is_system")))
+            break;
+        case TFactColumn::BuiltIn:
             facts.BuiltIn = query.Int(index) != 0;
+            break;
+        case TFactColumn::None:
+            break;
+        }
     }
     query.Close();
-    return json + QLatin1Char('}');
+    json += '}';
+    return QString::fromUtf8(json);
 }
 
 TKXSyncRowCodec::TWrite& TKXSyncRowCodec::WriteOf(int tablePos) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace kx {
@@ -29,6 +30,14 @@ struct TKXRowFacts {
     bool BuiltIn = false;    // a non-NULL is_system column that is not 0
 };
 
+// One row to read for a package: in, its table position and key; out, what RowJson gives for it.
+struct TKXRowRead {
+    int TablePos = 0;
+    QString Key;
+    QString Json; // empty when there is no such row
+    TKXRowFacts Facts;
+};
+
 // Reads and writes rows of one store. Owned by the sync engine; references the store, which outlives
 // it. Keeps a cache of column lists that the engine clears at the start of every run. One thread at a
 // time. Table positions are those of SyncTables (0..18); another position raises EKXSync.
@@ -46,6 +55,10 @@ public:
     // The row with this key as one JSON object (every column, the key included, in column order);
     // empty when there is no such row. Runs under the store lock.
     QString RowJson(int tablePos, const QString& key, TKXRowFacts& facts);
+    // RowJson for every row of a package, in one read transaction (joined when the thread holds one):
+    // all rows come from one state of the database, and the engine takes its lock once for all of
+    // them instead of once a row. Fills Json and Facts of each row.
+    void ReadRows(std::span<TKXRowRead> rows);
     // Writes a received object: members that are no local column (ASCII case ignored) and the key
     // member are dropped, the rest inserts a new row or updates only the columns it names. Column
     // names in the statement are only the local ones, quoted; every value is bound. Raises EKXSync
@@ -59,12 +72,22 @@ public:
 
 private:
     // The prepared row query of a table and, per cached column, its place in the result (-1: absent).
+    // What a column means for the row's facts besides its value.
+    enum class TFactColumn { None, UpdatedAt, Deleted, BuiltIn };
+    // Per cached column, what reading it needs: its place in the result (-1: absent), its kind, its
+    // name as the quoted JSON member start and its fact.
+    struct TReadColumn {
+        int Place = -1;
+        TKXColKind Kind = TKXColKind::ckText;
+        QByteArray Member; // "\"name\":" in UTF-8
+        TFactColumn Fact = TFactColumn::None;
+    };
     struct TRead {
         std::unique_ptr<TKXStoreQuery> Query;
-        std::vector<int> Places;
-        std::vector<QString> Members; // per cached column: its quoted name and the colon
+        std::vector<TReadColumn> Columns;
     };
     TRead& ReadOf(int tablePos);
+    QString ReadRow(TRead& read, const QString& key, TKXRowFacts& facts);
     // The statements that write a table's rows, prepared once per set of columns a received object
     // names (the objects of one table nearly always name the same ones), and where each column stands.
     struct TWrite {

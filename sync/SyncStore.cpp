@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kx {
@@ -22,6 +23,7 @@ namespace {
 
 const char* const KInvalidName = "Ungültiger Objektname: %1";
 const char* const KNotFound = "Nicht vorhanden: %1";
+const char* const KLinkInside = "Verknüpfung im Sync-Ordner nicht erlaubt: %1";
 // The file system's own message is the detail.
 const char* const KFolderFailure = "Sync-Ordner nicht zugänglich: %1";
 
@@ -63,6 +65,7 @@ void RegisterSyncStoreTexts() {
     RegisterErrorTexts({
         KInvalidName, "Invalid object name: %1",
         KNotFound, "Not found: %1",
+        KLinkInside, "Link inside the sync folder not allowed: %1",
         KFolderFailure, "Sync folder not accessible: %1",
     });
     // clang-format on
@@ -106,8 +109,20 @@ TKXFolderSyncStore::TKXFolderSyncStore(const QString& root) : FRoot(root) {
     QDir().mkpath(FRoot);
 }
 
+// The folders of an object below the root must be real folders: a link planted in a shared folder
+// (a linked pk/<device>) would make this device read, write or delete outside it.
 QString TKXFolderSyncStore::PathOf(const QString& name) const {
     CheckObjectName(name);
+    QString path = FRoot;
+    const QStringList levels = name.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i + 1 < levels.size(); ++i) {
+        path += QLatin1Char('/') + levels[i];
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            break;
+        if (S_ISLNK(info.st_mode))
+            throw EKXSync(QString::fromUtf8(KLinkInside), {name});
+    }
     return FRoot + QLatin1Char('/') + name;
 }
 
@@ -135,7 +150,9 @@ std::vector<TKXSyncObject> TKXFolderSyncStore::List(const QString& prefix) {
 QByteArray TKXFolderSyncStore::Get(const QString& name) {
     // Opened first and asked why only on failure: a separate existence check can miss an object that
     // another writer is just renaming into place.
-    const int fd = ::open(QFile::encodeName(PathOf(name)).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(PathOf(name)).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP)
+        throw EKXSync(QString::fromUtf8(KLinkInside), {name});
     if (fd < 0 && errno == ENOENT)
         throw EKXSyncNotFound(QString::fromUtf8(KNotFound), {name});
     if (fd < 0)
@@ -156,8 +173,11 @@ void TKXFolderSyncStore::Put(const QString& name, const QByteArray& data) {
     const QString temp = target + QLatin1Char('.') + QString::number(gettid()) + QStringLiteral(".tmp");
     QFile file(temp);
     try {
-        QDir().mkpath(QFileInfo(target).path()); // a failure shows as the failure to open the file
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
+        QDir().mkpath(QFileInfo(target).path());       // a failure shows as the failure to open the file
+        PathOf(name);                                  // the folders just made are still real folders
+        ::unlink(QFile::encodeName(temp).constData()); // a stale one of this thread; never followed
+        // NewOnly creates the file exclusively, so it is never written through a link.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size() ||
             !file.flush())
             RaiseFileError(file);
         file.close();

@@ -17,6 +17,12 @@ void RegisterSyncTexts() {
         RegisterSyncCryptoTexts();
         RegisterSyncRowCodecTexts();
         RegisterSyncEngineTexts();
+        RegisterCloudHttpTexts();
+        RegisterOAuthTexts();
+        RegisterCloudRegisterTexts();
+        RegisterOAuthSignInTexts();
+        RegisterGDriveTexts();
+        RegisterOneDriveTexts();
     });
 }
 

@@ -14,5 +14,11 @@ void RegisterSyncCodeTexts();
 void RegisterSyncCryptoTexts();
 void RegisterSyncRowCodecTexts();
 void RegisterSyncEngineTexts();
+void RegisterCloudHttpTexts();
+void RegisterOAuthTexts();
+void RegisterCloudRegisterTexts();
+void RegisterOAuthSignInTexts();
+void RegisterGDriveTexts();
+void RegisterOneDriveTexts();
 
 } // namespace kx

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Errors.h"
 #include "core/Lang.h"
+#include "online/FuelFavorites.h"
 #include "online/PriceAlarm.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 #include "catalog/Texts.h"
 #include "core/Errors.h"
 #include "online/Texts.h"
+#include "ui/MapView.h"
 #include "ui/Photos.h"
 
 #include <mutex>
@@ -31,6 +32,7 @@ void RegisterUiTexts() {
         RegisterFilePickTexts();
         RegisterChromeTexts();
         RegisterSyncViewTexts();
+        RegisterMapTexts();
     });
 }
 

@@ -249,8 +249,93 @@ void BM_SaveEntriesBare(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * KEntries);
 }
 
+// ---- one entry, one transaction --------------------------------------------------------------------
+// What every save in the entry editor costs: a refuel (entry and fuel row) committed by itself, wall
+// time, since the commit waits for the disk. The store as the program opens it, against the bare
+// engine on a file of the same schema and key in the engine's default journal with full syncs (the
+// store's mode before it kept a write-ahead log) and with the write-ahead log at NORMAL.
+
+// A new file of the migrated schema for the one-by-one saves; the store's or the bare engine's.
+struct TOneByOneFile {
+    QTemporaryDir Dir;
+    QString Path = Dir.filePath(QStringLiteral("karvex.db"));
+};
+
+void BM_SaveEntryOwnTransactionRepo(benchmark::State& state) {
+    TOneByOneFile file;
+    TKXStore store(file.Path);
+    store.EnsureOpen();
+    MigrateSchema(store);
+    TKXRepo repo(store);
+    TKXVehicle vehicle;
+    vehicle.VehicleTypeId = QStringLiteral("vt.car");
+    vehicle.Name = QStringLiteral("Messfahrzeug");
+    repo.Save(vehicle);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TKXEntry entry = NewRefuel(vehicle.Id, n++);
+        entry.ServiceItems.clear(); // the entry and its fuel row, as the bare side writes
+        state.ResumeTiming();
+        repo.SaveEntry(entry);
+    }
+}
+
+// Arg: the engine's default journal with full syncs (0) or the write-ahead log at NORMAL (1).
+void BM_SaveEntryOwnTransactionBare(benchmark::State& state) {
+    TOneByOneFile file;
+    sqlite3* conn = OpenBare(file.Path, true, false);
+    if (state.range(0) != 0) {
+        Exec(conn, "PRAGMA journal_mode = WAL");
+        Exec(conn, "PRAGMA synchronous = NORMAL");
+    } else {
+        Exec(conn, "PRAGMA journal_mode = DELETE");
+        Exec(conn, "PRAGMA synchronous = FULL");
+    }
+    const std::string vehicleId = NewId().toStdString();
+    const std::string now = NowUtcIso().toStdString();
+    const std::string station = KStation.toStdString();
+    Exec(conn, "INSERT INTO vehicle (id, vehicle_type_id, name, created_at, updated_at) VALUES ('" +
+                   vehicleId + "', 'vt.car', 'Messfahrzeug', '" + now + "', '" + now + "')");
+    {
+        TStatement entry(conn,
+                         "INSERT INTO entry (id, vehicle_id, kind, date, counter_value, counter_reset, "
+                         "amount, created_at, updated_at, deleted) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, 0)");
+        TStatement fuel(conn, "INSERT INTO entry_fuel (entry_id, tank_nr, quantity, unit_price, full_tank, "
+                              "missed_before, station_name, charge_place) VALUES (?, 1, ?, ?, 1, 0, ?, 0)");
+        const std::string date = DateToIso(EncodeDate(2026, 1, 1)).toStdString();
+        int n = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            const std::string id = NewId().toStdString();
+            state.ResumeTiming();
+            Exec(conn, "BEGIN");
+            entry.Text(1, id)
+                .Text(2, vehicleId)
+                .Int(3, ekFuel)
+                .Text(4, date)
+                .Real(5, 1000.0 + n++)
+                .Int(6, Currency::Units(70).Raw())
+                .Text(7, now)
+                .Text(8, now)
+                .Run();
+            fuel.Text(1, id).Real(2, 42.5).Int(3, 16490).Text(4, station).Run();
+            Exec(conn, "COMMIT");
+        }
+    }
+    sqlite3_close_v2(conn);
+}
+
 } // namespace
 
+BENCHMARK(BM_SaveEntryOwnTransactionRepo)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_SaveEntryOwnTransactionBare)
+    ->ArgName("wal")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(2);
 BENCHMARK(BM_SaveEntriesRepo)->ArgName("sync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveEntriesBare)
     ->ArgNames({"encrypted", "sync"})

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -681,4 +682,71 @@ TEST(Store, OwnRawKeyAndBlobs) {
     }
     TKXStore normal(file);
     EXPECT_FALSE(normal.Open());
+}
+
+// ---- write-ahead log ---------------------------------------------------------------------------------
+
+TEST(StoreJournal, TheProgramsDatabaseKeepsAWriteAheadLogAtNormalSync) {
+    test::TTempStore db;
+    EXPECT_EQ(db.Store().ScalarStr("PRAGMA journal_mode", {}, ""), "wal");
+    EXPECT_EQ(db.Store().ScalarInt("PRAGMA synchronous", {}, -1), 1); // NORMAL
+}
+
+TEST(StoreJournal, ASyncContainerKeepsTheDefaultJournal) {
+    test::TTempDir dir;
+    const auto store = TKXStore::OpenWithRawKey(dir.File("c.db"), QByteArray(64, 'a'));
+    EXPECT_EQ(store->ScalarStr("PRAGMA journal_mode", {}, ""), "delete");
+}
+
+// What a byte copy of the file alone holds (as a backup copies it), opened on its own.
+int64_t RowsInCopyOf(const QString& fileName, const QString& copyName) {
+    QFile::remove(copyName);
+    EXPECT_TRUE(QFile::copy(fileName, copyName));
+    TKXStore copy(copyName);
+    EXPECT_TRUE(copy.Open()) << copy.LastError().toStdString();
+    return copy.ScalarInt("SELECT count(*) FROM t", {}, -1);
+}
+
+TEST(StoreJournal, ACheckpointPutsEveryCommitIntoTheFileItself) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE t (a BIGINT)");
+    RunInTransaction(store, [&] {
+        for (int i = 0; i < 100; ++i)
+            store.Exec("INSERT INTO t VALUES (:a)", {i});
+    });
+    EXPECT_GT(QFileInfo(store.FileName() + "-wal").size(), 0); // the commit is in the log so far
+    store.Checkpoint();
+    EXPECT_EQ(QFileInfo(store.FileName() + "-wal").size(), 0);
+    EXPECT_EQ(RowsInCopyOf(store.FileName(), db.Dir().File("copy.db")), 100);
+    EXPECT_TRUE(store.IsOpen());
+}
+
+TEST(StoreJournal, CloseLeavesTheFileWholeAndAKeptQueryLeavesANewFilesLogAlone) {
+    test::TTempDir dir;
+    const QString name = dir.File("karvex.db");
+    auto old = std::make_unique<TKXStore>(name);
+    ASSERT_TRUE(old->Open());
+    old->Exec("CREATE TABLE t (a BIGINT)");
+    old->Exec("INSERT INTO t VALUES (1)");
+    auto kept = old->NewQuery("SELECT a FROM t"); // its owner keeps it past the close
+    kept->Open();
+    kept->Close();
+    old->Close();
+    EXPECT_EQ(RowsInCopyOf(name, dir.File("copy.db")), 1);
+
+    // As a restore does: the old files go aside, a new database takes the name and commits to its log.
+    ASSERT_TRUE(QDir(dir.Path()).mkdir("aside"));
+    for (const QString suffix : {"", "-wal", "-shm"})
+        if (QFileInfo::exists(name + suffix))
+            ASSERT_TRUE(QFile::rename(name + suffix, dir.File("aside/karvex.db") + suffix));
+    TKXStore fresh(name);
+    ASSERT_TRUE(fresh.Open());
+    fresh.Exec("CREATE TABLE t (a BIGINT)");
+    fresh.Exec("INSERT INTO t VALUES (2), (3)");
+    kept.reset(); // the old connection ends only now
+    old.reset();
+    TKXStore second(name); // sees the new file's commits, which are still only in its log
+    ASSERT_TRUE(second.Open()) << second.LastError().toStdString();
+    EXPECT_EQ(second.ScalarInt("SELECT count(*) FROM t", {}, -1), 2);
 }

@@ -24,15 +24,8 @@ struct TRun {
     QStringList Contacts;
 };
 
-// A run writes a few hundred transactions; the test databases skip waiting for the disk on each.
-void SkipDiskSync(TKXStore& store) {
-    store.Exec(QStringLiteral("PRAGMA synchronous = OFF"));
-}
-
 class Demo : public TFiguresTest {
 protected:
-    Demo() { SkipDiskSync(Store()); }
-
     int Live(const QString& table) {
         return static_cast<int>(Store().ScalarInt(
             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE deleted = 0").arg(table), {}, -1));
@@ -172,7 +165,6 @@ TEST_F(Demo, RefuelsStayInsideTheirLimitsAndTheYearBeforeLastDependsOnTheDay) {
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
         TTempStore db;
-        SkipDiskSync(db.Store());
         MigrateSchema(db.Store());
         TKXRepo repo(db.Store());
         CreateDemoData(repo, row.Today);
@@ -377,13 +369,12 @@ TEST_F(Demo, RemovalTakesEverySampleRowAndOnlyTheUsersLinksToThem) {
     EXPECT_EQ(Live(QStringLiteral("vehicle")), 1);
 }
 
-TEST_F(Demo, AnInterruptedCreationCanStillBeRemoved) {
+TEST_F(Demo, AnInterruptedCreationLeavesNothing) {
     Store().Exec(QStringLiteral("CREATE TRIGGER refuse_contact BEFORE INSERT ON contact "
                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     EXPECT_THROW(CreateDemoData(Repo(), Day(2026, 9, 14)), EKXDatabase);
-    EXPECT_TRUE(HasDemoData(Repo()));
-    EXPECT_EQ(Live(QStringLiteral("vehicle")), 4);
-    RemoveDemoData(Repo());
+    EXPECT_FALSE(HasDemoData(Repo()));
+    EXPECT_FALSE(Store().InTransaction());
     for (const char* table : KSampleTables) {
         SCOPED_TRACE(table);
         EXPECT_EQ(Live(QString::fromLatin1(table)), 0);

@@ -1,5 +1,7 @@
 #include "online/PriceAlarm.h"
 
+#include "online/FuelFavorites.h"
+
 #include "core/Migrate.h"
 #include "tests/support/TestSupport.h"
 
@@ -142,6 +144,11 @@ public:
         r.Stations = {Station("s1", ftE10, 1.5)};
         return r;
     }
+    TKXFuelResult Nearby(const TKXFuelQuery&) override { return {}; }
+    TKXFuelResult Detail(const QString&) override { return {}; }
+    bool IsDemo() const override { return false; }
+    QString SourceText() const override { return {}; }
+    void ClearCache() override {}
     QStringList Asked;
     bool Raise = false;
 };

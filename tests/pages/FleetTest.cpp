@@ -2,9 +2,15 @@
 
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "core/Paths.h"
 #include "core/Text.h"
+#include "pages/ReportExport.h"
+#include "reports/FleetLabels.h"
 #include "reports/Pdf.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/reports/PdfTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/Opener.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Figures.h"
@@ -89,7 +95,6 @@ TEST(FleetRules, GroupColoursAndUnitHeadings) {
 
 class FleetPageTest : public PageTest {
 protected:
-    void TearDown() override { SetFleetReportRoutine({}); }
     TKXEntry Cost(const QString& vehicleId, TDate date, double amount) {
         TKXEntry entry;
         entry.VehicleId = vehicleId;
@@ -217,26 +222,44 @@ TEST_F(FleetPageTest, UnchangedRebuildReusesTheOverviewAndASavedEntryShowsNewFig
     EXPECT_EQ(Visible<TKXSegmented>().front()->Keys(), std::vector<QString>{"2026"});
 }
 
-TEST_F(FleetPageTest, ExportHandsTheFileOnOrShowsTheErrorToast) {
+// The fleet report of the page's year shows the figures the page shows, in both languages.
+TEST_F(FleetPageTest, ExportWritesTheReportWithThePagesFigures) {
     AddDemo();
-    TKXFleetPage& page = Show<TKXFleetPage>(ffDesktop, 1100);
-    ASSERT_EQ(LiveActions(), 1);
-    page.Actions().front()->Click();
-    ASSERT_EQ(FShell.Toasts.size(), 1);
-    EXPECT_EQ(FShell.Toasts[0],
-              QStringLiteral("error: PDF konnte nicht erstellt werden: PDF-Berichte sind in "
-                             "dieser Version nicht verfügbar"));
-
-    int asked = 0;
-    SetFleetReportRoutine([&](TKXRepo&, TKXCatalog&, int year, TDate) -> QString {
-        asked = year;
-        if (year < 2000)
-            throw EKXReport(QStringLiteral("kaputt"));
-        return QStringLiteral("/tmp/none/Fuhrpark-Bericht_2026.pdf");
+    std::vector<QStringList> launched;
+    TKXLauncherOverride viewer([&](const QString& program, const QStringList& arguments) {
+        launched.push_back(QStringList{program} + arguments);
+        return true;
     });
-    page.Actions().front()->Click();
-    EXPECT_EQ(asked, 2026);
-    EXPECT_EQ(FShell.Toasts.last(), QStringLiteral("PDF gespeichert: /tmp/none/Fuhrpark-Bericht_2026.pdf"));
+    for (const QString& language : {QStringLiteral("de"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        SetLanguage(language);
+        FShell.Toasts.clear();
+        TKXFleetPage& page = Show<TKXFleetPage>(ffDesktop, 1100);
+        ASSERT_EQ(LiveActions(), 1);
+        page.Actions().front()->Click();
+        ASSERT_TRUE(WaitFor([] { return !ReportExportRunning(); }, 20000));
+        const QString name = language == QStringLiteral("de")
+                                 ? QStringLiteral("Fuhrpark-Bericht_2026_2026-10-14.pdf")
+                                 : QStringLiteral("Fleet-report_2026_2026-10-14.pdf");
+        const QString path = TKXPaths::DataDir() + QStringLiteral("/Berichte/") + name;
+        ASSERT_EQ(FShell.Toasts, QStringList{Tr("PDF gespeichert: %1").arg(path)});
+        const TToolRun text =
+            RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        ASSERT_EQ(text.ExitCode, 0);
+        const TKXFleet& fleet = page.Fleet();
+        QStringList figures = {FormatMoney(fleet.CostYear, QStringLiteral("EUR")),
+                               FormatMoney(fleet.EnergyAmount, QStringLiteral("EUR")),
+                               VehicleCountText(fleet.VehicleCount)};
+        for (const TKXKpi* tile : Visible<TKXKpi>())
+            figures << tile->Caption() << tile->Value();
+        for (const TKXStatusKpi* tile : Visible<TKXStatusKpi>())
+            figures << tile->Caption() << tile->Value();
+        for (const TKXFleetVehicle& vehicle : fleet.Vehicles)
+            figures << vehicle.Name << FormatMoney(vehicle.Cost, QStringLiteral("EUR"));
+        for (const QString& figure : figures)
+            EXPECT_TRUE(text.Output.contains(figure)) << figure.toStdString();
+    }
+    EXPECT_EQ(launched.size(), 2u);
 }
 
 TEST_F(FleetPageTest, CostPerUnitTablesByCounterKindAndTheConsumptionColumn) {

@@ -37,6 +37,21 @@ protected:
             {[this](const TKXSyncStatus&, bool) { return FView; }, nullptr,
              [](const TKXSyncStatus& s) { return s.Enabled ? QString("aktiv über Ordner") : QString(); }});
     }
+    // Each variant starts from a fresh data folder: a window that already wrote to the
+    // database leaves readable pages in its write-ahead log.
+    void ExpectWelcomeVariant(bool broken) {
+        if (broken)
+            BreakDatabase();
+        Start({"lang=de"});
+        ASSERT_EQ(Stack(), QStringList{"welcome"});
+        EXPECT_EQ(Top()->Param(), broken ? "error" : "");
+        const QStringList texts = Texts();
+        EXPECT_TRUE(texts.contains("Karvex"));
+        EXPECT_EQ(texts.contains("Datenbank konnte nicht geöffnet werden"), broken);
+        EXPECT_EQ(texts.contains("Los geht's"), !broken);
+        EXPECT_EQ(texts.contains("Wo ist dein Fuhrpark zugelassen?"), !broken);
+        CloseWindow();
+    }
     ~CorePages() override {
         CloseWindow();
         SetSyncHost(nullptr);
@@ -81,26 +96,12 @@ const QString KNewWordingEn = "Your records are kept in an encrypted database on
 
 } // namespace
 
+TEST_F(CorePages, WelcomeShowsNoErrorVariantWhenTheDatabaseOpened) {
+    ExpectWelcomeVariant(false);
+}
+
 TEST_F(CorePages, WelcomeShowsTheErrorVariantOnlyForTheErrorParameter) {
-    struct TRow {
-        const char* Name;
-        bool Broken;
-        bool ErrorCard;
-    };
-    for (const TRow row : {TRow{"database opened", false, false}, TRow{"database broken", true, true}}) {
-        SCOPED_TRACE(row.Name);
-        if (row.Broken)
-            BreakDatabase();
-        Start({"lang=de"});
-        ASSERT_EQ(Stack(), QStringList{"welcome"});
-        EXPECT_EQ(Top()->Param(), row.Broken ? "error" : "");
-        const QStringList texts = Texts();
-        EXPECT_TRUE(texts.contains("Karvex"));
-        EXPECT_EQ(texts.contains("Datenbank konnte nicht geöffnet werden"), row.ErrorCard);
-        EXPECT_EQ(texts.contains("Los geht's"), !row.ErrorCard);
-        EXPECT_EQ(texts.contains("Wo ist dein Fuhrpark zugelassen?"), !row.ErrorCard);
-        CloseWindow();
-    }
+    ExpectWelcomeVariant(true);
 }
 
 TEST_F(CorePages, WelcomeSaysWhereTheRecordsAreKeptInBothLanguages) {

@@ -4,116 +4,124 @@
 #include "core/Paths.h"
 #include "reports/Pdf.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Opener.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <atomic>
 
 namespace kx::test {
 
 namespace {
 
-// A data folder of its own, a fake viewer that records what it is handed, and report routines that
-// write the file named by the test (or raise) in place of the report library.
+// A data folder of its own and a fake viewer that records what it is handed; the reports are the
+// real ones, written off the main thread.
 class ReportExportTest : public PageTest {
 protected:
     ReportExportTest()
         : FLauncher([this](const QString& program, const QStringList& arguments) {
               Launched.push_back(QStringList{program} + arguments);
               return true;
-          }) {
-        SetReportRoutines({[this](TKXRepo&, TKXCatalog&, const QString& vehicleId, TDate today) {
-                               Asked << QStringLiteral("vehicle %1 %2").arg(vehicleId).arg(YearOf(today));
-                               return Write();
-                           },
-                           [this](TKXRepo&, TKXCatalog&, int year, TDate today) {
-                               Asked << QStringLiteral("farm %1 %2").arg(year).arg(YearOf(today));
-                               return Write();
-                           }});
-    }
-    ~ReportExportTest() override { SetReportRoutines({}); }
+          }) {}
+    ~ReportExportTest() override { EXPECT_TRUE(WaitUntilDone()); }
 
-    QString Write() {
-        if (!Failure.isEmpty())
-            throw EKXReport(Failure);
-        const QString folder = TKXPaths::DataDir() + QStringLiteral("/Berichte");
-        QDir().mkpath(folder);
-        QFile file(folder + QLatin1Char('/') + FileName);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("%PDF-1.4\n");
-        return file.fileName();
+    static bool WaitUntilDone() {
+        return WaitFor([] { return !ReportExportRunning(); }, 20000);
     }
-    QStringList FilesWritten() const {
-        return QDir(TKXPaths::DataDir() + QStringLiteral("/Berichte")).entryList(QDir::Files);
-    }
+    QString ReportsFolder() const { return TKXPaths::DataDir() + QStringLiteral("/Berichte"); }
+    QStringList FilesWritten() const { return QDir(ReportsFolder()).entryList(QDir::Files | QDir::Hidden); }
 
     TKXLauncherOverride FLauncher;
-    QString FileName = QStringLiteral("Fahrzeugakte_Golf_2026-10-14.pdf");
-    QString Failure;
-    QStringList Asked;
     std::vector<QStringList> Launched;
 };
 
-TEST_F(ReportExportTest, HostileFileNameReachesTheViewerAsOneArgument) {
-    const QString names[] = {
-        QStringLiteral("Fahrzeugakte_Mein \"Golf\"_2026-10-14.pdf"),
-        QStringLiteral("Fahrzeugakte_$(touch pwned)_2026-10-14.pdf"),
-        QStringLiteral("Fahrzeugakte_`touch pwned`; rm -rf x_2026-10-14.pdf"),
-        QStringLiteral("Fahrzeugakte_a \\\" b 'c'_2026-10-14.pdf"),
-    };
-    for (const QString& name : names) {
-        SCOPED_TRACE(name.toStdString());
-        FileName = name;
-        Launched.clear();
-        FShell.Toasts.clear();
-        ExportVehiclePdf(FShell, QStringLiteral("v1"), nullptr);
-        const QString path =
-            QFileInfo(TKXPaths::DataDir() + QStringLiteral("/Berichte/") + name).canonicalFilePath();
-        ASSERT_EQ(Launched.size(), 1u);
-        EXPECT_EQ(Launched[0], (QStringList{QStringLiteral("xdg-open"), path}));
-        EXPECT_EQ(FShell.Toasts, QStringList{QStringLiteral("PDF gespeichert: ") + TKXPaths::DataDir() +
-                                             QStringLiteral("/Berichte/") + name});
-    }
+// A shell with a window, so that the progress card has a place.
+class TWindowShell : public TEditorShell {
+public:
+    QWidget* Form() override { return &Window; }
+    QWidget Window;
+};
+
+TEST_F(ReportExportTest, VehicleFileIsWrittenPrivateAndHandedToTheViewer) {
+    TTestVehicle spec;
+    spec.Name = QStringLiteral("Golf $(touch pwned) \"GTI\"");
+    const QString id = SaveVehicle(spec);
+    ExportVehiclePdf(FShell, id, nullptr);
+    ASSERT_TRUE(WaitUntilDone());
+    const QString path =
+        ReportsFolder() + QStringLiteral("/Fahrzeugakte_Golf-touch-pwned-GTI_2026-10-14.pdf");
+    EXPECT_EQ(FShell.Toasts, QStringList{QStringLiteral("PDF gespeichert: ") + path});
+    ASSERT_EQ(Launched.size(), 1u);
+    EXPECT_EQ(Launched[0], (QStringList{QStringLiteral("xdg-open"), QFileInfo(path).canonicalFilePath()}));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF-1.4"));
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("pwned"))));
 }
 
-TEST_F(ReportExportTest, EachExportAsksItsReportForToday) {
-    ExportVehiclePdf(FShell, QStringLiteral("v1"), nullptr);
+TEST_F(ReportExportTest, EachExportWritesItsReportOfToday) {
+    const QString id = SaveVehicle({});
+    SetLanguage(QStringLiteral("en"));
     ExportFarmTankPdf(FShell, 2025, nullptr);
-    EXPECT_EQ(Asked, (QStringList{QStringLiteral("vehicle v1 2026"), QStringLiteral("farm 2025 2026")}));
+    ASSERT_TRUE(WaitUntilDone());
+    ExportVehiclePdf(FShell, id, nullptr);
+    ASSERT_TRUE(WaitUntilDone());
+    EXPECT_EQ(FilesWritten(), (QStringList{QStringLiteral("Agri-diesel-statement_2025_2026-10-14.pdf"),
+                                           QStringLiteral("Vehicle-file_Testwagen_2026-10-14.pdf")}));
     EXPECT_EQ(Launched.size(), 2u);
 }
 
 TEST_F(ReportExportTest, FailedReportShowsTheErrorToastAndOpensNothing) {
-    struct Row {
-        const char* name;
-        std::function<void(IKXShell&)> run;
-    };
-    const Row rows[] = {
-        {"vehicle", [](IKXShell& shell) { ExportVehiclePdf(shell, QStringLiteral("gone"), nullptr); }},
-        {"farm tank", [](IKXShell& shell) { ExportFarmTankPdf(shell, 2026, nullptr); }},
-    };
-    Failure = QStringLiteral("Fahrzeug nicht gefunden");
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const QString& language : {QStringLiteral("de"), QStringLiteral("en")}) {
+        SetLanguage(language);
         FShell.Toasts.clear();
-        row.run(FShell);
-        EXPECT_EQ(FShell.Toasts, QStringList{QStringLiteral(
-                                     "error: PDF konnte nicht erstellt werden: Fahrzeug nicht gefunden")});
+        ExportVehiclePdf(FShell, QStringLiteral("gone"), nullptr);
+        ASSERT_TRUE(WaitUntilDone());
+        EXPECT_EQ(FShell.Toasts,
+                  QStringList{language == QStringLiteral("de")
+                                  ? QStringLiteral("error: PDF konnte nicht erstellt werden: "
+                                                   "Fahrzeug nicht gefunden")
+                                  : QStringLiteral("error: PDF could not be created: Vehicle not found")});
     }
     EXPECT_TRUE(Launched.empty());
     EXPECT_TRUE(FilesWritten().isEmpty());
 }
 
-TEST_F(ReportExportTest, WithoutReportLibraryTheStandInSaysSoInTheUserLanguage) {
-    SetReportRoutines({});
-    SetLanguage(QStringLiteral("en"));
-    ExportVehiclePdf(FShell, QStringLiteral("v1"), nullptr);
-    ExportFarmTankPdf(FShell, 2026, nullptr);
-    const QString message =
-        QStringLiteral("error: PDF could not be created: PDF reports are not available in this version");
-    EXPECT_EQ(FShell.Toasts, (QStringList{message, message}));
+TEST_F(ReportExportTest, ReportRunsOffTheMainThreadWithItsProgressCardAndOneAtATime) {
+    TWindowShell shell;
+    shell.Window.resize(800, 600);
+    std::atomic<bool> release{false};
+    std::atomic<bool> halfway{false};
+    const Qt::HANDLE mainThread = QThread::currentThreadId();
+    std::atomic<bool> offMain{false};
+    RunReportExport(shell, [&](TKXApp&, TDate, const TKXReportProgress& progress) {
+        offMain = QThread::currentThreadId() != mainThread;
+        progress(0.5);
+        halfway = true;
+        while (!release)
+            QThread::msleep(1);
+        return QString();
+    });
+    ASSERT_TRUE(ReportExportRunning());
+    ASSERT_TRUE(WaitFor([&] { return halfway.load(); }));
+    const auto cards = [&] {
+        QStringList found;
+        for (QWidget* child : shell.Window.findChildren<QWidget*>())
+            found << child->metaObject()->className();
+        return found.size();
+    };
+    EXPECT_EQ(cards(), 1);
+    RunReportExport(shell, [](TKXApp&, TDate, const TKXReportProgress&) { return QStringLiteral("/nie"); });
+    EXPECT_EQ(shell.Toasts, QStringList{QStringLiteral("error: Ein Bericht wird gerade erstellt")});
+    release = true;
+    ASSERT_TRUE(WaitUntilDone());
+    EXPECT_TRUE(offMain);
+    EXPECT_EQ(cards(), 0);
+    EXPECT_EQ(shell.Toasts.size(), 1); // an empty result opens nothing
     EXPECT_TRUE(Launched.empty());
 }
 

@@ -2,14 +2,18 @@
 
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "core/Paths.h"
 #include "pages/ReportExport.h"
 #include "pages/VehiclesPlate.h"
 #include "tests/pages/VehiclesFixture.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/Opener.h"
 #include "ui/Photos.h"
 #include "ui/PhotosAvatar.h"
 #include "ui/PhotosStrip.h"
 #include "ui/kit/Layout.h"
 
+#include <QFileInfo>
 #include <QTimeZone>
 
 namespace kx::test {
@@ -417,22 +421,23 @@ TEST_F(VehicleSheetPageTest, TypeLineAndIdentBadge) {
 
 TEST_F(VehicleSheetPageTest, ActionsImportExportAndEdit) {
     const QString id = AddVehicle("Golf", "vt.car");
-    QStringList asked;
-    SetReportRoutines({[&](TKXRepo&, TKXCatalog&, const QString& vehicleId, TDate) -> QString {
-                           asked << vehicleId;
-                           throw EKXError("Fahrzeug nicht gefunden");
-                       },
-                       {}});
+    std::vector<QStringList> launched;
+    TKXLauncherOverride viewer([&](const QString& program, const QStringList& arguments) {
+        launched.push_back(QStringList{program} + arguments);
+        return true;
+    });
     Show("vehicle", id, ffDesktop, 1100);
     FPage->Actions()[0]->Click();
     FPage->Actions()[2]->Click();
     EXPECT_TRUE(FShell.Calls.isEmpty());
     Flush();
     EXPECT_EQ(FShell.Calls, (QStringList{"push import " + id, "push vehicle_edit " + id}));
-    FPage->Actions()[1]->Click(); // the export runs inside the click
-    EXPECT_EQ(asked, QStringList{id});
-    EXPECT_EQ(FShell.Toasts, QStringList{"error: PDF konnte nicht erstellt werden: Fahrzeug nicht gefunden"});
-    SetReportRoutines({});
+    FPage->Actions()[1]->Click(); // the vehicle file is written off the main thread
+    ASSERT_TRUE(WaitFor([] { return !ReportExportRunning(); }, 20000));
+    const QString path = TKXPaths::DataDir() + "/Berichte/Fahrzeugakte_Golf_2026-10-14.pdf";
+    EXPECT_EQ(FShell.Toasts, QStringList{"PDF gespeichert: " + path});
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (QStringList{"xdg-open", QFileInfo(path).canonicalFilePath()}));
 }
 
 // The sample car, tractor and an Austrian vehicle on both form factors in both languages; the

@@ -36,6 +36,13 @@ QStringList Tree(const QString& folder) {
     return files;
 }
 
+// The tree without the database's side files, whose content is the engine's business: the index
+// file is made anew by every opening connection.
+QStringList WithoutSideFiles(QStringList tree) {
+    tree.removeIf([](const QString& file) { return file.startsWith("karvex.db-shm="); });
+    return tree;
+}
+
 int64_t LiveVehicles(TKXStore& store) {
     const bool wasOpen = store.IsOpen();
     EXPECT_TRUE(store.Open());
@@ -187,8 +194,9 @@ TEST_F(BackupRestore, AFailureAtEachSwapStepPutsThePreviousDataBack) {
         RestoreBackup(Archive, probeRun.Store());
         SetRestoreSwapProbe({});
     }
-    ASSERT_EQ(steps.size(),
-              10u); // old folder, 3 moves aside, 2 moves in, open, migrate, sync reset, catalogs
+    // old folder, 4 moves aside (the database, its two side files, the receipts), 2 moves in, open,
+    // migrate, sync reset, catalogs
+    ASSERT_EQ(steps.size(), 11u);
 
     for (const bool open : {true, false}) {
         for (size_t failAt = 0; failAt < steps.size(); ++failAt) {
@@ -199,7 +207,7 @@ TEST_F(BackupRestore, AFailureAtEachSwapStepPutsThePreviousDataBack) {
             data.WriteFile(data.DbFile() + "-wal", ""); // an empty side file is harmless to the engine
             if (open)
                 data.Store().Open();
-            const QStringList before = Tree(data.DataDir());
+            const QStringList before = WithoutSideFiles(Tree(data.DataDir()));
             size_t call = 0;
             SetRestoreSwapProbe([&](TKXSwapStep, const QString&) {
                 if (call++ == failAt)
@@ -216,7 +224,7 @@ TEST_F(BackupRestore, AFailureAtEachSwapStepPutsThePreviousDataBack) {
             SetRestoreSwapProbe({});
             EXPECT_EQ(data.Store().IsOpen(), open);
             data.Store().Close();
-            EXPECT_EQ(Tree(data.DataDir()), before);
+            EXPECT_EQ(WithoutSideFiles(Tree(data.DataDir())), before);
             EXPECT_EQ(LiveVehicles(data.Store()), 1 + 0); // v1 live, v2 deleted
             EXPECT_TRUE(QDir(data.DataDir()).entryList({"_restore_*"}, QDir::Dirs).isEmpty());
         }
@@ -335,3 +343,19 @@ TEST(BackupEntryNames, SafeNames) {
 }
 
 } // namespace
+
+// An archive written before backups stored compressed receipts as they are and before the database
+// kept a write-ahead log (every entry deflated, the file in the engine's default journal).
+TEST_F(BackupRestore, AnArchiveOfTheEarlierWriterRestores) {
+    const QString archive = Data.Temp("Karvex_2026-01-10_0830.kxbak");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KX_TEST_DATA_DIR "/Karvex_2026-01-10_0830.kxbak"), archive));
+    const TKXBackupInfo info = ReadBackupInfo(archive, true);
+    ASSERT_TRUE(info.Valid) << info.Error.toStdString();
+    EXPECT_EQ(info.AttachmentFiles, 2);
+    RestoreBackup(archive, Data.Store());
+    EXPECT_TRUE(Data.Store().IsOpen());
+    EXPECT_EQ(Data.Store().ScalarStr("PRAGMA integrity_check", {}, {}), "ok");
+    EXPECT_EQ(LiveVehicles(Data.Store()), 1);
+    EXPECT_EQ(test::ReadAllOf(Data.Receipts() + "/2025/receipt.pdf"), "%PDF-1.4 old receipt");
+    EXPECT_FALSE(QFileInfo::exists(Data.Receipts() + "/new.pdf"));
+}

@@ -47,12 +47,6 @@ TEST_F(BackupArchive, LayoutAsOutsideToolsReadIt) {
     // zipinfo -1 lists the entries in archive order; thumbnails and previews stay out.
     EXPECT_EQ(Lines(Shell("zipinfo -1 " + Quoted(archive))),
               (QStringList{"manifest.json", "karvex.db", "Belege/2026/x.pdf"}));
-    const QStringList details = Lines(Shell("zipinfo -s " + Quoted(archive) + " | sed '1,2d;$d'"));
-    ASSERT_EQ(details.size(), 3);
-    for (const QString& line : details)
-        EXPECT_TRUE(line.contains(" defN ") || line.contains(" defX ") || line.contains(" defF ") ||
-                    line.contains(" defS "))
-            << line.toStdString();
 
     const QString manifest = Shell("unzip -p " + Quoted(archive) + " manifest.json");
     QStringList keys;
@@ -81,8 +75,7 @@ TEST_F(BackupArchive, LayoutAsOutsideToolsReadIt) {
     EXPECT_EQ(m["db_sha256"].toString(), entrySha);
     EXPECT_EQ(qint64(m["db_size"].toDouble()),
               Shell("unzip -p " + Quoted(archive) + " karvex.db | wc -c").trimmed().toLongLong());
-    Data.Store().Close();
-    EXPECT_EQ(FileSha(Data.DbFile()), entrySha); // a byte copy of the live file
+    EXPECT_EQ(FileSha(Data.DbFile()), entrySha); // a byte copy of the live file, which stays open
     EXPECT_EQ(Shell("unzip -p " + Quoted(archive) + " Belege/2026/x.pdf"), "receipt");
 }
 
@@ -420,3 +413,30 @@ TEST(BackupLabels, KindsSummaryAndSizesInBothLanguages) {
 }
 
 } // namespace
+
+TEST_F(BackupArchive, CompressedReceiptsAreStoredAndTheRestDeflated) {
+    Data.WriteFile(Data.Receipts() + "/2026/photo.JPG", QByteArray(50000, 'j'));
+    Data.WriteFile(Data.Receipts() + "/2026/scan.png", QByteArray(50000, 'p'));
+    Data.WriteFile(Data.Receipts() + "/2026/note.txt", QByteArray(50000, 't'));
+    const QString archive = CreateBackup(Data.Store(), {}, "manual", KWhen);
+    QStringList methods;
+    for (const QString& line : Lines(Shell("zipinfo -s " + Quoted(archive) + " | sed '1,2d;$d'")))
+        methods << line.section(' ', -1) + (line.contains(" stor ") ? "=stored" : "=deflated");
+    EXPECT_EQ(methods, (QStringList{"manifest.json=deflated", "karvex.db=stored",
+                                    "Belege/2026/note.txt=deflated", "Belege/2026/photo.JPG=stored",
+                                    "Belege/2026/scan.png=stored", "Belege/2026/x.pdf=stored"}));
+    Shell("unzip -tq " + Quoted(archive)); // every entry reads back with its checksum
+    EXPECT_TRUE(ReadBackupInfo(archive, true).Valid);
+}
+
+TEST_F(BackupArchive, TheCopyHoldsWhatIsOnlyInTheLogYetAndTheStoreStaysOpen) {
+    Data.AddVehicle("v3"); // committed to the write-ahead log, not yet to the file
+    const QString archive = CreateBackup(Data.Store(), {}, "manual", KWhen);
+    EXPECT_TRUE(Data.Store().IsOpen());
+    const QString copy = Data.Temp("copy/karvex.db");
+    QDir().mkpath(Data.Temp("copy"));
+    Shell("unzip -p " + Quoted(archive) + " karvex.db > " + Quoted(copy));
+    TKXStore archived(copy);
+    ASSERT_TRUE(archived.Open()) << archived.LastError().toStdString();
+    EXPECT_EQ(archived.ScalarInt("SELECT COUNT(*) FROM vehicle WHERE deleted = 0", {}, -1), 2);
+}

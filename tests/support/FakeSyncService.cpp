@@ -5,61 +5,7 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace kx::test {
-
-namespace {
-
-const char* ReasonOf(int status) {
-    switch (status) {
-    case 200:
-        return "OK";
-    case 302:
-        return "Found";
-    case 401:
-        return "Unauthorized";
-    case 404:
-        return "Not Found";
-    case 409:
-        return "Conflict";
-    default:
-        return "Status";
-    }
-}
-
-// Reads one request: head up to the blank line, then Content-Length bytes of body.
-bool ReadRequest(int socket, QByteArray& head, QByteArray& body) {
-    QByteArray data;
-    char buffer[65536];
-    qsizetype headEnd = -1;
-    qsizetype length = 0;
-    for (;;) {
-        if (headEnd < 0) {
-            headEnd = data.indexOf("\r\n\r\n");
-            if (headEnd >= 0) {
-                head = data.left(headEnd);
-                for (const QByteArray& line : head.split('\n'))
-                    if (line.toLower().startsWith("content-length:"))
-                        length = line.mid(15).trimmed().toLongLong();
-            }
-        }
-        if (headEnd >= 0 && data.size() >= headEnd + 4 + length) {
-            body = data.mid(headEnd + 4, length);
-            return true;
-        }
-        const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
-        if (got <= 0)
-            return false;
-        data.append(buffer, got);
-    }
-}
-
-} // namespace
 
 QString TFakeSyncService::TRequest::Header(const char* name) const {
     const auto it = Headers.find(QString::fromLatin1(name).toLower());
@@ -67,28 +13,13 @@ QString TFakeSyncService::TRequest::Header(const char* name) const {
 }
 
 TFakeSyncService::TFakeSyncService(QString spaceId, QString token)
-    : FSpaceId(std::move(spaceId)), FToken(std::move(token)) {
-    FListener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(FListener, 16);
-    socklen_t size = sizeof address;
-    getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &size);
-    FPort = ntohs(address.sin_port);
-    FThread = std::thread([this] { Serve(); });
-}
+    : FSpaceId(std::move(spaceId)), FToken(std::move(token)),
+      FServer([this](const TFakeWebServer::TRequest& request) { return Handle(request); }) {}
 
-TFakeSyncService::~TFakeSyncService() {
-    FStop = true;
-    FThread.join();
-    close(FListener);
-}
+TFakeSyncService::~TFakeSyncService() = default;
 
 QString TFakeSyncService::BaseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1/sync/v1/").arg(FPort);
+    return FServer.BaseUrl() + QStringLiteral("/sync/v1/");
 }
 
 void TFakeSyncService::Script(TScripted answer) {
@@ -126,59 +57,23 @@ bool TFakeSyncService::HasObject(const QString& name) const {
     return FObjects.count(name) > 0;
 }
 
-void TFakeSyncService::Serve() {
-    while (!FStop) {
-        pollfd waiting{FListener, POLLIN, 0};
-        if (poll(&waiting, 1, 50) <= 0)
-            continue;
-        const int client = accept(FListener, nullptr, nullptr);
-        if (client < 0)
-            continue;
-        Handle(client);
-        close(client);
-    }
-}
-
-void TFakeSyncService::Handle(int socket) {
-    QByteArray head, body;
-    if (!ReadRequest(socket, head, body))
-        return;
+TFakeWebServer::TAnswer TFakeSyncService::Handle(const TFakeWebServer::TRequest& received) {
     TRequest request;
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    request.Method = QString::fromLatin1(first.value(0));
-    request.Path = QString::fromLatin1(first.value(1)).mid(QStringLiteral("/sync/v1/").size());
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0)
-            request.Headers[QString::fromLatin1(lines[i].left(colon).trimmed()).toLower()] =
-                QString::fromUtf8(lines[i].mid(colon + 1).trimmed());
-    }
-    request.Body = body;
+    request.Method = received.Method;
+    request.Path = received.Target.mid(QStringLiteral("/sync/v1/").size());
+    for (const auto& [name, value] : received.Headers)
+        request.Headers[name.toLower()] = value;
+    request.Body = received.Body;
 
-    TAnswer answer;
-    int delay = 0;
-    {
-        std::lock_guard guard(FLock);
-        FRequests.push_back(request);
-        if (!FScript.empty()) {
-            const TScripted scripted = FScript.front();
-            FScript.pop_front();
-            answer = {scripted.Status, scripted.Body, scripted.Headers};
-            delay = scripted.DelayMs;
-        } else {
-            answer = Answer(request);
-        }
+    std::lock_guard guard(FLock);
+    FRequests.push_back(request);
+    if (!FScript.empty()) {
+        const TScripted scripted = FScript.front();
+        FScript.pop_front();
+        return {scripted.Status, scripted.Body, scripted.Headers, scripted.DelayMs};
     }
-    if (delay > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    QByteArray reply =
-        "HTTP/1.1 " + QByteArray::number(answer.Status) + " " + ReasonOf(answer.Status) + "\r\n";
-    for (const auto& [name, value] : answer.Headers)
-        reply += name + ": " + value + "\r\n";
-    reply += "Content-Length: " + QByteArray::number(answer.Body.size()) + "\r\nConnection: close\r\n\r\n";
-    reply += answer.Body;
-    send(socket, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
+    const TAnswer answer = Answer(request);
+    return {answer.Status, answer.Body, answer.Headers, 0};
 }
 
 TFakeSyncService::TAnswer TFakeSyncService::Json(int status, QJsonObject body) {

@@ -1,17 +1,17 @@
 #pragma once
-// A fake of the maker's sync service for tests: plain HTTP on 127.0.0.1, a port the system picks, its own
-// thread. It keeps spaces, objects and devices in memory, checks the bearer token, pages listings by
-// cursor and reports a quota; tests can script the next answers and read every request it got.
+// A fake of the maker's sync service for tests, on the fake HTTP server (127.0.0.1, a port the system
+// picks, its own thread). It keeps spaces, objects and devices in memory, checks the bearer token, pages
+// listings by cursor and reports a quota; tests can script the next answers and read every request it got.
+
+#include "tests/support/FakeWebServer.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <array>
-#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace kx::test {
@@ -39,7 +39,7 @@ public:
 
     // "http://127.0.0.1:<port>/sync/v1/"
     QString BaseUrl() const;
-    int Port() const { return FPort; }
+    int Port() const { return FServer.Port(); }
 
     void Script(TScripted answer);
     std::vector<TRequest> Requests() const;
@@ -56,8 +56,7 @@ private:
         QByteArray Body;
         std::vector<std::pair<QByteArray, QByteArray>> Headers;
     };
-    void Serve();
-    void Handle(int socket);
+    TFakeWebServer::TAnswer Handle(const TFakeWebServer::TRequest& request);
     TAnswer Answer(const TRequest& request);
     TAnswer Json(int status, QJsonObject body);
     TAnswer Error(int status, const char* code, const char* message);
@@ -66,9 +65,6 @@ private:
 
     QString FSpaceId;
     QString FToken;
-    int FListener = -1;
-    int FPort = 0;
-    std::atomic<bool> FStop{false};
     mutable std::mutex FLock;
     bool FSpaceExists = false;
     std::map<QString, QByteArray> FObjects;
@@ -77,7 +73,7 @@ private:
     std::vector<TRequest> FRequests;
     int FPageSize = 100;
     qint64 FQuotaTotal = 1LL << 30;
-    std::thread FThread;
+    TFakeWebServer FServer; // last: it stops before the state its handler uses goes
 };
 
 } // namespace kx::test

@@ -8,10 +8,18 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
+#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <random>
 #include <thread>
 
 using namespace kx;
@@ -578,4 +586,319 @@ TEST(SyncEngine, RunKilledWhileApplyingLeavesAConsistentDatabase) {
     ExpectOk(pair.B.Engine->SyncNow());
     EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), KKillPackages * KKillRows);
     EXPECT_EQ(pair.B.Get("sync.read." + pair.A.Id()), QString::number(KKillPackages));
+}
+
+// ---- device records, snapshots, compaction, moving the space ---------------------------------------
+
+TEST(SyncEngine, DeviceRecordsListAndRemoveDevices) {
+    TPair pair;
+    pair.B.Engine->SetDeviceName("  Werkstatt-PC ");
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    std::vector<TKXSyncDevice> devices = pair.A.Engine->Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    std::map<QString, TKXSyncDevice> byId;
+    for (const TKXSyncDevice& device : devices)
+        byId[device.Id] = device;
+    EXPECT_EQ(byId[pair.B.Id()].Name, QStringLiteral("Werkstatt-PC"));
+    EXPECT_EQ(byId[pair.A.Id()].Name, QStringLiteral("Linux"));
+    EXPECT_EQ(byId[pair.A.Id()].Platform, SyncPlatformName());
+    EXPECT_FALSE(byId[pair.A.Id()].LastSeen.isEmpty());
+    const QJsonObject record =
+        QJsonDocument::fromJson(
+            DecodeJsonContainer(EncKeyOf(pair.Code), pair.Space().Get("dev/" + pair.B.Id() + ".json"))
+                .toUtf8())
+            .object();
+    EXPECT_EQ(record.keys().size(), 6);
+    EXPECT_TRUE(record.value("read").isObject());
+
+    pair.A.Engine->RemoveDevice(pair.B.Id());
+    ASSERT_EQ(pair.A.Engine->Devices().size(), 1u);
+    EXPECT_EQ(pair.A.Engine->Devices().front().Id, pair.A.Id());
+}
+
+TEST(SyncEngine, CompactionDeletesPackagesEveryoneHasAndKeepsTwoSnapshots) {
+    TPair pair;
+    for (TDevice* device : {&pair.A, &pair.B}) {
+        device->Engine->PackThreshold = 4;
+        device->Engine->CompactMinAgeDays = 0;
+        device->Engine->SetMaxRowsPerPackage(1);
+    }
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    for (int i = 0; i < 4; ++i)
+        PutContact(pair.A.Store, QString("c%1").arg(i), "Kontakt");
+    ExpectOk(pair.A.Engine->SyncNow()); // four packages: not above the threshold
+    EXPECT_TRUE(pair.Space().List("snap/").empty());
+    const QByteArray empty = EncodeContainer(EncKeyOf(pair.Code), {});
+    pair.Space().Put("snap/00000000000000001-old.kxs", empty);
+    pair.Space().Put("snap/00000000000000002-old.kxs", empty);
+
+    PutContact(pair.A.Store, "c4", "Kontakt");
+    ExpectOk(pair.A.Engine->SyncNow()); // five: a snapshot, but B has read nothing yet
+    EXPECT_EQ(pair.Space().List("pk/" + pair.A.Id() + "/").size(), 5u);
+    std::vector<TKXSyncObject> snapshots = pair.Space().List("snap/");
+    ASSERT_EQ(snapshots.size(), 2u); // the newest two of three
+    QString newest;
+    for (const auto& object : snapshots)
+        newest = std::max(newest, object.Name);
+    EXPECT_TRUE(QRegularExpression("^snap/\\d{17}-" + pair.A.Id() + "\\.kxs$").match(newest).hasMatch())
+        << newest.toStdString();
+
+    ExpectOk(pair.B.Engine->SyncNow()); // B reads all, writes its record and snapshot, then compacts
+    EXPECT_TRUE(pair.Space().List("pk/" + pair.A.Id() + "/").empty());
+    EXPECT_EQ(pair.Space().List("snap/").size(), 2u);
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), 5);
+
+    // A newcomer finds the packages gone and starts from the newest snapshot.
+    TDevice c(pair.Shared.Path());
+    c.Engine->JoinWithCode(pair.Code, "folder");
+    PutContact(pair.A.Store, "c5", "Kontakt");
+    ExpectOk(pair.A.Engine->SyncNow());
+    const TKXSyncResult joined = c.Engine->SyncNow();
+    ExpectOk(joined);
+    EXPECT_EQ(c.Count("SELECT COUNT(*) FROM contact"), 6);
+    EXPECT_EQ(c.Get("sync.read." + pair.A.Id()), pair.A.Get("sync.seq"));
+    const TKXSyncResult again = c.Engine->SyncNow();
+    EXPECT_EQ(again.Received, 0); // the snapshot is not loaded a second time
+}
+
+namespace {
+
+// Another storage kind over a folder of its own.
+class TKindStore : public TKXFolderSyncStore {
+public:
+    TKindStore(const QString& kind, const QString& root) : TKXFolderSyncStore(root), FKind(kind) {}
+    QString Kind() const override { return FKind; }
+
+private:
+    QString FKind;
+};
+
+} // namespace
+
+TEST(SyncEngine, MovingTheSpaceToAnotherStorageKind) {
+    TPair pair;
+    test::TTempDir drive;
+    const auto factory = [&](const QString& kind, const QString& space) -> IKXSyncStorePtr {
+        if (kind == "drive")
+            return std::make_shared<TKindStore>("drive", drive.Path() + "/" + space);
+        return nullptr;
+    };
+    pair.A.Engine->SetStoreFactory(factory);
+    pair.B.Engine->SetStoreFactory(factory);
+    PutContact(pair.A.Store, "c1", "vorher");
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+
+    const TKXSyncResult same = pair.A.Engine->SwitchProvider("folder");
+    EXPECT_FALSE(same.Ok);
+    EXPECT_TRUE(same.Status.isEmpty());
+
+    PutContact(pair.A.Store, "c2", "beim Umzug");
+    const TKXSyncResult moved = pair.A.Engine->SwitchProvider("drive");
+    ExpectOk(moved);
+    EXPECT_EQ(pair.A.Get("sync.provider"), QStringLiteral("drive"));
+    const QString notice = DecodeJsonContainer(EncKeyOf(pair.Code), pair.Space().Get("moved.json"));
+    EXPECT_TRUE(notice.contains("\"provider\":\"drive\"")) << notice.toStdString();
+
+    PutContact(pair.B.Store, "c3", "auf B");
+    const TKXSyncResult follow = pair.B.Engine->SyncNow();
+    EXPECT_EQ(follow.Status, QStringLiteral("provider_moved"));
+    EXPECT_EQ(follow.Sent, 0);
+    EXPECT_EQ(pair.B.Engine->Status().MovedTo, QStringLiteral("drive"));
+    pair.B.Engine->AcceptMove();
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), 3);
+    ExpectOk(pair.A.Engine->SyncNow());
+    EXPECT_EQ(ContactName(pair.A.Store, "c3"), QStringLiteral("auf B"));
+}
+
+TEST(SyncEngine, MovingFailsWithoutSyncOrOntoAnotherCodesSpace) {
+    TDevice off;
+    const TKXSyncResult disabled = off.Engine->SwitchProvider("folder");
+    EXPECT_EQ(disabled.Status, QStringLiteral("error"));
+    EXPECT_EQ(disabled.Message, QStringLiteral("Synchronisation aus"));
+
+    TPair pair;
+    test::TTempDir drive;
+    pair.A.Engine->SetStoreFactory([&](const QString& kind, const QString&) -> IKXSyncStorePtr {
+        if (kind == "drive")
+            return std::make_shared<TKindStore>("drive", drive.Path());
+        return nullptr;
+    });
+    ExpectOk(pair.A.Engine->SyncNow());
+    TKindStore("drive", drive.Path()).Put("space.json", BuildSpaceJson(EncKeyOf(NewSyncCode()), NowUtcIso()));
+    const TKXSyncResult wrong = pair.A.Engine->SwitchProvider("drive");
+    EXPECT_EQ(wrong.Status, QStringLiteral("wrong_code"));
+    EXPECT_EQ(pair.A.Get("sync.provider"), QStringLiteral("folder"));
+    EXPECT_FALSE(pair.Space().List({}).empty());
+    ExpectOk(pair.A.Engine->SyncNow());
+}
+
+// ---- attachment files ------------------------------------------------------------------------------
+
+namespace {
+
+void PutAttachment(TKXStore& store, const QString& id, const QString& fileName) {
+    store.Exec("INSERT INTO attachment (id, owner_type, owner_id, file_name, created_at, updated_at) "
+               "VALUES (:i, 0, 'v1', :f, :u, :u)",
+               {id, fileName, Stamp(0)});
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(SyncEngine, AttachmentFilesTravelOnceTheirRowIsKnown) {
+    TPair pair;
+    pair.A.Engine->MaxAttachmentBytes = 1000;
+    ExpectOk(pair.A.Engine->SyncNow());
+    const QString rootA = pair.A.Engine->AttachmentRoot();
+    WriteFile(rootA + "/2026/fits.pdf", QByteArray(1000, 'a'));
+    WriteFile(rootA + "/2026/large.pdf", QByteArray(1001, 'b'));
+    WriteFile(rootA + "/2026/quiet.pdf", "still");
+    PutAttachment(pair.A.Store, "att-fits", "2026/fits.pdf");
+    PutAttachment(pair.A.Store, "att-large", "2026/large.pdf");
+    // A row written while the triggers are silent was never sent: its file stays home.
+    pair.A.Store.Exec("INSERT INTO sync_flag (key, value) VALUES ('applying', '1')");
+    PutAttachment(pair.A.Store, "att-quiet", "2026/quiet.pdf");
+    pair.A.Store.Exec("DELETE FROM sync_flag");
+
+    const TKXSyncResult sent = pair.A.Engine->SyncNow();
+    ExpectOk(sent);
+    EXPECT_EQ(sent.AttUp, 1);
+    EXPECT_NO_THROW(pair.Space().Get("att/att-fits.kxb"));
+    EXPECT_TRUE(pair.Space().List("att/att-large").empty());
+    EXPECT_TRUE(pair.Space().List("att/att-quiet").empty());
+
+    pair.A.Store.Exec("UPDATE attachment SET title = 'jetzt' WHERE id = 'att-quiet'");
+    EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+    EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 0); // uploaded once, never again
+
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    ExpectOk(got);
+    EXPECT_EQ(got.AttDown, 2);
+    const QString rootB = pair.B.Engine->AttachmentRoot();
+    EXPECT_EQ(ReadFile(rootB + "/2026/fits.pdf"), QByteArray(1000, 'a'));
+    EXPECT_EQ(ReadFile(rootB + "/2026/quiet.pdf"), QByteArray("still"));
+    EXPECT_FALSE(QFile::exists(rootB + "/2026/large.pdf"));
+
+    // A device that lost its receipts folder gets the files back.
+    QDir(rootB).removeRecursively();
+    EXPECT_EQ(pair.B.Engine->SyncNow().AttDown, 2);
+    EXPECT_EQ(ReadFile(rootB + "/2026/quiet.pdf"), QByteArray("still"));
+}
+
+TEST(SyncEngine, HostileAttachmentNamesReachNothingOutsideTheReceipts) {
+    TPair pair;
+    test::TTempDir outside;
+    WriteFile(outside.File("secret.txt"), "geheim");
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    const QString rootA = pair.A.Engine->AttachmentRoot();
+    const QString rootB = pair.B.Engine->AttachmentRoot();
+    QDir().mkpath(rootA);
+    QDir().mkpath(rootB);
+    ASSERT_TRUE(QFile::link(outside.Path(), rootA + "/link"));
+    ASSERT_TRUE(QFile::link(outside.Path(), rootB + "/link"));
+
+    const QString names[] = {outside.File("secret.txt"),
+                             "../" + QFileInfo(outside.Path()).fileName() + "/secret.txt",
+                             "2026\\secret.txt",
+                             "C:secret.txt",
+                             "link/secret.txt",
+                             "2026/./x.pdf",
+                             ""};
+    int n = 0;
+    for (const QString& name : names)
+        PutAttachment(pair.A.Store, QString("hostile-%1").arg(n++), name);
+    const TKXSyncResult sent = pair.A.Engine->SyncNow();
+    ExpectOk(sent);
+    EXPECT_EQ(sent.AttUp, 0);
+    EXPECT_TRUE(pair.Space().List("att/").empty());
+
+    // The same names arriving with stored files: nothing is written through them.
+    const QByteArray key = EncKeyOf(pair.Code);
+    for (int i = 0; i < n; ++i) {
+        TKXSyncContainer content;
+        content.Blob = "fremd";
+        pair.Space().Put(QString("att/hostile-%1.kxb").arg(i), EncodeContainer(key, content));
+    }
+    pair.B.Store.Exec("DELETE FROM attachment"); // B receives the rows anew with the files present
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    ExpectOk(got);
+    EXPECT_EQ(got.AttDown, 0);
+    EXPECT_EQ(QDir(outside.Path()).entryList(QDir::Files), QStringList{"secret.txt"});
+    EXPECT_EQ(ReadFile(outside.File("secret.txt")), QByteArray("geheim"));
+}
+
+// ---- three devices, random work ----------------------------------------------------------------------
+
+TEST(SyncEngine, ThreeDevicesWithRandomEditsConverge) {
+    test::TTempDir shared;
+    TDevice devices[3] = {TDevice(shared.Path()), TDevice(shared.Path()), TDevice(shared.Path())};
+    // Hundreds of runs: the test's own databases need not wait for the disk.
+    for (TDevice& device : devices)
+        device.Store.Exec("PRAGMA synchronous = OFF");
+    const QString code = devices[0].Engine->SetupNew("folder");
+    ExpectOk(devices[0].Engine->SyncNow());
+    for (int d = 1; d < 3; ++d)
+        devices[d].Engine->JoinWithCode(code, "folder");
+    std::mt19937 random(4711);
+    const QDateTime base(QDate(2026, 11, 2), QTime(10, 0), QTimeZone::utc());
+    for (int round = 0; round < 200; ++round) {
+        TDevice& device = devices[random() % 3];
+        const QString updated = base.addSecs(round).toString("yyyy-MM-ddTHH:mm:ssZ");
+        for (int op = 0, ops = 1 + int(random() % 3); op < ops; ++op) {
+            const QString id = QString("c%1").arg(random() % 12);
+            switch (random() % 5) {
+            case 0:
+                device.Store.Exec("DELETE FROM contact WHERE id = :i", {id});
+                break;
+            case 1:
+                device.Store.Exec("UPDATE contact SET deleted = 1, updated_at = :u WHERE id = :i",
+                                  {updated, id});
+                break;
+            case 2: {
+                const QString file = QString("r/%1-%2.bin").arg(round).arg(op);
+                WriteFile(device.Engine->AttachmentRoot() + "/" + file, QByteArray::number(round));
+                PutAttachment(device.Store, QString("a%1-%2").arg(round).arg(op), file);
+                break;
+            }
+            default:
+                PutContact(device.Store, id, QString("Name %1").arg(round), updated);
+            }
+        }
+        const TKXSyncResult result = device.Engine->SyncNow();
+        ASSERT_TRUE(result.Ok) << round << " " << result.Message.toStdString();
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (TDevice& device : devices)
+            ExpectOk(device.Engine->SyncNow());
+
+    const auto rowsOf = [](TDevice& device) {
+        QStringList rows;
+        auto query = device.Store.NewQuery("SELECT id, name, deleted FROM contact ORDER BY id");
+        for (query->Open(); !query->Eof(); query->Next())
+            rows << query->Str(0) + "|" + query->Str(1) + "|" + query->Str(2);
+        auto files = device.Store.NewQuery("SELECT id, file_name FROM attachment ORDER BY id");
+        for (files->Open(); !files->Eof(); files->Next())
+            rows << files->Str(0) + "|" + ReadFile(device.Engine->AttachmentRoot() + "/" + files->Str(1));
+        return rows;
+    };
+    const QStringList first = rowsOf(devices[0]);
+    EXPECT_FALSE(first.isEmpty());
+    for (int d = 1; d < 3; ++d)
+        EXPECT_EQ(rowsOf(devices[d]), first) << "device " << d;
 }

@@ -153,7 +153,6 @@ TEST(SyncFolderStore, ReadersNeverSeeAPartOrAMissingObjectDuringRepeatedPuts) {
     EXPECT_GT(reads, 0);
 }
 
-
 TEST(SyncStore, FolderFailuresReadInTheUserLanguageWithTheSystemMessageAsDetail) {
     test::TTempDir dir;
     QFile blocker(dir.File(QStringLiteral("pk")));
@@ -174,4 +173,29 @@ TEST(SyncStore, FolderFailuresReadInTheUserLanguageWithTheSystemMessageAsDetail)
 }
 
 } // namespace
+TEST(SyncFolderStore, LinksPlantedInTheSharedFolderAreNeverFollowed) {
+    test::TTempDir shared;
+    test::TTempDir outside;
+    {
+        QFile secret(outside.File("secret"));
+        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+        secret.write("geheim");
+    }
+    TKXFolderSyncStore store(shared.Path());
+    QDir().mkpath(shared.File("pk"));
+    ASSERT_TRUE(QFile::link(outside.Path(), shared.File("pk/evil")));
+    ASSERT_TRUE(QFile::link(outside.File("secret"), shared.File("space.json")));
+
+    EXPECT_THROW(store.Put("pk/evil/0000000001.kxp", "x"), EKXSync);
+    EXPECT_THROW(store.Get("pk/evil/secret"), EKXSync);
+    EXPECT_THROW(store.Delete("pk/evil/secret"), EKXSync);
+    EXPECT_THROW(store.Get("space.json"), EKXSync);
+    store.Put("space.json", "neu"); // replaces the link, not what it points to
+    EXPECT_EQ(store.Get("space.json"), QByteArray("neu"));
+    EXPECT_EQ(QDir(outside.Path()).entryList(QDir::Files), QStringList{"secret"});
+    QFile secret(outside.File("secret"));
+    ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secret.readAll(), QByteArray("geheim"));
+}
+
 } // namespace kx

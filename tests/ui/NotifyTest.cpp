@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Lang.h"
 #include "reports/Backup.h"
+#include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -296,6 +297,11 @@ public:
         result.Stations = {s};
         return result;
     }
+    TKXFuelResult Nearby(const TKXFuelQuery&) override { return {}; }
+    TKXFuelResult Detail(const QString&) override { return {}; }
+    bool IsDemo() const override { return false; }
+    QString SourceText() const override { return {}; }
+    void ClearCache() override {}
     std::atomic<int> Calls = 0;
     bool Raise = false;
 };
@@ -349,6 +355,22 @@ TEST_F(PriceAlarmTest, AFailedOrRaisingFetchShowsNothingAndClearsBusy) {
     without.CheckPrice();
     ASSERT_TRUE(WaitFor([&] { return !without.PriceBusy(); }));
     EXPECT_TRUE(FCenter->Presented.empty());
+}
+
+TEST_F(PriceAlarmTest, TheSharedProviderAsksTheLivePriceService) {
+    TFakeHttpServer service([](const TFakeHttpServer::TRequest&) {
+        return TFakeHttpServer::TAnswer{200, R"({"stations":[{"id":"s1","e10":1689,"isOpen":true}]})", {}};
+    });
+    TEnvGuard url("KARVEX_FUEL_API_URL", (service.BaseUrl() + QStringLiteral("/v1/api.php")).toUtf8());
+    TEnvGuard key("KARVEX_FUEL_API_KEY", "test-key");
+    App().Store().Exec(QStringLiteral("UPDATE favorite_station SET lat = 52.5, lng = 13.4"));
+    TKXNotifier& notifier = MakeNotifier(true, false);
+    notifier.CheckPrice();
+    ASSERT_TRUE(WaitFor([&] { return !notifier.PriceBusy(); }));
+    ASSERT_EQ(service.RequestCount(), 1);
+    EXPECT_EQ(service.Requests()[0].Header("X-API-Key"), "test-key");
+    ASSERT_EQ(FCenter->Presented.size(), 1u);
+    EXPECT_TRUE(Logged("KX Preisalarm: Aral Berlin: Super E10 1,689 € – unter deinem Alarmpreis"));
 }
 
 // ---- start-up tasks ------------------------------------------------------------------------------

@@ -1,0 +1,166 @@
+#include "sync/CurlTransfer.h"
+
+#include "core/Lang.h"
+#include "core/Text.h"
+#include "sync/SyncStore.h"
+
+#include <QHostAddress>
+#include <QUrl>
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace kx {
+
+namespace {
+
+const char* const KTooLarge = "Ungültige Antwort: mehr als %1 Bytes";
+
+struct TCurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct TSlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using TCurl = std::unique_ptr<CURL, TCurlDeleter>;
+using TSlist = std::unique_ptr<curl_slist, TSlistDeleter>;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct TTransfer {
+    TKXCurlAnswer Answer;
+    qint64 Cap = 0;
+    bool TooLarge = false;
+};
+
+size_t CollectBody(char* data, size_t size, size_t count, void* target) {
+    auto* transfer = static_cast<TTransfer*>(target);
+    const qint64 bytes = static_cast<qint64>(size * count);
+    if (transfer->Cap > 0 && transfer->Answer.Body.size() + bytes > transfer->Cap) {
+        transfer->TooLarge = true;
+        return 0; // ends the transfer with a write error
+    }
+    transfer->Answer.Body.append(data, bytes);
+    return size * count;
+}
+
+size_t CollectHeader(char* data, size_t size, size_t count, void* target) {
+    auto* headers = &static_cast<TTransfer*>(target)->Answer.Headers;
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(size * count)).trimmed();
+    // Each answer of a redirect chain starts with its status line: keep the last answer's headers.
+    if (line.startsWith("HTTP/")) {
+        headers->clear();
+        return size * count;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        headers->emplace_back(QString::fromLatin1(line.left(colon).trimmed()),
+                              QString::fromUtf8(line.mid(colon + 1).trimmed()));
+    return size * count;
+}
+
+int CheckAbort(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* abort = static_cast<const std::atomic<bool>*>(flag);
+    return abort != nullptr && abort->load() ? 1 : 0;
+}
+
+TSlist HeaderList(const std::vector<QByteArray>& lines) {
+    curl_slist* list = nullptr;
+    auto add = [&list](const QByteArray& line) {
+        curl_slist* grown = curl_slist_append(list, line.constData());
+        if (grown == nullptr) {
+            curl_slist_free_all(list);
+            throw EKXHttpTransport(QStringLiteral("out of memory"));
+        }
+        list = grown;
+    };
+    // libcurl would add "Expect: 100-continue" to large uploads and wait for the server first.
+    add("Expect:");
+    for (const QByteArray& line : lines)
+        add(line);
+    return TSlist(list);
+}
+
+} // namespace
+
+void RegisterCurlTransferTexts() {
+    RegisterErrorTexts({KTooLarge, "Invalid answer: more than %1 bytes"});
+}
+
+bool IsLoopbackHost(const QString& host) {
+    QString bare = host;
+    if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
+        bare = bare.mid(1, bare.size() - 2);
+    if (SameAscii(bare, u"localhost"))
+        return true;
+    const QHostAddress address(bare);
+    return !address.isNull() && address.isLoopback();
+}
+
+TKXCurlAnswer CurlPerform(const TKXCurlCall& call) {
+    InitCurlOnce();
+    TCurl curl(curl_easy_init());
+    if (!curl)
+        throw EKXHttpTransport(QStringLiteral("libcurl could not start"));
+    CURL* h = curl.get();
+    TSlist headers = HeaderList(call.HeaderLines);
+    TTransfer transfer;
+    transfer.Cap = call.MaxAnswerBytes;
+    char error[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(h, CURLOPT_URL, call.Url.constData());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, call.ConnectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, call.TimeoutMs);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (call.FollowRedirects) {
+        const bool loopback = IsLoopbackHost(QUrl(QString::fromUtf8(call.Url)).host());
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, loopback ? "http,https" : "https");
+    } else {
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    }
+    if (call.MaxAnswerBytes > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(call.MaxAnswerBytes));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(call.Abort));
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    if (call.Method == "GET" && !call.SendBody) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (call.SendBody) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, call.Body.constData());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.Body.size()));
+        if (call.Method != "POST")
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, call.Method.constData());
+    } else {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, call.Method.constData());
+    }
+
+    const CURLcode code = curl_easy_perform(h);
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        throw EKXSyncCancelled(QStringLiteral("Abgebrochen"));
+    if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        throw EKXSyncNetwork(QString::fromUtf8(KTooLarge), {QString::number(call.MaxAnswerBytes)});
+    if (code != CURLE_OK)
+        throw EKXHttpTransport(QString::fromUtf8(error[0] != 0 ? error : curl_easy_strerror(code)));
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    transfer.Answer.Status = static_cast<int>(status);
+    return std::move(transfer.Answer);
+}
+
+} // namespace kx

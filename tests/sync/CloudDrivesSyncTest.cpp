@@ -1,0 +1,95 @@
+// Two devices synchronised through each cloud drive's fake: the engine over the real store classes.
+#include "core/Migrate.h"
+#include "core/Store.h"
+#include "sync/CloudDrives.h"
+#include "sync/SyncEngine.h"
+#include "tests/support/FakeCloudDrives.h"
+#include "tests/support/TestSupport.h"
+#include "tests/sync/CloudTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kx {
+namespace {
+
+const QString KToken = QStringLiteral("sync-token");
+
+IKXOAuthClientPtr Client(const QString& kind) {
+    auto tokens = std::make_shared<TKXOAuthMemoryTokenStore>();
+    tokens->SaveToken(kind, TKXOAuthToken{KToken, "refresh", "", 0}.ToJson());
+    return std::make_shared<TKXOAuthClient>(OAuthProviderInfo(kind), tokens);
+}
+
+// One device with its own database and an engine whose stores of the kind go to the fake.
+struct TDevice {
+    TDevice(const QString& kind, const QString& base) {
+        MigrateSchema(Store);
+        Engine = std::make_unique<TKXSyncEngine>(Store);
+        Engine->SetEventsInMainThread(false);
+        Engine->SetStoreFactory([kind, base](const QString&, const QString& space) -> IKXSyncStorePtr {
+            if (kind == QLatin1String("gdrive"))
+                return std::make_shared<TKXGDriveStore>(space, Client(kind), base);
+            if (kind == QLatin1String("dropbox"))
+                return std::make_shared<TKXDropboxStore>(space, Client(kind), base, base);
+            return std::make_shared<TKXOneDriveStore>(space, Client(kind), base);
+        });
+    }
+    test::TTempStore Db;
+    TKXStore& Store = Db.Store();
+    std::unique_ptr<TKXSyncEngine> Engine;
+};
+
+void PutContact(TKXStore& store, const QString& id, const QString& name, const QString& updated) {
+    store.Exec("INSERT INTO contact (id, name, created_at, updated_at) VALUES (:i, :n, :u, :u) "
+               "ON CONFLICT(id) DO UPDATE SET name = excluded.name, updated_at = excluded.updated_at",
+               {id, name, updated});
+}
+
+QString ContactName(TKXStore& store, const QString& id) {
+    return store.ScalarStr("SELECT name FROM contact WHERE id = :i", {id}, QStringLiteral("<none>"));
+}
+
+void ExpectOk(const TKXSyncResult& result, const QString& kind) {
+    EXPECT_EQ(result.Status, QStringLiteral("ok"))
+        << kind.toStdString() << ": " << result.Message.toStdString();
+}
+
+void SyncBothWays(const QString& kind, const QString& base) {
+    SCOPED_TRACE(kind.toStdString());
+    TDevice a(kind, base);
+    TDevice b(kind, base);
+    const QString code = a.Engine->SetupNew(kind);
+    b.Engine->JoinWithCode(code, kind);
+    PutContact(a.Store, "c1", "Werkstatt Huber", "2026-11-02T10:00:00Z");
+    ExpectOk(a.Engine->SyncNow(), kind);
+    const TKXSyncResult got = b.Engine->SyncNow();
+    ExpectOk(got, kind);
+    EXPECT_EQ(got.Received, 1);
+    EXPECT_EQ(ContactName(b.Store, "c1"), QStringLiteral("Werkstatt Huber"));
+    PutContact(b.Store, "c1", "Werkstatt Huber & Sohn", "2026-11-02T10:05:00Z");
+    ExpectOk(b.Engine->SyncNow(), kind);
+    ExpectOk(a.Engine->SyncNow(), kind);
+    EXPECT_EQ(ContactName(a.Store, "c1"), QStringLiteral("Werkstatt Huber & Sohn"));
+}
+
+TEST(CloudDrivesSync, TwoDevicesThroughGoogleDrive) {
+    test::TRecordedSleeps sleeps;
+    test::TFakeGDrive fake(KToken);
+    SyncBothWays(QStringLiteral("gdrive"), fake.BaseUrl());
+    EXPECT_FALSE(fake.Files().empty());
+}
+
+TEST(CloudDrivesSync, TwoDevicesThroughDropbox) {
+    test::TRecordedSleeps sleeps;
+    test::TFakeDropbox fake(KToken);
+    SyncBothWays(QStringLiteral("dropbox"), fake.BaseUrl());
+}
+
+TEST(CloudDrivesSync, TwoDevicesThroughOneDrive) {
+    test::TRecordedSleeps sleeps;
+    test::TFakeOneDrive fake(KToken);
+    SyncBothWays(QStringLiteral("onedrive"), fake.BaseUrl());
+}
+
+} // namespace
+} // namespace kx

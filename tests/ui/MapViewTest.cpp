@@ -1,0 +1,232 @@
+#include "ui/MapView.h"
+
+#include "tests/support/TestSupport.h"
+#include "tests/support/TileWriter.h"
+#include "tests/support/WidgetTestSupport.h"
+
+#include <QImage>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using namespace kx::test;
+
+namespace {
+
+using TW = TTileWriter;
+
+// A dense little map for every tile address: water, a park, a motorway, a tunnel, buildings, a town
+// and a village named after the tile's column and row.
+QByteArray AnyTile(const QString& url = QString()) {
+    const QString tile = url.section(QLatin1Char('/'), -2).remove(QStringLiteral(".pbf")).replace('/', '-');
+    return TW()
+        .Layer("landuse")
+        .Polygon({{"class", QString("residential")}}, {{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}})
+        .Layer("water")
+        .Polygon({{"class", QString("lake")}}, {{300, 300}, {1500, 400}, {1300, 1400}, {400, 1200}})
+        .Layer("park")
+        .Polygon({{"class", QString("park")}}, {{2600, 2600}, {3800, 2600}, {3800, 3800}, {2600, 3800}})
+        .Layer("building")
+        .Polygon({}, {{2000, 300}, {2400, 300}, {2400, 700}, {2000, 700}})
+        .Layer("transportation")
+        .Line({{"class", QString("motorway")}}, {{0, 2056}, {4096, 2056}}) // pixel row 128 of 256
+        .Line({{"class", QString("primary")}, {"brunnel", QString("tunnel")}}, {{2056, 0}, {2056, 4096}})
+        .Layer("place")
+        .Points({{"class", QString("town")}, {"name", QStringLiteral("Neustadt ") + tile}}, {{1000, 3000}})
+        .Points({{"class", QString("village")}, {"name", QStringLiteral("Kleindorf ") + tile}},
+                {{3000, 1000}})
+        .Bytes();
+}
+
+class MapView : public ::testing::Test {
+protected:
+    MapView()
+        : FStore(
+              FDir.Path(),
+              [](const QString& url, int& status, QByteArray& body) {
+                  status = 200;
+                  body = AnyTile(url);
+                  return QString();
+              },
+              true) {
+        FView.SetTileScale(1);
+        FView.resize(400, 300);
+        FView.SetBounds(0, 0, 400, 300);
+    }
+    // Paints until every visible tile has its bitmap (six are rendered per turn).
+    QImage Paint() {
+        for (int turn = 0; turn < 10; ++turn) {
+            FView.grab();
+            FlushEvents();
+        }
+        return FView.grab().toImage();
+    }
+    TTempDir FDir;
+    TKXMapTileStore FStore;
+    TKXMapView FView{nullptr, &FStore};
+};
+
+TEST_F(MapView, SetViewClampsAndFitWaitsForASize) {
+    FView.SetView(89, 13, 25);
+    EXPECT_EQ(FView.Lat(), 85);
+    EXPECT_EQ(FView.Zoom(), 18);
+    FView.SetView(50, 8, 2);
+    EXPECT_EQ(FView.Zoom(), 3);
+
+    TKXMapView unsized(nullptr, &FStore);
+    unsized.FitTo({{52.5, 13.4}}, 15);
+    unsized.grab();
+    EXPECT_EQ(unsized.Zoom(), 6); // not laid out yet: the fit waits
+    unsized.SetBounds(0, 0, 300, 200);
+    unsized.grab();
+    EXPECT_EQ(unsized.Zoom(), 15);
+    EXPECT_NEAR(unsized.Lat(), 52.5, 1e-9);
+    EXPECT_NEAR(unsized.Lng(), 13.4, 1e-9);
+
+    FView.FitTo({{48.0, 11.0}, {53.5, 10.0}}, 16);
+    FView.grab();
+    const QPointF a = FView.LatLngToScreen(48.0, 11.0), b = FView.LatLngToScreen(53.5, 10.0);
+    EXPECT_GE(std::min(a.y(), b.y()), 0);
+    EXPECT_LE(std::max(a.y(), b.y()), 300);
+    EXPECT_NEAR((a.y() + b.y()) / 2, 150, 1e-6); // centred on the Mercator middle
+    const TKXLatLng back = FView.ScreenToLatLng(a);
+    EXPECT_NEAR(back.Lat, 48.0, 1e-9);
+    EXPECT_NEAR(back.Lng, 11.0, 1e-9);
+}
+
+TEST_F(MapView, ClickDragWheelAndButtons) {
+    FView.SetView(52.5, 13.4, 12);
+    std::vector<TKXLatLng> clicks;
+    FView.OnMapClick = [&clicks](const TKXLatLng& p) { clicks.push_back(p); };
+    ClickAt(&FView, QPointF(100, 100), QPointF(105, 100)); // 5 pixels: still a click
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(FView.Lng(), 13.4);
+
+    MouseTo(&FView, QEvent::MouseButtonPress, QPointF(100, 100));
+    MouseTo(&FView, QEvent::MouseMove, QPointF(104, 100), Qt::LeftButton);
+    EXPECT_EQ(FView.Lng(), 13.4);
+    MouseTo(&FView, QEvent::MouseMove, QPointF(106, 100), Qt::LeftButton);
+    MouseTo(&FView, QEvent::MouseButtonRelease, QPointF(106, 100));
+    EXPECT_EQ(clicks.size(), 1u);                                 // a pan, not a click
+    EXPECT_NEAR(FView.LatLngToScreen(52.5, 13.4).x(), 206, 1e-6); // the map moved with the pointer
+
+    const double zoom = FView.Zoom();
+    EXPECT_FALSE(Wheel(&FView, 120)); // without Ctrl the page scrolls
+    EXPECT_EQ(FView.Zoom(), zoom);
+    const QPointF at(200, 150);
+    QWheelEvent ctrl(at, FView.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&FView, &ctrl);
+    EXPECT_EQ(FView.Zoom(), zoom + 0.5);
+    FView.SetWheelNeedsCtrl(false);
+    EXPECT_TRUE(Wheel(&FView, -120));
+    EXPECT_EQ(FView.Zoom(), zoom);
+
+    FView.SetView(52.5, 13.4, 17.6);
+    ClickAt(&FView, QPointF(400 - 10 - 18, 300 - 70 - 18)); // zoom in
+    EXPECT_EQ(FView.Zoom(), 18);
+    FView.SetView(52.5, 13.4, 3.2);
+    ClickAt(&FView, QPointF(400 - 10 - 18, 300 - 34 - 18)); // zoom out
+    EXPECT_EQ(FView.Zoom(), 3);
+    EXPECT_EQ(clicks.size(), 1u);
+}
+
+TEST_F(MapView, MarkerHitsFollowTheDrawingOrder) {
+    FView.SetView(52.5, 13.4, 12);
+    const QPointF centre(200, 150);
+    const TKXLatLng here = FView.ScreenToLatLng(centre);
+    const TKXLatLng near = FView.ScreenToLatLng(centre + QPointF(30, 0));
+    const TKXLatLng off = FView.ScreenToLatLng(QPointF(-100, 150));
+    FView.AddMarker({"selected", here.Lat, here.Lng, "1,799", TKXMapView::MarkerColor(1), mkPill, true});
+    FView.AddMarker({"later", near.Lat, near.Lng, "1,809", TKXMapView::MarkerColor(2), mkPill, false});
+    FView.AddMarker({"off", off.Lat, off.Lng, "", TKXMapView::MarkerColor(3), mkDot, false});
+    FView.AddPath({{here, near}, 0xFF0E2A5C, 3, false});
+    FView.AddPath({{here}, 0xFF0E2A5C, 3, false}); // one point: nothing
+    std::vector<QString> hits;
+    FView.OnMarkerClick = [&hits](const QString& id) { hits.push_back(id); };
+    bool mapClicked = false;
+    FView.OnMapClick = [&mapClicked](const TKXLatLng&) { mapClicked = true; };
+    Paint();
+    ClickAt(&FView, centre + QPointF(5, -12));  // on both pills: the selected one lies on top
+    ClickAt(&FView, centre + QPointF(50, -12)); // only the later one
+    ClickAt(&FView, QPointF(1, 150));           // where the dot would be if it were drawn
+    EXPECT_EQ(hits, (std::vector<QString>{"selected", "later"}));
+    EXPECT_TRUE(mapClicked);
+    EXPECT_EQ(FView.MarkerPoints().size(), 3u);
+
+    // Pure rule: the last drawn rectangle wins.
+    const std::vector<std::pair<QRectF, QString>> rects = {{QRectF(0, 0, 10, 10), "a"},
+                                                           {QRectF(5, 5, 10, 10), "b"}};
+    EXPECT_EQ(HitMarker(rects, QPointF(7, 7)), QString("b"));
+    EXPECT_EQ(HitMarker(rects, QPointF(2, 2)), QString("a"));
+    EXPECT_FALSE(HitMarker(rects, QPointF(20, 20)));
+}
+
+TEST_F(MapView, OverZoomSourcesAndSubstitutes) {
+    const TKXMapView::TSource s = TKXMapView::SourceOf(16, 4 * 7 + 1, 4 * 9 + 2);
+    EXPECT_EQ(s.Z, 14);
+    EXPECT_EQ(s.X, 7);
+    EXPECT_EQ(s.Y, 9);
+    EXPECT_EQ(s.Column, 1);
+    EXPECT_EQ(s.Row, 2);
+    EXPECT_EQ(s.Split, 4);
+    EXPECT_EQ(TKXMapView::SourceOf(12, 5, 6).Split, 1);
+
+    FView.SetView(52.5, 13.4, 12);
+    Paint();
+    EXPECT_GT(FView.BitmapCount(), 0);
+    EXPECT_TRUE(FView.Wanted().empty());
+    // At zoom 14 the zoom-12 bitmaps stand in until the own tiles are rendered.
+    FView.SetView(52.5, 13.4, 14);
+    FView.grab();
+    EXPECT_FALSE(FView.Wanted().empty());
+    const QImage substitute = FView.grab().toImage();
+    EXPECT_NE(substitute.pixel(200, 150), QColor::fromRgba(0xFFF6F2EC).rgb());
+}
+
+TEST_F(MapView, RenderedTileColoursByZoom) {
+    // Source tile (9, 0, 0): the motorway runs across the middle row.
+    const auto at9 = FView.RenderTile(9, 0, 0);
+    ASSERT_TRUE(at9);
+    EXPECT_EQ(at9->pixel(20, 128), 0xFFE19A4C); // casing colour as the line at zoom 9
+    const auto at11 = FView.RenderTile(11, 0, 0);
+    ASSERT_TRUE(at11);
+    EXPECT_EQ(at11->pixel(20, 128), 0xFFFFC468); // light line inside a casing at zoom 11
+    // Buildings from zoom 14 only.
+    const auto at13 = FView.RenderTile(13, 0, 0);
+    const auto at14 = FView.RenderTile(14, 0, 0);
+    EXPECT_NE(at13->pixel(137, 31), 0xFFE0D9D1);
+    EXPECT_EQ(at14->pixel(137, 31), 0xFFE0D9D1);
+    // The tunnel: a primary road at 45 % over the residential fill.
+    const QColor tunnel = at14->pixelColor(128, 40);
+    for (QRgb pure : {0xFFFFEBA2u, 0xFFD5B468u, 0xFFEDE8E2u})
+        EXPECT_NE(tunnel.rgb(), pure);
+    EXPECT_GT(tunnel.red(), 0xD5);
+}
+
+TEST_F(MapView, ScreenshotWithPillsTrackAndLabels) {
+    FView.resize(640, 420);
+    FView.SetBounds(0, 0, 640, 420);
+    FView.SetView(52.5, 13.4, 13.3);
+    FView.SetOnFullscreen([] {});
+    const QPointF c(320, 210);
+    auto at = [this](QPointF p) { return FView.ScreenToLatLng(p); };
+    FView.AddPath({{at(c + QPointF(-250, 120)), at(c + QPointF(-80, 40)), at(c + QPointF(60, 90)),
+                    at(c + QPointF(220, -120))},
+                   0xFF2D6CDF,
+                   4,
+                   false});
+    const char* prices[] = {"1,739", "1,759", "1,789", "1,819"};
+    for (int i = 0; i < 4; ++i) {
+        const TKXLatLng p = at(c + QPointF(-180 + 120 * i, -40 + (i % 2) * 50));
+        FView.AddMarker(
+            {QString::number(i), p.Lat, p.Lng, prices[i], TKXMapView::MarkerColor(i), mkPill, i == 0});
+    }
+    const TKXLatLng dot = at(c + QPointF(150, 120));
+    FView.AddMarker({"dot", dot.Lat, dot.Lng, "", 0xFF2D6CDF, mkDot, false});
+    Paint();
+    const QImage shot = SaveScreenshot(&FView, QStringLiteral(KX_SCREENSHOT_DIR), QStringLiteral("map_view"));
+    EXPECT_EQ(shot.width(), 640);
+}
+
+} // namespace

@@ -1,0 +1,564 @@
+#include "ui/MapView.h"
+
+#include "catalog/App.h"
+#include "core/Lang.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
+
+#include <QFontMetricsF>
+#include <QGestureEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPinchGesture>
+#include <QPointer>
+#include <QSet>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+constexpr QRgb KBackground = 0xFFF6F2EC;
+constexpr QRgb KBorder = 0xFFDCE2EC;
+constexpr QRgb KNavy = 0xFF0E2A5C;
+constexpr QRgb KGrey = 0xFF8A8F99;
+constexpr double KButton = 36;
+
+// Every living view; a queued render finds out here whether its view is still there.
+QSet<const TKXMapView*>& LivingViews() {
+    static QSet<const TKXMapView*> views;
+    return views;
+}
+
+double ClampLat(double lat) {
+    return std::clamp(lat, -85.0, 85.0);
+}
+
+QFont PillFont(bool selected) {
+    QFont font(TKXTheme::DisplayFamily());
+    font.setPixelSize(selected ? 14 : 12);
+    font.setBold(true);
+    return font;
+}
+
+double PillTextWidth(const TKXMapMarker& m) {
+    return QFontMetricsF(PillFont(m.Selected)).horizontalAdvance(m.Text);
+}
+
+// Drawn last is on top: dots, grey pills, coloured pills, selected pills.
+int DrawGroup(const TKXMapMarker& m) {
+    if (m.Kind == mkDot)
+        return 0;
+    if (m.Selected)
+        return 3;
+    return m.Color == KGrey ? 1 : 2;
+}
+
+// The shared store fetches from the tile server of the settings as they are when a view is made.
+TKXMapTileStore& SharedStoreWithSettings() {
+    TKXMapTileStore& store = SharedTileStore();
+    try {
+        TKXApp& app = TKXApp::Current();
+        if (app.Started())
+            store.SetServerUrl(TileServerUrl(
+                [&app](const QString& key, const QString& def) { return app.Setting(key, def); }));
+    } catch (...) { // an unreadable setting: the address the store has
+    }
+    return store;
+}
+
+// The overlay's own type: CloseMapOverlay recognises it by it.
+class TKXMapOverlay : public TKXRectangle {
+public:
+    using TKXRectangle::TKXRectangle;
+};
+
+} // namespace
+
+int TKXMapFrame::TileZoom() const {
+    return static_cast<int>(std::clamp(std::round(Zoom), TKXMapView::KMinZoom, TKXMapView::KMaxZoom));
+}
+
+double TKXMapFrame::Factor() const {
+    return std::exp2(Zoom - TileZoom());
+}
+
+double TKXMapFrame::CenterX() const {
+    return LngToPixelX(Lng, TileZoom());
+}
+
+double TKXMapFrame::CenterY() const {
+    return LatToPixelY(Lat, TileZoom());
+}
+
+QPointF TKXMapFrame::ToScreen(double lat, double lng) const {
+    const int tz = TileZoom();
+    const double f = Factor();
+    return {Width / 2 + (LngToPixelX(lng, tz) - CenterX()) * f,
+            Height / 2 + (LatToPixelY(lat, tz) - CenterY()) * f};
+}
+
+TKXLatLng TKXMapFrame::ToLatLng(const QPointF& point) const {
+    const int tz = TileZoom();
+    const double f = Factor();
+    return {PixelYToLat(CenterY() + (point.y() - Height / 2) / f, tz),
+            PixelXToLng(CenterX() + (point.x() - Width / 2) / f, tz)};
+}
+
+TKXMapFrame TKXMapFrame::ZoomedAt(const QPointF& point, double zoom) const {
+    const TKXLatLng anchor = ToLatLng(point);
+    TKXMapFrame next = *this;
+    next.Zoom = std::clamp(zoom, TKXMapView::KMinZoom, TKXMapView::KMaxZoom);
+    const int tz = next.TileZoom();
+    const double f = next.Factor();
+    next.Lng = PixelXToLng(LngToPixelX(anchor.Lng, tz) - (point.x() - Width / 2) / f, tz);
+    next.Lat = ClampLat(PixelYToLat(LatToPixelY(anchor.Lat, tz) - (point.y() - Height / 2) / f, tz));
+    return next;
+}
+
+TKXMapFrame TKXMapFrame::Panned(const QPointF& delta) const {
+    TKXMapFrame next = *this;
+    const int tz = TileZoom();
+    const double f = Factor();
+    next.Lng = PixelXToLng(CenterX() - delta.x() / f, tz);
+    next.Lat = ClampLat(PixelYToLat(CenterY() - delta.y() / f, tz));
+    return next;
+}
+
+QRectF PillRect(const QPointF& point, double textWidth, bool selected) {
+    const double size = selected ? 14 : 12;
+    const double w = textWidth + 18, h = size + 12;
+    return {point.x() - w / 2, point.y() - 6 - h, w, h};
+}
+
+QRectF MarkerHitRect(const TKXMapMarker& marker, const QPointF& point, double textWidth) {
+    if (marker.Kind == mkDot)
+        return {point.x() - 16, point.y() - 16, 32, 32};
+    const QRectF pill = PillRect(point, textWidth, marker.Selected);
+    return QRectF(QPointF(pill.left() - 4, pill.top() - 4), QPointF(pill.right() + 4, point.y() + 2));
+}
+
+std::optional<QString> HitMarker(const std::vector<std::pair<QRectF, QString>>& hits, const QPointF& point) {
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+        if (it->first.contains(point))
+            return it->second;
+    return std::nullopt;
+}
+
+TKXMapView::TKXMapView(QWidget* parent, TKXMapTileStore* store)
+    : TKXControl(parent), FStore(store ? store : &SharedStoreWithSettings()) {
+    SetHitTest(true);
+    setMouseTracking(false);
+    grabGesture(Qt::PinchGesture);
+    LivingViews().insert(this);
+    FStore->Subscribe(this, [this] { QueueRender(); });
+}
+
+TKXMapView::~TKXMapView() {
+    LivingViews().remove(this);
+    FStore->Unsubscribe(this);
+}
+
+TKXMapFrame TKXMapView::Frame() const {
+    return {Width(), Height(), FLat, FLng, FZoom};
+}
+
+void TKXMapView::ApplyFrame(const TKXMapFrame& frame) {
+    FLat = frame.Lat;
+    FLng = frame.Lng;
+    FZoom = frame.Zoom;
+    update();
+}
+
+void TKXMapView::SetView(double lat, double lng, double zoom) {
+    FLat = ClampLat(lat);
+    FLng = lng;
+    FZoom = std::clamp(zoom, KMinZoom, KMaxZoom);
+    FPendingFit.clear();
+    update();
+}
+
+void TKXMapView::FitTo(const std::vector<TKXLatLng>& points, double maxZoom) {
+    FPendingFit = points;
+    FPendingFitMax = maxZoom;
+    update();
+}
+
+void TKXMapView::ApplyPendingFit() {
+    if (FPendingFit.empty() || Width() <= 20 || Height() <= 20)
+        return;
+    double minLat = FPendingFit[0].Lat, maxLat = minLat, minLng = FPendingFit[0].Lng, maxLng = minLng;
+    for (const TKXLatLng& p : FPendingFit) {
+        minLat = std::min(minLat, p.Lat);
+        maxLat = std::max(maxLat, p.Lat);
+        minLng = std::min(minLng, p.Lng);
+        maxLng = std::max(maxLng, p.Lng);
+    }
+    FZoom = std::clamp(FitZoom(minLat, minLng, maxLat, maxLng, std::max(40.0, Width() - 80),
+                               std::max(40.0, Height() - 90), FPendingFitMax),
+                       KMinZoom, KMaxZoom);
+    FLng = (minLng + maxLng) / 2;
+    // The middle of the box on the map is the middle of the Mercator y values, not of the latitudes.
+    FLat = ClampLat(PixelYToLat((LatToPixelY(minLat, 0) + LatToPixelY(maxLat, 0)) / 2, 0));
+    FPendingFit.clear();
+}
+
+void TKXMapView::ClearMarkers() {
+    FMarkers.clear();
+    update();
+}
+
+void TKXMapView::ClearPaths() {
+    FPaths.clear();
+    update();
+}
+
+void TKXMapView::AddMarker(const TKXMapMarker& marker) {
+    FMarkers.push_back(marker);
+    update();
+}
+
+void TKXMapView::AddPath(const TKXMapPath& path) {
+    if (path.Points.size() < 2)
+        return;
+    FPaths.push_back(path);
+    update();
+}
+
+std::vector<TKXLatLng> TKXMapView::MarkerPoints() const {
+    std::vector<TKXLatLng> points;
+    for (const TKXMapMarker& m : FMarkers)
+        points.push_back({m.Lat, m.Lng});
+    return points;
+}
+
+QRgb TKXMapView::MarkerColor(int level) {
+    switch (level) {
+    case 1:
+        return 0xFF1A9E52;
+    case 2:
+        return 0xFFD4A000;
+    case 3:
+        return 0xFFC0392B;
+    default:
+        return KGrey;
+    }
+}
+
+void TKXMapView::SetShowButtons(bool on) {
+    FShowButtons = on;
+    update();
+}
+
+void TKXMapView::SetOnFullscreen(std::function<void()> handler) {
+    FOnFullscreen = std::move(handler);
+    update();
+}
+
+void TKXMapView::QueueRender() {
+    if (FRenderQueued)
+        return;
+    FRenderQueued = true;
+    const TKXMapView* self = this;
+    QueueToMain(nullptr, [self] {
+        if (!LivingViews().contains(self))
+            return;
+        auto* view = const_cast<TKXMapView*>(self);
+        view->FRenderQueued = false;
+        view->RenderWanted();
+        view->update();
+    });
+}
+
+void TKXMapView::paintEvent(QPaintEvent*) {
+    RunGuarded(this, "map paint", [this] {
+        ApplyPendingFit();
+        const double scale = FScaleOverride > 0 ? FScaleOverride : devicePixelRatioF();
+        if (std::fabs((scale <= 0 ? 1 : scale) - FScale) > 0.01) {
+            FScale = scale <= 0 ? 1 : scale;
+            FBitmaps.clear();
+            FBmpOrder.clear();
+        }
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(LocalRect());
+        p.fillRect(LocalRect(), QColor::fromRgba(KBackground));
+        const TKXMapFrame frame = Frame();
+        DrawTiles(p, frame);
+        DrawLabels(p, frame);
+        DrawPaths(p, frame);
+        DrawMarkers(p, frame);
+        if (FShowButtons)
+            DrawButtons(p);
+        DrawAttribution(p);
+        p.setClipping(false);
+        p.setPen(QPen(QColor::fromRgba(KBorder), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5));
+    });
+}
+
+void TKXMapView::DrawPaths(QPainter& p, const TKXMapFrame& frame) {
+    for (const TKXMapPath& path : FPaths) {
+        QPainterPath line;
+        line.moveTo(frame.ToScreen(path.Points[0].Lat, path.Points[0].Lng));
+        for (size_t i = 1; i < path.Points.size(); ++i)
+            line.lineTo(frame.ToScreen(path.Points[i].Lat, path.Points[i].Lng));
+        if (!path.Dashed) {
+            p.setOpacity(0.9);
+            p.strokePath(line, QPen(Qt::white, path.Width + 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+        p.setOpacity(1);
+        p.strokePath(line, QPen(QColor::fromRgba(path.Color), path.Width,
+                                path.Dashed ? Qt::DashLine : Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+}
+
+void TKXMapView::DrawMarkers(QPainter& p, const TKXMapFrame& frame) {
+    FHitRects.clear();
+    for (int group = 0; group < 4; ++group)
+        for (const TKXMapMarker& m : FMarkers) {
+            if (DrawGroup(m) != group)
+                continue;
+            const QPointF pt = frame.ToScreen(m.Lat, m.Lng);
+            if (pt.x() < -80 || pt.x() > Width() + 80 || pt.y() < -40 || pt.y() > Height() + 60)
+                continue;
+            const QColor color = QColor::fromRgba(m.Color);
+            if (m.Kind == mkDot) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::white);
+                p.drawEllipse(pt, 8, 8);
+                p.setBrush(color);
+                p.drawEllipse(pt, 5, 5);
+                if (!m.Id.isEmpty())
+                    FHitRects.emplace_back(MarkerHitRect(m, pt, 0), m.Id);
+                continue;
+            }
+            const double textWidth = PillTextWidth(m);
+            const QRectF pill = PillRect(pt, textWidth, m.Selected);
+            QPainterPath shape;
+            shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+            QPainterPath pointer;
+            pointer.moveTo(pt.x() - 6, pill.bottom() - 1);
+            pointer.lineTo(pt.x() + 6, pill.bottom() - 1);
+            pointer.lineTo(pt);
+            pointer.closeSubpath();
+            shape = shape.united(pointer);
+            p.fillPath(shape.translated(0, 1.5), QColor::fromRgba(0x40000000));
+            p.fillPath(shape, color);
+            p.setOpacity(0.9);
+            p.strokePath(shape, QPen(Qt::white, m.Selected ? 2.5 : 1.5));
+            p.setOpacity(1);
+            p.setFont(PillFont(m.Selected));
+            p.setPen(Qt::white);
+            p.drawText(pill, Qt::AlignCenter, m.Text);
+            if (!m.Id.isEmpty())
+                FHitRects.emplace_back(MarkerHitRect(m, pt, textWidth), m.Id);
+        }
+}
+
+QRectF TKXMapView::ButtonRect(int which) const {
+    const double left = Width() - 10 - KButton;
+    switch (which) {
+    case 0:
+        return {left, Height() - 70 - KButton, KButton, KButton};
+    case 1:
+        return {left, Height() - 34 - KButton, KButton, KButton};
+    default:
+        return {left, 10, KButton, KButton};
+    }
+}
+
+void TKXMapView::DrawButtons(QPainter& p) {
+    const int count = FOnFullscreen ? 3 : 2;
+    for (int which = 0; which < count; ++which) {
+        const QRectF r = ButtonRect(which);
+        p.setPen(QPen(QColor::fromRgba(KBorder), 1));
+        p.setBrush(QColor::fromRgba(0xF2FFFFFF));
+        p.drawRoundedRect(r, 8, 8);
+        p.setPen(QPen(QColor::fromRgba(KNavy), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = r.center();
+        if (which <= 1)
+            p.drawLine(c + QPointF(-7, 0), c + QPointF(7, 0));
+        if (which == 0)
+            p.drawLine(c + QPointF(0, -7), c + QPointF(0, 7));
+        if (which == 2)
+            for (int sx : {-1, 1})
+                for (int sy : {-1, 1}) {
+                    const QPointF corner = c + QPointF(8 * sx, 8 * sy);
+                    p.drawLine(corner, c + QPointF(3 * sx, 8 * sy));
+                    p.drawLine(corner, c + QPointF(8 * sx, 3 * sy));
+                }
+    }
+}
+
+void TKXMapView::DrawAttribution(QPainter& p) {
+    const QString text =
+        Tr("Karte: %1").arg(QStringLiteral("Trakkor")) + QStringLiteral(" · © OpenMapTiles © OpenStreetMap");
+    QFont font(TKXTheme::TextFamily());
+    font.setPixelSize(10);
+    const double w = QFontMetricsF(font).horizontalAdvance(text) + 12;
+    const QRectF box(Width() - w, Height() - 18, w, 18);
+    QPainterPath shape;
+    shape.moveTo(box.left(), box.bottom());
+    shape.lineTo(box.left(), box.top() + 6);
+    shape.arcTo(QRectF(box.left(), box.top(), 12, 12), 180, -90);
+    shape.lineTo(box.right(), box.top());
+    shape.lineTo(box.bottomRight());
+    shape.closeSubpath();
+    p.fillPath(shape, QColor::fromRgba(0xC8FFFFFF));
+    p.setFont(font);
+    p.setPen(QColor::fromRgba(0xFF4D5566));
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
+void TKXMapView::ZoomAt(const QPointF& point, double zoom) {
+    ApplyFrame(Frame().ZoomedAt(point, zoom));
+}
+
+void TKXMapView::mousePressEvent(QMouseEvent* event) {
+    FDown = true;
+    FMoved = false;
+    FDownPos = FLastPos = event->position();
+    event->accept();
+}
+
+void TKXMapView::mouseMoveEvent(QMouseEvent* event) {
+    RunGuarded(this, "map drag", [&] {
+        if (!FDown || !FInteractive || FGesture)
+            return;
+        const QPointF pos = event->position();
+        if (!FMoved && QLineF(pos, FDownPos).length() < KDragThreshold)
+            return;
+        FMoved = true;
+        ApplyFrame(Frame().Panned(pos - FLastPos));
+        FLastPos = pos;
+    });
+}
+
+void TKXMapView::mouseReleaseEvent(QMouseEvent* event) {
+    RunGuarded(this, "map click", [&] {
+        const bool click = FDown && !FMoved && !FGesture;
+        FDown = false;
+        if (click)
+            Click(event->position());
+    });
+}
+
+void TKXMapView::Click(const QPointF& point) {
+    if (FShowButtons) {
+        if (ButtonRect(0).contains(point))
+            return ZoomAt(QPointF(Width() / 2, Height() / 2), std::round(FZoom) + 1);
+        if (ButtonRect(1).contains(point))
+            return ZoomAt(QPointF(Width() / 2, Height() / 2), std::round(FZoom) - 1);
+        if (FOnFullscreen && ButtonRect(2).contains(point))
+            return FOnFullscreen();
+    }
+    if (const std::optional<QString> id = HitMarker(FHitRects, point)) {
+        if (OnMarkerClick)
+            OnMarkerClick(*id);
+        return;
+    }
+    if (OnMapClick)
+        OnMapClick(ScreenToLatLng(point));
+}
+
+void TKXMapView::mouseDoubleClickEvent(QMouseEvent* event) {
+    RunGuarded(this, "map double tap", [&] {
+        if (FInteractive)
+            ZoomAt(event->position(), std::round(FZoom) + 1);
+    });
+}
+
+void TKXMapView::wheelEvent(QWheelEvent* event) {
+    if (!FInteractive || (FWheelNeedsCtrl && !(event->modifiers() & Qt::ControlModifier)) ||
+        event->angleDelta().y() == 0) {
+        event->ignore(); // the page scrolls
+        return;
+    }
+    RunGuarded(this, "map wheel", [&] {
+        const QPointF pos = event->position();
+        const QPointF about = LocalRect().contains(pos) ? pos : QPointF(Width() / 2, Height() / 2);
+        ZoomAt(about, FZoom + (event->angleDelta().y() > 0 ? 0.5 : -0.5));
+    });
+    event->accept();
+}
+
+bool TKXMapView::event(QEvent* event) {
+    if (event->type() == QEvent::Gesture && FInteractive) {
+        RunGuarded(this, "map gesture", [&] { HandleGesture(static_cast<QGestureEvent*>(event)); });
+        return true;
+    }
+    return TKXControl::event(event);
+}
+
+void TKXMapView::HandleGesture(QGestureEvent* event) {
+    auto* pinch = static_cast<QPinchGesture*>(event->gesture(Qt::PinchGesture));
+    if (!pinch)
+        return;
+    const QPointF at = mapFromGlobal(pinch->centerPoint());
+    if (pinch->state() == Qt::GestureStarted) {
+        FGesture = true;
+        FGestDist = 1;
+        FGestZoom = FZoom;
+    } else if (pinch->state() == Qt::GestureUpdated) {
+        ZoomAt(at, FGestZoom + std::log2(std::max(1e-6, pinch->totalScaleFactor())));
+    } else {
+        FGesture = false;
+        FDown = false;
+    }
+}
+
+TKXMapView* ShowMapOverlay(QWidget* parent, const QString& title,
+                           const std::function<void(TKXMapView*)>& setup) {
+    auto* overlay = new TKXMapOverlay(parent);
+    overlay->SetFill(0xFFFFFFFF);
+    overlay->SetStroke(0);
+    overlay->SetAlign(alContents);
+    overlay->raise();
+
+    auto* header = new TKXRectangle(overlay);
+    header->SetAlign(alTop);
+    header->SetHeight(56);
+    header->SetFill(KNavy);
+    header->SetStroke(0);
+    header->SetPadding(TKXMargins(8, 0, 12, 0));
+    QPointer<TKXMapOverlay> guard(overlay);
+    TKXPressable* close = TKXKit::IconButton(
+        header, QStringLiteral("close"), [guard](QObject*) { FreeControlLater(guard.data()); }, 0xFFFFFFFF, 0,
+        44);
+    close->SetAlign(alLeft);
+    close->SetMargins(TKXMargins(0, 6, 8, 6));
+    auto* label = new TKXLabel(header);
+    label->SetAlign(alClient);
+    label->SetText(title);
+    label->SetStyle(TKXTextStyle{18, 0xFFFFFFFF, true, false});
+
+    auto* view = new TKXMapView(overlay);
+    view->SetAlign(alClient);
+    view->SetInteractive(true);
+    view->SetWheelNeedsCtrl(false);
+    if (setup)
+        setup(view);
+    return view;
+}
+
+void CloseMapOverlay(QWidget* control) {
+    if (!control)
+        return;
+    if (auto* overlay = dynamic_cast<TKXMapOverlay*>(control->parentWidget()))
+        FreeControlLater(overlay);
+}
+
+void RegisterMapTexts() {
+    static const char* const pairs[] = {"Karte: %1", "Map: %1"};
+    RegisterTranslations(pairs);
+}
+
+} // namespace kx

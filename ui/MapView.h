@@ -1,0 +1,186 @@
+#pragma once
+// KX.UI.Map: the program's one map control. Draws the vector base map from the shared tile store,
+// coloured station markers (price pills and dots), GPS tracks, zoom and fullscreen buttons and the
+// attribution; pans by dragging, zooms with the wheel, the buttons, pinch and double tap; reports
+// clicks on markers and on the map. ShowMapOverlay opens a full-size map over a page.
+
+#include "online/MapTiles.h"
+#include "ui/kit/Control.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QRgb>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QGestureEvent;
+
+namespace kx {
+
+enum TKXMapMarkerKind { mkPill, mkDot };
+
+struct TKXMapMarker {
+    QString Id; // empty: not clickable
+    double Lat = 0, Lng = 0;
+    QString Text; // of a pill
+    QRgb Color = 0xFF8A8F99;
+    TKXMapMarkerKind Kind = mkPill;
+    bool Selected = false;
+};
+
+struct TKXMapPath {
+    std::vector<TKXLatLng> Points;
+    QRgb Color = 0xFF0E2A5C;
+    double Width = 3; // logical pixels
+    bool Dashed = false;
+};
+
+// Where the view stands: the pure geometry of painting, input and the conversions. Value type.
+struct TKXMapFrame {
+    double Width = 0, Height = 0;
+    double Lat = 51.2, Lng = 10.4, Zoom = 6;
+
+    int TileZoom() const;   // round(Zoom) within 3..18
+    double Factor() const;  // 2^(Zoom - TileZoom)
+    double CenterX() const; // the centre in world pixels of the tile zoom
+    double CenterY() const;
+    QPointF ToScreen(double lat, double lng) const;
+    TKXLatLng ToLatLng(const QPointF& point) const;
+    // The frame zoomed to zoom (3..18) so that the position under point stays under it.
+    TKXMapFrame ZoomedAt(const QPointF& point, double zoom) const;
+    // The frame with its centre moved by a pointer movement of delta (logical pixels).
+    TKXMapFrame Panned(const QPointF& delta) const;
+};
+
+// The rectangle of a price pill whose pointer ends at point (text width in pixels).
+QRectF PillRect(const QPointF& point, double textWidth, bool selected);
+// The clickable area of a marker at its point: a dot ±16 pixels, a pill from 4 pixels around its body
+// down to 2 pixels below the point.
+QRectF MarkerHitRect(const TKXMapMarker& marker, const QPointF& point, double textWidth);
+// The id of the click: the last drawn rectangle that contains point, else none.
+std::optional<QString> HitMarker(const std::vector<std::pair<QRectF, QString>>& hits, const QPointF& point);
+
+// Main thread only. Subscribes to its tile store while it lives; every queued render checks the view
+// is still alive.
+class TKXMapView : public TKXControl {
+    Q_OBJECT
+public:
+    static constexpr double KMinZoom = 3;
+    static constexpr double KMaxZoom = 18;
+    static constexpr int KMaxBitmaps = 48;
+    static constexpr int KRendersPerTurn = 6;
+    static constexpr double KDragThreshold = 6;
+
+    // store: none = SharedTileStore, with the server of the settings.
+    explicit TKXMapView(QWidget* parent, TKXMapTileStore* store = nullptr);
+    ~TKXMapView() override;
+
+    // Latitude within -85..85, zoom within 3..18; drops a pending fit.
+    void SetView(double lat, double lng, double zoom);
+    // Shows all points at most at maxZoom, once the control is laid out (wider and higher than 20).
+    void FitTo(const std::vector<TKXLatLng>& points, double maxZoom);
+    void ClearMarkers();
+    void ClearPaths();
+    void AddMarker(const TKXMapMarker& marker);
+    // A path of fewer than two points adds nothing.
+    void AddPath(const TKXMapPath& path);
+    std::vector<TKXLatLng> MarkerPoints() const;
+    const std::vector<TKXMapMarker>& Markers() const { return FMarkers; }
+    QPointF LatLngToScreen(double lat, double lng) const { return Frame().ToScreen(lat, lng); }
+    TKXLatLng ScreenToLatLng(const QPointF& point) const { return Frame().ToLatLng(point); }
+    // By price level: 1 green, 2 amber, 3 red, else grey.
+    static QRgb MarkerColor(int level);
+
+    double Lat() const { return FLat; }
+    double Lng() const { return FLng; }
+    double Zoom() const { return FZoom; }
+    bool Interactive() const { return FInteractive; }
+    void SetInteractive(bool on) { FInteractive = on; }
+    bool ShowButtons() const { return FShowButtons; }
+    void SetShowButtons(bool on);
+    bool WheelNeedsCtrl() const { return FWheelNeedsCtrl; }
+    void SetWheelNeedsCtrl(bool on) { FWheelNeedsCtrl = on; }
+    std::function<void(const QString& id)> OnMarkerClick;
+    std::function<void(const TKXLatLng& position)> OnMapClick;
+    void SetOnFullscreen(std::function<void()> handler);
+
+    // Renders the wanted tiles on a later turn of the main thread (at most 6 per turn).
+    void QueueRender();
+    int BitmapCount() const { return static_cast<int>(FBitmaps.size()); }
+    bool HasBitmap(int z, int x, int y) const;
+    // The display tiles the last paint had no bitmap for.
+    const std::vector<QString>& Wanted() const { return FWanted; }
+    // Renders one display tile from its source tile (zoom 14 above 14); none while the store lacks it.
+    std::optional<QImage> RenderTile(int z, int x, int y);
+    // The source tile and the square of it a display tile is drawn from: column, row and count per edge.
+    struct TSource {
+        int Z, X, Y;
+        int Column, Row, Split;
+    };
+    static TSource SourceOf(int z, int x, int y);
+    // Device pixels per logical pixel for the tile bitmaps instead of the screen's (benchmarks, shots).
+    void SetTileScale(double scale) { FScaleOverride = scale; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    TKXMapFrame Frame() const;
+    void ApplyFrame(const TKXMapFrame& frame);
+    void ZoomAt(const QPointF& point, double zoom);
+    void ApplyPendingFit();
+    void RenderWanted();
+    void StoreBitmap(const QString& key, QImage bitmap);
+    void HandleGesture(QGestureEvent* event);
+    void Click(const QPointF& point);
+    QRectF ButtonRect(int which) const; // 0 zoom in, 1 zoom out, 2 fullscreen
+    void DrawTiles(QPainter& p, const TKXMapFrame& frame);
+    void DrawLabels(QPainter& p, const TKXMapFrame& frame);
+    void DrawPaths(QPainter& p, const TKXMapFrame& frame);
+    void DrawMarkers(QPainter& p, const TKXMapFrame& frame);
+    void DrawButtons(QPainter& p);
+    void DrawAttribution(QPainter& p);
+
+    TKXMapTileStore* FStore;
+    double FLat = 51.2, FLng = 10.4, FZoom = 6;
+    std::vector<TKXMapMarker> FMarkers;
+    std::vector<TKXMapPath> FPaths;
+    QHash<QString, QImage> FBitmaps;
+    std::vector<QString> FBmpOrder;
+    std::vector<QString> FWanted;
+    bool FRenderQueued = false;
+    double FScale = 1;
+    bool FInteractive = true;
+    bool FDown = false, FMoved = false;
+    QPointF FDownPos, FLastPos;
+    bool FGesture = false;
+    double FGestDist = 1, FGestZoom = 6;
+    std::vector<TKXLatLng> FPendingFit;
+    double FPendingFitMax = 16;
+    std::vector<std::pair<QRectF, QString>> FHitRects;
+    double FScaleOverride = 0;
+    std::function<void()> FOnFullscreen;
+    bool FShowButtons = true;
+    bool FWheelNeedsCtrl = true;
+};
+
+// A full-size map over parent's contents with a title bar and a close button; returns its view after
+// setup (when given) has run. The wheel zooms without Ctrl there.
+TKXMapView* ShowMapOverlay(QWidget* parent, const QString& title,
+                           const std::function<void(TKXMapView*)>& setup);
+// Closes the overlay the control lies in (queued); nothing for any other control.
+void CloseMapOverlay(QWidget* control);
+
+void RegisterMapTexts();
+
+} // namespace kx
