@@ -7,7 +7,7 @@
 #include "reports/Texts.h"
 #include "ui/Opener.h"
 #include "ui/Page.h"
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
