@@ -11,6 +11,7 @@
 #include "pages/ReportExport.h"
 #include "pages/VehicleEdit.h"
 #include "pages/Stats.h"
+#include "pages/Tires.h"
 #include "pages/Vehicles.h"
 #include "ui/PagesCore.h"
 #include "ui/PhotosGallery.h"
@@ -32,6 +33,7 @@ void RegisterPageTexts() {
     RegisterVehicleEditTexts();
     RegisterStatsPageTexts();
     RegisterFleetPageTexts();
+    RegisterTiresTexts();
 }
 
 void RegisterPages() {
@@ -45,6 +47,7 @@ void RegisterPages() {
     RegisterStatsPage();
     RegisterPhotoPages();
     RegisterFleetPage();
+    RegisterTiresPages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }
