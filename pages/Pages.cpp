@@ -12,6 +12,7 @@
 #include "pages/PhotosGallery.h"
 #include "pages/ReportExport.h"
 #include "pages/Stats.h"
+#include "pages/Tires.h"
 #include "pages/VehicleEdit.h"
 #include "pages/Vehicles.h"
 #include "ui/Texts.h"
@@ -34,6 +35,7 @@ void RegisterPageTexts() {
     RegisterFleetPageTexts();
     RegisterCorePagesTexts();
     RegisterPhotoPagesTexts();
+    RegisterTiresTexts();
 }
 
 void RegisterPages() {
@@ -47,6 +49,7 @@ void RegisterPages() {
     RegisterStatsPage();
     RegisterPhotoPages();
     RegisterFleetPage();
+    RegisterTiresPages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

@@ -327,6 +327,11 @@ void SetVehicleSheetCards(TKXVehicleSheetCards cards) {
         cards.AttachContactCall ? std::move(cards.AttachContactCall) : standIn.AttachContactCall;
 }
 
+void SetVehicleTireCard(
+    std::function<void(IKXShell* shell, QWidget* parent, const TKXVehicle& vehicle)> build) {
+    Cards().BuildVehicleTireCard = build ? std::move(build) : StandInCards().BuildVehicleTireCard;
+}
+
 int MainCounterIndex(const std::vector<TKXCounter>& counters, const QString& mainCounterId) {
     int main = -1;
     for (size_t i = 0; i < counters.size(); ++i) {

@@ -33,6 +33,9 @@ struct TKXVehicleSheetCards {
 };
 // Installs the cards; an empty member puts the stand-in back.
 void SetVehicleSheetCards(TKXVehicleSheetCards cards);
+// Installs the tyre card alone, leaving the others as they are; empty puts the stand-in back.
+void SetVehicleTireCard(
+    std::function<void(IKXShell* shell, QWidget* parent, const TKXVehicle& vehicle)> build);
 
 // The main counter of a vehicle's counters (in their stored order): the one with the vehicle's main
 // counter id, else the first flagged as main, else the first; -1 without counters.
