@@ -6,6 +6,7 @@
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditKinds.h"
 #include "pages/Fleet.h"
+#include "pages/FuelPrices.h"
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
@@ -34,6 +35,7 @@ void RegisterPageTexts() {
     RegisterStatsPageTexts();
     RegisterFleetPageTexts();
     RegisterTiresTexts();
+    RegisterFuelPageTexts();
 }
 
 void RegisterPages() {
@@ -48,6 +50,7 @@ void RegisterPages() {
     RegisterPhotoPages();
     RegisterFleetPage();
     RegisterTiresPages();
+    RegisterFuelPricePages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }
