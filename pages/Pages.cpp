@@ -5,6 +5,7 @@
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditKinds.h"
 #include "pages/Fleet.h"
+#include "pages/FuelPrices.h"
 #include "pages/Logbook.h"
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
@@ -36,6 +37,7 @@ void RegisterPageTexts() {
     RegisterCorePagesTexts();
     RegisterPhotoPagesTexts();
     RegisterTiresTexts();
+    RegisterFuelPageTexts();
 }
 
 void RegisterPages() {
@@ -50,6 +52,7 @@ void RegisterPages() {
     RegisterPhotoPages();
     RegisterFleetPage();
     RegisterTiresPages();
+    RegisterFuelPricePages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

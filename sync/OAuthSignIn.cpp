@@ -325,7 +325,10 @@ int PortOf(int fd) {
 // Opens the listener and starts its thread; the error text when no port could be had.
 QString OpenLoopbackListener(int session, const TKXOAuthProviderInfo& info, const TKXSignInTimings& timings) {
     TSignIn& state = State();
+    // Listeners of earlier sign-ins still showing their page give up their ports now: a retry of a
+    // Dropbox sign-in must get its first registered port again.
     state.Listener.reset();
+    state.Closing.clear();
     std::vector<int> ports{0};
     if (info.Kind == QLatin1String("dropbox"))
         ports.assign(timings.DropboxPorts.begin(), timings.DropboxPorts.end());

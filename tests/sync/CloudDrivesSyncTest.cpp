@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace kx {
 namespace {
 
@@ -45,6 +49,24 @@ void PutContact(TKXStore& store, const QString& id, const QString& name, const Q
                {id, name, updated});
 }
 
+void PutReceipt(TKXSyncEngine& engine, const QString& id, const QString& fileName, const QByteArray& bytes) {
+    const QString path = engine.AttachmentRoot() + "/" + fileName;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    engine.Store().Exec(
+        "INSERT INTO attachment (id, owner_type, owner_id, file_name, created_at, updated_at) "
+        "VALUES (:i, 0, 'v1', :f, :u, :u)",
+        {id, fileName, QStringLiteral("2026-11-02T10:00:00Z")});
+}
+
+QByteArray ReadReceipt(const TKXSyncEngine& engine, const QString& fileName) {
+    QFile file(engine.AttachmentRoot() + "/" + fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 QString ContactName(TKXStore& store, const QString& id) {
     return store.ScalarStr("SELECT name FROM contact WHERE id = :i", {id}, QStringLiteral("<none>"));
 }
@@ -61,11 +83,20 @@ void SyncBothWays(const QString& kind, const QString& base) {
     const QString code = a.Engine->SetupNew(kind);
     b.Engine->JoinWithCode(code, kind);
     PutContact(a.Store, "c1", "Werkstatt Huber", "2026-11-02T10:00:00Z");
-    ExpectOk(a.Engine->SyncNow(), kind);
+    // A receipt of a few pieces' size on every drive's small-upload path, with bytes of every value.
+    QByteArray receipt;
+    for (int n = 0; n < 70000; ++n)
+        receipt.append(static_cast<char>(n * 7 % 256));
+    PutReceipt(*a.Engine, "att-1", "2026/11/tankbeleg.pdf", receipt);
+    const TKXSyncResult sent = a.Engine->SyncNow();
+    ExpectOk(sent, kind);
+    EXPECT_EQ(sent.AttUp, 1);
     const TKXSyncResult got = b.Engine->SyncNow();
     ExpectOk(got, kind);
-    EXPECT_EQ(got.Received, 1);
+    EXPECT_EQ(got.Received, 2);
+    EXPECT_EQ(got.AttDown, 1);
     EXPECT_EQ(ContactName(b.Store, "c1"), QStringLiteral("Werkstatt Huber"));
+    EXPECT_EQ(ReadReceipt(*b.Engine, "2026/11/tankbeleg.pdf"), receipt);
     PutContact(b.Store, "c1", "Werkstatt Huber & Sohn", "2026-11-02T10:05:00Z");
     ExpectOk(b.Engine->SyncNow(), kind);
     ExpectOk(a.Engine->SyncNow(), kind);

@@ -171,7 +171,7 @@ TEST_F(SignInTest, CompletesWithTheCodeAndStoresTheTokens) {
     EXPECT_FALSE(OAuthSignInActive());
 }
 
-TEST_F(SignInTest, DISABLED_ProviderErrorsAndWrongStateFail) {
+TEST_F(SignInTest, ProviderErrorsAndWrongStateFail) {
     const struct {
         const char* Name;
         const char* Query; // %1: the state sent
@@ -199,6 +199,9 @@ TEST_F(SignInTest, DISABLED_ProviderErrorsAndWrongStateFail) {
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(pages[0].Page.contains(QStringLiteral("Anmeldung erfolgreich")), row.OkPage);
         EXPECT_TRUE(Tokens->LoadToken("dropbox").isEmpty());
+        // The listener of the row before, still showing its page, gave the first port back.
+        EXPECT_EQ(QueryParam(Opened.back(), QStringLiteral("redirect_uri")),
+                  QStringLiteral("http://127.0.0.1:%1").arg(SignInTimings().DropboxPorts[0]));
     }
 }
 
