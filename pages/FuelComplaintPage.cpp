@@ -5,9 +5,9 @@
 #include "core/Clock.h"
 #include "core/Lang.h"
 #include "pages/FuelPricesLook.h"
+#include "ui/MapView.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/KitBuilders.h"
-#include "ui/MapView.h"
 #include "ui/kit/Routines.h"
 
 #include <cmath>

@@ -6,12 +6,12 @@
 #include "online/FuelLive.h"
 #include "pages/FuelPrices.h"
 #include "pages/FuelPricesLook.h"
-#include "ui/kit/Fields.h"
-#include "ui/kit/Icons.h"
-#include "ui/kit/KitBuilders.h"
 #include "ui/MapView.h"
 #include "ui/Notify.h"
 #include "ui/Page.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
 
 #include <QLineEdit>
 #include <QPointer>

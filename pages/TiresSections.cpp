@@ -8,10 +8,10 @@
 #include "core/Text.h"
 #include "pages/Tires.h"
 #include "pages/TiresLook.h"
+#include "ui/Page.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitBuilders.h"
-#include "ui/Page.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 

@@ -17,8 +17,8 @@
 #include "tests/pages/EntryEditFixture.h"
 #include "tests/pages/PageTestSupport.h"
 #include "tests/support/FakeHttpServer.h"
-#include "ui/kit/Fields.h"
 #include "ui/MapView.h"
+#include "ui/kit/Fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
