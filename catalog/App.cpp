@@ -2,6 +2,7 @@
 
 #include "core/Lang.h"
 #include "core/Migrate.h"
+#include "core/RestoreJournal.h"
 
 #include <QtDebug>
 #include <exception>
@@ -53,7 +54,12 @@ void TKXApp::SetCurrent(std::unique_ptr<TKXApp> app) {
 bool TKXApp::Start(QString& error) {
     error.clear();
     try {
-        FStore.EnsureOpen();
+        // A restore cut off by a kill is finished or undone before the database opens.
+        if (!FStore.IsOpen())
+            RecoverInterruptedRestore(FStore.FileName());
+        // The store's own reason is the message; the shell puts its heading before it.
+        if (!FStore.Open())
+            throw EKXStore(FStore.LastError());
         MigrateSchema(FStore);
         FCatalog->SyncSystemCatalog(false);
         FSettingsCache.clear();

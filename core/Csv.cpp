@@ -2,6 +2,7 @@
 
 #include "core/Lang.h"
 #include "core/LangData.h"
+#include "core/Paths.h"
 
 #include <QHash>
 #include <QSaveFile>
@@ -126,7 +127,7 @@ void WriteCsvFile(const QString& fileName, const QString& text) {
     const QStringView body = text.startsWith(QChar(0xFEFF)) ? QStringView(text).mid(1) : QStringView(text);
     QSaveFile file(fileName);
     const QByteArray utf8 = body.toUtf8();
-    const bool written = file.open(QIODevice::WriteOnly) && file.write("\xEF\xBB\xBF", 3) == 3 &&
+    const bool written = OpenPrivate(file, QIODevice::WriteOnly) && file.write("\xEF\xBB\xBF", 3) == 3 &&
                          file.write(utf8) == utf8.size() && file.commit();
     if (!written)
         throw EKXCsv(QStringLiteral("CSV-Datei konnte nicht geschrieben werden: %1: %2"),

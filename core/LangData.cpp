@@ -1,5 +1,6 @@
 #include "core/LangData.h"
 #include "core/Paths.h"
+#include "core/RestoreJournal.h"
 
 #include "core/Errors.h"
 #include "core/Lang.h"
@@ -53,6 +54,7 @@ void RegisterCoreTexts() {
         RegisterCsvTexts();
         RegisterStoreTexts();
         RegisterPathsTexts();
+        RegisterRestoreJournalTexts();
         RegisterMigrateTexts();
         RegisterModelTexts();
         RegisterCoreErrorTexts();

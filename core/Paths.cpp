@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -29,15 +30,30 @@ QString Ensured(const QString& dir) {
     return QDir::cleanPath(dir);
 }
 
-// The passphrase of the [database] section as written (see DatabasePassphrase); nullopt when the file
-// has no such key; EKXStore when the file cannot be read or is not UTF-8.
+// The passphrase of the [database] section of the configuration file at fileName; see
+// PassphraseOfConfig. EKXStore also when the file cannot be read.
 std::optional<QString> ConfigPassphrase(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EKXStore(QString::fromUtf8(KUnreadableConfig));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EKXStore(QString::fromUtf8(KUnreadableConfig));
+    return PassphraseOfConfig(bytes);
+}
+
+QString DefaultRoot() {
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/Velteric/Karvex");
+}
+} // namespace
+
+std::optional<QString> PassphraseOfConfig(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(file.readAll());
-    if (decoder.hasError() || file.error() != QFileDevice::NoError)
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
         throw EKXStore(QString::fromUtf8(KUnreadableConfig));
     std::optional<QString> value;
     QString section;
@@ -58,14 +74,6 @@ std::optional<QString> ConfigPassphrase(const QString& fileName) {
     }
     return value;
 }
-
-QString DefaultRoot() {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/Velteric/Karvex");
-}
-} // namespace
 
 QString TKXPaths::DataDir() {
     QString root;
@@ -144,7 +152,36 @@ void MakePrivatePath(const QString& dir) {
     if (QFileInfo(path).isDir())
         return;
     MakePrivatePath(QFileInfo(path).absolutePath()); // the parent first; the depth is the path's
-    ::mkdir(QFile::encodeName(path).constData(), S_IRWXU);
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), S_IRWXU) == 0)
+        ::chmod(native.constData(), S_IRWXU); // the umask may have taken bits away
+}
+
+bool OpenPrivate(QFileDevice& file, QIODevice::OpenMode mode) {
+    if (!file.open(mode))
+        return false;
+    if (file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return true;
+    file.close();
+    return false;
+}
+
+bool MakePrivate(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode))
+        return true;
+    return ::chmod(native.constData(), S_ISDIR(info.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR)) == 0;
+}
+
+void MakePrivateTree(const QString& root) {
+    MakePrivate(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        MakePrivate(it.next());
 }
 
 } // namespace kx

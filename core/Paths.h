@@ -1,7 +1,10 @@
 #pragma once
 // The per-user data folder and the fixed places inside it, the configuration file and its passphrase setting.
 
+#include <QByteArrayView>
+#include <QFileDevice>
 #include <QString>
+#include <optional>
 
 namespace kx {
 
@@ -33,13 +36,26 @@ struct TKXPassphrase {
     bool BuiltIn = false; // the shared default, not a setting of the user's
 };
 TKXPassphrase DatabasePassphrase();
+// The "passphrase" of the [database] section of a configuration file's bytes, as written (see above);
+// nullopt when there is none. Raises EKXStore when the bytes are not UTF-8. Reads caller-owned bytes.
+std::optional<QString> PassphraseOfConfig(QByteArrayView bytes);
 // The messages DatabasePassphrase raises (German; registered with their pairs).
 bool IsPassphraseSettingError(const QString& message);
 void RegisterPathsTexts();
 
-// Creates dir and its missing parents readable by their owner only (0700), as the data of the program
-// is nobody else's business; folders that exist keep their mode. A failure shows up in the file
-// operation that follows.
+// Files and folders that hold the user's data (database, receipts, thumbnails, archives, reports,
+// exports, staging and temporary files) are readable by their owner only: files 0600, folders 0700,
+// whatever the umask, as the data of the program is nobody else's business.
+
+// Creates dir and its missing parents as private folders; folders that exist keep their mode. A
+// failure shows up in the file operation that follows.
 void MakePrivatePath(const QString& dir);
+// Opens file (a QFile or QSaveFile) with mode and makes it private before anything is written; a file
+// that existed becomes private too. False, with the file closed, when it cannot be opened or protected.
+bool OpenPrivate(QFileDevice& file, QIODevice::OpenMode mode);
+// Makes an existing file (0600) or folder (0700) private; links are left alone. False on failure.
+bool MakePrivate(const QString& path);
+// MakePrivate for root and everything below it, without following links.
+void MakePrivateTree(const QString& root);
 
 } // namespace kx

@@ -51,8 +51,11 @@ public:
     }
 
 private:
+    // The heading first, then the store's own reason (a wrong key, a damaged file, the engine's text).
     void OpenFirst() {
-        FStore.EnsureOpen();
+        if (!FStore.Open())
+            throw EKXStore(QStringLiteral("Datenbank konnte nicht geöffnet werden: %1"),
+                           {Tr(FStore.LastError())});
         FLines << KOk + Tr("Datenbank geöffnet");
     }
 

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/LangData.h"
 #include "core/Paths.h"
+#include "core/RestoreJournal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,6 +32,9 @@ const char* const KNoRow = "Kein Datensatz oder unbekannte Spalte";
 const char* const KWrongKey =
     "Der eingestellte Schlüssel öffnet die Datenbank nicht (eine andere Passphrase?).";
 const char* const KDamagedFile = "Die Datenbankdatei ist beschädigt.";
+const char* const KRestorePending =
+    "Eine Wiederherstellung wurde unterbrochen; die Datenbank wird nicht neu angelegt. Bitte die App neu "
+    "starten.";
 
 // "x'<64 hex>'": SQLCipher's raw-key form, a SHA-256 of the passphrase without key derivation.
 QByteArray RawKey(const QString& passphrase) {
@@ -156,6 +160,7 @@ void RegisterStoreTexts() {
         KNoRow, "No record or unknown column",
         KWrongKey, "The configured key does not open the database (a different passphrase?).",
         KDamagedFile, "The database file is damaged.",
+        KRestorePending, "A restore was interrupted; no new database is created. Please restart the app.",
     });
     // clang-format on
 }
@@ -199,6 +204,9 @@ bool TKXStore::Open() {
     try {
         const std::vector<QByteArray> keys = KeyFormsOf(FRawKeyHex);
         MakePrivatePath(QFileInfo(FFileName).absolutePath());
+        // An empty new database in place of one that a restore moved aside would hide the user's data.
+        if (!QFileInfo::exists(FFileName) && RestorePending(FFileName))
+            throw EKXStore(QString::fromUtf8(KRestorePending));
         CreatePrivateFile(FFileName);
         bool someKeyAuthenticates = false;
         for (const QByteArray& key : keys) {
@@ -261,7 +269,7 @@ void TKXStore::EnsureOpen() {
     // The store's own reasons (the passphrase setting, a wrong key, a damaged file) are whole messages
     // of their own; the engine's message is the detail of the general one.
     if (IsPassphraseSettingError(FLastError) || FLastError == QString::fromUtf8(KWrongKey) ||
-        FLastError == QString::fromUtf8(KDamagedFile))
+        FLastError == QString::fromUtf8(KDamagedFile) || FLastError == QString::fromUtf8(KRestorePending))
         throw EKXStore(FLastError);
     throw EKXStore(QString::fromUtf8(KCannotOpen), {FLastError});
 }

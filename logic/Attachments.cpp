@@ -158,7 +158,8 @@ private:
 
 void MakeFolderOf(const QString& filePath) {
     const QString dir = QFileInfo(filePath).absolutePath();
-    if (!QDir().mkpath(dir))
+    MakePrivatePath(dir);
+    if (!QFileInfo(dir).isDir())
         Raise(KFolderFailed, dir);
 }
 
@@ -340,7 +341,8 @@ TKXAttachment TKXAttachments::ImportFile(const QString& source, TKXOwnerType own
         Raise(KNoOwner);
     const QString fileName = NewFileName(NormalizeExt(sourceInfo.suffix()));
     const QString target = PrepareTarget(fileName);
-    if (!QFile::copy(source, target))
+    // A copy keeps the source's mode; the stored receipt is the user's own.
+    if (!QFile::copy(source, target) || !MakePrivate(target))
         Raise(KCopyFailed, source);
     const QString given = title.trimmed();
     return MakeRow(fileName, target, ownerType, ownerId, docTypeId,
@@ -359,7 +361,7 @@ TKXAttachment TKXAttachments::ImportStream(QIODevice* stream, const QString& ext
     {
         // NewOnly refuses an existing name, a planted link included.
         QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!OpenPrivate(out, QIODevice::WriteOnly | QIODevice::NewOnly))
             Raise(KWriteFailed, target);
         if (!stream->isSequential())
             stream->seek(0);
@@ -660,7 +662,7 @@ void TKXAttachments::SetVehiclePhoto(const QString& vehicleId, const QString& at
 
 QString TKXAttachments::ThumbDir() {
     const QString dir = TKXPaths::AttachmentDir() + QLatin1Char('/') + KThumbFolder;
-    QDir().mkpath(dir); // a failure shows up when the thumbnail is written
+    MakePrivatePath(dir); // a failure shows up when the thumbnail is written
     return dir;
 }
 

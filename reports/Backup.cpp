@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Lang.h"
 #include "core/Migrate.h"
+#include "core/Paths.h"
 #include "core/Store.h"
 
 #include <QCryptographicHash>
@@ -210,6 +211,8 @@ TDbFigures CopyDatabase(TKXStore& store, const QString& copy) {
     std::filesystem::copy_file(QFile::encodeName(store.FileName()).toStdString(),
                                QFile::encodeName(copy).toStdString(),
                                std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec && !MakePrivate(copy))
+        ec = std::make_error_code(std::errc::permission_denied);
     if (ec)
         Raise(KBackupFailed, {QString::fromLocal8Bit(ec.message())});
     return db;
@@ -386,7 +389,7 @@ void SetBackupAppVersion(const QString& version) {
 
 QString BackupFolderOf(const TKXStore& store) {
     const QString folder = FolderOfDatabase(store) + QStringLiteral("/Backup");
-    QDir().mkpath(folder);
+    MakePrivatePath(folder);
     return folder;
 }
 
@@ -431,7 +434,7 @@ QString CreateArchive(TKXStore& store, const QString& folder, const QString& kin
     if (when == 0)
         when = TKXClock::Now();
     const QString target = folder.isEmpty() ? BackupFolderOf(store) : folder;
-    QDir().mkpath(target);
+    MakePrivatePath(target);
     const QString result = NewBackupFileName(target, when);
     const QString tmpDb = result + QStringLiteral(".db.tmp");
     const QString tmpZip = result + QStringLiteral(".tmp");

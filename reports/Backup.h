@@ -79,10 +79,13 @@ QString CheckDatabaseFile(const QString& fileName, int& schema);
 bool IsSafeEntryName(const QString& name);
 
 // Restores an archive into the store's database file and receipts folder. The archive is checked and
-// staged first; then a safety archive of the present data is written; only then are the live files
-// swapped, and any failure of the swap puts the previous files back. The store is reopened, migrated,
-// its sync set-up kept and its built-in catalogs synced, then left open or closed as it was. Returns
-// the safety archive's path, empty when there was nothing to secure. Raises EKXBackup.
+// staged first (every entry capped by what the archive declares of it and by a compression ratio, the
+// disk's free space checked before anything is unpacked; files 0600 in folders 0700); then a safety
+// archive of the present data is written; the staged database is migrated, given this device's sync
+// set-up and its built-in catalogs; only then are the live files swapped, journaled by a restore record
+// (see core/RestoreJournal.h), and any failure of the swap moves the previous files back. The store is
+// reopened, then left open or closed as it was. Returns the safety archive's path, empty when there was
+// nothing to secure. Raises EKXBackup.
 QString RestoreBackup(const QString& fileName, TKXStore& store);
 // The restore as the user starts it: BeforeRestoreHook, RestoreBackup on the application's store, a
 // restart of the application context and chAll; AfterRestoreHook on every path. Raises EKXBackup.
@@ -112,8 +115,12 @@ QString FormatFileSize(int64_t bytes);
 // Test seam of the restore's swap: called before each step and before every single file or folder
 // move (with the path that moves); a throw there fails the step as a real failure would. Unset in the
 // program.
+// The staged database is migrated, given this device's sync set-up and its catalogs before the swap.
 enum class TKXSwapStep { MakeOldDir, MoveAside, MoveIn, Open, Migrate, ResetSync, SyncCatalog, RollbackMove };
 void SetRestoreSwapProbe(std::function<void(TKXSwapStep step, const QString& path)> probe);
+// Test seam of the restore's disk-space check: the free bytes of a folder's file system. Unset, the
+// file system is asked.
+void SetRestoreFreeSpace(std::function<int64_t(const QString& folder)> freeBytes);
 
 // Registers the unit's text pairs. Called by RegisterReportsTexts.
 void RegisterBackupTexts();

@@ -4,6 +4,8 @@
 #include "catalog/App.h"
 #include "catalog/Catalog.h"
 #include "core/Migrate.h"
+#include "core/Paths.h"
+#include "core/RestoreJournal.h"
 #include "core/Store.h"
 #include "core/SyncLocal.h"
 
@@ -38,12 +40,22 @@ const char* const KRollbackFailed =
     "Wiederherstellung fehlgeschlagen: %1\nDie bisherigen Daten liegen in %2, die "
     "Sicherheitskopie in %3.";
 const char* const KMoveFailed = "Datei lässt sich nicht verschieben: %1";
+const char* const KNoRoom = "Nicht genug freier Speicherplatz für die Wiederherstellung (%1 nötig, %2 frei)";
 
 const QString KDbEntry = QStringLiteral("karvex.db");
 const QString KReceiptsEntry = QStringLiteral("Belege/");
 const char* const KSideSuffixes[] = {"-journal", "-wal", "-shm"};
 
+// An entry may unpack to at most this many times its stored size, unless it stays below the floor:
+// receipts (pictures, PDF files) hardly shrink when deflated, and an encrypted database not at all,
+// while a crafted entry of a few megabytes can unpack to gigabytes.
+constexpr int64_t KMaxRatio = 100;
+constexpr int64_t KRatioFloor = 1024 * 1024;
+// Room left on the disk after the staged data, for the database's journal and the program's own work.
+constexpr int64_t KSpareRoom = 64 * 1024 * 1024;
+
 std::function<void(TKXSwapStep, const QString&)> SwapProbe;
+std::function<int64_t(const QString&)> FreeSpace;
 
 [[noreturn]] void Raise(const char* text, QStringList args = {}) {
     throw EKXBackup(QString::fromUtf8(text), std::move(args));
@@ -58,15 +70,6 @@ std::string Native(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// Renames a file or folder within the data folder's file system; the probe may fail it first.
-void Move(TKXSwapStep step, const QString& from, const QString& to) {
-    Probe(step, from);
-    std::error_code ec;
-    std::filesystem::rename(Native(from), Native(to), ec);
-    if (ec)
-        Raise(KMoveFailed, {from + QStringLiteral(": ") + QString::fromLocal8Bit(ec.message())});
-}
-
 bool Exists(const QString& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(Native(path), ec));
@@ -77,16 +80,12 @@ void RemoveTree(const QString& path) {
     std::filesystem::remove_all(Native(path), ec);
 }
 
-// The live paths that move together: the database file, its side files and the receipts folder,
-// each with its place in the old-data folder.
-std::vector<std::pair<QString, QString>> LivePlaces(const QString& dbFile, const QString& receipts,
-                                                    const QString& oldDir) {
-    std::vector<std::pair<QString, QString>> places{{dbFile, oldDir + QStringLiteral("/karvex.db")}};
-    for (const char* suffix : KSideSuffixes)
-        places.emplace_back(dbFile + QLatin1String(suffix),
-                            oldDir + QStringLiteral("/karvex.db") + QLatin1String(suffix));
-    places.emplace_back(receipts, oldDir + QStringLiteral("/Belege"));
-    return places;
+int64_t FreeBytes(const QString& folder) {
+    if (FreeSpace)
+        return FreeSpace(folder);
+    std::error_code ec;
+    const std::filesystem::space_info space = std::filesystem::space(Native(folder), ec);
+    return ec ? INT64_MAX : int64_t(std::min<uintmax_t>(space.available, uintmax_t(INT64_MAX)));
 }
 
 // The target of an entry below the staged receipts folder, or empty when it must not be written.
@@ -101,114 +100,130 @@ QString StagedPath(const TZipReader& zip, int64_t index, const QString& newDir) 
     return target.startsWith(root + QLatin1Char('/')) ? target : QString();
 }
 
-void WriteEntry(const TZipReader& zip, int64_t index, const QString& target) {
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        throw EZipError("cannot create the folder of " + Native(target));
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+// One entry to unpack, with the most bytes it may give.
+struct TPlannedEntry {
+    int64_t Index = 0;
+    QString Target;
+    int64_t Limit = 0;
+};
+
+// The declared size of an entry when the directory gives one that a sound archive could hold: not
+// more than KMaxRatio times its stored size (above the floor). Else the archive is damaged or crafted.
+int64_t CheckedSize(const TZipReader& zip, int64_t index) {
+    const TZipReader::TSizes sizes = zip.Sizes(index);
+    if (sizes.Size < 0 || sizes.Compressed < 0)
+        Raise(KChecksum);
+    if (sizes.Size > KRatioFloor && sizes.Size / KMaxRatio > sizes.Compressed)
+        Raise(KChecksum);
+    return sizes.Size;
+}
+
+// Everything the restore will unpack, each entry capped by what the archive declares of it, and the
+// check that the disk holds it all: before a single byte is written.
+std::vector<TPlannedEntry> PlanStaging(const TZipReader& zip, const TKXBackupInfo& info,
+                                       const QString& newDir, const QString& dataDir) {
+    const int64_t db = zip.Locate(KDbEntry);
+    if (db < 0)
+        throw EZipError("karvex.db missing");
+    if (info.DbSize <= 0 || CheckedSize(zip, db) != info.DbSize)
+        Raise(KChecksum);
+    std::vector<TPlannedEntry> plan{{db, newDir + QStringLiteral("/karvex.db"), info.DbSize}};
+    int64_t total = info.DbSize;
+    for (int64_t i = 0; i < zip.Count(); ++i) {
+        const QString target = StagedPath(zip, i, newDir);
+        if (target.isEmpty())
+            continue;
+        const int64_t size = CheckedSize(zip, i);
+        plan.push_back({i, target, size});
+        total = total > INT64_MAX - size ? INT64_MAX : total + size;
+    }
+    const int64_t needed = total > INT64_MAX - KSpareRoom ? INT64_MAX : total + KSpareRoom;
+    const int64_t free = FreeBytes(dataDir);
+    if (free < needed)
+        Raise(KNoRoom, {FormatFileSize(needed), FormatFileSize(free)});
+    return plan;
+}
+
+// Unpacks one entry into a new private file, refusing it as soon as it gives more than its limit.
+// Returns its SHA-256.
+QString WriteEntry(const TZipReader& zip, const TPlannedEntry& entry) {
+    MakePrivatePath(QFileInfo(entry.Target).absolutePath());
+    QFile file(entry.Target);
+    if (!OpenPrivate(file, QIODevice::WriteOnly | QIODevice::NewOnly))
         throw EZipError(file.errorString().toStdString());
-    zip.Stream(index, INT64_MAX - 1, [&](const char* data, int64_t size) {
-        if (file.write(data, size) != size)
+    TStreamedSha sha;
+    const int64_t size = zip.Stream(entry.Index, entry.Limit, [&](const char* data, int64_t n) {
+        sha.Add(data, n);
+        if (file.write(data, n) != n)
             throw EZipError(file.errorString().toStdString());
     });
+    if (size != entry.Limit)
+        Raise(KChecksum);
+    if (!file.flush())
+        throw EZipError(file.errorString().toStdString());
+    return sha.Hex();
 }
 
 // Unpacks the database (hashed while it streams to disk) and the receipts into newDir, then checks the
 // database. Nothing outside newDir is written.
-void Stage(const QString& fileName, const TKXBackupInfo& info, const QString& newDir) {
+void Stage(const QString& fileName, const TKXBackupInfo& info, const QString& newDir,
+           const QString& dataDir) {
     std::optional<TZipReader> zip = TZipReader::TryOpen(fileName);
     if (!zip)
         throw EZipError("not a zip archive");
-    const int64_t db = zip->Locate(KDbEntry);
-    if (db < 0)
-        throw EZipError("karvex.db missing");
-    const QString newDb = newDir + QStringLiteral("/karvex.db");
-    {
-        QFile file(newDb);
-        if (!file.open(QIODevice::WriteOnly))
-            throw EZipError(file.errorString().toStdString());
-        TStreamedSha sha;
-        const int64_t size = zip->Stream(db, info.DbSize, [&](const char* data, int64_t n) {
-            sha.Add(data, n);
-            if (file.write(data, n) != n)
-                throw EZipError(file.errorString().toStdString());
-        });
-        if (size != info.DbSize || sha.Hex() != info.DbSha256)
-            Raise(KChecksum);
-    }
-    QDir().mkpath(newDir + QStringLiteral("/Belege"));
-    for (int64_t i = 0; i < zip->Count(); ++i) {
-        const QString target = StagedPath(*zip, i, newDir);
-        if (!target.isEmpty())
-            WriteEntry(*zip, i, target);
-    }
+    const std::vector<TPlannedEntry> plan = PlanStaging(*zip, info, newDir, dataDir);
+    if (WriteEntry(*zip, plan.front()) != info.DbSha256)
+        Raise(KChecksum);
+    MakePrivatePath(newDir + QStringLiteral("/Belege"));
+    for (size_t i = 1; i < plan.size(); ++i)
+        WriteEntry(*zip, plan[i]);
     int schema = 0;
-    const QString problem = CheckDatabaseFile(newDb, schema);
+    const QString problem = CheckDatabaseFile(newDir + QStringLiteral("/karvex.db"), schema);
     if (!problem.isEmpty())
         throw EKXBackup(QStringLiteral("%1"), {problem});
 }
 
-struct TSwap {
-    explicit TSwap(TKXStore& store) : Store(store) {}
+// Brings the staged database to this program's state before anything live moves: the current schema,
+// this device's sync set-up (a restored database must not speak as the device that wrote the archive)
+// and the built-in catalogs. A kill from here on leaves the live data untouched.
+void PrepareStaged(const QString& newDb, const TKXSyncSettings& kept) {
+    TKXStore staged(newDb);
+    if (!staged.Open())
+        Raise(KReopenFailed, {staged.LastError()});
+    Probe(TKXSwapStep::Migrate);
+    MigrateSchema(staged);
+    Probe(TKXSwapStep::ResetSync);
+    ResetSyncAfterRestore(staged, kept);
+    Probe(TKXSwapStep::SyncCatalog);
+    TKXCatalog(staged).SyncSystemCatalog(false);
+}
 
-    TKXStore& Store;
-    QString DbFile, Receipts, NewDir, OldDir;
-    bool WasOpen = false;
-    std::vector<std::pair<QString, QString>> MovedAside; // from, to
-    bool MovingIn = false;
-
-    void Run(const TKXSyncSettings& kept) {
-        Probe(TKXSwapStep::MakeOldDir, OldDir);
-        if (!QDir().mkpath(OldDir))
-            Raise(KMoveFailed, {OldDir});
-        for (const auto& [live, aside] : LivePlaces(DbFile, Receipts, OldDir)) {
-            if (!Exists(live))
-                continue;
-            Move(TKXSwapStep::MoveAside, live, aside);
-            MovedAside.emplace_back(live, aside);
-        }
-        MovingIn = true;
-        Move(TKXSwapStep::MoveIn, NewDir + QStringLiteral("/karvex.db"), DbFile);
-        if (Exists(NewDir + QStringLiteral("/Belege")))
-            Move(TKXSwapStep::MoveIn, NewDir + QStringLiteral("/Belege"), Receipts);
-        Probe(TKXSwapStep::Open);
-        if (!Store.Open())
-            Raise(KReopenFailed, {Store.LastError()});
-        Probe(TKXSwapStep::Migrate);
-        MigrateSchema(Store);
-        Probe(TKXSwapStep::ResetSync);
-        ResetSyncAfterRestore(Store, kept);
-        Probe(TKXSwapStep::SyncCatalog);
-        TKXCatalog(Store).SyncSystemCatalog(false);
-        if (!WasOpen)
-            Store.Close();
-    }
-
-    // Puts the previous files back; false when a move failed (what is left stays in OldDir).
-    bool Rollback() {
-        bool ok = true;
-        const auto moveBack = [&](const QString& from, const QString& to) {
-            try {
-                Move(TKXSwapStep::RollbackMove, from, to);
-            } catch (...) {
-                ok = false;
-            }
-        };
-        if (!MovingIn) {
-            for (auto it = MovedAside.rbegin(); it != MovedAside.rend(); ++it)
-                moveBack(it->second, it->first);
-            return ok;
-        }
-        for (const auto& [live, aside] : LivePlaces(DbFile, Receipts, OldDir)) {
-            RemoveTree(live);
-            if (Exists(live))
-                ok = false;
-            else if (Exists(aside))
-                moveBack(aside, live);
-        }
-        return ok;
-    }
-};
+// The moves of the swap: the live database, its side files and the receipts folder aside into OldDir,
+// then the staged database (with any side file it has) and receipts into place.
+TKXRestoreRecord PlanSwap(const QString& dbFile, const QString& receipts, const QString& newDir,
+                          const QString& oldDir) {
+    TKXRestoreRecord record;
+    record.NewDir = newDir;
+    record.OldDir = oldDir;
+    const QString oldDb = oldDir + QStringLiteral("/karvex.db");
+    const QString newDb = newDir + QStringLiteral("/karvex.db");
+    const auto aside = [&](const QString& live, const QString& to) {
+        if (Exists(live))
+            record.Moves.push_back({live, to});
+    };
+    aside(dbFile, oldDb);
+    for (const char* suffix : KSideSuffixes)
+        aside(dbFile + QLatin1String(suffix), oldDb + QLatin1String(suffix));
+    aside(receipts, oldDir + QStringLiteral("/Belege"));
+    record.FirstIn = int(record.Moves.size());
+    record.Moves.push_back({newDb, dbFile});
+    for (const char* suffix : KSideSuffixes)
+        if (Exists(newDb + QLatin1String(suffix)))
+            record.Moves.push_back({newDb + QLatin1String(suffix), dbFile + QLatin1String(suffix)});
+    if (Exists(newDir + QStringLiteral("/Belege")))
+        record.Moves.push_back({newDir + QStringLiteral("/Belege"), receipts});
+    return record;
+}
 
 } // namespace
 
@@ -223,12 +238,17 @@ void RegisterBackupRestoreTexts() {
         KRolledBack, "Restore failed – your previous data is unchanged: %1",
         KRollbackFailed, "Restore failed: %1\nThe previous data is in %2, the safety copy in %3.",
         KMoveFailed, "File cannot be moved: %1",
+        KNoRoom, "Not enough free disk space for the restore (%1 needed, %2 free)",
     });
     // clang-format on
 }
 
 void SetRestoreSwapProbe(std::function<void(TKXSwapStep, const QString&)> probe) {
     SwapProbe = std::move(probe);
+}
+
+void SetRestoreFreeSpace(std::function<int64_t(const QString& folder)> freeBytes) {
+    FreeSpace = std::move(freeBytes);
 }
 
 bool IsSafeEntryName(const QString& name) {
@@ -262,71 +282,121 @@ QString CheckDatabaseFile(const QString& fileName, int& schema) {
     }
 }
 
+namespace {
+
+// The swap under the store lock, journaled: the record is written before the first move, so a kill at
+// any moment leaves a state that the next start finishes or undoes (RecoverInterruptedRestore). Any
+// failure here moves everything back, deleting nothing; when that fails too the record stays for the
+// next start and the message says where the previous data is.
+void Swap(TKXStore& store, TKXRestoreRecord record, bool wasOpen, const QString& safety) {
+    const QString dbFile = QFileInfo(store.FileName()).absoluteFilePath();
+    const auto probe = [&](const QString& from) {
+        Probe(from.startsWith(record.NewDir + QLatin1Char('/')) ? TKXSwapStep::MoveIn
+                                                                : TKXSwapStep::MoveAside,
+              from);
+    };
+    try {
+        Probe(TKXSwapStep::MakeOldDir, record.OldDir);
+        MakePrivatePath(record.OldDir);
+        if (!QFileInfo(record.OldDir).isDir())
+            Raise(KMoveFailed, {record.OldDir});
+        WriteRestoreRecord(dbFile, record);
+        MoveForward(record, probe);
+        Probe(TKXSwapStep::Open);
+        if (!store.Open())
+            Raise(KReopenFailed, {store.LastError()});
+    } catch (const std::exception& e) {
+        const QString cause = CauseOf(e);
+        store.Close();
+        bool restored = true;
+        try {
+            if (QFileInfo::exists(RestoreRecordFile(dbFile))) {
+                record.Undo = true;
+                WriteRestoreRecord(dbFile, record);
+            }
+            MoveBack(record, [](const QString& from) { Probe(TKXSwapStep::RollbackMove, from); });
+            RemoveRestoreRecord(dbFile);
+        } catch (...) {
+            restored = false;
+        }
+        // With the record left for the next start the store stays closed: what is in place now may be
+        // moved back at that start, and nothing may be written into it meanwhile.
+        if (!restored)
+            Raise(KRollbackFailed, {cause, record.OldDir, safety});
+        if (wasOpen)
+            store.Open();
+        RemoveTree(record.NewDir);
+        RemoveTree(record.OldDir);
+        Raise(KRolledBack, {cause});
+    }
+    try {
+        RemoveRestoreRecord(dbFile);
+    } catch (...) {
+        // The restored data is in place and open; the next start finds the moves done and only tidies up.
+    }
+    if (!wasOpen)
+        store.Close();
+}
+
+} // namespace
+
 QString RestoreBackup(const QString& fileName, TKXStore& store) {
     // The database entry is verified once, while it is staged: the same bytes that are restored.
     TKXBackupInfo info;
     if (std::optional<EKXBackup> error = ReadBackupInfoChecked(fileName, false, info))
         throw *error;
 
-    const QString dbFile = store.FileName();
+    const QString dbFile = QFileInfo(store.FileName()).absoluteFilePath();
     const QString dataDir = QFileInfo(dbFile).absolutePath();
-    TSwap swap{store};
-    swap.DbFile = dbFile;
-    swap.Receipts = ReceiptFolderOf(store);
-    swap.NewDir = dataDir + QStringLiteral("/_restore_new_") + NewId();
-    swap.OldDir = dataDir + QStringLiteral("/_restore_old_") + NewId();
+    const QString receipts = ReceiptFolderOf(store);
+    const QString newDir = dataDir + QStringLiteral("/_restore_new_") + NewId();
+    const QString oldDir = dataDir + QStringLiteral("/_restore_old_") + NewId();
 
     try {
-        if (!QDir().mkpath(swap.NewDir))
-            throw EZipError("cannot create " + Native(swap.NewDir));
-        Stage(fileName, info, swap.NewDir);
+        MakePrivatePath(newDir);
+        if (!QFileInfo(newDir).isDir())
+            throw EZipError("cannot create " + Native(newDir));
+        Stage(fileName, info, newDir, dataDir);
     } catch (const EKXBackup&) {
-        RemoveTree(swap.NewDir);
+        RemoveTree(newDir);
         throw;
     } catch (const std::exception& e) {
-        RemoveTree(swap.NewDir);
+        RemoveTree(newDir);
         Raise(KUnreadable, {CauseOf(e)});
     }
 
     QString safety;
-    if (QFileInfo::exists(dbFile) || QFileInfo(swap.Receipts).isDir()) {
+    if (QFileInfo::exists(dbFile) || QFileInfo(receipts).isDir()) {
         try {
             safety = CreateArchive(store, BackupFolderOf(store), QStringLiteral("safety"), 0, true);
         } catch (const std::exception& e) {
-            RemoveTree(swap.NewDir);
+            RemoveTree(newDir);
             Raise(KSafetyFailed, {CauseOf(e)});
         }
     }
 
-    {
-        const TKXStoreLock lock(store);
-        swap.WasOpen = store.IsOpen();
-        TKXSyncSettings kept;
-        if (swap.WasOpen || store.Open()) {
-            try {
-                kept = ExportSyncSettings(store);
-            } catch (...) {
-                kept.clear(); // a device without readable sync settings starts sync afresh
-            }
-        }
-        store.Close();
+    const TKXStoreLock lock(store);
+    const bool wasOpen = store.IsOpen();
+    TKXSyncSettings kept;
+    if (wasOpen || (QFileInfo::exists(dbFile) && store.Open())) {
         try {
-            swap.Run(kept);
-        } catch (const std::exception& e) {
-            const QString cause = CauseOf(e);
-            store.Close();
-            const bool restored = swap.Rollback();
-            if (swap.WasOpen)
-                store.Open();
-            if (!restored)
-                Raise(KRollbackFailed, {cause, swap.OldDir, safety});
-            RemoveTree(swap.NewDir);
-            RemoveTree(swap.OldDir);
-            Raise(KRolledBack, {cause});
+            kept = ExportSyncSettings(store);
+        } catch (...) {
+            kept.clear(); // a device without readable sync settings starts sync afresh
         }
     }
-    RemoveTree(swap.NewDir);
-    RemoveTree(swap.OldDir);
+    try {
+        PrepareStaged(newDir + QStringLiteral("/karvex.db"), kept);
+    } catch (const std::exception& e) {
+        if (!wasOpen)
+            store.Close();
+        RemoveTree(newDir);
+        Raise(KRolledBack, {CauseOf(e)});
+    }
+    store.Close();
+    Swap(store, PlanSwap(dbFile, receipts, newDir, oldDir), wasOpen, safety);
+    RemoveTree(newDir);
+    RemoveTree(oldDir);
     return safety;
 }
 

@@ -1,5 +1,7 @@
 #include "reports/BackupZip.h"
 
+#include "core/Paths.h"
+
 #include <QFile>
 #include <algorithm>
 #include <sys/stat.h>
@@ -88,6 +90,9 @@ void TZipWriter::Close() {
         Fail(F->Zip.get());
     (void)F->Zip.release(); // zip_close freed it
     F->Buffers.clear();
+    // The zip library gives a new archive the umask's mode; an archive holds the receipts unencrypted.
+    if (!MakePrivate(F->FileName))
+        throw EZipError("cannot protect " + QFile::encodeName(F->FileName).toStdString());
 }
 
 namespace {
@@ -192,6 +197,20 @@ bool TZipReader::IsSymlink(int64_t index) const {
 
 int64_t TZipReader::Locate(const QString& name) const {
     return zip_name_locate(F->Zip.get(), Utf8(name).constData(), ZIP_FL_ENC_GUESS);
+}
+
+TZipReader::TSizes TZipReader::Sizes(int64_t index) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(F->Zip.get(), zip_uint64_t(index), 0, &stat) < 0)
+        Fail(F->Zip.get());
+    TSizes sizes;
+    // The directory's fields are 64-bit unsigned; anything beyond the signed range is no real size.
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size <= zip_uint64_t(INT64_MAX))
+        sizes.Size = int64_t(stat.size);
+    if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size <= zip_uint64_t(INT64_MAX))
+        sizes.Compressed = int64_t(stat.comp_size);
+    return sizes;
 }
 
 QByteArray TZipReader::ReadAll(int64_t index, int64_t limit) const {

@@ -62,6 +62,12 @@ public:
     bool NameHasNul(int64_t index) const;
     bool IsSymlink(int64_t index) const;       // stored with the Unix file type of a symbolic link
     int64_t Locate(const QString& name) const; // -1 when there is none
+    // What the central directory declares of an entry; -1 for a size it does not give.
+    struct TSizes {
+        int64_t Size = -1;       // uncompressed
+        int64_t Compressed = -1; // as stored
+    };
+    TSizes Sizes(int64_t index) const;
     // The whole entry; an entry longer than limit yields an empty array.
     QByteArray ReadAll(int64_t index, int64_t limit) const;
     // Hands the entry's bytes to sink in pieces and returns how many were handed; stops as soon as

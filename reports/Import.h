@@ -27,6 +27,12 @@ public:
 // The error texts of the import.
 inline constexpr const char* KNoVehicle = "Kein Fahrzeug gewählt";
 inline constexpr const char* KReadFailed = "Die Datei kann nicht gelesen werden: %1";
+inline constexpr const char* KFileTooLarge = "Die Datei ist zu groß (höchstens 512 MB).";
+inline constexpr const char* KLineTooLong =
+    "Die Datei enthält eine Zeile mit mehr als 1 MB und wird nicht eingelesen.";
+// The largest import file, and the longest line in characters: a bigger one is no logbook export.
+inline constexpr qint64 KMaxImportBytes = 512LL * 1024 * 1024;
+inline constexpr qsizetype KMaxImportLine = 1024 * 1024;
 
 enum TKXImportSource { isGeneric, isSpritmonitor, isDrivenote, isFuelio };
 // What a column holds; ifNone = the column is not imported.
@@ -115,16 +121,47 @@ struct TRawRecord {
 };
 
 // ---- reading ---------------------------------------------------------------------------------------
-// Reads, decodes and parses the file. Raises EKXImport when the file cannot be read.
+// Reads, decodes and parses the file, piece by piece: besides the document, memory holds one piece of
+// the file and the start of it that decides the delimiter. Raises EKXImport when the file cannot be
+// read, is larger than KMaxImportBytes or has a line longer than KMaxImportLine characters.
 std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName);
 // Parses decoded text (Encoding "UTF-8"); never fails: malformed input gives fewer or odd rows.
 std::unique_ptr<TKXImportDoc> ParseImportText(const QString& text, const QString& fileName);
+// The document of tokenized records (sections, header, decimal separator, source and mapping).
+std::unique_ptr<TKXImportDoc> BuildImportDoc(std::vector<TRawRecord> records, QChar delimiter,
+                                             const QString& fileName);
+// The delimiter is chosen on this many lines that are neither blank nor section lines.
+inline constexpr size_t KDelimiterLines = 30;
 // Decodes caller-owned bytes by byte-order mark, UTF-8 structure, else Windows-1252; never fails.
 QString DecodeImportBytes(QByteArrayView bytes, QString& encodingName);
 bool IsValidUtf8(QByteArrayView bytes);
 QChar DetectDelimiter(const QString& text);
 bool IsSectionLine(const QString& line);
 std::vector<TRawRecord> TokenizeImportText(const QString& text, QChar delimiter);
+// The tokenizer of TokenizeImportText fed in pieces of any size: records with their cells, quoted
+// cells across lines, a CR LF pair split between pieces read as one break. One file; not shared.
+class TImportTokenizer {
+public:
+    explicit TImportTokenizer(QChar delimiter);
+    void Feed(QStringView text);
+    std::vector<TRawRecord> Finish(); // the records; the tokenizer is spent
+
+private:
+    void EndCell();
+    void EndRecord();
+
+    QChar FDelimiter;
+    std::vector<TRawRecord> FRecords;
+    QString FCell;
+    QStringList FCells;
+    bool FFirst = true;    // a byte-order mark may come first
+    bool FAfterCr = false; // the last character was a CR
+    bool FInQuotes = false;
+    bool FQuoteSeen = false; // a quote inside a quoted cell: closes it unless another quote follows
+    bool FWasQuoted = false;
+    int FLine = 1;
+    int FRecordLine = 1;
+};
 bool LooksLikeHeader(const QStringList& cells);
 void VoteDecimalSeparator(const QString& cell, int& commaVotes, int& dotVotes);
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <optional>
 
 namespace kx {
 
@@ -109,12 +110,16 @@ bool IsSectionLine(const QString& line) {
     return rest.startsWith(u"##");
 }
 
-QChar DetectDelimiter(const QString& text) {
+namespace {
+
+// The delimiter by the first maxLines lines that are neither blank nor section lines; counted tells how
+// many such lines the text had (at most maxLines).
+QChar DetectDelimiterIn(const QString& text, size_t maxLines, size_t& counted) {
     static constexpr char16_t KCandidates[3] = {u';', u'\t', u','};
     std::vector<std::array<int, 3>> counts;
     qsizetype start = 0;
     const qsizetype n = text.size();
-    while (start <= n && counts.size() < 30) {
+    while (start <= n && counts.size() < maxLines) {
         qsizetype end = start;
         while (end < n && text[end] != u'\r' && text[end] != u'\n')
             ++end;
@@ -135,6 +140,7 @@ QChar DetectDelimiter(const QString& text) {
             break;
         start = end + (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n' ? 2 : 1);
     }
+    counted = counts.size();
     if (counts.empty())
         return u';';
     int best = -1;
@@ -155,76 +161,93 @@ QChar DetectDelimiter(const QString& text) {
     return best < 0 ? QChar(u';') : QChar(KCandidates[best]);
 }
 
-std::vector<TRawRecord> TokenizeImportText(const QString& text, QChar delimiter) {
-    std::vector<TRawRecord> records;
-    QString cell;
-    QStringList cells;
-    bool inQuotes = false, wasQuoted = false;
-    int line = 1, recordLine = 1;
-    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
-    const qsizetype n = text.size();
+} // namespace
 
-    const auto endCell = [&] {
-        cells.append(wasQuoted ? cell : TrimControl(cell));
-        cell.clear();
-        wasQuoted = false;
-    };
-    const auto endRecord = [&] {
-        endCell();
-        for (const QString& c : cells)
-            if (!IsBlank(c)) {
-                records.push_back({recordLine, cells});
-                break;
-            }
-        cells.clear();
-    };
-    // A CR directly followed by LF is one break.
-    const auto skipBreak = [&] {
-        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        ++i;
-        ++line;
-    };
+QChar DetectDelimiter(const QString& text) {
+    size_t counted = 0;
+    return DetectDelimiterIn(text, KDelimiterLines, counted);
+}
 
-    while (i < n) {
-        const QChar c = text[i];
-        if (inQuotes) {
-            if (c == u'"') {
-                if (i + 1 < n && text[i + 1] == u'"') {
-                    cell += u'"';
-                    i += 2;
-                } else {
-                    inQuotes = false;
-                    ++i;
-                }
-            } else if (c == u'\r' || c == u'\n') {
-                cell += u'\n';
-                skipBreak();
-            } else {
-                cell += c;
-                ++i;
-            }
-            continue;
+TImportTokenizer::TImportTokenizer(QChar delimiter) : FDelimiter(delimiter) {}
+
+void TImportTokenizer::EndCell() {
+    FCells.append(FWasQuoted ? FCell : TrimControl(FCell));
+    FCell.clear();
+    FWasQuoted = false;
+}
+
+void TImportTokenizer::EndRecord() {
+    EndCell();
+    for (const QString& c : FCells)
+        if (!IsBlank(c)) {
+            FRecords.push_back({FRecordLine, FCells});
+            break;
         }
-        if (c == u'"' && IsBlank(cell)) {
-            cell.clear();
-            inQuotes = wasQuoted = true;
-            ++i;
-        } else if (c == delimiter) {
-            endCell();
-            ++i;
+    FCells.clear();
+}
+
+void TImportTokenizer::Feed(QStringView text) {
+    for (const QChar c : text) {
+        if (FFirst) {
+            FFirst = false;
+            if (c == QChar(0xFEFF))
+                continue;
+        }
+        // A CR directly followed by LF is one break, also when a piece ends between them.
+        if (FAfterCr) {
+            FAfterCr = false;
+            if (c == u'\n')
+                continue;
+        }
+        if (FInQuotes) {
+            if (FQuoteSeen) {
+                FQuoteSeen = false;
+                if (c == u'"') {
+                    FCell += u'"';
+                    continue;
+                }
+                FInQuotes = false; // the quote closed the cell; c is read outside it
+            } else if (c == u'"') {
+                FQuoteSeen = true;
+                continue;
+            } else if (c == u'\r' || c == u'\n') {
+                FCell += u'\n';
+                ++FLine;
+                FAfterCr = c == u'\r';
+                continue;
+            } else {
+                FCell += c;
+                continue;
+            }
+        }
+        if (c == u'"' && IsBlank(FCell)) {
+            FCell.clear();
+            FInQuotes = FWasQuoted = true;
+        } else if (c == FDelimiter) {
+            EndCell();
         } else if (c == u'\r' || c == u'\n') {
-            endRecord();
-            skipBreak();
-            recordLine = line;
+            EndRecord();
+            ++FLine;
+            FRecordLine = FLine;
+            FAfterCr = c == u'\r';
         } else {
-            cell += c;
-            ++i;
+            FCell += c;
         }
     }
-    if (!cell.isEmpty() || !cells.isEmpty() || wasQuoted)
-        endRecord();
-    return records;
+}
+
+std::vector<TRawRecord> TImportTokenizer::Finish() {
+    if (FQuoteSeen)
+        FInQuotes = false;
+    if (!FCell.isEmpty() || !FCells.isEmpty() || FWasQuoted)
+        EndRecord();
+    return std::move(FRecords);
+}
+
+std::vector<TRawRecord> TokenizeImportText(const QString& text, QChar delimiter) {
+    TImportTokenizer tokenizer(delimiter);
+    tokenizer.Feed(text);
+    return tokenizer.Finish();
 }
 
 bool LooksLikeHeader(const QStringList& cells) {
@@ -274,17 +297,23 @@ int TKXImportDoc::RowCount() const {
 }
 
 std::unique_ptr<TKXImportDoc> ParseImportText(const QString& text, const QString& fileName) {
+    const QChar delimiter = DetectDelimiter(text);
+    return BuildImportDoc(TokenizeImportText(text, delimiter), delimiter, fileName);
+}
+
+std::unique_ptr<TKXImportDoc> BuildImportDoc(std::vector<TRawRecord> records, QChar delimiter,
+                                             const QString& fileName) {
     auto doc = std::make_unique<TKXImportDoc>();
     doc->FileName = fileName;
     doc->Encoding = QStringLiteral("UTF-8");
-    doc->Delimiter = DetectDelimiter(text);
+    doc->Delimiter = delimiter;
 
     enum class TMode { Table, Vehicle, Categories, Ignored };
     TMode mode = TMode::Table;
     TKXImportSection* current = nullptr;
     bool expectHeader = true;
     auto& sections = doc->Sections();
-    for (TRawRecord& record : TokenizeImportText(text, doc->Delimiter)) {
+    for (TRawRecord& record : records) {
         const QString first = record.Cells.isEmpty() ? QString() : record.Cells.front().trimmed();
         if (first.startsWith(u"##")) {
             const QString name = first.mid(2).trimmed();
@@ -343,16 +372,171 @@ std::unique_ptr<TKXImportDoc> ParseImportText(const QString& text, const QString
     return doc;
 }
 
+namespace {
+
+constexpr qint64 KPieceBytes = 1024 * 1024;
+// The start of the file held back for the delimiter: room for its lines at full length; a start of
+// blank lines beyond it is not waited for.
+constexpr qsizetype KHeadLimit = (KDelimiterLines + 2) * KMaxImportLine;
+
+QString Cp1252Name() {
+    return QStringLiteral("Windows-1252");
+}
+
+// Reads the file piece by piece; a read error raises EKXImport.
+class TPieceReader {
+public:
+    explicit TPieceReader(QFile& file) : FFile(file) {}
+    // The next piece; empty at the end of the file.
+    QByteArray Next() {
+        QByteArray piece = FFile.read(KPieceBytes);
+        if (FFile.error() != QFileDevice::NoError)
+            throw EKXImport(QString::fromUtf8(KReadFailed), {FFile.errorString()});
+        return piece;
+    }
+
+private:
+    QFile& FFile;
+};
+
+// The length of a UTF-8 sequence that starts with lead; 0 for a byte that cannot start one.
+int SequenceLength(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 0;
+}
+
+// Where the bytes stop holding whole sequences: an incomplete sequence at the end waits for the next
+// piece.
+qsizetype WholeSequences(const QByteArray& bytes) {
+    for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((b & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for its lead
+        const int length = SequenceLength(b);
+        return length > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
+// The whole file is UTF-8 by structure, checked piece by piece.
+bool FileIsUtf8(TPieceReader reader) {
+    QByteArray carry;
+    for (QByteArray piece = reader.Next(); !piece.isEmpty(); piece = reader.Next()) {
+        carry += piece;
+        const qsizetype whole = WholeSequences(carry);
+        if (!IsValidUtf8(QByteArrayView(carry).first(whole)))
+            return false;
+        carry.remove(0, whole);
+    }
+    return IsValidUtf8(carry);
+}
+
+// Decodes the file's pieces in the encoding the first pass found, refusing a line over the limit.
+class TPieceDecoder {
+public:
+    TPieceDecoder(QStringConverter::Encoding encoding, bool cp1252, qsizetype skip)
+        : FDecoder(encoding), FCp1252(cp1252), FSkip(skip) {}
+
+    QString Decode(QByteArray piece) {
+        if (FSkip > 0) {
+            piece.remove(0, FSkip);
+            FSkip = 0;
+        }
+        QString text = FCp1252 ? DecodeCp1252(piece) : FDecoder.decode(piece);
+        CheckLines(text);
+        return text;
+    }
+    QString Finish() {
+        QString rest = FCp1252 ? QString() : FDecoder.decode(QByteArrayView());
+        CheckLines(rest);
+        return rest;
+    }
+
+private:
+    void CheckLines(QStringView text) {
+        for (const QChar c : text) {
+            FLineLength = c == u'\r' || c == u'\n' ? 0 : FLineLength + 1;
+            if (FLineLength > KMaxImportLine)
+                throw EKXImport(QString::fromUtf8(KLineTooLong));
+        }
+    }
+
+    QStringDecoder FDecoder;
+    bool FCp1252;
+    qsizetype FSkip;
+    qsizetype FLineLength = 0;
+};
+
+} // namespace
+
 std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EKXImport(QString::fromUtf8(KReadFailed), {file.errorString()});
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.size() > KMaxImportBytes)
+        throw EKXImport(QString::fromUtf8(KFileTooLarge));
+
+    // First pass: the encoding, by byte-order mark or by the structure of the whole file.
+    const QByteArray start = file.peek(3);
+    const auto at = [&](qsizetype i) { return i < start.size() ? static_cast<unsigned char>(start[i]) : 0u; };
+    QString encodingName;
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    qsizetype skip = 0;
+    bool cp1252 = false;
+    if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+        encodingName = QStringLiteral("UTF-8 (BOM)");
+        skip = 3;
+    } else if (at(0) == 0xFF && at(1) == 0xFE) {
+        encodingName = QStringLiteral("UTF-16");
+        encoding = QStringConverter::Utf16LE;
+        skip = 2;
+    } else if (at(0) == 0xFE && at(1) == 0xFF) {
+        encodingName = QStringLiteral("UTF-16");
+        encoding = QStringConverter::Utf16BE;
+        skip = 2;
+    } else if (FileIsUtf8(TPieceReader(file))) {
+        encodingName = QStringLiteral("UTF-8");
+    } else {
+        encodingName = Cp1252Name();
+        cp1252 = true;
+    }
+    if (!file.seek(0))
         throw EKXImport(QString::fromUtf8(KReadFailed), {file.errorString()});
-    QString encoding;
-    auto doc = ParseImportText(DecodeImportBytes(bytes, encoding), fileName);
-    doc->Encoding = encoding;
+
+    // Second pass: decoded piece by piece into the tokenizer; the delimiter is chosen on the first
+    // lines, which are held back until there are enough of them.
+    TPieceReader reader(file);
+    TPieceDecoder decoder(encoding, cp1252, skip);
+    QString head;
+    std::optional<TImportTokenizer> tokenizer;
+    QChar delimiter;
+    const auto take = [&](const QString& text, bool last) {
+        if (tokenizer) {
+            tokenizer->Feed(text);
+            return;
+        }
+        head += text;
+        size_t counted = 0;
+        DetectDelimiterIn(head, KDelimiterLines + 1, counted);
+        if (counted <= KDelimiterLines && !last && head.size() < KHeadLimit)
+            return;
+        delimiter = DetectDelimiterIn(head, KDelimiterLines, counted);
+        tokenizer.emplace(delimiter);
+        tokenizer->Feed(head);
+        head.clear();
+    };
+    for (QByteArray piece = reader.Next(); !piece.isEmpty(); piece = reader.Next())
+        take(decoder.Decode(std::move(piece)), false);
+    take(decoder.Finish(), true);
+    auto doc = BuildImportDoc(tokenizer->Finish(), delimiter, fileName);
+    doc->Encoding = encodingName;
     return doc;
 }
 

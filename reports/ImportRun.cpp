@@ -62,6 +62,10 @@ void RegisterImportTexts() {
         "The file cannot be read: %1",
         KNoVehicle,
         "No vehicle selected",
+        KFileTooLarge,
+        "The file is too large (512 MB at most).",
+        KLineTooLong,
+        "The file has a line of more than 1 MB and is not read.",
     });
 }
 
@@ -319,7 +323,7 @@ int UndoLastImport(TKXRepo& repo, const QString& importId, QString& removedVehic
 QString ImportDir(bool create) {
     const QString dir = QDir(TKXPaths::DataDir()).filePath(QStringLiteral("Import"));
     if (create)
-        QDir().mkpath(dir);
+        MakePrivatePath(dir);
     return dir;
 }
 

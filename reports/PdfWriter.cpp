@@ -2,6 +2,7 @@
 #include "reports/Pdf.h"
 
 #include "core/Lang.h"
+#include "core/Paths.h"
 #include "reports/PdfShared.h"
 #include "reports/Texts.h"
 
@@ -259,7 +260,7 @@ void TKXPdf::SaveToFile(const QString& fileName) {
     // QSaveFile writes a temporary file in the target's folder and renames it over the target on commit,
     // so a failed write (a full disk) never destroys an earlier report.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!OpenPrivate(file, QIODevice::WriteOnly))
         ThrowWriteError(file.errorString());
     try {
         SaveToStream(file);

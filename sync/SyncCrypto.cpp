@@ -1,15 +1,18 @@
 #include "sync/SyncCrypto.h"
 
+#include "core/Clock.h"
 #include "core/Store.h"
 #include "sync/SyncCode.h"
 #include "sync/SyncStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <mutex>
 #include <openssl/crypto.h>
 #include <string_view>
 #include <unistd.h>
@@ -61,7 +64,7 @@ QByteArray MacKey(const QByteArray& encKey) {
 // every path out of an encode or decode. Holds one container database and its journal.
 class TPrivateFile {
 public:
-    TPrivateFile() : FDir(QDir::tempPath() + QStringLiteral("/kxsync_XXXXXX")) {
+    TPrivateFile() : FDir(NewFolder()) {
         if (!FDir.isValid())
             throw EKXSync(QString::fromUtf8(KTempFile), {FDir.errorString()});
         FPath = FDir.filePath(QStringLiteral("kxsync_") + RandomHex(8) + QStringLiteral(".db"));
@@ -107,6 +110,13 @@ public:
     }
 
 private:
+    // The first container of a run first removes the folders that killed runs left behind.
+    static QString NewFolder() {
+        static std::once_flag once;
+        std::call_once(once, [] { RemoveLeftoverContainerFolders(); });
+        return QDir::tempPath() + QStringLiteral("/kxsync_XXXXXX");
+    }
+
     QTemporaryDir FDir;
     QString FPath;
 };
@@ -271,6 +281,21 @@ bool CheckSpaceJson(const QByteArray& encKey, const QByteArray& bytes) {
     return marker.value(QStringLiteral("check"))
                .toString()
                .compare(SpaceCheck(encKey), Qt::CaseInsensitive) == 0;
+}
+
+int RemoveLeftoverContainerFolders() {
+    const QDateTime limit = TKXClock::NowUtc().addSecs(-3600);
+    int removed = 0;
+    const QFileInfoList folders =
+        QDir(QDir::tempPath())
+            .entryInfoList({QStringLiteral("kxsync_*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : folders) {
+        if (folder.isSymLink() || folder.ownerId() != ::getuid() || folder.lastModified().toUTC() >= limit)
+            continue;
+        if (QDir(folder.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace kx

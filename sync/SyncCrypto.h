@@ -56,6 +56,11 @@ QByteArray BuildSpaceJson(const QByteArray& encKey, const QString& createdUtc);
 bool CheckSpaceJson(const QByteArray& encKey, const QByteArray& bytes);
 
 // Registers the unit's text pairs.
+// Removes the private temporary folders ("kxsync_*" in the system's temporary folder, this user's)
+// that container runs killed before their clean-up left behind, once they are older than an hour (a
+// run of another instance of the program may still be using a newer one). Returns how many went.
+int RemoveLeftoverContainerFolders();
+
 void RegisterSyncCryptoTexts();
 
 } // namespace kx

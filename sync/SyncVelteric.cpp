@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
+#include <cmath>
 #include <thread>
 
 #ifndef KX_SYNC_BASE_URL
@@ -92,11 +93,23 @@ QString StringOf(const QJsonValue& value) {
     return value.isString() ? value.toString() : QString();
 }
 
+// A byte count from an answer: a whole number from 0 to 2^53 (the largest a JSON number holds
+// exactly); anything else (negative, fractional, 1e300, not a number) counts as unknown, 0. Checked
+// before the conversion, which is undefined for a double outside the integer's range.
+qint64 ByteCountOf(const QJsonValue& value) {
+    constexpr double KLargest = 9007199254740992.0; // 2^53
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (!(number >= 0 && number <= KLargest) || number != std::floor(number))
+        return 0;
+    return static_cast<qint64>(number);
+}
+
 TKXSyncObject ListedObject(const QJsonObject& item) {
     TKXSyncObject object;
     object.Name = StringOf(item.value(QLatin1String("name")));
-    const QJsonValue size = item.value(QLatin1String("size"));
-    object.Size = size.isDouble() ? static_cast<qint64>(size.toDouble()) : 0;
+    object.Size = ByteCountOf(item.value(QLatin1String("size")));
     const QDateTime modified =
         QDateTime::fromString(StringOf(item.value(QLatin1String("modified"))), Qt::ISODateWithMs);
     object.Modified = modified.isValid() ? modified.toUTC() : QDateTime();
@@ -193,8 +206,8 @@ void TKXVeltericSyncStore::TakeOverQuota(const QJsonObject& answer) {
     const QJsonValue quota = answer.value(QLatin1String("quota"));
     if (!quota.isObject())
         return;
-    FQuotaUsed = static_cast<qint64>(quota.toObject().value(QLatin1String("used")).toDouble());
-    FQuotaTotal = static_cast<qint64>(quota.toObject().value(QLatin1String("total")).toDouble());
+    FQuotaUsed = ByteCountOf(quota.toObject().value(QLatin1String("used")));
+    FQuotaTotal = ByteCountOf(quota.toObject().value(QLatin1String("total")));
     FQuotaKnown = true;
 }
 

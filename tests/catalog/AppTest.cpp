@@ -98,7 +98,7 @@ TEST_F(AppTest, StartRefusesANewerDatabaseAndAnUnopenableFile) {
     TKXApp other(blocked);
     EXPECT_FALSE(other.Start(error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(error, "Datenbank konnte nicht geöffnet werden: " + blocked.LastError());
+    EXPECT_EQ(error, blocked.LastError()) << "the store's own reason; the shell puts its heading before it";
     EXPECT_FALSE(other.Started());
 }
 

@@ -28,6 +28,24 @@ protected:
         return file;
     }
 
+    // A database whose first page no longer authenticates under the right key.
+    QString DamagedDatabase() {
+        const QString file = FDir.File(QStringLiteral("damaged.db"));
+        {
+            TKXStore store(file);
+            EXPECT_TRUE(store.Open());
+            store.Exec(QStringLiteral("CREATE TABLE t (a TEXT)"));
+            store.Exec(QStringLiteral("INSERT INTO t VALUES (zeroblob(20000))"));
+        }
+        QFile bytes(file);
+        EXPECT_TRUE(bytes.open(QIODevice::ReadWrite));
+        bytes.seek(2000);
+        const char byte = bytes.read(1).at(0);
+        bytes.seek(2000);
+        bytes.write(QByteArray(1, char(byte ^ 0x5A)));
+        return file;
+    }
+
     // A path whose folder cannot exist: its parent is a regular file.
     QString FileInsideAFile() {
         QFile blocker(FDir.File(QStringLiteral("blocker")));
@@ -80,31 +98,50 @@ TEST_F(SelfTestTest, EnglishLinesKeepTheirPrefixes) {
     EXPECT_EQ(lines[10], QStringLiteral("Self-test passed"));
 }
 
-TEST_F(SelfTestTest, UnopenableFilesFailWithTheOpenErrorAndStillReportTheDuration) {
+// The heading of step 5, then the store's own reason, in the UI language.
+TEST_F(SelfTestTest, UnopenableFilesFailWithTheHeadingAndTheStoresReason) {
     const QString generalError = QStringLiteral("FEHLER  EKXStore: Datenbank konnte nicht geöffnet werden: ");
+    const QString plain = PlainDatabase();
     const struct {
         const char* name;
+        const char* lang;
         QString file;
-        QString error; // the start of the line; a reason follows the general message
+        QString error; // the whole line; empty: generalError and a reason after it
+        QString failed;
     } rows[] = {
-        {"plain database", PlainDatabase(),
+        {"plain database", "de", plain,
+         generalError + QStringLiteral("Der eingestellte Schlüssel öffnet die Datenbank nicht (eine andere "
+                                       "Passphrase?)."),
+         QStringLiteral("Selbsttest fehlgeschlagen")},
+        {"plain database, English", "en", plain,
          QStringLiteral(
-             "FEHLER  EKXStore: Der eingestellte Schlüssel öffnet die Datenbank nicht (eine andere "
-             "Passphrase?).")},
-        {"folder that is a file", FileInsideAFile(), generalError},
+             "FEHLER  EKXStore: Database could not be opened: The configured key does not open the "
+             "database (a different passphrase?)."),
+         QStringLiteral("Self-test failed")},
+        {"damaged file, English", "en", DamagedDatabase(),
+         QStringLiteral("FEHLER  EKXStore: Database could not be opened: The database file is damaged."),
+         QStringLiteral("Self-test failed")},
+        {"folder that is a file", "de", FileInsideAFile(), QString(),
+         QStringLiteral("Selbsttest fehlgeschlagen")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        SetLanguage(QString::fromLatin1(row.lang));
         QStringList lines;
         EXPECT_FALSE(RunSelfTest(row.file, &lines));
         ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(lines[2].startsWith(row.error)) << lines[2].toStdString();
-        if (row.error == generalError) {
+        if (row.error.isEmpty()) {
+            EXPECT_TRUE(lines[2].startsWith(generalError)) << lines[2].toStdString();
             EXPECT_GT(lines[2].size(), generalError.size()) << "the reason follows";
+        } else {
+            EXPECT_EQ(lines[2], row.error);
         }
-        EXPECT_TRUE(KDurationLine.match(lines[3]).hasMatch());
-        EXPECT_EQ(lines[4], QStringLiteral("Selbsttest fehlgeschlagen"));
+        EXPECT_EQ(lines[4], row.failed);
     }
+    SetLanguage(QStringLiteral("de"));
+    QStringList lines;
+    RunSelfTest(FileInsideAFile(), &lines);
+    EXPECT_TRUE(KDurationLine.match(lines[3]).hasMatch()) << lines[3].toStdString();
 }
 
 TEST_F(SelfTestTest, ResultWithoutALineList) {

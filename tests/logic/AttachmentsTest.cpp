@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <ctime>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace kx;
 using namespace kx::test;
@@ -613,6 +614,32 @@ QByteArray Jpeg(std::initializer_list<QByteArray> segments) {
     for (const QByteArray& s : segments)
         out += s;
     return out + QByteArray("\xFF\xDA\x00\x02\xFF\xD9", 6);
+}
+
+// Receipts are the user's own: a copied one does not keep its source's mode, a streamed one is
+// private from its first byte, and their folders are private, whatever the umask.
+TEST_F(Attachments, StoredReceiptsAndTheirFoldersArePrivate) {
+    const mode_t old = ::umask(022);
+    const QString vehicle = AddVehicle(QStringLiteral("Golf"));
+    const QString source = Write(Outside() + QStringLiteral("/Rechnung.pdf"), "%PDF-1.4");
+    QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ReadOther);
+    const TKXAttachment copied = Files().ImportFile(source, otVehicle, vehicle, KReceipt, {}, imSave);
+    QBuffer stream;
+    stream.setData("jpeg bytes");
+    stream.open(QIODevice::ReadOnly);
+    const TKXAttachment streamed =
+        Files().ImportStream(&stream, QStringLiteral("jpg"), otVehicle, vehicle, KPhoto, {}, imSave);
+    ::umask(old);
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0u;
+    };
+    EXPECT_EQ(mode(TKXAttachments::FullPath(&copied)), 0600u);
+    EXPECT_EQ(mode(TKXAttachments::FullPath(&streamed)), 0600u);
+    EXPECT_EQ(mode(QFileInfo(TKXAttachments::FullPath(&copied)).absolutePath()), 0700u);
+    EXPECT_EQ(mode(Folder()), 0700u);
+    EXPECT_EQ(mode(TKXAttachments::ThumbDir()), 0700u);
 }
 
 } // namespace

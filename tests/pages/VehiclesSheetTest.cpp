@@ -128,7 +128,8 @@ TEST(VehicleSheet, FarmingOnlyForAgriculturalAndMachineGroups) {
         TKXVehicle vehicle;
         vehicle.VehicleTypeId = row.Type;
         vehicle.AgriDiesel = true;
-        const TKXSheetSection* farming = SectionOf(SheetSections(FactsOf(vehicle)), ssFarming);
+        const std::vector<TKXSheetSection> sections = SheetSections(FactsOf(vehicle));
+        const TKXSheetSection* farming = SectionOf(sections, ssFarming);
         ASSERT_EQ(farming != nullptr, row.Shown);
         if (farming) {
             ASSERT_EQ(farming->Rows.size(), 1u);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace kx::test {
 
@@ -108,6 +109,99 @@ void WriteRawZip(const QString& path, const std::vector<TRawEntry>& entries) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+namespace {
+
+void Put16(QByteArray& out, uint32_t value) {
+    out.append(char(value & 0xFF)).append(char((value >> 8) & 0xFF));
+}
+void Put32(QByteArray& out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+// One mebibyte of zeros as deflate blocks that end byte-aligned after a full flush: the same bytes
+// repeated give any number of mebibytes, and two bytes (an empty final block) end the stream.
+QByteArray DeflatedZeroMiB() {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray in(1 << 20, '\0');
+    QByteArray out(64 * 1024, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(in.data());
+    z.avail_in = uInt(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FULL_FLUSH);
+    out.resize(qsizetype(out.size() - z.avail_out));
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
+void WriteBombZip(const QString& path, const std::vector<TBombEntry>& entries) {
+    QByteArray file, directory;
+    const QByteArray zeroMiB = DeflatedZeroMiB();
+    const uLong zeroCrc =
+        crc32(0, reinterpret_cast<const Bytef*>(QByteArray(1 << 20, '\0').constData()), 1 << 20);
+    for (const TBombEntry& entry : entries) {
+        QByteArray data;
+        uint32_t crc = 0;
+        int64_t size = 0;
+        uint16_t method = 0;
+        if (entry.ZeroMiB > 0) {
+            method = 8;
+            for (int64_t i = 0; i < entry.ZeroMiB; ++i) {
+                data += zeroMiB;
+                crc = uint32_t(crc32_combine(crc, zeroCrc, 1 << 20));
+            }
+            data += QByteArray("\x03\x00", 2);
+            size = entry.ZeroMiB << 20;
+        } else {
+            data = entry.Data;
+            crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+            size = data.size();
+        }
+        const uint32_t declared = uint32_t(entry.DeclaredSize >= 0 ? entry.DeclaredSize : size);
+        const uint32_t offset = uint32_t(file.size());
+        QByteArray header;
+        Put32(header, crc);
+        Put32(header, uint32_t(data.size()));
+        Put32(header, declared);
+        Put16(header, uint16_t(entry.Name.size()));
+        Put16(header, 0); // no extra field
+        file += QByteArray("PK\x03\x04", 4);
+        Put16(file, 20);
+        Put16(file, 0);
+        Put16(file, method);
+        Put32(file, 0); // time and date
+        file += header + entry.Name + data;
+        directory += QByteArray("PK\x01\x02", 4);
+        Put16(directory, 20);
+        Put16(directory, 20);
+        Put16(directory, 0);
+        Put16(directory, method);
+        Put32(directory, 0);
+        directory += header;
+        Put16(directory, 0); // comment
+        Put16(directory, 0); // disk
+        Put16(directory, 0); // internal attributes
+        Put32(directory, 0); // external attributes
+        Put32(directory, offset);
+        directory += entry.Name;
+    }
+    const uint32_t directoryAt = uint32_t(file.size());
+    file += directory;
+    file += QByteArray("PK\x05\x06", 4);
+    Put16(file, 0);
+    Put16(file, 0);
+    Put16(file, uint16_t(entries.size()));
+    Put16(file, uint16_t(entries.size()));
+    Put32(file, uint32_t(directory.size()));
+    Put32(file, directoryAt);
+    Put16(file, 0);
+    WriteBytes(path, file);
 }
 
 QJsonObject ManifestFor(const QByteArray& db) {

@@ -63,6 +63,17 @@ struct TRawEntry {
 };
 // Writes entries as they are, stored without compression; a NUL in a name is patched into the file.
 void WriteRawZip(const QString& path, const std::vector<TRawEntry>& entries);
+// One entry of a hand-written zip file: Data stored as it is, or ZeroMiB mebibytes of zeros deflated
+// (a few kilobytes), with the uncompressed size the directory declares (-1: the true one).
+struct TBombEntry {
+    QByteArray Name;
+    QByteArray Data;
+    int64_t ZeroMiB = 0;
+    int64_t DeclaredSize = -1;
+};
+// Writes a zip file byte by byte, so that an entry can unpack to gigabytes or to more than it declares.
+void WriteBombZip(const QString& path, const std::vector<TBombEntry>& entries);
+
 // A manifest that a reader recognises, describing db; fields can be overwritten afterwards.
 QJsonObject ManifestFor(const QByteArray& db);
 QByteArray JsonBytes(const QJsonObject& object);

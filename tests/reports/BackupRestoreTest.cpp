@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace kx;
 using test::Quoted;
@@ -61,7 +63,10 @@ struct BackupRestore : ::testing::Test {
         Data.WriteFile(Data.Receipts() + "/2026/x.pdf", "changed receipt");
         Data.WriteFile(Data.Receipts() + "/new.pdf", "new receipt");
     }
-    void TearDown() override { SetRestoreSwapProbe({}); }
+    void TearDown() override {
+        SetRestoreSwapProbe({});
+        SetRestoreFreeSpace({});
+    }
 
     QByteArray ArchivedDb() { return Shell("unzip -p " + Quoted(Archive) + " karvex.db").toLatin1(); }
     QStringList StagingFolders() {
@@ -183,6 +188,55 @@ TEST_F(BackupRestore, RefusedBeforeAnyLiveFileChanges) {
                   "Sicherung stammt aus einer neueren App-Version (Schema 9, diese App: 8)");
 }
 
+// Entries that unpack to gigabytes, declared honestly or not, and a disk too small for the staged data
+// are refused before the live data changes; nothing is left of the staging.
+TEST_F(BackupRestore, ZipBombsAndAFullDiskAreRefusedBeforeAnythingChanges) {
+    const QByteArray db = ArchivedDb();
+    QJsonObject manifest = test::ManifestFor(db);
+    const QByteArray goodManifest = test::JsonBytes(manifest);
+    const int64_t gib3 = 3072;
+    manifest["db_size"] = double(gib3 << 20);
+    const QByteArray bombManifest = test::JsonBytes(manifest);
+    const struct {
+        const char* Name;
+        std::vector<test::TBombEntry> Entries;
+        QString Message;
+    } rows[] = {
+        {"receipt of 3 GiB",
+         {{"manifest.json", goodManifest}, {"karvex.db", db}, {"Belege/bomb.pdf", {}, gib3}},
+         "Prüfsumme stimmt nicht – die Sicherung ist beschädigt"},
+        {"receipt declaring 1 KB",
+         {{"manifest.json", goodManifest}, {"karvex.db", db}, {"Belege/bomb.pdf", {}, gib3, 1000}},
+         "Prüfsumme stimmt nicht – die Sicherung ist beschädigt"},
+        {"database of 3 GiB",
+         {{"manifest.json", bombManifest}, {"karvex.db", {}, gib3}},
+         "Prüfsumme stimmt nicht – die Sicherung ist beschädigt"},
+        {"database longer than its manifest says",
+         {{"manifest.json", goodManifest}, {"karvex.db", {}, gib3, db.size()}},
+         "Prüfsumme stimmt nicht – die Sicherung ist beschädigt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString path = Data.Temp("bomb.kxbak");
+        test::WriteBombZip(path, row.Entries);
+        EXPECT_LT(QFileInfo(path).size(), 8 << 20);
+        QElapsedTimer timer;
+        timer.start();
+        ExpectRefused(path, row.Message);
+        std::cout << row.Name << ": refused after " << timer.elapsed() << " ms\n";
+    }
+
+    int64_t asked = 0;
+    SetRestoreFreeSpace([&](const QString& folder) {
+        EXPECT_EQ(folder, Data.DataDir());
+        ++asked;
+        return int64_t(10 << 20);
+    });
+    ExpectRefused(Archive, "Nicht genug freier Speicherplatz für die Wiederherstellung (");
+    SetRestoreFreeSpace({});
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(BackupRestore, AFailureAtEachSwapStepPutsThePreviousDataBack) {
     std::vector<std::pair<TKXSwapStep, QString>> steps;
     {
@@ -194,9 +248,10 @@ TEST_F(BackupRestore, AFailureAtEachSwapStepPutsThePreviousDataBack) {
         RestoreBackup(Archive, probeRun.Store());
         SetRestoreSwapProbe({});
     }
-    // old folder, 4 moves aside (the database, its two side files, the receipts), 2 moves in, open,
-    // migrate, sync reset, catalogs
-    ASSERT_EQ(steps.size(), 11u);
+    // migrate, sync reset and catalogs of the staged database, old folder, 4 moves aside (the database,
+    // its two side files, the receipts), 4 moves in (the staged database with its side files, the
+    // receipts), open
+    ASSERT_EQ(steps.size(), 13u);
 
     for (const bool open : {true, false}) {
         for (size_t failAt = 0; failAt < steps.size(); ++failAt) {

@@ -4,7 +4,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace kx;
 
@@ -61,6 +63,107 @@ TEST(ImportRead, LoadImportFileReportsEncodingAndFailsOnMissingFile) {
     ASSERT_EQ(doc->RowCount(), 1);
     EXPECT_EQ(doc->Sections()[0].Rows[0][1], QStringLiteral("€ 5"));
     EXPECT_THROW(LoadImportFile(dir.File(QStringLiteral("missing.csv"))), EKXImport);
+}
+
+// The file is read in pieces of 1 MiB: a CR LF pair, a UTF-8 sequence, a UTF-16 unit or a quoted cell
+// cut between two pieces reads as the whole text does.
+TEST(ImportRead, ReadingInPiecesGivesTheDocumentOfTheWholeText) {
+    constexpr qsizetype KPiece = 1024 * 1024;
+    QString body = QStringLiteral("Datum;Menge;Notiz\r\n");
+    while (body.size() < KPiece + 100)
+        body += QStringLiteral("01.02.2024;12,5;Tankstelle ") + QString(400, u'n') + QStringLiteral("\r\n");
+    const QString tail = QStringLiteral("02.02.2024;7,25;\"zwei\r\nZeilen\"\r\n03.02.2024;1;Straße\r\n");
+    const struct {
+        const char* Name;
+        QString Text;
+        QStringConverter::Encoding Encoding;
+        const char* Expected;
+    } rows[] = {
+        {"CR LF cut", body.left(KPiece - 1) + QStringLiteral("\r\n") + tail, QStringConverter::Utf8, "UTF-8"},
+        {"UTF-8 sequence cut", body.left(KPiece - 1) + QStringLiteral("ß\r\n") + tail, QStringConverter::Utf8,
+         "UTF-8"},
+        {"closing quote cut", body.left(KPiece - 10) + QStringLiteral("\r\n\"ab\r\ncd\";1;2\r\n") + tail,
+         QStringConverter::Utf8, "UTF-8"},
+        {"UTF-16", QChar(0xFEFF) + body + tail, QStringConverter::Utf16LE, "UTF-16"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        test::TTempDir dir;
+        QFile file(dir.File(QStringLiteral("a.csv")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringEncoder(row.Encoding).encode(row.Text));
+        file.close();
+        const auto read = LoadImportFile(file.fileName());
+        const auto whole = Parse(row.Text.startsWith(QChar(0xFEFF)) ? row.Text.mid(1) : row.Text);
+        EXPECT_EQ(read->Encoding, QString::fromLatin1(row.Expected));
+        EXPECT_EQ(read->Delimiter, whole->Delimiter);
+        ASSERT_EQ(read->Sections().size(), whole->Sections().size());
+        for (size_t i = 0; i < whole->Sections().size(); ++i) {
+            EXPECT_EQ(read->Sections()[i].Rows, whole->Sections()[i].Rows);
+            EXPECT_EQ(read->Sections()[i].Lines, whole->Sections()[i].Lines);
+            EXPECT_EQ(read->Sections()[i].Header, whole->Sections()[i].Header);
+        }
+    }
+}
+
+// The process's peak memory (resident set) since the last ResetPeak, in KiB.
+long PeakKib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+void ResetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// A file over 512 MiB is refused without reading it, a line over 1 MiB as soon as it is read; the
+// memory the process ever held grows by far less than the file.
+TEST(ImportRead, HugeFilesAndLinesAreRefusedWithBoundedMemory) {
+    test::TTempDir dir;
+    const QString huge = dir.File(QStringLiteral("huge.csv"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(1LL << 30)); // 1 GiB without a line break, sparse on disk
+    }
+    const QString longLine = dir.File(QStringLiteral("line.csv"));
+    {
+        QFile file(longLine);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Datum;Menge\n");
+        const QByteArray piece(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i)
+            file.write(piece); // 64 MiB in one line
+    }
+    const struct {
+        const char* Name;
+        QString File;
+        QString Message;
+    } rows[] = {
+        {"1 GiB", huge, QStringLiteral("Die Datei ist zu groß (höchstens 512 MB).")},
+        {"64 MiB line", longLine,
+         QStringLiteral("Die Datei enthält eine Zeile mit mehr als 1 MB und wird nicht eingelesen.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ResetPeak();
+        const long before = PeakKib();
+        try {
+            LoadImportFile(row.File);
+            ADD_FAILURE() << "read";
+        } catch (const EKXImport& e) {
+            EXPECT_EQ(e.Message(), row.Message);
+        }
+        const long grown = PeakKib() - before;
+        std::cout << row.Name << ": peak memory grew by " << grown << " KiB\n";
+        EXPECT_LT(grown, 32 * 1024);
+    }
 }
 
 // ---- delimiter and tokenizer ----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <utime.h>
 
 using namespace kx;
 
@@ -171,3 +172,30 @@ TEST(SyncCrypto, SpaceMarker) {
     }
     EXPECT_FALSE(CheckSpaceJson(KKey, R"({"check":"abc"})")); // format 0 when absent
 }
+
+namespace kx {
+namespace {
+
+// Folders of killed container runs go once they are an hour old; newer ones may belong to another
+// instance of the program, and other folders are not ours.
+TEST(SyncCrypto, LeftoverContainerFoldersOlderThanAnHourGo) {
+    test::TTempDir temp;
+    const test::TEnvGuard tmpdir("TMPDIR", QFile::encodeName(temp.Path()));
+    const auto folder = [&](const char* name, int ageSeconds) {
+        const QString path = temp.File(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        const time_t when = ::time(nullptr) - ageSeconds;
+        const utimbuf times{when, when};
+        ::utime(QFile::encodeName(path).constData(), &times);
+    };
+    folder("kxsync_old1", 7200);
+    folder("kxsync_old2", 3700);
+    folder("kxsync_new", 60);
+    folder("other_old", 7200);
+    EXPECT_EQ(RemoveLeftoverContainerFolders(), 2);
+    EXPECT_EQ(QDir(temp.Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"kxsync_new", "other_old"}));
+}
+
+} // namespace
+} // namespace kx

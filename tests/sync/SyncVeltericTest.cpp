@@ -189,6 +189,35 @@ TEST(SyncVelteric, RefusesPlainHttpExceptToThisMachine) {
 }
 
 // Through libcurl against the fake service on 127.0.0.1.
+// Sizes and quota figures outside a whole byte count are unknown (0), never converted out of range.
+TEST(SyncVelteric, NumbersOutOfRangeCountAsUnknown) {
+    const struct {
+        const char* Name;
+        const char* Number;
+        qint64 Expected;
+    } rows[] = {
+        {"plain", "4096", 4096}, {"largest exact", "9007199254740992", 9007199254740992LL},
+        {"huge", "1e300", 0},    {"beyond 2^63", "1e19", 0},
+        {"negative", "-5", 0},   {"fraction", "12.5", 0},
+        {"text", "\"12\"", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TScriptedHttp http;
+        TKXVeltericSyncStore store = http.Store();
+        const QByteArray body = QByteArray(R"({"objects":[{"name":"a","size":)") + row.Number +
+                                R"(}],"quota":{"used":)" + row.Number + R"(,"total":)" + row.Number + "}}";
+        http.Answers = {Answer(200, body.constData())};
+        const std::vector<TKXSyncObject> objects = store.List(QString());
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0].Size, row.Expected);
+        qint64 used = -1, total = -1;
+        EXPECT_TRUE(store.Quota(used, total));
+        EXPECT_EQ(used, row.Expected);
+        EXPECT_EQ(total, row.Expected);
+    }
+}
+
 class SyncVeltericLive : public testing::Test {
 protected:
     test::TFakeSyncService Service{KSpace, KToken};
