@@ -24,6 +24,8 @@ void RegisterMainTexts() {
         "Costs, Maintenance & Fuel",
         "Datenbank konnte nicht geöffnet werden",
         "Database could not be opened",
+        "Datenbank konnte nicht geöffnet werden: %1",
+        "Database could not be opened: %1",
         "Änderungen verwerfen?",
         "Discard changes?",
         "Deine Eingaben auf dieser Seite sind noch nicht gespeichert.",
@@ -105,7 +107,7 @@ void TfrmMain::ApplyCommandLine(const QStringList& arguments) {
     // "data=" without a folder is ignored: the program keeps its usual data folder.
     if (!FCommandLine.DataDir.isEmpty()) {
         const QString folder = QDir(FCommandLine.DataDir).absolutePath();
-        QDir().mkpath(folder);
+        MakePrivatePath(folder);
         TKXPaths::SetRootForTests(folder);
     }
 }
@@ -147,7 +149,7 @@ void TfrmMain::ShowStartPage() {
             Navigate(step.Route, step.Param);
     }
     if (!FStarted)
-        Toast(FStartError, true);
+        Toast(Tr("Datenbank konnte nicht geöffnet werden: %1").arg(FStartError), true);
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {

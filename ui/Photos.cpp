@@ -4,12 +4,14 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "core/Paths.h"
 #include "ui/Opener.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/Routines.h"
 #include "ui/kit/SvgPath.h"
 #include "ui/kit/Theme.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -119,9 +121,12 @@ QSize ScaledAtLeastOne(QSize size, double factor) {
 bool WriteJpegFile(const QImage& image, const QString& path, int quality) {
     if (path.isEmpty())
         return false;
-    QImageWriter writer(path, "jpg");
+    QFile file(path);
+    if (!OpenPrivate(file, QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QImageWriter writer(&file, "jpg");
     writer.setQuality(quality);
-    return writer.write(image);
+    return writer.write(image) && file.flush();
 }
 
 } // namespace

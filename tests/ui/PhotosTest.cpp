@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kx {
 namespace {
@@ -228,6 +229,17 @@ TEST_F(PhotosTest, ThumbnailsComeFromPicturesAndFilesAndDocumentsGetNone) {
     EXPECT_TRUE(CachedThumb(&document, 96).isNull());
     EXPECT_FALSE(ThumbCache().IsFailed(TThumbCache::Key(document.Id, 96)));
     EXPECT_TRUE(CachedThumb(nullptr, 96).isNull());
+}
+
+// Thumbnails show the user's pictures: their files are the owner's only, whatever the umask.
+TEST_F(PhotosTest, ThumbnailFilesArePrivate) {
+    const mode_t old = ::umask(022);
+    TKXAttachment photo = StorePhoto(FFiles.Path(), otVehicle, Vehicle(), MarkedPicture(300, 300));
+    EXPECT_EQ(CachedThumb(&photo, 96).size(), QSize(96, 96));
+    ::umask(old);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(TKXAttachments::ThumbPath(photo.Id, 96)).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(PhotosTest, FailedKeyIsTriedOnceUntilInvalidated) {

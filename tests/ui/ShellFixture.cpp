@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
+#include "core/Store.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/MainPlaceholder.h"
 #include "ui/kit/KitBuilders.h"
@@ -124,6 +125,23 @@ void ShellTest::BreakDatabase() {
     QFile file(FDir.File(QStringLiteral("karvex.db")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
+}
+
+void ShellTest::DamageDatabase() {
+    const QString name = FDir.File(QStringLiteral("karvex.db"));
+    QFile::remove(name);
+    {
+        TKXStore store(name);
+        ASSERT_TRUE(store.Open());
+        store.Exec(QStringLiteral("CREATE TABLE t (a TEXT)"));
+        store.Exec(QStringLiteral("INSERT INTO t VALUES (zeroblob(20000))"));
+    }
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(2000);
+    const char byte = file.read(1).at(0);
+    file.seek(2000);
+    file.write(QByteArray(1, char(byte ^ 0x5A)));
 }
 
 QStringList ShellTest::Stack() const {

@@ -104,6 +104,8 @@ protected:
     QString AddVehicle(const QString& name);
     // Writes bytes into the database file that no key can open.
     void BreakDatabase();
+    // Writes a database whose first page no longer authenticates under the right key.
+    void DamageDatabase();
     // Closes the window as the program does at its end.
     void CloseWindow();
 

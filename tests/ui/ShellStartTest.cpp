@@ -126,32 +126,46 @@ TEST(MainRules, WindowSizeHonoursTheMinimum) {
 
 class ShellStart : public ShellTest {};
 
-TEST_F(ShellStart, WithoutDatabaseShowsTheWelcomeErrorAndStartsNoHost) {
-    BreakDatabase();
-    TfrmMain& window = Start({"demo", "lang=en"});
-    EXPECT_FALSE(window.Started());
-    EXPECT_FALSE(window.StartError().isEmpty());
-    EXPECT_EQ(Stack(), QStringList{"welcome"});
-    EXPECT_EQ(window.TopPage()->Param(), "error");
-    ASSERT_NE(window.ToastControl(), nullptr);
-    EXPECT_EQ(window.ToastControl()->Fill(), 0xFFC4362Cu);
-    // The run's language; no key opens bytes that were never a database.
-    EXPECT_EQ(window.StartError(),
-              "The configured key does not open the database (a different passphrase?).");
-    EXPECT_EQ(VisibleTexts(window.ToastControl()), QStringList{window.StartError()});
-    EXPECT_TRUE(IsEnglish());
-    EXPECT_EQ(FSync.Starts, 0);
-    EXPECT_EQ(FGps.Starts, 0);
-}
-
-TEST_F(ShellStart, WithoutDatabaseAGermanRunShowsTheGermanText) {
-    BreakDatabase();
-    TfrmMain& window = Start({"lang=de"});
-    EXPECT_FALSE(window.Started());
-    EXPECT_EQ(
-        VisibleTexts(window.ToastControl()),
-        QStringList{"Der eingestellte Schlüssel öffnet die Datenbank nicht (eine andere Passphrase?)."});
-    EXPECT_FALSE(IsEnglish());
+// A database that does not open: the welcome page's error card, no host, and the toast's heading
+// followed by the store's own reason, in the run's language.
+TEST_F(ShellStart, WithoutDatabaseShowsTheHeadingAndTheStoresReason) {
+    struct TRow {
+        const char* Name;
+        bool Damaged; // else bytes that no key opens
+        const char* Lang;
+        QString Toast;
+    };
+    const TRow rows[] = {
+        {"wrong key, English", false, "lang=en",
+         "Database could not be opened: The configured key does not open the database (a different "
+         "passphrase?)."},
+        {"wrong key, German", false, "lang=de",
+         "Datenbank konnte nicht geöffnet werden: Der eingestellte Schlüssel öffnet die Datenbank nicht "
+         "(eine andere Passphrase?)."},
+        {"damaged file, English", true, "lang=en",
+         "Database could not be opened: The database file is damaged."},
+        {"damaged file, German", true, "lang=de",
+         "Datenbank konnte nicht geöffnet werden: Die Datenbankdatei ist beschädigt."},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        if (row.Damaged)
+            DamageDatabase();
+        else
+            BreakDatabase();
+        TfrmMain& window = Start({"demo", row.Lang});
+        EXPECT_FALSE(window.Started());
+        EXPECT_EQ(Stack(), QStringList{"welcome"});
+        EXPECT_EQ(window.TopPage()->Param(), "error");
+        ASSERT_NE(window.ToastControl(), nullptr);
+        EXPECT_EQ(window.ToastControl()->Fill(), 0xFFC4362Cu);
+        EXPECT_EQ(VisibleTexts(window.ToastControl()), QStringList{row.Toast});
+        EXPECT_EQ(FSync.Starts, 0);
+        EXPECT_EQ(FGps.Starts, 0);
+        Screenshot(QStringLiteral("start-error-%1-%2")
+                       .arg(row.Damaged ? "damaged" : "key", QString(row.Lang).mid(5)));
+        CloseWindow();
+    }
 }
 
 TEST_F(ShellStart, WithoutVehicleEveryStartPageIsTheWelcomePage) {
