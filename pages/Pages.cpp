@@ -2,6 +2,7 @@
 
 #include "logic/Texts.h"
 #include "pages/ContactField.h"
+#include "pages/Deadlines.h"
 #include "pages/Logbook.h"
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditKinds.h"
@@ -10,6 +11,7 @@
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
+#include "pages/Series.h"
 #include "pages/VehicleEdit.h"
 #include "pages/Stats.h"
 #include "pages/Tires.h"
@@ -36,6 +38,8 @@ void RegisterPageTexts() {
     RegisterFleetPageTexts();
     RegisterTiresTexts();
     RegisterFuelPageTexts();
+    RegisterDeadlinesTexts();
+    RegisterSeriesTexts();
 }
 
 void RegisterPages() {
@@ -51,6 +55,8 @@ void RegisterPages() {
     RegisterFleetPage();
     RegisterTiresPages();
     RegisterFuelPricePages();
+    RegisterDeadlinesPages();
+    RegisterSeriesPages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }
