@@ -6,6 +6,7 @@
 #include "pages/Logbook.h"
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditKinds.h"
+#include "pages/FarmTank.h"
 #include "pages/Fleet.h"
 #include "pages/FuelPrices.h"
 #include "pages/Overview.h"
@@ -40,6 +41,7 @@ void RegisterPageTexts() {
     RegisterFuelPageTexts();
     RegisterDeadlinesTexts();
     RegisterSeriesTexts();
+    RegisterFarmTankTexts();
 }
 
 void RegisterPages() {
@@ -57,6 +59,7 @@ void RegisterPages() {
     RegisterFuelPricePages();
     RegisterDeadlinesPages();
     RegisterSeriesPages();
+    RegisterFarmTankPages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }
