@@ -250,3 +250,15 @@ void SyncFarmWithdrawal(TKXRepo& repo, const TKXEntry& entry) {
 }
 
 } // namespace kx
+
+namespace kx {
+
+void DeleteFarmTankWithMoves(TKXRepo& repo, const QString& farmTankId) {
+    JoinOrRunInTransaction(repo.Store(), [&] {
+        for (const TKXFarmMove& move : repo.FarmMoves(farmTankId, KNoDate, KNoDate))
+            repo.DeleteFarmMove(move.Id);
+        repo.DeleteFarmTank(farmTankId);
+    });
+}
+
+} // namespace kx

@@ -51,6 +51,11 @@ struct TKXAgriDieselReport {
 // the stock (stock-takes count first on their day). May be negative. Repository errors propagate.
 double FarmTankBalance(TKXRepo& repo, const QString& farmTankId, TDate date);
 
+// Soft-deletes the farm tank with all its live movements in one transaction (joining one the caller
+// holds), so a failure part-way leaves tank and movements as they were. An unknown id changes nothing.
+// Repository errors propagate.
+void DeleteFarmTankWithMoves(TKXRepo& repo, const QString& farmTankId);
+
 // Refund rate in EUR per litre on date; dates before the table get its first rate.
 double AgriRefundRate(TDate date);
 // The rate on 31 December of the year.

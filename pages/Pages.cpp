@@ -2,8 +2,10 @@
 
 #include "logic/Texts.h"
 #include "pages/ContactField.h"
+#include "pages/Deadlines.h"
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditKinds.h"
+#include "pages/FarmTank.h"
 #include "pages/Fleet.h"
 #include "pages/FuelPrices.h"
 #include "pages/Logbook.h"
@@ -12,6 +14,7 @@
 #include "pages/PagesCore.h"
 #include "pages/PhotosGallery.h"
 #include "pages/ReportExport.h"
+#include "pages/Series.h"
 #include "pages/Stats.h"
 #include "pages/Tires.h"
 #include "pages/VehicleEdit.h"
@@ -38,6 +41,9 @@ void RegisterPageTexts() {
     RegisterPhotoPagesTexts();
     RegisterTiresTexts();
     RegisterFuelPageTexts();
+    RegisterDeadlinesTexts();
+    RegisterSeriesTexts();
+    RegisterFarmTankTexts();
 }
 
 void RegisterPages() {
@@ -53,6 +59,9 @@ void RegisterPages() {
     RegisterFleetPage();
     RegisterTiresPages();
     RegisterFuelPricePages();
+    RegisterDeadlinesPages();
+    RegisterSeriesPages();
+    RegisterFarmTankPages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

@@ -1,18 +1,35 @@
 // The tyre pages' routes, their hooks into the data sheet and the entry editor, and their texts.
 #include "core/Lang.h"
 #include "pages/EntryServices.h"
+#include "pages/TireChange.h"
+#include "pages/TireEventEdit.h"
+#include "pages/TireSeed.h"
+#include "pages/TireSetEdit.h"
 #include "pages/Tires.h"
 #include "pages/TiresPage.h"
 #include "pages/TiresSections.h"
 #include "pages/VehiclesSheet.h"
 
+#include <QCoreApplication>
+
 namespace kx {
 
 void RegisterTiresPages() {
     RegisterPage(QStringLiteral("tires"), [](QWidget* parent) { return new TKXTiresPage(parent); });
+    RegisterPage(QStringLiteral("tireset_edit"),
+                 [](QWidget* parent) { return new TKXTireSetEditPage(parent); });
+    RegisterPage(QStringLiteral("tire_event_edit"),
+                 [](QWidget* parent) { return new TKXTireEventEditPage(parent); });
+    RegisterPage(QStringLiteral("tire_change"),
+                 [](QWidget* parent) { return new TKXTireChangePage(parent); });
     SetVehicleTireCard(BuildVehicleTireCard);
     TireLinkHooks().BuildLink = BuildEntryTireLinkCard;
     TireLinkHooks().SaveLink = SaveEntryTireLinkOf;
+    static bool seederArmed = false; // once per program, however often the pages are registered
+    if (!seederArmed && QCoreApplication::instance()) {
+        seederArmed = true;
+        StartTireSeeder(QCoreApplication::arguments().mid(1));
+    }
 }
 
 void RegisterTiresTexts() {
@@ -132,6 +149,106 @@ void RegisterTiresTexts() {
         "Montage (Reifenwechsel)", "Fitting (tire change)",
         "Der Betrag zählt zu den Kosten des Satzes. Montage wechselt den montierten Satz (Datum und Zählerstand aus diesem Eintrag).",
         "The amount counts towards the cost of the set. Fitting changes the fitted set (date and reading from this entry).",
+        // tyre set editor
+        "Reifensatz", "Tire set",
+        "Löschen", "Delete",
+        "Speichern", "Save",
+        "Art", "Type",
+        "Reifenhersteller", "Tire manufacturer",
+        "z. B. Continental", "e.g. Continental",
+        "Modell", "Model",
+        "z. B. WinterContact TS 870", "e.g. WinterContact TS 870",
+        "Größe", "Size",
+        "z. B. 205/55 R16 91H", "e.g. 205/55 R16 91H",
+        "DOT-Nummer", "DOT number",
+        "z. B. 2319", "e.g. 2319",
+        "Kaufdatum", "Purchase date",
+        "Kaufpreis (Satz)", "Purchase price (set)",
+        "Lagerort", "Storage location",
+        "z. B. Reifenhotel Autohaus, Keller", "e.g. dealer tire hotel, cellar",
+        "Laut Fahrzeugdaten: vorn %1, hinten %2", "Per vehicle data: front %1, rear %2",
+        "Laut Fahrzeugdaten: %1", "Per vehicle data: %1",
+        "Notiz", "Note",
+        "Ist gerade montiert", "Currently fitted",
+        "Legt eine Montage mit heutigem Datum und dem letzten Zählerstand an; ein anderer montierter Satz wird dabei abmontiert.",
+        "Records a fitting with today's date and the last reading; any other fitted set is removed.",
+        "Dieser Satz ist montiert. Wechsel und Abbau erfasst du über „Reifen wechseln“ oder ein Ereignis.",
+        "This set is fitted. Record changes and removal via \"Change tires\" or an event.",
+        "Fotos", "Photos",
+        "Reifenflanke mit DOT-Nummer, Felgen oder Einlagerungsschein fotografieren.",
+        "Take a photo of the sidewall with the DOT number, the rims or the storage receipt.",
+        "Verlauf", "History",
+        "mit Beleg", "with receipt",
+        "Noch keine Ereignisse", "No events yet",
+        "Montage, Messung und Einlagerung erscheinen hier.", "Fitting, tread checks and storage appear here.",
+        "Ereignis erfassen", "Record event",
+        "DOT: die letzten 4 Ziffern auf der Reifenflanke = Woche und Jahr (z. B. 2319 = KW 23/2019).",
+        "DOT: the last 4 digits on the sidewall = week and year (e.g. 2319 = week 23/2019).",
+        "Hergestellt KW %1 – %2 alt.", "Made in week %1 – %2 old.",
+        "(dreistelliger Code: vor 2000)", "(three-digit code: before 2000)",
+        "DOT-Datum nicht erkannt – bitte die 4 Ziffern (Woche, Jahr) eingeben.",
+        "DOT date not recognized – please enter the 4 digits (week, year).",
+        "Kein Fahrzeug gewählt", "No vehicle selected",
+        "Bitte die Reifenart wählen.", "Please choose the tire type.",
+        "Gespeichert", "Saved",
+        "Gelöscht", "Deleted",
+        "Reifensatz „%1“ löschen? Seine Ereignisse werden mit gelöscht, verknüpfte Logbuch-Einträge bleiben.",
+        "Delete tire set \"%1\"? Its events are deleted too; linked logbook entries remain.",
+        // tyre event editor
+        "Reifen-Ereignis", "Tire event",
+        "Satz kommt aufs Fahrzeug – ein anderer montierter Satz wird abmontiert.",
+        "The set goes on the vehicle – any other fitted set is removed.",
+        "Satz kommt herunter – zählt für die Laufleistung.", "The set comes off – counts for the mileage.",
+        "Profiltiefe messen – der kleinste Wert bestimmt den Zustand.",
+        "Measure the tread depth – the lowest value determines the condition.",
+        "Satz wird eingelagert (Lagerort im Reifensatz).", "The set is stored (location in the tire set).",
+        "Satz wird entsorgt und erscheint unter „Ausgemustert“.", "The set is disposed of and appears under \"Retired\".",
+        "Reparatur, Auswuchten, Ventile … – für Notizen und Kosten.", "Repair, balancing, valves … – for notes and costs.",
+        "Datum", "Date",
+        "Zählerstand", "Counter reading",
+        "Mit einem Logbuch-Eintrag verknüpft – Betrag und Beleg stehen dort.",
+        "Linked to a logbook entry – amount and receipt are there.",
+        "Zum Eintrag", "Open entry",
+        "Bitte einen Reifensatz wählen.", "Please choose a tire set.",
+        "Bitte ein Datum wählen.", "Please choose a date.",
+        "Profiltiefe über %1 – bitte prüfen.", "Tread depth above %1 – please check.",
+        "Bitte mindestens einen Profilwert eingeben.", "Please enter at least one tread value.",
+        "%1 vom %2 löschen?", "Delete %1 of %2?",
+        // tyre change wizard
+        "Schritt %1 von %2", "Step %1 of %2",
+        "Welcher Satz kommt drauf?", "Which set goes on?",
+        "Wann und bei welchem Zählerstand?", "When and at what reading?",
+        "Profil messen (optional)", "Measure tread (optional)",
+        "Kosten (optional)", "Costs (optional)",
+        "Weiter", "Next",
+        "Wechsel speichern", "Save change",
+        "Zurück", "Back",
+        "Aktuell montiert: %1", "Currently fitted: %1",
+        "Er wird beim Speichern abmontiert.", "It will be removed when you save.",
+        "gewählt", "selected",
+        "Kein anderer Satz vorhanden", "No other set available",
+        "Lege zuerst den Satz an, der jetzt montiert wird.", "First add the set that is being fitted now.",
+        "Neuen Reifensatz anlegen", "Add new tire set",
+        "Lagerort des abmontierten Satzes", "Storage of the removed set",
+        "Leer lassen, wenn der Satz nicht eingelagert wird.", "Leave empty if the set is not stored.",
+        "Dieses Fahrzeug hat keinen Zähler – die Laufleistung je Satz wird nicht gerechnet.",
+        "This vehicle has no counter – mileage per set is not calculated.",
+        "Zuletzt erfasst: %1", "Last recorded: %1",
+        "Profil des Satzes „%1“ beim Aufziehen.", "Tread of set \"%1\" when fitted.",
+        "Kosten Radwechsel (brutto)", "Wheel change cost (gross)",
+        "Als Logbuch-Eintrag speichern", "Save as logbook entry",
+        "Eintrag „Reifen“ mit Datum, Zählerstand und Betrag – zählt zu den Kosten des Satzes.",
+        "Entry \"Tires\" with date, reading and amount – counts towards the cost of the set.",
+        "Zusammenfassung", "Summary",
+        "%1: %2 wird montiert.", "%1: %2 will be fitted.",
+        "%1 wird abmontiert", "%1 will be removed",
+        "und eingelagert (%1)", "and stored (%1)",
+        "Zählerstand %1", "Reading %1",
+        "Profil: kleinster Wert %1", "Tread: lowest value %1",
+        "Bitte den Satz wählen, der montiert wird.", "Please choose the set being fitted.",
+        "Hinweis: Zählerstand liegt unter dem zuletzt erfassten (%1).", "Note: the reading is below the last recorded one (%1).",
+        "Reifenwechsel: %1", "Tire change: %1",
+        "Reifenwechsel gespeichert", "Tire change saved",
     };
     // clang-format on
     RegisterTranslations(pairs);

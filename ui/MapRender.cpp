@@ -168,7 +168,14 @@ std::optional<QImage> TKXMapView::RenderTile(int z, int x, int y) {
     const std::shared_ptr<const TKXVectorTile> tile = FStore->Get(source.Z, source.X, source.Y, true);
     if (!tile)
         return std::nullopt;
-    const int edge = std::max(64, static_cast<int>(std::lround(FScale * 256)));
+    return RenderTileBitmap(*tile, source, z, FScale);
+}
+
+// Paints into a picture of its own from the immutable tile and draws no text, so it may run on any thread.
+std::optional<QImage> TKXMapView::RenderTileBitmap(const TKXVectorTile& source_tile, const TSource& source,
+                                                   int z, double scale) {
+    const TKXVectorTile* tile = &source_tile;
+    const int edge = std::max(64, static_cast<int>(std::lround(scale * 256)));
     QImage bitmap(edge, edge, QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull())
         return std::nullopt;
@@ -195,7 +202,7 @@ std::optional<QImage> TKXMapView::RenderTile(int z, int x, int y) {
                 continue;
             width = 0.6 * std::pow(1.3, z - 13);
         }
-        Stroke(p, canvas.Path(f, false), 0xFFA8CBE8, std::clamp(width, 0.5, 18.0) * FScale, false, 1);
+        Stroke(p, canvas.Path(f, false), 0xFFA8CBE8, std::clamp(width, 0.5, 18.0) * scale, false, 1);
     }
     FillAreas(p, canvas, *tile, mlAeroway);
     if (z > 13) {
@@ -205,12 +212,12 @@ std::optional<QImage> TKXMapView::RenderTile(int z, int x, int y) {
             const QPainterPath path = canvas.Path(f, true);
             p.fillPath(path, QColor::fromRgba(AreaColorOf(mlBuilding, f.Cls)));
             if (z > 15)
-                Stroke(p, path, 0xFFD2C8BD, 0.8 * FScale, false, 1);
+                Stroke(p, path, 0xFFD2C8BD, 0.8 * scale, false, 1);
         }
     }
     for (const TKXMapFeature& f : tile->Layers[mlBoundary])
         if (f.Geom == gtLine && f.Rank > 0)
-            Stroke(p, canvas.Path(f, false), 0xFFB3A2C2, (f.Rank > 2 ? 1.0 : 1.6) * FScale, true, 0.9);
+            Stroke(p, canvas.Path(f, false), 0xFFB3A2C2, (f.Rank > 2 ? 1.0 : 1.6) * scale, true, 0.9);
 
     // Roads: every style's casing first, then the lines, each pass by order from minor to major.
     std::vector<std::pair<const TKXMapFeature*, const TRoadStyle*>> roads;
@@ -228,10 +235,10 @@ std::optional<QImage> TKXMapView::RenderTile(int z, int x, int y) {
                 if (pass == 0) {
                     if (style->Casing != 0 && z > 10)
                         Stroke(p, canvas.Path(*f, false), style->Casing,
-                               (w + std::max(1.0, 0.35 * w)) * FScale, style->Dashed, opacity);
+                               (w + std::max(1.0, 0.35 * w)) * scale, style->Dashed, opacity);
                 } else {
                     const QRgb color = style->Casing != 0 && z <= 10 ? style->Casing : style->Line;
-                    Stroke(p, canvas.Path(*f, false), color, w * FScale, style->Dashed, opacity);
+                    Stroke(p, canvas.Path(*f, false), color, w * scale, style->Dashed, opacity);
                 }
             }
     p.end();
@@ -255,26 +262,26 @@ bool TKXMapView::HasBitmap(int z, int x, int y) const {
 }
 
 void TKXMapView::RenderWanted() {
-    // At most six tiles, and no more than about half a frame, per turn: panning stays smooth while a
-    // dense city renders, and the rest follows on the next turns.
-    QElapsedTimer budget;
-    budget.start();
-    int stored = 0;
+    // A dense city tile takes a good part of a second to draw: the workers draw, the main thread only
+    // hands out the tiles (newest wanted first, a few per turn) and stores the bitmaps that come back.
     const std::vector<QString> wanted = FWanted;
+    int started = 0;
     for (const QString& key : wanted) {
-        if (FBitmaps.contains(key))
+        if (FBitmaps.contains(key) || FRendering.contains(key))
             continue;
+        if (started >= KRendersPerTurn || static_cast<int>(FRendering.size()) >= 2 * KRenderThreads)
+            break;
         const QStringList parts = key.split(QLatin1Char('/'));
         if (parts.size() != 3)
             continue;
-        std::optional<QImage> bitmap = RenderTile(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
-        if (!bitmap)
+        const int z = parts[0].toInt();
+        const TSource source = SourceOf(z, parts[1].toInt(), parts[2].toInt());
+        std::shared_ptr<const TKXVectorTile> tile = FStore->Get(source.Z, source.X, source.Y, true);
+        if (!tile)
             continue;
-        StoreBitmap(key, std::move(*bitmap));
-        if (++stored >= KRendersPerTurn || budget.elapsed() > 8) {
-            QueueRender();
-            break;
-        }
+        FRendering.insert(key);
+        ++started;
+        StartRender(key, std::move(tile), source, z);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ui/kit/Routines.h"
 #include "ui/kit/Theme.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGestureEvent>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QPinchGesture>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -31,9 +33,28 @@ constexpr QRgb KGrey = 0xFF8A8F99;
 constexpr double KButton = 36;
 
 // Every living view; a queued render finds out here whether its view is still there.
-QSet<const TKXMapView*>& LivingViews() {
-    static QSet<const TKXMapView*> views;
+// Views that live, each with a serial of its own: a result queued for a freed view is dropped even when
+// a new view took its address. Main thread only.
+QHash<const TKXMapView*, quint64>& LivingViews() {
+    static QHash<const TKXMapView*, quint64> views;
     return views;
+}
+
+quint64 GNextViewSerial = 0;
+
+void WaitForRendersAtExit() {
+    TKXMapView::WaitForRenders(-1);
+}
+
+QThreadPool& RenderPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool();
+        made->setMaxThreadCount(TKXMapView::KRenderThreads);
+        // No render outlives the application object.
+        qAddPostRoutine(WaitForRendersAtExit);
+        return made;
+    }();
+    return *pool;
 }
 
 double ClampLat(double lat) {
@@ -156,7 +177,7 @@ TKXMapView::TKXMapView(QWidget* parent, TKXMapTileStore* store)
     SetHitTest(true);
     setMouseTracking(false);
     grabGesture(Qt::PinchGesture);
-    LivingViews().insert(this);
+    LivingViews().insert(this, ++GNextViewSerial);
     FStore->Subscribe(this, [this] { QueueRender(); });
 }
 
@@ -261,13 +282,48 @@ void TKXMapView::SetOnFullscreen(std::function<void()> handler) {
     update();
 }
 
+void TKXMapView::StartRender(const QString& key, std::shared_ptr<const TKXVectorTile> tile,
+                             const TSource& source, int z) {
+    const TKXMapView* self = this;
+    const quint64 serial = LivingViews().value(this);
+    const quint64 generation = FGeneration;
+    const double scale = FScale;
+    RenderPool().start([self, serial, generation, key, tile = std::move(tile), source, z, scale] {
+        std::optional<QImage> bitmap;
+        try {
+            bitmap = RenderTileBitmap(*tile, source, z, scale);
+        } catch (...) {
+            bitmap.reset(); // a tile that cannot be drawn stays missing
+        }
+        QueueToMain(nullptr, [self, serial, generation, key, bitmap = std::move(bitmap)]() mutable {
+            if (LivingViews().value(self) == serial)
+                const_cast<TKXMapView*>(self)->RenderDone(key, std::move(bitmap), generation);
+        });
+    });
+}
+
+void TKXMapView::RenderDone(const QString& key, std::optional<QImage> bitmap, quint64 generation) {
+    if (generation != FGeneration)
+        return;
+    FRendering.remove(key);
+    if (bitmap)
+        StoreBitmap(key, std::move(*bitmap));
+    update();
+    QueueRender(); // the next wanted tiles
+}
+
+bool TKXMapView::WaitForRenders(int ms) {
+    return RenderPool().waitForDone(ms);
+}
+
 void TKXMapView::QueueRender() {
     if (FRenderQueued)
         return;
     FRenderQueued = true;
     const TKXMapView* self = this;
-    QueueToMain(nullptr, [self] {
-        if (!LivingViews().contains(self))
+    const quint64 serial = LivingViews().value(this);
+    QueueToMain(nullptr, [self, serial] {
+        if (LivingViews().value(self) != serial)
             return;
         auto* view = const_cast<TKXMapView*>(self);
         view->FRenderQueued = false;
@@ -282,6 +338,8 @@ void TKXMapView::paintEvent(QPaintEvent*) {
         const double scale = FScaleOverride > 0 ? FScaleOverride : devicePixelRatioF();
         if (std::fabs((scale <= 0 ? 1 : scale) - FScale) > 0.01) {
             FScale = scale <= 0 ? 1 : scale;
+            ++FGeneration;
+            FRendering.clear();
             FBitmaps.clear();
             FBmpOrder.clear();
         }

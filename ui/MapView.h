@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QRgb>
+#include <QSet>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -72,7 +73,8 @@ public:
     static constexpr double KMinZoom = 3;
     static constexpr double KMaxZoom = 18;
     static constexpr int KMaxBitmaps = 48;
-    static constexpr int KRendersPerTurn = 6;
+    static constexpr int KRendersPerTurn = 6; // tiles handed to the workers per turn, at most
+    static constexpr int KRenderThreads = 2;
     static constexpr double KDragThreshold = 6;
 
     // store: none = SharedTileStore, with the server of the settings.
@@ -114,7 +116,8 @@ public:
     bool HasBitmap(int z, int x, int y) const;
     // The display tiles the last paint had no bitmap for.
     const std::vector<QString>& Wanted() const { return FWanted; }
-    // Renders one display tile from its source tile (zoom 14 above 14); none while the store lacks it.
+    // Renders one display tile from its source tile (zoom 14 above 14) here and now; none while the
+    // store lacks it. The view itself renders on its worker threads.
     std::optional<QImage> RenderTile(int z, int x, int y);
     // The source tile and the square of it a display tile is drawn from: column, row and count per edge.
     struct TSource {
@@ -122,6 +125,14 @@ public:
         int Column, Row, Split;
     };
     static TSource SourceOf(int z, int x, int y);
+    // The bitmap of display tile zoom z drawn from its source tile at that scale. Any thread.
+    static std::optional<QImage> RenderTileBitmap(const TKXVectorTile& tile, const TSource& source, int z,
+                                                  double scale);
+    // Waits at most ms (-1: as long as it takes) for the tile renders running on the worker threads;
+    // true when none runs any more. Their results still arrive through the main thread's queue.
+    static bool WaitForRenders(int ms);
+    // Display tiles being rendered on the worker threads for this view.
+    int RendersRunning() const { return static_cast<int>(FRendering.size()); }
     // Device pixels per logical pixel for the tile bitmaps instead of the screen's (benchmarks, shots).
     void SetTileScale(double scale) { FScaleOverride = scale; }
 
@@ -141,6 +152,9 @@ private:
     void ApplyPendingFit();
     void RenderWanted();
     void StoreBitmap(const QString& key, QImage bitmap);
+    void StartRender(const QString& key, std::shared_ptr<const TKXVectorTile> tile, const TSource& source,
+                     int z);
+    void RenderDone(const QString& key, std::optional<QImage> bitmap, quint64 generation);
     void HandleGesture(QGestureEvent* event);
     void Click(const QPointF& point);
     QRectF ButtonRect(int which) const; // 0 zoom in, 1 zoom out, 2 fullscreen
@@ -158,6 +172,8 @@ private:
     QHash<QString, QImage> FBitmaps;
     std::vector<QString> FBmpOrder;
     std::vector<QString> FWanted;
+    QSet<QString> FRendering; // keys on the worker threads
+    quint64 FGeneration = 0;  // a new scale drops the bitmaps and what is still being rendered
     bool FRenderQueued = false;
     double FScale = 1;
     bool FInteractive = true;

@@ -97,6 +97,64 @@ void BM_RenderDenseTile(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderDenseTile)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// Paints and delivers until every visible tile of the view has its bitmap.
+void Settle(TKXMapView& view) {
+    for (int turn = 0; turn < 80 && (turn == 0 || !view.Wanted().empty() || view.RendersRunning() > 0);
+         ++turn) {
+        view.grab();
+        QCoreApplication::sendPostedEvents();
+        TKXMapView::WaitForRenders(-1);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+// A view of 4 x 3 dense tiles at zoom 14 (the tiles in the store, no bitmap made yet).
+std::unique_ptr<TKXMapView> FreshView(TMap& map) {
+    auto view = std::make_unique<TKXMapView>(nullptr, &map.Store);
+    view->SetTileScale(1);
+    view->SetBounds(0, 0, 768, 512);
+    view->SetView(PixelYToLat(1000 * 256, 14), PixelXToLng(1000 * 256, 14), 14);
+    return view;
+}
+
+// The main thread's share of the first frame over 12 dense tiles without bitmaps: the paint and the
+// turn that hands the tiles to the render workers; the drawing itself runs on the workers.
+void BM_FirstFrameMainThread(benchmark::State& state) {
+    TMap map;
+    Settle(*FreshView(map)); // the tiles downloaded and decoded once
+    QImage frame(768, 512, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TKXMapView> view = FreshView(map);
+        state.ResumeTiming();
+        view->render(&frame);
+        QCoreApplication::sendPostedEvents();
+        state.PauseTiming();
+        TKXMapView::WaitForRenders(-1);
+        QCoreApplication::sendPostedEvents();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstFrameMainThread)->Unit(benchmark::kMillisecond);
+
+// From that first frame until all 12 bitmaps are made and shown (wall time, with the workers).
+void BM_FirstRenderAllTiles(benchmark::State& state) {
+    TMap map;
+    Settle(*FreshView(map));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TKXMapView> view = FreshView(map);
+        state.ResumeTiming();
+        Settle(*view);
+        state.PauseTiming();
+        state.counters["bitmaps"] = view->BitmapCount();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstRenderAllTiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A view of 4 x 3 tiles at zoom 14 whose bitmaps are all made; each step pans by 8 pixels and paints
 // the frame with its live labels.
 void BM_PanStep(benchmark::State& state) {
@@ -106,10 +164,7 @@ void BM_PanStep(benchmark::State& state) {
     view.SetShowButtons(true);
     view.SetBounds(0, 0, 768, 512); // with the centre on a tile corner: 12 tiles
     view.SetView(PixelYToLat(1000 * 256, 14), PixelXToLng(1000 * 256, 14), 14);
-    for (int turn = 0; turn < 40 && (turn == 0 || !view.Wanted().empty()); ++turn) {
-        view.grab();
-        QCoreApplication::sendPostedEvents();
-    }
+    Settle(view);
     QImage frame(768, 512, QImage::Format_ARGB32_Premultiplied);
     double dx = 8;
     for (auto _ : state) {

@@ -303,3 +303,24 @@ TEST_F(FarmTank, UnsavedEntryMakesNoWithdrawal) {
     SyncFarmWithdrawal(Repo(), entry);
     EXPECT_TRUE(Repo().FarmMoves(tank, KNoDate, KNoDate).empty());
 }
+
+TEST_F(FarmTank, DeletingATankTakesItsMovementsAlongOrNothing) {
+    const QString tank = AddFarmTank(QStringLiteral("Hof"));
+    const QString other = AddFarmTank(QStringLiteral("Feld"));
+    for (int day = 1; day <= 3; ++day)
+        AddMove(tank, Day(2025, 5, day), fmPurchase, 100);
+    AddMove(other, Day(2025, 5, 1), fmPurchase, 100);
+
+    // A failing tank update after the movements were deleted undoes them too.
+    Store().Exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON farm_tank "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_ANY_THROW(DeleteFarmTankWithMoves(Repo(), tank));
+    EXPECT_EQ(Repo().FarmMoves(tank, KNoDate, KNoDate).size(), 3u);
+    EXPECT_FALSE(Repo().LoadFarmTank(tank)->Deleted);
+
+    Store().Exec(QStringLiteral("DROP TRIGGER refuse"));
+    DeleteFarmTankWithMoves(Repo(), tank);
+    EXPECT_TRUE(Repo().LoadFarmTank(tank)->Deleted);
+    EXPECT_TRUE(Repo().FarmMoves(tank, KNoDate, KNoDate).empty());
+    EXPECT_EQ(Repo().FarmMoves(other, KNoDate, KNoDate).size(), 1u);
+}

@@ -53,10 +53,12 @@ protected:
         FView.resize(400, 300);
         FView.SetBounds(0, 0, 400, 300);
     }
-    // Paints until every visible tile has its bitmap (six are rendered per turn).
+    // Paints until every visible tile has its bitmap (the workers render them).
     QImage Paint() {
         for (int turn = 0; turn < 10; ++turn) {
             FView.grab();
+            FlushEvents();
+            TKXMapView::WaitForRenders(10000);
             FlushEvents();
         }
         return FView.grab().toImage();
@@ -182,6 +184,36 @@ TEST_F(MapView, OverZoomSourcesAndSubstitutes) {
     EXPECT_FALSE(FView.Wanted().empty());
     const QImage substitute = FView.grab().toImage();
     EXPECT_NE(substitute.pixel(200, 150), QColor::fromRgba(0xFFF6F2EC).rgb());
+}
+
+TEST_F(MapView, TilesRenderOnTheWorkersAndResultsOfFreedViewsAreDropped) {
+    FView.SetView(52.5, 13.4, 12);
+    // A paint only hands the tiles to the workers; their bitmaps come back through the main queue.
+    ASSERT_TRUE(WaitFor([this] {
+        FView.grab();
+        FlushEvents();
+        EXPECT_LE(FView.RendersRunning(), 2 * TKXMapView::KRenderThreads);
+        return FView.RendersRunning() > 0 || FView.BitmapCount() > 0;
+    }));
+    Paint();
+    EXPECT_TRUE(FView.Wanted().empty());
+    EXPECT_EQ(FView.RendersRunning(), 0);
+    const int made = FView.BitmapCount();
+    EXPECT_GT(made, 0);
+
+    // Views freed while their tiles render: the results are dropped, nothing else happens.
+    for (int round = 0; round < 5; ++round) {
+        TKXMapView gone(nullptr, &FStore);
+        gone.SetTileScale(2);
+        gone.resize(400, 300);
+        gone.SetBounds(0, 0, 400, 300);
+        gone.SetView(52.5, 13.4, 12);
+        gone.grab();
+        QCoreApplication::sendPostedEvents(); // hands the tiles out
+    }
+    TKXMapView::WaitForRenders(10000);
+    FlushEvents();
+    EXPECT_EQ(FView.BitmapCount(), made);
 }
 
 TEST_F(MapView, RenderedTileColoursByZoom) {

@@ -1,0 +1,81 @@
+#pragma once
+// The looks of the farm tank pages beyond the kit's named styles.
+
+#include "ui/kit/Theme.h"
+
+namespace kx {
+
+struct TKXFarmTankLook {
+    static constexpr TKXTextStyle TankTitle{20, TKXTheme::Brand, true, true};
+    static constexpr TKXTextStyle TankSub{13, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Stock{30, TKXTheme::Text, true, false};
+    static constexpr TKXTextStyle OfCapacity{14, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Warning{13, TKXTheme::SoonText, true, false};
+    static constexpr TKXTextStyle Hint{13, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Notice{14, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle CaptionStrong{13, TKXTheme::TextMuted, true, false};
+    static constexpr TKXTextStyle RowLabel{14, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle RowLabelStrong{14, TKXTheme::Brand, true, false};
+    static constexpr TKXTextStyle RowValue{14, TKXTheme::Text, true, false};
+    static constexpr TKXTextStyle EntryHeading{16, TKXTheme::SoonText, true, false};
+    static constexpr TKXTextStyle EntryText{14, TKXTheme::Text, false, false};
+    static constexpr TKXTextStyle SumText{15, TKXTheme::Brand, true, false};
+
+    static constexpr QRgb TankBack = TKXTheme::GoodBack;
+    static constexpr QRgb TankFore = TKXTheme::GoodStrong;
+    static constexpr QRgb BarTrack = TKXTheme::AccentPale;
+    static constexpr QRgb BarGood = TKXTheme::GoodStrong;
+    static constexpr QRgb BarLow = TKXTheme::Action;
+    static constexpr QRgb BelowMinimum = TKXTheme::OnDarkHighlight;
+    static constexpr QRgb RowLine = TKXTheme::DividerLine;
+    static constexpr QRgb EntryCardFill = TKXTheme::SoonBack;
+
+    // Movement rows by kind: tile fill and icon colour.
+    static constexpr QRgb PurchaseBack = TKXTheme::GoodBack;
+    static constexpr QRgb PurchaseFore = TKXTheme::GoodStrong;
+    static constexpr QRgb WithdrawalBack = TKXTheme::SoonBack;
+    static constexpr QRgb WithdrawalFore = TKXTheme::SoonStrong;
+    static constexpr QRgb InventoryBack = TKXTheme::AccentPale;
+    static constexpr QRgb InventoryFore = TKXTheme::Accent;
+
+    static constexpr double ColumnMin = 430;
+    static constexpr int Columns = 2;
+    static constexpr double ColumnGap = 20;
+    static constexpr double StackGap = 16;
+    static constexpr double CardPadding = 18;
+    static constexpr double CardGap = 12;
+    static constexpr double NoticeGap = 8;
+    static constexpr double HeaderRow = 46;
+    static constexpr double IconTile = 44;
+    static constexpr double IconTileRadius = 12;
+    static constexpr double IconGlyph = 22;
+    static constexpr double IconGap = 12;
+    static constexpr double EditButton = 44;
+    static constexpr double LevelRow = 44;
+    static constexpr double LevelGap = 10;
+    static constexpr double BarHeight = 14;
+    static constexpr double ActionMin = 96;
+    static constexpr int ActionColumns = 3;
+    static constexpr double ActionGap = 8;
+    static constexpr double ActionTop = 4;
+    static constexpr int MovesShown = 6;
+    static constexpr double EmptyMovesPadding = 16;
+    static constexpr double KpiMin = 130;
+    static constexpr double KpiGap = 10;
+    static constexpr double BadgeRow = 26;
+    static constexpr double NoLinesPadding = 14;
+    static constexpr double LabelRow = 38;
+    static constexpr double LabelMin = 120;
+    static constexpr double LabelExtra = 16;
+    static constexpr double CaptionTop = 4;
+    static constexpr double ButtonRow = 44;
+
+    // The editors.
+    static constexpr double EditorMaxWidth = 760;
+    static constexpr double FieldMin = 260;
+    static constexpr double FieldGap = 14;
+    static constexpr double EntryCardPadding = 16;
+    static constexpr double EntryCardGap = 10;
+};
+
+} // namespace kx
