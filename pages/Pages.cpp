@@ -1,21 +1,21 @@
 #include "pages/Pages.h"
 
 #include "logic/Texts.h"
-#include "pages/ContactField.h"
+#include "pages/Contacts.h"
 #include "pages/Deadlines.h"
-#include "pages/Logbook.h"
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditKinds.h"
 #include "pages/FarmTank.h"
 #include "pages/Fleet.h"
 #include "pages/FuelPrices.h"
+#include "pages/Logbook.h"
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
 #include "pages/Series.h"
-#include "pages/VehicleEdit.h"
 #include "pages/Stats.h"
 #include "pages/Tires.h"
+#include "pages/VehicleEdit.h"
 #include "pages/Vehicles.h"
 #include "ui/PagesCore.h"
 #include "ui/PhotosGallery.h"
@@ -28,7 +28,7 @@ void RegisterPageTexts() {
     RegisterLogicTexts();
     RegisterOverviewTexts();
     RegisterOverviewPageTexts();
-    RegisterContactFieldTexts();
+    RegisterContactTexts();
     RegisterReportExportTexts();
     RegisterVehiclesTexts();
     RegisterLogbookTexts();
@@ -60,6 +60,7 @@ void RegisterPages() {
     RegisterDeadlinesPages();
     RegisterSeriesPages();
     RegisterFarmTankPages();
+    RegisterContactPages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }
