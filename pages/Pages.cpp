@@ -1,6 +1,7 @@
 #include "pages/Pages.h"
 
 #include "logic/Texts.h"
+#include "pages/Catalogs.h"
 #include "pages/Contacts.h"
 #include "pages/Deadlines.h"
 #include "pages/EntryEdit.h"
@@ -29,6 +30,7 @@ void RegisterPageTexts() {
     RegisterOverviewTexts();
     RegisterOverviewPageTexts();
     RegisterContactTexts();
+    RegisterCatalogPageTexts();
     RegisterReportExportTexts();
     RegisterVehiclesTexts();
     RegisterLogbookTexts();
@@ -61,6 +63,7 @@ void RegisterPages() {
     RegisterSeriesPages();
     RegisterFarmTankPages();
     RegisterContactPages();
+    RegisterCatalogPages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }
