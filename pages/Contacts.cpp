@@ -208,8 +208,12 @@ void TKXContactsPage::BuildContent() {
 void TKXContactsPage::RefreshList() {
     if (!FList)
         return;
+    // A new card in place of the old one: the rows go with their card, since freeing two thousand rows
+    // one by one makes Qt walk the window's focus chain for each of them.
+    TKXCard* old = FList;
+    FList = TKXKit::ListCard(FBody);
+    FreeControlLater(old);
     FList->BeginUpdate();
-    FList->Clear();
     const QString kind = FKind == KAllKinds ? QString() : FKind;
     const bool phone = IsMobile();
     const std::vector<const TKXContact*> matches = FilterContacts(FContacts, FFilter, kind);
@@ -292,8 +296,10 @@ void TKXContactPickPage::BuildContent() {
 void TKXContactPickPage::RefreshList() {
     if (!FList)
         return;
+    TKXStack* old = FList; // replaced as on the contacts page
+    FList = TKXKit::Stack(FBody, L::PickerGap);
+    FreeControlLater(old);
     FList->BeginUpdate();
-    FList->Clear();
     FShown.clear();
     if (!NormalizeSearch(FFilter).isEmpty()) {
         const std::vector<const TKXContact*> matches = FilterContacts(FContacts, FFilter, {});

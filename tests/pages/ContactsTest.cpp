@@ -99,20 +99,18 @@ TEST_F(ContactsTest, SearchRefreshesTheListOnEveryKeystrokeWithoutARebuild) {
     AddContact("Werkstatt Huber", "ck.workshop", "86150", "Augsburg");
     AddContact("Reifen Schmid", "ck.workshop", "86152", "Augsburg");
     auto& page = Show<TKXContactsPage>(ffDesktop, 1000);
-    TKXCard* list = page.List();
     auto* search = qobject_cast<QLineEdit*>(page.SearchEdit());
     ASSERT_NE(search, nullptr);
 
     search->setText("augsb");
-    EXPECT_EQ(RowTitles(list), QStringList({"Reifen Schmid", "Werkstatt Huber"}));
+    EXPECT_EQ(RowTitles(page.List()), QStringList({"Reifen Schmid", "Werkstatt Huber"}));
     search->setText("muell"); // the folded umlaut matches
-    EXPECT_EQ(RowTitles(list), QStringList({"Autohaus Müller"}));
+    EXPECT_EQ(RowTitles(page.List()), QStringList({"Autohaus Müller"}));
     search->setText("xyz");
-    EXPECT_TRUE(RowTitles(list).isEmpty());
-    EXPECT_TRUE(
-        VisibleTexts(list).contains("Keine Treffer. Prüfe die Schreibweise oder lege den Kontakt neu an."));
-    EXPECT_EQ(page.List(), list); // the same card: the page was not rebuilt
-    EXPECT_EQ(page.SearchEdit(), search);
+    EXPECT_TRUE(RowTitles(page.List()).isEmpty());
+    EXPECT_TRUE(VisibleTexts(page.List())
+                    .contains("Keine Treffer. Prüfe die Schreibweise oder lege den Kontakt neu an."));
+    EXPECT_EQ(page.SearchEdit(), search);          // the same edit: the page was not rebuilt
     EXPECT_FALSE(Visible<TKXSegmented>().empty()); // the chips stay
 
     page.Rebuild(); // a data change keeps the search text
