@@ -170,7 +170,7 @@ void TKXCatalogEditorView::SaveClick() {
 }
 
 void TKXCatalogEditorView::ResetClick() {
-    QueueToMain(FPage, [this] {
+    QueueToMain(this, [this] {
         TKXApp& app = TKXApp::Current();
         app.Catalog().ResetOverride(FEdit->ItemId, FEdit->Scope, FEdit->ScopeId);
         FEdit->Load(FEdit->Catalog, FEdit->ItemId, FEdit->Scope, FEdit->ScopeId);
