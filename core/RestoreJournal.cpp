@@ -129,6 +129,8 @@ QFileInfoList StagingFolders(const QString& dataDir) {
 // written in the backup folder (the zip library's own temporary files included).
 void RemoveLeftovers(const QString& dbFile) {
     const QFileInfo db(dbFile);
+    // A record counts only once it has its name; a write cut short leaves just its temporary file.
+    QFile::remove(RestoreRecordFile(dbFile) + QStringLiteral(".tmp"));
     const bool dbMissing = !db.exists();
     for (const QFileInfo& folder : StagingFolders(db.absolutePath())) {
         // A database moved aside while the live one is gone is the only copy: the store refuses to

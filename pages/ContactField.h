@@ -1,38 +1,58 @@
 #pragma once
-// The contact choice field of the editor pages: a captioned field offering the contacts of one kind.
+// The contact field of the editor pages: shows the chosen contact's name and opens the contact picker.
 
+#include "pages/Contacts.h"
 #include "ui/kit/Fields.h"
 
 #include <QString>
-#include <functional>
 
 namespace kx {
 
-// Receives the id of the chosen contact; empty when the choice was cleared.
-using TKXContactChange = std::function<void(const QString& contactId)>;
+class TKXLabel;
+class TKXPressable;
 
-// A choice among the live contacts of one kind (a contact-kind catalog id such as "ck.dealer"; empty
-// offers every contact), by name; "Keine Auswahl" when none is chosen. A stored contact of another
-// kind stays offered and shown. A child of its parent; main thread only.
-class TKXContactField : public TKXChoiceField {
+// A captioned field showing the name of a live contact, or its empty text without one. A click on the
+// box opens the picker (asking for the field's kind, marking the current contact); the clear button
+// empties the field, marks the page dirty and, after the click, hands an empty id to the callback. The
+// field never takes a picked id itself: the page stores it and rebuilds. A child of its parent; main
+// thread only.
+class TKXContactField : public TKXField {
     Q_OBJECT
 public:
     explicit TKXContactField(QWidget* parent = nullptr);
 
-    // The chosen contact's id; empty for none.
-    QString ContactId() const { return Key(); }
-    // Offers the contacts of the kind with contactId chosen (an unknown or deleted id shows as none).
+    QString ContactId() const { return FContactId; }
+    // Stores the id and shows its contact's name (the empty text for an unknown or deleted one).
     // Store errors pass on.
-    void Load(const QString& contactKind, const QString& contactId);
+    void SetContactId(const QString& id);
+    QString KindId() const { return FKindId; }
+    void SetKindId(const QString& kindId) { FKindId = kindId; }
+    QString EmptyText() const { return FEmptyText; }
+    void SetEmptyText(const QString& text);
+    void SetOnPicked(TKXContactPicked onPicked) { FOnPicked = std::move(onPicked); }
+
+    // The shown text: the contact's name or the empty text.
+    QString ShownText() const;
+    TKXPressable* Button() const { return FButton; }
+    TKXPressable* ClearButton() const { return FClear; }
+
+private:
+    void Refresh();
+    void OpenPicker();
+    void ClearClick();
+
+    QString FContactId;
+    QString FKindId;
+    QString FEmptyText;
+    TKXContactPicked FOnPicked;
+    TKXPressable* FButton;
+    TKXLabel* FLabel;
+    TKXPressable* FClear;
 };
 
-// Creates the field in parent with the caption (translated by the caller), the contacts of the kind
-// and the current contact chosen. After the user chose, onChange gets the chosen id (empty when
-// cleared); code that sets the choice raises nothing. Store errors pass on. Main thread.
+// Creates the field in parent with the caption (translated by the caller), the kind the picker asks
+// for, "Keine Auswahl" as its empty text, the contact and the callback. Store errors pass on. Main thread.
 TKXContactField* CreateContactField(QWidget* parent, const QString& caption, const QString& contactKind,
-                                    const QString& contactId, TKXContactChange onChange);
-
-// Registers the German/English pairs of the field. Main thread, at start.
-void RegisterContactFieldTexts();
+                                    const QString& contactId, TKXContactPicked onPicked);
 
 } // namespace kx

@@ -153,6 +153,7 @@ double TKXFillBar::FillWidth(double level, double width, double height) {
 
 void TKXFillBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setOpacity(AbsoluteOpacity());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const double radius = height() / 2.0;

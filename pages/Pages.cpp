@@ -1,7 +1,8 @@
 #include "pages/Pages.h"
 
 #include "logic/Texts.h"
-#include "pages/ContactField.h"
+#include "pages/Catalogs.h"
+#include "pages/Contacts.h"
 #include "pages/Deadlines.h"
 #include "pages/EntryEdit.h"
 #include "pages/EntryEditKinds.h"
@@ -28,7 +29,8 @@ void RegisterPageTexts() {
     RegisterLogicTexts();
     RegisterOverviewTexts();
     RegisterOverviewPageTexts();
-    RegisterContactFieldTexts();
+    RegisterContactTexts();
+    RegisterCatalogPageTexts();
     RegisterReportExportTexts();
     RegisterVehiclesTexts();
     RegisterLogbookTexts();
@@ -62,6 +64,8 @@ void RegisterPages() {
     RegisterDeadlinesPages();
     RegisterSeriesPages();
     RegisterFarmTankPages();
+    RegisterContactPages();
+    RegisterCatalogPages();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

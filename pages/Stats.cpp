@@ -5,7 +5,7 @@
 #include "core/Dates.h"
 #include "core/Format.h"
 #include "core/Lang.h"
-#include "pages/ContactCostCard.h"
+#include "pages/ContactWidgets.h"
 #include "pages/OverviewLayout.h"
 #include "pages/OverviewRoutines.h"
 #include "ui/kit/Chips.h"

@@ -332,6 +332,10 @@ void SetVehicleTireCard(
     Cards().BuildVehicleTireCard = build ? std::move(build) : StandInCards().BuildVehicleTireCard;
 }
 
+void SetVehicleContactCall(std::function<bool(QWidget* container, const QString& contactId)> attach) {
+    Cards().AttachContactCall = attach ? std::move(attach) : StandInCards().AttachContactCall;
+}
+
 int MainCounterIndex(const std::vector<TKXCounter>& counters, const QString& mainCounterId) {
     int main = -1;
     for (size_t i = 0; i < counters.size(); ++i) {

@@ -36,6 +36,8 @@ void SetVehicleSheetCards(TKXVehicleSheetCards cards);
 // Installs the tyre card alone, leaving the others as they are; empty puts the stand-in back.
 void SetVehicleTireCard(
     std::function<void(IKXShell* shell, QWidget* parent, const TKXVehicle& vehicle)> build);
+// Installs the call button of a contact alone, leaving the others as they are; empty puts the stand-in back.
+void SetVehicleContactCall(std::function<bool(QWidget* container, const QString& contactId)> attach);
 
 // The main counter of a vehicle's counters (in their stored order): the one with the vehicle's main
 // counter id, else the first flagged as main, else the first; -1 without counters.

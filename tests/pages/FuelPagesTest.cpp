@@ -572,6 +572,42 @@ TEST_F(FuelPagesTest, SettingsConnectionTestReachesTheLiveService) {
     EXPECT_DOUBLE_EQ(sent.value("positions").toArray().at(0).toObject().value("lat").toDouble(), 51.32);
 }
 
+TEST_F(FuelPagesTest, MapPicksTakeTheClickedPosition) {
+    const auto overlayView = [this] {
+        const QList<TKXMapView*> views = FPage->findChildren<TKXMapView*>();
+        return views.isEmpty() ? nullptr : views.back();
+    };
+    Show<TFuelSettingsHost>(ffDesktop, 1000);
+    for (TKXButton* button : Visible<TKXButton>())
+        if (VisibleTexts(button).contains(QString::fromUtf8("Auf der Karte wählen")))
+            button->Click();
+    TKXMapView* view = overlayView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->OnMapClick);
+    EXPECT_TRUE(view->Markers().empty()); // no position yet
+    view->OnMapClick({52.1234567, 9.7654321});
+    EXPECT_EQ(Setting("fuel_lat"), "52.123457");
+    EXPECT_EQ(Setting("fuel_lng"), "9.765432");
+    EXPECT_NEAR(Visible<TKXNumberField>().at(0)->Value(), 52.123457, 1e-5); // the field shows 5 decimals
+    ASSERT_EQ(view->Markers().size(), 1u);
+    EXPECT_EQ(view->Markers()[0].Kind, mkDot);
+    EXPECT_EQ(FShell.Toasts.last(), QString::fromUtf8("Standort übernommen"));
+
+    MergeStationCache({CachedStation("abc-123", 51.31, 9.49, 17490)});
+    auto& page = Show<TKXFuelComplaintPage>(ffDesktop, 900, "abc-123");
+    page.SetKind(ComplaintKindKey(ckLocation));
+    ProcessQueued();
+    page.MapPickClick();
+    view = overlayView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Markers().size(), 1u); // only where the station stands so far
+    EXPECT_EQ(view->Markers()[0].Text, "bisher");
+    view->OnMapClick({51.3205, 9.4912});
+    EXPECT_DOUBLE_EQ(page.Lat(), 51.3205);
+    EXPECT_DOUBLE_EQ(page.Lng(), 9.4912);
+    EXPECT_EQ(view->Markers().size(), 2u);
+}
+
 // ---- quotes ----
 
 TEST_F(FuelPagesTest, QuoteTakesARecentMarketOrSearchesAroundTheStation) {

@@ -1,0 +1,115 @@
+#pragma once
+// The looks of the catalogs page, its tree list and the item editor beyond the theme's roles.
+
+#include "ui/kit/Theme.h"
+
+namespace kx {
+
+struct TKXCatalogsLook {
+    static constexpr double DesktopMaxWidth = 1600;
+    static constexpr double PhoneMaxWidth = 1180;
+    static constexpr double ItemPageMaxWidth = 640;
+    static constexpr TKXTextStyle Intro{14, TKXTheme::TextMuted, false, false};
+    static constexpr double CatalogRowHeight = 56;
+
+    // side panes
+    static constexpr double LeftPaneWidth = 248;
+    static constexpr double RightPaneWidth = 330;
+    static constexpr double PaneScrollBar = 10;
+    static constexpr TKXMargins LeftStackPadding{12, 16, 12, 16};
+    static constexpr double LeftStackGap = 2;
+    static constexpr TKXMargins RightStackPadding{20, 18, 20, 24};
+    static constexpr double RightStackGap = 12;
+    static constexpr TKXTextStyle PaneHeading{12, TKXTheme::TextMuted, true, false};
+    static constexpr double PaneHeadingHeight = 26;
+    static constexpr double PaneHeadingIndent = 12;
+    static constexpr double PaneRowHeight = 40;
+    static constexpr double PaneRowRadius = 10;
+    static constexpr double PaneRowPadX = 12;
+    static constexpr double PaneCountWidth = 40;
+    static constexpr TKXTextStyle PaneCount{12, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle PaneCountSelected{12, TKXTheme::SoonText, true, false};
+    static constexpr TKXTextStyle PaneName{14, TKXTheme::Text, false, false};
+    static constexpr TKXTextStyle PaneNameSelected{14, TKXTheme::Brand, true, false};
+
+    // detail: scope, show-hidden chip, search
+    static constexpr TKXTextStyle ScopeCaption{13, TKXTheme::TextMuted, true, false};
+    static constexpr double ScopeRow = 44;
+    static constexpr double ScopeCaptionExtra = 12;
+    static constexpr double ScopeChipsTop = 2;
+    static constexpr double SearchRow = 46;
+    static constexpr double SearchRadius = 10;
+    static constexpr double SearchPadX = 12;
+    static constexpr double SearchGlyph = 18;
+    static constexpr double SearchGap = 8;
+    static constexpr TKXTextStyle SearchInput{16, TKXTheme::Text, false, false};
+    static constexpr double SearchPromptExtra = 60;
+    static constexpr double HiddenChipHeight = 44;
+    static constexpr double HiddenChipRadius = 10;
+    static constexpr TKXMargins HiddenChipPadding{8, 12, 8, 12};
+    static constexpr double HiddenChipExtra = 56;
+    static constexpr double HiddenChipGap = 12;
+    static constexpr double HiddenBox = 20;
+    static constexpr double HiddenBoxRadius = 6;
+    static constexpr double HiddenBoxStroke = 1.5;
+    static constexpr QRgb HiddenBoxOff = 0xFF9AA8C1;
+    static constexpr double HiddenCheck = 14;
+    static constexpr TKXTextStyle HiddenCaption{14, TKXTheme::Text, false, false};
+
+    // tree list
+    static constexpr double TreeSideRoom = 56 + 14;
+    static constexpr double WideTree = 780;
+    static constexpr double HeaderRow = 38;
+    static constexpr double HeaderPadX = 14;
+    static constexpr TKXTextStyle HeaderLabel{12, TKXTheme::TextMuted, true, false};
+    static constexpr double VisibleColumn = 74;
+    static constexpr double FavoriteColumn = 60;
+    static constexpr double SourceWide = 150;
+    static constexpr double SourceNarrow = 90;
+    static constexpr double AppliesColumn = 190;
+    static constexpr double AppliesGap = 12;
+    static constexpr double Row = 50;
+    static constexpr double RowAliasedPhone = 58;
+    static constexpr TKXMargins RowPadding{6, 0, 10, 0};
+    static constexpr double EyeButton = 40;
+    static constexpr double LevelIndent = 22;
+    static constexpr double ChevronButton = 34;
+    static constexpr double StarButton = 40;
+    static constexpr TKXMargins StarDesktop{10, 5, 6, 5};
+    static constexpr TKXMargins StarPhone{4, 5, 0, 5};
+    static constexpr TKXMargins BadgeMargins{6, 12, 0, 12};
+    static constexpr QRgb GroupTint = 0xFFF7F9FC;
+    static constexpr QRgb StarOff = 0xFFC7D0DF;
+    static constexpr TKXTextStyle Name{15, TKXTheme::Text, false, false};
+    static constexpr TKXTextStyle GroupName{15, TKXTheme::Brand, true, false};
+    static constexpr TKXTextStyle HiddenName{15, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Original{12, TKXTheme::TextMuted, false, false};
+    static constexpr double NameLine = 22;
+    static constexpr double OriginalLine = 18;
+    static constexpr TKXTextStyle Applies{13, TKXTheme::TextMuted, false, false};
+    static constexpr double EmptyRow = 60;
+    static constexpr TKXTextStyle EmptyText{15, TKXTheme::TextMuted, false, false};
+    static constexpr double EmptyIndent = 18;
+    static constexpr TKXMargins MorePadding{14, 8, 14, 8};
+    static constexpr int FirstLimit = 100;
+    static constexpr int MoreStep = 200;
+
+    // item editor
+    static constexpr double HeadRow = 44;
+    static constexpr TKXMargins HeadTile{0, 2, 12, 2};
+    static constexpr double HeadTileWidth = 44;
+    static constexpr double HeadTileRadius = 12;
+    static constexpr double HeadGlyph = 22;
+    static constexpr double CloseButton = 40;
+    static constexpr TKXTextStyle Title{21, TKXTheme::Brand, true, true};
+    static constexpr TKXTextStyle Subline{13, TKXTheme::TextMuted, false, false};
+    static constexpr double ScopeBadgeRow = 26;
+    static constexpr TKXTextStyle GroupsCaption{13, TKXTheme::TextMuted, true, false};
+    static constexpr TKXTextStyle Note{12, TKXTheme::TextMuted, false, false};
+    static constexpr double ButtonGap = 10;
+    static constexpr double ButtonRow = 44;
+    static constexpr double ItemCardPadding = 18;
+    static constexpr double ItemCardGap = 12;
+};
+
+} // namespace kx
