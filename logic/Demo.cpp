@@ -1,5 +1,6 @@
 #include "logic/Demo.h"
 
+#include "core/DemoRows.h"
 #include "core/Store.h"
 #include "logic/Deadlines.h"
 #include "logic/FarmTank.h"
@@ -11,25 +12,16 @@ namespace kx {
 
 namespace {
 
-const QString KDemoIds = QStringLiteral("demo_ids");
-
 constexpr const char* KStations[] = {"Aral Landshut", "Shell Ergolding", "Esso Altdorf", "JET Vilsbiburg"};
-
-QString ReadDemoIds(TKXStore& store) {
-    return store.ScalarStr(QStringLiteral("SELECT value FROM settings WHERE key = :p0"), {KDemoIds},
-                           QString());
-}
 
 void AppendDemoIds(TKXStore& store, const QStringList& items) {
     // Read and write as one step, so that no other writer of the setting comes between.
     const TKXStoreLock lock(store);
-    QString value = ReadDemoIds(store);
+    QString value = DemoIdsText(store);
     if (!value.isEmpty())
         value += QLatin1Char(',');
     value += JoinCommaText(items);
-    store.Exec(
-        QStringLiteral("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (:p0, :p1, :p2)"),
-        {KDemoIds, value, NowUtcIso()});
+    WriteDemoIdsText(store, value);
 }
 
 double Round(double value, int decimals) {
@@ -216,10 +208,7 @@ void TDemo::AddReminder(const QString& vehicleId, const TReminderSpec& spec) {
 }
 
 double TDemo::CounterAt(const QString& vehicleId, TDate date, double addition) {
-    const int64_t reading = FRepo.Store().ScalarInt(
-        QStringLiteral("SELECT CAST(COALESCE(MAX(counter_value), 0) AS INTEGER) FROM entry "
-                       "WHERE vehicle_id = :p0 AND date <= :p1 AND deleted = 0"),
-        {vehicleId, DateToIso(date)}, 0);
+    const int64_t reading = HighestReadingUpTo(FRepo.Store(), vehicleId, date);
     return static_cast<double>(reading) + addition;
 }
 
@@ -492,10 +481,7 @@ QString TDemo::AddContact(const char* kind, const char* name, const char* street
 }
 
 void TDemo::LinkEntries(const QString& contactId, const QString& vehicleId, const QString& titlePattern) {
-    FRepo.Store().Exec(
-        QStringLiteral("UPDATE entry SET contact_id = :p0 WHERE vehicle_id = :p1 AND deleted = 0 "
-                       "AND title LIKE :p2"),
-        {contactId, vehicleId, titlePattern});
+    LinkEntriesToContact(FRepo.Store(), contactId, vehicleId, titlePattern);
 }
 
 void TDemo::AddContactsAndLinks() {
@@ -516,8 +502,7 @@ void TDemo::AddContactsAndLinks() {
     LinkEntries(insurer, FCarId, QStringLiteral("Kfz-Versicherung%"));
     LinkEntries(insurer, FTractorId, QStringLiteral("Maschinenversicherung%"));
     for (const QString& vehicleId : {FCarId, FTractorId})
-        FRepo.Store().Exec(QStringLiteral("UPDATE vehicle SET insurer_id = :p0 WHERE id = :p1"),
-                           {insurer, vehicleId});
+        SetVehicleInsurer(FRepo.Store(), vehicleId, insurer);
 }
 
 // ---- creation and removal ----------------------------------------------------------------------
@@ -533,61 +518,25 @@ int CreateDemoData(TKXRepo& repo, TDateTime today) {
     return demo.Count();
 }
 
-namespace {
-
-void RemoveContact(TKXStore& store, const QString& id, const QString& stamp) {
-    store.Exec(QStringLiteral("UPDATE entry SET contact_id = NULL WHERE contact_id = :p0"), {id});
-    store.Exec(QStringLiteral("UPDATE vehicle SET insurer_id = NULL WHERE insurer_id = :p0"), {id});
-    store.Exec(QStringLiteral("UPDATE contact SET deleted = 1, updated_at = :p0 WHERE id = :p1"),
-               {stamp, id});
-}
-
-void RemoveFarmTank(TKXStore& store, const QString& id, const QString& stamp) {
-    store.Exec(
-        QStringLiteral("UPDATE farm_tank_move SET deleted = 1, updated_at = :p0 WHERE farm_tank_id = :p1"),
-        {stamp, id});
-    store.Exec(QStringLiteral("UPDATE farm_tank SET deleted = 1, updated_at = :p0 WHERE id = :p1"),
-               {stamp, id});
-}
-
-void RemoveVehicle(TKXStore& store, const QString& id, const QString& stamp) {
-    static const char* const KStatements[] = {
-        "UPDATE entry_service_item SET deleted = 1, updated_at = :p0 WHERE entry_id IN "
-        "(SELECT id FROM entry WHERE vehicle_id = :p1)",
-        "UPDATE entry SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1",
-        "UPDATE reminder SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1",
-        "UPDATE tire_event SET deleted = 1, updated_at = :p0 WHERE tire_set_id IN "
-        "(SELECT id FROM tire_set WHERE vehicle_id = :p1)",
-        "UPDATE tire_set SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1",
-        "UPDATE counter SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1",
-        "UPDATE tank SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1",
-        "UPDATE vehicle SET deleted = 1, updated_at = :p0 WHERE id = :p1",
-    };
-    for (const char* statement : KStatements)
-        store.Exec(QString::fromLatin1(statement), {stamp, id});
-}
-
-} // namespace
-
 void RemoveDemoData(TKXRepo& repo) {
     TKXStore& store = repo.Store();
-    const QStringList items = SplitCommaText(ReadDemoIds(store));
+    const QStringList items = SplitCommaText(DemoIdsText(store));
     const QString stamp = NowUtcIso();
     const QString contact = QStringLiteral("contact:");
     const QString farm = QStringLiteral("farm:");
     for (const QString& item : items) {
         if (item.startsWith(contact))
-            RemoveContact(store, item.mid(contact.size()), stamp);
+            RemoveContactRows(store, item.mid(contact.size()), stamp);
         else if (item.startsWith(farm))
-            RemoveFarmTank(store, item.mid(farm.size()), stamp);
+            RemoveFarmTankRows(store, item.mid(farm.size()), stamp);
         else
-            RemoveVehicle(store, item, stamp);
+            RemoveVehicleRows(store, item, stamp);
     }
-    store.Exec(QStringLiteral("DELETE FROM settings WHERE key = :p0"), {KDemoIds});
+    DeleteDemoIdsText(store);
 }
 
 bool HasDemoData(TKXRepo& repo) {
-    return !ReadDemoIds(repo.Store()).isEmpty();
+    return !DemoIdsText(repo.Store()).isEmpty();
 }
 
 } // namespace kx

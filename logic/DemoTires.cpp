@@ -1,6 +1,7 @@
 // The sample tyre sets: a history of mounting, storage, disposal and tread measurements per type.
 #include "logic/Demo.h"
 
+#include "core/DemoRows.h"
 #include "core/Store.h"
 #include "logic/Tires.h"
 
@@ -79,26 +80,15 @@ using T = TKXTread;
 // The newest tyre change entry of the car gives the day and reading of the latest change.
 void FindTyreChange(TKXRepo& repo, const TTireWriter& writer, const QString& vehicleId, QString& entryId,
                     TDate& date, double& counter) {
-    TKXStore& store = repo.Store();
-    entryId =
-        store.ScalarStr(QStringLiteral("SELECT id FROM entry WHERE vehicle_id = :p0 AND deleted = 0 AND "
-                                       "category_id LIKE 'cost.tire%' ORDER BY date DESC LIMIT 1"),
-                        {vehicleId}, QString());
+    entryId = NewestTyreChangeEntryId(repo.Store(), vehicleId);
     date = writer.MonthsBack(7);
     counter = writer.Last() - 9800;
-    if (entryId.isEmpty())
+    const std::optional<TKXEntry> change = entryId.isEmpty() ? std::nullopt : repo.LoadEntry(entryId);
+    if (!change)
         return;
-    date = IsoToDate(
-        store.ScalarStr(QStringLiteral("SELECT date FROM entry WHERE id = :p0"), {entryId}, QString()));
-    bool ok = false;
-    const double stored =
-        store
-            .ScalarStr(QStringLiteral("SELECT CAST(counter_value AS TEXT) FROM entry WHERE id = :p0"),
-                       {entryId},
-                       QString())
-            .toDouble(&ok); // QString::toDouble reads the C locale's point
-    if (ok && stored > 0)
-        counter = stored;
+    date = change->Date;
+    if (change->CounterValue > 0)
+        counter = change->CounterValue;
 }
 
 void SeedCar(TKXRepo& repo, const QString& vehicleId, TDate today) {
@@ -156,13 +146,10 @@ void SeedTrailer(TKXRepo& repo, const QString& vehicleId, TDate today) {
 
 // The sets the recipe of the type creates; 0 for a type without a recipe.
 int SeedVehicle(TKXRepo& repo, const QString& vehicleId, TDate today) {
-    TKXStore& store = repo.Store();
-    if (store.ScalarInt(
-            QStringLiteral("SELECT COUNT(*) FROM tire_set WHERE vehicle_id = :p0 AND deleted = 0"),
-            {vehicleId}, 0) > 0)
+    if (!repo.TireSets(vehicleId).empty())
         return 0;
-    const QString type = store.ScalarStr(QStringLiteral("SELECT vehicle_type_id FROM vehicle WHERE id = :p0"),
-                                         {vehicleId}, QString());
+    const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId);
+    const QString type = vehicle ? vehicle->VehicleTypeId : QString();
     if (type == KCar) {
         SeedCar(repo, vehicleId, today);
         return 3;
@@ -188,10 +175,7 @@ int SeedDemoTires(TKXRepo& repo, const QStringList* ids, TDateTime today) {
                 candidates << id;
     } else {
         for (const QString& type : {KCar, KTractor, KMotorcycle, KTrailer}) {
-            const QString id = repo.Store().ScalarStr(
-                QStringLiteral("SELECT id FROM vehicle WHERE vehicle_type_id = :p0 AND deleted = 0 "
-                               "ORDER BY sort, created_at LIMIT 1"),
-                {type}, QString());
+            const QString id = FirstVehicleOfType(repo.Store(), type);
             if (!id.isEmpty())
                 candidates << id;
         }

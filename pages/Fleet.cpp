@@ -7,6 +7,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "pages/FleetLook.h"
 #include "pages/OverviewLayout.h"
 #include "pages/OverviewRoutines.h"
 #include "pages/ReportExport.h"
@@ -34,25 +35,7 @@ const char* const KConsumptionCell = "col_cons"; // object name of the consumpti
 const QString KDash = QStringLiteral("–");
 const QString KEur = QStringLiteral("EUR");
 
-struct TFleetLook {
-    static constexpr TKXTextStyle Note{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle CardLine{13, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle RowStrong{15, TKXTheme::Text, true, false};
-    static constexpr TKXTextStyle RowMuted{13, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle TableHeading{14, TKXTheme::Brand, true, false};
-    static constexpr TKXTextStyle HeaderCell{12, TKXTheme::TextMuted, true, false};
-    static constexpr TKXTextStyle Cell{14, TKXTheme::Text, false, false};
-    static constexpr TKXTextStyle TileCaption{13, TKXTheme::TextMuted, false, false};
-    static constexpr QRgb Due = 0xFFA42A22;
-    static constexpr QRgb Soon = 0xFFA85400;
-    static constexpr QRgb Good = 0xFF16683F;
-    static constexpr QRgb TileBorder = 0xFFDCE2EC;
-    static constexpr QRgb TotalFill = 0xFFE8EEF8;
-    static constexpr double TileHeight = 92;
-    static constexpr double TileRadius = 16;
-    static constexpr double VehicleRowHeight = 62;
-    static constexpr double DesktopDeadlineRowHeight = 60;
-};
+using TFleetLook = TKXFleetLook;
 
 void SetTag(QObject* object, const QString& tag) {
     object->setProperty(KTagProperty, tag);
@@ -113,19 +96,19 @@ QString EnergySub(const TKXFleet& fleet) {
 QRgb VehicleGroupColor(TKXVehicleGroup group) {
     switch (group) {
     case vgCar:
-        return 0xFF0E2A5C;
+        return TKXFleetLook::GroupCar;
     case vgTwoWheel:
-        return 0xFFF7941D;
+        return TKXFleetLook::GroupTwoWheel;
     case vgCommercial:
-        return 0xFF5B7BB5;
+        return TKXFleetLook::GroupCommercial;
     case vgTrailer:
-        return 0xFF8E6E53;
+        return TKXFleetLook::GroupTrailer;
     case vgAgri:
-        return 0xFF1E8A5A;
+        return TKXFleetLook::GroupAgri;
     case vgMachine:
-        return 0xFFA9B4C6;
+        return TKXFleetLook::GroupMachine;
     default:
-        return 0xFF6B5CA5;
+        return TKXFleetLook::GroupOther;
     }
 }
 
@@ -222,8 +205,8 @@ void TKXStatusKpi::paintEvent(QPaintEvent*) {
         painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     };
     const TKXTextStyle caption = L::TileCaption;
-    const TKXTextStyle value{26, FColor, true, true};
-    const TKXTextStyle sub{13, FColor, true, false};
+    const TKXTextStyle value = L::TileValue.WithColor(FColor);
+    const TKXTextStyle sub = L::TileSub.WithColor(FColor);
     line(caption, QRectF(16, 12, w - 28, 20),
          FitText(QFontMetricsF(TKXTheme::Font(caption)), FCaption, w - 28));
     line(value, QRectF(16, 32, w - 24, 32), FValue);
@@ -404,7 +387,8 @@ void TKXFleetPage::BuildEnergyCard(TKXCard* card) {
         const bool electric = line.Kind == feElectric;
         TKXListRow* row =
             TKXKit::ListRow(card, electric ? QStringLiteral("bolt") : QStringLiteral("fuel"),
-                            electric ? 0xFFE0F2F0 : 0xFFFFF2DF, electric ? 0xFF12827A : 0xFFA85400,
+                            electric ? TFleetLook::ElectricBack : TFleetLook::FuelBack,
+                            electric ? TFleetLook::ElectricFore : TFleetLook::FuelFore,
                             FleetEnergyName(line.Kind), Tr("%1 Tankungen").arg(line.FillCount),
                             FleetEnergyQuantityText(line), FormatMoney(line.Amount, KEur), nullptr, false);
         NoPadding(row);
@@ -412,7 +396,7 @@ void TKXFleetPage::BuildEnergyCard(TKXCard* card) {
     if (!FF->HasAgriDiesel)
         return;
     TKXListRow* row = TKXKit::ListRow(
-        card, QStringLiteral("tank"), 0xFFE3F3EB, 0xFF1E8A5A, Tr("Agrardiesel"),
+        card, QStringLiteral("tank"), TFleetLook::AgriBack, TFleetLook::AgriFore, Tr("Agrardiesel"),
         Tr("Vergütung voraussichtlich"), FormatLitres(FF->AgriDieselLiters),
         FormatMoney(FF->AgriDieselRefund, KEur),
         [this](QObject*) {

@@ -4,6 +4,7 @@
 #include "catalog/EntryCalc.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "core/TripLines.h"
 #include "logic/Attachments.h"
 #include "logic/Consumption.h"
 #include "logic/Contacts.h"
@@ -56,22 +57,13 @@ constexpr TFilterChip KChips[] = {
     {"trip", "Fahrten", "route"}, {"other", "Sonstiges", "more"},
 };
 
-void LoadFuelTripInfo(TKXStore& store, const QString& vehicleId, TKXLogbookData& data) {
-    TKXStoreLock lock(store);
-    auto fuel = store.NewQuery(QStringLiteral(
-        "SELECT f.entry_id, f.energy_id, f.quantity, f.station_name, f.tank_nr FROM entry_fuel f "
-        "JOIN entry e ON e.id = f.entry_id WHERE e.vehicle_id = :v AND e.deleted = 0"));
-    fuel->Bind(0, vehicleId);
-    for (fuel->Open(); !fuel->Eof(); fuel->Next())
-        data.Fuel.insert(fuel->Str(0), {fuel->Str(1), fuel->Dbl(2), fuel->Str(3), int(fuel->Int(4))});
-    fuel->Close();
-    auto trip = store.NewQuery(QStringLiteral(
-        "SELECT t.entry_id, t.place_from, t.place_to, t.purpose_id, t.counter_from, t.counter_to "
-        "FROM entry_trip t JOIN entry e ON e.id = t.entry_id WHERE e.vehicle_id = :v AND e.deleted = 0"));
-    trip->Bind(0, vehicleId);
-    for (trip->Open(); !trip->Eof(); trip->Next())
-        data.Trips.insert(trip->Str(0),
-                          {trip->Str(1), trip->Str(2), trip->Str(3), trip->Dbl(4), trip->Dbl(5)});
+void LoadFuelTripInfo(TKXRepo& repo, const QString& vehicleId, TKXLogbookData& data) {
+    const TKXStoreLock lock(repo.Store()); // both parts from one state of the database
+    for (const TKXFuelLine& line : repo.FuelLinesOf(vehicleId))
+        data.Fuel.insert(line.EntryId, {line.EnergyId, line.Quantity, line.StationName, line.TankNr});
+    for (const TKXTripLine& line : TripLinesOf(repo.Store(), vehicleId))
+        data.Trips.insert(line.EntryId,
+                          {line.PlaceFrom, line.PlaceTo, line.PurposeId, line.CounterFrom, line.CounterTo});
 }
 
 void LoadConsumption(TKXRepo& repo, const QString& vehicleId, TKXLogbookData& data) {
@@ -242,7 +234,7 @@ TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QStrin
     data.Entries = repo.Entries(vehicleId, KNoDate, KNoDate, LogbookFilterKinds(filter));
     if (data.Entries.empty())
         return data;
-    LoadFuelTripInfo(store, vehicleId, data);
+    LoadFuelTripInfo(repo, vehicleId, data);
     data.Receipts = SharedAttachments().EntryReceiptCounts(vehicleId);
     data.ContactNames = ContactNameMap(repo);
     data.GpsTrips = GpsImportedTrips(vehicleId);

@@ -1,0 +1,45 @@
+#pragma once
+// The looks of the fleet page beyond the theme's roles.
+
+#include "ui/kit/Theme.h"
+
+namespace kx {
+
+struct TKXFleetLook {
+    static constexpr TKXTextStyle Note = TKXTheme::Hint;
+    static constexpr TKXTextStyle CardLine = TKXTheme::Caption;
+    static constexpr TKXTextStyle RowStrong = TKXTheme::BodyStrong;
+    static constexpr TKXTextStyle RowMuted = TKXTheme::Caption;
+    static constexpr TKXTextStyle TableHeading{14, TKXTheme::Brand, true, false};
+    static constexpr TKXTextStyle HeaderCell = TKXTheme::TableHead;
+    static constexpr TKXTextStyle Cell = TKXTheme::TableCell;
+    static constexpr TKXTextStyle TileCaption = TKXTheme::Caption;
+    static constexpr TKXTextStyle TileValue{26, TKXTheme::Text, true, true}; // in the tile's colour
+    static constexpr TKXTextStyle TileSub{13, TKXTheme::Text, true, false};  // likewise
+    static constexpr QRgb Due = TKXTheme::DueText;
+    static constexpr QRgb Soon = TKXTheme::SoonStrong;
+    static constexpr QRgb Good = TKXTheme::GoodText;
+    static constexpr QRgb TileBorder = TKXTheme::Border;
+    static constexpr QRgb TotalFill = TKXTheme::AccentPale;
+    // The vehicle groups of the fleet's figures.
+    static constexpr QRgb GroupCar = TKXTheme::Brand;
+    static constexpr QRgb GroupTwoWheel = TKXTheme::Action;
+    static constexpr QRgb GroupCommercial = 0xFF5B7BB5;
+    static constexpr QRgb GroupTrailer = 0xFF8E6E53;
+    static constexpr QRgb GroupAgri = TKXTheme::GoodStrong;
+    static constexpr QRgb GroupMachine = 0xFFA9B4C6;
+    static constexpr QRgb GroupOther = 0xFF6B5CA5;
+    // The icons of the energy rows.
+    static constexpr QRgb ElectricBack = 0xFFE0F2F0;
+    static constexpr QRgb ElectricFore = 0xFF12827A;
+    static constexpr QRgb FuelBack = TKXTheme::SoonBack;
+    static constexpr QRgb FuelFore = TKXTheme::SoonStrong;
+    static constexpr QRgb AgriBack = TKXTheme::GoodBack;
+    static constexpr QRgb AgriFore = TKXTheme::GoodStrong;
+    static constexpr double TileHeight = 92;
+    static constexpr double TileRadius = 16;
+    static constexpr double VehicleRowHeight = 62;
+    static constexpr double DesktopDeadlineRowHeight = 60;
+};
+
+} // namespace kx
