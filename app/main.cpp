@@ -9,6 +9,7 @@
 #include "sync/Texts.h"
 #include "ui/Opener.h"
 #include "ui/Splash.h"
+#include "ui/SyncHost.h"
 #include "ui/Texts.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@ int main(int argc, char* argv[]) {
     kx::RegisterCloudStores();
     kx::SetSignInBrowser([](const QString& address) { return kx::OpenExternal(address); });
     kx::ShowSplash();
+    // The window starts and stops the one sync engine through this host; the pages read it too.
+    kx::SetSyncHost(&kx::TheSyncHost());
     int result = 0;
     {
         kx::TKXMainOptions options;
@@ -35,6 +38,7 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(0, [] { kx::CloseSplash(); });
         result = QApplication::exec();
     }
+    kx::SetSyncHost(nullptr);
     kx::ShutdownOAuthSignIn();
     // The context goes before the application object, while Qt can still log its shut-down.
     kx::TKXApp::FreeCurrent();
