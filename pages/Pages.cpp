@@ -15,6 +15,7 @@
 #include "pages/ReportExport.h"
 #include "pages/Series.h"
 #include "pages/Stats.h"
+#include "pages/SyncPage.h"
 #include "pages/Tires.h"
 #include "pages/VehicleEdit.h"
 #include "pages/Vehicles.h"
@@ -44,6 +45,7 @@ void RegisterPageTexts() {
     RegisterDeadlinesTexts();
     RegisterSeriesTexts();
     RegisterFarmTankTexts();
+    RegisterSyncPageTexts();
 }
 
 void RegisterPages() {
@@ -58,6 +60,7 @@ void RegisterPages() {
     RegisterPhotoPages();
     RegisterFleetPage();
     RegisterTiresPages();
+    RegisterSyncPage();
     RegisterFuelPricePages();
     RegisterDeadlinesPages();
     RegisterSeriesPages();

@@ -57,17 +57,6 @@ struct TCoreLook {
     static constexpr double PhoneManualButton = 48;
 };
 
-// ---- the stand-in sync texts ----
-
-QString PlainSummary(const TKXSyncStatus& status) {
-    return status.Enabled ? Tr("aktiv") : Tr("nicht eingerichtet");
-}
-
-TKXSyncTexts& SyncTexts() {
-    static TKXSyncTexts texts;
-    return texts;
-}
-
 // ---- small builders ----
 
 void SetTag(QObject* object, const QString& tag) {
@@ -111,27 +100,6 @@ QString WelcomeIntroText() {
 }
 
 } // namespace
-
-// ---- sync texts ----
-
-void SetSyncTexts(TKXSyncTexts texts) {
-    SyncTexts() = std::move(texts);
-}
-
-TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop) {
-    const auto& installed = SyncTexts().ViewOf;
-    return installed ? installed(status, desktop) : StatusViewOf(status, desktop);
-}
-
-QString LastSyncText(const TKXSyncStatus& status, const QDateTime& nowUtc) {
-    const auto& installed = SyncTexts().LastSync;
-    return installed ? installed(status, nowUtc) : StatusLastSyncText(status, nowUtc);
-}
-
-QString SyncSummaryText(const TKXSyncStatus& status) {
-    const auto& installed = SyncTexts().Summary;
-    return installed ? installed(status) : PlainSummary(status);
-}
 
 TKXLogo* CreateLogoImage(QWidget* parent, double size, double radius) {
     return CreateLogo(parent, size, radius);
@@ -695,13 +663,7 @@ void RegisterCorePagesTexts() {
         "Waggershauser (zxing-cpp)",
         "QR-Codes erzeugt Karvex mit einer eigenen Umsetzung nach ISO/IEC 18004 – © Velteric GmbH",
         "Karvex creates QR codes with its own implementation of ISO/IEC 18004 – © Velteric GmbH",
-        // the stand-in sync summary (the view and the last sync are SyncView's)
-        "aktiv",
-        "active",
-        "nicht eingerichtet",
-        "not set up",
     });
-    RegisterSyncViewTexts(); // the stand-in sync view and last sync
 }
 
 } // namespace kx

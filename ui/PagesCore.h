@@ -3,9 +3,9 @@
 // pages the navigation does not show) and the about page, with the logo they share and what they
 // read of the sync state.
 
+#include "sync/SyncView.h"
 #include "ui/Hosts.h"
 #include "ui/Page.h"
-#include "ui/SyncView.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,22 +15,6 @@ namespace kx {
 
 class TKXLogo;
 class TKXSegmented;
-
-// ---- what the pages show of the sync state ----
-
-// The texts of a sync status. The sync library installs its own; until then the reading of
-// ui/SyncView.h stands in for the view and the last sync, and "aktiv" or "nicht eingerichtet" for the
-// summary.
-struct TKXSyncTexts {
-    std::function<TKXSyncView(const TKXSyncStatus& status, bool desktop)> ViewOf;
-    std::function<QString(const TKXSyncStatus& status, const QDateTime& nowUtc)> LastSync;
-    std::function<QString(const TKXSyncStatus& status)> Summary;
-};
-// Replaces the texts; an empty member keeps the stand-in for that one. Main thread, at start (tests).
-void SetSyncTexts(TKXSyncTexts texts);
-TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop);
-QString LastSyncText(const TKXSyncStatus& status, const QDateTime& nowUtc);
-QString SyncSummaryText(const TKXSyncStatus& status);
 
 // ---- shared parts ----
 

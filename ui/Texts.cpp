@@ -24,7 +24,6 @@ void RegisterUiTexts() {
         RegisterFilePickTexts();
         RegisterCorePagesTexts();
         RegisterChromeTexts();
-        RegisterSyncViewTexts();
         RegisterPhotoPagesTexts();
         RegisterMapTexts();
     });

@@ -16,7 +16,6 @@ void RegisterSplashTexts();
 void RegisterFilePickTexts();
 void RegisterCorePagesTexts();
 void RegisterChromeTexts();
-void RegisterSyncViewTexts();
 void RegisterPhotoPagesTexts();
 
 } // namespace kx
