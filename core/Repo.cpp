@@ -1100,6 +1100,15 @@ std::vector<TKXEntry> TKXRepo::Entries(const QString& vehicleId, TDate from, TDa
     return QueryEntries(sql, params);
 }
 
+std::vector<TKXEntry> TKXRepo::NewestEntries(const QString& vehicleId, int count) {
+    if (count <= 0)
+        return {};
+    return QueryEntries(
+        QStringLiteral("SELECT * FROM entry WHERE deleted = 0 AND vehicle_id = ? ORDER BY date "
+                       "DESC, COALESCE(time, '') DESC, created_at DESC, id DESC LIMIT ?"),
+        {vehicleId, count});
+}
+
 std::optional<TKXEntry> TKXRepo::EntryWithDetails(const QString& id) {
     std::optional<TKXEntry> entry = LoadEntry(id);
     if (entry)
