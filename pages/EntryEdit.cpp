@@ -442,6 +442,7 @@ void TKXEntryEditPage::SaveClick() {
         return;
     ReadFields();
     if (!Validate()) {
+        RefreshCounterHint();
         Shell()->Toast(Tr("Bitte die markierten Felder prüfen"), true);
         return;
     }

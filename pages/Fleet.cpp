@@ -412,7 +412,8 @@ void TKXFleetPage::BuildEnergyCard(TKXCard* card) {
         TKXListRow* row =
             TKXKit::ListRow(card, electric ? QStringLiteral("bolt") : QStringLiteral("fuel"),
                             electric ? 0xFFE0F2F0 : 0xFFFFF2DF, electric ? 0xFF12827A : 0xFFA85400,
-                            FleetEnergyName(line.Kind), Tr("%1 Tankungen").arg(line.FillCount),
+                            FleetEnergyName(line.Kind),
+                            line.FillCount == 1 ? Tr("1 Tankung") : Tr("%1 Tankungen").arg(line.FillCount),
                             FleetEnergyQuantityText(line), FormatMoney(line.Amount, KEur), nullptr, false);
         NoPadding(row);
     }
@@ -717,6 +718,7 @@ void RegisterFleetPageTexts() {
         "Kosten je Fahrzeug", "Cost per vehicle",
         "Energie nach Art", "Energy by type",
         "%1 Tankungen", "%1 refuels",
+        "1 Tankung", "1 refuel",
         "Vergütung voraussichtlich", "estimated refund",
         "Kosten je Einheit", "Cost per unit",
         "km, Meilen und Betriebsstunden werden getrennt gerechnet – nie zusammengezählt.",
