@@ -1301,4 +1301,18 @@ std::vector<TKXFuelLine> TKXRepo::FuelLinesOf(const QString& vehicleId) {
     return lines;
 }
 
+QString TKXRepo::CatalogItemDefaults(const QString& idOrKey) {
+    TKXStoreLock lock(FStore);
+    auto query = OpenQuery(
+        FStore,
+        QStringLiteral("SELECT defaults FROM catalog_item WHERE id = :p0 OR system_key = :p1 LIMIT 1"),
+        {idOrKey, idOrKey});
+    return query->Eof() ? QString() : query->Str(0);
+}
+
+bool TKXRepo::LiveVehicleExists(const QString& id) {
+    return ScalarReal(FStore, QStringLiteral("SELECT COUNT(*) FROM vehicle WHERE id = :p0 AND deleted = 0"),
+                      {id}, 0) > 0;
+}
+
 } // namespace kx

@@ -236,6 +236,10 @@ public:
     std::vector<TKXFarmMoveFact> FarmMoveFacts(const QString& farmTankId, TDate from, TDate to);
     // The fuel parts of all live entries of the vehicle, in one read under the store lock.
     std::vector<TKXFuelLine> FuelLinesOf(const QString& vehicleId);
+    // The defaults text of the catalog item with this id or built-in key; empty when there is none.
+    QString CatalogItemDefaults(const QString& idOrKey);
+    // True when a vehicle with this id exists and is not deleted.
+    bool LiveVehicleExists(const QString& id);
 
 private:
     TKXStore& FStore;
