@@ -10,6 +10,7 @@
 #include "ui/Opener.h"
 #include "ui/Page.h"
 #include "ui/Splash.h"
+#include "ui/SyncHost.h"
 #include "ui/Texts.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ int main(int argc, char* argv[]) {
     kx::RegisterCloudStores();
     kx::SetSignInBrowser([](const QString& address) { return kx::OpenExternal(address); });
     kx::ShowSplash();
+    // The window starts and stops the one sync engine through this host; the pages read it too.
+    kx::SetSyncHost(&kx::TheSyncHost());
     int result = 0;
     {
         kx::TKXMainOptions options;
@@ -37,6 +40,7 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(0, [] { kx::CloseSplash(); });
         result = QApplication::exec();
     }
+    kx::SetSyncHost(nullptr);
     kx::ShutdownOAuthSignIn();
     // The context goes before the application object, while Qt can still log its shut-down.
     kx::TKXApp::FreeCurrent();

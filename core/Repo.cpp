@@ -1100,6 +1100,15 @@ std::vector<TKXEntry> TKXRepo::Entries(const QString& vehicleId, TDate from, TDa
     return QueryEntries(sql, params);
 }
 
+std::vector<TKXEntry> TKXRepo::NewestEntries(const QString& vehicleId, int count) {
+    if (count <= 0)
+        return {};
+    return QueryEntries(
+        QStringLiteral("SELECT * FROM entry WHERE deleted = 0 AND vehicle_id = ? ORDER BY date "
+                       "DESC, COALESCE(time, '') DESC, created_at DESC, id DESC LIMIT ?"),
+        {vehicleId, count});
+}
+
 std::optional<TKXEntry> TKXRepo::EntryWithDetails(const QString& id) {
     std::optional<TKXEntry> entry = LoadEntry(id);
     if (entry)
@@ -1290,6 +1299,20 @@ std::vector<TKXFuelLine> TKXRepo::FuelLinesOf(const QString& vehicleId) {
         line.TankNr = int(query->Int(cTank));
     }
     return lines;
+}
+
+QString TKXRepo::CatalogItemDefaults(const QString& idOrKey) {
+    TKXStoreLock lock(FStore);
+    auto query = OpenQuery(
+        FStore,
+        QStringLiteral("SELECT defaults FROM catalog_item WHERE id = :p0 OR system_key = :p1 LIMIT 1"),
+        {idOrKey, idOrKey});
+    return query->Eof() ? QString() : query->Str(0);
+}
+
+bool TKXRepo::LiveVehicleExists(const QString& id) {
+    return ScalarReal(FStore, QStringLiteral("SELECT COUNT(*) FROM vehicle WHERE id = :p0 AND deleted = 0"),
+                      {id}, 0) > 0;
 }
 
 } // namespace kx

@@ -132,6 +132,9 @@ public:
     // (empty: all), without parts. Newest first; on one day entries with a time before those without,
     // then by creation time and id, both descending.
     std::vector<TKXEntry> Entries(const QString& vehicleId, TDate from, TDate to, TKXEntryKinds kinds);
+    // The newest count live entries of a vehicle (fewer when it has fewer), without parts, in the order
+    // of Entries; reads only those rows through the index of vehicle and date.
+    std::vector<TKXEntry> NewestEntries(const QString& vehicleId, int count);
     // The entry (soft-deleted or not) with its fuel and trip part and its live service items in
     // position order; none when no row has the id.
     std::optional<TKXEntry> EntryWithDetails(const QString& id);
@@ -263,6 +266,10 @@ public:
     std::vector<TKXFarmMoveFact> FarmMoveFacts(const QString& farmTankId, TDate from, TDate to);
     // The fuel parts of all live entries of the vehicle, in one read under the store lock.
     std::vector<TKXFuelLine> FuelLinesOf(const QString& vehicleId);
+    // The defaults text of the catalog item with this id or built-in key; empty when there is none.
+    QString CatalogItemDefaults(const QString& idOrKey);
+    // True when a vehicle with this id exists and is not deleted.
+    bool LiveVehicleExists(const QString& id);
 
 private:
     TKXStore& FStore;

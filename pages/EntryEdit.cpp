@@ -435,6 +435,7 @@ void TKXEntryEditPage::Save() {
         return;
     ReadFields();
     if (!Validate()) {
+        RefreshCounterHint();
         Shell()->Toast(Tr("Bitte die markierten Felder prüfen"), true);
         return;
     }

@@ -128,8 +128,11 @@ void TKXEntryEditPage::AddReceipts() {
 void TKXEntryEditPage::RefreshCounterHint() {
     if (!FC.CounterHint || !FC.Counter)
         return;
-    ShowHint(FC.CounterHint,
-             CounterHint(FC.Counter->IsValid(), FEntry->CounterValue, FLastCounter, FInfo.CounterKind));
+    TKXHint hint = CounterHint(FC.Counter->IsValid(), FEntry->CounterValue, FLastCounter, FInfo.CounterKind);
+    // The field's own error line already says it; the same words twice read like two problems.
+    if (FC.Counter->ErrorShown() && FC.Counter->Error() == hint.Text)
+        hint.Text.clear();
+    ShowHint(FC.CounterHint, hint);
 }
 
 void TKXEntryEditPage::RefreshNetText() {

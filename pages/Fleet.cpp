@@ -1,4 +1,5 @@
 #include "pages/Fleet.h"
+#include "pages/FleetLook.h"
 
 #include "catalog/App.h"
 #include "core/Clock.h"
@@ -389,7 +390,8 @@ void TKXFleetPage::BuildEnergyCard(TKXCard* card) {
             TKXKit::ListRow(card, electric ? QStringLiteral("bolt") : QStringLiteral("fuel"),
                             electric ? TFleetLook::ElectricBack : TFleetLook::FuelBack,
                             electric ? TFleetLook::ElectricFore : TFleetLook::FuelFore,
-                            FleetEnergyName(line.Kind), Tr("%1 Tankungen").arg(line.FillCount),
+                            FleetEnergyName(line.Kind),
+                            line.FillCount == 1 ? Tr("1 Tankung") : Tr("%1 Tankungen").arg(line.FillCount),
                             FleetEnergyQuantityText(line), FormatMoney(line.Amount, KEur), nullptr, false);
         NoPadding(row);
     }
@@ -694,6 +696,7 @@ void RegisterFleetPageTexts() {
         "Kosten je Fahrzeug", "Cost per vehicle",
         "Energie nach Art", "Energy by type",
         "%1 Tankungen", "%1 refuels",
+        "1 Tankung", "1 refuel",
         "Vergütung voraussichtlich", "estimated refund",
         "Kosten je Einheit", "Cost per unit",
         "km, Meilen und Betriebsstunden werden getrennt gerechnet – nie zusammengezählt.",

@@ -61,6 +61,7 @@ struct TOverviewLook {
     static constexpr double ConsumptionWidth = 130;
     static constexpr double CounterWidth = 130;
     static constexpr double DescriptionGap = 10;
+    static constexpr double CellGap = 10;
     static constexpr double ChartHeight = 250;
 };
 
@@ -135,6 +136,9 @@ TKXLabel* Cell(QWidget* parent, const QString& text, const TKXTextStyle& style, 
     label->SetText(text);
     label->SetWidth(width);
     label->SetAlign(align);
+    // A right-aligned cell keeps a gap to the column on its left, however long its text.
+    if (textAlign == taTrailing)
+        label->SetPadding(TKXMargins(TOverviewLook::CellGap, 0, 0, 0));
     return label;
 }
 
@@ -590,7 +594,7 @@ void TKXOverviewPage::BuildDeadlineCard(TKXCard* card) {
 
 std::vector<TKXEntry> TKXOverviewPage::RecentEntries(int count) {
     TKXRepo& repo = TKXApp::Current().Repo();
-    const std::vector<TKXEntry> list = repo.Entries(FIns.VehicleId, KNoDate, KNoDate, TKXEntryKinds());
+    const std::vector<TKXEntry> list = repo.NewestEntries(FIns.VehicleId, count);
     return LoadRecent(list, count, [&repo](const QString& id) { return repo.EntryWithDetails(id); });
 }
 

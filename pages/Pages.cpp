@@ -17,6 +17,7 @@
 #include "pages/ReportExport.h"
 #include "pages/Series.h"
 #include "pages/Stats.h"
+#include "pages/SyncPage.h"
 #include "pages/Tires.h"
 #include "pages/VehicleEdit.h"
 #include "pages/Vehicles.h"
@@ -46,6 +47,7 @@ void RegisterPageTexts() {
     RegisterDeadlinesTexts();
     RegisterSeriesTexts();
     RegisterFarmTankTexts();
+    RegisterSyncPageTexts();
 }
 
 void RegisterPages() {
@@ -60,6 +62,7 @@ void RegisterPages() {
     RegisterPhotoPages();
     RegisterFleetPage();
     RegisterTiresPages();
+    RegisterSyncPage();
     RegisterFuelPricePages();
     RegisterDeadlinesPages();
     RegisterSeriesPages();

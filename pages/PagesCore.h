@@ -3,9 +3,9 @@
 // pages the navigation does not show) and the about page, with the logo they share and what they
 // read of the sync state.
 
+#include "sync/SyncView.h"
 #include "ui/Hosts.h"
 #include "ui/Page.h"
-#include "ui/SyncView.h"
 
 #include <QDateTime>
 #include <QString>

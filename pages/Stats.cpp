@@ -356,10 +356,11 @@ void TKXStatsPage::BuildConsumptionCard(TKXCard* card) {
                      TStatsLook::Note);
         return;
     }
-    CardLine(card, Tr("Letzte %1 Messungen in %2 · Ø %3")
-                       .arg(bars.Values.size())
-                       .arg(ConsumptionUnitText(FIns.CounterKind, FIns.EnergyUnit),
-                            FormatDecimal(1, FIns.AvgConsumption)));
+    const QString unit = ConsumptionUnitText(FIns.CounterKind, FIns.EnergyUnit);
+    const QString average = FormatDecimal(1, FIns.AvgConsumption);
+    CardLine(card, bars.Values.size() == 1
+                       ? Tr("Letzte Messung in %1 · Ø %2").arg(unit, average)
+                       : Tr("Letzte %1 Messungen in %2 · Ø %3").arg(bars.Values.size()).arg(unit, average));
     TKXBarChart* chart = AddChart(card, 220, [](double value) { return FormatDecimal(1, value); });
     chart->SetSeries(bars.Labels, {bars.Values}, {TStatsLook::ConsumptionColor});
     chart->SetHighlight(static_cast<int>(bars.Values.size()) - 1);
@@ -398,6 +399,7 @@ void RegisterStatsPageTexts() {
         "Verbrauchsverlauf", "Consumption history",
         "Noch kein Verbrauch – dafür braucht es zwei Volltankungen.", "No consumption yet – this needs two full fills.",
         "Letzte %1 Messungen in %2 · Ø %3", "Last %1 measurements in %2 · avg %3",
+        "Letzte Messung in %1 · Ø %2", "Last measurement in %1 · avg %2",
         "Betriebsstunden je Monat", "Operating hours per month",
         "Strecke je Monat", "Distance per month",
         "%1 im Jahr %2", "%1 in %2",

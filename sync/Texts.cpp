@@ -23,6 +23,7 @@ void RegisterSyncTexts() {
         RegisterOAuthSignInTexts();
         RegisterGDriveTexts();
         RegisterOneDriveTexts();
+        RegisterSyncViewTexts();
     });
 }
 

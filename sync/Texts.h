@@ -20,5 +20,6 @@ void RegisterCloudRegisterTexts();
 void RegisterOAuthSignInTexts();
 void RegisterGDriveTexts();
 void RegisterOneDriveTexts();
+void RegisterSyncViewTexts();
 
 } // namespace kx

@@ -61,13 +61,15 @@ QString CsvFileFilter() {
            QStringLiteral(" (*)");
 }
 
+QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) {
+    const TKXOpenFileChooser& chooser = State().Chooser;
+    return chooser ? chooser(parent, title, filter) : PlatformChooser(parent, title, filter);
+}
+
 void PickCsvFile(const QStringList& mimeTypes, const TKXFileProc& onPicked) {
     Q_UNUSED(mimeTypes);
-    const TKXOpenFileChooser& chooser = State().Chooser;
-    QWidget* parent = QApplication::activeWindow();
-    const QString title = Tr("CSV-Datei wählen");
     const QString fileName =
-        chooser ? chooser(parent, title, CsvFileFilter()) : PlatformChooser(parent, title, CsvFileFilter());
+        ChooseOpenFile(QApplication::activeWindow(), Tr("CSV-Datei wählen"), CsvFileFilter());
     if (!fileName.isEmpty())
         CallPicked(onPicked, fileName);
 }

@@ -23,6 +23,9 @@ using TKXOpenFileChooser =
 // Replaces the chooser (tests); an empty one puts the platform's modal file dialog back.
 void SetOpenFileChooser(TKXOpenFileChooser chooser);
 
+// Lets the user choose an existing file through the chooser (the platform's dialog unless a test set
+// one); empty when cancelled. Main thread only.
+QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter);
 // The filter of the CSV dialog: the CSV entry (.csv and .txt, the default) and the all-files entry.
 QString CsvFileFilter();
 // Lets the user choose a CSV file and hands a non-empty choice to onPicked through CallPicked; a

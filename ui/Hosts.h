@@ -1,21 +1,14 @@
 #pragma once
 // The two background hosts the main window starts and stops: the sync host and the GPS portal host,
-// as interfaces, with the idle hosts used until sync and the portal import are part of the program.
+// as interfaces, with idle hosts for tests and for the portal import until it is part of the program.
+
+#include "sync/SyncEngine.h"
 
 #include <QString>
 #include <functional>
 #include <map>
 
 namespace kx {
-
-// The state of synchronisation as the window shows it.
-struct TKXSyncStatus {
-    bool Enabled = false;
-    bool Running = false;
-    QString LastOk;  // time of the last successful sync (UTC stamp); empty when there was none
-    QString State;   // "off", "idle", "running", "ok", "error", "cancelled", "auth", "wrong_code" ...
-    QString MovedTo; // the storage kind the data moved to, with the state "provider_moved"
-};
 
 enum TKXSyncEvent { seStatus, seProgress, seDevices, seBusy };
 

@@ -82,6 +82,7 @@ void TKXPicker::BuildSearch(QWidget* panel) {
     SetDock(FSearch, alClient, TKXMargins(metrics.SearchGap, 0, 0, 0));
     FSearch->show();
     Listen(FSearch, &QLineEdit::textChanged, this, [this](QObject*) { SearchChange(); });
+    Listen(FSearch, &QLineEdit::returnPressed, this, [this](QObject*) { ChooseOnlyHit(); });
     box->Realign();
 }
 
@@ -173,6 +174,12 @@ void TKXPicker::RowClick(const QString& key) {
 void TKXPicker::SearchChange() {
     if (FSearch)
         Fill(FSearch->text());
+}
+
+void TKXPicker::ChooseOnlyHit() {
+    // With more hits Enter would have to guess; with none there is nothing to choose.
+    if (FShown.size() == 1)
+        RowClick(FItems[FShown.front().Index].Key);
 }
 
 void TKXPicker::ScrollToSelected() {

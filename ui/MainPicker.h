@@ -39,6 +39,8 @@ public:
     void RowClick(const QString& key);
     // Refills with the search text.
     void SearchChange();
+    // Enter in the search: chooses the hit when the filter left exactly one.
+    void ChooseOnlyHit();
     // Scrolls the first selected row to 120 below the top of the list; nothing without one.
     void ScrollToSelected();
 

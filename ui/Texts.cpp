@@ -31,7 +31,6 @@ void RegisterUiTexts() {
         RegisterSplashTexts();
         RegisterFilePickTexts();
         RegisterChromeTexts();
-        RegisterSyncViewTexts();
         RegisterMapTexts();
     });
 }

@@ -15,6 +15,5 @@ void RegisterPlaceholderTexts();
 void RegisterSplashTexts();
 void RegisterFilePickTexts();
 void RegisterChromeTexts();
-void RegisterSyncViewTexts();
 
 } // namespace kx

@@ -900,6 +900,31 @@ TEST_F(Repo, EntriesFilterAndOrder) {
     }
 }
 
+TEST_F(Repo, NewestEntriesAreTheHeadOfTheFullList) {
+    const QString a = AddVehicle("A"), b = AddVehicle("B");
+    const TDate d1 = EncodeDate(2025, 1, 10), d2 = EncodeDate(2025, 2, 20);
+    AddEntry(NewEntry(a, ekFuel, d1, "a1"));
+    SetNow(Utc(2025, 3, 7, 15));
+    AddEntry(NewEntry(a, ekCost, d2, "a2 spät erfasst"));
+    SetNow(Utc(2025, 3, 7, 14));
+    AddEntry(NewEntry(a, ekService, d2, "a2 früh erfasst"));
+    TKXEntry timed = NewEntry(a, ekCost, d1, "a1 08:15");
+    timed.TimeText = QStringLiteral("08:15");
+    AddEntry(timed);
+    AddEntry(NewEntry(b, ekTrip, d2, "b2"));
+    R.DeleteEntry(AddEntry(NewEntry(a, ekCost, d2, "gelöscht")));
+
+    const QStringList all = Titles(R.Entries(a, 0, 0, {}));
+    ASSERT_EQ(all.size(), 4);
+    for (int count : {1, 2, 3, 4, 10}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(Titles(R.NewestEntries(a, count)), all.mid(0, count));
+    }
+    EXPECT_TRUE(R.NewestEntries(a, 0).empty());
+    EXPECT_TRUE(R.NewestEntries(a, -3).empty());
+    EXPECT_TRUE(R.NewestEntries("unknown", 5).empty());
+}
+
 TEST_F(Repo, FuelPointsListRefuelsOldestFirst) {
     const QString v = AddVehicle("Golf"), other = AddVehicle("Polo");
     const TDate d1 = EncodeDate(2025, 1, 1), d2 = EncodeDate(2025, 1, 2);

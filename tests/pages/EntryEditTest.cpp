@@ -504,11 +504,14 @@ TEST_F(EntryEditTest, FormatErrorsStopTheKindChecks) {
     Type(C().Time, "25:00");
     page.SaveClick();
     EXPECT_EQ(C().Counter->Error(), "Keine gültige Zahl");
+    EXPECT_EQ(C().CounterHint->Text(), ""); // said once, by the field
     EXPECT_EQ(C().Time->Error(), "Uhrzeit als hh:mm angeben");
     EXPECT_EQ(C().Qty->Error(), ""); // the kind's checks did not run
     EXPECT_EQ(FShell.Toasts.last(), "error: Bitte die markierten Felder prüfen");
 
     Type(C().Counter, "1200");
+    EXPECT_EQ(C().Counter->Error(), "");
+    EXPECT_NE(C().CounterHint->Text(), "");
     Type(C().Time, "7:5");
     Type(C().Market, "x");
     page.SaveClick();

@@ -262,6 +262,31 @@ TEST_F(FleetPageTest, ExportWritesTheReportWithThePagesFigures) {
     EXPECT_EQ(launched.size(), 2u);
 }
 
+TEST_F(FleetPageTest, OneRefuelIsNamedInTheSingular) {
+    const QString car =
+        AddVehicle(QStringLiteral("vt.car"), ckKm, {{QStringLiteral("energy.diesel"), euLiter, 50}});
+    const QString van =
+        AddVehicle(QStringLiteral("vt.car"), ckKm, {{QStringLiteral("energy.e5"), euLiter, 50}});
+    const auto refuel = [this](const QString& vehicleId, const char* energy, TDate date) {
+        TKXEntry entry;
+        entry.VehicleId = vehicleId;
+        entry.Kind = ekFuel;
+        entry.Date = date;
+        entry.Amount = CurrencyFromDouble(2, 60);
+        entry.HasFuel = true;
+        entry.Fuel.EnergyId = QString::fromLatin1(energy);
+        entry.Fuel.Quantity = 40;
+        AddEntry(entry);
+    };
+    refuel(car, "energy.diesel", EncodeDate(2026, 8, 1));
+    refuel(van, "energy.e5", EncodeDate(2026, 8, 1));
+    refuel(van, "energy.e5", EncodeDate(2026, 9, 1));
+    Show<TKXFleetPage>(ffDesktop, 1100);
+    const QStringList texts = VisibleTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("1 Tankung"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("2 Tankungen"))) << texts.join('|').toStdString();
+}
+
 TEST_F(FleetPageTest, CostPerUnitTablesByCounterKindAndTheConsumptionColumn) {
     const QString car = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     const QString tractor = AddVehicle(QStringLiteral("vt.tractor"), ckHours, {});

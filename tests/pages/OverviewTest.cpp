@@ -5,6 +5,7 @@
 #include "pages/OverviewLayout.h"
 #include "pages/OverviewRoutines.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/kit/Figures.h"
 #include "ui/kit/Pressable.h"
 
@@ -353,6 +354,79 @@ TEST_F(OverviewPageTest, FailingLoadShowsAnErrorToast) {
     Show<TKXOverviewPage>(ffDesktop, 1100);
     ASSERT_EQ(FShell.Toasts.size(), 1);
     EXPECT_TRUE(FShell.Toasts[0].startsWith("error: "));
+}
+
+// A refuel of 99.999.999.999 l with its amount and reading: every cell, tile value and list value
+// stays inside its own column, on both form factors in both languages.
+TEST_F(OverviewPageTest, HugeValuesStayInsideTheirColumns) {
+    AddVehicle("vt.car", ckKm, {{"energy.diesel", euLiter, 60}});
+    const auto refuel = [this](TDate date, double counter, double quantity, double amount) {
+        TKXEntry entry;
+        entry.Kind = ekFuel;
+        entry.Date = date;
+        entry.CounterValue = counter;
+        entry.Amount = CurrencyFromDouble(2, amount);
+        entry.HasFuel = true;
+        entry.Fuel.EnergyId = "energy.diesel";
+        entry.Fuel.Quantity = quantity;
+        entry.Fuel.UnitPrice = CurrencyFromDouble(3, 1.799);
+        AddEntry(entry);
+    };
+    refuel(EncodeDate(2026, 9, 1), 1000, 40, 70);
+    refuel(EncodeDate(2026, 10, 1), 99999999999, 99999999999, 179999999998.2);
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        SetLanguage(QString::fromLatin1(lang));
+        Show<TKXOverviewPage>(ffDesktop, 1100);
+        test::ExpectTextsFitApart(FPage.get());
+        Screenshot(QString("overview-huge-desktop-%1").arg(lang));
+        Show<TKXOverviewPage>(ffMobile, 400);
+        test::ExpectTextsFitApart(FPage.get());
+        Screenshot(QString("overview-huge-phone-%1").arg(lang));
+    }
+    SetLanguage("de");
+}
+
+// A long deadline title moves the badge under the title lines; the row grows until the badge's
+// bottom is inside it, in the compact rows of the desktop card as in the phone's list.
+TEST_F(OverviewPageTest, ALongDeadlineTitleGrowsItsRowAroundTheBadge) {
+    AddVehicle("vt.car", ckKm, {});
+    TKXReminder reminder;
+    reminder.VehicleId = TKXApp::Current().CurrentVehicleId();
+    reminder.Title = QString::fromUtf8("Hauptuntersuchung (HU/Pickerl/MFK)");
+    reminder.DueDate = EncodeDate(2026, 10, 20);
+    Repo().Save(reminder);
+    TKXEntry cost; // with an entry the desktop shows its compact deadline card
+    cost.Kind = ekCost;
+    cost.Date = EncodeDate(2026, 10, 1);
+    cost.CategoryId = "cost.tax";
+    cost.Amount = CurrencyFromDouble(2, 120);
+    AddEntry(cost);
+    const auto expectBadgeInside = [this](const char* name) {
+        SCOPED_TRACE(name);
+        bool stacked = false;
+        for (TKXListRow* row : Visible<TKXListRow>()) {
+            TKXRectangle* badge = row->BadgeBox();
+            if (!badge || !row->BadgeStacked()) // recent entries carry no badge
+                continue;
+            stacked = true;
+            const QRect inRow(badge->mapTo(row, QPoint(0, 0)), badge->size());
+            EXPECT_LE(inRow.bottom() + 1, row->height() - row->Padding().Bottom + 1) << row->height();
+            EXPECT_GE(inRow.top(), row->SubLabel()->mapTo(row, QPoint(0, 0)).y() + row->SubLabel()->height());
+        }
+        EXPECT_TRUE(stacked);
+        test::ExpectTextsFitApart(FPage.get());
+    };
+    for (const char* lang : {"de", "en"}) {
+        SetLanguage(QString::fromLatin1(lang));
+        Show<TKXOverviewPage>(ffDesktop, 900);
+        expectBadgeInside("desktop");
+        Screenshot(QString("overview-long-deadline-desktop-%1").arg(lang));
+        Show<TKXOverviewPage>(ffMobile, 360);
+        expectBadgeInside("phone");
+        Screenshot(QString("overview-long-deadline-phone-%1").arg(lang));
+    }
+    SetLanguage("de");
 }
 
 // The sample data on both form factors in both languages; the pictures stay in the build's

@@ -33,9 +33,8 @@ protected:
     CorePages() {
         RegisterCorePages();
         SetSyncHost(&FHost);
-        SetSyncTexts(
-            {[this](const TKXSyncStatus&, bool) { return FView; }, nullptr,
-             [](const TKXSyncStatus& s) { return s.Enabled ? QString("aktiv über Ordner") : QString(); }});
+        FHost.State.State = "ok";
+        FHost.State.Provider = "folder";
     }
     // Each variant starts from a fresh data folder: a window that already wrote to the
     // database leaves readable pages in its write-ahead log.
@@ -55,7 +54,6 @@ protected:
     ~CorePages() override {
         CloseWindow();
         SetSyncHost(nullptr);
-        SetSyncTexts({});
     }
 
     TKXPage* Top() { return Window().DialogPage() ? Window().DialogPage() : Window().TopPage(); }
@@ -88,7 +86,6 @@ protected:
     }
 
     TStatusSyncHost FHost;
-    TKXSyncView FView{slOk, "Alles synchronisiert"};
 };
 
 const QString KNewWordingDe = "Deine Einträge liegen in einer verschlüsselten Datenbank auf diesem Gerät.";
@@ -222,32 +219,23 @@ TEST_F(CorePages, MoreSyncRowByState) {
         const char* Name;
         bool Enabled;
         QString LastOk;
-        TKXSyncView View;
+        const char* State;
         QString Sub;
         QString Badge;
     };
     const TRow rows[] = {
-        {"off", false, "", {slOff, "Synchronisation aus"}, "Mit deinem Rechner abgleichen", ""},
-        {"ok, never synced", true, "", {slOk, "Alles synchronisiert"}, "Alles synchronisiert", ""},
-        {"ok with a last sync",
-         true,
-         "2026-12-14T10:00:00Z",
-         {slOk, "Alles synchronisiert"},
-         "Zuletzt synchronisiert: vor 10 Min.",
+        {"off", false, "", "off", "Mit deinem Rechner abgleichen", ""},
+        {"ok, never synced", true, "", "ok", "Alles synchronisiert", ""},
+        {"ok with a last sync", true, "2026-12-14T10:00:00Z", "ok", "Zuletzt synchronisiert: vor 10 Min.",
          ""},
-        {"warning",
-         true,
-         "2026-12-14T10:00:00Z",
-         {slWarn, "Gerade keine Verbindung"},
-         "Gerade keine Verbindung",
-         "Hinweis"},
-        {"error", true, "", {slError, "Anmeldung nötig"}, "Anmeldung nötig", "Aktion nötig"},
+        {"warning", true, "2026-12-14T10:00:00Z", "error", "Gerade keine Verbindung", "Hinweis"},
+        {"error", true, "", "auth", "Anmeldung nötig", "Aktion nötig"},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
         FHost.State.Enabled = row.Enabled;
         FHost.State.LastOk = row.LastOk;
-        FView = row.View;
+        FHost.State.State = row.State;
         Start({"lang=de"});
         Window().Navigate("more", QString());
         Flush();
@@ -377,7 +365,7 @@ TEST_F(CorePages, Screenshots) {
     AddVehicle("VW Golf");
     FHost.IsActive = true;
     FHost.State.Enabled = true;
-    FView = {slError, "Anmeldung nötig"};
+    FHost.State.State = "auth";
     shoot("more", "more");
     shoot("about", "about");
     BreakDatabase();

@@ -200,6 +200,32 @@ TEST_F(StatsPageTest, CategoryCardCapsItsRowsAndCountsTheRest) {
     EXPECT_EQ(TileCaptions(), (QStringList{"Kosten 2026", "Einträge"}));
 }
 
+TEST_F(StatsPageTest, OneMeasurementIsNamedInTheSingular) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {{QStringLiteral("energy.diesel"), euLiter, 50}});
+    const auto refuel = [this](TDate date, double counter) {
+        TKXEntry entry;
+        entry.Kind = ekFuel;
+        entry.Date = date;
+        entry.CounterValue = counter;
+        entry.Amount = CurrencyFromDouble(2, 60);
+        entry.HasFuel = true;
+        entry.Fuel.EnergyId = QStringLiteral("energy.diesel");
+        entry.Fuel.Quantity = 40;
+        AddEntry(entry);
+    };
+    refuel(EncodeDate(2026, 8, 1), 1000);
+    refuel(EncodeDate(2026, 9, 1), 1500);
+    Show<TKXStatsPage>(ffDesktop, 1100);
+    EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8("Letzte Messung in l/100 km · Ø 8,0")))
+        << VisibleTexts().join('|').toStdString();
+    refuel(EncodeDate(2026, 10, 1), 2000);
+    SetLanguage(QStringLiteral("en"));
+    Show<TKXStatsPage>(ffDesktop, 1100);
+    SetLanguage(QStringLiteral("de"));
+    EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8("Last 2 measurements in l/100 km · avg 8.0")))
+        << VisibleTexts().join('|').toStdString();
+}
+
 TEST_F(StatsPageTest, SampleDataInBothLayoutsAndLanguages) {
     AddDemo();
     struct Shot {

@@ -124,6 +124,19 @@ void ResetPeak() {
 
 // A file over 512 MiB is refused without reading it, a line over 1 MiB as soon as it is read; the
 // memory the process ever held grows by far less than the file.
+// AddressSanitizer keeps freed blocks in its quarantine, so the peak counts every piece ever read.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool KFreedMemoryStaysResident = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool KFreedMemoryStaysResident = true;
+#else
+constexpr bool KFreedMemoryStaysResident = false;
+#endif
+#else
+constexpr bool KFreedMemoryStaysResident = false;
+#endif
+
 TEST(ImportRead, HugeFilesAndLinesAreRefusedWithBoundedMemory) {
     test::TTempDir dir;
     const QString huge = dir.File(QStringLiteral("huge.csv"));
@@ -162,7 +175,9 @@ TEST(ImportRead, HugeFilesAndLinesAreRefusedWithBoundedMemory) {
         }
         const long grown = PeakKib() - before;
         std::cout << row.Name << ": peak memory grew by " << grown << " KiB\n";
-        EXPECT_LT(grown, 32 * 1024);
+        if (!KFreedMemoryStaysResident) {
+            EXPECT_LT(grown, 32 * 1024);
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 #include "tests/support/WidgetTestSupport.h"
 
 #include "ui/kit/Control.h"
+#include "ui/kit/Figures.h"
 #include "ui/kit/Layout.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 namespace kx::test {
@@ -30,6 +32,86 @@ QStringList VisibleTexts(QWidget* root) {
     if (root)
         WalkTexts(root, root, texts);
     return texts;
+}
+
+namespace {
+
+double Advance(const TKXTextStyle& style, const QString& text) {
+    return QFontMetricsF(TKXTheme::Font(style)).horizontalAdvance(text);
+}
+
+QRectF InRoot(QWidget* root, QWidget* widget, const QRectF& local) {
+    return local.translated(widget->mapTo(root, QPoint(0, 0)));
+}
+
+void AddLabel(QWidget* root, TKXLabel* label, std::vector<TShownText>& shown) {
+    const QString text = label->ShownText();
+    if (text.isEmpty() || label->WordWrap())
+        return;
+    const double width = Advance(label->Style(), text);
+    const TKXMargins& pad = label->Padding(); // the label draws inside its padding
+    const QRectF box =
+        QRectF(0, 0, label->width(), label->height()).adjusted(pad.Left, pad.Top, -pad.Right, -pad.Bottom);
+    double x = box.left();
+    if (label->HAlign() == taCenter)
+        x = box.left() + (box.width() - width) / 2;
+    else if (label->HAlign() == taTrailing)
+        x = box.right() - width;
+    shown.push_back(
+        {text, InRoot(root, label, QRectF(x, box.top(), width, box.height())), InRoot(root, label, box)});
+}
+
+void AddKpiValue(QWidget* root, TKXKpi* kpi, std::vector<TShownText>& shown) {
+    const TKXValueFit value = kpi->ShownValue();
+    if (value.Text.isEmpty())
+        return;
+    TKXTextStyle style = TKXTheme::Display;
+    style.Size = value.Size;
+    double width = Advance(style, value.Text);
+    if (!kpi->UnitText().isEmpty())
+        width += 5 + Advance(TKXTheme::KpiUnit, kpi->ShownUnit());
+    const double left = TKXTheme::KpiPadX;
+    shown.push_back({value.Text + QLatin1Char(' ') + kpi->ShownUnit(),
+                     InRoot(root, kpi, QRectF(left, 32, width, 32)),
+                     InRoot(root, kpi, QRectF(left, 32, kpi->width() - 8 - left, 32))});
+}
+
+void WalkShown(QWidget* root, QWidget* widget, std::vector<TShownText>& shown) {
+    if (widget != root && !widget->isVisibleTo(root))
+        return;
+    if (auto* label = qobject_cast<TKXLabel*>(widget))
+        AddLabel(root, label, shown);
+    if (auto* kpi = qobject_cast<TKXKpi*>(widget))
+        AddKpiValue(root, kpi, shown);
+    for (QObject* child : widget->children())
+        if (auto* childWidget = qobject_cast<QWidget*>(child))
+            WalkShown(root, childWidget, shown);
+}
+
+} // namespace
+
+std::vector<TShownText> ShownTexts(QWidget* root) {
+    std::vector<TShownText> shown;
+    if (root)
+        WalkShown(root, root, shown);
+    return shown;
+}
+
+void ExpectTextsFitApart(QWidget* root) {
+    constexpr double KTolerance = 0.5; // glyph advances are fractional, widgets whole pixels
+    constexpr double KGap = 4;         // two texts on one line closer than this read as one
+    const std::vector<TShownText> shown = ShownTexts(root);
+    for (const TShownText& text : shown)
+        EXPECT_LE(text.Glyphs.width(), text.Room.width() + KTolerance)
+            << text.Text.toStdString() << " is wider than its room";
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            const QRectF a = shown[i].Glyphs.adjusted(-KGap / 2, 0, KGap / 2, 0);
+            const QRectF b = shown[j].Glyphs.adjusted(-KGap / 2, 0, KGap / 2, 0);
+            const QRectF overlap = a.intersected(b);
+            EXPECT_FALSE(overlap.width() > KTolerance && overlap.height() > KTolerance)
+                << shown[i].Text.toStdString() << " runs into " << shown[j].Text.toStdString();
+        }
 }
 
 QImage SaveScreenshot(QWidget* widget, const QString& folder, const QString& name) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWheelEvent>
 #include <QWidget>
+#include <vector>
 
 namespace kx::test {
 
@@ -64,6 +65,20 @@ bool WaitFor(F done, int ms = 3000) {
 
 // Texts of the visible labels and wrapped texts under root (root itself included), in tree order.
 QStringList VisibleTexts(QWidget* root);
+// A single-line text as a kit label or key-figure tile draws it: the text, the rectangle its glyphs
+// take without any clipping, and the rectangle of the widget (or tile part) it belongs to, both in
+// root coordinates.
+struct TShownText {
+    QString Text;
+    QRectF Glyphs;
+    QRectF Room;
+};
+// The shown texts of the visible single-line labels and key-figure values under root.
+std::vector<TShownText> ShownTexts(QWidget* root);
+// Fails the current test for every shown text under root that is wider than its room and for every
+// two shown texts that overlap.
+void ExpectTextsFitApart(QWidget* root);
+
 // Grabs the widget into folder/name.png (the folder is made); answers the image.
 QImage SaveScreenshot(QWidget* widget, const QString& folder, const QString& name);
 // The widget with its children painted into an image of its size over transparency.

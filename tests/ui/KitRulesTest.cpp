@@ -84,6 +84,56 @@ TEST(KitRules, BadgeMovesUnderTheTitleOnlyWhenTheTitleRunsOutOfRoom) {
     EXPECT_EQ(MeasuredTitle("Öl && Filter"), "Öl & Filter");
 }
 
+TEST(KitRules, ARowWithItsBadgeUnderTheTitleHoldsAllThreeLines) {
+    struct TRow {
+        const char* Name;
+        double Base;
+        double TextLines;
+        double Height;
+    };
+    const TRow rows[] = {
+        {"standard row: title and subtitle fit its 64", 64, 22 + 20, 64 + 32},
+        {"compact deadline row of 60: 20 padding and two lines need 62", 60, 22 + 20, 62 + 32},
+        {"single-line row", 56, 7 + 22, 56 + 32},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(StackedBadgeRowHeight(row.Base, 20, row.TextLines), row.Height);
+    }
+}
+
+TEST(KitRules, AValueColumnLeavesTheTitleHalfTheRoom) {
+    EXPECT_EQ(ListValueColumnCap(TKXRowRoom{400, 28, 52, 24}), 148);
+    EXPECT_EQ(ListValueColumnCap(TKXRowRoom{400, 28, 0, 0}), 186);
+    EXPECT_EQ(ListValueColumnCap(TKXRowRoom{120, 28, 52, 0}), 70); // never below the least width
+}
+
+TEST(KitRules, AValueShrinksBeforeItIsCut) {
+    // A width model of 10 per character at size 20, scaled with the size.
+    const auto width = [](const QString& text, double size) { return text.size() * size / 2; };
+    struct TRow {
+        const char* Name;
+        QString Text;
+        double Room;
+        double Size;
+        QString Shown;
+    };
+    const TRow rows[] = {
+        {"fits at the largest size", "12,50", 60, 20, "12,50"},
+        {"three steps smaller", "123,456", 60, 17, "123,456"},
+        {"at the smallest size", "1.234,50", 60, 15, "1.234,50"},
+        {"cut at the smallest size", QString::fromUtf8("99.999.999.999,00 €"), 60, 14,
+         QString::fromUtf8("99.999.…")},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TKXValueFit fit = FitValueText(row.Text, row.Room, 20, 14, width);
+        EXPECT_EQ(fit.Size, row.Size);
+        EXPECT_EQ(fit.Text, row.Shown);
+        EXPECT_LE(width(fit.Text, fit.Size), row.Room);
+    }
+}
+
 TEST(KitRules, KeyFigureHeightsAndEllipsis) {
     EXPECT_EQ(KpiHeightFor(true), 92);
     EXPECT_EQ(KpiHeightFor(false), 72);
@@ -145,6 +195,36 @@ TEST(KitRules, BarChartWithoutValuesHasNoHighlight) {
     // Many narrow columns: bars take 62 % of the column.
     const TKXBarLayout narrow = LayoutBarChart(QSizeF(100, 240), 10, {{1}}, {}, -1, 0);
     EXPECT_DOUBLE_EQ(narrow.Columns[0].Segments[0].Rect.width(), 6.2);
+}
+
+TEST(KitRules, ChartValueStaysInsideTheChart) {
+    const QRectF middle(QPointF(70, 2), QPointF(230, 20)); // column 100..200 of a chart 400 wide
+    const QRectF last(QPointF(270, 2), QPointF(430, 20));  // column 300..400
+    const QRectF first(QPointF(-30, 2), QPointF(130, 20)); // column 0..100
+    struct TRow {
+        const char* Name;
+        QRectF Value;
+        double TextWidth;
+        double Left;
+        double Right;
+    };
+    const TRow rows[] = {
+        {"fits: centred over its column", middle, 60, 120, 180},
+        {"last column, fits", last, 70, 315, 385},
+        {"last column: moved in from the right edge", last, 120, 280, 400},
+        {"first column: moved in from the left edge", first, 120, 0, 120},
+        {"a text wider than the rectangle", middle, 200, 50, 250},
+        {"a text wider than the chart starts at 0", first, 500, 0, 500},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QRectF fitted = FitChartValue(row.Value, row.TextWidth, 400);
+        EXPECT_DOUBLE_EQ(fitted.left(), row.Left);
+        EXPECT_DOUBLE_EQ(fitted.right(), row.Right);
+        EXPECT_EQ(fitted.top(), row.Value.top());
+        EXPECT_EQ(fitted.height(), row.Value.height());
+    }
+    EXPECT_TRUE(FitChartValue(QRectF(), 50, 400).isEmpty());
 }
 
 TEST(KitRules, ChipWidthsAndThePanRoute) {

@@ -1,7 +1,6 @@
 #include "ui/MainChromeRules.h"
 
 #include "core/Lang.h"
-#include "ui/SyncView.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -273,64 +272,4 @@ TEST(TapOrSwipe, MovementAndScrollingMakeASwipe) {
         SCOPED_TRACE(row.Name);
         EXPECT_EQ(IsSwipe(row.Press, row.Release), row.Swipe);
     }
-}
-
-TEST(SyncView, LevelsAndHeadlines) {
-    SetLanguage("de");
-    struct TRow {
-        bool Enabled;
-        bool Running;
-        const char* State;
-        TKXSyncLevel Level;
-        const char* Headline;
-    };
-    const TRow rows[] = {
-        {false, true, "ok", slOff, "Synchronisation aus"},
-        {true, false, "off", slOff, "Synchronisation aus"},
-        {true, false, "running", slBusy, "Synchronisiere …"},
-        {true, true, "ok", slBusy, "Synchronisiere …"},
-        {true, false, "ok", slOk, "Alles synchronisiert"},
-        {true, false, "error", slWarn, "Gerade keine Verbindung"},
-        {true, false, "auth", slError, "Anmeldung nötig"},
-        {true, false, "quota", slError, "Speicher voll"},
-        {true, false, "provider_moved", slWarn, "Speicherort wurde auf Dropbox umgestellt"},
-        {true, false, "something_new", slWarn, "Synchronisation fehlgeschlagen"},
-    };
-    for (const TRow& row : rows) {
-        SCOPED_TRACE(row.State);
-        TKXSyncStatus status;
-        status.Enabled = row.Enabled;
-        status.Running = row.Running;
-        status.State = row.State;
-        status.MovedTo = "dropbox";
-        const TKXSyncView view = StatusViewOf(status, true);
-        EXPECT_EQ(view.Level, row.Level);
-        EXPECT_EQ(view.Headline, QString::fromUtf8(row.Headline));
-    }
-}
-
-TEST(SyncView, LastSyncRelativeToNow) {
-    SetLanguage("de");
-    const QDateTime now(QDate(2026, 5, 10), QTime(18, 0, 0), QTimeZone::utc());
-    const auto ago = [&](qint64 seconds) { return now.addSecs(-seconds).toString("yyyy-MM-ddTHH:mm:ssZ"); };
-    struct TRow {
-        QString Stamp;
-        const char* Text;
-    };
-    const TRow rows[] = {
-        {ago(59), "gerade eben"},  {ago(60), "vor 1 Min."},      {ago(3599), "vor 59 Min."},
-        {ago(3600), "vor 1 Std."}, {ago(21599), "vor 5 Std."},   {ago(-120), "gerade eben"},
-        {"2026-05-10T10:00", ""},  {"kaputt-kaputt-kaputt", ""},
-    };
-    for (const TRow& row : rows) {
-        SCOPED_TRACE(row.Stamp.toStdString());
-        EXPECT_EQ(RelativeTimeText(row.Stamp, now), QString(row.Text));
-    }
-    TKXSyncStatus status;
-    EXPECT_EQ(StatusLastSyncText(status, now), "Noch nicht synchronisiert");
-    status.LastOk = ago(600);
-    EXPECT_EQ(StatusLastSyncText(status, now), "Zuletzt synchronisiert: vor 10 Min.");
-    SetLanguage("en");
-    EXPECT_EQ(StatusLastSyncText(status, now), "Last synced: 10 min ago");
-    SetLanguage("de");
 }

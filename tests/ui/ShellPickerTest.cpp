@@ -12,6 +12,7 @@
 #include "ui/kit/ScrollBox.h"
 #include "ui/kit/Theme.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -217,6 +218,29 @@ TEST_F(ShellPicker, TypingFiltersAmongAllItemsAndSaysWhenNothingMatches) {
     Flush();
     EXPECT_TRUE(picker->Rows().empty());
     EXPECT_TRUE(VisibleTexts(picker->List()).contains("Nichts gefunden"));
+}
+
+TEST_F(ShellPicker, EnterChoosesTheOnlyHit) {
+    Start();
+    TKXPicker* picker = Show(Numbered(20));
+    const auto enter = [&picker] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(picker->Search(), &press);
+        Flush();
+    };
+    picker->Search()->setText("Eintrag 1"); // 1 and 10 to 19
+    Flush();
+    enter();
+    EXPECT_FALSE(Result.has_value());
+    EXPECT_NE(Window().Overlay(), nullptr);
+
+    picker->Search()->setText("trag 17");
+    Flush();
+    enter();
+    ASSERT_TRUE(Result.has_value());
+    EXPECT_EQ(*Result, "17");
+    EXPECT_FALSE(OverlayAtResult);
+    EXPECT_EQ(Window().Overlay(), nullptr);
 }
 
 TEST_F(ShellPicker, LongListsShowTopLevelItemsAsHeadings) {

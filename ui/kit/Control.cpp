@@ -447,11 +447,21 @@ void TKXLabel::SetTrimming(TKXTrimming trimming) {
     update();
 }
 
+namespace {
+
+// Where a label draws its text: inside its padding (a table cell keeps a gap to its neighbour so).
+QRectF LabelTextRect(const TKXLabel& label) {
+    const TKXMargins& pad = label.Padding();
+    return label.LocalRect().adjusted(pad.Left, pad.Top, -pad.Right, -pad.Bottom);
+}
+
+} // namespace
+
 QString TKXLabel::ShownText() const {
     if (FTrimming == ttNone || FWordWrap)
         return FText;
     const QFontMetricsF metrics(TKXTheme::Font(FStyle));
-    return metrics.elidedText(FText, Qt::ElideRight, Width());
+    return metrics.elidedText(FText, Qt::ElideRight, LabelTextRect(*this).width());
 }
 
 void TKXLabel::paintEvent(QPaintEvent*) {
@@ -464,7 +474,7 @@ void TKXLabel::paintEvent(QPaintEvent*) {
     painter.setPen(QColor::fromRgba(FStyle.Color));
     const int flags =
         static_cast<int>(QtAlign(FHAlign, FVAlign)) | (FWordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-    painter.drawText(LocalRect(), flags, ShownText());
+    painter.drawText(LabelTextRect(*this), flags, ShownText());
 }
 
 } // namespace kx

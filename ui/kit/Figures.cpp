@@ -53,6 +53,37 @@ QString TKXKpi::ShownSub() const {
     return EllipsizeText(FSub, Width() - 26, Measure(style));
 }
 
+namespace {
+
+// Where the value and its unit may draw: from the padding to 8 before the right edge.
+double KpiValueRoom(double width) {
+    return width - 8 - TKXTheme::KpiPadX;
+}
+
+double KpiUnitGap() {
+    return 5;
+}
+
+} // namespace
+
+TKXValueFit TKXKpi::ShownValue() const {
+    const double unitRoom = FUnitText.isEmpty() ? 0 : Measure(TKXTheme::KpiUnit)(FUnitText) + KpiUnitGap();
+    TKXTextStyle style = TKXTheme::Display;
+    return FitValueText(FValue, KpiValueRoom(Width()) - unitRoom, TKXTheme::Display.Size,
+                        TKXTheme::KpiValueMinSize, [&style](const QString& text, double size) {
+                            style.Size = size;
+                            return Measure(style)(text);
+                        });
+}
+
+QString TKXKpi::ShownUnit() const {
+    const TKXValueFit value = ShownValue();
+    TKXTextStyle style = TKXTheme::Display;
+    style.Size = value.Size;
+    const double left = Measure(style)(value.Text) + KpiUnitGap();
+    return EllipsizeText(FUnitText, KpiValueRoom(Width()) - left, Measure(TKXTheme::KpiUnit));
+}
+
 void TKXKpi::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setOpacity(AbsoluteOpacity());
@@ -71,13 +102,15 @@ void TKXKpi::paintEvent(QPaintEvent*) {
     const double x = TKXTheme::KpiPadX;
     DrawText(painter, QRectF(QPointF(x, 12), QPointF(w - 12, 32)), TKXTheme::Caption.WithColor(captionColor),
              Qt::AlignLeft | Qt::AlignVCenter, ShownCaption());
-    const TKXTextStyle valueStyle = TKXTheme::Display.WithColor(valueColor);
+    const TKXValueFit value = ShownValue();
+    TKXTextStyle valueStyle = TKXTheme::Display.WithColor(valueColor);
+    valueStyle.Size = value.Size;
     DrawText(painter, QRectF(QPointF(x, 32), QPointF(w - 8, 64)), valueStyle,
-             Qt::AlignLeft | Qt::AlignVCenter, FValue);
+             Qt::AlignLeft | Qt::AlignVCenter, value.Text);
     if (!FUnitText.isEmpty()) {
-        const double vw = QFontMetricsF(TKXTheme::Font(valueStyle)).horizontalAdvance(FValue);
-        DrawText(painter, QRectF(QPointF(x + vw + 5, 38), QPointF(w - 8, 62)),
-                 TKXTheme::KpiUnit.WithColor(captionColor), Qt::AlignLeft | Qt::AlignVCenter, FUnitText);
+        const double vw = Measure(valueStyle)(value.Text);
+        DrawText(painter, QRectF(QPointF(x + vw + KpiUnitGap(), 38), QPointF(w - 8, 62)),
+                 TKXTheme::KpiUnit.WithColor(captionColor), Qt::AlignLeft | Qt::AlignVCenter, ShownUnit());
     }
     if (!FSub.isEmpty()) {
         const TKXTextStyle style{TKXTheme::Caption.Size, subColor, FDark || FSubColor != 0, false};
@@ -136,7 +169,9 @@ void TKXBarChart::paintEvent(QPaintEvent*) {
         QString text; // the page's formatter must not throw into the paint event
         RunGuarded(this, "chart value text",
                    [&] { text = FValueText(layout.Columns[layout.Highlight].Total); });
-        DrawText(painter, layout.ValueRect, TKXTheme::ChartLabelStrong, Qt::AlignCenter, text);
+        const double textWidth = Measure(TKXTheme::ChartLabelStrong)(text);
+        DrawText(painter, FitChartValue(layout.ValueRect, textWidth, Width()), TKXTheme::ChartLabelStrong,
+                 Qt::AlignCenter, text);
     }
 }
 

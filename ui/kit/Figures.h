@@ -3,6 +3,7 @@
 // chart.
 
 #include "ui/kit/Control.h"
+#include "ui/kit/KitRules.h"
 
 #include <QRgb>
 #include <functional>
@@ -29,6 +30,11 @@ public:
     // The caption and sub text as drawn at the current width.
     QString ShownCaption() const;
     QString ShownSub() const;
+    // The value as drawn at the current width and its font size: the value shrinks until it fits
+    // beside its unit, and is cut with "…" at the smallest size.
+    TKXValueFit ShownValue() const;
+    // The unit as drawn after the shown value.
+    QString ShownUnit() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -53,6 +53,15 @@ bool BadgeNeedsOwnLine(const TKXRowRoom& room, double badgeSlot, double titleTex
     return titleTextWidth + 4 > free;
 }
 
+double StackedBadgeRowHeight(double baseHeight, double paddingY, double textLinesHeight) {
+    return std::max(baseHeight, paddingY + textLinesHeight) + TKXTheme::BadgeLineHeight;
+}
+
+double ListValueColumnCap(const TKXRowRoom& room) {
+    const double inner = room.RowWidth - room.PaddingX - room.IconRoom - room.ChevronRoom;
+    return std::max(TKXTheme::ListValueMinWidth, inner / 2);
+}
+
 QString MeasuredTitle(const QString& title) {
     QString result = title;
     result.replace(QLatin1String("&&"), QLatin1String("&"));
@@ -76,6 +85,14 @@ QString EllipsizeText(const QString& text, double maxWidth,
     while (!cut.isEmpty() && cut.back().isSpace())
         cut.chop(1);
     return cut + ellipsis;
+}
+
+TKXValueFit FitValueText(const QString& text, double room, double largest, double smallest,
+                         const std::function<double(const QString&, double size)>& width) {
+    for (double size = largest; size > smallest; size -= 1)
+        if (width(text, size) <= room)
+            return {size, text};
+    return {smallest, EllipsizeText(text, room, [&](const QString& t) { return width(t, smallest); })};
 }
 
 // ---- bar chart ----
@@ -137,6 +154,16 @@ TKXBarLayout LayoutBarChart(const QSizeF& size, int columns, const std::vector<s
         layout.ValueRect = QRectF(QPointF(cw * h - 30, top - 20), QPointF(cw * (h + 1) + 30, top - 2));
     }
     return layout;
+}
+
+QRectF FitChartValue(const QRectF& valueRect, double textWidth, double chartWidth) {
+    if (valueRect.isEmpty())
+        return valueRect;
+    const double width = textWidth;
+    double left = valueRect.center().x() - width / 2;
+    left = std::min(left, chartWidth - width);
+    left = std::max(left, 0.0);
+    return QRectF(left, valueRect.top(), width, valueRect.height());
 }
 
 // ---- chips ----

@@ -68,6 +68,12 @@ struct TKXRowRoom {
 // The badge needs its own line when the title (its text width + 4) does not fit beside the slot and a
 // gap of 6. Never for a row width of 0 or less.
 bool BadgeNeedsOwnLine(const TKXRowRoom& room, double badgeSlot, double titleTextWidth);
+// The height of a row whose badge moved under the title: the row's own height or what its padding and
+// text lines (title with its top margin, subtitle) take, whichever is more, plus the badge line.
+double StackedBadgeRowHeight(double baseHeight, double paddingY, double textLinesHeight);
+// The widest a row's value column may get: half the room between padding, icon and chevron, never
+// less than the column's least width; a longer value is cut with "…" there, so the title keeps room.
+double ListValueColumnCap(const TKXRowRoom& room);
 // The title of a row as measured for that rule: "&&" counts as one "&".
 QString MeasuredTitle(const QString& title);
 
@@ -80,6 +86,16 @@ double KpiHeightFor(bool hasSub);
 // maxWidth or only one character is left; unchanged when it fits or is empty.
 QString EllipsizeText(const QString& text, double maxWidth,
                       const std::function<double(const QString&)>& width);
+
+// A single-line value fitted into its room: the largest font size from largest down to smallest (in
+// steps of 1) at which the whole text fits; when none does, the smallest size with the text cut by
+// EllipsizeText. width(text, size) measures the text at that size.
+struct TKXValueFit {
+    double Size = 0;
+    QString Text;
+};
+TKXValueFit FitValueText(const QString& text, double room, double largest, double smallest,
+                         const std::function<double(const QString&, double size)>& width);
 
 // ---- bar chart ----
 
@@ -110,6 +126,11 @@ struct TKXBarLayout {
 // fallbackColor.
 TKXBarLayout LayoutBarChart(const QSizeF& size, int columns, const std::vector<std::vector<double>>& series,
                             const std::vector<QRgb>& colors, int highlight, QRgb fallbackColor);
+
+// Where the value text of textWidth goes: centred over the highlighted column as the layout's value
+// rectangle is, moved sideways only as far as it takes to keep the text inside the chart's width (a
+// text wider than the chart starts at its left edge).
+QRectF FitChartValue(const QRectF& valueRect, double textWidth, double chartWidth);
 
 // ---- chips ----
 

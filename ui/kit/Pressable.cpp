@@ -166,8 +166,8 @@ TKXListRow::TKXListRow(QWidget* parent) : TKXPressable(parent) {
     FRight = new TKXControl(this);
     FRight->SetAlign(alRight);
     FRight->SetWidth(TKXTheme::ListValueInitialWidth);
-    FValue = RowLabel(FRight, TKXTheme::BodyStrong, TKXTheme::ListRowTitleHeight, taTrailing, ttNone);
-    FValueSub = RowLabel(FRight, TKXTheme::Caption, TKXTheme::ListRowSubHeight, taTrailing, ttNone);
+    FValue = RowLabel(FRight, TKXTheme::BodyStrong, TKXTheme::ListRowTitleHeight, taTrailing, ttCharacter);
+    FValueSub = RowLabel(FRight, TKXTheme::Caption, TKXTheme::ListRowSubHeight, taTrailing, ttCharacter);
 
     FMid = new TKXControl(this);
     FMid->SetAlign(alClient);
@@ -191,8 +191,9 @@ void TKXListRow::Setup(const QString& icon, QRgb iconBack, QRgb iconFore, const 
     const bool hasValue = !value.isEmpty() || !valueSub.isEmpty();
     FRight->SetVisible(hasValue);
     if (hasValue) {
-        FRight->SetWidth(ListValueColumnWidth(TextWidth(value, TKXTheme::BodyStrong),
-                                              TextWidth(valueSub, TKXTheme::Caption)));
+        FValueWidth = ListValueColumnWidth(TextWidth(value, TKXTheme::BodyStrong),
+                                           TextWidth(valueSub, TKXTheme::Caption));
+        FitValueColumn();
     }
     FChevron->SetVisible(chevron);
     FTitle->SetMargins(TKXMargins(0, sub.isEmpty() ? TKXTheme::ListRowTitleTopSingle : 0, 0, 0));
@@ -228,9 +229,7 @@ void TKXListRow::SetBadge(const QString& text, TKXDueStatus status, bool small) 
     LayoutBadge();
 }
 
-bool TKXListRow::BadgeNeedsOwnLineAt(double width) const {
-    if (!FBadge)
-        return false;
+TKXRowRoom TKXListRow::RoomAt(double width) const {
     TKXRowRoom room;
     room.RowWidth = width;
     room.PaddingX = Padding().Left + Padding().Right;
@@ -238,17 +237,40 @@ bool TKXListRow::BadgeNeedsOwnLineAt(double width) const {
         room.IconRoom = FIconBox->Width() + FIconBox->Margins().Left + FIconBox->Margins().Right;
     if (FChevron->Visible())
         room.ChevronRoom = FChevron->Width() + FChevron->Margins().Left;
-    return BadgeNeedsOwnLine(room, FBadgeSize.Slot, FTitleWidth);
+    return room;
+}
+
+bool TKXListRow::BadgeNeedsOwnLineAt(double width) const {
+    if (!FBadge)
+        return false;
+    return BadgeNeedsOwnLine(RoomAt(width), FBadgeSize.Slot, FTitleWidth);
+}
+
+void TKXListRow::FitValueColumn() {
+    if (FBadge || FValueWidth <= 0)
+        return;
+    const double width =
+        Width() > 0 ? std::min(FValueWidth, ListValueColumnCap(RoomAt(Width()))) : FValueWidth;
+    if (FRight->Width() != width)
+        FRight->SetWidth(width);
+}
+
+double TKXListRow::StackedHeight() const {
+    double lines = FTitle->Margins().Top + FTitle->Height();
+    if (FSub->Visible())
+        lines += FSub->Height();
+    return StackedBadgeRowHeight(FBadgeBaseH, Padding().Top + Padding().Bottom, lines);
 }
 
 double TKXListRow::HeightForWidth(double width) {
     if (!FBadge)
         return Height();
-    return BadgeNeedsOwnLineAt(width) ? FBadgeBaseH + TKXTheme::BadgeLineHeight : FBadgeBaseH;
+    return BadgeNeedsOwnLineAt(width) ? StackedHeight() : FBadgeBaseH;
 }
 
 void TKXListRow::DoResized() {
     LayoutBadge();
+    FitValueColumn();
 }
 
 void TKXListRow::PlaceBadgeInColumn() {
@@ -264,8 +286,7 @@ void TKXListRow::LayoutBadge() {
     if (!FBadge || FInBadgeLayout)
         return;
     FInBadgeLayout = true;
-    const bool stacked =
-        BadgeNeedsOwnLineAt(Width()) && Height() >= FBadgeBaseH + TKXTheme::BadgeLineHeight - 1;
+    const bool stacked = BadgeNeedsOwnLineAt(Width()) && Height() >= StackedHeight() - 1;
     if (!FBadgeRow) {
         FBadgeRow = new TKXControl(FMid);
         FBadgeRow->SetAlign(alTop);

@@ -95,6 +95,11 @@ protected:
 private:
     void LayoutBadge();
     void PlaceBadgeInColumn();
+    TKXRowRoom RoomAt(double width) const;
+    // The row's height with the badge on its own line.
+    double StackedHeight() const;
+    // Gives the value column its measured width, capped by the room of the current width.
+    void FitValueColumn();
 
     TKXRectangle* FIconBox;
     TKXIcon* FIcon;
@@ -111,6 +116,7 @@ private:
     QString FBadgeText;
     // Text widths measured once per Setup and SetBadge: a resize only compares them with the room.
     double FTitleWidth = 0;
+    double FValueWidth = 0;
     TKXBadgeSize FBadgeSize;
     double FBadgeBaseH = 0;
     bool FBadgeStacked = false;

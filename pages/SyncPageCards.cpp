@@ -1,0 +1,395 @@
+// The sync page while sync is on: the status card with its progress and actions, the code card and the
+// QR card for phones.
+#include "pages/SyncPage.h"
+
+#include "core/Lang.h"
+#include "pages/SyncPageLook.h"
+#include "sync/CloudConfig.h"
+#include "sync/OAuthSignIn.h"
+#include "sync/QrCode.h"
+#include "sync/SyncLink.h"
+#include "sync/SyncView.h"
+#include "ui/Icons.h"
+#include "ui/KitBuilders.h"
+#include "ui/QrScan.h"
+#include "ui/Routines.h"
+#include "ui/Spin.h"
+#include "ui/SyncHost.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace kx {
+
+namespace {
+
+using L = TSyncLook;
+
+struct TLevelLook {
+    QRgb Fill;
+    QRgb Fore;
+    const char* Icon;
+};
+
+TLevelLook LevelLook(TKXSyncLevel level) {
+    switch (level) {
+    case slOk:
+        return {L::GreenFill, L::Green, "check"};
+    case slBusy:
+        return {L::PaleBlue, L::Blue, "sync"};
+    case slWarn:
+        return {L::Cream, L::Amber, "alert"};
+    case slError:
+        return {L::RedFill, L::Red, "alert"};
+    case slOff:
+        break;
+    }
+    return {L::PaleBlue, L::Muted, "cloud_off"};
+}
+
+QString Filled(const char* german, const QString& value) {
+    return Tr(german).replace(QLatin1String("%s"), value);
+}
+
+TKXSyncHost& Host() {
+    return TheSyncHost();
+}
+
+TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& style) {
+    auto* label = new TKXLabel(parent);
+    label->SetHitTest(false);
+    label->SetStyle(style);
+    label->SetText(text);
+    return label;
+}
+
+TQrMatrix LinkMatrix(const TKXSyncStatus& status) {
+    return QrEncodeText(BuildSyncLink(status.Code, status.Provider), TQrStufe::qsM, -1);
+}
+
+} // namespace
+
+void TKXSyncPage::BuildActive() {
+    BuildStatusCard();
+    if (Desktop()) {
+        BuildCodeCard();
+        BuildQrCard();
+    } else {
+        BuildCodeCard();
+    }
+    if (!FDevicesRequested) {
+        FDevicesRequested = true;
+        Host().LoadDevices(false);
+    }
+}
+
+void TKXSyncPage::BuildStatusCard() {
+    const TKXSyncStatus status = Host().Status();
+    const TKXSyncView view = SyncViewOf(status, Desktop());
+    TKXCard* card = TKXKit::Card(Body(), 20, 12);
+    card->setObjectName(QStringLiteral("status"));
+    TKXControl* head = TKXKit::Row(card, L::StatusBadge);
+    const TLevelLook look = LevelLook(view.Level);
+    auto* badge = new TKXRectangle(head);
+    badge->SetSize(L::StatusBadge, L::StatusBadge);
+    badge->SetRadius(0.3 * L::StatusBadge);
+    badge->SetFill(look.Fill);
+    badge->SetStroke(0);
+    badge->SetHitTest(false);
+    badge->SetAlign(alLeft);
+    TKXIcon* icon = CreateIcon(badge, QString::fromLatin1(look.Icon), look.Fore, L::StatusIcon);
+    icon->SetAlign(alCenter);
+    if (view.Level == slBusy)
+        CreateSpinAnimation(icon, true);
+    auto* texts = new TKXControl(head);
+    texts->SetHitTest(false);
+    texts->SetAlign(alClient);
+    texts->SetMargins(TKXMargins(16, 4, 0, 4));
+    TKXLabel* headline = AddLabel(texts, view.Headline, L::Headline);
+    headline->setObjectName(QStringLiteral("headline"));
+    headline->SetHeight(26);
+    headline->SetAlign(alTop);
+    AddLabel(texts, LastSyncText(status, SyncNowUtc()), L::Note14)->SetAlign(alClient);
+    TKXKit::Text(card, view.Detail, L::Body15);
+    if (status.Running) {
+        FProgTrack = new TKXRectangle(card);
+        FProgTrack->SetHeight(L::ProgressHeight);
+        FProgTrack->SetRadius(L::ProgressHeight / 2);
+        FProgTrack->SetFill(L::PaleBlue);
+        FProgTrack->SetStroke(0);
+        FProgTrack->SetHitTest(false);
+        FProgFill = new TKXRectangle(FProgTrack);
+        FProgFill->SetRadius(L::ProgressHeight / 2);
+        FProgFill->SetFill(L::Orange);
+        FProgFill->SetStroke(0);
+        FProgFill->SetHitTest(false);
+        FProgFill->SetBounds(0, 0, L::ProgressMin, L::ProgressHeight);
+        FProgLabel = AddLabel(TKXKit::Row(card, 20), QString(), L::Note13);
+        FProgLabel->SetAlign(alClient);
+        QueueToMain(this, [this] {
+            if (FProgFill)
+                UpdateProgress();
+        });
+    } else if (!status.LastError.isEmpty() && (view.Level == slWarn || view.Level == slError)) {
+        TKXKit::Text(card, Filled("Meldung: %s", status.LastError), L::Note13);
+    }
+    FButtons = nullptr;
+    bool other = false;
+    switch (view.Action) {
+    case saSignIn:
+        AddAction(Tr("Anmelden"), true, QStringLiteral("user"), [this] { SignInClick(); });
+        other = true;
+        break;
+    case saSwitchProvider:
+        // The storage switch lives with the storage card, which this page does not show yet.
+        break;
+    case saAcceptMove:
+        AddAction(Filled("Zu %s wechseln", ProviderDisplayName(status.MovedTo)), true,
+                  QStringLiteral("cloud"), [this] { AcceptMoveClick(); });
+        other = true;
+        break;
+    case saCheckCode:
+        AddAction(Tr("Code neu eingeben"), true, QStringLiteral("key"), [this] { ReenterClick(); });
+        other = true;
+        break;
+    case saChooseProvider:
+        AddAction(Tr("Anderen Speicherort wählen"), true, QStringLiteral("cloud"),
+                  [this] { ChooseOtherClick(); });
+        AddAction(Tr("Code neu eingeben"), false, QStringLiteral("key"), [this] { ReenterClick(); });
+        other = true;
+        break;
+    case saNone:
+    case saSyncNow:
+        break;
+    }
+    if (status.Running)
+        AddAction(Tr("Läuft …"), false, QStringLiteral("sync"), nullptr);
+    else
+        AddAction(Tr("Jetzt synchronisieren"), !other, QStringLiteral("refresh"), [this] { SyncNowClick(); });
+}
+
+void TKXSyncPage::UpdateProgress() {
+    if (!FProgFill || !FProgTrack)
+        return;
+    const TKXSyncProgress& progress = Host().Progress();
+    const double width = std::max(L::ProgressMin, SyncProgressFraction(progress) * FProgTrack->Width());
+    FProgFill->SetBounds(0, 0, width, L::ProgressHeight);
+    if (FProgLabel)
+        FProgLabel->SetText(SyncProgressLabel(progress));
+}
+
+void TKXSyncPage::BuildCodeCard() {
+    const TKXSyncStatus status = Host().Status();
+    if (status.Code.isEmpty())
+        return;
+    TKXKit::Section(Body(), Tr("Dein Sync-Code"), QString(), nullptr);
+    TKXCard* card = TKXKit::Card(Body(), 20, 12);
+    card->setObjectName(QStringLiteral("code"));
+    if (Desktop()) {
+        TKXControl* row = TKXKit::Row(card, L::ChipRow);
+        const QStringList groups = CodeGroups(status.Code);
+        for (int i = 0; i < groups.size(); ++i) {
+            const bool edge = i == 0 || i == groups.size() - 1;
+            auto* chip = new TKXRectangle(row);
+            chip->SetHitTest(false);
+            chip->SetStroke(0);
+            chip->SetRadius(10);
+            chip->SetFill(edge ? L::ChipEdge : L::PaleBlue);
+            chip->SetWidth(TextWidth(groups[i], L::CodeChip) + L::ChipExtra);
+            chip->SetAlign(alLeft);
+            if (i > 0)
+                chip->SetMargins(TKXMargins(L::ChipGap, 0, 0, 0));
+            TKXLabel* text = AddLabel(chip, groups[i], L::CodeChip.WithColor(edge ? L::Muted : L::Navy));
+            text->SetHAlign(taCenter);
+            text->SetAlign(alClient);
+        }
+        TKXKit::Text(
+            card, Tr("Gib diesen Code in der Karvex-App auf deinem Handy unter Mehr › Synchronisation ein."),
+            L::Strong16);
+        TKXKit::Text(
+            card,
+            Tr("Weitere Rechner: Synchronisation › Vorhandenen Code eingeben. Behandle den Code wie ein "
+               "Passwort – er ist zugleich der Schlüssel zu deinen Daten."),
+            L::Note14);
+    } else {
+        TKXKit::Text(card, status.Code, L::CodePhone);
+        TKXKit::Text(card, Tr("Mit diesem Code verbindest du weitere Handys und Tablets."), L::Note14);
+    }
+    TKXKit::Button(
+        TKXKit::Row(card, L::ButtonRow), Tr("Kopieren"), TKXTheme::OutlineButton,
+        [this](QObject*) { CopyCodeClick(); }, QStringLiteral("copy"));
+}
+
+void TKXSyncPage::BuildQrCard() {
+    const TKXSyncStatus status = Host().Status();
+    if (status.Code.isEmpty() || !status.Enabled || !Host().Engine())
+        return;
+    TQrMatrix matrix;
+    RunGuarded(this, "sync QR code", [&] { matrix = LinkMatrix(status); });
+    if (matrix.empty())
+        return;
+    TKXKit::Section(Body(), Tr("Mit dem Handy scannen"), QString(), nullptr);
+    TKXCard* card = TKXKit::Card(Body(), 20, 12);
+    card->setObjectName(QStringLiteral("qr"));
+    TKXControl* row = TKXKit::Row(card, L::QrSide);
+    TKXQrView* view = CreateQrView(row, matrix, L::QrSide);
+    view->SetAlign(alLeft);
+    view->SetMargins(TKXMargins(0, 0, L::QrGap, 0));
+    TKXStack* column = TKXKit::Stack(row, 10);
+    column->SetAlign(alClient);
+    TKXKit::Text(column, Tr("Handy mit diesem Rechner verbinden"), L::Heading20);
+    TKXKit::Text(
+        column,
+        Tr("Handy: Karvex › Mehr › Synchronisation › QR-Code scannen – oder einfach mit der Kamera-App."),
+        L::Body15);
+    TKXControl* warn = TKXKit::Row(column, 40);
+    CreateIcon(warn, QStringLiteral("lock"), L::Amber, 20)->SetAlign(alLeft);
+    TKXLabel* warning = AddLabel(
+        warn, Tr("Zeig den QR-Code nur deinen eigenen Geräten – er enthält den Schlüssel zu deinen Daten."),
+        L::Warning13);
+    warning->SetWordWrap(true);
+    warning->SetAlign(alClient);
+    warning->SetMargins(TKXMargins(8, 0, 0, 0));
+    TKXKit::Button(
+        TKXKit::Row(column, L::ButtonRow), Tr("QR-Code vergrößern"), TKXTheme::OutlineButton,
+        [this](QObject*) { EnlargeQrClick(); }, QStringLiteral("expand"));
+}
+
+// ---- the cards' flows ----------------------------------------------------------------------------------
+
+void TKXSyncPage::SyncNowClick() {
+    if (!Host().Engine())
+        return;
+    if (Host().Status().Running) {
+        if (Shell())
+            Shell()->Toast(Tr("Synchronisation läuft gerade"), false);
+        return;
+    }
+    Host().SyncNowAsync();
+}
+
+void TKXSyncPage::SignInClick() {
+    const QString kind = Host().Status().Provider;
+    if (!IsOAuthKind(kind)) {
+        Host().SyncNowAsync();
+        return;
+    }
+    const QPointer<TKXSyncPage> self(this);
+    StartOAuthSignIn(kind, [self](bool ok, const QString& message) {
+        if (ok)
+            Host().SyncNowAsync();
+        else if (self && self->Shell())
+            self->Shell()->Toast(message, true);
+    });
+}
+
+void TKXSyncPage::AcceptMoveClick() {
+    const QString kind = Host().Status().MovedTo;
+    if (kind.isEmpty())
+        return;
+    const QPointer<TKXSyncPage> self(this);
+    Host().EnsureSignedIn(
+        kind,
+        [self, kind] {
+            if (!self)
+                return;
+            try {
+                Host().AcceptMove();
+                if (self->Shell())
+                    self->Shell()->Toast(Filled("Umgestellt auf %s", ProviderDisplayName(kind)), false);
+            } catch (const std::exception& e) {
+                if (self->Shell())
+                    self->Shell()->Toast(UserMessageOf(e), true);
+            }
+        },
+        [self](const QString& message) {
+            if (self && self->Shell())
+                self->Shell()->Toast(message, true);
+        });
+}
+
+void TKXSyncPage::ReenterClick() {
+    if (!Shell())
+        return;
+    const QPointer<TKXSyncPage> self(this);
+    Shell()->ConfirmEx(
+        Tr("Code neu eingeben?"),
+        Tr("Die Verbindung mit dem bisherigen Code wird hier beendet. Deine Daten auf diesem Gerät "
+           "bleiben."),
+        Tr("Neu eingeben"), Tr("Abbrechen"), [self] {
+            if (!self)
+                return;
+            try {
+                Host().Disable();
+                self->FJoinMode = true;
+                self->FCodeDraft.clear();
+            } catch (const std::exception& e) {
+                if (self->Shell())
+                    self->Shell()->Toast(UserMessageOf(e), true);
+            }
+            self->RebuildLater();
+        });
+}
+
+void TKXSyncPage::ChooseOtherClick() {
+    if (!Shell())
+        return;
+    const TKXSyncStatus status = Host().Status();
+    std::vector<TKXChoiceItem> items;
+    for (const QString& kind : {QStringLiteral("velteric"), QStringLiteral("gdrive"),
+                                QStringLiteral("dropbox"), QStringLiteral("onedrive")}) {
+        if (kind == status.Provider)
+            continue;
+        QString text = ProviderDisplayName(kind);
+        if (!Host().ProviderAvailable(kind))
+            text += QStringLiteral(" – ") + Tr("folgt demnächst");
+        items.push_back({kind, text, 0, ProviderIcon(kind)});
+    }
+    const QPointer<TKXSyncPage> self(this);
+    const QString code = status.Code;
+    Shell()->ShowPicker(Tr("Speicherort"), items, QString(), [self, code](const QString& kind) {
+        if (!self || !self->Shell())
+            return;
+        if (!Host().ProviderAvailable(kind)) {
+            self->Shell()->Toast(Filled("%s folgt demnächst.", ProviderDisplayName(kind)), true);
+            return;
+        }
+        Host().EnsureSignedIn(
+            kind,
+            [self, code, kind] {
+                try {
+                    Host().JoinWithCode(code, kind);
+                } catch (const std::exception& e) {
+                    if (self && self->Shell())
+                        self->Shell()->Toast(UserMessageOf(e), true);
+                }
+            },
+            [self](const QString& message) {
+                if (self && self->Shell())
+                    self->Shell()->Toast(message, true);
+            });
+    });
+}
+
+void TKXSyncPage::CopyCodeClick() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString code = Host().Status().Code;
+    if (!clipboard || code.isEmpty())
+        return;
+    clipboard->setText(code);
+    if (Shell())
+        Shell()->Toast(Tr("Sync-Code kopiert"), false);
+}
+
+void TKXSyncPage::EnlargeQrClick() {
+    const TKXSyncStatus status = Host().Status();
+    const TQrMatrix matrix = LinkMatrix(status);
+    ShowQrOverlay(
+        Shell(), matrix, Tr("Mit dem Handy scannen"),
+        Tr("Handy: Karvex › Mehr › Synchronisation › QR-Code scannen – oder einfach mit der Kamera-App.") +
+            QLatin1Char(' ') +
+            Tr("Zeig den QR-Code nur deinen eigenen Geräten – er enthält den Schlüssel zu deinen Daten."));
+}
+
+} // namespace kx

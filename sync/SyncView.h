@@ -1,0 +1,63 @@
+#pragma once
+// What the user reads of synchronisation: the status as a level, headline, detail and suggested action,
+// times relative to now, the one-line summary, history rows and small display helpers for codes,
+// device platforms and storage kinds. No state; reads the program's clock, the time zone and the UI
+// language. Any thread.
+
+#include "sync/SyncEngine.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace kx {
+
+enum TKXSyncLevel { slOff, slOk, slBusy, slWarn, slError };
+
+enum TKXSyncAction {
+    saNone,
+    saSyncNow,        // offer an immediate sync
+    saSignIn,         // sign in at the storage provider again
+    saSwitchProvider, // choose another storage location
+    saAcceptMove,     // follow a storage move
+    saCheckCode,      // check or re-enter the sync code
+    saChooseProvider, // choose the storage location the other computer uses
+};
+
+// The presentation of a status; texts translated. A fresh view is off with empty texts and no action.
+struct TKXSyncView {
+    TKXSyncLevel Level = slOff;
+    QString Headline;
+    QString Detail;
+    TKXSyncAction Action = saNone;
+};
+
+// The program's clock in UTC.
+QDateTime SyncNowUtc();
+// A UTC stamp (at least 19 characters, "2026-12-14T10:00:00Z") relative to nowUtc: "gerade eben",
+// minutes, hours under 6 hours, then today / yesterday with the local time, or the local date and
+// time. Empty when the stamp cannot be read; a stamp in the future is "gerade eben".
+QString RelativeTimeText(const QString& stamp, const QDateTime& nowUtc);
+// "Zuletzt synchronisiert: …" with the relative time of LastOk, or "Noch nicht synchronisiert".
+QString LastSyncText(const TKXSyncStatus& status, const QDateTime& nowUtc);
+// The code trimmed and split at "-", empty parts dropped.
+QStringList CodeGroups(const QString& code);
+// "win" → "Windows", "mac" → "Mac", "android" → "Android", "ios" → "iPhone/iPad", "" → "Gerät";
+// other keys as they are.
+QString PlatformText(const QString& platform);
+// "smartphone" for phones, "monitor" otherwise.
+QString PlatformIcon(const QString& platform);
+// "archive" for the folder kind, "cloud" otherwise.
+QString ProviderIcon(const QString& kind);
+// The view of a status; desktop is false on the phone layout.
+TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop);
+// "nicht eingerichtet", "aktiv über Velteric Cloud" or "aktiv über <provider>".
+QString SyncSummaryText(const TKXSyncStatus& status);
+// One history row: the status text of a failed run, the counts of a run that moved rows, or
+// "keine Änderungen".
+QString SyncRunText(const TKXSyncRun& run);
+
+// Registers the unit's text pairs.
+void RegisterSyncViewTexts();
+
+} // namespace kx

@@ -1,0 +1,194 @@
+#include "sync/SyncView.h"
+
+#include "core/Lang.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+namespace kx {
+namespace {
+
+// Leaves the test in German, whatever it switched to.
+struct TGerman {
+    TGerman() {
+        RegisterSyncViewTexts();
+        SetLanguage("de");
+    }
+    ~TGerman() { SetLanguage("de"); }
+};
+
+TKXSyncStatus StatusOf(const QString& state, bool enabled = true, bool running = false) {
+    TKXSyncStatus status;
+    status.State = state;
+    status.Enabled = enabled;
+    status.Running = running;
+    status.Provider = "gdrive";
+    status.MovedTo = "dropbox";
+    return status;
+}
+
+TEST(SyncView, StatusTableForComputerAndPhone) {
+    TGerman german;
+    const struct {
+        const char* State;
+        bool Enabled;
+        bool Running;
+        TKXSyncLevel Level;
+        const char* Headline;
+        const char* Detail; // on the computer
+        TKXSyncAction Desktop;
+        TKXSyncAction Phone;
+    } rows[] = {
+        {"ok", false, false, slOff, "Synchronisation aus",
+         "Richte die Synchronisation ein, um deine Daten auf Handy, Tablet und weiteren Rechnern zu haben.",
+         saNone, saNone},
+        {"off", true, false, slOff, "Synchronisation aus",
+         "Richte die Synchronisation ein, um deine Daten auf Handy, Tablet und weiteren Rechnern zu haben.",
+         saNone, saNone},
+        {"ok", true, true, slBusy, "Synchronisiere …", "Du kannst währenddessen weiterarbeiten.", saNone,
+         saNone},
+        {"running", true, false, slBusy, "Synchronisiere …", "Du kannst währenddessen weiterarbeiten.",
+         saNone, saNone},
+        {"ok", true, false, slOk, "Alles synchronisiert",
+         "Deine Daten sind auf dem Stand aller Geräte – verschlüsselt über Google Drive.", saSyncNow,
+         saSyncNow},
+        {"idle", true, false, slBusy, "Bereit", "Der erste Abgleich startet gleich von selbst.", saSyncNow,
+         saSyncNow},
+        {"error", true, false, slWarn, "Gerade keine Verbindung",
+         "Google Drive war nicht erreichbar. Karvex versucht es automatisch wieder – deine Änderungen "
+         "bleiben "
+         "sicher auf diesem Gerät.",
+         saSyncNow, saSyncNow},
+        {"cancelled", true, false, slWarn, "Abgebrochen",
+         "Der letzte Abgleich wurde abgebrochen und wird automatisch wiederholt.", saSyncNow, saSyncNow},
+        {"auth", true, false, slError, "Anmeldung nötig",
+         "Melde dich erneut bei Google Drive an, damit dieses Gerät weiter synchronisiert.", saSignIn,
+         saSignIn},
+        {"wrong_code", true, false, slError, "Sync-Code passt nicht",
+         "Der Code gehört nicht zu den Daten in diesem Speicher. Prüfe den Code und gib ihn gegebenenfalls "
+         "neu ein.",
+         saCheckCode, saCheckCode},
+        {"space_missing", true, false, slError, "Keine Daten zu diesem Code",
+         "Bei Google Drive liegt zu diesem Code nichts. Prüfe den Code – oder wähle den Speicherort, den "
+         "dein "
+         "Rechner benutzt.",
+         saChooseProvider, saChooseProvider},
+        {"provider_moved", true, false, slWarn, "Speicherort wurde auf Dropbox umgestellt",
+         "Ein Rechner hat die Daten an einen neuen Speicherort gebracht. Folge ihm, damit dieses Gerät "
+         "weiter "
+         "synchronisiert.",
+         saAcceptMove, saAcceptMove},
+        {"quota", true, false, slError, "Speicher voll",
+         "Bei Google Drive ist kein Platz mehr. Gib dort Platz frei oder wechsle den Speicherort.",
+         saSwitchProvider, saNone},
+        {"OK", true, false, slWarn, "Synchronisation fehlgeschlagen",
+         "Der nächste Versuch läuft automatisch.", saSyncNow, saSyncNow},
+        {"future_state", true, false, slWarn, "Synchronisation fehlgeschlagen",
+         "Der nächste Versuch läuft automatisch.", saSyncNow, saSyncNow},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.State);
+        const TKXSyncStatus status = StatusOf(row.State, row.Enabled, row.Running);
+        const TKXSyncView desktop = SyncViewOf(status, true);
+        EXPECT_EQ(desktop.Level, row.Level);
+        EXPECT_EQ(desktop.Headline, QString::fromUtf8(row.Headline));
+        EXPECT_EQ(desktop.Detail, QString::fromUtf8(row.Detail));
+        EXPECT_EQ(desktop.Action, row.Desktop);
+        const TKXSyncView phone = SyncViewOf(status, false);
+        EXPECT_EQ(phone.Level, row.Level);
+        EXPECT_EQ(phone.Headline, desktop.Headline);
+        EXPECT_EQ(phone.Action, row.Phone);
+    }
+    EXPECT_EQ(SyncViewOf(StatusOf("off", false), false).Detail,
+              QString::fromUtf8("Gib den Sync-Code von deinem Rechner ein, um die Daten hierher zu holen."));
+    SetLanguage("en");
+    const TKXSyncView english = SyncViewOf(StatusOf("provider_moved"), true);
+    EXPECT_EQ(english.Headline, "Storage location was changed to Dropbox");
+    EXPECT_EQ(
+        SyncViewOf(StatusOf("error"), true).Detail,
+        QString::fromUtf8(
+            "Google Drive could not be reached. Karvex will retry automatically – your changes stay safe on "
+            "this device."));
+}
+
+TEST(SyncView, RelativeTimesAtTheirBoundaries) {
+    TGerman german;
+    // 20:00 in Berlin (summer time).
+    const QDateTime now(QDate(2026, 5, 10), QTime(18, 0, 0), QTimeZone::utc());
+    const auto ago = [&](qint64 seconds) { return now.addSecs(-seconds).toString("yyyy-MM-ddTHH:mm:ssZ"); };
+    const struct {
+        QString Stamp;
+        const char* Text;
+    } rows[] = {
+        {ago(59), "gerade eben"},
+        {ago(60), "vor 1 Min."},
+        {ago(3599), "vor 59 Min."},
+        {ago(3600), "vor 1 Std."},
+        {ago(21599), "vor 5 Std."},
+        {ago(21600), "heute, 14:00"},
+        {ago(-120), "gerade eben"},
+        {"2026-05-09T21:55:00Z", "gestern, 23:55"},
+        {"2026-05-09T22:05:00Z", "heute, 00:05"},
+        {"2026-05-10T10:00", ""},
+        {"kaputt-kaputt-kaputt", ""},
+        {"2026-02-30T10:00:00Z", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Stamp.toStdString());
+        EXPECT_EQ(RelativeTimeText(row.Stamp, now), QString::fromUtf8(row.Text));
+    }
+    EXPECT_EQ(RelativeTimeText("2026-05-08T08:30:00Z", now),
+              FormatDateLocalized(EncodeDate(2026, 5, 8)) + ", 10:30");
+
+    TKXSyncStatus status;
+    EXPECT_EQ(LastSyncText(status, now), "Noch nicht synchronisiert");
+    status.LastOk = "2026-05-10T18:00";
+    EXPECT_EQ(LastSyncText(status, now), "Noch nicht synchronisiert");
+    status.LastOk = ago(600);
+    EXPECT_EQ(LastSyncText(status, now), "Zuletzt synchronisiert: vor 10 Min.");
+    SetLanguage("en");
+    EXPECT_EQ(LastSyncText(status, now), "Last synced: 10 min ago");
+    EXPECT_EQ(RelativeTimeText("2026-05-09T21:55:00Z", now), "yesterday, 11:55 PM");
+    EXPECT_EQ(RelativeTimeText(ago(21600), now), "today, 2:00 PM");
+}
+
+TEST(SyncView, SummaryRunsAndDisplayHelpers) {
+    TGerman german;
+    TKXSyncStatus status = StatusOf("ok", false);
+    EXPECT_EQ(SyncSummaryText(status), "nicht eingerichtet");
+    status.Enabled = true;
+    status.Provider = "velteric";
+    EXPECT_EQ(SyncSummaryText(status), QString::fromUtf8("aktiv über Velteric Cloud"));
+    status.Provider = "onedrive";
+    EXPECT_EQ(SyncSummaryText(status), QString::fromUtf8("aktiv über OneDrive"));
+
+    TKXSyncRun run;
+    run.Ok = true;
+    EXPECT_EQ(SyncRunText(run), QString::fromUtf8("keine Änderungen"));
+    run.Sent = 3;
+    EXPECT_EQ(SyncRunText(run), QString::fromUtf8("3 gesendet · 0 empfangen"));
+    run.Ok = false;
+    run.Status = "quota";
+    EXPECT_EQ(SyncRunText(run), SyncStatusText("quota")); // a failed run shows its status even with rows sent
+    SetLanguage("en");
+    run.Ok = true;
+    run.Received = 12;
+    EXPECT_EQ(SyncRunText(run), QString::fromUtf8("3 sent · 12 received"));
+    EXPECT_EQ(SyncSummaryText(status), "active via OneDrive");
+    EXPECT_EQ(PlatformText(""), "Device");
+    SetLanguage("de");
+
+    EXPECT_EQ(CodeGroups("  KXS-ABCD--EFGH-12 "), (QStringList{"KXS", "ABCD", "EFGH", "12"}));
+    EXPECT_EQ(PlatformText("win"), "Windows");
+    EXPECT_EQ(PlatformText("ios"), "iPhone/iPad");
+    EXPECT_EQ(PlatformText(""), QString::fromUtf8("Gerät"));
+    EXPECT_EQ(PlatformText("Win"), "Win");
+    EXPECT_EQ(PlatformIcon("android"), "smartphone");
+    EXPECT_EQ(PlatformIcon("linux"), "monitor");
+    EXPECT_EQ(ProviderIcon("folder"), "archive");
+    EXPECT_EQ(ProviderIcon("gdrive"), "cloud");
+}
+
+} // namespace
+} // namespace kx
