@@ -213,6 +213,11 @@ private:
     int FRequestCount = 0;
 };
 
+// The readers of the portal's answers, also for cached copies of them: the key information of an
+// answer object and the items of a device list answer. Missing members take their defaults.
+TTrakkorMe ReadTrakkorMe(const QJsonValue& answer);
+std::vector<TTrakkorDevice> ReadTrakkorDevices(const QJsonValue& answer);
+
 // Removes CR, LF and tab, trims, drops a leading "Bearer " (any case), removes every blank.
 QString NormalizeTrakkorKey(const QString& key);
 // The live or development prefix followed by exactly 40 ASCII letters and digits.

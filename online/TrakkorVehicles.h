@@ -26,5 +26,7 @@ QString DeviceVehicleName(const TTrakkorDevice& device);
 // is written with its main counter and, where the type has an energy, its tank, all in one transaction.
 QString CreateVehicleForDevice(TKXStore& store, const QString& customer, const TTrakkorDevice& device,
                                TKXCountry country);
+// The live vehicles for matching devices, by sort number, then name. Raises what the store raises.
+std::vector<TGpsVehicleRef> LoadVehicleRefs(TKXStore& store);
 
 } // namespace kx
