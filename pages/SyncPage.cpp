@@ -10,13 +10,13 @@
 #include "sync/SyncCode.h"
 #include "sync/SyncLink.h"
 #include "sync/SyncView.h"
-#include "ui/Fields.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
-#include "ui/Pressable.h"
 #include "ui/QrScan.h"
-#include "ui/Routines.h"
 #include "ui/SyncHost.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
 
 #include <QLineEdit>
 #include <algorithm>

@@ -9,12 +9,12 @@
 #include "sync/QrCode.h"
 #include "sync/SyncLink.h"
 #include "sync/SyncView.h"
-#include "ui/Icons.h"
-#include "ui/KitBuilders.h"
 #include "ui/QrScan.h"
-#include "ui/Routines.h"
-#include "ui/Spin.h"
 #include "ui/SyncHost.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Spin.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The sync page's own looks.
 
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace kx {
 

@@ -4,9 +4,9 @@
 
 #include "core/Clock.h"
 #include "core/Lang.h"
+#include "sync/SyncView.h"
 #include "ui/MainChromeRules.h"
 #include "ui/MainTheme.h"
-#include "ui/SyncView.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/Routines.h"
 #include "ui/kit/Spin.h"

@@ -3,11 +3,11 @@
 #include "core/Lang.h"
 #include "sync/SyncLink.h"
 #include "ui/FilePick.h"
-#include "ui/KitBuilders.h"
 #include "ui/Page.h"
 #include "ui/Photos.h"
 #include "ui/QrScanLook.h"
-#include "ui/Routines.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

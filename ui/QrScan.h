@@ -5,7 +5,7 @@
 
 #include "sync/QrCode.h"
 #include "sync/QrDecode.h"
-#include "ui/Control.h"
+#include "ui/kit/Control.h"
 
 #include <QImage>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The looks of the QR view and its overlay.
 
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace kx::QrScanLook {
 

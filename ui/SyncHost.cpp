@@ -8,7 +8,7 @@
 #include "sync/CloudConfig.h"
 #include "sync/CloudRegister.h"
 #include "sync/OAuthSignIn.h"
-#include "ui/Routines.h"
+#include "ui/kit/Routines.h"
 
 #include <QTimer>
 #include <chrono>

@@ -1,2 +1,2 @@
 // Planted: the record logic includes the widget kit, which is above it. This must not compile.
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"

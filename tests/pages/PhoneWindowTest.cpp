@@ -9,10 +9,10 @@
 #include "pages/VehicleEdit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/Fields.h"
 #include "ui/Hosts.h"
 #include "ui/Main.h"
-#include "ui/Pressable.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Pressable.h"
 
 #include <QLineEdit>
 

@@ -8,8 +8,8 @@
 #include "sync/SyncView.h"
 #include "tests/pages/PageTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/Fields.h"
 #include "ui/SyncHost.h"
+#include "ui/kit/Fields.h"
 
 #include <gtest/gtest.h>
 
