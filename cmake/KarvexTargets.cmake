@@ -13,6 +13,11 @@ include(CheckLinkerFlag)
 set(kx_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
 set(KX_TEST_OPTIONS ${KX_WARNINGS} $<${kx_optimised}:-O1> $<${kx_optimised}:-g0>)
 
+# Test and benchmark programs are linked without the libraries' debug information: copying it into each
+# of some eighty executables made a link take about five times as long and the build folder grow by
+# gigabytes. The program itself keeps it.
+set(KX_LEAN_LINK $<${kx_optimised}:LINKER:--strip-debug>)
+
 # gold links the large test executables about half again as fast as the default linker.
 check_linker_flag(CXX -fuse-ld=gold KX_HAVE_GOLD)
 if(KX_HAVE_GOLD AND NOT KX_FUZZ)
@@ -154,6 +159,7 @@ function(kx_test)
   add_executable(${A_NAME} ${A_SOURCES})
   target_compile_options(${A_NAME} PRIVATE ${KX_TEST_OPTIONS})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} kx_testsupport ${main} GTest::gtest GTest::gmock)
+  target_link_options(${A_NAME} PRIVATE ${KX_LEAN_LINK})
   if(A_GUI)
     kx_precompile(${A_NAME} widgettest)
     target_link_libraries(${A_NAME} PRIVATE kx_widgettestsupport)
@@ -172,5 +178,6 @@ function(kx_bench)
   add_executable(${A_NAME} ${A_SOURCES})
   target_compile_options(${A_NAME} PRIVATE ${KX_WARNINGS})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark)
+  target_link_options(${A_NAME} PRIVATE ${KX_LEAN_LINK})
   kx_precompile_for_folder(${A_NAME})
 endfunction()
