@@ -16,6 +16,7 @@
 #include "pages/PhotosGallery.h"
 #include "pages/ReportExport.h"
 #include "pages/Series.h"
+#include "pages/Settings.h"
 #include "pages/Stats.h"
 #include "pages/SyncPage.h"
 #include "pages/Tires.h"
@@ -48,6 +49,7 @@ void RegisterPageTexts() {
     RegisterSeriesTexts();
     RegisterFarmTankTexts();
     RegisterSyncPageTexts();
+    RegisterSettingsTexts();
 }
 
 void RegisterPages() {
@@ -69,6 +71,7 @@ void RegisterPages() {
     RegisterFarmTankPages();
     RegisterContactPages();
     RegisterCatalogPages();
+    RegisterSettingsPage();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

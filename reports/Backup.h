@@ -90,6 +90,13 @@ QString RestoreBackup(const QString& fileName, TKXStore& store);
 // The restore as the user starts it: BeforeRestoreHook, RestoreBackup on the application's store, a
 // restart of the application context and chAll; AfterRestoreHook on every path. Raises EKXBackup.
 QString RestoreAndReopen(const QString& fileName);
+// RestoreAndReopen in its three steps, for a caller that runs RestoreBackup on a worker thread: first
+// BeforeRestore (BeforeRestoreHook) on the main thread, then RestoreBackup on the application's store,
+// then AfterRestore on the main thread with whether RestoreBackup succeeded: when it did, the context
+// is restarted and chAll sent; AfterRestoreHook runs on every path. Raises EKXBackup when the context
+// does not start again.
+void BeforeRestore();
+void AfterRestore(bool restored);
 
 // Filled by the sync host while it runs: pause sync before a restore, resume it afterwards.
 extern std::function<void()> BeforeRestoreHook;

@@ -400,10 +400,12 @@ QString RestoreBackup(const QString& fileName, TKXStore& store) {
     return safety;
 }
 
-QString RestoreAndReopen(const QString& fileName) {
-    TKXApp& app = TKXApp::Current();
+void BeforeRestore() {
     if (BeforeRestoreHook)
         BeforeRestoreHook();
+}
+
+void AfterRestore(bool restored) {
     struct TAfter {
         ~TAfter() {
             if (AfterRestoreHook) {
@@ -415,11 +417,26 @@ QString RestoreAndReopen(const QString& fileName) {
             }
         }
     } after;
-    const QString safety = RestoreBackup(fileName, app.Store());
+    if (!restored)
+        return;
+    TKXApp& app = TKXApp::Current();
     QString error;
     if (!app.Start(error))
         Raise(KRestoreFailed, {error});
     app.Changed(chAll);
+}
+
+QString RestoreAndReopen(const QString& fileName) {
+    TKXApp& app = TKXApp::Current();
+    BeforeRestore();
+    QString safety;
+    try {
+        safety = RestoreBackup(fileName, app.Store());
+    } catch (...) {
+        AfterRestore(false);
+        throw;
+    }
+    AfterRestore(true);
     return safety;
 }
 

@@ -17,6 +17,7 @@ struct THandOver {
     TKXLinkProc LinkHandler;
     QString PendingLink;
     TKXOpenFileChooser Chooser;
+    TKXSaveFileChooser SaveChooser;
     TKXHandOverTargets Targets;
 };
 
@@ -27,6 +28,17 @@ THandOver& State() {
 
 QString PlatformChooser(QWidget* parent, const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+QString PlatformSaveChooser(QWidget* parent, const QString& title, const QString& filter,
+                            const QString& proposedName, const QString& defaultSuffix) {
+    QFileDialog dialog(parent, title, proposedName, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 void DefaultImportFile(IKXShell* shell, const QString& fileName) {
@@ -64,6 +76,17 @@ QString CsvFileFilter() {
 QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter) {
     const TKXOpenFileChooser& chooser = State().Chooser;
     return chooser ? chooser(parent, title, filter) : PlatformChooser(parent, title, filter);
+}
+
+void SetSaveFileChooser(TKXSaveFileChooser chooser) {
+    State().SaveChooser = std::move(chooser);
+}
+
+QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter,
+                       const QString& proposedName, const QString& defaultSuffix) {
+    const TKXSaveFileChooser& chooser = State().SaveChooser;
+    return chooser ? chooser(parent, title, filter, proposedName, defaultSuffix)
+                   : PlatformSaveChooser(parent, title, filter, proposedName, defaultSuffix);
 }
 
 void PickCsvFile(const QStringList& mimeTypes, const TKXFileProc& onPicked) {

@@ -26,6 +26,16 @@ void SetOpenFileChooser(TKXOpenFileChooser chooser);
 // Lets the user choose an existing file through the chooser (the platform's dialog unless a test set
 // one); empty when cancelled. Main thread only.
 QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter);
+// Asks the user where to save a file: the parent window, the dialog's title, its filter in Qt's form, the
+// proposed file name and the extension added to a name typed without one ("kxbak"); answers the chosen
+// path, empty when the user cancelled. The platform's dialog asks before it replaces an existing file.
+using TKXSaveFileChooser = std::function<QString(QWidget* parent, const QString& title, const QString& filter,
+                                                 const QString& proposedName, const QString& defaultSuffix)>;
+// Replaces the save chooser (tests); an empty one puts the platform's modal dialog back.
+void SetSaveFileChooser(TKXSaveFileChooser chooser);
+// Lets the user choose where to save through the save chooser; empty when cancelled. Main thread only.
+QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter,
+                       const QString& proposedName, const QString& defaultSuffix);
 // The filter of the CSV dialog: the CSV entry (.csv and .txt, the default) and the all-files entry.
 QString CsvFileFilter();
 // Lets the user choose a CSV file and hands a non-empty choice to onPicked through CallPicked; a

@@ -21,6 +21,7 @@ class TKXDBusNotificationCenter final : public IKXNotificationCenter {
 public:
     explicit TKXDBusNotificationCenter(const QDBusConnection& bus) : FBus(bus) {}
 
+    bool Available() const override { return FBus.isConnected(); }
     bool Supported() override {
         if (!FBus.isConnected())
             return false;

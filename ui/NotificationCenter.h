@@ -15,6 +15,9 @@ namespace kx {
 class IKXNotificationCenter {
 public:
     virtual ~IKXNotificationCenter() = default;
+    // The platform has a notification centre at all (a session bus to reach it by); whether a service
+    // answers there is Supported.
+    virtual bool Available() const { return true; }
     // A notification service answers.
     virtual bool Supported() = 0;
     // The service delivers a notification at its FireAt by itself, also while the program is closed.

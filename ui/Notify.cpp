@@ -76,6 +76,17 @@ void TKXNotifier::FreeCurrent() {
     CurrentNotifier().reset();
 }
 
+void TKXNotifier::SetCurrent(std::unique_ptr<TKXNotifier> notifier) {
+    const bool first = !CurrentNotifier();
+    CurrentNotifier() = std::move(notifier);
+    if (first && CurrentNotifier())
+        qAddPostRoutine(&TKXNotifier::FreeCurrent);
+}
+
+bool TKXNotifier::HasNotificationCenter() {
+    return Center().Available();
+}
+
 TKXNotifier::TKXNotifier(std::unique_ptr<IKXNotificationCenter> center, TKXProviderSource providers)
     : FCenter(std::move(center)), FProviders(std::move(providers)) {}
 

@@ -34,6 +34,8 @@ public:
     // The program's notifier on the session bus, made on first use; FreeCurrent ends it.
     static TKXNotifier& Current();
     static void FreeCurrent();
+    // Makes notifier the program's notifier (tests give it a centre of their own); null frees it.
+    static void SetCurrent(std::unique_ptr<TKXNotifier> notifier);
 
     // center: none = the freedesktop service on the session bus, made on first use.
     explicit TKXNotifier(std::unique_ptr<IKXNotificationCenter> center = nullptr,
@@ -57,6 +59,8 @@ public:
     void CatchUp();
     void AskPermission();
 
+    // The platform has a notification centre (see IKXNotificationCenter::Available).
+    bool HasNotificationCenter();
     bool RemindersEnabled();
     // Stores the switch; switching on also stores the check time now; then Reschedule.
     void SetRemindersEnabled(bool on);
