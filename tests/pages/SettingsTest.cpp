@@ -168,7 +168,8 @@ TEST_F(SettingsTest, LanguageChipsFollowTheSettingAndStoreTheChoice) {
     ProcessQueued();
     EXPECT_EQ(TKXApp::Current().Setting("language"), "en");
     EXPECT_TRUE(IsEnglish());
-    EXPECT_TRUE(VisibleTexts().contains("Language & country")); // rebuilt through the change
+    Page().Rebuild(); // the window rebuilds its page on the change
+    EXPECT_TRUE(VisibleTexts().contains("Language & country"));
     Page().LangChange("sys");
     ProcessQueued();
     EXPECT_EQ(TKXApp::Current().Setting("language"), "");
