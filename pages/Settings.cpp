@@ -16,12 +16,12 @@
 #include "pages/SettingsLook.h"
 #include "pages/SettingsWork.h"
 #include "sync/SyncView.h"
-#include "ui/Chips.h"
-#include "ui/Fields.h"
-#include "ui/KitBuilders.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/KitBuilders.h"
 #include "ui/Manual.h"
 #include "ui/Notify.h"
-#include "ui/Routines.h"
+#include "ui/kit/Routines.h"
 #include "ui/SyncHost.h"
 
 #include <QDir>

@@ -7,11 +7,11 @@
 #include "pages/Settings.h"
 #include "pages/SettingsLook.h"
 #include "pages/SettingsWork.h"
-#include "ui/Fields.h"
+#include "ui/kit/Fields.h"
 #include "ui/FilePick.h"
-#include "ui/KitBuilders.h"
-#include "ui/Pressable.h"
-#include "ui/Routines.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 // The settings page's own looks beyond the theme's roles.
 
-#include "ui/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 
 #include "pages/SettingsLook.h"
 #include "ui/Page.h"
-#include "ui/Routines.h"
+#include "ui/kit/Routines.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -14,12 +14,12 @@
 #include "reports/Texts.h"
 #include "tests/pages/PageTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/Button.h"
-#include "ui/Chips.h"
-#include "ui/Fields.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Fields.h"
 #include "ui/FilePick.h"
 #include "ui/Notify.h"
-#include "ui/Pressable.h"
+#include "ui/kit/Pressable.h"
 
 #include <QDir>
 #include <QFile>
