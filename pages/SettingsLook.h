@@ -44,6 +44,7 @@ struct TSettingsLook {
     static constexpr double ProgressWidth = 360;
     static constexpr double ProgressBar = 6;
     static constexpr double ProgressSegment = 0.3; // the running segment's share of the track
+    static constexpr double Dimmed = 0.55;         // the page's opacity while its controls wait
 };
 
 } // namespace kx

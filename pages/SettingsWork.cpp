@@ -90,8 +90,10 @@ public:
     TPageJobRun(TKXPage& page, const QString& caption, TKXPageJob job, TKXPageJobDone done)
         : QObject(page.window()), FPage(&page), FDone(std::move(done)) {
         FCard = new TJobCard(&page, caption);
-        if (page.Body())
+        if (page.Body()) {
             page.Body()->setEnabled(false);
+            page.Body()->SetOpacity(L::Dimmed);
+        }
         FThread.reset(QThread::create([this, job = std::move(job)] {
             try {
                 job();
@@ -116,8 +118,10 @@ private:
     void Finish() {
         Current() = nullptr;
         delete FCard;
-        if (FPage && FPage->Body())
+        if (FPage && FPage->Body()) {
             FPage->Body()->setEnabled(true);
+            FPage->Body()->SetOpacity(1);
+        }
         QObject* context = FPage ? static_cast<QObject*>(FPage.data()) : parent();
         RunGuarded(context, "settings job", [this] { FDone(FError); });
         deleteLater();

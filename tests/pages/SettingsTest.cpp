@@ -23,7 +23,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QTimeZone>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace kx::test {
@@ -276,6 +278,7 @@ TEST_F(SettingsTest, FourteenArchivesAreCountedAndTenListed) {
 }
 
 TEST_F(SettingsTest, RestoreFromAListedArchiveBringsItsDataBack) {
+    TKXApp::Current().SetSetting("language", "de"); // the restart takes the language from the data
     AddVehicle("vt.car", ckKm, {});
     const QString archive = MakeArchive(TKXClock::Now() - 1);
     TTestVehicle later;
@@ -290,7 +293,8 @@ TEST_F(SettingsTest, RestoreFromAListedArchiveBringsItsDataBack) {
     ASSERT_EQ(FShell.Questions.size(), 1);
     EXPECT_TRUE(FShell.Questions[0].startsWith("Sicherung vom " +
                                                BackupWhenText(ReadBackupInfo(archive, false)) +
-                                               " wiederherstellen?\n1 Fahrzeuge · 0 Einträge"));
+                                               " wiederherstellen?\n1 Fahrzeuge · 0 Einträge"))
+        << FShell.Questions[0].toStdString();
     EXPECT_TRUE(FShell.Questions[0].endsWith("Der aktuelle Stand wird vorher automatisch gesichert."));
     EXPECT_EQ(FShell.Toasts.value(0), "Sicherung wiederhergestellt");
     EXPECT_EQ(LoadStoreFacts(TKXApp::Current().Store()).Vehicles, 1);
@@ -302,6 +306,7 @@ TEST_F(SettingsTest, RestoreFromAListedArchiveBringsItsDataBack) {
 }
 
 TEST_F(SettingsTest, ImportRestoresAValidFileAndRefusesABrokenOne) {
+    TKXApp::Current().SetSetting("language", "de");
     AddVehicle("vt.car", ckKm, {});
     const QString made = MakeArchive(TKXClock::Now() - 1);
     const QString outside = FData.Path() + "/Mitgebracht.kxbak";
@@ -412,9 +417,24 @@ TEST_F(SettingsTest, Screenshots) {
         SCOPED_TRACE(shot.Name);
         SetLanguage(shot.Language);
         ShowSettings(shot.Factor);
+        Page().SelfTestClick();
+        WaitIdle();
         ExpectTextsFitApart(FPage.get());
         EXPECT_FALSE(Screenshot(shot.Name).isNull());
     }
+
+    // The card of a job that runs, over the disabled page.
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(RunPageJob(
+        Page(), "Sicherung wird erstellt …",
+        [&release] {
+            while (!release)
+                QThread::yieldCurrentThread();
+        },
+        [](std::exception_ptr) {}));
+    EXPECT_FALSE(RunPageJob(Page(), "zweiter", [] {}, [](std::exception_ptr) {})); // one at a time
+    EXPECT_FALSE(Screenshot("settings-phone-en-busy").isNull());
+    release = true;
 }
 
 } // namespace
