@@ -882,8 +882,9 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
                 continue;
             }
             TKXSyncContainer package = DecodeContainer(encKey, bytes);
+            // Captured by name: clang before 16 cannot capture a structured binding.
             ApplyRows(
-                std::move(package.Rows), [&] { SetReadMark(device, seq); }, result);
+                std::move(package.Rows), [this, &device = device, seq] { SetReadMark(device, seq); }, result);
             ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), ++done, total);
         }
     }
