@@ -545,18 +545,17 @@ void TKXCatalogsPage::ExportClick() {
                          TKXClock::NowLocal().toString(QStringLiteral("yyyy-MM-dd_HHmm")) +
                          QStringLiteral(".json");
     const QString path = QDir(TKXPaths::DataDir()).filePath(name);
-    try {
-        const QByteArray bytes = "\xEF\xBB\xBF" + TKXApp::Current().Catalog().ExportOwnJson().toUtf8();
-        QSaveFile file(path);
-        if (!OpenPrivate(file, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    RunGuarded(this, "export lists", [&] {
+        FailAs("Export fehlgeschlagen: %1", [&] {
+            const QByteArray bytes = "\xEF\xBB\xBF" + TKXApp::Current().Catalog().ExportOwnJson().toUtf8();
+            QSaveFile file(path);
+            if (!OpenPrivate(file, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+                !file.commit())
+                throw std::runtime_error(
+                    QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+        });
         Shell()->Toast(Fill(Tr("Exportiert nach %s"), {QDir::toNativeSeparators(path)}), false);
-    } catch (const EKXError& error) {
-        Shell()->Toast(Tr("Export fehlgeschlagen") + QStringLiteral(": ") + error.UserMessage(), true);
-    } catch (const std::exception& error) {
-        Shell()->Toast(Tr("Export fehlgeschlagen") + QStringLiteral(": ") + QString::fromUtf8(error.what()),
-                       true);
-    }
+    });
 }
 
 void TKXCatalogsPage::ImportClick() {
@@ -570,27 +569,23 @@ void TKXCatalogsPage::ImportClick() {
         items.push_back({file.absoluteFilePath(), file.fileName(), 0, QStringLiteral("file")});
     QPointer<TKXCatalogsPage> self(this);
     Shell()->ShowPicker(Tr("Auswahllisten importieren"), items, {}, [self](const QString& path) {
-        if (!self || path.isEmpty())
-            return;
-        try {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error(
-                    QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-            QByteArray bytes = file.readAll();
-            if (bytes.startsWith("\xEF\xBB\xBF"))
-                bytes.remove(0, 3);
-            TKXApp::Current().Catalog().ImportOwnJson(QString::fromUtf8(bytes));
-            self->Shell()->Toast(Fill(Tr("Importiert: %s"), {QFileInfo(path).fileName()}), false);
-            TKXApp::Current().Changed(chCatalog);
-        } catch (const EKXError& error) {
-            self->Shell()->Toast(Tr("Import fehlgeschlagen") + QStringLiteral(": ") + error.UserMessage(),
-                                 true);
-        } catch (const std::exception& error) {
-            self->Shell()->Toast(
-                Tr("Import fehlgeschlagen") + QStringLiteral(": ") + QString::fromUtf8(error.what()), true);
-        }
+        if (self && !path.isEmpty())
+            RunGuarded(self, "import lists", [&] { self->ImportFile(path); });
     });
+}
+
+void TKXCatalogsPage::ImportFile(const QString& path) {
+    FailAs("Import fehlgeschlagen: %1", [&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+        QByteArray bytes = file.readAll();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        TKXApp::Current().Catalog().ImportOwnJson(QString::fromUtf8(bytes));
+    });
+    Shell()->Toast(Fill(Tr("Importiert: %s"), {QFileInfo(path).fileName()}), false);
+    TKXApp::Current().Changed(chCatalog);
 }
 
 // ---- tree list ----

@@ -84,6 +84,7 @@ public:
     void AddClick();
     void ExportClick();
     void ImportClick();
+    void ImportFile(const QString& path);
     void SelectCatalog(const QString& key);
     void ScopeChange(const QString& key);
     void ShowHiddenClick();

@@ -31,16 +31,11 @@ namespace kx {
 
 namespace {
 
-const char* const KTagProperty = "kxTag";        // the vehicle or reminder id a row carries
 const char* const KConsumptionCell = "col_cons"; // object name of the consumption column's cells
 const QString KDash = QStringLiteral("–");
 const QString KEur = QStringLiteral("EUR");
 
 using TFleetLook = TKXFleetLook;
-
-void SetTag(QObject* object, const QString& tag) {
-    object->setProperty(KTagProperty, tag);
-}
 
 TKXLabel* FleetLabel(QWidget* parent, const QString& text, const TKXTextStyle& style, TKXAlign align,
                      TKXTextAlign textAlign) {
@@ -386,13 +381,12 @@ void TKXFleetPage::BuildEnergyCard(TKXCard* card) {
         TKXKit::Text(card, Tr("Keine Tankungen oder Ladungen im Jahr."), TFleetLook::Note);
     for (const TKXFleetEnergy& line : FF->Energy) {
         const bool electric = line.Kind == feElectric;
-        TKXListRow* row =
-            TKXKit::ListRow(card, electric ? QStringLiteral("bolt") : QStringLiteral("fuel"),
-                            electric ? TFleetLook::ElectricBack : TFleetLook::FuelBack,
-                            electric ? TFleetLook::ElectricFore : TFleetLook::FuelFore,
-                            FleetEnergyName(line.Kind),
-                            line.FillCount == 1 ? Tr("1 Tankung") : Tr("%1 Tankungen").arg(line.FillCount),
-                            FleetEnergyQuantityText(line), FormatMoney(line.Amount, KEur), nullptr, false);
+        TKXListRow* row = TKXKit::ListRow(
+            card, electric ? QStringLiteral("bolt") : QStringLiteral("fuel"),
+            electric ? TFleetLook::ElectricBack : TFleetLook::FuelBack,
+            electric ? TFleetLook::ElectricFore : TFleetLook::FuelFore, FleetEnergyName(line.Kind),
+            line.FillCount == 1 ? Tr("1 Tankung") : Tr("%1 Tankungen").arg(line.FillCount),
+            FleetEnergyQuantityText(line), FormatMoney(line.Amount, KEur), nullptr, false);
         NoPadding(row);
     }
     if (!FF->HasAgriDiesel)
@@ -418,7 +412,6 @@ void TKXFleetPage::BuildVehicleCostCard(TKXCard* card) {
         row->SetRadius(12);
         row->SetPadding(TKXMargins(6, 9, 8, 9));
         row->SetMargins(TKXMargins(-6, 0, 0, 0));
-        SetTag(row, vehicle.VehicleId);
         const QString id = vehicle.VehicleId;
         OnClick(row, this, [this, id](QObject*) { VehicleClick(id); });
 
@@ -482,7 +475,6 @@ void TKXFleetPage::BuildDeadlineCard(TKXCard* card) {
                     FShell->Push(QStringLiteral("reminder_edit"), reminderId);
             },
             false);
-        SetTag(row, reminderId);
         // Before the badge: the row measures its height without the badge line when the badge is set.
         NoPadding(row);
         if (!phone)
@@ -610,7 +602,6 @@ void TKXFleetPage::BuildUnitTable(TKXCard* card, TKXCounterKind kind) {
                        {TUnitCell{vehicle.Name}, TUnitCell{Distance(kind, vehicle.Distance)},
                         TUnitCell{FormatMoney(vehicle.Cost, KEur)},
                         TUnitCell{UnitCost(vehicle.CostPerUnit), true}, TUnitCell{Consumption(vehicle)}});
-        SetTag(row, vehicle.VehicleId);
         const QString id = vehicle.VehicleId;
         OnClick(row, this, [this, id](QObject*) { VehicleClick(id); });
     }
@@ -638,7 +629,6 @@ void TKXFleetPage::BuildUnitList(TKXCard* card, TKXCounterKind kind) {
         TKXListRow* row = TKXKit::ListRow(
             card, TKXKit::VehicleIcon(vehicle.TypeKey), TKXTheme::AccentPale, TKXTheme::Accent, vehicle.Name,
             sub, UnitCost(vehicle.CostPerUnit), perUnit, [this, id](QObject*) { VehicleClick(id); }, false);
-        SetTag(row, id);
         NoPadding(row);
     }
     const TKXFleetUsage& usage = FF->Usage[kind];
@@ -662,7 +652,6 @@ void TKXFleetPage::BuildIdleCard(TKXCard* card) {
             card, TKXKit::VehicleIcon(vehicle.TypeKey), TKXTheme::AccentPale, TKXTheme::Accent, vehicle.Name,
             IdleText(vehicle), vehicle.LastEntry > 0 ? FormatDateOrDash(vehicle.LastEntry) : KDash,
             Tr("letzter Eintrag"), [this, id](QObject*) { VehicleClick(id); }, true);
-        SetTag(row, id);
         NoPadding(row);
     }
 }

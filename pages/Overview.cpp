@@ -17,8 +17,10 @@
 #include "ui/kit/Theme.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace kx {
 
@@ -26,7 +28,6 @@ namespace {
 
 const QString KSep = QStringLiteral(" · ");
 const QString KDash = QStringLiteral("–");
-const char* const KTagProperty = "kxTag";
 
 // The looks of this page beyond the kit's named styles.
 struct TOverviewLook {
@@ -117,14 +118,6 @@ TKXKpiSpec ConsumptionTile(const TKXInsights& ins, bool desktop) {
                        .arg(ins.RecentCount)
                        .arg(FormatDecimal(1, ins.RecentMin), FormatDecimal(1, ins.RecentMax));
     return tile;
-}
-
-void SetTag(QObject* object, const QString& tag) {
-    object->setProperty(KTagProperty, tag);
-}
-
-QString TagOf(const QObject* object) {
-    return object ? object->property(KTagProperty).toString() : QString();
 }
 
 TKXLabel* Cell(QWidget* parent, const QString& text, const TKXTextStyle& style, TKXAlign align, double width,
@@ -353,11 +346,10 @@ QString TKXOverviewPage::Money(Currency amount) const {
     return kx::Money(amount, FCurrency);
 }
 
-TKXNotifyEvent TKXOverviewPage::Go(const QString& route, bool push) {
-    return [this, route, push](QObject* sender) {
+TKXNotifyEvent TKXOverviewPage::Go(const QString& route, bool push, const QString& param) {
+    return [this, route, push, param](QObject*) {
         if (!FShell)
             return;
-        const QString param = TagOf(sender);
         if (push)
             FShell->Push(route, param);
         else
@@ -443,8 +435,7 @@ void TKXOverviewPage::AddDeadlineRows(QWidget* parent, int count, bool compact) 
         DueStatusColors(state.Status, back, fore);
         TKXListRow* row = TKXKit::ListRow(parent, compact ? QString() : DeadlineIcon(state.TemplateId), back,
                                           fore, state.Title, DueText(state, FIns.CounterKind), {}, {},
-                                          Go(QStringLiteral("reminder_edit"), true), false);
-        SetTag(row, state.Id);
+                                          Go(QStringLiteral("reminder_edit"), true, state.Id), false);
         // Before the badge: the row measures its height without the badge line when the badge is set.
         if (compact) {
             const TKXMargins pad = row->Padding();
@@ -606,11 +597,9 @@ void TKXOverviewPage::BuildRecentMobile() {
     for (const TKXEntry& entry : entries) {
         QRgb back = 0, fore = 0;
         RecentEntryColors(entry.Kind, back, fore);
-        TKXListRow* row =
-            TKXKit::ListRow(list, EntryKindIcon(entry.Kind, entry.Fuel.EnergyId), back, fore,
-                            RecentTitle(entry, catalog, FIns.EnergyUnit), RecentSub(entry, FIns.CounterKind),
-                            Money(entry.Amount), {}, Go(QStringLiteral("entry_edit"), true), false);
-        SetTag(row, entry.Id);
+        TKXKit::ListRow(list, EntryKindIcon(entry.Kind, entry.Fuel.EnergyId), back, fore,
+                        RecentTitle(entry, catalog, FIns.EnergyUnit), RecentSub(entry, FIns.CounterKind),
+                        Money(entry.Amount), {}, Go(QStringLiteral("entry_edit"), true, entry.Id), false);
     }
 }
 
@@ -631,36 +620,41 @@ void TKXOverviewPage::BuildRecentDesktop() {
     header("Datum", alLeft, L::DateWidth, taLeading);
     header("Art", alLeft, L::KindWidth, taLeading);
     header("Betrag", alRight, L::AmountWidth, taTrailing);
-    SetTag(header("Verbrauch", alRight, L::ConsumptionWidth, taTrailing), QStringLiteral("col_cons"));
-    SetTag(header("Stand", alRight, L::CounterWidth, taTrailing), QStringLiteral("col_counter"));
+    // The columns that give way on a narrow card: consumption first, then the reading.
+    auto consumption = std::make_shared<std::vector<QPointer<TKXLabel>>>();
+    auto counter = std::make_shared<std::vector<QPointer<TKXLabel>>>();
+    consumption->emplace_back(header("Verbrauch", alRight, L::ConsumptionWidth, taTrailing));
+    counter->emplace_back(header("Stand", alRight, L::CounterWidth, taTrailing));
     header("Beschreibung", alClient, 0, taLeading)->SetMargins(TKXMargins(L::DescriptionGap, 0, 0, 0));
 
-    for (const TKXEntry& entry : entries)
-        AddRecentDesktopRow(card, entry);
+    for (const TKXEntry& entry : entries) {
+        const auto [consumptionCell, counterCell] = AddRecentDesktopRow(card, entry);
+        consumption->emplace_back(consumptionCell);
+        counter->emplace_back(counterCell);
+    }
 
-    const auto fit = [card](QObject*) {
+    const auto fit = [card, consumption, counter](QObject*) {
         const TKXRecentColumns columns = RecentColumnsAt(card->Width());
-        for (TKXLabel* cell : card->findChildren<TKXLabel*>()) {
-            const QString tag = TagOf(cell);
-            if (tag == QLatin1String("col_cons"))
+        for (const QPointer<TKXLabel>& cell : *consumption)
+            if (cell)
                 cell->SetVisible(columns.Consumption);
-            else if (tag == QLatin1String("col_counter"))
+        for (const QPointer<TKXLabel>& cell : *counter)
+            if (cell)
                 cell->SetVisible(columns.Counter);
-        }
     };
     Listen(card, &TKXControl::Resized, card, fit);
     fit(card);
 }
 
-void TKXOverviewPage::AddRecentDesktopRow(TKXControl* card, const TKXEntry& entry) {
+std::pair<TKXLabel*, TKXLabel*> TKXOverviewPage::AddRecentDesktopRow(TKXControl* card,
+                                                                     const TKXEntry& entry) {
     using L = TOverviewLook;
     TKXCatalog& catalog = TKXApp::Current().Catalog();
     auto* row = new TKXPressable(card);
     row->SetHeight(L::TableRowHeight);
     row->SetDivider(true);
     row->SetPadding(TKXMargins(L::TablePadX, 0, L::TablePadX, 0));
-    SetTag(row, entry.Id);
-    OnClick(row, this, Go(QStringLiteral("entry_edit"), true));
+    OnClick(row, this, Go(QStringLiteral("entry_edit"), true, entry.Id));
 
     Cell(row, FormatDateOrDash(entry.Date), L::TableCell, alLeft, L::DateWidth, taLeading);
     TKXControl* kind = TKXKit::Row(row, L::TableRowHeight);
@@ -670,15 +664,15 @@ void TKXOverviewPage::AddRecentDesktopRow(TKXControl* card, const TKXEntry& entr
                                         entry.Kind == ekFuel ? dsSoon : dsNone);
     badge->SetPosition(0, 9);
     Cell(row, Money(entry.Amount), L::TableAmount, alRight, L::AmountWidth, taTrailing);
-    SetTag(Cell(row, RecentConsumption(entry, FIns), L::TableCell, alRight, L::ConsumptionWidth, taTrailing),
-           QStringLiteral("col_cons"));
+    TKXLabel* consumption =
+        Cell(row, RecentConsumption(entry, FIns), L::TableCell, alRight, L::ConsumptionWidth, taTrailing);
     const QString reading = entry.CounterValue > 0 && FIns.CounterKind != ckNone
                                 ? FormatCounter(FIns.CounterKind, entry.CounterValue)
                                 : KDash;
-    SetTag(Cell(row, reading, L::TableCell, alRight, L::CounterWidth, taTrailing),
-           QStringLiteral("col_counter"));
+    TKXLabel* counter = Cell(row, reading, L::TableCell, alRight, L::CounterWidth, taTrailing);
     Cell(row, RecentDescription(entry, catalog), L::TableCell, alClient, 0, taLeading)
         ->SetMargins(TKXMargins(L::DescriptionGap, 0, 0, 0));
+    return {consumption, counter};
 }
 
 // ---- registration ----

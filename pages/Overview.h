@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -102,10 +103,11 @@ private:
     void BuildDeadlineCard(TKXCard* card);
     void BuildRecentMobile();
     void BuildRecentDesktop();
-    void AddRecentDesktopRow(TKXControl* card, const TKXEntry& entry);
+    // Adds one row; returns its consumption and reading cells, the columns that give way first.
+    std::pair<TKXLabel*, TKXLabel*> AddRecentDesktopRow(TKXControl* card, const TKXEntry& entry);
     std::vector<TKXEntry> RecentEntries(int count);
     QString Money(Currency amount) const;
-    TKXNotifyEvent Go(const QString& route, bool push);
+    TKXNotifyEvent Go(const QString& route, bool push, const QString& param = QString());
 
     TKXInsights FIns;
     QString FCurrency = QStringLiteral("EUR");

@@ -25,20 +25,11 @@ namespace kx {
 
 namespace {
 
-const char* const KTagProperty = "kxTag";
 const QString KSep = QStringLiteral(" · ");
 // The schema the database row names; fixed, whatever the file's own version.
 constexpr int KSchemaShown = 8;
 
 // ---- small builders ----
-
-void SetTag(QObject* object, const QString& tag) {
-    object->setProperty(KTagProperty, tag);
-}
-
-QString TagOf(const QObject* object) {
-    return object ? object->property(KTagProperty).toString() : QString();
-}
 
 TKXCard* DarkCard(QWidget* parent, double padding, double gap) {
     TKXCard* card = TKXKit::Card(parent, padding, gap);
@@ -221,8 +212,7 @@ void TKXMorePage::BuildContent() {
                             const QString& title, const QString& sub, const QString& tag) {
         TKXListRow* listRow = TKXKit::ListRow(
             card, icon, iconBack, iconFore, title, sub, QString(), QString(),
-            [this](QObject* sender) { RowClick(sender); }, true);
-        SetTag(listRow, tag);
+            [this, tag](QObject*) { RowClick(tag); }, true);
         return listRow;
     };
 
@@ -279,10 +269,9 @@ void TKXMorePage::BuildContent() {
     row(about, QStringLiteral("info"), back, fore, Tr("Über Karvex"), VersionText(), QStringLiteral("about"));
 }
 
-void TKXMorePage::RowClick(QObject* sender) {
+void TKXMorePage::RowClick(const QString& tag) {
     if (!FShell)
         return;
-    const QString tag = TagOf(sender);
     if (tag == QStringLiteral("choose"))
         FShell->ChooseVehicle();
     else if (tag == QStringLiteral("manual"))

@@ -61,7 +61,7 @@ public:
 
     // Opens the target of the row's tag: "choose" the vehicle chooser, "manual" the manual,
     // "vehicle" the current vehicle's data sheet, any other the route of that name.
-    void RowClick(QObject* sender);
+    void RowClick(const QString& tag);
     // Switches German to English and back.
     void LanguageClick();
 };

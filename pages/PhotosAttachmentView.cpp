@@ -116,12 +116,7 @@ void TKXAttachmentViewPage::BuildDetails() {
 void TKXAttachmentViewPage::SaveAttachment() {
     if (!FAtt || FAtt->Deleted)
         return;
-    try {
-        SharedAttachments().Update(*FAtt);
-    } catch (const std::exception& error) {
-        if (FShell)
-            FShell->Toast(Tr("Speichern fehlgeschlagen") + QStringLiteral(": ") + UserMessageOf(error), true);
-    }
+    FailAs("Speichern fehlgeschlagen: %1", [&] { SharedAttachments().Update(*FAtt); });
 }
 
 void TKXAttachmentViewPage::OpenClick() {
@@ -136,13 +131,10 @@ void TKXAttachmentViewPage::DeleteClick() {
     const TKXOwnerType owner = FAtt->OwnerType;
     IKXShell* shell = FShell;
     shell->Confirm(Tr("Diesen Anhang löschen?"), [shell, id, owner] {
-        try {
+        FailAs("Löschen fehlgeschlagen: %1", [&] {
             SharedAttachments().Delete(id);
             ForgetThumbs(id);
-        } catch (const std::exception& error) {
-            shell->Toast(Tr("Löschen fehlgeschlagen") + QStringLiteral(": ") + UserMessageOf(error), true);
-            return;
-        }
+        });
         // The confirmation closes first; then the page goes and the others learn of the change.
         QueueToMain(nullptr, [shell, owner] {
             shell->Pop();

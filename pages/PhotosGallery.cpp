@@ -406,15 +406,12 @@ void TKXPhotoGalleryPage::DeleteClick() {
         if (!page)
             return;
         int remaining = 0;
-        try {
+        FailAs("Löschen fehlgeschlagen: %1", [&] {
             SharedAttachments().Delete(id);
             ForgetThumbs(id);
             remaining = SharedAttachments().PhotoCount(page->FVehicleId);
             page->FCurrentId = next;
-        } catch (const std::exception& error) {
-            shell->Toast(Tr("Löschen fehlgeschlagen") + QStringLiteral(": ") + UserMessageOf(error), true);
-            return;
-        }
+        });
         QueueToMain(page, [shell, remaining] {
             TKXApp::Current().Changed(chVehicles);
             shell->Toast(Tr("Gelöscht"), false);
@@ -444,8 +441,6 @@ void RegisterPhotoPagesTexts() {
         "Open file",
         "Datei konnte nicht geöffnet werden",
         "The file could not be opened",
-        "Speichern fehlgeschlagen",
-        "Saving failed",
         "Gelöscht",
         "Deleted",
         "Keine Fotos",

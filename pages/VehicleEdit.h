@@ -192,8 +192,8 @@ private:
     static void MarkInvalid(TValidation& state, TKXField* field, const QString& message);
     static void CheckNumberFields(TValidation& state, QWidget* control);
     void ScrollToField(QWidget* field);
+    void Save();
     void StoreVehicle();
-    void ReportFailure(const char* text);
 
     std::unique_ptr<TKXVehicle> FV;
     // Shared with the fields bound to them, so a field outlives nothing it writes into.

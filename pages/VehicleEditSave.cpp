@@ -106,6 +106,10 @@ void TKXVehicleEditPage::ScrollToField(QWidget* field) {
 // ---- saving ----
 
 void TKXVehicleEditPage::SaveClick() {
+    RunGuarded(this, "save vehicle", [this] { Save(); });
+}
+
+void TKXVehicleEditPage::Save() {
     if (FSaving || !FV || FNotFound)
         return;
     QPointer<QWidget> first;
@@ -116,15 +120,16 @@ void TKXVehicleEditPage::SaveClick() {
         return;
     }
     FSaving = true;
-    try {
-        StoreVehicle();
+    FailAs("Speichern fehlgeschlagen: %1", [&] {
+        try {
+            StoreVehicle();
+        } catch (...) {
+            FSaving = false;
+            throw;
+        }
         if (FIsNew)
             TKXApp::Current().SetCurrentVehicleId(FV->Id);
-    } catch (...) {
-        FSaving = false;
-        ReportFailure("Speichern fehlgeschlagen");
-        return;
-    }
+    });
     ClearDirty();
     // FSaving stays set: the page closes on the next turn and takes no second save before.
     FinishLater(
@@ -211,33 +216,28 @@ void TKXVehicleEditPage::StoreVehicle() {
         FPhotoPending->Commit(otVehicle, FV->Id);
 }
 
-void TKXVehicleEditPage::ReportFailure(const char* text) {
-    const QString message = Tr(text) + QStringLiteral(": ") + UserMessageOf(std::current_exception());
-    if (Shell())
-        Shell()->Toast(message, true);
-}
-
 // ---- archiving and deleting ----
 
 void TKXVehicleEditPage::ArchiveClick() {
     if (FIsNew || !FV || FNotFound || FV->Id.isEmpty())
         return;
+    bool found = false;
     bool archived = false;
-    try {
+    FailAs("Speichern fehlgeschlagen: %1", [&] {
         TKXApp& app = TKXApp::Current();
         // The stored vehicle, not the form: edits not saved go with the page.
         std::optional<TKXVehicle> vehicle = app.Repo().LoadVehicle(FV->Id);
         if (!vehicle)
             return;
+        found = true;
         vehicle->Archived = !vehicle->Archived;
         app.Repo().Save(*vehicle);
         archived = vehicle->Archived;
         if (archived && app.CurrentVehicleId() == vehicle->Id)
             app.SetCurrentVehicleId({});
-    } catch (...) {
-        ReportFailure("Speichern fehlgeschlagen");
+    });
+    if (!found)
         return;
-    }
     ClearDirty();
     FinishLater(
         this, [](IKXShell& shell) { shell.Pop(); },
@@ -255,12 +255,7 @@ void TKXVehicleEditPage::DeleteClick() {
             if (!self)
                 return;
             RunGuarded(self, "delete vehicle", [&] {
-                try {
-                    TKXApp::Current().Repo().DeleteVehicle(id);
-                } catch (...) {
-                    self->ReportFailure("Löschen fehlgeschlagen");
-                    return;
-                }
+                FailAs("Löschen fehlgeschlagen: %1", [&] { TKXApp::Current().Repo().DeleteVehicle(id); });
                 self->ClearDirty();
                 FinishLater(
                     self, [](IKXShell& shell) { shell.Navigate(QStringLiteral("vehicles"), {}); },

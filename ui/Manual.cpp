@@ -11,8 +11,8 @@ namespace kx {
 
 void RegisterManualTexts() {
     RegisterTranslations({
-        "Handbuch konnte nicht geöffnet werden",
-        "Could not open the manual",
+        "Handbuch konnte nicht geöffnet werden: %1",
+        "Could not open the manual: %1",
     });
 }
 
@@ -31,7 +31,7 @@ QString ManualUrl() {
 void OpenManual(IKXShell* shell) {
     const QString address = ManualUrl();
     if (!OpenExternal(address) && shell)
-        shell->Toast(Tr("Handbuch konnte nicht geöffnet werden") + QStringLiteral(": ") + address, true);
+        shell->Toast(Tr("Handbuch konnte nicht geöffnet werden: %1").arg(address), true);
 }
 
 } // namespace kx

@@ -53,9 +53,9 @@ bool AppendPending(TKXPendingAttachments* pending, TKXAttachment&& attachment) {
     return false;
 }
 
-void ShowError(IKXShell* shell, const QString& prefix, const QString& detail) {
+void ShowError(IKXShell* shell, const char* text, const QString& detail) {
     if (shell)
-        shell->Toast(prefix + QStringLiteral(": ") + detail, true);
+        shell->Toast(Tr(text).arg(detail), true);
 }
 
 } // namespace
@@ -118,7 +118,7 @@ void AddFromFiles(IKXShell* shell, TKXOwnerType ownerType, const QString& ownerI
         }
     }
     if (!failure.isEmpty())
-        ShowError(shell, Tr("Datei konnte nicht übernommen werden"), failure);
+        ShowError(shell, "Datei konnte nicht übernommen werden: %1", failure);
     if (count > 0 && onDone)
         onDone(count);
 }
@@ -204,7 +204,7 @@ void TKXPhotoTaker::DidFinish(const QImage& image) {
         if (OnDone)
             OnDone(1);
     } catch (const std::exception& error) {
-        ShowError(Shell, Tr("Foto konnte nicht übernommen werden"), UserMessageOf(error));
+        ShowError(Shell, "Foto konnte nicht übernommen werden: %1", UserMessageOf(error));
     }
 }
 
@@ -240,7 +240,7 @@ void GrabPicture(IKXShell* shell, bool camera, int maxEdge, std::function<void(c
                 try {
                     deliver(image);
                 } catch (const std::exception& error) {
-                    ShowError(shell, Tr("Foto konnte nicht übernommen werden"), UserMessageOf(error));
+                    ShowError(shell, "Foto konnte nicht übernommen werden: %1", UserMessageOf(error));
                 }
             },
             [=] { *receiver = nullptr; });

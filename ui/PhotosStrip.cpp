@@ -552,7 +552,7 @@ void TKXAttachmentStrip::TrashClick(QObject* sender) {
 }
 
 void TKXAttachmentStrip::DeleteNow(const QString& id) {
-    try {
+    FailAs("Löschen fehlgeschlagen: %1", [&] {
         if (IsPending()) {
             if (FPending)
                 FPending->Remove(id);
@@ -560,11 +560,7 @@ void TKXAttachmentStrip::DeleteNow(const QString& id) {
             SharedAttachments().Delete(id);
         }
         ForgetThumbs(id);
-    } catch (const std::exception& error) {
-        if (FShell)
-            FShell->Toast(Tr("Löschen fehlgeschlagen") + QStringLiteral(": ") + UserMessageOf(error), true);
-        return;
-    }
+    });
     AfterChange();
 }
 

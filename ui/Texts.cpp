@@ -21,6 +21,10 @@ void RegisterUiTexts() {
             "Saving failed: %1",
             "Löschen fehlgeschlagen: %1",
             "Deleting failed: %1",
+            "Export fehlgeschlagen: %1",
+            "Export failed: %1",
+            "Import fehlgeschlagen: %1",
+            "Import failed: %1",
         });
         RegisterMainTexts();
         RegisterMainMenuTexts();

@@ -184,7 +184,6 @@ TEST_F(FleetPageTest, VehicleRowOpensItsOverviewAsRoot) {
     Show<TKXFleetPage>(ffDesktop, 1100);
     const std::vector<TKXPressable*> rows = VehicleRows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0]->property("kxTag").toString(), b); // highest cost first
     rows[0]->Click();
     EXPECT_EQ(TKXApp::Current().CurrentVehicleId(), b) << "changed only after the click's event";
     TKXApp::Current().SetCurrentVehicleId(a);
