@@ -1,5 +1,6 @@
 #include "logic/Attachments.h"
 
+#include "core/AttachmentRows.h"
 #include "core/Clock.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
@@ -440,42 +441,23 @@ std::vector<TKXAttachment> TKXAttachments::List(TKXOwnerType ownerType, const QS
 }
 
 int TKXAttachments::CountOf(TKXOwnerType ownerType, const QString& ownerId) {
-    return static_cast<int>(FRepo.Store().ScalarInt(
-        QStringLiteral(
-            "SELECT COUNT(*) FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 AND deleted = 0"),
-        {static_cast<int>(ownerType), ownerId}, 0));
+    return AttachmentCount(FRepo.Store(), ownerType, ownerId);
 }
 
 std::vector<TKXAttachment> TKXAttachments::Documents(TKXOwnerType ownerType, const QString& ownerId) {
-    return FRepo.QueryAttachments(
-        QStringLiteral("SELECT * FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 AND deleted = 0 "
-                       "AND COALESCE(doc_type_id, '') <> :p2 ORDER BY created_at, rowid"),
-        {static_cast<int>(ownerType), ownerId, KPhotoDocType});
+    return AttachmentsExceptType(FRepo, ownerType, ownerId, KPhotoDocType);
 }
 
 QStringList TKXAttachments::OwnersWithAttachments(TKXOwnerType ownerType) {
-    auto query = FRepo.Store().NewQuery(QStringLiteral(
-        "SELECT owner_id FROM attachment WHERE owner_type = :p0 AND deleted = 0 ORDER BY owner_id"));
-    query->Bind(0, static_cast<int>(ownerType));
     QStringList owners;
-    for (query->Open(); !query->Eof(); query->Next()) {
-        const QString owner = query->Str(0);
+    for (const QString& owner : AttachmentOwnerRows(FRepo.Store(), ownerType))
         if (!owner.isEmpty() && (owners.isEmpty() || owners.constLast() != owner))
             owners.append(owner);
-    }
     return owners;
 }
 
 QHash<QString, int> TKXAttachments::EntryReceiptCounts(const QString& vehicleId) {
-    auto query = FRepo.Store().NewQuery(
-        QStringLiteral("SELECT a.owner_id, COUNT(*) FROM attachment a JOIN entry e ON e.id = a.owner_id "
-                       "WHERE a.owner_type = :p0 AND a.deleted = 0 AND e.deleted = 0 AND e.vehicle_id = :p1 "
-                       "GROUP BY a.owner_id"));
-    query->SetParams({static_cast<int>(otEntry), vehicleId});
-    QHash<QString, int> counts;
-    for (query->Open(); !query->Eof(); query->Next())
-        counts.insert(query->Str(0), static_cast<int>(query->Int(1)));
-    return counts;
+    return EntryAttachmentCounts(FRepo.Store(), vehicleId);
 }
 
 // ---- change and delete --------------------------------------------------------------------------------
@@ -542,12 +524,8 @@ int64_t TKXAttachments::ThumbCacheSize() {
 
 QStringList TKXAttachments::OrphanFiles() {
     QSet<QString> known;
-    {
-        auto query =
-            FRepo.Store().NewQuery(QStringLiteral("SELECT file_name FROM attachment WHERE deleted = 0"));
-        for (query->Open(); !query->Eof(); query->Next())
-            known.insert(AsciiLower(Slashed(query->Str(0).trimmed())));
-    }
+    for (const QString& fileName : LiveAttachmentFileNames(FRepo.Store()))
+        known.insert(AsciiLower(Slashed(fileName.trimmed())));
     QStringList orphans;
     WalkFiles(TKXPaths::AttachmentDir(), {KTrashFolder, KThumbFolder},
               [&](const std::filesystem::directory_entry&, const char* rel) {
@@ -562,12 +540,10 @@ QStringList TKXAttachments::OrphanFiles() {
 QStringList TKXAttachments::MissingFiles() {
     const TFolder folder;
     QStringList missing;
-    auto query =
-        FRepo.Store().NewQuery(QStringLiteral("SELECT id, file_name FROM attachment WHERE deleted = 0"));
-    for (query->Open(); !query->Eof(); query->Next()) {
-        const QString path = folder.Resolve(query->Str(1));
+    for (const auto& [id, fileName] : LiveAttachmentFiles(FRepo.Store())) {
+        const QString path = folder.Resolve(fileName);
         if (path.isEmpty() || !QFileInfo(path).isFile())
-            missing.append(query->Str(0));
+            missing.append(id);
     }
     return missing;
 }
@@ -601,35 +577,24 @@ void TKXAttachments::OrderPhotos(std::vector<TKXAttachment>& list, const QString
 }
 
 std::vector<TKXAttachment> TKXAttachments::Photos(const QString& vehicleId) {
-    std::vector<TKXAttachment> photos = FRepo.QueryAttachments(
-        QStringLiteral("SELECT * FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 AND deleted = 0 "
-                       "AND doc_type_id = :p2 ORDER BY created_at, rowid"),
-        {static_cast<int>(otVehicle), vehicleId, KPhotoDocType});
-    const QString stored =
-        FRepo.Store().ScalarStr(QStringLiteral("SELECT photo FROM vehicle WHERE id = :p0"), {vehicleId}, {});
+    std::vector<TKXAttachment> photos = AttachmentsOfType(FRepo, otVehicle, vehicleId, KPhotoDocType);
+    const QString stored = StoredVehiclePhoto(FRepo.Store(), vehicleId);
     OrderPhotos(photos, EffectiveTitleId(&photos, stored));
     return photos;
 }
 
 int TKXAttachments::PhotoCount(const QString& vehicleId) {
-    return static_cast<int>(
-        FRepo.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM attachment WHERE owner_type = :p0 AND "
-                                               "owner_id = :p1 AND deleted = 0 AND doc_type_id = :p2"),
-                                {static_cast<int>(otVehicle), vehicleId, KPhotoDocType}, 0));
+    return AttachmentCountOfType(FRepo.Store(), otVehicle, vehicleId, KPhotoDocType);
 }
 
 QString TKXAttachments::TitlePhotoId(const QString& vehicleId) {
     if (vehicleId.isEmpty())
         return {};
     TKXStoreLock lock(FRepo.Store()); // the choice and the photos from one state of the database
-    const QString stored =
-        FRepo.Store().ScalarStr(QStringLiteral("SELECT photo FROM vehicle WHERE id = :p0"), {vehicleId}, {});
+    const QString stored = StoredVehiclePhoto(FRepo.Store(), vehicleId);
     if (!stored.isEmpty() && IsLivePhotoOf(stored, vehicleId))
         return stored;
-    return FRepo.Store().ScalarStr(
-        QStringLiteral("SELECT id FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 AND deleted = 0 "
-                       "AND doc_type_id = :p2 ORDER BY created_at, rowid LIMIT 1"),
-        {static_cast<int>(otVehicle), vehicleId, KPhotoDocType}, {});
+    return FirstAttachmentIdOfType(FRepo.Store(), otVehicle, vehicleId, KPhotoDocType);
 }
 
 std::optional<TKXAttachment> TKXAttachments::TitlePhoto(const QString& vehicleId) {
@@ -646,16 +611,11 @@ void TKXAttachments::SetTitlePhoto(const QString& vehicleId, const QString& atta
 }
 
 bool TKXAttachments::IsLivePhotoOf(const QString& attachmentId, const QString& vehicleId) {
-    return FRepo.Store().ScalarInt(
-               QStringLiteral("SELECT COUNT(*) FROM attachment WHERE id = :p0 AND owner_type = :p1 AND "
-                              "owner_id = :p2 AND deleted = 0 AND doc_type_id = :p3"),
-               {attachmentId, static_cast<int>(otVehicle), vehicleId, KPhotoDocType}, 0) > 0;
+    return IsLiveAttachmentOfType(FRepo.Store(), attachmentId, otVehicle, vehicleId, KPhotoDocType);
 }
 
 void TKXAttachments::SetVehiclePhoto(const QString& vehicleId, const QString& attachmentId) {
-    FRepo.Store().Exec(
-        QStringLiteral("UPDATE vehicle SET photo = :p0, updated_at = :p1 WHERE id = :p2"),
-        {attachmentId.isEmpty() ? TKXValue(nullptr) : TKXValue(attachmentId), NowUtcIso(), vehicleId});
+    SetStoredVehiclePhoto(FRepo.Store(), vehicleId, attachmentId);
 }
 
 // ---- thumbnails ---------------------------------------------------------------------------------------

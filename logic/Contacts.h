@@ -2,6 +2,7 @@
 // KX.Contacts: finding contacts by a typed text, their links (phone, mail, web, map) and vCard, how
 // they are used by entries, and deleting one without losing what the entries said about it.
 
+#include "core/ContactRows.h"
 #include "core/Dates.h"
 #include "core/Model.h"
 #include "core/Money.h"
@@ -85,14 +86,6 @@ QString VCardFileName(const TKXContact& contact);
 // ---- usage, lookups and deletion -----------------------------------------------------------------
 // Read the database through the repository's store; main thread. Store and database errors
 // (EKXStore, EKXDatabase) propagate; the store lock is given back in every case.
-
-// How a contact was used by live entries of live vehicles.
-struct TKXContactUsage {
-    QString ContactId;
-    int Count = 0;             // number of entries
-    Currency Total;            // sum of their amounts, exact
-    TDate LastVisit = KNoDate; // latest entry date; KNoDate when none
-};
 
 // The usage of every contact named by a live entry of a live vehicle, of one vehicle (empty: all) and
 // from..to inclusive (KNoDate: open), by contact id.

@@ -1,5 +1,6 @@
 // KX.Deadlines: the facts of a stored vehicle for the inspection rules.
 
+#include "core/DeadlineRows.h"
 #include "core/Repo.h"
 #include "core/Store.h"
 #include "logic/Deadlines.h"
@@ -29,24 +30,10 @@ bool ValidMonth(int month) {
     return month >= 1 && month <= 12;
 }
 
-TDate ScalarDate(TKXStore& store, const QString& sql, const QString& vehicleId) {
-    return IsoToDate(store.ScalarStr(sql, {vehicleId}, QString()));
-}
-
 // The latest of a done inspection reminder, an inspection cost entry and the vehicle's own field.
 TDate LastInspectionOf(TKXRepo& repo, const TKXVehicle& vehicle) {
-    const TDate reminderDone =
-        ScalarDate(repo.Store(),
-                   QStringLiteral("SELECT MAX(done_at) FROM reminder WHERE vehicle_id = :v "
-                                  "AND deleted = 0 AND template_id = 'dl.hu' AND done_at IS "
-                                  "NOT NULL"),
-                   vehicle.Id);
-    const TDate inspectionCost = ScalarDate(
-        repo.Store(),
-        QStringLiteral("SELECT MAX(date) FROM entry WHERE vehicle_id = :v AND deleted = 0 AND category_id IN "
-                       "('cost.inspection.hu', 'cost.inspection.hu_au', 'cost.inspection.pickerl', "
-                       "'cost.inspection.mfk')"),
-        vehicle.Id);
+    const TDate reminderDone = LastDoneInspectionReminder(repo.Store(), vehicle.Id);
+    const TDate inspectionCost = LastInspectionCostDate(repo.Store(), vehicle.Id);
     return std::max({reminderDone, inspectionCost, vehicle.LastInspection, KNoDate});
 }
 

@@ -1,5 +1,6 @@
 #include "logic/FarmTank.h"
 
+#include "core/FarmTankRows.h"
 #include "core/Store.h"
 
 #include <QHash>
@@ -74,37 +75,20 @@ void AddFarmTankFigures(TKXRepo& repo, int year, TKXAgriDieselReport& report, TA
     }
 }
 
-// Diesel (or HVO, or from 2026 vegetable oil) refuels of flagged vehicles that did not come from a
-// farm tank: those from a farm tank are counted through their withdrawal instead. The vehicles lead
-// the join (CROSS JOIN fixes that order in this engine), so only the flagged vehicles' entries of
-// the year are read through the entry index; led by the entries, the engine read every entry of
-// every vehicle. The rows are the same either way.
-const char* const KRefuelQuery =
-    "SELECT e.vehicle_id, e.date, f.quantity FROM vehicle v CROSS JOIN entry e ON e.vehicle_id = v.id "
-    "JOIN entry_fuel f ON f.entry_id = e.id LEFT JOIN catalog_item ci ON ci.id = f.energy_id "
-    "WHERE e.deleted = 0 AND v.deleted = 0 AND v.agri_diesel = 1 AND e.kind = 0 "
-    "AND (f.farm_tank_id IS NULL OR f.farm_tank_id = '') AND e.date >= :p0 AND e.date <= :p1 "
-    "AND (f.energy_id IS NULL OR f.energy_id = '' OR LOWER(f.energy_id) LIKE '%diesel%' "
-    "OR LOWER(COALESCE(ci.system_key, '')) LIKE '%diesel%' OR LOWER(COALESCE(ci.name_de, '')) LIKE "
-    "'%diesel%' "
-    "OR LOWER(f.energy_id) LIKE '%hvo%' OR LOWER(COALESCE(ci.system_key, '')) LIKE '%hvo%' "
-    "OR LOWER(COALESCE(ci.name_de, '')) LIKE '%hvo%' OR (e.date >= '2026-01-01' AND "
-    "(LOWER(f.energy_id) LIKE '%vegoil%' OR LOWER(COALESCE(ci.system_key, '')) LIKE '%vegoil%' "
-    "OR LOWER(COALESCE(ci.name_de, '')) LIKE '%pflanzenöl%'))) ORDER BY e.date";
-
+// Refuels of flagged vehicles that did not come from a farm tank: those from a farm tank are counted
+// through their withdrawal instead.
 void AddRefuels(TKXRepo& repo, int year, TAgriTally& tally) {
-    const auto query = repo.Store().NewQuery(QString::fromUtf8(KRefuelQuery));
-    query->SetParams({DateToIso(EncodeDate(year, 1, 1)), DateToIso(EncodeDate(year, 12, 31))});
-    for (query->Open(); !query->Eof(); query->Next())
-        tally.Add(query->Str(0), query->Date(1), query->Dbl(2));
+    for (const TKXAgriRefuelRow& row :
+         AgriRefuelRows(repo.Store(), EncodeDate(year, 1, 1), EncodeDate(year, 12, 31)))
+        tally.Add(row.VehicleId, row.Date, row.Quantity);
 }
 
 void AddLines(TKXRepo& repo, const TAgriTally& tally, TKXAgriDieselReport& report) {
     for (auto it = tally.LitersByVehicle.constBegin(); it != tally.LitersByVehicle.constEnd(); ++it) {
         if (it.value() <= 0)
             continue;
-        const QString name = repo.Store().ScalarStr(QStringLiteral("SELECT name FROM vehicle WHERE id = :p0"),
-                                                    {it.key()}, it.key());
+        const QString stored = repo.VehicleName(it.key());
+        const QString name = stored.isEmpty() ? it.key() : stored;
         report.Lines.push_back({it.key(), name, it.value()});
         report.TotalLiters += it.value();
     }
@@ -134,16 +118,6 @@ double FillPeriods(int year, const TAgriTally& tally, TKXAgriDieselReport& repor
         sum += value;
     }
     return sum;
-}
-
-QStringList LiveWithdrawalIds(TKXStore& store, const QString& entryId) {
-    QStringList ids;
-    const auto query = store.NewQuery(QStringLiteral(
-        "SELECT id FROM farm_tank_move WHERE entry_id = :p0 AND deleted = 0 ORDER BY created_at, rowid"));
-    query->Bind(0, entryId);
-    for (query->Open(); !query->Eof(); query->Next())
-        ids << query->Str(0);
-    return ids;
 }
 
 void WriteWithdrawal(TKXRepo& repo, const TKXEntry& entry, const QStringList& liveIds) {

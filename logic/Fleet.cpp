@@ -2,6 +2,8 @@
 #include "core/Text.h"
 
 #include "catalog/VehicleGroups.h"
+#include "core/FarmTankRows.h"
+#include "core/FigureRows.h"
 #include "core/Lang.h"
 #include "core/Store.h"
 #include "core/Units.h"
@@ -35,10 +37,7 @@ double SharePct(Currency part, Currency whole) {
 }
 
 TDate LastEntryDate(TKXRepo& repo, const QString& vehicleId, TDate day) {
-    const QString text = repo.Store().ScalarStr(
-        QStringLiteral("SELECT MAX(date) FROM entry WHERE vehicle_id = :v AND deleted = 0 AND date <= :d"),
-        {vehicleId, DateToIso(day)}, QString());
-    return IsoToDate(text);
+    return LastEntryDateUpTo(repo.Store(), vehicleId, day);
 }
 
 TKXFleetVehicle VehicleRow(TKXRepo& repo, const TKXVehicle& vehicle, const TKXInsights& figures,
@@ -179,28 +178,19 @@ void FillEnergy(TKXRepo& repo, const QStringList& vehicleIds, int year, TKXFleet
         for (const TKXTank& tank : repo.TanksOf(vehicleId))
             tanks.insert(vehicleId + u'|' + QString::number(tank.Nr), {tank.EnergyUnit, tank.EnergyId});
 
-    // The vehicles lead the join (CROSS JOIN fixes that order in this engine), so each vehicle's
-    // entries of the year are read through the entry index instead of every entry of every year.
-    // Entries without a vehicle row drop out here instead of below, as not in the overview.
-    const auto query = repo.Store().NewQuery(
-        QStringLiteral("SELECT e.vehicle_id, f.tank_nr, f.energy_id, f.quantity, e.amount FROM vehicle v "
-                       "CROSS JOIN entry e ON e.vehicle_id = v.id JOIN entry_fuel f ON f.entry_id = e.id "
-                       "WHERE e.deleted = 0 AND e.kind = ") +
-        QString::number(ekFuel) + QStringLiteral(" AND e.date >= :d1 AND e.date <= :d2"));
-    query->SetParams({DateToIso(EncodeDate(year, 1, 1)), DateToIso(EncodeDate(year, 12, 31))});
-    for (query->Open(); !query->Eof(); query->Next()) {
-        const QString vehicleId = query->Str(0);
-        if (!inOverview.contains(vehicleId))
+    // Refuels of vehicles without a row drop out there, those of vehicles not shown here.
+    for (const TKXFleetRefuelRow& row :
+         FleetRefuelRows(repo.Store(), EncodeDate(year, 1, 1), EncodeDate(year, 12, 31))) {
+        if (!inOverview.contains(row.VehicleId))
             continue;
-        const TTankInfo tank = tanks.value(vehicleId + u'|' + QString::number(query->Int(1)));
-        const QString rowEnergy = query->Str(2);
-        const QString energy = AsciiLower(rowEnergy.isEmpty() ? tank.EnergyId : rowEnergy);
+        const TTankInfo tank = tanks.value(row.VehicleId + u'|' + QString::number(row.TankNr));
+        const QString energy = AsciiLower(row.EnergyId.isEmpty() ? tank.EnergyId : row.EnergyId);
         TKXEnergyUnit unit = tank.Unit;
         if (unit == euLiter && IsOneOf(energy, {"energy.ac", "energy.dc"}))
             unit = euKWh;
         TKXFleetEnergy& sum = sums[FleetEnergyKindOf(energy, unit)];
-        sum.Quantity += InLitres(query->Dbl(3), unit);
-        sum.Amount += query->Money(4);
+        sum.Quantity += InLitres(row.Quantity, unit);
+        sum.Amount += row.Amount;
         ++sum.FillCount;
     }
     for (const TKXFleetEnergy& sum : sums) {
@@ -212,8 +202,7 @@ void FillEnergy(TKXRepo& repo, const QStringList& vehicleIds, int year, TKXFleet
 }
 
 void FillAgriDiesel(TKXRepo& repo, bool anyFlagged, int year, TKXFleet& fleet) {
-    if (!anyFlagged && repo.Store().ScalarInt(
-                           QStringLiteral("SELECT COUNT(*) FROM farm_tank WHERE deleted = 0"), {}, 0) <= 0)
+    if (!anyFlagged && LiveFarmTankCount(repo.Store()) <= 0)
         return;
     const TKXAgriDieselReport report = AgriDieselReport(repo, year);
     fleet.AgriDieselLiters = report.TotalLiters;
@@ -324,20 +313,7 @@ void TKXFleetCache::Clear() {
 }
 
 std::vector<int> FleetYears(TKXRepo& repo, bool includeArchived) {
-    QString sql = QStringLiteral("SELECT DISTINCT substr(e.date, 1, 4) FROM entry e JOIN vehicle v ON v.id = "
-                                 "e.vehicle_id WHERE e.deleted = 0 AND v.deleted = 0");
-    if (!includeArchived)
-        sql += QStringLiteral(" AND v.archived = 0");
-    sql += QStringLiteral(" ORDER BY 1 DESC");
-    std::vector<int> years;
-    const auto query = repo.Store().NewQuery(sql);
-    for (query->Open(); !query->Eof(); query->Next()) {
-        bool ok = false;
-        const int value = query->Str(0).toInt(&ok);
-        if (ok)
-            years.push_back(value);
-    }
-    return years;
+    return EntryYearsOfVehicles(repo.Store(), includeArchived);
 }
 
 } // namespace kx

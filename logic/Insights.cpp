@@ -1,5 +1,6 @@
 #include "logic/Insights.h"
 
+#include "core/FigureRows.h"
 #include "core/Store.h"
 #include "core/Text.h"
 
@@ -125,20 +126,6 @@ struct TFactsWanted {
     TCostRanges Ranges;
 };
 
-// The entry columns the key figures read, and the fuel part of tank 1 as a second part: joined in
-// (one vehicle) or as the refuel's id to look up in a TKXFillIndex (all vehicles in one pass). The
-// join key is NULL for every entry that is no refuel, so the engine looks up fuel parts only for
-// refuels; with the kind as a separate join condition it looked one up for every entry.
-enum { cKind, cDate, cAmount, cCategory, cCounter, cSeries, cFuelEntry, cQuantity, cFull, cLevel, cMissed };
-const char* const KEntryColumns =
-    "SELECT e.kind, e.date, e.amount, e.category_id, e.counter_value, e.series_id, ";
-const char* const KJoinedFuel =
-    "f.entry_id, f.quantity, f.full_tank, f.level_after, f.missed_before FROM entry e LEFT JOIN entry_fuel f "
-    "ON f.entry_id = CASE WHEN e.kind = %1 THEN e.id END AND f.tank_nr = 1 "
-    "WHERE e.deleted = 0 AND e.vehicle_id = :p0";
-const char* const KRefuelId =
-    "CASE WHEN e.kind = %1 THEN e.id END FROM entry e WHERE e.deleted = 0 AND e.vehicle_id = :p0";
-
 // Record ids are GUIDs of 36 characters; others only cost the id buffer a reallocation.
 constexpr qsizetype KTypicalIdLength = 36;
 
@@ -149,7 +136,7 @@ double LevelPctOf(const TKXStoreQuery& query, int column) {
 }
 
 TKXFillPart JoinedFillPart(const TKXStoreQuery& query) {
-    return {query.Dbl(cQuantity), LevelPctOf(query, cLevel), query.Bool(cFull), query.Bool(cMissed)};
+    return {query.Dbl(efQuantity), LevelPctOf(query, efLevel), query.Bool(efFull), query.Bool(efMissed)};
 }
 
 // Adds one row of the entry columns to the facts of its vehicle: the same fill points as the
@@ -158,13 +145,13 @@ TKXFillPart JoinedFillPart(const TKXStoreQuery& query) {
 void AddFacts(const TKXStoreQuery& query, TCostClassifier& classifier, const TKXFillIndex* fills,
               const TFactsWanted& wanted, TEntryFacts& facts) {
     ++facts.EntryCount;
-    const TKXEntryKind kind = static_cast<TKXEntryKind>(query.Int(cKind));
-    const TDate date = query.Date(cDate);
+    const TKXEntryKind kind = static_cast<TKXEntryKind>(query.Int(efKind));
+    const TDate date = query.Date(efDate);
     if (date >= wanted.Ranges.YearStart && date <= wanted.Ranges.YearEnd)
         ++facts.YearEntryCount;
-    const Currency amount = query.Money(cAmount);
+    const Currency amount = query.Money(efAmount);
     if (!amount.IsZero() && wanted.Ranges.MayCount(date)) {
-        const TCostClass& costClass = classifier.Of(query.Utf8(cCategory), kind, query.Utf8(cSeries));
+        const TCostClass& costClass = classifier.Of(query.Utf8(efCategory), kind, query.Utf8(efSeries));
         TKXCostItem item;
         item.Date = date;
         item.Amount = amount;
@@ -176,12 +163,12 @@ void AddFacts(const TKXStoreQuery& query, TCostClassifier& classifier, const TKX
         facts.Groups.push_back(costClass.Group);
     }
     // Every reading counts for the main counter, whichever counter the entry names.
-    const double counter = query.Dbl(cCounter);
+    const double counter = query.Dbl(efCounter);
     if (wanted.Readings && counter > 0)
         facts.Readings.push_back({date, counter});
-    if (!wanted.FillPoints || query.IsNull(cFuelEntry))
+    if (!wanted.FillPoints || query.IsNull(efRefuelId))
         return;
-    const QByteArrayView refuelId = query.Utf8(cFuelEntry);
+    const QByteArrayView refuelId = query.Utf8(efRefuelId);
     const std::optional<TKXFillPart> part = fills ? fills->Find(refuelId) : JoinedFillPart(query);
     if (part)
         facts.FillPoints.push_back({QString::fromUtf8(refuelId), date, counter, part->Quantity, part->Full,
@@ -191,10 +178,10 @@ void AddFacts(const TKXStoreQuery& query, TCostClassifier& classifier, const TKX
 // The statement of one pass over a vehicle's live entries that reads only the columns the figures
 // need. Materialising whole entry records and reading the entries a second time for the fill points
 // would cost several times the figures themselves on a vehicle with thousands of entries.
+// The fuel part of tank 1 comes as a second part: joined in (one vehicle) or as the refuel's id to
+// look up in a TKXFillIndex (all vehicles in one pass).
 std::unique_ptr<TKXStoreQuery> NewFactsQuery(TKXRepo& repo, bool joinedFuel) {
-    return repo.Store().NewQuery(
-        QString::fromLatin1(KEntryColumns) +
-        QString::fromLatin1(joinedFuel ? KJoinedFuel : KRefuelId).arg(static_cast<int>(ekFuel)));
+    return NewEntryFactsQuery(repo.Store(), joinedFuel);
 }
 
 // The facts of the vehicle's entries through query (NewFactsQuery); fills null: the fuel parts are
@@ -213,11 +200,7 @@ TEntryFacts CollectFacts(TKXStoreQuery& query, const QString& vehicleId, TCostCl
 // The id of the newest refuel in the order of the entry list (date, time, creation, id, all newest
 // first); empty when there is none.
 QString NewestRefuelId(TKXRepo& repo, const QString& vehicleId) {
-    return repo.Store().ScalarStr(
-        QStringLiteral("SELECT id FROM entry WHERE deleted = 0 AND vehicle_id = :p0 AND kind = %1 "
-                       "ORDER BY date DESC, COALESCE(time, '') DESC, created_at DESC, id DESC LIMIT 1")
-            .arg(static_cast<int>(ekFuel)),
-        {vehicleId}, QString());
+    return NewestRefuelId(repo.Store(), vehicleId);
 }
 
 void FillLastFuel(TKXRepo& repo, const QString& vehicleId, TKXLastFuel& last) {
@@ -423,12 +406,7 @@ TKXInsights FinishRun(TKXRepo& repo, TVehicleRun& run, const TKXInsightsParts& p
 
 } // namespace
 
-TTopResolver::TTopResolver(TKXRepo& repo) {
-    const auto query = repo.Store().NewQuery(
-        QStringLiteral("SELECT id, parent_id FROM catalog_item WHERE catalog = 'cost_category'"));
-    for (query->Open(); !query->Eof(); query->Next())
-        FParents.insert(query->Str(0), query->Str(1));
-}
+TTopResolver::TTopResolver(TKXRepo& repo) : FParents(CostCategoryParents(repo.Store())) {}
 
 QString TTopResolver::Top(const QString& categoryKey, TKXEntryKind kind) const {
     QString key = categoryKey;
@@ -479,18 +457,7 @@ TKXCounterKind MainCounterOf(TKXRepo& repo, const TKXVehicle* vehicle, QString& 
 }
 
 std::vector<int> EntryYears(TKXRepo& repo, const QString& vehicleId) {
-    std::vector<int> years;
-    const auto query =
-        repo.Store().NewQuery(QStringLiteral("SELECT DISTINCT substr(date, 1, 4) FROM entry WHERE vehicle_id "
-                                             "= :v AND deleted = 0 ORDER BY 1 DESC"));
-    query->Bind(0, vehicleId);
-    for (query->Open(); !query->Eof(); query->Next()) {
-        bool ok = false;
-        const int year = query->Str(0).toInt(&ok);
-        if (ok)
-            years.push_back(year);
-    }
-    return years;
+    return EntryYearsOf(repo.Store(), vehicleId);
 }
 
 TKXEnergyUnit EnergyUnitOf(const QString& energyId, TKXEnergyUnit storedUnit) {
@@ -512,17 +479,16 @@ std::array<double, 12> MonthDistances(const std::vector<TKXCounterReading>& read
 }
 
 TKXFillIndex::TKXFillIndex(TKXRepo& repo) {
-    const auto parts = std::max<int64_t>(
-        0, repo.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM entry_fuel"), {}, 0));
+    const auto parts = std::max<int64_t>(0, FuelPartCount(repo.Store()));
     FSlots.reserve(static_cast<size_t>(parts));
     FIds.reserve(parts * KTypicalIdLength);
-    const auto query =
-        repo.Store().NewQuery(QStringLiteral("SELECT entry_id, quantity, full_tank, level_after, "
-                                             "missed_before FROM entry_fuel WHERE tank_nr = 1"));
+    const auto query = NewFillPartsQuery(repo.Store());
     for (query->Open(); !query->Eof(); query->Next()) {
-        const QByteArrayView id = query->Utf8(0);
-        FSlots.push_back(
-            {FIds.size(), id.size(), {query->Dbl(1), LevelPctOf(*query, 3), query->Bool(2), query->Bool(4)}});
+        const QByteArrayView id = query->Utf8(fpEntryId);
+        FSlots.push_back({FIds.size(),
+                          id.size(),
+                          {query->Dbl(fpQuantity), LevelPctOf(*query, fpLevel), query->Bool(fpFull),
+                           query->Bool(fpMissed)}});
         FIds.append(id);
     }
     // At most half full, so a search rarely looks at more than one or two places.

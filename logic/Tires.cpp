@@ -4,6 +4,7 @@
 #include "core/Repo.h"
 #include "core/Store.h"
 #include "core/Text.h"
+#include "core/TireRows.h"
 
 #include <algorithm>
 #include <array>
@@ -394,12 +395,7 @@ int ActiveSetIndex(std::span<const TKXTireSet> sets) {
 }
 
 Currency TireSetCost(TKXRepo& repo, const TKXTireSet& set) {
-    const int64_t linked = repo.Store().ScalarInt(
-        QStringLiteral("SELECT COALESCE(SUM(e.amount), 0) FROM entry e WHERE e.deleted = 0 AND e.id IN "
-                       "(SELECT t.entry_id FROM tire_event t WHERE t.tire_set_id = :p0 AND t.deleted = 0 "
-                       "AND t.entry_id IS NOT NULL)"),
-        {set.Id}, 0);
-    return set.Price + Currency::FromRaw(linked);
+    return set.Price + LinkedTireEntryTotal(repo.Store(), set.Id);
 }
 
 TKXTireSetSummary SummarizeTireSet(TKXRepo& repo, const TKXVehicle* vehicle, const TKXTireSet& set,
@@ -554,13 +550,7 @@ void DeleteTireSetWithEvents(TKXRepo& repo, const QString& setId) {
 std::optional<TKXTireEvent> TireEventOfEntry(TKXRepo& repo, const QString& entryId) {
     if (entryId.isEmpty())
         return std::nullopt;
-    std::vector<TKXTireEvent> events =
-        repo.QueryTireEvents(QStringLiteral("SELECT * FROM tire_event WHERE entry_id = :p0 AND deleted = 0 "
-                                            "ORDER BY date DESC, created_at DESC"),
-                             {entryId});
-    if (events.empty())
-        return std::nullopt;
-    return std::move(events.front());
+    return NewestTireEventLinking(repo, entryId);
 }
 
 QString TireSetName(const TKXTireSet& set) {

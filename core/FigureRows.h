@@ -1,0 +1,71 @@
+#pragma once
+// The reads behind a vehicle's figures and the fleet overview: one lean pass over a vehicle's entries,
+// the refuels' fill parts, the cost-category tree and the years that have entries. Each raises what
+// the store raises.
+
+#include "core/Dates.h"
+#include "core/Money.h"
+#include "core/Store.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace kx {
+
+// The columns of an entry-facts query (NewEntryFactsQuery), in this order.
+enum TKXEntryFactColumn {
+    efKind,
+    efDate,
+    efAmount,
+    efCategory,
+    efCounter,
+    efSeries,
+    efRefuelId, // the entry's id when it is a refuel, else NULL
+    // Only with the fuel part joined in (NULL for an entry without a fuel part of tank 1):
+    efQuantity,
+    efFull,
+    efLevel,
+    efMissed
+};
+
+// A prepared statement over the live entries of the vehicle bound as parameter 0, reading only the
+// columns the figures need, in no particular order. joinedFuel: the fuel part of tank 1 of each
+// refuel is joined into its row; else the row ends with efRefuelId. The refuel join key is NULL
+// for every entry that is no refuel, so the engine looks up fuel parts only for refuels.
+std::unique_ptr<TKXStoreQuery> NewEntryFactsQuery(TKXStore& store, bool joinedFuel);
+
+// The columns of a fill-parts query (NewFillPartsQuery), in this order.
+enum TKXFillPartColumn { fpEntryId, fpQuantity, fpFull, fpLevel, fpMissed };
+// A prepared statement over the fuel parts of tank 1 of all entries (live or not), in no order.
+std::unique_ptr<TKXStoreQuery> NewFillPartsQuery(TKXStore& store);
+// How many fuel parts are stored (all tanks, all entries).
+int64_t FuelPartCount(TKXStore& store);
+
+// The id of the vehicle's newest live refuel in the order of the entry list (date, time, creation,
+// id, all newest first); empty when there is none.
+QString NewestRefuelId(TKXStore& store, const QString& vehicleId);
+// Item id and parent id of every cost category (deleted or not).
+QHash<QString, QString> CostCategoryParents(TKXStore& store);
+// The years of the vehicle's live entries, newest first.
+std::vector<int> EntryYearsOf(TKXStore& store, const QString& vehicleId);
+// The years of the live entries of live vehicles (archived ones only when asked for), newest first.
+std::vector<int> EntryYearsOfVehicles(TKXStore& store, bool includeArchived);
+// The date of the vehicle's newest live entry dated on or before day; KNoDate without one.
+TDate LastEntryDateUpTo(TKXStore& store, const QString& vehicleId, TDate day);
+
+// One refuel's fuel part as the fleet's energy sums need it.
+struct TKXFleetRefuelRow {
+    QString VehicleId;
+    int TankNr = 1;
+    QString EnergyId; // empty when the part names none
+    double Quantity = 0;
+    Currency Amount; // the entry's amount
+};
+// The fuel parts of the live refuels of vehicles that have a row, dated from..to inclusive. The
+// vehicles lead the join, so each vehicle's entries of the range are read through the entry index.
+std::vector<TKXFleetRefuelRow> FleetRefuelRows(TKXStore& store, TDate from, TDate to);
+
+} // namespace kx
