@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,11 @@ inline constexpr const char* KLineTooLong =
 // The largest import file, and the longest line in characters: a bigger one is no logbook export.
 inline constexpr qint64 KMaxImportBytes = 512LL * 1024 * 1024;
 inline constexpr qsizetype KMaxImportLine = 1024 * 1024;
+
+// How far a long step of the import has come, 0 to 1, called on the thread that does the step every
+// few hundred rows (or every piece of a file). It may raise to stop the step: the step passes the
+// exception on, and a run rolls back. Empty: no reports.
+using TKXImportProgress = std::function<void(double fraction)>;
 
 enum TKXImportSource { isGeneric, isSpritmonitor, isDrivenote, isFuelio };
 // What a column holds; ifNone = the column is not imported.
@@ -123,8 +129,9 @@ struct TRawRecord {
 // ---- reading ---------------------------------------------------------------------------------------
 // Reads, decodes and parses the file, piece by piece: besides the document, memory holds one piece of
 // the file and the start of it that decides the delimiter. Raises EKXImport when the file cannot be
-// read, is larger than KMaxImportBytes or has a line longer than KMaxImportLine characters.
-std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName);
+// read, is larger than KMaxImportBytes or has a line longer than KMaxImportLine characters. progress
+// follows the bytes read.
+std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName, const TKXImportProgress& progress = {});
 // Parses decoded text (Encoding "UTF-8"); never fails: malformed input gives fewer or odd rows.
 std::unique_ptr<TKXImportDoc> ParseImportText(const QString& text, const QString& fileName);
 // The document of tokenized records (sections, header, decimal separator, source and mapping).
@@ -246,14 +253,14 @@ QString ImportCell(const TKXImportSection& section, const QStringList& row, TKXI
 TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKXImportSection& section,
                                int sectionIndex, int rowIndex, const TImportCtx& ctx);
 // All rows of all sections in file order, with duplicates in the file and (with a vehicle) in the
-// database marked. Store errors pass on.
-std::vector<TKXImportRow> EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc,
-                                             const QString& vehicleId);
+// database marked. Store errors pass on. progress follows the rows evaluated.
+std::vector<TKXImportRow> EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+                                             const TKXImportProgress& progress = {});
 QString ImportDuplicateKey(const TKXImportRow& row);
 bool ImportRowExists(TKXStore& store, const QString& vehicleId, const TKXImportRow& row);
 // Counts over all rows and the first maxRows rows (all when maxRows <= 0).
 TKXImportPreview BuildImportPreview(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
-                                    int maxRows);
+                                    int maxRows, const TKXImportProgress& progress = {});
 
 // ---- run, last import and undo ---------------------------------------------------------------------
 struct TKXImportResult {
@@ -279,8 +286,10 @@ TKXEntry ImportRowToEntry(const QString& vehicleId, const TKXImportRow& row, con
 void InsertImportedEntry(TKXStore& store, TKXEntry& entry, const QString& importId);
 // Writes the valid rows as entries of the vehicle in one transaction under the store lock and records
 // the run as the last import when it wrote anything. Raises EKXImport "Kein Fahrzeug gewählt" for an
-// empty vehicle id; a store error rolls everything back and passes on.
-TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, bool newVehicle);
+// empty vehicle id; a store error rolls everything back and passes on. progress covers the evaluation
+// (its first half) and the inserts.
+TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, bool newVehicle,
+                          const TKXImportProgress& progress = {});
 TKXImportInfo LastImportInfo(TKXStore& store);
 QString ImportVehicleToRemove(TKXStore& store, const QString& importId);
 bool VehicleRemovableAfterImport(TKXStore& store, const TKXImportInfo& info, const QString& importId);

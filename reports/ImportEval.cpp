@@ -324,7 +324,9 @@ bool ImportRowExists(TKXStore& store, const QString& vehicleId, const TKXImportR
 
 namespace {
 
-std::vector<TKXImportRow> EvaluateAll(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId) {
+std::vector<TKXImportRow> EvaluateAll(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+                                      const TKXImportProgress& progress) {
+    TImportSteps steps(progress, doc.RowCount(), 0, 1);
     const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
     QHash<QString, int> seen;
     std::vector<TKXImportRow> rows;
@@ -352,6 +354,7 @@ std::vector<TKXImportRow> EvaluateAll(TKXRepo& repo, const TKXImportDoc& doc, co
                 }
             }
             rows.push_back(std::move(row));
+            steps.Step();
         }
     }
     return rows;
@@ -359,19 +362,19 @@ std::vector<TKXImportRow> EvaluateAll(TKXRepo& repo, const TKXImportDoc& doc, co
 
 } // namespace
 
-std::vector<TKXImportRow> EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc,
-                                             const QString& vehicleId) {
+std::vector<TKXImportRow> EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+                                             const TKXImportProgress& progress) {
     // Outside a run, one read transaction for all rows: every lookup sees one state of the database, and
     // the engine takes its file lock once instead of once per row.
     std::vector<TKXImportRow> rows;
-    JoinOrRunInTransaction(repo.Store(), [&] { rows = EvaluateAll(repo, doc, vehicleId); });
+    JoinOrRunInTransaction(repo.Store(), [&] { rows = EvaluateAll(repo, doc, vehicleId, progress); });
     return rows;
 }
 
 TKXImportPreview BuildImportPreview(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
-                                    int maxRows) {
+                                    int maxRows, const TKXImportProgress& progress) {
     TKXImportPreview preview;
-    std::vector<TKXImportRow> rows = EvaluateImportRows(repo, doc, vehicleId);
+    std::vector<TKXImportRow> rows = EvaluateImportRows(repo, doc, vehicleId, progress);
     preview.Total = int(rows.size());
     for (const TKXImportRow& row : rows) {
         preview.Valid += row.Status == rsOk;

@@ -383,20 +383,32 @@ QString Cp1252Name() {
     return QStringLiteral("Windows-1252");
 }
 
+// Where a pass over the file reports how far it has read: the share of the bytes read so far, mapped
+// into from..to.
+struct TReadProgress {
+    const TKXImportProgress* Progress = nullptr;
+    double From = 0;
+    double To = 1;
+};
+
 // Reads the file piece by piece; a read error raises EKXImport.
 class TPieceReader {
 public:
-    explicit TPieceReader(QFile& file) : FFile(file) {}
+    explicit TPieceReader(QFile& file, TReadProgress progress = {}) : FFile(file), FProgress(progress) {}
     // The next piece; empty at the end of the file.
     QByteArray Next() {
         QByteArray piece = FFile.read(KPieceBytes);
         if (FFile.error() != QFileDevice::NoError)
             throw EKXImport(QString::fromUtf8(KReadFailed), {FFile.errorString()});
+        if (FProgress.Progress && *FProgress.Progress && FFile.size() > 0)
+            (*FProgress.Progress)(FProgress.From + (FProgress.To - FProgress.From) * double(FFile.pos()) /
+                                                       double(FFile.size()));
         return piece;
     }
 
 private:
     QFile& FFile;
+    TReadProgress FProgress;
 };
 
 // The length of a UTF-8 sequence that starts with lead; 0 for a byte that cannot start one.
@@ -476,7 +488,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName) {
+std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName, const TKXImportProgress& progress) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EKXImport(QString::fromUtf8(KReadFailed), {file.errorString()});
@@ -501,7 +513,7 @@ std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName) {
         encodingName = QStringLiteral("UTF-16");
         encoding = QStringConverter::Utf16BE;
         skip = 2;
-    } else if (FileIsUtf8(TPieceReader(file))) {
+    } else if (FileIsUtf8(TPieceReader(file, {&progress, 0, 0.3}))) {
         encodingName = QStringLiteral("UTF-8");
     } else {
         encodingName = Cp1252Name();
@@ -512,7 +524,7 @@ std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName) {
 
     // Second pass: decoded piece by piece into the tokenizer; the delimiter is chosen on the first
     // lines, which are held back until there are enough of them.
-    TPieceReader reader(file);
+    TPieceReader reader(file, {&progress, skip > 0 ? 0 : 0.3, 0.9});
     TPieceDecoder decoder(encoding, cp1252, skip);
     QString head;
     std::optional<TImportTokenizer> tokenizer;

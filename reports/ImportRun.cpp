@@ -175,7 +175,8 @@ void InsertImportedEntry(TKXStore& store, TKXEntry& entry, const QString& import
     TImportInserter(store).Insert(entry, importId);
 }
 
-TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, bool newVehicle) {
+TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, bool newVehicle,
+                          const TKXImportProgress& progress) {
     if (vehicleId.isEmpty())
         throw EKXImport(QString::fromUtf8(KNoVehicle));
     TKXStore& store = repo.Store();
@@ -184,11 +185,16 @@ TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString&
     // database and the inserts see one state (a sync between them would write rows twice).
     TKXStoreLock lock(store);
     RunInTransaction(store, [&] {
-        const std::vector<TKXImportRow> rows = EvaluateImportRows(repo, doc, vehicleId);
+        const TKXImportProgress evaluated =
+            progress ? TKXImportProgress([&](double fraction) { progress(fraction / 2); })
+                     : TKXImportProgress();
+        const std::vector<TKXImportRow> rows = EvaluateImportRows(repo, doc, vehicleId, evaluated);
         const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
         result.ImportId = NewId();
         TImportInserter inserter(store);
+        TImportSteps steps(progress, qint64(rows.size()), 0.5, 1);
         for (const TKXImportRow& row : rows) {
+            steps.Step();
             switch (row.Status) {
             case rsOk: {
                 TKXEntry entry = ImportRowToEntry(vehicleId, row, ctx);

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
+#include <algorithm>
 #include <functional>
 
 using namespace kx;
@@ -118,6 +120,50 @@ TEST_F(ImportRun, DatabaseFailureMidRunLeavesNothing) {
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM entry_fuel")), 0);
     EXPECT_EQ(LastImportInfo(Store()).ImportId, QStringLiteral("old"));
     EXPECT_FALSE(Store().InTransaction());
+}
+
+TEST_F(ImportRun, ProgressRisesAndAStopFromItRollsBack) {
+    const QString vehicle = AddVehicle();
+    QString text = QStringLiteral("Datum;Betrag\n");
+    for (int i = 0; i < 1100; ++i)
+        text += DottedDate(EncodeDate(2020, 1, 1) + i) + QStringLiteral(";%1\n").arg(10 + i);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kosten.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+
+    std::vector<double> read;
+    const auto doc = LoadImportFile(path, [&](double f) { read.push_back(f); });
+    ASSERT_EQ(doc->RowCount(), 1100);
+    ASSERT_FALSE(read.empty());
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_GT(read.back(), 0.5);
+    EXPECT_LE(read.back(), 1.0);
+
+    // A stop raised in the inserts' half leaves nothing written and the last import as it was.
+    Store().SetMeta(QStringLiteral("import.last"), QStringLiteral("old\tv\tw\tf\t\t"));
+    std::vector<double> steps;
+    struct TStop {};
+    EXPECT_THROW(RunImport(Repo(), *doc, vehicle, false,
+                           [&](double f) {
+                               steps.push_back(f);
+                               if (f > 0.5)
+                                   throw TStop();
+                           }),
+                 TStop);
+    EXPECT_EQ(LiveEntries(vehicle), 0);
+    EXPECT_EQ(LastImportInfo(Store()).ImportId, QStringLiteral("old"));
+    EXPECT_FALSE(Store().InTransaction());
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_LE(steps.front(), 0.5); // the evaluation came first
+
+    steps.clear();
+    EXPECT_EQ(RunImport(Repo(), *doc, vehicle, false, [&](double f) { steps.push_back(f); }).Imported, 1100);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_GT(steps.back(), 0.9);
+    EXPECT_LE(steps.back(), 1.0);
 }
 
 TEST_F(ImportRun, FileNameWithTabAndLineBreakKeepsTheRecordsFields) {
