@@ -1,0 +1,13 @@
+#pragma once
+// A generated CSV export of one vehicle's refuels and costs, for the import's benchmarks.
+
+#include <QString>
+
+namespace kx::bench {
+
+// rows lines after the header, in the generic German form the import reads without help: two refuels
+// (four fuel names, a station) and one cost (six categories, a title and a note) for every three rows,
+// three rows a day from 1 January 1990, the odometer rising.
+QString GenerateImportCsv(int rows);
+
+} // namespace kx::bench
