@@ -9,6 +9,7 @@
 #include "pages/FarmTank.h"
 #include "pages/Fleet.h"
 #include "pages/FuelPrices.h"
+#include "pages/Import.h"
 #include "pages/Logbook.h"
 #include "pages/Overview.h"
 #include "pages/OverviewRoutines.h"
@@ -50,6 +51,7 @@ void RegisterPageTexts() {
     RegisterFarmTankTexts();
     RegisterSyncPageTexts();
     RegisterSettingsTexts();
+    RegisterImportPageTexts();
 }
 
 void RegisterPages() {
@@ -72,6 +74,7 @@ void RegisterPages() {
     RegisterContactPages();
     RegisterCatalogPages();
     RegisterSettingsPage();
+    RegisterImportPage();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }
