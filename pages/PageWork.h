@@ -31,6 +31,7 @@ using TKXWorkDone = std::function<void(std::exception_ptr error)>;
 // The card at the bottom of its host while work runs: a caption, the percentage and a bar. Paint only;
 // follows the host's size; bottomRoom is the free room kept below it. A child of its host.
 class TKXProgressCard : public QWidget {
+    Q_OBJECT
 public:
     TKXProgressCard(QWidget* host, const QString& caption, double bottomRoom);
     void SetFraction(double fraction);

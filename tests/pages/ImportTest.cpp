@@ -103,8 +103,12 @@ protected:
     }
     TKXImportPage& Wizard() { return static_cast<TKXImportPage&>(*FPage); }
     // Lets the page's work and its queued rebuilds run to their end.
+    // (A step may queue its work, which then queues its rebuild.)
     void Settle() {
-        EXPECT_TRUE(WaitFor([this] { return !Wizard().Busy(); }, 30000));
+        for (int round = 0; round < 3; ++round) {
+            ProcessQueued();
+            EXPECT_TRUE(WaitFor([this] { return !Wizard().Busy(); }, 30000));
+        }
         ProcessQueued();
         EXPECT_FALSE(Wizard().Busy());
     }
@@ -307,6 +311,7 @@ TEST_F(ImportPageTest, PageWorkDisablesThePageAndStopsWithIt) {
     EXPECT_EQ(work->Card()->Caption(), QStringLiteral("Läuft …"));
     EXPECT_FALSE(page.Body()->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return started.load() && work->Card()->Percent() == 50; }));
+    SaveScreenshot(FPage.get(), QStringLiteral(KX_SCREENSHOT_DIR), QStringLiteral("import-work-progress"));
     ClosePage();
     ASSERT_TRUE(WaitFor([] { return TKXPageWork::RunningCount() == 0; }, 10000));
     ProcessQueued();
