@@ -3,6 +3,9 @@
 #include "logic/Texts.h"
 #include "online/FuelComplaint.h"
 #include "online/FuelPrices.h"
+#include "online/TrakkorContent.h"
+#include "online/TrakkorImporter.h"
+#include "online/TrakkorRun.h"
 #include "sync/Texts.h"
 
 #include <mutex>
@@ -17,6 +20,9 @@ void RegisterOnlineTexts() {
         RegisterFuelComplaintTexts();
         RegisterSyncTexts();
         RegisterTrakkorApiTexts();
+        RegisterTrakkorContentTexts();
+        RegisterTrakkorImporterTexts();
+        RegisterTrakkorRunTexts();
     });
 }
 

@@ -486,7 +486,11 @@ QJsonValue TTrakkorApi::GetJson(const QString& path) {
 }
 
 TTrakkorMe TTrakkorApi::Me() {
-    const QJsonObject o = SingleObject(GetJson(QStringLiteral("me")), 0);
+    return ReadTrakkorMe(GetJson(QStringLiteral("me")));
+}
+
+TTrakkorMe ReadTrakkorMe(const QJsonValue& answer) {
+    const QJsonObject o = SingleObject(answer, 0);
     TTrakkorMe me;
     me.KeyType = Text(o, "type").toLower();
     me.CustomerName = Text(o, "customer_name").trimmed();
@@ -515,7 +519,11 @@ TTrakkorMe TTrakkorApi::Me() {
 }
 
 std::vector<TTrakkorDevice> TTrakkorApi::Devices() {
-    return ReadPage<TTrakkorDevice>(GetJson(QStringLiteral("devices")), ReadDevice).Items;
+    return ReadTrakkorDevices(GetJson(QStringLiteral("devices")));
+}
+
+std::vector<TTrakkorDevice> ReadTrakkorDevices(const QJsonValue& answer) {
+    return ReadPage<TTrakkorDevice>(answer, ReadDevice).Items;
 }
 
 TTrakkorTripPage TTrakkorApi::TripsPage(const QString& deviceId, qint64 since, qint64 until,

@@ -12,6 +12,7 @@
 #include "online/TrakkorImport.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace kx {
@@ -110,6 +111,8 @@ TGpsUpsertOutcome UpsertTrakkorEntry(TKXStore& store, const TGpsEntryContent& co
 // 2 % of litres; false for litres of 0 or less.
 bool OwnRefuelExists(TDate date, double litres, TKXStore& store, const QString& vehicleId);
 
+// A registered text with its placeholders %s and %d filled in order (a value's own "%s" stays).
+QString FillTrakkorText(QString text, const QStringList& values);
 // The import id of a device's entries ("trakkor:" + device id).
 QString TrakkorImportId(const QString& deviceId);
 

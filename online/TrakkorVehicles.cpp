@@ -4,6 +4,7 @@
 #include "core/Model.h"
 #include "core/Repo.h"
 #include "core/Text.h"
+#include "core/TrakkorRows.h"
 
 #include <cmath>
 
@@ -139,6 +140,13 @@ QString CreateVehicleForDevice(TKXStore& store, const QString& customer, const T
         repo.Save(vehicle);
     });
     return id;
+}
+
+std::vector<TGpsVehicleRef> LoadVehicleRefs(TKXStore& store) {
+    std::vector<TGpsVehicleRef> refs;
+    for (TKXVehicleRefRow& row : VehicleRefRows(store))
+        refs.push_back({std::move(row.Id), std::move(row.Name), std::move(row.Plate), std::move(row.Ident)});
+    return refs;
 }
 
 } // namespace kx
