@@ -1,4 +1,5 @@
 #include "pages/Overview.h"
+#include "pages/OverviewLook.h"
 
 #include "catalog/App.h"
 #include "core/Clock.h"
@@ -29,42 +30,7 @@ namespace {
 const QString KSep = QStringLiteral(" · ");
 const QString KDash = QStringLiteral("–");
 
-// The looks of this page beyond the kit's named styles.
-struct TOverviewLook {
-    static constexpr QRgb HeroRaised = 0xFF163670; // the hero's buttons on the brand colour
-    static constexpr TKXTextStyle HeroName{16, TKXTheme::OnDark, true, false};
-    static constexpr TKXTextStyle HeroLine{13, TKXTheme::OnDarkMuted, false, false};
-    static constexpr TKXTextStyle HeroCaption{14, TKXTheme::OnDarkMuted, false, false};
-    static constexpr TKXTextStyle HeroCost{42, TKXTheme::OnDark, true, true};
-    static constexpr TKXTextStyle HeroSub{14, TKXTheme::OnDarkHighlight, true, false};
-    static constexpr TKXTextStyle Note{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle TableHead{12, TKXTheme::TextMuted, true, false};
-    static constexpr TKXTextStyle TableCell{14, TKXTheme::Text, false, false};
-    static constexpr TKXTextStyle TableAmount{14, TKXTheme::Text, true, false};
-    static constexpr double HeroHeight = 228;
-    static constexpr double HeroPad = 20;
-    static constexpr double CurveHeight = 26;
-    static constexpr double CurveRadius = 24;
-    static constexpr double TopBarHeight = 56;
-    static constexpr double BellSize = 48;
-    static constexpr double HeroRadius = 14;
-    static constexpr double Avatar = 40;
-    static constexpr double DotSize = 9;
-    static constexpr double CostBlockTop = 12;     // keeps the sub line clear of the curve below
-    static constexpr double CostBlockHeight = 112; // caption, value and sub line (at 90, 22 high)
-    static constexpr double CompactRowHeight = 60;
-    static constexpr double TableHeadHeight = 34;
-    static constexpr double TableRowHeight = 44;
-    static constexpr double TablePadX = 20;
-    static constexpr double DateWidth = 120;
-    static constexpr double KindWidth = 120;
-    static constexpr double AmountWidth = 110;
-    static constexpr double ConsumptionWidth = 130;
-    static constexpr double CounterWidth = 130;
-    static constexpr double DescriptionGap = 10;
-    static constexpr double CellGap = 10;
-    static constexpr double ChartHeight = 250;
-};
+using TOverviewLook = TKXOverviewLook;
 
 QString Money(Currency amount, const QString& currency) {
     return FormatMoney(amount, currency);
@@ -250,12 +216,12 @@ void RecentEntryColors(TKXEntryKind kind, QRgb& back, QRgb& fore) {
         fore = TKXTheme::SoonStrong;
         return;
     case ekTrip:
-        back = 0xFFE0F2F0;
-        fore = 0xFF12827A;
+        back = TKXOverviewLook::TripBack;
+        fore = TKXOverviewLook::TripFore;
         return;
     case ekTire:
     case ekFluid:
-        back = 0xFFEEF0F4;
+        back = TKXOverviewLook::QuietBack;
         fore = TKXTheme::TextMuted;
         return;
     case ekEvent:

@@ -1,4 +1,5 @@
 #include "pages/OverviewRoutines.h"
+#include "pages/OverviewLook.h"
 
 #include "catalog/Catalog.h"
 #include "core/Dates.h"
@@ -28,20 +29,20 @@ bool IsMonthEnd(TDate date) {
 void DueStatusColors(TKXDueStatus status, QRgb& back, QRgb& text) {
     switch (status) {
     case dsGood:
-        back = 0xFFE3F3EB;
-        text = 0xFF1E8A5A;
+        back = TKXTheme::GoodBack;
+        text = TKXTheme::GoodStrong;
         return;
     case dsSoon:
-        back = 0xFFFFF2DF;
-        text = 0xFFA85400;
+        back = TKXTheme::SoonBack;
+        text = TKXTheme::SoonStrong;
         return;
     case dsDue:
-        back = 0xFFFBE7E5;
-        text = 0xFFC4362C;
+        back = TKXTheme::DueBack;
+        text = TKXTheme::DueStrong;
         return;
     default:
-        back = 0xFFE8EEF8;
-        text = 0xFF1D4489;
+        back = TKXTheme::NoneBack;
+        text = TKXTheme::NoneFore;
         return;
     }
 }
@@ -113,13 +114,13 @@ QString CostGroupName(TKXCostGroup group) {
 QRgb CostGroupColor(TKXCostGroup group) {
     switch (group) {
     case cgEnergy:
-        return 0xFFF7941D;
+        return TKXOverviewLook::CostEnergy;
     case cgMaintenance:
-        return 0xFF1D4489;
+        return TKXOverviewLook::CostMaintenance;
     case cgFixed:
-        return 0xFFB9C6DE;
+        return TKXOverviewLook::CostFixed;
     default:
-        return 0xFF8A97AD;
+        return TKXOverviewLook::CostOther;
     }
 }
 

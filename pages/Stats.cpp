@@ -1,4 +1,5 @@
 #include "pages/Stats.h"
+#include "pages/StatsLook.h"
 
 #include "catalog/App.h"
 #include "core/Clock.h"
@@ -23,20 +24,7 @@ namespace kx {
 
 namespace {
 
-struct TStatsLook {
-    static constexpr TKXTextStyle Note{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle CardLine{13, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle RowValue{14, TKXTheme::Text, true, false};
-    static constexpr TKXTextStyle RowName{14, TKXTheme::Text, false, false};
-    static constexpr QRgb ShareTrack = 0xFFE8EEF8;
-    static constexpr QRgb ConsumptionColor = 0xFFF7941D;
-    static constexpr QRgb DistanceColor = 0xFF1D4489;
-    static constexpr double ShareRadius = 4;
-    static constexpr double ShareMinWidth = 6;
-    static constexpr double CategoryRowHeight = 42;
-    static constexpr double CategoryValueWidth = 150;
-    static constexpr int ConsumptionBarCount = 12;
-};
+using TStatsLook = TKXStatsLook;
 
 const QString KDash = QStringLiteral("–");
 

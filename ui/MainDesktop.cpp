@@ -25,8 +25,6 @@ namespace {
 const QString KSubtitleTag = QStringLiteral("subtitle");
 const char* const KRouteProperty = "kxRoute";
 
-// The language toggle: an outline on the dark header with a white caption.
-constexpr TKXButtonStyle KLangButton{0, TKXTheme::BrandLine, 1, {15, TKXTheme::OnDark, true, false}};
 // The overflow button of the head: an outline button without caption.
 constexpr TKXButtonStyle KOverflowButton = TKXTheme::OutlineButton;
 
@@ -126,7 +124,7 @@ void TfrmMain::BuildHeader() {
     FNewBtn = TKXKit::Button(
         FHeaderRight, Tr("Neuer Eintrag"), TKXTheme::PrimaryButton, [this](QObject*) { NewEntry(); }, "plus");
     FNewBtn->SetAlign(alRight);
-    FLangBtn = new TKXButton(FHeaderRight, QStringLiteral("DE | EN"), KLangButton);
+    FLangBtn = new TKXButton(FHeaderRight, QStringLiteral("DE | EN"), TKXDesktopChromeMetrics::LangButton);
     FLangBtn->SetAlign(alRight);
     FLangBtn->SetWidth(m.LangButtonWidth);
     FLangBtn->SetMargins(TKXMargins(0, 0, m.LangButtonGap, 0));

@@ -89,6 +89,10 @@ struct TKXDesktopChromeMetrics {
     double SyncDot = 11;
     double SyncDotAt = 26;
     double SyncDotStroke = 2;
+
+    // The language toggle: an outline on the dark header with a white caption.
+    static constexpr TKXButtonStyle LangButton{
+        0, TKXTheme::BrandLine, 1, {15, TKXTheme::OnDark, true, false}};
 };
 
 // Sizes of the phone chrome.

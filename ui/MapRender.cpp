@@ -1,5 +1,6 @@
 // The drawing half of the map view: display tiles rendered from vector tiles into cached bitmaps, with
 // lower-zoom substitutes while a tile is missing, and the place labels drawn live on top.
+#include "ui/MapLook.h"
 #include "ui/MapView.h"
 
 #include "ui/kit/Theme.h"
@@ -15,29 +16,10 @@ namespace kx {
 
 namespace {
 
-constexpr QRgb KBackground = 0xFFF6F2EC;
+using L = TKXMapLook;
 constexpr int KSubstituteLevels = 4;
 
-struct TRoadStyle {
-    const char* Classes;
-    QRgb Line, Casing; // casing 0: none
-    double Base;
-    int MinZoom;
-    bool Dashed;
-    int Order;
-};
-const TRoadStyle KRoads[] = {
-    {"motorway", 0xFFFFC468, 0xFFE19A4C, 3.2, 5, false, 9},
-    {"trunk", 0xFFFFD67E, 0xFFDCA64C, 2.8, 6, false, 8},
-    {"primary", 0xFFFFEBA2, 0xFFD5B468, 2.6, 8, false, 7},
-    {"secondary", 0xFFFFFFFF, 0xFFCFC7BE, 2.2, 9, false, 6},
-    {"tertiary", 0xFFFFFFFF, 0xFFCFC7BE, 1.8, 10, false, 5},
-    {"minor residential unclassified", 0xFFFFFFFF, 0xFFCFC7BE, 1.2, 12, false, 4},
-    {"service", 0xFFFFFFFF, 0xFFCFC7BE, 0.7, 14, false, 3},
-    {"track", 0xFFBFA27C, 0, 0.7, 13, true, 2},
-    {"rail transit", 0xFFA9A39C, 0, 0.8, 10, false, 2},
-    {"path", 0xFFB5A493, 0, 0.5, 14, true, 1},
-};
+using TRoadStyle = TKXMapRoadLook;
 
 bool InList(const char* list, const QString& cls) {
     for (const QString& item : QString::fromLatin1(list).split(QLatin1Char(' ')))
@@ -47,7 +29,7 @@ bool InList(const char* list, const QString& cls) {
 }
 
 const TRoadStyle* RoadStyleOf(const QString& cls) {
-    for (const TRoadStyle& style : KRoads)
+    for (const TRoadStyle& style : L::Roads)
         if (InList(style.Classes, cls))
             return &style;
     return nullptr;
@@ -58,39 +40,19 @@ double RoadWidthAt(const TRoadStyle& style, int z) {
 }
 
 QRgb AreaColorOf(TKXMapLayer layer, const QString& cls) {
-    struct TArea {
-        TKXMapLayer Layer;
-        const char* Classes;
-        QRgb Color;
-    };
-    static const TArea areas[] = {
-        {mlLandcover, "wood forest", 0xFFD9E7CB},
-        {mlLandcover, "grass meadow scrub", 0xFFE2EED5},
-        {mlLandcover, "farmland", 0xFFF2EFE3},
-        {mlLandcover, "wetland", 0xFFDCE9E4},
-        {mlLandcover, "sand beach", 0xFFF3E9CF},
-        {mlLandcover, "ice glacier", 0xFFF8FBFD},
-        {mlLanduse, "residential suburb neighbourhood", 0xFFEDE8E2},
-        {mlLanduse, "commercial retail", 0xFFF3E7E2},
-        {mlLanduse, "industrial garages railway", 0xFFEDE5E1},
-        {mlLanduse, "cemetery", 0xFFDCE6D3},
-        {mlLanduse, "hospital", 0xFFF8E6E6},
-        {mlLanduse, "school university college kindergarten", 0xFFF4ECD8},
-        {mlLanduse, "stadium pitch playground", 0xFFE2EED5},
-    };
     switch (layer) {
     case mlPark:
-        return 0xFFD3E8C4;
+        return L::Park;
     case mlWater:
-        return 0xFFA8CBE8;
+        return L::Water;
     case mlAeroway:
-        return 0xFFE3E0DC;
+        return L::Aeroway;
     case mlBuilding:
-        return 0xFFE0D9D1;
+        return L::Building;
     default:
         break;
     }
-    for (const TArea& area : areas)
+    for (const TKXMapAreaLook& area : L::Areas)
         if (area.Layer == layer && InList(area.Classes, cls))
             return area.Color;
     return 0;
@@ -179,7 +141,7 @@ std::optional<QImage> TKXMapView::RenderTileBitmap(const TKXVectorTile& source_t
     QImage bitmap(edge, edge, QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull())
         return std::nullopt;
-    bitmap.fill(QColor::fromRgba(KBackground));
+    bitmap.fill(QColor::fromRgba(L::Ground));
     QPainter p(&bitmap);
     if (!p.isActive())
         return std::nullopt;
@@ -202,7 +164,7 @@ std::optional<QImage> TKXMapView::RenderTileBitmap(const TKXVectorTile& source_t
                 continue;
             width = 0.6 * std::pow(1.3, z - 13);
         }
-        Stroke(p, canvas.Path(f, false), 0xFFA8CBE8, std::clamp(width, 0.5, 18.0) * scale, false, 1);
+        Stroke(p, canvas.Path(f, false), L::Water, std::clamp(width, 0.5, 18.0) * scale, false, 1);
     }
     FillAreas(p, canvas, *tile, mlAeroway);
     if (z > 13) {
@@ -212,12 +174,12 @@ std::optional<QImage> TKXMapView::RenderTileBitmap(const TKXVectorTile& source_t
             const QPainterPath path = canvas.Path(f, true);
             p.fillPath(path, QColor::fromRgba(AreaColorOf(mlBuilding, f.Cls)));
             if (z > 15)
-                Stroke(p, path, 0xFFD2C8BD, 0.8 * scale, false, 1);
+                Stroke(p, path, L::BuildingOutline, 0.8 * scale, false, 1);
         }
     }
     for (const TKXMapFeature& f : tile->Layers[mlBoundary])
         if (f.Geom == gtLine && f.Rank > 0)
-            Stroke(p, canvas.Path(f, false), 0xFFB3A2C2, (f.Rank > 2 ? 1.0 : 1.6) * scale, true, 0.9);
+            Stroke(p, canvas.Path(f, false), L::Boundary, (f.Rank > 2 ? 1.0 : 1.6) * scale, true, 0.9);
 
     // Roads: every style's casing first, then the lines, each pass by order from minor to major.
     std::vector<std::pair<const TKXMapFeature*, const TRoadStyle*>> roads;
@@ -319,7 +281,7 @@ void TKXMapView::DrawTiles(QPainter& p, const TKXMapFrame& frame) {
                 drawn = true;
             }
             if (!drawn)
-                p.fillRect(rect, QColor::fromRgba(KBackground));
+                p.fillRect(rect, QColor::fromRgba(L::Ground));
         }
     if (!FWanted.empty())
         QueueRender();
@@ -390,12 +352,12 @@ void TKXMapView::DrawLabels(QPainter& p, const TKXMapFrame& frame) {
             continue;
         blocked.push_back(box.adjusted(-6, -3, 6, 3));
         p.setFont(font);
-        p.setPen(QColor::fromRgba(0xE6FFFFFF));
+        p.setPen(QColor::fromRgba(L::LabelHalo));
         for (double dx : {-1.3, 0.0, 1.3})
             for (double dy : {-1.3, 0.0, 1.3})
                 if (dx != 0 || dy != 0)
                     p.drawText(box.translated(dx, dy), Qt::AlignCenter, label.Text);
-        p.setPen(QColor::fromRgba(0xFF333B48));
+        p.setPen(QColor::fromRgba(L::LabelText));
         p.drawText(box, Qt::AlignCenter, label.Text);
     }
 }

@@ -1,4 +1,5 @@
 #include "ui/MapView.h"
+#include "ui/MapLook.h"
 
 #include "catalog/App.h"
 #include "core/Lang.h"
@@ -26,10 +27,7 @@ namespace kx {
 
 namespace {
 
-constexpr QRgb KBackground = 0xFFF6F2EC;
-constexpr QRgb KBorder = 0xFFDCE2EC;
-constexpr QRgb KNavy = 0xFF0E2A5C;
-constexpr QRgb KGrey = 0xFF8A8F99;
+using L = TKXMapLook;
 constexpr double KButton = 36;
 
 // Every living view; a queued render finds out here whether its view is still there.
@@ -78,7 +76,7 @@ int DrawGroup(const TKXMapMarker& m) {
         return 0;
     if (m.Selected)
         return 3;
-    return m.Color == KGrey ? 1 : 2;
+    return m.Color == L::MarkerPlain ? 1 : 2;
 }
 
 // The shared store fetches from the tile server of the settings as they are when a view is made.
@@ -262,13 +260,13 @@ std::vector<TKXLatLng> TKXMapView::MarkerPoints() const {
 QRgb TKXMapView::MarkerColor(int level) {
     switch (level) {
     case 1:
-        return 0xFF1A9E52;
+        return L::MarkerLow;
     case 2:
-        return 0xFFD4A000;
+        return L::MarkerMiddle;
     case 3:
-        return 0xFFC0392B;
+        return L::MarkerHigh;
     default:
-        return KGrey;
+        return L::MarkerPlain;
     }
 }
 
@@ -346,7 +344,7 @@ void TKXMapView::paintEvent(QPaintEvent*) {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setClipRect(LocalRect());
-        p.fillRect(LocalRect(), QColor::fromRgba(KBackground));
+        p.fillRect(LocalRect(), QColor::fromRgba(L::Ground));
         const TKXMapFrame frame = Frame();
         DrawTiles(p, frame);
         DrawLabels(p, frame);
@@ -356,7 +354,7 @@ void TKXMapView::paintEvent(QPaintEvent*) {
             DrawButtons(p);
         DrawAttribution(p);
         p.setClipping(false);
-        p.setPen(QPen(QColor::fromRgba(KBorder), 1));
+        p.setPen(QPen(QColor::fromRgba(L::Border), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(LocalRect().adjusted(0.5, 0.5, -0.5, -0.5));
     });
@@ -408,7 +406,7 @@ void TKXMapView::DrawMarkers(QPainter& p, const TKXMapFrame& frame) {
             pointer.lineTo(pt);
             pointer.closeSubpath();
             shape = shape.united(pointer);
-            p.fillPath(shape.translated(0, 1.5), QColor::fromRgba(0x40000000));
+            p.fillPath(shape.translated(0, 1.5), QColor::fromRgba(L::MarkerShadow));
             p.fillPath(shape, color);
             p.setOpacity(0.9);
             p.strokePath(shape, QPen(Qt::white, m.Selected ? 2.5 : 1.5));
@@ -437,10 +435,10 @@ void TKXMapView::DrawButtons(QPainter& p) {
     const int count = FOnFullscreen ? 3 : 2;
     for (int which = 0; which < count; ++which) {
         const QRectF r = ButtonRect(which);
-        p.setPen(QPen(QColor::fromRgba(KBorder), 1));
-        p.setBrush(QColor::fromRgba(0xF2FFFFFF));
+        p.setPen(QPen(QColor::fromRgba(L::Border), 1));
+        p.setBrush(QColor::fromRgba(L::ButtonFill));
         p.drawRoundedRect(r, 8, 8);
-        p.setPen(QPen(QColor::fromRgba(KNavy), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(QColor::fromRgba(L::ButtonGlyph), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF c = r.center();
         if (which <= 1)
             p.drawLine(c + QPointF(-7, 0), c + QPointF(7, 0));
@@ -470,9 +468,9 @@ void TKXMapView::DrawAttribution(QPainter& p) {
     shape.lineTo(box.right(), box.top());
     shape.lineTo(box.bottomRight());
     shape.closeSubpath();
-    p.fillPath(shape, QColor::fromRgba(0xC8FFFFFF));
+    p.fillPath(shape, QColor::fromRgba(L::AttributionFill));
     p.setFont(font);
-    p.setPen(QColor::fromRgba(0xFF4D5566));
+    p.setPen(QColor::fromRgba(L::AttributionText));
     p.drawText(box, Qt::AlignCenter, text);
 }
 
@@ -576,7 +574,7 @@ void TKXMapView::HandleGesture(QGestureEvent* event) {
 TKXMapView* ShowMapOverlay(QWidget* parent, const QString& title,
                            const std::function<void(TKXMapView*)>& setup) {
     auto* overlay = new TKXMapOverlay(parent);
-    overlay->SetFill(0xFFFFFFFF);
+    overlay->SetFill(L::OverlayFill);
     overlay->SetStroke(0);
     overlay->SetAlign(alContents);
     overlay->raise();
@@ -584,19 +582,19 @@ TKXMapView* ShowMapOverlay(QWidget* parent, const QString& title,
     auto* header = new TKXRectangle(overlay);
     header->SetAlign(alTop);
     header->SetHeight(56);
-    header->SetFill(KNavy);
+    header->SetFill(L::OverlayHeader);
     header->SetStroke(0);
     header->SetPadding(TKXMargins(8, 0, 12, 0));
     QPointer<TKXMapOverlay> guard(overlay);
     TKXPressable* close = TKXKit::IconButton(
-        header, QStringLiteral("close"), [guard](QObject*) { FreeControlLater(guard.data()); }, 0xFFFFFFFF, 0,
-        44);
+        header, QStringLiteral("close"), [guard](QObject*) { FreeControlLater(guard.data()); },
+        TKXTheme::OnDark, 0, 44);
     close->SetAlign(alLeft);
     close->SetMargins(TKXMargins(0, 6, 8, 6));
     auto* label = new TKXLabel(header);
     label->SetAlign(alClient);
     label->SetText(title);
-    label->SetStyle(TKXTextStyle{18, 0xFFFFFFFF, true, false});
+    label->SetStyle(L::OverlayTitle);
 
     auto* view = new TKXMapView(overlay);
     view->SetAlign(alClient);

@@ -5,6 +5,7 @@
 // clicks on markers and on the map. ShowMapOverlay opens a full-size map over a page.
 
 #include "online/MapTiles.h"
+#include "ui/MapLook.h"
 #include "ui/kit/Control.h"
 
 #include <QElapsedTimer>
@@ -28,14 +29,14 @@ struct TKXMapMarker {
     QString Id; // empty: not clickable
     double Lat = 0, Lng = 0;
     QString Text; // of a pill
-    QRgb Color = 0xFF8A8F99;
+    QRgb Color = TKXMapLook::MarkerPlain;
     TKXMapMarkerKind Kind = mkPill;
     bool Selected = false;
 };
 
 struct TKXMapPath {
     std::vector<TKXLatLng> Points;
-    QRgb Color = 0xFF0E2A5C;
+    QRgb Color = TKXMapLook::Route;
     double Width = 3; // logical pixels
     bool Dashed = false;
 };

@@ -479,7 +479,7 @@ void TKXAttachmentStrip::BuildAddArea(bool phone) {
     const QString caption = Photos() ? Tr("Fotos hinzufügen …") : Tr("Datei hinzufügen …");
     TKXDashedButton* button =
         CreateDashedButton(row, caption, QStringLiteral("plus"), add(-1), false, P::AddRow, 15);
-    button->SetWidth(TextWidth(caption, TKXTextStyle{15, TKXTheme::Brand, true, false}) + 76);
+    button->SetWidth(TextWidth(caption, P::AddCaption) + 76);
     button->SetAlign(alLeft);
     auto* hint = new TKXLabel(row);
     hint->SetStyle(P::StripHint);

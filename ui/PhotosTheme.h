@@ -51,6 +51,7 @@ struct TKXPhotoTheme {
     static constexpr double StripGap = 12;
     static constexpr double StripHeader = 36;
     static constexpr double AddRow = 48;
+    static constexpr TKXTextStyle AddCaption{15, TKXTheme::Brand, true, false}; // the dashed add button's
 };
 
 } // namespace kx

@@ -394,7 +394,7 @@ TEST_F(FuelPagesTest, StationPageFavouriteAndAlarmPerFuelType) {
     ASSERT_TRUE(TKXFuelFavorites::Find(store, sample.Id, favorite));
     EXPECT_EQ(favorite.FuelType(ftE10), ftDiesel);
     EXPECT_EQ(favorite.AlarmPrice, Currency::FromRaw(15990));
-    Screenshot("fuel_station_desktop_de");
+    Screenshot("fuel_station_alarm_desktop_de");
 
     page.RefuelClick(); // no vehicle yet
     EXPECT_EQ(FShell.Toasts.last(), "error: Bitte zuerst ein Fahrzeug anlegen.");
