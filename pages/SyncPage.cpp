@@ -5,6 +5,7 @@
 #include "core/Lang.h"
 #include "logic/Demo.h"
 #include "pages/SyncPageLook.h"
+#include "pages/SyncPageParts.h"
 #include "sync/CloudConfig.h"
 #include "sync/CloudRegister.h"
 #include "sync/SyncCode.h"
@@ -28,8 +29,6 @@ namespace {
 
 using L = TSyncLook;
 
-const QStringList KKinds{QStringLiteral("velteric"), QStringLiteral("gdrive"), QStringLiteral("dropbox"),
-                         QStringLiteral("onedrive")};
 const QString KLinkParam = QStringLiteral("link:");
 
 std::vector<TKXSyncPage*>& LivePages() {
@@ -37,33 +36,8 @@ std::vector<TKXSyncPage*>& LivePages() {
     return pages;
 }
 
-QString Filled(const char* german, const QString& value) {
-    return Tr(german).replace(QLatin1String("%s"), value);
-}
-
 TKXSyncHost& Host() {
-    return TheSyncHost();
-}
-
-TKXRectangle* IconBadge(QWidget* parent, double side, QRgb back, const QString& icon, double iconSize,
-                        QRgb fore) {
-    auto* badge = new TKXRectangle(parent);
-    badge->SetSize(side, side);
-    badge->SetRadius(0.3 * side);
-    badge->SetFill(back);
-    badge->SetStroke(0);
-    badge->SetHitTest(false);
-    TKXIcon* glyph = CreateIcon(badge, icon, fore, iconSize);
-    glyph->SetAlign(alCenter);
-    return badge;
-}
-
-TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& style) {
-    auto* label = new TKXLabel(parent);
-    label->SetHitTest(false);
-    label->SetStyle(style);
-    label->SetText(text);
-    return label;
+    return SyncPageHost();
 }
 
 } // namespace
@@ -177,7 +151,8 @@ void TKXSyncPage::BuildContent() {
     FProgFill = nullptr;
     FProgTrack = nullptr;
     FProgLabel = nullptr;
-    FButtons = nullptr;
+    FNameField = nullptr;
+    BeginActions(Body());
     if (!Host().Active()) {
         TKXKit::Empty(
             Body(), QStringLiteral("cloud_off"), Tr("Synchronisation nicht verfügbar"),
@@ -222,15 +197,16 @@ void TKXSyncPage::ApplyParam() {
         Shell()->Toast(Tr("Sync-Code übernommen – tippe auf „Verbinden“."), false);
 }
 
-TKXControl* TKXSyncPage::ButtonRow() {
-    FButtons = TKXKit::Row(Body(), L::ButtonRow);
-    return FButtons;
+void TKXSyncPage::BeginActions(QWidget* parent) {
+    FButtonParent = parent;
+    FButtons = nullptr;
 }
 
+// On a computer the buttons of one sequence share a row; on a phone each fills a row of its own.
 void TKXSyncPage::AddAction(const QString& caption, bool primary, const QString& icon,
                             std::function<void()> onClick) {
     if (!Desktop() || !FButtons)
-        ButtonRow();
+        FButtons = TKXKit::Row(FButtonParent ? FButtonParent : Body(), L::ButtonRow);
     TKXButton* button = TKXKit::Button(
         FButtons, caption, primary ? TKXTheme::PrimaryButton : TKXTheme::OutlineButton,
         [onClick](QObject*) {
@@ -244,7 +220,7 @@ void TKXSyncPage::AddAction(const QString& caption, bool primary, const QString&
             button->SetMargins(TKXMargins(L::ButtonGap, 0, 0, 0));
     } else {
         button->SetAlign(alClient);
-        FButtons = nullptr; // every button its own row on a phone
+        FButtons = nullptr;
     }
 }
 
@@ -254,13 +230,13 @@ void TKXSyncPage::BuildStorageList() {
     if (!Host().ProviderAvailable(FProvider))
         FProvider = QStringLiteral("velteric");
     TKXCard* list = TKXKit::ListCard(Body());
-    for (const QString& kind : KKinds) {
+    for (const QString& kind : SyncPageKinds()) {
         const bool available = Host().ProviderAvailable(kind);
         const bool selected = available && kind == FProvider;
         auto* row = new TKXPressable(list);
         row->setObjectName(QStringLiteral("provider_") + kind);
         row->SetHeight(Desktop() ? L::ProviderRow : L::ProviderRowPhone);
-        row->SetDivider(kind != KKinds.front());
+        row->SetDivider(kind != SyncPageKinds().front());
         row->SetPadding(TKXMargins(16, 12, 16, 12));
         row->SetHitTest(available);
         if (!available)
@@ -268,8 +244,8 @@ void TKXSyncPage::BuildStorageList() {
         else
             OnClick(row, this, [this, kind](QObject*) { ChooseProvider(kind); });
         TKXRectangle* badge =
-            IconBadge(row, L::ProviderBadge, selected ? L::Orange : L::PaleBlue, ProviderIcon(kind),
-                      L::ProviderIconSize, selected ? L::Navy : L::Blue);
+            SyncIconBadge(row, L::ProviderBadge, selected ? L::Orange : L::PaleBlue, ProviderIcon(kind),
+                          L::ProviderIconSize, selected ? L::Navy : L::Blue);
         badge->SetAlign(alLeft);
         badge->SetMargins(TKXMargins(0, 0, 14, 0));
         auto* mark = new TKXRectangle(row);
@@ -287,7 +263,7 @@ void TKXSyncPage::BuildStorageList() {
         auto* middle = new TKXControl(row);
         middle->SetHitTest(false);
         middle->SetAlign(alClient);
-        TKXLabel* name = AddLabel(middle, ProviderDisplayName(kind), L::Name);
+        TKXLabel* name = SyncLabel(middle, ProviderDisplayName(kind), L::Name);
         name->SetHeight(24);
         name->SetAlign(alTop);
         QString line;
@@ -300,46 +276,41 @@ void TKXSyncPage::BuildStorageList() {
         } else {
             line = Tr("Folgt demnächst");
         }
-        TKXLabel* sub = AddLabel(middle, line, L::Note13);
+        TKXLabel* sub = SyncLabel(middle, line, L::Note13);
         sub->SetWordWrap(!Desktop());
         sub->SetAlign(alClient);
     }
 }
 
+void TKXSyncPage::BuildNoteCard(const QString& icon, QRgb iconColor, QRgb fill, const QString& title,
+                                const QString& text) {
+    TKXCard* note = TKXKit::Card(Body(), 16, 6);
+    note->SetFillColor(fill);
+    note->SetStrokeColor(0);
+    TKXControl* head = TKXKit::Row(note, 26);
+    CreateIcon(head, icon, iconColor, 22)->SetAlign(alLeft);
+    TKXLabel* heading = SyncLabel(head, title, L::NoteTitle);
+    heading->SetAlign(alClient);
+    heading->SetMargins(TKXMargins(10, 0, 0, 0));
+    TKXKit::Text(note, text, L::Body14);
+}
+
 void TKXSyncPage::BuildSampleNote() {
     bool demo = false;
     RunGuarded(this, "sample data check", [&] { demo = HasDemoData(TKXApp::Current().Repo()); });
-    if (demo) {
-        TKXCard* note = TKXKit::Card(Body(), 16, 6);
-        note->SetFillColor(L::Cream);
-        note->SetStrokeColor(0);
-        TKXControl* head = TKXKit::Row(note, 26);
-        CreateIcon(head, QStringLiteral("info"), L::Amber, 22)->SetAlign(alLeft);
-        TKXLabel* title = AddLabel(head, Tr("Beispieldaten werden nicht synchronisiert"), L::NoteTitle);
-        title->SetAlign(alClient);
-        title->SetMargins(TKXMargins(10, 0, 0, 0));
-        TKXKit::Text(
-            note,
-            Tr("Die Beispielfahrzeuge bleiben nur auf diesem Gerät. Deine eigenen Fahrzeuge und Einträge "
-               "werden übertragen. Beispieldaten entfernst du in den Einstellungen."),
-            L::Body14);
-    }
+    if (!demo)
+        return;
+    BuildNoteCard(
+        QStringLiteral("info"), L::Amber, L::Cream, Tr("Beispieldaten werden nicht synchronisiert"),
+        Tr("Die Beispielfahrzeuge bleiben nur auf diesem Gerät. Deine eigenen Fahrzeuge und Einträge "
+           "werden übertragen. Beispieldaten entfernst du in den Einstellungen."));
 }
 
 void TKXSyncPage::BuildLockCard() {
-    TKXCard* lock = TKXKit::Card(Body(), 16, 6);
-    lock->SetFillColor(L::PaleBlue);
-    lock->SetStrokeColor(0);
-    TKXControl* head = TKXKit::Row(lock, 26);
-    CreateIcon(head, QStringLiteral("lock"), L::Blue, 22)->SetAlign(alLeft);
-    TKXLabel* title = AddLabel(head, Tr("Ende-zu-Ende verschlüsselt"), L::NoteTitle);
-    title->SetAlign(alClient);
-    title->SetMargins(TKXMargins(10, 0, 0, 0));
-    TKXKit::Text(
-        lock,
+    BuildNoteCard(
+        QStringLiteral("lock"), L::Blue, L::PaleBlue, Tr("Ende-zu-Ende verschlüsselt"),
         Tr("Deine Daten werden auf dem Gerät verschlüsselt, bevor sie es verlassen. Der Speicheranbieter – "
-           "auch Velteric – sieht nur unlesbare Daten. Der Schlüssel steckt im Sync-Code."),
-        L::Body14);
+           "auch Velteric – sieht nur unlesbare Daten. Der Schlüssel steckt im Sync-Code."));
 }
 
 void TKXSyncPage::BuildSetup() {
@@ -353,7 +324,7 @@ void TKXSyncPage::BuildSetup() {
         L::Note15);
     BuildStorageList();
     BuildSampleNote();
-    FButtons = nullptr;
+    BeginActions(Body());
     AddAction(Tr("Sync einrichten"), true, QStringLiteral("sync"), [this] { SetupClick(); });
     AddAction(Tr("Vorhandenen Code eingeben"), false, QStringLiteral("key"), [this] { JoinModeClick(true); });
     BuildLockCard();
@@ -362,7 +333,7 @@ void TKXSyncPage::BuildSetup() {
 void TKXSyncPage::BuildJoin() {
     TKXCard* card = TKXKit::Card(Body(), 20, 10);
     if (!Desktop()) {
-        IconBadge(TKXKit::Row(card, 52), 52, L::Cream, QStringLiteral("sync"), 28, L::Amber)
+        SyncIconBadge(TKXKit::Row(card, 52), 52, L::Cream, QStringLiteral("sync"), 28, L::Amber)
             ->SetAlign(alLeft);
         TKXKit::Text(card, Tr("Mit deinem Rechner synchronisieren"), L::Heading22);
         TKXKit::Text(
@@ -379,7 +350,7 @@ void TKXSyncPage::BuildJoin() {
             TKXKit::Row(card, L::ButtonRow), Tr("Aus Fotos wählen"), TKXTheme::OutlineButton,
             [this](QObject*) { ScanClick(); }, QStringLiteral("file"))
             ->SetAlign(alClient);
-        TKXLabel* or_ = AddLabel(TKXKit::Row(card, 24), Tr("oder Code eintippen"), L::NoteStrong14);
+        TKXLabel* or_ = SyncLabel(TKXKit::Row(card, 24), Tr("oder Code eintippen"), L::NoteStrong14);
         or_->SetHAlign(taCenter);
         or_->SetAlign(alClient);
     } else {
@@ -412,19 +383,13 @@ void TKXSyncPage::BuildJoin() {
         if (!Host().ProviderAvailable(FProvider))
             FProvider = QStringLiteral("velteric");
         TKXControl* row = TKXKit::Row(card, 30);
-        TKXLabel* change = AddLabel(row, Tr("Ändern"), L::LinkBlue);
+        TKXLabel* change = SyncLabel(row, Tr("Ändern"), L::LinkBlue);
         change->SetHitTest(true);
         change->setCursor(Qt::PointingHandCursor);
         change->SetAlign(alRight);
         change->SetWidth(TextWidth(change->Text(), L::LinkBlue) + 4);
         OnClick(change, this, [this](QObject*) {
-            std::vector<TKXChoiceItem> items;
-            for (const QString& kind : KKinds) {
-                QString text = ProviderDisplayName(kind);
-                if (!Host().ProviderAvailable(kind))
-                    text += QStringLiteral(" – ") + Tr("folgt demnächst");
-                items.push_back({kind, text, 0, ProviderIcon(kind)});
-            }
+            const std::vector<TKXChoiceItem> items = SyncStorageChoices(QString(), true);
             if (Shell())
                 Shell()->ShowPicker(Tr("Speicherort"), items, FProvider, [this](const QString& kind) {
                     if (!IsLive())
@@ -432,18 +397,18 @@ void TKXSyncPage::BuildJoin() {
                     if (Host().ProviderAvailable(kind))
                         ChooseProvider(kind);
                     else if (Shell())
-                        Shell()->Toast(Filled("%s folgt demnächst.", ProviderDisplayName(kind)), true);
+                        Shell()->Toast(SyncFilled("%s folgt demnächst.", ProviderDisplayName(kind)), true);
                 });
         });
-        AddLabel(row, Filled("Speicherort: %s", ProviderDisplayName(FProvider)), L::NoteStrong14)
+        SyncLabel(row, SyncFilled("Speicherort: %s", ProviderDisplayName(FProvider)), L::NoteStrong14)
             ->SetAlign(alClient);
         TKXKit::Text(
             card,
             FProvider != QLatin1String("velteric")
-                ? Filled("Nach „Verbinden“ meldest du dich bei %s an.", ProviderDisplayName(FProvider))
+                ? SyncFilled("Nach „Verbinden“ meldest du dich bei %s an.", ProviderDisplayName(FProvider))
                 : Tr("Wie auf deinem Rechner. Die Velteric Cloud braucht keine Anmeldung."),
             L::Note13);
-        FButtons = nullptr;
+        BeginActions(Body());
         AddAction(Tr("Verbinden"), true, QStringLiteral("sync"), [this] { ConnectClick(); });
     } else {
         TKXKit::Button(
@@ -451,7 +416,7 @@ void TKXSyncPage::BuildJoin() {
             [this](QObject*) { ScanClick(); }, QStringLiteral("qr"));
         TKXKit::Text(Body(), Tr("Speicherort – derselbe wie auf dem anderen Rechner:"), L::NoteStrong14);
         BuildStorageList();
-        FButtons = nullptr;
+        BeginActions(Body());
         AddAction(Tr("Verbinden"), true, QStringLiteral("sync"), [this] { ConnectClick(); });
         AddAction(Tr("Zurück"), false, QStringLiteral("chevron_left"), [this] { JoinModeClick(false); });
     }
@@ -495,10 +460,7 @@ void TKXSyncPage::SetupClick() {
             }
             self->RebuildLater();
         },
-        [self](const QString& message) {
-            if (self && self->Shell())
-                self->Shell()->Toast(message, true);
-        });
+        ErrorToast());
 }
 
 void TKXSyncPage::ConnectClick() {
@@ -533,10 +495,7 @@ void TKXSyncPage::ConnectClick() {
             }
             self->RebuildLater();
         },
-        [self](const QString& message) {
-            if (self && self->Shell())
-                self->Shell()->Toast(message, true);
-        });
+        ErrorToast());
 }
 
 void TKXSyncPage::ScanClick() {
@@ -555,7 +514,7 @@ void TKXSyncPage::ApplyCode(const QString& code, const QString& kind) {
         if (Host().ProviderAvailable(kind))
             FProvider = kind;
         else if (Shell())
-            Shell()->Toast(Filled("%s folgt demnächst.", ProviderDisplayName(kind)), true);
+            Shell()->Toast(SyncFilled("%s folgt demnächst.", ProviderDisplayName(kind)), true);
     }
     if (Desktop())
         FJoinMode = true;

@@ -1,12 +1,15 @@
 #pragma once
 // The page of route "sync": sync not available, its set-up on a computer, joining with a typed, linked
-// or scanned code, and while sync is on its status, code and QR cards. Every action goes through the
-// process-wide sync host. Parameter "link:<sync link>" fills in the code of a link once.
+// or scanned code, and while sync is on its status, code and QR cards, the devices of the space, the
+// storage card, the management list and the history. Every action goes through the process-wide sync
+// host. Parameter "link:<sync link>" fills in the code of a link once.
 
 #include "sync/SyncEngine.h"
 #include "ui/Page.h"
 
+#include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace kx {
 
@@ -22,6 +25,14 @@ bool CheckSyncCodeDraft(const QString& draft, QString& error);
 double SyncProgressFraction(const TKXSyncProgress& progress);
 // The progress label: the phase text, with "(done / total)" from a total of 2.
 QString SyncProgressLabel(const TKXSyncProgress& progress);
+// A device row's title: its name, else its platform's name; " · dieses Gerät" for this device.
+QString SyncDeviceTitle(const TKXSyncDevice& device, const QString& thisDeviceId);
+// A device row's subtitle: the platform's name and, when the stamp can be read, when it was last seen.
+QString SyncDeviceSub(const TKXSyncDevice& device, const QDateTime& nowUtc);
+// A history row's title: the local date and time the run started; empty when the stamp cannot be read.
+QString SyncRunTitle(const TKXSyncRun& run);
+// A history row's subtitle: the run's text, and a failed run's message when it says more than its status.
+QString SyncRunSub(const TKXSyncRun& run);
 
 class TKXSyncPage : public TKXPage {
     Q_OBJECT
@@ -47,6 +58,14 @@ public:
     void ChooseOtherClick();
     void CopyCodeClick();
     void EnlargeQrClick();
+    void RemoveDeviceClick(const QString& deviceId, const QString& title);
+    void SwitchStorageClick();
+    void EditNameClick();
+    void SaveNameClick();
+    void CancelNameClick();
+    void ChangeCodeClick();
+    void StopSyncClick();
+    void ToggleHistoryClick();
     // A code and storage kind from a link or a scan, as the user would have typed them.
     void ApplyCode(const QString& code, const QString& kind);
 
@@ -55,6 +74,9 @@ public:
     bool JoinMode() const { return FJoinMode; }
     TKXTextField* CodeField() const { return FCodeField; }
     TKXRectangle* ProgressFill() const { return FProgFill; }
+    bool EditingName() const { return FEditName; }
+    TKXTextField* NameField() const { return FNameField; }
+    bool ShowingHistory() const { return FShowHistory; }
 
 private:
     void HostEvent(int event);
@@ -64,16 +86,30 @@ private:
     void BuildSetup();
     void BuildActive();
     void BuildStorageList();
+    void BuildNoteCard(const QString& icon, QRgb iconColor, QRgb fill, const QString& title,
+                       const QString& text);
     void BuildSampleNote();
     void BuildLockCard();
     void BuildStatusCard();
     void BuildCodeCard();
     void BuildQrCard();
+    void BuildDevices();
+    void BuildStorageCard();
+    void BuildManage();
+    void BuildNameEditor();
+    void BuildHistory();
     void UpdateProgress();
+    // Shows a failure's message as an error toast while the page lives.
+    std::function<void(const QString& message)> ErrorToast();
+    // Asks (with "Abbrechen" as the other answer); on yes runs the host step and toasts doneText (none
+    // when null) or the step's failure, then rebuilds.
+    void ConfirmStep(const QString& title, const QString& text, const QString& okText,
+                     std::function<void()> step, const char* doneText);
     void CheckField();
     bool Desktop() const;
     bool IsLive() const;
-    TKXControl* ButtonRow();
+    // Starts a sequence of action buttons in parent (the page body or a card).
+    void BeginActions(QWidget* parent);
     void AddAction(const QString& caption, bool primary, const QString& icon, std::function<void()> onClick);
 
     int FListener = 0;
@@ -84,7 +120,12 @@ private:
     TKXRectangle* FProgFill = nullptr;
     TKXRectangle* FProgTrack = nullptr;
     TKXLabel* FProgLabel = nullptr;
+    QWidget* FButtonParent = nullptr;
     TKXControl* FButtons = nullptr;
+    bool FShowHistory = false;
+    bool FEditName = false;
+    QString FNameDraft;
+    TKXTextField* FNameField = nullptr;
     bool FRebuildQueued = false;
     bool FDevicesRequested = false;
     QString FDevicesForOk;

@@ -4,6 +4,7 @@
 
 #include "core/Lang.h"
 #include "pages/SyncPageLook.h"
+#include "pages/SyncPageParts.h"
 #include "sync/CloudConfig.h"
 #include "sync/OAuthSignIn.h"
 #include "sync/QrCode.h"
@@ -48,20 +49,8 @@ TLevelLook LevelLook(TKXSyncLevel level) {
     return {L::PaleBlue, L::Muted, "cloud_off"};
 }
 
-QString Filled(const char* german, const QString& value) {
-    return Tr(german).replace(QLatin1String("%s"), value);
-}
-
 TKXSyncHost& Host() {
-    return TheSyncHost();
-}
-
-TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& style) {
-    auto* label = new TKXLabel(parent);
-    label->SetHitTest(false);
-    label->SetStyle(style);
-    label->SetText(text);
-    return label;
+    return SyncPageHost();
 }
 
 TQrMatrix LinkMatrix(const TKXSyncStatus& status) {
@@ -75,10 +64,16 @@ void TKXSyncPage::BuildActive() {
     if (Desktop()) {
         BuildCodeCard();
         BuildQrCard();
-    } else {
-        BuildCodeCard();
     }
-    if (!FDevicesRequested) {
+    BuildDevices();
+    BuildStorageCard();
+    if (!Desktop())
+        BuildCodeCard();
+    BuildManage();
+    BuildHistory();
+    // After a set-up step the host forgets the list; the page asks again rather than show "loading"
+    // until the next successful run.
+    if (!FDevicesRequested || Host().DevicesLoad() == dlNone) {
         FDevicesRequested = true;
         Host().LoadDevices(false);
     }
@@ -106,11 +101,11 @@ void TKXSyncPage::BuildStatusCard() {
     texts->SetHitTest(false);
     texts->SetAlign(alClient);
     texts->SetMargins(TKXMargins(16, 4, 0, 4));
-    TKXLabel* headline = AddLabel(texts, view.Headline, L::Headline);
+    TKXLabel* headline = SyncLabel(texts, view.Headline, L::Headline);
     headline->setObjectName(QStringLiteral("headline"));
     headline->SetHeight(26);
     headline->SetAlign(alTop);
-    AddLabel(texts, LastSyncText(status, SyncNowUtc()), L::Note14)->SetAlign(alClient);
+    SyncLabel(texts, LastSyncText(status, SyncNowUtc()), L::Note14)->SetAlign(alClient);
     TKXKit::Text(card, view.Detail, L::Body15);
     if (status.Running) {
         FProgTrack = new TKXRectangle(card);
@@ -125,16 +120,16 @@ void TKXSyncPage::BuildStatusCard() {
         FProgFill->SetStroke(0);
         FProgFill->SetHitTest(false);
         FProgFill->SetBounds(0, 0, L::ProgressMin, L::ProgressHeight);
-        FProgLabel = AddLabel(TKXKit::Row(card, 20), QString(), L::Note13);
+        FProgLabel = SyncLabel(TKXKit::Row(card, 20), QString(), L::Note13);
         FProgLabel->SetAlign(alClient);
         QueueToMain(this, [this] {
             if (FProgFill)
                 UpdateProgress();
         });
     } else if (!status.LastError.isEmpty() && (view.Level == slWarn || view.Level == slError)) {
-        TKXKit::Text(card, Filled("Meldung: %s", status.LastError), L::Note13);
+        TKXKit::Text(card, SyncFilled("Meldung: %s", status.LastError), L::Note13);
     }
-    FButtons = nullptr;
+    BeginActions(Body());
     bool other = false;
     switch (view.Action) {
     case saSignIn:
@@ -142,10 +137,14 @@ void TKXSyncPage::BuildStatusCard() {
         other = true;
         break;
     case saSwitchProvider:
-        // The storage switch lives with the storage card, which this page does not show yet.
+        if (Desktop()) {
+            AddAction(Tr("Speicherort wechseln"), true, QStringLiteral("cloud"),
+                      [this] { SwitchStorageClick(); });
+            other = true;
+        }
         break;
     case saAcceptMove:
-        AddAction(Filled("Zu %s wechseln", ProviderDisplayName(status.MovedTo)), true,
+        AddAction(SyncFilled("Zu %s wechseln", ProviderDisplayName(status.MovedTo)), true,
                   QStringLiteral("cloud"), [this] { AcceptMoveClick(); });
         other = true;
         break;
@@ -200,7 +199,7 @@ void TKXSyncPage::BuildCodeCard() {
             chip->SetAlign(alLeft);
             if (i > 0)
                 chip->SetMargins(TKXMargins(L::ChipGap, 0, 0, 0));
-            TKXLabel* text = AddLabel(chip, groups[i], L::CodeChip.WithColor(edge ? L::Muted : L::Navy));
+            TKXLabel* text = SyncLabel(chip, groups[i], L::CodeChip.WithColor(edge ? L::Muted : L::Navy));
             text->SetHAlign(taCenter);
             text->SetAlign(alClient);
         }
@@ -245,7 +244,7 @@ void TKXSyncPage::BuildQrCard() {
         L::Body15);
     TKXControl* warn = TKXKit::Row(column, 40);
     CreateIcon(warn, QStringLiteral("lock"), L::Amber, 20)->SetAlign(alLeft);
-    TKXLabel* warning = AddLabel(
+    TKXLabel* warning = SyncLabel(
         warn, Tr("Zeig den QR-Code nur deinen eigenen Geräten – er enthält den Schlüssel zu deinen Daten."),
         L::Warning13);
     warning->SetWordWrap(true);
@@ -297,62 +296,41 @@ void TKXSyncPage::AcceptMoveClick() {
             try {
                 Host().AcceptMove();
                 if (self->Shell())
-                    self->Shell()->Toast(Filled("Umgestellt auf %s", ProviderDisplayName(kind)), false);
+                    self->Shell()->Toast(SyncFilled("Umgestellt auf %s", ProviderDisplayName(kind)), false);
             } catch (const std::exception& e) {
                 if (self->Shell())
                     self->Shell()->Toast(UserMessageOf(e), true);
             }
         },
-        [self](const QString& message) {
-            if (self && self->Shell())
-                self->Shell()->Toast(message, true);
-        });
+        ErrorToast());
 }
 
 void TKXSyncPage::ReenterClick() {
-    if (!Shell())
-        return;
-    const QPointer<TKXSyncPage> self(this);
-    Shell()->ConfirmEx(
+    ConfirmStep(
         Tr("Code neu eingeben?"),
         Tr("Die Verbindung mit dem bisherigen Code wird hier beendet. Deine Daten auf diesem Gerät "
            "bleiben."),
-        Tr("Neu eingeben"), Tr("Abbrechen"), [self] {
-            if (!self)
-                return;
-            try {
-                Host().Disable();
-                self->FJoinMode = true;
-                self->FCodeDraft.clear();
-            } catch (const std::exception& e) {
-                if (self->Shell())
-                    self->Shell()->Toast(UserMessageOf(e), true);
-            }
-            self->RebuildLater();
-        });
+        Tr("Neu eingeben"),
+        [this] {
+            Host().Disable();
+            FJoinMode = true;
+            FCodeDraft.clear();
+        },
+        nullptr);
 }
 
 void TKXSyncPage::ChooseOtherClick() {
     if (!Shell())
         return;
     const TKXSyncStatus status = Host().Status();
-    std::vector<TKXChoiceItem> items;
-    for (const QString& kind : {QStringLiteral("velteric"), QStringLiteral("gdrive"),
-                                QStringLiteral("dropbox"), QStringLiteral("onedrive")}) {
-        if (kind == status.Provider)
-            continue;
-        QString text = ProviderDisplayName(kind);
-        if (!Host().ProviderAvailable(kind))
-            text += QStringLiteral(" – ") + Tr("folgt demnächst");
-        items.push_back({kind, text, 0, ProviderIcon(kind)});
-    }
+    const std::vector<TKXChoiceItem> items = SyncStorageChoices(status.Provider, true);
     const QPointer<TKXSyncPage> self(this);
     const QString code = status.Code;
     Shell()->ShowPicker(Tr("Speicherort"), items, QString(), [self, code](const QString& kind) {
         if (!self || !self->Shell())
             return;
         if (!Host().ProviderAvailable(kind)) {
-            self->Shell()->Toast(Filled("%s folgt demnächst.", ProviderDisplayName(kind)), true);
+            self->Shell()->Toast(SyncFilled("%s folgt demnächst.", ProviderDisplayName(kind)), true);
             return;
         }
         Host().EnsureSignedIn(
@@ -365,10 +343,7 @@ void TKXSyncPage::ChooseOtherClick() {
                         self->Shell()->Toast(UserMessageOf(e), true);
                 }
             },
-            [self](const QString& message) {
-                if (self && self->Shell())
-                    self->Shell()->Toast(message, true);
-            });
+            self->ErrorToast());
     });
 }
 

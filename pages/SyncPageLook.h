@@ -33,6 +33,7 @@ struct TSyncLook {
     static constexpr TKXTextStyle Note15{15, Muted, false, false};
     static constexpr TKXTextStyle Note14{14, Muted, false, false};
     static constexpr TKXTextStyle Note13{13, Muted, false, false};
+    static constexpr TKXTextStyle Note12{12, Muted, false, false};
     static constexpr TKXTextStyle NoteStrong14{14, Muted, true, false};
     static constexpr TKXTextStyle NoteTitle{15, Navy, true, false};
     static constexpr TKXTextStyle LinkBlue{14, Blue, true, false};
@@ -59,6 +60,12 @@ struct TSyncLook {
     static constexpr double ChipExtra = 26;
     static constexpr double QrSide = 236;
     static constexpr double QrGap = 24;
+    static constexpr double StorageRow = 48;
+    static constexpr double StorageRowPhone = 70;
+    static constexpr double StorageBadge = 48;
+    static constexpr double StorageIcon = 26;
+    // A button at the right end of a list row, a little lower than the row's content.
+    static constexpr TKXMargins RowButtonMargins{10, 2, 0, 2};
 };
 
 } // namespace kx

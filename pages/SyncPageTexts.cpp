@@ -104,6 +104,70 @@ void RegisterSyncPageTexts() {
         "Zeig den QR-Code nur deinen eigenen Geräten – er enthält den Schlüssel zu deinen Daten.",
         "Only show the QR code to your own devices – it contains the key to your data.",
         "QR-Code vergrößern", "Enlarge QR code",
+        // devices, storage, management and history
+        "Geräte", "Devices",
+        "Aktualisieren", "Refresh",
+        "Geräte werden geladen …", "Loading devices …",
+        "Die Geräteliste ist gerade nicht erreichbar.", "The device list cannot be reached right now.",
+        "Noch keine Geräte gemeldet – nach dem ersten Abgleich erscheinen sie hier.",
+        "No devices reported yet – they appear here after the first sync.",
+        "dieses Gerät", "this device",
+        "zuletzt gesehen %s", "last seen %s",
+        "Abmelden", "Sign out",
+        "Gerät „%s“ abmelden?", "Sign out device \"%s\"?",
+        "Das Gerät synchronisiert nicht mehr, bis dort der Sync-Code wieder eingegeben wird. Seine Daten bleiben auf "
+        "dem Gerät.",
+        "The device stops syncing until the sync code is entered there again. Its data stays on the device.",
+        "Gerät abgemeldet", "Device signed out",
+        "Wechseln", "Change",
+        "Lokaler Ordner", "Local folder",
+        "Dein eigener Speicher (App-Ordner)", "Your own storage (app folder)",
+        "Neuer Speicherort", "New storage location",
+        "Google Drive, Dropbox und OneDrive folgen demnächst.", "Google Drive, Dropbox and OneDrive are coming soon.",
+        "Speicherort auf %s wechseln?", "Switch storage location to %s?",
+        "Alle Daten dieses Rechners werden verschlüsselt dorthin übertragen. Der Sync-Code bleibt gleich; deine "
+        "anderen Geräte bekommen einen Hinweis und folgen mit einem Tipp.",
+        "All data on this computer is transferred there encrypted. The sync code stays the same; your other devices "
+        "get a notice and follow with one tap.",
+        "Speicherort wird gewechselt …", "Changing storage location …",
+        "Speicherort gewechselt: %s", "Storage location changed: %s",
+        "Verwalten", "Manage",
+        "Gerätename", "Device name",
+        "So erscheint dieses Gerät in der Geräteliste der anderen.", "This is how this device appears to the others.",
+        "Speichern", "Save",
+        "Gespeichert", "Saved",
+        "Bitte einen Namen eingeben", "Please enter a name",
+        "Jetzt: %s · Daten ziehen vollständig mit", "Now: %s · all data moves along",
+        "Code ändern", "Change code",
+        "Neuer Code – alle anderen Geräte neu verbinden", "New code – reconnect all other devices",
+        "Sync-Code ändern?", "Change sync code?",
+        "Du bekommst einen neuen Code und einen neuen, leeren Speicherraum; dieser Rechner lädt alles neu hoch. Alle "
+        "anderen Geräte werden getrennt und brauchen den neuen Code. Der alte Speicherraum wird gelöscht. Sinnvoll, "
+        "wenn der alte Code in fremde Hände geraten ist.",
+        "You get a new code and a new, empty storage space; this computer uploads everything again. All other devices "
+        "are disconnected and need the new code. The old storage space is deleted. Useful if the old code got into "
+        "the wrong hands.",
+        "Neuer Sync-Code erstellt", "New sync code created",
+        "Sync beenden", "Stop sync",
+        "Deine Daten bleiben auf diesem Rechner", "Your data stays on this computer",
+        "Trennen", "Disconnect",
+        "Lokale Daten bleiben auf diesem Gerät", "Local data stays on this device",
+        "Synchronisation beenden?", "Stop sync?",
+        "Deine Daten bleiben auf diesem Rechner. Der Sync-Code wird hier entfernt; andere Geräte synchronisieren "
+        "untereinander weiter. Zum Wiederverbinden brauchst du den Code.",
+        "Your data stays on this computer. The sync code is removed here; other devices keep syncing with each other. "
+        "To reconnect you need the code.",
+        "Vom Rechner trennen?", "Disconnect from computer?",
+        "Deine Daten bleiben auf diesem Gerät, werden aber nicht mehr abgeglichen. Zum erneuten Verbinden gibst du den "
+        "Sync-Code wieder ein.",
+        "Your data stays on this device but is no longer synced. To reconnect, enter the sync code again.",
+        "Synchronisation beendet", "Sync stopped",
+        "Sync-Verlauf", "Sync history",
+        "Ausblenden", "Hide",
+        "Anzeigen", "Show",
+        "Die letzten 50 Abgleiche – hilfreich, falls einmal etwas nicht ankommt.",
+        "The last 50 syncs – helpful if something does not arrive.",
+        "Noch keine Abgleiche.", "No syncs yet.",
     });
     // clang-format on
 }

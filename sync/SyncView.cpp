@@ -160,8 +160,16 @@ QString RelativeTimeText(const QString& stamp, const QDateTime& nowUtc) {
         return Filled("heute, %s", time);
     if (local.date() == today.addDays(-1))
         return Filled("gestern, %s", time);
+    return LocalStampText(stamp);
+}
+
+QString LocalStampText(const QString& stamp) {
+    const QDateTime at = ReadStamp(stamp);
+    if (!at.isValid())
+        return QString();
+    const QDateTime local = at.toLocalTime();
     const TDate day = EncodeDate(local.date().year(), local.date().month(), local.date().day());
-    return FormatDateLocalized(day) + QStringLiteral(", ") + time;
+    return FormatDateLocalized(day) + QStringLiteral(", ") + LocalTimeText(local);
 }
 
 QString LastSyncText(const TKXSyncStatus& status, const QDateTime& nowUtc) {

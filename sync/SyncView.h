@@ -38,6 +38,9 @@ QDateTime SyncNowUtc();
 // minutes, hours under 6 hours, then today / yesterday with the local time, or the local date and
 // time. Empty when the stamp cannot be read; a stamp in the future is "gerade eben".
 QString RelativeTimeText(const QString& stamp, const QDateTime& nowUtc);
+// A UTC stamp as the local date and time ("14.10.2026, 11:00", in English with "h:mm AM"); empty when
+// the stamp cannot be read.
+QString LocalStampText(const QString& stamp);
 // "Zuletzt synchronisiert: …" with the relative time of LastOk, or "Noch nicht synchronisiert".
 QString LastSyncText(const TKXSyncStatus& status, const QDateTime& nowUtc);
 // The code trimmed and split at "-", empty parts dropped.

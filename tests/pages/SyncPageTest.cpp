@@ -1,7 +1,12 @@
-// The sync page on the process-wide sync host over the test's database: off, set-up, join and active.
+// The sync page on the process-wide sync host over the test's database: off, set-up, join and active
+// with its devices, storage, management and history.
 #include "pages/SyncPage.h"
 
+#include "core/Clock.h"
 #include "core/Lang.h"
+#include "core/Migrate.h"
+#include "sync/CloudConfig.h"
+#include "sync/OAuth.h"
 #include "sync/SyncCode.h"
 #include "sync/SyncLink.h"
 #include "sync/SyncStore.h"
@@ -9,12 +14,15 @@
 #include "tests/pages/PageTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/SyncHost.h"
+#include "ui/kit/Button.h"
 #include "ui/kit/Fields.h"
+#include "ui/kit/Pressable.h"
 
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTimeZone>
 
 namespace kx::test {
 namespace {
@@ -30,13 +38,14 @@ protected:
         TheSyncHost().SetEngineSetup(nullptr);
         SetLanguage("de");
     }
-    // Every storage kind goes to a folder of the test, so no run leaves the machine.
-    void StartHost() {
-        TheSyncHost().SetEngineSetup([this](TKXSyncEngine& engine) {
-            engine.SetStoreFactory([this](const QString&, const QString& space) -> IKXSyncStorePtr {
-                return std::make_shared<TKXFolderSyncStore>(FSpaces.Path() + "/" + space);
-            });
+    // Every storage kind goes to a folder of its own in the test's folder, so no run leaves the machine.
+    void PlugStores(TKXSyncEngine& engine) {
+        engine.SetStoreFactory([this](const QString& kind, const QString& space) -> IKXSyncStorePtr {
+            return std::make_shared<TKXFolderSyncStore>(FSpaces.Path() + "/" + kind + "/" + space);
         });
+    }
+    void StartHost() {
+        TheSyncHost().SetEngineSetup([this](TKXSyncEngine& engine) { PlugStores(engine); });
         TheSyncHost().Start();
         ASSERT_TRUE(TheSyncHost().Active());
     }
@@ -55,7 +64,55 @@ protected:
         ProcessQueued();
     }
 
+    // Waits for the host's run to end, then one more run from the page's button.
+    void SyncNow(TKXSyncPage& page) {
+        ASSERT_TRUE(WaitFor([] { return !TheSyncHost().Status().Running; }, 10000));
+        const size_t runs = TheSyncHost().History().size();
+        page.SyncNowClick();
+        ASSERT_TRUE(WaitFor(
+            [&] { return !TheSyncHost().Status().Running && TheSyncHost().History().size() > runs; }, 10000));
+    }
+    // Reloads the device list and waits for it.
+    void LoadDevices(TKXSyncPage& page) {
+        TheSyncHost().LoadDevices(true);
+        ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
+        page.Rebuild();
+        ProcessQueued();
+    }
+    // The captions of the visible buttons.
+    QStringList ButtonCaptions() const {
+        QStringList captions;
+        for (TKXButton* button : Visible<TKXButton>())
+            captions << button->Caption();
+        return captions;
+    }
+    // The titles of the rows of the list card with that object name.
+    QStringList RowTitles(const char* list) const {
+        QStringList titles;
+        for (TKXListRow* row : Visible<TKXListRow>())
+            if (row->parentWidget() && row->parentWidget()->objectName() == QLatin1String(list))
+                titles << row->TitleLabel()->Text();
+        return titles;
+    }
+    TKXButton* ButtonOf(const QString& caption) const {
+        for (TKXButton* button : Visible<TKXButton>())
+            if (button->Caption() == caption)
+                return button;
+        return nullptr;
+    }
+
     TTempDir FSpaces;
+};
+
+// A second device with an engine of its own on the test's folders.
+struct TOtherDevice {
+    TOtherDevice() {
+        MigrateSchema(Db.Store());
+        Engine = std::make_unique<TKXSyncEngine>(Db.Store());
+        Engine->SetEventsInMainThread(false);
+    }
+    TTempStore Db;
+    std::unique_ptr<TKXSyncEngine> Engine;
 };
 
 TEST(SyncPageRules, CodeCheckSpeaksOnlyWhenTheUserIsDone) {
@@ -103,6 +160,43 @@ TEST(SyncPageRules, ProgressBarAndLabel) {
     progress.Total = 2;
     progress.Done = 1;
     EXPECT_EQ(SyncProgressLabel(progress), "Änderungen senden (1 / 2)");
+}
+
+TEST(SyncPageRules, DeviceAndHistoryRows) {
+    RegisterSyncPageTexts();
+    RegisterSyncViewTexts();
+    SetLanguage("de");
+    const QDateTime now(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc());
+    const struct {
+        TKXSyncDevice Device;
+        const char* Title;
+        const char* Sub;
+    } devices[] = {
+        {{"d1", "", "ios", "2026-10-14T08:50:00Z"},
+         "iPhone/iPad",
+         "iPhone/iPad · zuletzt gesehen vor 10 Min."},
+        {{"me", "Büro-PC", "win", "2026-10-14T09:00:00Z"},
+         "Büro-PC · dieses Gerät",
+         "Windows · zuletzt gesehen gerade eben"},
+        {{"d2", "Werkstatt", "android", ""}, "Werkstatt", "Android"},
+        {{"d3", "", "", "kaputt"}, "Gerät", "Gerät"},
+    };
+    for (const auto& row : devices) {
+        SCOPED_TRACE(row.Title);
+        EXPECT_EQ(SyncDeviceTitle(row.Device, "me"), QString::fromUtf8(row.Title));
+        EXPECT_EQ(SyncDeviceSub(row.Device, now), QString::fromUtf8(row.Sub));
+    }
+    EXPECT_EQ(SyncDeviceTitle({"", "", "mac", ""}, ""), "Mac"); // no id of its own: never "this device"
+
+    TKXSyncRun ok{"2026-10-14T07:05:00Z", "", true, 2, 1, "ok", ""};
+    TKXSyncRun sameMessage{"", "", false, 0, 0, "quota", "quota"};
+    TKXSyncRun otherMessage{"", "", false, 0, 0, "error", "Zeitüberschreitung"};
+    EXPECT_EQ(SyncRunTitle(ok), LocalStampText(ok.Started));
+    EXPECT_FALSE(SyncRunTitle(ok).isEmpty());
+    EXPECT_EQ(SyncRunTitle(sameMessage), "");
+    EXPECT_EQ(SyncRunSub(ok), QString::fromUtf8("2 gesendet · 1 empfangen"));
+    EXPECT_EQ(SyncRunSub(sameMessage), SyncStatusText("quota"));
+    EXPECT_EQ(SyncRunSub(otherMessage), SyncStatusText("error") + QString::fromUtf8(" · Zeitüberschreitung"));
 }
 
 TEST_F(SyncPageTest, WithoutAnEngineTheSyncIsNotAvailable) {
@@ -174,6 +268,133 @@ TEST_F(SyncPageTest, SetUpShowsTheStatusCodeAndQrCards) {
     ShowSync(ffMobile);
     EXPECT_FALSE(VisibleTexts().contains("Scan with your phone")); // no QR card on a phone
     Screenshot("sync-active-phone-en");
+}
+
+TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
+    StartHost();
+    TKXSyncPage& page = ShowSync(ffDesktop);
+    page.SetupClick();
+    ProcessQueued();
+    WaitIdle(page);
+    EXPECT_TRUE(VisibleTexts().contains("Geräte"));
+    TOtherDevice other;
+    PlugStores(*other.Engine);
+    other.Engine->SetDeviceName("Werkstatt");
+    other.Engine->JoinWithCode(TheSyncHost().Status().Code, "velteric");
+    ASSERT_TRUE(other.Engine->SyncNow().Ok);
+    SyncNow(page);
+    LoadDevices(page);
+    QStringList devices = RowTitles("devices");
+    devices.sort();
+    EXPECT_EQ(devices, (QStringList{"Linux · dieses Gerät", "Werkstatt"}));
+    EXPECT_EQ(ButtonCaptions().count("Abmelden"), 1); // never on this device's row
+    EXPECT_EQ(RowTitles("manage"),
+              (QStringList{"Gerätename", "Speicherort wechseln", "Code ändern", "Sync beenden"}));
+    EXPECT_TRUE(VisibleTexts().contains("Velteric Cloud"));
+
+    page.ToggleHistoryClick();
+    ProcessQueued();
+    const QStringList history = RowTitles("history");
+    ASSERT_EQ(history.size(), static_cast<int>(TheSyncHost().History().size()));
+    EXPECT_GE(history.size(), 2);
+    EXPECT_TRUE(VisibleTexts().contains("Ausblenden"));
+    Screenshot("sync-devices-desktop");
+
+    // The removal of the other device, after the question.
+    TKXButton* remove = ButtonOf("Abmelden");
+    ASSERT_NE(remove, nullptr);
+    ClickCentre(remove);
+    EXPECT_EQ(FShell.Questions.last(), QString::fromUtf8("Gerät „Werkstatt“ abmelden?"));
+    ASSERT_TRUE(WaitFor([&] { return FShell.Toasts.contains("Gerät abgemeldet"); }, 10000));
+    ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
+    EXPECT_EQ(TheSyncHost().Devices().size(), 1u);
+
+    SetLanguage("en");
+    ShowSync(ffMobile);
+    ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
+    ProcessQueued();
+    EXPECT_FALSE(ButtonCaptions().contains("Sign out"));
+    EXPECT_FALSE(ButtonCaptions().contains("Change")); // the storage switch is the computer's
+    EXPECT_EQ(RowTitles("manage"), (QStringList{"Device name", "Disconnect"}));
+    Screenshot("sync-devices-phone-en");
+}
+
+TEST_F(SyncPageTest, RenameSwitchStorageNewCodeAndStop) {
+    StartHost();
+    TKXSyncPage& page = ShowSync(ffDesktop);
+    page.SetupClick();
+    ProcessQueued();
+    WaitIdle(page);
+
+    // The name editor keeps blanks out and stores the name trimmed.
+    page.EditNameClick();
+    ProcessQueued();
+    ASSERT_NE(page.NameField(), nullptr);
+    EXPECT_EQ(page.NameField()->Text(), "Linux");
+    Screenshot("sync-name-desktop");
+    Type(page.NameField(), "   ");
+    page.SaveNameClick();
+    EXPECT_EQ(FShell.Toasts.last(), "error: Bitte einen Namen eingeben");
+    ProcessQueued();
+    EXPECT_TRUE(page.EditingName());
+    Type(page.NameField(), "  Büro-PC ");
+    page.SaveNameClick();
+    ProcessQueued();
+    EXPECT_EQ(FShell.Toasts.last(), "Gespeichert");
+    EXPECT_FALSE(page.EditingName());
+    EXPECT_EQ(TheSyncHost().Status().DeviceName, QString::fromUtf8("Büro-PC"));
+
+    // No other storage this build may use.
+    page.SwitchStorageClick();
+    EXPECT_EQ(FShell.Toasts.last(), "error: Google Drive, Dropbox und OneDrive folgen demnächst.");
+    EXPECT_EQ(FShell.Pickers, 0);
+
+    // A cloud drive this build is registered with and signed in to (its store is a folder of the test).
+    TKXOAuthProviderInfo drive = OAuthProviderInfo("gdrive");
+    drive.ClientId = "karvex-test";
+    drive.ClientSecret = "secret";
+    OverrideOAuthProvider("gdrive", drive);
+    auto tokens = std::make_shared<TKXOAuthMemoryTokenStore>();
+    tokens->SaveToken("gdrive", TKXOAuthToken{"access", "refresh", "", 0}.ToJson());
+    SetOAuthTokenStore(tokens);
+    ASSERT_TRUE(WaitFor([] { return !TheSyncHost().Status().Running; }, 10000));
+    page.SwitchStorageClick();
+    ASSERT_EQ(FShell.PickerItems.size(), 1u);
+    EXPECT_EQ(FShell.PickerTitle, "Neuer Speicherort");
+    EXPECT_EQ(FShell.PickerSelected, "");
+    FShell.PickerResult("gdrive");
+    EXPECT_EQ(FShell.Questions.last(), "Speicherort auf Google Drive wechseln?");
+    EXPECT_EQ(FShell.Toasts.last(), QString::fromUtf8("Speicherort wird gewechselt …"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return FShell.Toasts.last() != QString::fromUtf8("Speicherort wird gewechselt …"); }, 10000));
+    EXPECT_EQ(FShell.Toasts.last(), "Speicherort gewechselt: Google Drive");
+    EXPECT_EQ(TheSyncHost().Status().Provider, "gdrive");
+    ProcessQueued();
+    page.Rebuild();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains("Dein eigener Speicher (App-Ordner)"));
+    ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
+    ProcessQueued();
+    EXPECT_EQ(RowTitles("devices"), QStringList{QString::fromUtf8("Büro-PC · dieses Gerät")});
+    EXPECT_FALSE(ButtonCaptions().contains("Abmelden")); // only the maker's service removes devices
+    Screenshot("sync-storage-desktop");
+    OverrideOAuthProvider("gdrive", std::nullopt);
+    SetOAuthTokenStore(nullptr);
+
+    // A new code, then the end of sync: the computer offers the set-up again.
+    const QString code = TheSyncHost().Status().Code;
+    ASSERT_TRUE(WaitFor([] { return !TheSyncHost().Status().Running; }, 10000));
+    page.ChangeCodeClick();
+    EXPECT_EQ(FShell.Questions.last(), QString::fromUtf8("Sync-Code ändern?"));
+    EXPECT_EQ(FShell.Toasts.last(), "Neuer Sync-Code erstellt");
+    EXPECT_NE(TheSyncHost().Status().Code, code);
+    ASSERT_TRUE(WaitFor([] { return !TheSyncHost().Status().Running; }, 10000));
+    page.StopSyncClick();
+    EXPECT_EQ(FShell.Questions.last(), "Synchronisation beenden?");
+    EXPECT_EQ(FShell.Toasts.last(), "Synchronisation beendet");
+    EXPECT_FALSE(TheSyncHost().Status().Enabled);
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains("Wo sollen die verschlüsselten Daten liegen?"));
 }
 
 } // namespace

@@ -105,6 +105,10 @@ QJsonObject TFakeSyncService::DeviceList() const {
 }
 
 TFakeSyncService::TAnswer TFakeSyncService::Answer(const TRequest& request) {
+    if (FSpaceId.isEmpty() && FToken.isEmpty() && request.Path.startsWith(QLatin1String("space/create"))) {
+        FSpaceId = request.Header("x-kx-space");
+        FToken = request.Header("authorization").mid(QStringLiteral("Bearer ").size());
+    }
     if (request.Header("authorization") != QStringLiteral("Bearer ") + FToken ||
         request.Header("x-kx-space") != FSpaceId)
         return Error(401, "auth", "Nicht berechtigt");

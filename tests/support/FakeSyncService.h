@@ -33,7 +33,8 @@ public:
         std::vector<std::pair<QByteArray, QByteArray>> Headers;
     };
 
-    // token: the bearer token every request of spaceId must carry.
+    // token: the bearer token every request of spaceId must carry. Both empty: the space and token of
+    // the first creation request are taken (for a device that makes its code itself).
     TFakeSyncService(QString spaceId, QString token);
     ~TFakeSyncService();
 

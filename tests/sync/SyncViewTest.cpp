@@ -140,6 +140,9 @@ TEST(SyncView, RelativeTimesAtTheirBoundaries) {
     }
     EXPECT_EQ(RelativeTimeText("2026-05-08T08:30:00Z", now),
               FormatDateLocalized(EncodeDate(2026, 5, 8)) + ", 10:30");
+    EXPECT_EQ(LocalStampText("2026-05-08T08:30:00Z"),
+              FormatDateLocalized(EncodeDate(2026, 5, 8)) + ", 10:30");
+    EXPECT_EQ(LocalStampText("2026-05-08T08:30"), "");
 
     TKXSyncStatus status;
     EXPECT_EQ(LastSyncText(status, now), "Noch nicht synchronisiert");
@@ -151,6 +154,8 @@ TEST(SyncView, RelativeTimesAtTheirBoundaries) {
     EXPECT_EQ(LastSyncText(status, now), "Last synced: 10 min ago");
     EXPECT_EQ(RelativeTimeText("2026-05-09T21:55:00Z", now), "yesterday, 11:55 PM");
     EXPECT_EQ(RelativeTimeText(ago(21600), now), "today, 2:00 PM");
+    EXPECT_EQ(LocalStampText("2026-05-08T08:30:00Z"),
+              FormatDateLocalized(EncodeDate(2026, 5, 8)) + ", 10:30 AM");
 }
 
 TEST(SyncView, SummaryRunsAndDisplayHelpers) {
