@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Lang.h"
 #include "core/Migrate.h"
+#include "core/SyncLocal.h"
 #include "sync/CloudConfig.h"
 #include "sync/OAuth.h"
 #include "sync/SyncCode.h"
@@ -202,6 +203,11 @@ TEST(SyncPageRules, DeviceAndHistoryRows) {
 TEST_F(SyncPageTest, WithoutAnEngineTheSyncIsNotAvailable) {
     ShowSync(ffDesktop);
     EXPECT_TRUE(VisibleTexts().contains("Synchronisation nicht verfügbar"));
+    Screenshot("sync-off-desktop");
+    SetLanguage("en");
+    ShowSync(ffMobile);
+    EXPECT_TRUE(VisibleTexts().contains("Sync not available"));
+    Screenshot("sync-off-phone-en");
 }
 
 TEST_F(SyncPageTest, ComputerOffersTheSetUpAndPhoneTheJoin) {
@@ -217,6 +223,12 @@ TEST_F(SyncPageTest, ComputerOffersTheSetUpAndPhoneTheJoin) {
     EXPECT_TRUE(texts.contains("Mit deinem Rechner synchronisieren"));
     EXPECT_TRUE(texts.contains("Speicherort: Velteric Cloud"));
     Screenshot("sync-join-phone");
+    SetLanguage("en");
+    ShowSync(ffMobile);
+    Screenshot("sync-join-phone-en");
+    ShowSync(ffDesktop);
+    EXPECT_TRUE(VisibleTexts().contains("Where should the encrypted data be stored?"));
+    Screenshot("sync-setup-desktop-en");
 }
 
 TEST_F(SyncPageTest, ALinkFillsTheCodeOnceAndTypingIsChecked) {
@@ -227,6 +239,7 @@ TEST_F(SyncPageTest, ALinkFillsTheCodeOnceAndTypingIsChecked) {
     ASSERT_NE(page.CodeField(), nullptr);
     EXPECT_EQ(page.CodeField()->Text(), Code());
     EXPECT_EQ(FShell.Toasts, QStringList{"Sync-Code übernommen – tippe auf „Verbinden“."});
+    Screenshot("sync-join-desktop");
     page.Rebuild();
     ProcessQueued();
     EXPECT_EQ(FShell.Toasts.size(), 1); // the parameter counts once
@@ -239,6 +252,53 @@ TEST_F(SyncPageTest, ALinkFillsTheCodeOnceAndTypingIsChecked) {
 
     ShowSync(ffDesktop, "link:com.velteric.karvex://sync?c=KXS-kaputt");
     EXPECT_EQ(FShell.Toasts.last(), "error: Der Link enthält keinen gültigen Sync-Code.");
+    SetLanguage("en");
+    ShowSync(ffDesktop, "link:" + link);
+    Screenshot("sync-join-desktop-en");
+}
+
+TEST_F(SyncPageTest, StatusActionsPerStateAndLayout) {
+    StartHost();
+    TKXSyncPage& page = ShowSync(ffDesktop);
+    page.SetupClick();
+    ProcessQueued();
+    WaitIdle(page);
+    SetSyncSetting(FStore.Store(), "sync.moved_to", "dropbox");
+    // "+" a primary button, "-" a secondary one; the code card's "Kopieren" follows them.
+    const struct {
+        const char* State;
+        TKXFormFactor Factor;
+        QStringList Buttons;
+    } rows[] = {
+        {"ok", ffDesktop, {"+Jetzt synchronisieren"}},
+        {"quota", ffDesktop, {"+Speicherort wechseln", "-Jetzt synchronisieren"}},
+        {"quota", ffMobile, {"+Jetzt synchronisieren"}},
+        {"space_missing",
+         ffDesktop,
+         {"+Anderen Speicherort wählen", "-Code neu eingeben", "-Jetzt synchronisieren"}},
+        {"provider_moved", ffMobile, {"+Zu Dropbox wechseln", "-Jetzt synchronisieren"}},
+        {"auth", ffDesktop, {"+Anmelden", "-Jetzt synchronisieren"}},
+        {"wrong_code", ffMobile, {"+Code neu eingeben", "-Jetzt synchronisieren"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.State) + (row.Factor == ffMobile ? " phone" : " computer"));
+        SetSyncSetting(FStore.Store(), "sync.status", row.State);
+        TheSyncHost().Engine()->Reload();
+        ShowSync(row.Factor);
+        QStringList shown;
+        for (TKXButton* button : Visible<TKXButton>()) {
+            if (button->Caption() == "Kopieren")
+                break;
+            shown << (button->Style() == TKXTheme::PrimaryButton ? "+" : "-") + button->Caption();
+        }
+        EXPECT_EQ(shown, row.Buttons);
+    }
+    Screenshot("sync-wrong-code-phone");
+    SetLanguage("en");
+    SetSyncSetting(FStore.Store(), "sync.status", "space_missing");
+    TheSyncHost().Engine()->Reload();
+    ShowSync(ffDesktop);
+    Screenshot("sync-space-missing-desktop-en");
 }
 
 TEST_F(SyncPageTest, SetUpShowsTheStatusCodeAndQrCards) {
