@@ -14,15 +14,14 @@
 #include "logic/Demo.h"
 #include "pages/FuelSettings.h"
 #include "pages/SettingsLook.h"
-#include "pages/SettingsWork.h"
 #include "sync/SyncView.h"
+#include "ui/Manual.h"
+#include "ui/Notify.h"
+#include "ui/SyncHost.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/KitBuilders.h"
-#include "ui/Manual.h"
-#include "ui/Notify.h"
 #include "ui/kit/Routines.h"
-#include "ui/SyncHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,6 +122,13 @@ void TKXSettingsPage::BuildContent() {
 
 void TKXSettingsPage::Later(std::function<void()> action) {
     QueueToMain(this, std::move(action));
+}
+
+bool TKXSettingsPage::StartWork(const QString& caption, TKXWork work, TKXWorkDone done, TKXWorkStop stop) {
+    if (Working())
+        return false;
+    FWork = TKXPageWork::Start(*this, caption, std::move(work), std::move(done), stop);
+    return true;
 }
 
 void TKXSettingsPage::Toast(const QString& text, bool isError) {
@@ -322,9 +328,9 @@ void TKXSettingsPage::SelfTestClick() {
     const QString path =
         QDir(QDir::tempPath()).filePath(QStringLiteral("kx_selftest_") + NewId() + QStringLiteral(".db"));
     QPointer<TKXSettingsPage> self(this);
-    RunPageJob(
-        *this, Tr("Selbsttest läuft …"),
-        [outcome, path] {
+    StartWork(
+        Tr("Selbsttest läuft …"),
+        [outcome, path](const TKXWorkProgress& progress) {
             try {
                 outcome->Ok = RunSelfTest(path, &outcome->Lines);
             } catch (...) {
@@ -333,6 +339,7 @@ void TKXSettingsPage::SelfTestClick() {
             }
             if (QFileInfo::exists(path))
                 QFile::remove(path); // a file left behind does not change the outcome
+            progress(1);
         },
         [self, outcome](std::exception_ptr) {
             if (!self)
@@ -345,7 +352,8 @@ void TKXSettingsPage::SelfTestClick() {
                 self->Toast(Tr("Selbsttest bestanden"), false);
             else
                 self->Toast(Tr("Selbsttest fehlgeschlagen"), true);
-        });
+        },
+        wsWithPage);
 }
 
 void TKXSettingsPage::CsvExportClick() {
@@ -366,9 +374,14 @@ void TKXSettingsPage::CsvExportClick() {
     }
     TKXRepo* repo = &app.Repo();
     QPointer<TKXSettingsPage> self(this);
-    RunPageJob(
-        *this, Tr("CSV wird geschrieben …"),
-        [repo, vehicleId, fileName] { WriteCsvFile(fileName, EntriesCsv(*repo, vehicleId, {})); },
+    StartWork(
+        Tr("CSV wird geschrieben …"),
+        [repo, vehicleId, fileName](const TKXWorkProgress& progress) {
+            const QString text = EntriesCsv(*repo, vehicleId, {});
+            progress(0.8);
+            WriteCsvFile(fileName, text);
+            progress(1);
+        },
         [self, fileName](std::exception_ptr error) {
             if (!self)
                 return;

@@ -2,13 +2,15 @@
 // The page of route "settings": UI language and country, sample data, facts about the data store with
 // the self test, the CSV export of the current vehicle's entries and the way into the CSV import, the
 // backups, reminder notifications, the fuel price settings and the links to sync, the manual and the
-// about page. Backups, restore, the self test and the CSV export run off the main thread (see
-// pages/SettingsWork.h).
+// about page. Backups, restore, the self test and the CSV export run off the main thread as page work
+// (pages/PageWork.h).
 
 #include "core/Dates.h"
+#include "pages/PageWork.h"
 #include "reports/Backup.h"
 #include "ui/Page.h"
 
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 
@@ -56,6 +58,8 @@ public:
     // Lets the user save a copy of the archive.
     void ExportBackupFile(const QString& path);
 
+    // Work of this page runs off the main thread (one at a time).
+    bool Working() const { return FWork && FWork->Running(); }
     bool SelfTestRan() const { return FSelfTestRan; }
     bool SelfTestOk() const { return FSelfTestOk; }
     const QString& SelfTestLog() const { return FSelfTestLog; }
@@ -78,11 +82,14 @@ private:
     void Later(std::function<void()> action);
     void Toast(const QString& text, bool isError);
     void DeleteBackup(const QString& path);
+    // Starts work off the main thread unless work of this page runs; answers whether it started.
+    bool StartWork(const QString& caption, TKXWork work, TKXWorkDone done, TKXWorkStop stop = wsWithWindow);
 
     QString FSelfTestLog;
     bool FSelfTestOk = false;
     bool FSelfTestRan = false;
     QWidget* FButtonRow = nullptr; // the current row of AddSettingsButton
+    QPointer<TKXPageWork> FWork;
 };
 
 void RegisterSettingsTexts();

@@ -6,9 +6,8 @@
 #include "core/Lang.h"
 #include "pages/Settings.h"
 #include "pages/SettingsLook.h"
-#include "pages/SettingsWork.h"
-#include "ui/kit/Fields.h"
 #include "ui/FilePick.h"
+#include "ui/kit/Fields.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
@@ -141,10 +140,13 @@ void TKXSettingsPage::BackupNowClick() {
         TKXStore* store = &TKXApp::Current().Store();
         const TDateTime now = TKXClock::Now();
         auto made = std::make_shared<TKXBackupInfo>();
-        RunPageJob(
-            *self, Tr("Sicherung wird erstellt …"),
-            [store, now, made] {
-                *made = ReadBackupInfo(CreateBackup(*store, QString(), "manual", now), false);
+        self->StartWork(
+            Tr("Sicherung wird erstellt …"),
+            [store, now, made](const TKXWorkProgress& progress) {
+                const QString path = CreateBackup(*store, QString(), "manual", now);
+                progress(0.9);
+                *made = ReadBackupInfo(path, false);
+                progress(1);
             },
             [self, made](std::exception_ptr error) {
                 if (!self)
@@ -170,9 +172,12 @@ void TKXSettingsPage::ExportClick() {
         TKXStore* store = &TKXApp::Current().Store();
         const TDateTime now = TKXClock::Now();
         auto path = std::make_shared<QString>();
-        RunPageJob(
-            *self, Tr("Sicherung wird erstellt …"),
-            [store, now, path] { *path = CreateBackup(*store, QString(), "manual", now); },
+        self->StartWork(
+            Tr("Sicherung wird erstellt …"),
+            [store, now, path](const TKXWorkProgress& progress) {
+                *path = CreateBackup(*store, QString(), "manual", now);
+                progress(1);
+            },
             [self, path](std::exception_ptr error) {
                 if (!self)
                     return;
@@ -192,8 +197,12 @@ void TKXSettingsPage::ExportBackupFile(const QString& path) {
     if (target.isEmpty())
         return;
     QPointer<TKXSettingsPage> self(this);
-    RunPageJob(
-        *this, Tr("Sicherung wird exportiert …"), [path, target] { CopyArchive(path, target); },
+    StartWork(
+        Tr("Sicherung wird exportiert …"),
+        [path, target](const TKXWorkProgress& progress) {
+            CopyArchive(path, target);
+            progress(1);
+        },
         [self, target](std::exception_ptr error) {
             if (!self)
                 return;
@@ -214,8 +223,12 @@ void TKXSettingsPage::RestoreWithConfirm(const QString& path) {
     auto info = std::make_shared<TKXBackupInfo>();
     QPointer<TKXSettingsPage> self(this);
     IKXShell* shell = FShell;
-    RunPageJob(
-        *this, Tr("Sicherung wird geprüft …"), [path, info] { *info = ReadBackupInfo(path, true); },
+    StartWork(
+        Tr("Sicherung wird geprüft …"),
+        [path, info](const TKXWorkProgress& progress) {
+            *info = ReadBackupInfo(path, true);
+            progress(1);
+        },
         [self, shell, path, info](std::exception_ptr) {
             if (!self || !shell)
                 return;
@@ -229,13 +242,16 @@ void TKXSettingsPage::RestoreWithConfirm(const QString& path) {
                            [self, shell, path] {
                                // Restored after the question's own event, off the main thread.
                                QueueToMain(self, [self, shell, path] {
-                                   if (!self || PageJobRunning())
+                                   if (!self || self->Working())
                                        return;
                                    BeforeRestore();
                                    TKXStore* store = &TKXApp::Current().Store();
-                                   RunPageJob(
-                                       *self, Tr("Sicherung wird wiederhergestellt …"),
-                                       [store, path] { RestoreBackup(path, *store); },
+                                   self->StartWork(
+                                       Tr("Sicherung wird wiederhergestellt …"),
+                                       [store, path](const TKXWorkProgress& progress) {
+                                           RestoreBackup(path, *store);
+                                           progress(1);
+                                       },
                                        [shell](std::exception_ptr error) {
                                            try {
                                                AfterRestore(!error);

@@ -24,7 +24,6 @@ struct TSettingsLook {
     static constexpr TKXTextStyle RowValue{14, Ink, true, false};   // its value
     static constexpr TKXTextStyle SelfTestTitle{17, Navy, true, true};
     static constexpr TKXTextStyle SelfTestLog{13, Ink, false, false};
-    static constexpr TKXTextStyle Progress{14, Ink, true, false};
 
     static constexpr double MaxWidth = 820;
     static constexpr double CardPadding = 18;
@@ -40,11 +39,6 @@ struct TSettingsLook {
     static constexpr double DataButtonsGap = 8;
     static constexpr double SelfTestHead = 30;
     static constexpr TKXMargins SelfTestBadge{8, 2, 0, 2};
-    static constexpr double ProgressHeight = 64;
-    static constexpr double ProgressWidth = 360;
-    static constexpr double ProgressBar = 6;
-    static constexpr double ProgressSegment = 0.3; // the running segment's share of the track
-    static constexpr double Dimmed = 0.55;         // the page's opacity while its controls wait
 };
 
 } // namespace kx

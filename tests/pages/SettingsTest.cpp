@@ -9,16 +9,16 @@
 #include "core/Migrate.h"
 #include "core/Paths.h"
 #include "core/StoreFacts.h"
-#include "pages/SettingsWork.h"
+#include "pages/PageWork.h"
 #include "reports/Backup.h"
 #include "reports/Texts.h"
 #include "tests/pages/PageTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/FilePick.h"
+#include "ui/Notify.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Fields.h"
-#include "ui/FilePick.h"
-#include "ui/Notify.h"
 #include "ui/kit/Pressable.h"
 
 #include <QDir>
@@ -119,7 +119,7 @@ protected:
     TKXSettingsPage& Page() { return static_cast<TKXSettingsPage&>(*FPage); }
     // Waits for the page's background job and runs what it queued.
     static void WaitIdle() {
-        EXPECT_TRUE(WaitFor([] { return !PageJobRunning(); }, 20000));
+        EXPECT_TRUE(WaitFor([] { return TKXPageWork::RunningCount() == 0; }, 20000));
         ProcessQueued();
     }
     // Runs the click's queued steps and the background work they start, to the end.
@@ -184,7 +184,7 @@ TEST_F(SettingsTest, DataFactsAndTheCsvExport) {
     ShowSettings();
     Page().CsvExportClick();
     EXPECT_EQ(FShell.Toasts.value(0), "error: Kein Fahrzeug gewählt");
-    EXPECT_FALSE(PageJobRunning());
+    EXPECT_FALSE(Page().Working());
 
     TTestVehicle spec;
     spec.Name = "A/B 1";
@@ -202,7 +202,7 @@ TEST_F(SettingsTest, DataFactsAndTheCsvExport) {
     EXPECT_EQ(texts.count("1"), 2) << texts.join('|').toStdString(); // one vehicle, one entry
 
     Page().CsvExportClick();
-    EXPECT_TRUE(PageJobRunning());
+    EXPECT_TRUE(Page().Working());
     EXPECT_FALSE(Page().Body()->isEnabled());
     WaitIdle();
     EXPECT_TRUE(Page().Body()->isEnabled());
@@ -423,16 +423,17 @@ TEST_F(SettingsTest, Screenshots) {
         EXPECT_FALSE(Screenshot(shot.Name).isNull());
     }
 
-    // The card of a job that runs, over the disabled page.
+    // The card of work that runs, over the disabled page.
     std::atomic<bool> release{false};
-    ASSERT_TRUE(RunPageJob(
+    TKXPageWork* work = TKXPageWork::Start(
         Page(), "Sicherung wird erstellt …",
-        [&release] {
+        [&release](const TKXWorkProgress& progress) {
+            progress(0.4);
             while (!release)
                 QThread::yieldCurrentThread();
         },
-        [](std::exception_ptr) {}));
-    EXPECT_FALSE(RunPageJob(Page(), "zweiter", [] {}, [](std::exception_ptr) {})); // one at a time
+        [](std::exception_ptr) {}, wsWithWindow);
+    ASSERT_TRUE(WaitFor([work] { return work->Card() && work->Card()->Percent() == 40; }));
     EXPECT_FALSE(Screenshot("settings-phone-en-busy").isNull());
     release = true;
 }
