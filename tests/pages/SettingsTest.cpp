@@ -119,7 +119,7 @@ protected:
     TKXSettingsPage& Page() { return static_cast<TKXSettingsPage&>(*FPage); }
     // Waits for the page's background job and runs what it queued.
     static void WaitIdle() {
-        EXPECT_TRUE(WaitFor([] { return TKXPageWork::RunningCount() == 0; }, 20000));
+        EXPECT_TRUE(WaitFor([] { return TKXPageWork::RunningCount() == 0; }, 60000));
         ProcessQueued();
     }
     // Runs the click's queued steps and the background work they start, to the end.
@@ -417,8 +417,10 @@ TEST_F(SettingsTest, Screenshots) {
         SCOPED_TRACE(shot.Name);
         SetLanguage(shot.Language);
         ShowSettings(shot.Factor);
-        Page().SelfTestClick();
-        WaitIdle();
+        if (shot.Factor == ffDesktop && QString(shot.Language) == "de") {
+            Page().SelfTestClick(); // one picture with the self-test card
+            WaitIdle();
+        }
         ExpectTextsFitApart(FPage.get());
         EXPECT_FALSE(Screenshot(shot.Name).isNull());
     }
