@@ -96,6 +96,13 @@ std::vector<std::pair<QString, QString>> SettingsWithPrefix(TKXStore& store, con
     return rows;
 }
 
+int MappedTrakkorDeviceCount(TKXStore& store) {
+    return int(store.ScalarInt(
+        QStringLiteral("SELECT COUNT(*) FROM settings WHERE substr(key, 1, 12) = "
+                       "'trakkor.map.' AND value IS NOT NULL AND value <> '' AND value <> '-'"),
+        {}, 0));
+}
+
 std::optional<TKXImportedEntryRow> LoadImportedEntryRow(TKXStore& store, const QString& id) {
     const auto q = store.NewQuery(QStringLiteral(
         "SELECT e.deleted, e.ext_hash, e.ext_data, e.import_id, e.kind, e.vehicle_id, e.date, e.time, "
@@ -211,6 +218,18 @@ QStringList ImportedEntryIds(TKXStore& store, const QString& importId, const QSt
     for (query->Open(); !query->Eof(); query->Next())
         ids += query->Str(0);
     return ids;
+}
+
+QHash<QString, QString> ImportedTripTitles(TKXStore& store, const QString& vehicleId, const QString& prefix) {
+    const auto query =
+        store.NewQuery(QStringLiteral("SELECT id, title FROM entry WHERE vehicle_id = :p0 AND deleted = 0 "
+                                      "AND kind = ") +
+                       QString::number(int(ekTrip)) + QStringLiteral(" AND substr(import_id, 1, :p1) = :p2"));
+    query->SetParams({vehicleId, int(prefix.size()), prefix});
+    QHash<QString, QString> titles;
+    for (query->Open(); !query->Eof(); query->Next())
+        titles.insert(query->Str(0), query->Str(1));
+    return titles;
 }
 
 std::vector<double> OwnRefuelQuantities(TKXStore& store, const QString& vehicleId, TDate from, TDate to,

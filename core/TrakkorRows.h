@@ -9,6 +9,7 @@
 #include "core/Store.h"
 #include "core/Types.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -28,6 +29,9 @@ void DeleteSettings(TKXStore& store, const QStringList& keys);
 void DeleteSettingsWithPrefix(TKXStore& store, const QString& prefix);
 // The non-empty (key, value) rows whose key starts with prefix, by key.
 std::vector<std::pair<QString, QString>> SettingsWithPrefix(TKXStore& store, const QString& prefix);
+
+// The number of "trakkor.map." rows that map a device to a vehicle (not "-", not empty).
+int MappedTrakkorDeviceCount(TKXStore& store);
 
 // ---- imported entries ------------------------------------------------------------------------------
 // Everything the import writes for one entry. The trip and fuel parts are written only with HasTrip /
@@ -75,6 +79,8 @@ void MarkEntryRemoved(TKXStore& store, const QString& id);
 // Ids of the live entries of the import id (empty: of every entry whose import id starts with prefix),
 // all kinds or trips only.
 QStringList ImportedEntryIds(TKXStore& store, const QString& importId, const QString& prefix, bool tripsOnly);
+// Entry id → title of the vehicle's live trip entries whose import id starts with prefix.
+QHash<QString, QString> ImportedTripTitles(TKXStore& store, const QString& vehicleId, const QString& prefix);
 // Quantities of the live fuel entries of the vehicle from..to (inclusive) whose import id is none or
 // does not start with prefix: the refuels the user recorded.
 std::vector<double> OwnRefuelQuantities(TKXStore& store, const QString& vehicleId, TDate from, TDate to,

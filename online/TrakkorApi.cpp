@@ -595,6 +595,22 @@ TTrakkorOdometer TTrakkorApi::Odometer(const QString& deviceId, qint64 at) {
             Int(o, "engine_hours_s", -1)};
 }
 
+QString TrakkorLiveKeyPrefix() {
+    return KLivePrefix;
+}
+
+QString TrakkorLiveApiUrl() {
+    return KDefaultBase;
+}
+
+QString TrakkorTestApiUrl() {
+    return QStringLiteral("https://api.test.trakkor.de");
+}
+
+QString TrakkorLivePortalUrl() {
+    return QStringLiteral("https://portal.trakkor.de");
+}
+
 QString NormalizeTrakkorKey(const QString& key) {
     QString text = key;
     text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));

@@ -218,6 +218,12 @@ private:
 TTrakkorMe ReadTrakkorMe(const QJsonValue& answer);
 std::vector<TTrakkorDevice> ReadTrakkorDevices(const QJsonValue& answer);
 
+// The portal's own addresses and the prefix of its live keys (shown on the GPS page).
+QString TrakkorLiveKeyPrefix(); // "trk_live_"
+QString TrakkorLiveApiUrl();    // the default base address
+QString TrakkorTestApiUrl();    // the API address of the portal's test system
+QString TrakkorLivePortalUrl(); // the portal's web address, the default of PortalTripsUrl
+
 // Removes CR, LF and tab, trims, drops a leading "Bearer " (any case), removes every blank.
 QString NormalizeTrakkorKey(const QString& key);
 // The live or development prefix followed by exactly 40 ASCII letters and digits.

@@ -16,7 +16,6 @@ namespace kx {
 namespace {
 
 const char* const KNoKey = "Noch kein Trakkor-Schlüssel eingetragen.";
-const QString KDefaultPortal = QStringLiteral("https://portal.trakkor.de");
 
 const QString KKey = QStringLiteral("trakkor.key");
 const QString KBaseUrl = QStringLiteral("trakkor.base_url");
@@ -184,6 +183,10 @@ QStringList TrakkorEntryIds(TKXStore& store, const QString& deviceId, bool trips
 
 int CountTrakkorEntries(TKXStore& store, const QString& deviceId) {
     return int(TrakkorEntryIds(store, deviceId, false).size());
+}
+
+QHash<QString, QString> TrakkorTripTitles(TKXStore& store, const QString& vehicleId) {
+    return ImportedTripTitles(store, vehicleId, QStringLiteral("trakkor:"));
 }
 
 int RemoveTrakkorEntries(TKXStore& store, const QString& deviceId) {
@@ -425,7 +428,7 @@ QString TrakkorResultText(const TTrakkorImportResult& r) {
 QString PortalTripsUrl(const QString& portalUrl) {
     QString url = portalUrl.trimmed();
     if (url.isEmpty())
-        url = KDefaultPortal;
+        url = TrakkorLivePortalUrl();
     while (url.endsWith(u'/'))
         url.chop(1);
     return url + QStringLiteral("/fahrten");

@@ -22,6 +22,7 @@
 #include "online/TrakkorImporter.h"
 #include "sync/CloudHttp.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -75,6 +76,8 @@ int SaveTrakkorOptions(TKXStore& store, const QString& deviceId, const TTrakkorO
 // Ids of the live imported entries of the device (empty id: of every device), all kinds or trips only.
 QStringList TrakkorEntryIds(TKXStore& store, const QString& deviceId, bool tripsOnly);
 int CountTrakkorEntries(TKXStore& store, const QString& deviceId);
+// Entry id → title of the vehicle's live imported trip entries (the logbook's marks).
+QHash<QString, QString> TrakkorTripTitles(TKXStore& store, const QString& vehicleId);
 // Removes every live imported entry of the device (empty id: of all devices), edited ones too, in one
 // transaction (all or nothing; a later import may bring them back), then drops the since marks.
 // Returns the number removed.

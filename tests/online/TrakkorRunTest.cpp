@@ -76,6 +76,8 @@ TEST_F(TrakkorRunTest, MappingsDecideAndEachDeviceRunsOnce) {
     EXPECT_TRUE(Setting("trakkor.last_error").isEmpty());
     EXPECT_FALSE(Setting("trakkor.last_ok").isEmpty());
     EXPECT_EQ(CountTrakkorEntries(Store(), "7"), 1); // both trips on one day
+    EXPECT_EQ(TrakkorTripTitles(Store(), VehicleId).size(), 1);
+    EXPECT_EQ(MappedTrakkorDeviceCount(Store()), 1); // "-" maps nothing
     EXPECT_FALSE(Texts.isEmpty());
 }
 
