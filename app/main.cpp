@@ -7,6 +7,7 @@
 #include "sync/CloudRegister.h"
 #include "sync/OAuthSignIn.h"
 #include "sync/Texts.h"
+#include "ui/GpsHost.h"
 #include "ui/Opener.h"
 #include "ui/Page.h"
 #include "ui/Splash.h"
@@ -34,6 +35,7 @@ int main(int argc, char* argv[]) {
         kx::TKXMainOptions options;
         options.Arguments = QCoreApplication::arguments().mid(1);
         options.SystemLanguage = kx::SystemPreferredLanguage();
+        options.GpsHost = &kx::TheGpsHost();
         kx::TfrmMain window(options);
         window.show();
         // Once the window has been shown: the splash goes after its minimum time on screen.

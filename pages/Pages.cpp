@@ -21,6 +21,7 @@
 #include "pages/Stats.h"
 #include "pages/SyncPage.h"
 #include "pages/Tires.h"
+#include "pages/Trakkor.h"
 #include "pages/VehicleEdit.h"
 #include "pages/Vehicles.h"
 #include "ui/Texts.h"
@@ -52,6 +53,7 @@ void RegisterPageTexts() {
     RegisterSyncPageTexts();
     RegisterSettingsTexts();
     RegisterImportPageTexts();
+    RegisterTrakkorTexts();
 }
 
 void RegisterPages() {
@@ -75,6 +77,7 @@ void RegisterPages() {
     RegisterCatalogPages();
     RegisterSettingsPage();
     RegisterImportPage();
+    RegisterTrakkorPage();
     // Each page unit adds its registration routine here as it joins the program; until then every
     // route opens the placeholder page.
 }

@@ -282,6 +282,11 @@ void SetVehicleTireCard(
     Cards().BuildVehicleTireCard = build ? std::move(build) : StandInCards().BuildVehicleTireCard;
 }
 
+void SetVehicleGpsCard(
+    std::function<void(IKXShell* shell, QWidget* parent, const QString& vehicleId)> build) {
+    Cards().BuildVehicleGpsCard = build ? std::move(build) : StandInCards().BuildVehicleGpsCard;
+}
+
 void SetVehicleContactCall(std::function<bool(QWidget* container, const QString& contactId)> attach) {
     Cards().AttachContactCall = attach ? std::move(attach) : StandInCards().AttachContactCall;
 }

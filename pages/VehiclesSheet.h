@@ -36,6 +36,8 @@ void SetVehicleSheetCards(TKXVehicleSheetCards cards);
 // Installs the tyre card alone, leaving the others as they are; empty puts the stand-in back.
 void SetVehicleTireCard(
     std::function<void(IKXShell* shell, QWidget* parent, const TKXVehicle& vehicle)> build);
+// Installs the GPS portal card alone, leaving the others as they are; empty puts the stand-in back.
+void SetVehicleGpsCard(std::function<void(IKXShell* shell, QWidget* parent, const QString& vehicleId)> build);
 // Installs the call button of a contact alone, leaving the others as they are; empty puts the stand-in back.
 void SetVehicleContactCall(std::function<bool(QWidget* container, const QString& contactId)> attach);
 

@@ -1,0 +1,61 @@
+#pragma once
+// The GPS portal page's and cards' own looks.
+
+#include "ui/kit/Theme.h"
+
+namespace kx {
+
+struct TTrakkorLook {
+    using T = TKXTheme;
+
+    static constexpr TKXTextStyle Heading21{21, T::Brand, true, true};
+    static constexpr TKXTextStyle Heading18{18, T::Brand, true, true};
+    static constexpr TKXTextStyle Heading17{17, T::Brand, true, true};
+    static constexpr TKXTextStyle Strong15{15, T::Brand, true, false};
+    static constexpr TKXTextStyle Strong14{14, T::Brand, true, false};
+    static constexpr TKXTextStyle Body15{15, T::Text, false, false};
+    static constexpr TKXTextStyle Body14{14, T::Text, false, false};
+    static constexpr TKXTextStyle Note14{14, T::TextMuted, false, false};
+    static constexpr TKXTextStyle Note13{13, T::TextMuted, false, false};
+    static constexpr TKXTextStyle Note12{12, T::TextMuted, false, false};
+    static constexpr TKXTextStyle NoteStrong13{13, T::TextMuted, true, false};
+    static constexpr TKXTextStyle Edited13{13, T::SoonText, true, false};
+    static constexpr TKXTextStyle Error13{13, T::ErrorText, true, false};
+    static constexpr TKXTextStyle Error14{14, T::ErrorText, true, false};
+    static constexpr TKXTextStyle InfoCaption{14, T::TextMuted, false, false};
+    static constexpr TKXTextStyle InfoValue{14, T::Text, true, false};
+    static constexpr TKXTextStyle InfoGood{14, T::GoodText, true, false};
+    static constexpr TKXTextStyle TripCaptionPhone{13, T::TextMuted, true, false};
+    static constexpr TKXTextStyle TripValuePhone{15, T::Text, false, false};
+
+    static constexpr double MaxWidth = 900;
+    static constexpr double ButtonRow = 44;
+    static constexpr double ButtonGap = 10;
+    static constexpr double InfoRow = 38;
+    static constexpr double InfoCaptionMin = 100;
+    static constexpr double InfoCaptionMax = 170;
+    static constexpr double HeaderTile = 56;
+    static constexpr double HeaderIcon = 28;
+    static constexpr double DeviceTile = 44;
+    static constexpr double DeviceIcon = 24;
+    static constexpr double DeviceHeader = 48;
+    static constexpr double ProgressRow = 22;
+    static constexpr double OptionColumn = 300;
+    static constexpr double OptionGap = 12;
+    static constexpr double TripTile = 36;
+    static constexpr double TripTileRadius = 10;
+    static constexpr double TripIcon = 20;
+    static constexpr double TripRow = 26;
+    static constexpr double TripCaption = 120;
+    static constexpr double TripMap = 300;
+    static constexpr double TripMapPhone = 220;
+
+    // the route on the map: a stored route, the straight line without one, start and destination
+    static constexpr QRgb Route = T::Accent;
+    static constexpr QRgb RouteEnd = T::Action;
+    static constexpr QRgb RouteStart = T::GoodStrong;
+    static constexpr double RouteWidth = 4;
+    static constexpr double LineWidth = 3;
+};
+
+} // namespace kx
