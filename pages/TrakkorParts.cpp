@@ -47,9 +47,11 @@ QString TrakkorFill(const char* german, const QStringList& values) {
 }
 
 bool IsSafeTrakkorAddress(const QString& text) {
-    if (text.trimmed().isEmpty())
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
         return true;
-    const QUrl url(NormalizeTrakkorBaseUrl(text));
+    // An address with a scheme of its own keeps it: only https, or http to this machine.
+    const QUrl url(trimmed.contains(QLatin1String("://")) ? trimmed : NormalizeTrakkorBaseUrl(trimmed));
     if (!url.isValid() || url.host().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();

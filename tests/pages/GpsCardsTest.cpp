@@ -131,7 +131,7 @@ TEST_F(GpsCardsTest, OnlyEntriesOfThePortalCountAsImportedTrips) {
 TEST_F(GpsCardsTest, TripCardOfTwoTripsWithARouteAndAStraightLine) {
     TGpsTripData first = Trip("t1", KMorning, 1800, 12300, "Unter den Linden 1, 10117 Berlin, Deutschland",
                               "Alter Markt 1, 14467 Potsdam");
-    first.Polyline = "_p~iF~ps|U_ulLnnqC_mqNvxq`@"; // 38.5,-120.2 … 43.252,-126.453
+    first.Polyline = "{ap_IsyspAzaFbcP~xF~iZf_GfkP"; // Berlin 52.5163,13.3777 … Potsdam 52.399,13.061
     TGpsTripData second = Trip("t2", KMorning + 7200, 1860, 8000, "Alter Markt 1, 14467 Potsdam",
                                "Hauptstr. 5, 14532 Kleinmachnow");
     second.HasFrom = second.HasTo = true;
@@ -155,7 +155,7 @@ TEST_F(GpsCardsTest, TripCardOfTwoTripsWithARouteAndAStraightLine) {
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->Markers().size(), 2u);
     EXPECT_DOUBLE_EQ(map->Markers()[0].Lat, 52.41) << "the orange destination: the straight line's end";
-    EXPECT_DOUBLE_EQ(map->Markers()[1].Lat, 38.5) << "the green start: the route's first point";
+    EXPECT_DOUBLE_EQ(map->Markers()[1].Lat, 52.5163) << "the green start: the route's first point";
     Screenshot("gps-trip-card-desktop");
     ShowCard(id, ffMobile);
     Screenshot("gps-trip-card-phone");

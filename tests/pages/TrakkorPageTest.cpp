@@ -182,11 +182,19 @@ TEST_F(TrakkorPageTest, ConnectingAgainstThePortalShowsTheStatusAndTheDevices) {
         QJsonObject{{"id", "7"}, {"name", "Golf"}, {"plate", "B-AB 123"}, {"vehicle_type", "car"}});
     FPortal.AddDevice(QJsonObject{{"id", "8"}, {"name", "Traktor"}, {"vehicle_type", "tractor"}});
     FPortal.AddKey(KKey, {"7", "8"}, {"trips", "fuel"});
+    std::atomic<bool> hold{true};
+    FPortal.SetOverride(
+        [&](const TFakeTrakkorPortal::TRequest&) -> std::optional<TFakeTrakkorPortal::TAnswer> {
+            for (int i = 0; i < 2000 && hold.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return std::nullopt;
+        });
     TKXTrakkorPage& page = ShowPortal();
     Type(page.KeyField(), "Bearer " + KKey);
     page.ConnectClick();
     ProcessQueued();
     EXPECT_TRUE(VisibleTexts().contains("Wird geprüft …"));
+    hold = false;
     ASSERT_TRUE(WaitFor([] { return !TheGpsHost().Checking(); }, 10000));
     ProcessQueued();
     EXPECT_EQ(Get("trakkor.key"), KKey);

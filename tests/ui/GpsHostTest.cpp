@@ -57,6 +57,7 @@ protected:
             TTrakkorRunResult result;
             result.Ok = true;
             result.Total.TripsNew = NewTrips;
+            result.Total.EntriesNew = NewTrips;
             return result;
         });
         FChanges = TKXApp::Current().AddListener([this](TKXChange change) { Changes.push_back(change); });
