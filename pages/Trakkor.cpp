@@ -9,8 +9,8 @@
 #include "pages/GpsCards.h"
 #include "pages/TrakkorLook.h"
 #include "pages/TrakkorParts.h"
-#include "ui/kit/Fields.h"
 #include "ui/GpsHost.h"
+#include "ui/kit/Fields.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Routines.h"
@@ -135,7 +135,8 @@ void TKXTrakkorPage::BuildContent() {
         BuildConnect();
     } else {
         AddHeaderAction(
-            QStringLiteral("refresh"), Tr("Jetzt abrufen"), [this](QObject*) { FetchClick(); }, true);
+            QStringLiteral("refresh"), Tr("Jetzt abrufen"), [this](QObject*) { FetchClick(); },
+            TKXTheme::PrimaryButton);
         BuildStatus();
         BuildDevices();
         BuildDisconnect();

@@ -59,7 +59,8 @@ void TKXTrakkorPage::BuildVehicleMode() {
     }
 
     AddHeaderAction(
-        QStringLiteral("refresh"), Tr("Jetzt abrufen"), [this](QObject*) { FetchClick(); }, true);
+        QStringLiteral("refresh"), Tr("Jetzt abrufen"), [this](QObject*) { FetchClick(); },
+        TKXTheme::PrimaryButton);
     TKXKit::Section(Body(), Tr("Eigener Geräte-Schlüssel"), QString(), nullptr);
     TKXCard* card = TKXKit::Card(Body(), 18, 10);
     card->setObjectName(QStringLiteral("vehicle_key"));
