@@ -5,6 +5,7 @@
 #include "catalog/App.h"
 #include "core/Lang.h"
 #include "core/TrakkorRows.h"
+#include "tests/support/FakeTrakkorPortal.h"
 #include "tests/support/FakeWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -266,38 +267,36 @@ TEST(GpsHostTexts, FetchTimeInTheActiveLanguage) {
 }
 
 TEST_F(GpsHostTest, ShutdownDuringASlowPortalAnswerReturnsPromptly) {
+    // The import itself against a portal that holds its answer: closing the window aborts the request
+    // in flight and the run ends as cancelled instead of being waited out.
+    test::TFakeTrakkorPortal portal;
     std::atomic<bool> release{false};
-    TFakeWebServer portal([&](const TFakeWebServer::TRequest&) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!release.load() && waited.elapsed() < 20000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return TFakeWebServer::Json(200, "{}");
-    });
-    std::atomic<bool> cancelSeen{false};
-    std::atomic<bool> requestFailed{false};
-    Host.SetRunner([&](TKXStore&, TKXCloudHttp http, std::function<void(const QString&)>,
-                       std::function<bool()> cancelled, TDate) {
-        try {
-            http(TKXCloudRequest::Create(QStringLiteral("GET"),
-                                         portal.BaseUrl() + QStringLiteral("/devices")));
-        } catch (const std::exception&) {
-            requestFailed = true;
-        }
-        cancelSeen = cancelled();
-        return TTrakkorRunResult();
-    });
+    portal.SetOverride(
+        [&](const test::TFakeTrakkorPortal::TRequest&) -> std::optional<TFakeWebServer::TAnswer> {
+            QElapsedTimer waited;
+            waited.start();
+            while (!release.load() && waited.elapsed() < 20000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return std::nullopt;
+        });
+    portal.AddKey(QStringLiteral("trk_live_slow"), {QStringLiteral("7")});
+    Set("trakkor.base_url", portal.BaseUrl());
+    Set("trakkor.key", QStringLiteral("trk_live_slow"));
+    Set("trakkor.map.7", QStringLiteral("v1"));
+    Host.SetRunner(nullptr);
     Host.Start();
-    Host.FetchNow(nullptr);
-    ASSERT_TRUE(WaitFor([&] { return portal.RequestCount() == 1; }, 5000));
+    TTrakkorRunResult seen;
+    Host.FetchNow([&](const TTrakkorRunResult& result) { seen = result; });
+    ASSERT_TRUE(WaitFor([&] { return !portal.Requests().empty(); }, 5000));
     QElapsedTimer timer;
     timer.start();
     Host.Shutdown();
     const qint64 took = timer.elapsed();
     release = true;
     EXPECT_LT(took, 5000) << "the request in flight is aborted, not waited out";
-    EXPECT_TRUE(requestFailed);
-    EXPECT_TRUE(cancelSeen);
+    ASSERT_TRUE(WaitFor([this] { return !Host.Running(); }, 5000));
+    EXPECT_FALSE(seen.Ok);
+    EXPECT_TRUE(seen.ErrorKind == geCancelled || seen.ErrorKind == geNetwork) << seen.Error.toStdString();
 }
 
 } // namespace
