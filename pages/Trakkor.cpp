@@ -229,9 +229,13 @@ void TKXTrakkorPage::BuildConnect() {
     TKXLabel* title = AddLabel(column, Tr("Mit Trakkor verbinden"), L::Heading21);
     title->SetHeight(30);
     title->SetAlign(alTop);
-    TKXLabel* sub =
-        AddLabel(column, Tr("Fahrten, Kilometer und Tankvorgänge automatisch übernehmen"), L::Note14);
-    sub->SetAlign(alClient);
+    const QString line = Tr("Fahrten, Kilometer und Tankvorgänge automatisch übernehmen");
+    if (IsMobile()) {
+        title->SetAlign(alClient); // the line goes below the head, wrapped, where the phone is too narrow
+        TKXKit::Text(card, line, L::Note14);
+    } else {
+        AddLabel(column, line, L::Note14)->SetAlign(alClient);
+    }
     TKXKit::Text(
         card,
         Tr("1. Im Portal Trakkor unter Einstellungen › API einen Schlüssel anlegen – für alle Geräte "

@@ -10,9 +10,9 @@
 #include "online/TrakkorVehicles.h"
 #include "pages/TrakkorLook.h"
 #include "pages/TrakkorParts.h"
+#include "ui/GpsHost.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Fields.h"
-#include "ui/GpsHost.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Layout.h"
 #include "ui/kit/Routines.h"
@@ -186,7 +186,12 @@ void TKXTrakkorPage::BuildDeviceCard(const TTrakkorDevice& device,
     TKXLabel* name = AddLabel(column, device.Name.isEmpty() ? device.Id : device.Name, L::Heading17);
     name->SetHeight(26);
     name->SetAlign(alTop);
-    AddLabel(column, TrakkorDeviceDetail(device, IsMobile()), L::Note13)->SetAlign(alClient);
+    if (IsMobile()) {
+        name->SetAlign(alClient); // the detail line wraps below the head on a phone
+        TKXKit::Text(card, TrakkorDeviceDetail(device, true), L::Note13);
+    } else {
+        AddLabel(column, TrakkorDeviceDetail(device, false), L::Note13)->SetAlign(alClient);
+    }
 
     QString mapped = MappedVehicle(Store(), device.Id);
     if (Mapped(mapped) && !FindVehicle(vehicles, mapped))
