@@ -15,6 +15,7 @@
 #include "pages/FuelSettings.h"
 #include "pages/SettingsLook.h"
 #include "sync/SyncView.h"
+#include "ui/GpsHost.h"
 #include "ui/Manual.h"
 #include "ui/Notify.h"
 #include "ui/SyncHost.h"
@@ -452,8 +453,18 @@ void TKXSettingsPage::BuildNotifySection() {
 
 void TKXSettingsPage::BuildLinksSection() {
     TKXKit::Section(FBody, Tr("Verbindungen"), QString(), nullptr);
-    TKXCard* card = TKXKit::ListCard(FBody);
     QPointer<TKXSettingsPage> self(this);
+    TKXKit::ListRow(
+        TKXKit::ListCard(FBody), QStringLiteral("pin"), L::IconBack, L::IconFore, QStringLiteral("Trakkor"),
+        TheGpsHost().TrakkorStatusText(), QString(), QString(),
+        [self](QObject*) {
+            self->Later([self] {
+                if (self && self->FShell)
+                    self->FShell->Push(QStringLiteral("trakkor"), QString());
+            });
+        },
+        true);
+    TKXCard* card = TKXKit::ListCard(FBody);
     TKXKit::ListRow(
         card, QStringLiteral("sync"), L::IconBack, L::IconFore, Tr("Synchronisation"),
         SyncSummaryText(TheSyncHost().Status()), QString(), QString(),

@@ -400,6 +400,16 @@ TEST_F(SettingsTest, NotificationSectionByWhatTheDeviceOffers) {
     EXPECT_EQ(FShell.Toasts.value(0), "Testmitteilung gesendet");
 }
 
+TEST_F(SettingsTest, TheGpsPortalRowSaysItsStateAndOpensThePortalPage) {
+    ShowSettings(ffDesktop);
+    EXPECT_TRUE(VisibleTexts().contains("Nicht verbunden – Fahrten aus Trakkor übernehmen"));
+    for (TKXListRow* row : Visible<TKXListRow>())
+        if (row->findChildren<TKXLabel*>().size() > 0 && VisibleTexts(row).contains("Trakkor"))
+            ClickCentre(row);
+    ProcessQueued();
+    EXPECT_TRUE(FShell.Calls.contains("push trakkor "));
+}
+
 TEST_F(SettingsTest, Screenshots) {
     AddDemo();
     TKXApp::Current().SetSetting("backup_auto_error", "Datenträger voll");
