@@ -2,19 +2,19 @@
 
 #include "catalog/App.h"
 #include "core/Format.h"
-#include "core/GpsRows.h"
 #include "core/Lang.h"
+#include "core/TrakkorRows.h"
 #include "online/TrakkorRun.h"
 #include "pages/GpsTrips.h"
 #include "pages/TrakkorLook.h"
 #include "pages/TrakkorParts.h"
 #include "pages/VehiclesSheet.h"
 #include "ui/GpsHost.h"
-#include "ui/kit/Icons.h"
-#include "ui/kit/KitBuilders.h"
 #include "ui/MapView.h"
 #include "ui/Opener.h"
 #include "ui/Page.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
 #include "ui/kit/Routines.h"
 
 #include <QLocale>
@@ -297,7 +297,7 @@ void BuildVehicleGpsCard(IKXShell* shell, QWidget* parent, const QString& vehicl
 QHash<QString, QString> GpsImportedTripsOf(const QString& vehicleId) {
     if (vehicleId.isEmpty() || !TKXApp::Current().Started())
         return {};
-    return GpsTripTitles(TKXApp::Current().Store(), vehicleId);
+    return ImportedTripTitles(TKXApp::Current().Store(), vehicleId, KImportPrefix);
 }
 
 void InstallGpsCards() {

@@ -2,7 +2,6 @@
 
 #include "core/Lang.h"
 #include "online/TrakkorApi.h"
-#include "online/TrakkorRun.h"
 #include "sync/CurlTransfer.h"
 #include "ui/kit/Icons.h"
 
@@ -10,24 +9,6 @@
 #include <cmath>
 
 namespace kx {
-
-QString TrakkorLiveKeyPrefix() {
-    return QStringLiteral("trk_live_");
-}
-
-QString TrakkorLiveApiUrl() {
-    return NormalizeTrakkorBaseUrl(QString());
-}
-
-QString TrakkorTestApiUrl() {
-    return QStringLiteral("https://api.sandbox.trakkor.de");
-}
-
-QString TrakkorLivePortalUrl() {
-    QString portal = PortalTripsUrl(QString());
-    portal.chop(QStringLiteral("/fahrten").size());
-    return portal;
-}
 
 QString TrakkorFill(const char* german, const QStringList& values) {
     const QString text = Tr(german);

@@ -10,13 +10,6 @@
 
 namespace kx {
 
-// The portal's own values the page shows: the start of a live key, the live API address (the
-// client's default), the test system's API address and the live portal address.
-QString TrakkorLiveKeyPrefix();
-QString TrakkorLiveApiUrl();
-QString TrakkorTestApiUrl();
-QString TrakkorLivePortalUrl();
-
 // The translated text with each "%s" or "%d" replaced by the next value, in order.
 QString TrakkorFill(const char* german, const QStringList& values);
 inline QString TrakkorFilled(const char* german, const QString& value) {

@@ -4,8 +4,8 @@
 #include "core/Clock.h"
 #include "core/Errors.h"
 #include "core/Format.h"
-#include "core/GpsRows.h"
 #include "core/Lang.h"
+#include "core/TrakkorRows.h"
 #include "online/TrakkorImport.h"
 #include "ui/kit/Routines.h"
 
@@ -118,7 +118,7 @@ bool TKXGpsHost::AutoFetchWanted() {
         return false;
     if (!HasTrakkorKey(store))
         return false;
-    return CountMappedGpsDevices(store) > 0 || !TrakkorVehicleKeys(store).empty();
+    return MappedTrakkorDeviceCount(store) > 0 || !TrakkorVehicleKeys(store).empty();
 }
 
 // ---- listeners ----------------------------------------------------------------------------------------
