@@ -539,8 +539,10 @@ void TKXImportPage::RunImportNow() {
         Tr("Import läuft …"),
         [doc, spec, outcome](const TKXWorkProgress& progress) {
             TKXRepo& repo = TKXApp::Current().Repo();
+            double runFrom = 0;
             if (spec) {
-                // One evaluation answers both questions: is there a row, and which energy comes first.
+                // One evaluation answers both questions before the vehicle is made: is there a row to
+                // take, and which energy comes first.
                 const std::vector<TKXImportRow> rows =
                     EvaluateImportRows(repo, *doc, QString(), Part(progress, 0, 0.3));
                 const auto valid = std::find_if(rows.begin(), rows.end(),
@@ -553,12 +555,14 @@ void TKXImportPage::RunImportNow() {
                 outcome->VehicleId =
                     CreateImportVehicle(repo, *spec, energy != rows.end() ? energy->EnergyId : QString());
                 outcome->Created = true;
-            } else if (BuildImportPreview(repo, *doc, outcome->VehicleId, 1, Part(progress, 0, 0.3)).Valid ==
-                       0) {
-                throw TNoValidRow();
+                runFrom = 0.3;
             }
+            // Into an existing vehicle the run itself answers whether a row can be taken: without one it
+            // writes nothing, not even the last-import record.
             outcome->Result =
-                RunImport(repo, *doc, outcome->VehicleId, outcome->Created, Part(progress, 0.3, 1));
+                RunImport(repo, *doc, outcome->VehicleId, outcome->Created, Part(progress, runFrom, 1));
+            if (outcome->Result.Imported == 0)
+                throw TNoValidRow();
         },
         [page, outcome](std::exception_ptr error) {
             TKXApp& app = TKXApp::Current();

@@ -1,8 +1,10 @@
 // The import wizard with a generated export of 100,000 rows (refuels and costs) into an existing car:
 // - the wizard's run (the check for a row to take, then the engine's run, off the main thread) from the
 //   click on "Importieren" until the result step is built, with the longest time the main thread did
-//   not turn its event loop meanwhile (stall_ms; goal under 50 ms);
-// - the preview step's evaluation of every row off the main thread, with its stall likewise;
+//   not turn its event loop while the work ran (stall_ms; goal under 50 ms), and that longest time
+//   including the build of the result step (with_result_ms);
+// - the preview step's evaluation of every row off the main thread, with its stall likewise, and the
+//   build of the step with its 50 rows alone;
 // - the same entries written through TKXRepo::SaveEntries in one transaction, for comparison.
 // Between rounds the written entries are deleted again, outside the measured time.
 #include "bench/support/BenchRun.h"
@@ -22,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 using namespace kx;
@@ -84,25 +87,52 @@ TImportBenchData& Data() {
     return *DataSlot();
 }
 
-// Turns the event loop until the page's work is over; answers the longest gap between two turns in ms.
-double RunUntilIdle(const TKXImportPage& page) {
+// The longest times the main thread did not turn its event loop: while the work ran, and including the
+// outcome's rebuild of the page.
+// A gap can be the main thread's own work or the machine not giving it a core (a loaded machine);
+// MainWork is the longest time the main thread spent on its own CPU between two turns during the work.
+struct TStalls {
+    double DuringWork = 0;
+    double WithOutcome = 0;
+    double MainWork = 0;
+};
+
+// CPU time of the calling thread in ms.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Turns the event loop until the page's work is over and its outcome is built.
+TStalls RunUntilIdle(const TKXImportPage& page) {
     QEventLoop loop;
     QElapsedTimer since;
-    double longest = 0;
+    TStalls stalls;
+    int idleTicks = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
+    double cpu = ThreadCpuMs();
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        longest = std::max(longest, since.nsecsElapsed() / 1e6);
+        const double gap = since.nsecsElapsed() / 1e6;
         since.restart();
-        if (!page.Busy())
+        const double cpuNow = ThreadCpuMs();
+        const double worked = cpuNow - std::exchange(cpu, cpuNow);
+        stalls.WithOutcome = std::max(stalls.WithOutcome, gap);
+        if (page.Busy()) {
+            stalls.DuringWork = std::max(stalls.DuringWork, gap);
+            stalls.MainWork = std::max(stalls.MainWork, worked);
+            idleTicks = 0;
+        } else if (++idleTicks > 3) { // the queued rebuild has had its turns
             loop.quit();
+        }
     });
     since.start();
     tick.start();
     loop.exec();
     bench::RunEventLoopTurn();
-    return longest;
+    return stalls;
 }
 
 // The wizard on the preview step of the export, for the existing car.
@@ -113,6 +143,8 @@ std::unique_ptr<TKXImportPage> WizardAtPreview(bench::TBenchShell& shell) {
     page->Rebuild();
     page->LoadFile(Data().Path());
     RunUntilIdle(*page);
+    if (page->Step() != isVehicle)
+        qFatal("the wizard did not read the export: %s", qPrintable(page->Error()));
     page->Next();
     bench::RunEventLoopTurn();
     page->Next();
@@ -125,23 +157,27 @@ std::unique_ptr<TKXImportPage> WizardAtPreview(bench::TBenchShell& shell) {
 
 void BM_WizardImport(benchmark::State& state) {
     bench::TBenchShell shell;
-    double stall = 0;
+    TStalls worst;
     for (auto _ : state) {
         state.PauseTiming();
         Data().Clear();
         std::unique_ptr<TKXImportPage> page = WizardAtPreview(shell);
         state.ResumeTiming();
         page->ImportClick();
-        bench::RunEventLoopTurn();
-        stall = std::max(stall, RunUntilIdle(*page));
+        const TStalls stalls = RunUntilIdle(*page);
         if (page->Step() != isResult || page->Result().Imported != int(Data().Entries().size()))
             qFatal("the import did not finish: %s", qPrintable(page->Error()));
+        worst.DuringWork = std::max(worst.DuringWork, stalls.DuringWork);
+        worst.WithOutcome = std::max(worst.WithOutcome, stalls.WithOutcome);
+        worst.MainWork = std::max(worst.MainWork, stalls.MainWork);
         state.PauseTiming();
         page.reset();
         bench::FreeDeferred();
         state.ResumeTiming();
     }
-    state.counters["stall_ms"] = stall;
+    state.counters["stall_ms"] = worst.DuringWork;
+    state.counters["with_result_ms"] = worst.WithOutcome;
+    state.counters["main_work_ms"] = worst.MainWork;
     state.counters["rows"] = KRows;
 }
 BENCHMARK(BM_WizardImport)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -150,17 +186,33 @@ void BM_WizardPreview(benchmark::State& state) {
     bench::TBenchShell shell;
     Data().Clear();
     const std::unique_ptr<TKXImportPage> page = WizardAtPreview(shell);
-    double stall = 0;
+    TStalls worst;
     for (auto _ : state) {
         page->GoStep(isPreview);
-        bench::RunEventLoopTurn();
-        stall = std::max(stall, RunUntilIdle(*page));
+        const TStalls stalls = RunUntilIdle(*page);
         if (!page->Preview() || page->Preview()->Total != KRows)
             qFatal("the preview did not finish");
+        worst.DuringWork = std::max(worst.DuringWork, stalls.DuringWork);
+        worst.WithOutcome = std::max(worst.WithOutcome, stalls.WithOutcome);
+        worst.MainWork = std::max(worst.MainWork, stalls.MainWork);
     }
-    state.counters["stall_ms"] = stall;
+    state.counters["stall_ms"] = worst.DuringWork;
+    state.counters["with_list_ms"] = worst.WithOutcome;
+    state.counters["main_work_ms"] = worst.MainWork;
 }
 BENCHMARK(BM_WizardPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Building the preview step with its tiles and 50 rows (the outcome's rebuild above), alone.
+void BM_PreviewStepBuild(benchmark::State& state) {
+    bench::TBenchShell shell;
+    Data().Clear();
+    const std::unique_ptr<TKXImportPage> page = WizardAtPreview(shell);
+    for (auto _ : state) {
+        page->Rebuild();
+        bench::RunEventLoopTurn();
+    }
+}
+BENCHMARK(BM_PreviewStepBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BareInsertSameRows(benchmark::State& state) {
     for (auto _ : state) {

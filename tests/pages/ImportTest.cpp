@@ -289,6 +289,23 @@ TEST_F(ImportPageTest, PreviewCountsEveryRowAndListsTheFirstFifty) {
     EXPECT_EQ(page.Result().Imported, 119);
     EXPECT_EQ(page.Result().Duplicates, 1);
     EXPECT_TRUE(Shows(QStringLiteral("Hinweise (1)")));
+
+    // The same file again: every row is there already, so nothing is written and the last import stays.
+    const QString lastImport = page.Result().ImportId;
+    page.StartOver();
+    Settle();
+    Load(FData.File(QStringLiteral("tank.csv")));
+    Next();
+    Next();
+    ASSERT_TRUE(page.Preview());
+    EXPECT_EQ(page.Preview()->Valid, 0);
+    EXPECT_TRUE(Shows(
+        QStringLiteral("Keine Zeile kann übernommen werden. Prüfe die Spaltenzuordnung und das Format.")));
+    Import();
+    EXPECT_EQ(page.Step(), isPreview);
+    EXPECT_EQ(FShell.Toasts.takeLast(), QStringLiteral("error: Keine Zeile kann übernommen werden."));
+    EXPECT_EQ(LastImportInfo(TKXApp::Current().Store()).ImportId, lastImport);
+    EXPECT_EQ(Repo().EntryCount(vehicle), 120);
 }
 
 TEST_F(ImportPageTest, PageWorkDisablesThePageAndStopsWithIt) {
