@@ -2,6 +2,7 @@
 
 #include "reports/BackupZip.h"
 
+#include "core/BackupRows.h"
 #include "core/Clock.h"
 #include "core/Lang.h"
 #include "core/Migrate.h"
@@ -63,12 +64,6 @@ QString FolderOfDatabase(const TKXStore& store) {
 void RemoveIfExists(const QString& path) {
     if (QFileInfo::exists(path))
         QFile::remove(path);
-}
-
-int64_t CountLiveRows(TKXStore& store, const QString& table) {
-    if (!store.TableExists(table))
-        return 0;
-    return store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE deleted = 0").arg(table), {}, 0);
 }
 
 // What the manifest says about the database, read while the store is locked.
@@ -193,9 +188,9 @@ TDbFigures CopyDatabase(TKXStore& store, const QString& copy) {
         Raise(KInTransaction);
     TDbFigures db;
     db.Schema = SchemaVersion(store);
-    db.Vehicles = CountLiveRows(store, QStringLiteral("vehicle"));
-    db.Entries = CountLiveRows(store, QStringLiteral("entry"));
-    db.Attachments = CountLiveRows(store, QStringLiteral("attachment"));
+    db.Vehicles = LiveRowCount(store, QStringLiteral("vehicle"));
+    db.Entries = LiveRowCount(store, QStringLiteral("entry"));
+    db.Attachments = LiveRowCount(store, QStringLiteral("attachment"));
 
     // A store opened here is closed again on every path.
     const auto closeIfOpened = qScopeGuard([&] {
@@ -517,12 +512,10 @@ QString AutoBackupIfDue(TKXStore& store, int intervalDays, int keepCount, const 
         when = TKXClock::Now();
     const QString target = folder.isEmpty() ? BackupFolderOf(store) : folder;
     if (store.IsOpen()) {
-        if (store.TableExists(QStringLiteral("settings")) &&
-            store.ScalarStr(QStringLiteral("SELECT value FROM settings WHERE key = :k"),
-                            {QStringLiteral("backup_auto")}, {}) == QStringLiteral("0"))
+        if (AutoBackupSwitchedOff(store))
             return {};
         if (store.TableExists(QStringLiteral("vehicle")) &&
-            store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM vehicle WHERE deleted = 0"), {}, 0) == 0)
+            LiveRowCount(store, QStringLiteral("vehicle")) == 0)
             return {};
     }
     TKXBackupInfo newest;

@@ -1,4 +1,5 @@
 // Import files: every row evaluated into an entry-to-be with status and message, duplicates, preview.
+#include "core/ImportRows.h"
 #include "core/Lang.h"
 #include "core/Text.h"
 #include "reports/ImportLookups.h"
@@ -80,14 +81,8 @@ bool TImportLookups::CostCategory(const QString& text, QString& id) {
 
 bool TImportLookups::RowExists(const QString& vehicleId, const TKXImportRow& row) {
     if (!FExistsQuery)
-        FExistsQuery = FStore.NewQuery(QStringLiteral(
-            "SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0 AND date = :p1 AND "
-            "ABS(COALESCE(counter_value, 0) - :p2) < 0.05 AND amount = :p3"));
-    FExistsQuery->SetParams({vehicleId, DateToIso(row.Date), row.Counter, row.Amount});
-    FExistsQuery->Open();
-    const bool exists = !FExistsQuery->Eof() && FExistsQuery->Int(0) > 0;
-    FExistsQuery->Close();
-    return exists;
+        FExistsQuery = NewSameEntryQuery(FStore);
+    return SameEntryExists(*FExistsQuery, vehicleId, row.Date, row.Counter, row.Amount);
 }
 
 // ---- one row ---------------------------------------------------------------------------------------
@@ -316,10 +311,7 @@ QString ImportDuplicateKey(const TKXImportRow& row) {
 }
 
 bool ImportRowExists(TKXStore& store, const QString& vehicleId, const TKXImportRow& row) {
-    return store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0 "
-                                          "AND date = :p1 AND ABS(COALESCE(counter_value, 0) - :p2) < 0.05 "
-                                          "AND amount = :p3"),
-                           {vehicleId, DateToIso(row.Date), row.Counter, row.Amount}, 0) > 0;
+    return SameEntryExists(store, vehicleId, row.Date, row.Counter, row.Amount);
 }
 
 namespace {

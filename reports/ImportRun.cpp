@@ -1,4 +1,5 @@
 // Import run: the valid rows written as entries in one transaction, the last import, its undo, the folder.
+#include "core/ImportRows.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
 #include "core/Text.h"
@@ -73,47 +74,6 @@ namespace {
 
 const QString KLastKey = QStringLiteral("import.last");
 
-// The two insert statements of an import, prepared once per run.
-class TImportInserter {
-public:
-    explicit TImportInserter(TKXStore& store)
-        : FEntry(store.NewQuery(QStringLiteral(
-              "INSERT INTO entry (id, vehicle_id, kind, date, time, counter_id, counter_value, "
-              "counter_reset, "
-              "counter_old, amount, amount_net, vat_rate, payment_id, category_id, contact_id, title, note, "
-              "series_id, import_id, created_at, updated_at, deleted) VALUES (:p0, :p1, :p2, :p3, :p4, :p5, "
-              ":p6, 0, NULL, :p7, NULL, NULL, NULL, :p8, NULL, :p9, :p10, NULL, :p11, :p12, :p13, 0)"))),
-          FFuel(store.NewQuery(QStringLiteral(
-              "INSERT INTO entry_fuel (entry_id, tank_nr, energy_id, quantity, unit_price, full_tank, "
-              "level_after, missed_before, station_id, station_name, market_price, charge_place, "
-              "charge_loss_kwh, mix_ratio, farm_tank_id) VALUES (:p0, :p1, :p2, :p3, :p4, :p5, NULL, :p6, "
-              "NULL, "
-              ":p7, NULL, 0, NULL, NULL, NULL)"))) {}
-
-    void Insert(TKXEntry& entry, const QString& importId) {
-        const auto orNull = [](const QString& text) { return text.isEmpty() ? TKXValue() : TKXValue(text); };
-        const QString now = NowUtcIso();
-        entry.Id = NewId();
-        entry.CreatedAt = entry.UpdatedAt = now;
-        FEntry->SetParams({entry.Id, entry.VehicleId, int(entry.Kind), DateToIso(entry.Date),
-                           orNull(entry.TimeText), orNull(entry.CounterId),
-                           entry.CounterValue == 0 ? TKXValue() : TKXValue(entry.CounterValue), entry.Amount,
-                           orNull(entry.CategoryId), orNull(entry.Title), orNull(entry.Note), importId, now,
-                           now});
-        FEntry->ExecSql();
-        if (!entry.HasFuel)
-            return;
-        const TKXFuelPart& f = entry.Fuel;
-        FFuel->SetParams({entry.Id, f.TankNr, orNull(f.EnergyId), f.Quantity,
-                          f.UnitPrice.IsZero() ? TKXValue() : TKXValue(f.UnitPrice), f.FullTank,
-                          f.MissedBefore, orNull(f.StationName)});
-        FFuel->ExecSql();
-    }
-
-private:
-    std::unique_ptr<TKXStoreQuery> FEntry, FFuel;
-};
-
 // A field of the TAB-separated last-import record: its own TABs and line breaks would shift the fields.
 QString RecordField(QString text) {
     for (QChar& c : text)
@@ -130,8 +90,7 @@ QString HoursText(double hours) {
 }
 
 int64_t CountLive(TKXStore& store, const QString& importId) {
-    return store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM entry WHERE import_id = :p0 AND deleted = 0"),
-                           {importId}, 0);
+    return LiveImportedCount(store, importId);
 }
 
 } // namespace
@@ -172,7 +131,7 @@ TKXEntry ImportRowToEntry(const QString& vehicleId, const TKXImportRow& row, con
 }
 
 void InsertImportedEntry(TKXStore& store, TKXEntry& entry, const QString& importId) {
-    TImportInserter(store).Insert(entry, importId);
+    TKXImportWriter(store).Insert(entry, importId);
 }
 
 TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, bool newVehicle,
@@ -191,7 +150,7 @@ TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString&
         const std::vector<TKXImportRow> rows = EvaluateImportRows(repo, doc, vehicleId, evaluated);
         const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
         result.ImportId = NewId();
-        TImportInserter inserter(store);
+        TKXImportWriter inserter(store);
         TImportSteps steps(progress, qint64(rows.size()), 0.5, 1);
         for (const TKXImportRow& row : rows) {
             steps.Step();
@@ -219,10 +178,7 @@ TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString&
         }
         if (result.Imported == 0)
             return;
-        const QString stamp =
-            newVehicle ? store.ScalarStr(QStringLiteral("SELECT updated_at FROM vehicle WHERE id = :p0"),
-                                         {vehicleId}, QString())
-                       : QString();
+        const QString stamp = newVehicle ? VehicleStamp(store, vehicleId, false) : QString();
         const QStringList fields = {result.ImportId,
                                     vehicleId,
                                     NowUtcIso(),
@@ -255,30 +211,9 @@ TKXImportInfo LastImportInfo(TKXStore& store) {
 bool VehicleRemovableAfterImport(TKXStore& store, const TKXImportInfo& info, const QString& importId) {
     if (!info.NewVehicle || info.VehicleId.isEmpty() || info.VehicleStamp.isEmpty() || info.When.isEmpty())
         return false;
-    const TKXParams vehicle = {info.VehicleId};
-    if (store.ScalarStr(QStringLiteral("SELECT updated_at FROM vehicle WHERE id = :p0 AND deleted = 0"),
-                        vehicle, QString()) != info.VehicleStamp)
+    if (VehicleStamp(store, info.VehicleId, true) != info.VehicleStamp)
         return false;
-    if (store.ScalarInt(
-            QStringLiteral("SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0 AND "
-                           "(import_id IS NULL OR import_id <> :p1)"),
-            {info.VehicleId, importId}, 0) != 0)
-        return false;
-    for (const char* table : {"counter", "tank"})
-        if (store.ScalarInt(
-                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE vehicle_id = :p0 AND deleted = 0 AND "
-                               "updated_at > :p1")
-                    .arg(QLatin1String(table)),
-                {info.VehicleId, info.When}, 0) != 0)
-            return false;
-    for (const char* table : {"reminder", "cost_series", "tire_set", "vehicle_field", "farm_tank_move"})
-        if (store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE vehicle_id = :p0 AND deleted = 0")
-                                .arg(QLatin1String(table)),
-                            vehicle, 0) != 0)
-            return false;
-    return store.ScalarInt(
-               QStringLiteral("SELECT COUNT(*) FROM attachment WHERE owner_id = :p0 AND deleted = 0"),
-               vehicle, 0) == 0;
+    return VehicleOnlyHoldsImport(store, info.VehicleId, importId, info.When);
 }
 
 QString ImportVehicleToRemove(TKXStore& store, const QString& importId) {
@@ -301,23 +236,11 @@ int UndoLastImport(TKXRepo& repo, const QString& importId, QString& removedVehic
     QString removed;
     RunInTransaction(store, [&] {
         const QString now = NowUtcIso();
-        store.Exec(QStringLiteral("UPDATE entry SET deleted = 1, updated_at = :p0 WHERE import_id = :p1 AND "
-                                  "deleted = 0"),
-                   {now, importId});
+        DeleteImportedEntries(store, importId, now);
         if (info.ImportId != importId)
             return;
         if (VehicleRemovableAfterImport(store, info, importId)) {
-            const TKXParams params = {now, info.VehicleId};
-            store.Exec(
-                QStringLiteral("UPDATE counter SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1 AND "
-                               "deleted = 0"),
-                params);
-            store.Exec(
-                QStringLiteral("UPDATE tank SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1 AND "
-                               "deleted = 0"),
-                params);
-            store.Exec(QStringLiteral("UPDATE vehicle SET deleted = 1, updated_at = :p0 WHERE id = :p1"),
-                       params);
+            DeleteImportedVehicle(store, info.VehicleId, now);
             removed = info.VehicleId;
         }
         store.SetMeta(KLastKey, QString());

@@ -1,4 +1,5 @@
 // Import files: numbers, amounts, dates, times, yes/no words, energies, cost categories and entry kinds.
+#include "core/ImportRows.h"
 #include "core/Store.h"
 #include "core/Text.h"
 #include "reports/Import.h"
@@ -304,8 +305,7 @@ bool IsFalseWord(const QString& text) {
 }
 
 bool CatalogItemExists(TKXStore& store, const QString& id) {
-    return store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog_item WHERE id = :p0 AND deleted = 0"),
-                           {id}, 0) > 0;
+    return LiveCatalogItemExists(store, id);
 }
 
 QString FuelioEnergyId(int code) {
@@ -341,11 +341,7 @@ QString ResolveEnergyId(TKXStore& store, const QString& text, TKXImportSource so
         if (source == isFuelio && l.size() <= 9)
             id = FuelioEnergyId(l.toInt());
     } else {
-        const QString found = store.ScalarStr(
-            QStringLiteral(
-                "SELECT id FROM catalog_item WHERE catalog = 'energy' AND deleted = 0 AND "
-                "(name_de = :p0 COLLATE NOCASE OR name_en = :p1 COLLATE NOCASE OR id = :p2) LIMIT 1"),
-            {t, t, t}, QString());
+        const QString found = EnergyIdNamed(store, t);
         if (!found.isEmpty())
             return found;
         for (const TEnergyRule& rule : KEnergyRules)
@@ -362,10 +358,7 @@ bool ResolveCostCategory(TKXStore& store, const QString& text, QString& id) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
-    id = store.ScalarStr(QStringLiteral("SELECT id FROM catalog_item WHERE catalog = 'cost_category' AND "
-                                        "deleted = 0 AND (name_de = :p0 COLLATE NOCASE OR name_en = :p1 "
-                                        "COLLATE NOCASE OR id = :p2) ORDER BY is_system DESC LIMIT 1"),
-                         {t, t, t}, QString());
+    id = CostCategoryIdNamed(store, t);
     if (!id.isEmpty())
         return true;
     const QString s = u' ' + AsciiLower(t) + u' ';

@@ -1,0 +1,138 @@
+#include "core/ImportRows.h"
+
+namespace kx {
+
+namespace {
+
+TKXValue OrNull(const QString& text) {
+    return text.isEmpty() ? TKXValue() : TKXValue(text);
+}
+
+} // namespace
+
+bool LiveCatalogItemExists(TKXStore& store, const QString& id) {
+    return store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog_item WHERE id = :p0 AND deleted = 0"),
+                           {id}, 0) > 0;
+}
+
+QString EnergyIdNamed(TKXStore& store, const QString& text) {
+    return store.ScalarStr(
+        QStringLiteral("SELECT id FROM catalog_item WHERE catalog = 'energy' AND deleted = 0 AND "
+                       "(name_de = :p0 COLLATE NOCASE OR name_en = :p1 COLLATE NOCASE OR id = "
+                       ":p2) LIMIT 1"),
+        {text, text, text}, QString());
+}
+
+QString CostCategoryIdNamed(TKXStore& store, const QString& text) {
+    return store.ScalarStr(QStringLiteral("SELECT id FROM catalog_item WHERE catalog = 'cost_category' AND "
+                                          "deleted = 0 AND (name_de = :p0 COLLATE NOCASE OR name_en = :p1 "
+                                          "COLLATE NOCASE OR id = :p2) ORDER BY is_system DESC LIMIT 1"),
+                           {text, text, text}, QString());
+}
+
+std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store) {
+    return store.NewQuery(
+        QStringLiteral("SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0 AND date = :p1 AND "
+                       "ABS(COALESCE(counter_value, 0) - :p2) < 0.05 AND amount = :p3"));
+}
+
+bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, TDate date, double counter,
+                     Currency amount) {
+    query.SetParams({vehicleId, DateToIso(date), counter, amount});
+    query.Open();
+    const bool exists = !query.Eof() && query.Int(0) > 0;
+    query.Close();
+    return exists;
+}
+
+bool SameEntryExists(TKXStore& store, const QString& vehicleId, TDate date, double counter, Currency amount) {
+    return SameEntryExists(*NewSameEntryQuery(store), vehicleId, date, counter, amount);
+}
+
+TKXImportWriter::TKXImportWriter(TKXStore& store)
+    : FEntry(store.NewQuery(QStringLiteral(
+          "INSERT INTO entry (id, vehicle_id, kind, date, time, counter_id, counter_value, counter_reset, "
+          "counter_old, amount, amount_net, vat_rate, payment_id, category_id, contact_id, title, note, "
+          "series_id, import_id, created_at, updated_at, deleted) VALUES (:p0, :p1, :p2, :p3, :p4, :p5, "
+          ":p6, 0, NULL, :p7, NULL, NULL, NULL, :p8, NULL, :p9, :p10, NULL, :p11, :p12, :p13, 0)"))),
+      FFuel(store.NewQuery(QStringLiteral(
+          "INSERT INTO entry_fuel (entry_id, tank_nr, energy_id, quantity, unit_price, full_tank, "
+          "level_after, missed_before, station_id, station_name, market_price, charge_place, "
+          "charge_loss_kwh, mix_ratio, farm_tank_id) VALUES (:p0, :p1, :p2, :p3, :p4, :p5, NULL, :p6, "
+          "NULL, :p7, NULL, 0, NULL, NULL, NULL)"))) {}
+
+void TKXImportWriter::Insert(TKXEntry& entry, const QString& importId) {
+    const QString now = NowUtcIso();
+    entry.Id = NewId();
+    entry.CreatedAt = entry.UpdatedAt = now;
+    FEntry->SetParams({entry.Id, entry.VehicleId, int(entry.Kind), DateToIso(entry.Date),
+                       OrNull(entry.TimeText), OrNull(entry.CounterId),
+                       entry.CounterValue == 0 ? TKXValue() : TKXValue(entry.CounterValue), entry.Amount,
+                       OrNull(entry.CategoryId), OrNull(entry.Title), OrNull(entry.Note), importId, now,
+                       now});
+    FEntry->ExecSql();
+    if (!entry.HasFuel)
+        return;
+    const TKXFuelPart& f = entry.Fuel;
+    FFuel->SetParams({entry.Id, f.TankNr, OrNull(f.EnergyId), f.Quantity,
+                      f.UnitPrice.IsZero() ? TKXValue() : TKXValue(f.UnitPrice), f.FullTank, f.MissedBefore,
+                      OrNull(f.StationName)});
+    FFuel->ExecSql();
+}
+
+int64_t LiveImportedCount(TKXStore& store, const QString& importId) {
+    return store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM entry WHERE import_id = :p0 AND deleted = 0"),
+                           {importId}, 0);
+}
+
+QString VehicleStamp(TKXStore& store, const QString& vehicleId, bool liveOnly) {
+    return store.ScalarStr(
+        liveOnly ? QStringLiteral("SELECT updated_at FROM vehicle WHERE id = :p0 AND deleted = 0")
+                 : QStringLiteral("SELECT updated_at FROM vehicle WHERE id = :p0"),
+        {vehicleId}, QString());
+}
+
+bool VehicleOnlyHoldsImport(TKXStore& store, const QString& vehicleId, const QString& importId,
+                            const QString& when) {
+    const TKXParams vehicle = {vehicleId};
+    if (store.ScalarInt(
+            QStringLiteral("SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0 AND "
+                           "(import_id IS NULL OR import_id <> :p1)"),
+            {vehicleId, importId}, 0) != 0)
+        return false;
+    // The table names are fixed texts of this function.
+    for (const char* table : {"counter", "tank"})
+        if (store.ScalarInt(
+                QStringLiteral(
+                    "SELECT COUNT(*) FROM %1 WHERE vehicle_id = :p0 AND deleted = 0 AND updated_at > :p1")
+                    .arg(QLatin1String(table)),
+                {vehicleId, when}, 0) != 0)
+            return false;
+    for (const char* table : {"reminder", "cost_series", "tire_set", "vehicle_field", "farm_tank_move"})
+        if (store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE vehicle_id = :p0 AND deleted = 0")
+                                .arg(QLatin1String(table)),
+                            vehicle, 0) != 0)
+            return false;
+    return store.ScalarInt(
+               QStringLiteral("SELECT COUNT(*) FROM attachment WHERE owner_id = :p0 AND deleted = 0"),
+               vehicle, 0) == 0;
+}
+
+void DeleteImportedEntries(TKXStore& store, const QString& importId, const QString& now) {
+    store.Exec(QStringLiteral(
+                   "UPDATE entry SET deleted = 1, updated_at = :p0 WHERE import_id = :p1 AND deleted = 0"),
+               {now, importId});
+}
+
+void DeleteImportedVehicle(TKXStore& store, const QString& vehicleId, const QString& now) {
+    const TKXParams params = {now, vehicleId};
+    store.Exec(QStringLiteral(
+                   "UPDATE counter SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1 AND deleted = 0"),
+               params);
+    store.Exec(QStringLiteral(
+                   "UPDATE tank SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1 AND deleted = 0"),
+               params);
+    store.Exec(QStringLiteral("UPDATE vehicle SET deleted = 1, updated_at = :p0 WHERE id = :p1"), params);
+}
+
+} // namespace kx

@@ -1,0 +1,60 @@
+#pragma once
+// The rows an import reads and writes: catalog answers for imported texts, the duplicate check, the
+// inserts of a run, the record of the last import and its undo. Each raises what the store raises.
+
+#include "core/Dates.h"
+#include "core/Model.h"
+#include "core/Money.h"
+#include "core/Store.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace kx {
+
+// ---- catalog answers ---------------------------------------------------------------------------------
+// True when a live catalog item has this id.
+bool LiveCatalogItemExists(TKXStore& store, const QString& id);
+// The id of a live energy whose German or English name (ignoring ASCII case) or id is text; empty
+// without one.
+QString EnergyIdNamed(TKXStore& store, const QString& text);
+// The id of a live cost category named so (as EnergyIdNamed), built-in ones first; empty without one.
+QString CostCategoryIdNamed(TKXStore& store, const QString& text);
+
+// ---- duplicates --------------------------------------------------------------------------------------
+// A prepared statement for SameEntryExists, to ask it for many rows.
+std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store);
+// True when the vehicle has a live entry of that date and amount whose counter reading (none as 0) is
+// within 0.05 of counter. query: one made by NewSameEntryQuery.
+bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, TDate date, double counter,
+                     Currency amount);
+bool SameEntryExists(TKXStore& store, const QString& vehicleId, TDate date, double counter, Currency amount);
+
+// ---- a run -------------------------------------------------------------------------------------------
+// The two insert statements of an import (entry row and fuel part), prepared once per run.
+class TKXImportWriter {
+public:
+    explicit TKXImportWriter(TKXStore& store);
+    // Inserts the entry (a new id, created and updated now) with its fuel part, marked with importId.
+    void Insert(TKXEntry& entry, const QString& importId);
+
+private:
+    std::unique_ptr<TKXStoreQuery> FEntry, FFuel;
+};
+
+// How many live entries the import wrote.
+int64_t LiveImportedCount(TKXStore& store, const QString& importId);
+// The vehicle row's updated_at (live only when asked); empty without such a row.
+QString VehicleStamp(TKXStore& store, const QString& vehicleId, bool liveOnly);
+// True when the vehicle holds nothing but what the import wrote at when: no live entry of another
+// import or none, no counter or tank changed after when, and no live reminder, recurring cost, tyre
+// set, own field, farm-tank movement or attachment.
+bool VehicleOnlyHoldsImport(TKXStore& store, const QString& vehicleId, const QString& importId,
+                            const QString& when);
+// Marks the import's live entries deleted, stamped now.
+void DeleteImportedEntries(TKXStore& store, const QString& importId, const QString& now);
+// Marks the vehicle with its live counters and tanks deleted, stamped now.
+void DeleteImportedVehicle(TKXStore& store, const QString& vehicleId, const QString& now);
+
+} // namespace kx
