@@ -123,53 +123,8 @@ private:
 
 std::unique_ptr<TKXStore> OpenContainerDatabase(const TPrivateFile& file, const QByteArray& encKey) {
     auto db = TKXStore::OpenWithRawKey(file.Path(), DatabaseKeyHex(encKey));
-    // The file is a throw-away copy: no journal on disk, no waiting for the disk.
-    db->Exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
-    db->Exec(QStringLiteral("PRAGMA synchronous = OFF"));
-    db->Exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    UseThrowAwayJournal(*db);
     return db;
-}
-
-void WriteContent(TKXStore& db, const TKXSyncContainer& content) {
-    db.Exec(QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)"));
-    db.Exec(QStringLiteral("CREATE TABLE rows (tbl TEXT NOT NULL, id TEXT NOT NULL, hlc TEXT NOT NULL, "
-                           "device TEXT, json TEXT)"));
-    db.Exec(QStringLiteral("CREATE TABLE blob (data BLOB)"));
-    RunInTransaction(db, [&] {
-        auto meta = db.NewQuery(QStringLiteral("INSERT INTO meta (key, value) VALUES (:k, :v)"));
-        for (const auto& [key, value] : content.Meta) {
-            meta->SetParams({key, value});
-            meta->ExecSql();
-        }
-        // Bound one by one into the statement's kept values: no list of values made per row.
-        auto rows = db.NewQuery(
-            QStringLiteral("INSERT INTO rows (tbl, id, hlc, device, json) VALUES (:t, :i, :h, :d, :j)"));
-        for (const TKXSyncRow& row : content.Rows) {
-            rows->Bind(0, row.Tbl);
-            rows->Bind(1, row.Id);
-            rows->Bind(2, row.Hlc);
-            rows->Bind(3, row.Device);
-            rows->Bind(4, row.Json.isEmpty() ? TKXValue(nullptr) : TKXValue(row.Json));
-            rows->ExecSql();
-        }
-        if (!content.Blob.isEmpty())
-            db.Exec(QStringLiteral("INSERT INTO blob (data) VALUES (:b)"), {TKXBlob{content.Blob}});
-    });
-}
-
-TKXSyncContainer ReadContent(TKXStore& db) {
-    TKXSyncContainer content;
-    auto meta = db.NewQuery(QStringLiteral("SELECT key, value FROM meta"));
-    for (meta->Open(); !meta->Eof(); meta->Next())
-        content.Meta.emplace_back(meta->Str(0), meta->Str(1));
-    auto rows = db.NewQuery(QStringLiteral("SELECT tbl, id, hlc, device, json FROM rows ORDER BY rowid"));
-    for (rows->Open(); !rows->Eof(); rows->Next())
-        content.Rows.push_back({rows->Str(0), rows->Str(1), rows->Str(2), rows->Str(3), rows->Str(4)});
-    auto blob = db.NewQuery(QStringLiteral("SELECT data FROM blob LIMIT 1"));
-    blob->Open();
-    if (!blob->Eof())
-        content.Blob = blob->Blob(0);
-    return content;
 }
 
 // One line of JSON text with every character outside 32..127 escaped, so the marker reads the same
@@ -208,29 +163,13 @@ void RegisterSyncCryptoTexts() {
     // clang-format on
 }
 
-QString TKXSyncContainer::MetaValue(const QString& key, const QString& def) const {
-    for (const auto& [k, v] : Meta)
-        if (k == key)
-            return v;
-    return def;
-}
-
-void TKXSyncContainer::SetMeta(const QString& key, const QString& value) {
-    for (auto& [k, v] : Meta)
-        if (k == key) {
-            v = value;
-            return;
-        }
-    Meta.emplace_back(key, value);
-}
-
 QByteArray EncodeContainer(const QByteArray& encKey, const TKXSyncContainer& content) {
     CheckKey(encKey);
     const TPrivateFile file;
     file.Create({});
     {
         const auto db = OpenContainerDatabase(file, encKey);
-        WriteContent(*db, content);
+        WriteContainerRows(*db, content);
     }
     QByteArray result = file.ReadFramed(Bytes(KMagic) + KVersion, KMacSize);
     result += HmacSha256(MacKey(encKey), result);
@@ -250,7 +189,7 @@ TKXSyncContainer DecodeContainer(const QByteArray& encKey, const QByteArray& byt
     const TPrivateFile file;
     file.Create(bytes.sliced(KHeaderSize, signedSize - KHeaderSize));
     const auto db = OpenContainerDatabase(file, encKey);
-    return ReadContent(*db);
+    return ReadContainerRows(*db);
 }
 
 QByteArray EncodeJsonContainer(const QByteArray& encKey, const QString& json) {

@@ -2,34 +2,14 @@
 // The encrypted sync container ("KXSC": magic, version, an encrypted database, a MAC) that carries
 // metadata, rows and one block of bytes, and the space marker space.json.
 
+#include "core/SyncContainerRows.h"
+
 #include <QByteArray>
 #include <QString>
 #include <utility>
 #include <vector>
 
 namespace kx {
-
-// One synchronised row as it travels. Json empty: the row no longer exists.
-struct TKXSyncRow {
-    QString Tbl;    // one of the synchronised tables
-    QString Id;     // the value of its key column
-    QString Hlc;    // clock stamp of this version
-    QString Device; // author's device id
-    QString Json;   // the row as a JSON object text
-    bool operator==(const TKXSyncRow&) const = default;
-};
-
-// The content of a container. Order of Meta and Rows is kept. A value; any thread.
-struct TKXSyncContainer {
-    std::vector<std::pair<QString, QString>> Meta;
-    std::vector<TKXSyncRow> Rows;
-    QByteArray Blob;
-
-    // The value of the first pair with exactly this key (case-sensitive), else def.
-    QString MetaValue(const QString& key, const QString& def = {}) const;
-    // Replaces the value of the first pair with this key or appends a pair.
-    void SetMeta(const QString& key, const QString& value);
-};
 
 // The container bytes of content under the 32-byte encryption key of a code (TKXSyncKeys::EncKey).
 // The database goes through a temporary file of its own (0600, in a private folder), removed on every
