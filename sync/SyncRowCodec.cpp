@@ -2,6 +2,7 @@
 
 #include "core/Store.h"
 #include "core/SyncLocal.h"
+#include "core/SyncRowStatements.h"
 #include "core/Text.h"
 #include "sync/SyncStore.h"
 
@@ -35,11 +36,12 @@ TKXColKind KindOf(const QString& declared) {
     return TKXColKind::ckText;
 }
 
-// An identifier as SQL reads it whatever it holds.
-QString QuoteName(const QString& name) {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+// The names of the columns at these places, in their order.
+QStringList NamesAt(const std::vector<TKXCol>& columns, const std::vector<int>& places) {
+    QStringList names;
+    for (const int place : places)
+        names << columns[static_cast<size_t>(place)].Name;
+    return names;
 }
 
 // The shortest text that reads back to the same double, without the user's locale. JSON has no
@@ -170,8 +172,7 @@ TKXSyncRowCodec::TRead& TKXSyncRowCodec::ReadOf(int tablePos) {
     if (read.Query)
         return read;
     const std::vector<TKXCol>& columns = TableColumns(table.Name);
-    read.Query = FStore.NewQuery(QStringLiteral("SELECT * FROM ") + table.Name + QStringLiteral(" WHERE ") +
-                                 table.KeyCol + QStringLiteral(" = :k"));
+    read.Query = NewRowByKeyQuery(FStore, table.Name, table.KeyCol);
     read.Query->Bind(0, QString());
     read.Query->Open();
     for (const TKXCol& col : columns) {
@@ -197,9 +198,8 @@ const std::vector<TKXCol>& TKXSyncRowCodec::TableColumns(const QString& table) {
         return found->second;
     std::vector<TKXCol> columns;
     // The name is one of the fixed table list's, never a received one.
-    auto query = FStore.NewQuery(QStringLiteral("PRAGMA table_info(") + QuoteName(table) + QLatin1Char(')'));
-    for (query->Open(); !query->Eof(); query->Next())
-        columns.push_back({query->Str(QStringLiteral("name")), KindOf(query->Str(QStringLiteral("type")))});
+    for (const auto& [name, type] : TableColumnTypes(FStore, table))
+        columns.push_back({name, KindOf(type)});
     return FColumns.emplace(table, std::move(columns)).first->second;
 }
 
@@ -281,8 +281,7 @@ TKXSyncRowCodec::TWrite& TKXSyncRowCodec::WriteOf(int tablePos) {
         if (SameAscii(columns[i].Name, table.KeyCol) && write.KeyPlace < 0)
             write.KeyPlace = static_cast<int>(i);
     }
-    write.Exists = FStore.NewQuery(QStringLiteral("SELECT 1 FROM ") + table.Name + QStringLiteral(" WHERE ") +
-                                   QuoteName(table.KeyCol) + QStringLiteral(" = :k"));
+    write.Exists = NewRowExistsQuery(FStore, table.Name, table.KeyCol);
     write.Ready = true;
     return write;
 }
@@ -311,7 +310,6 @@ void TKXSyncRowCodec::WriteRow(int tablePos, const QString& key, const QString& 
         values.push_back(ValueFor(it.value(), columns[static_cast<size_t>(found->second)].Kind));
     }
 
-    const QString keyCol = QuoteName(table.KeyCol);
     const TKXStoreLock lock(FStore);
     write.Exists->Bind(0, key);
     write.Exists->Open();
@@ -319,15 +317,8 @@ void TKXSyncRowCodec::WriteRow(int tablePos, const QString& key, const QString& 
     write.Exists->Close();
     if (!exists) {
         std::unique_ptr<TKXStoreQuery>& insert = write.Inserts[places];
-        if (!insert) {
-            QString sql = QStringLiteral("INSERT INTO ") + table.Name + QStringLiteral(" (") + keyCol;
-            for (const int place : places)
-                sql += QStringLiteral(", ") + QuoteName(columns[static_cast<size_t>(place)].Name);
-            sql += QStringLiteral(") VALUES (:p0");
-            for (size_t n = 1; n <= places.size(); ++n)
-                sql += QStringLiteral(", :p") + QString::number(n);
-            insert = FStore.NewQuery(sql + QLatin1Char(')'));
-        }
+        if (!insert)
+            insert = NewRowInsert(FStore, table.Name, table.KeyCol, NamesAt(columns, places));
         values.insert(values.begin(), key);
         insert->SetParams(values);
         insert->ExecSql();
@@ -336,15 +327,8 @@ void TKXSyncRowCodec::WriteRow(int tablePos, const QString& key, const QString& 
     if (places.empty())
         return;
     std::unique_ptr<TKXStoreQuery>& update = write.Updates[places];
-    if (!update) {
-        QStringList assignments;
-        for (size_t n = 0; n < places.size(); ++n)
-            assignments << QuoteName(columns[static_cast<size_t>(places[n])].Name) + QStringLiteral(" = :p") +
-                               QString::number(n);
-        update = FStore.NewQuery(QStringLiteral("UPDATE ") + table.Name + QStringLiteral(" SET ") +
-                                 assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + keyCol +
-                                 QStringLiteral(" = :p") + QString::number(places.size()));
-    }
+    if (!update)
+        update = NewRowUpdate(FStore, table.Name, table.KeyCol, NamesAt(columns, places));
     values.push_back(key);
     update->SetParams(values);
     update->ExecSql();

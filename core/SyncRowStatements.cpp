@@ -1,0 +1,54 @@
+#include "core/SyncRowStatements.h"
+
+namespace kx {
+
+QString QuoteSqlName(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+std::vector<std::pair<QString, QString>> TableColumnTypes(TKXStore& store, const QString& table) {
+    std::vector<std::pair<QString, QString>> columns;
+    const auto query =
+        store.NewQuery(QStringLiteral("PRAGMA table_info(") + QuoteSqlName(table) + QLatin1Char(')'));
+    for (query->Open(); !query->Eof(); query->Next())
+        columns.emplace_back(query->Str(QStringLiteral("name")), query->Str(QStringLiteral("type")));
+    return columns;
+}
+
+std::unique_ptr<TKXStoreQuery> NewRowByKeyQuery(TKXStore& store, const QString& table,
+                                                const QString& keyCol) {
+    return store.NewQuery(QStringLiteral("SELECT * FROM ") + QuoteSqlName(table) + QStringLiteral(" WHERE ") +
+                          QuoteSqlName(keyCol) + QStringLiteral(" = :p0"));
+}
+
+std::unique_ptr<TKXStoreQuery> NewRowExistsQuery(TKXStore& store, const QString& table,
+                                                 const QString& keyCol) {
+    return store.NewQuery(QStringLiteral("SELECT 1 FROM ") + QuoteSqlName(table) + QStringLiteral(" WHERE ") +
+                          QuoteSqlName(keyCol) + QStringLiteral(" = :p0"));
+}
+
+std::unique_ptr<TKXStoreQuery> NewRowInsert(TKXStore& store, const QString& table, const QString& keyCol,
+                                            const QStringList& columns) {
+    QString sql =
+        QStringLiteral("INSERT INTO ") + QuoteSqlName(table) + QStringLiteral(" (") + QuoteSqlName(keyCol);
+    for (const QString& column : columns)
+        sql += QStringLiteral(", ") + QuoteSqlName(column);
+    sql += QStringLiteral(") VALUES (:p0");
+    for (qsizetype n = 1; n <= columns.size(); ++n)
+        sql += QStringLiteral(", :p") + QString::number(n);
+    return store.NewQuery(sql + QLatin1Char(')'));
+}
+
+std::unique_ptr<TKXStoreQuery> NewRowUpdate(TKXStore& store, const QString& table, const QString& keyCol,
+                                            const QStringList& columns) {
+    QStringList assignments;
+    for (qsizetype n = 0; n < columns.size(); ++n)
+        assignments << QuoteSqlName(columns[n]) + QStringLiteral(" = :p") + QString::number(n);
+    return store.NewQuery(QStringLiteral("UPDATE ") + QuoteSqlName(table) + QStringLiteral(" SET ") +
+                          assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                          QuoteSqlName(keyCol) + QStringLiteral(" = :p") + QString::number(columns.size()));
+}
+
+} // namespace kx

@@ -1,0 +1,33 @@
+#pragma once
+// The statements of the sync row codec, made for one synchronised table and its key column: read a
+// row by key, look up its columns, tell whether a row exists, insert and update the named columns.
+// Table and column names come from the program's fixed table list and the table's own columns, never
+// from received data; every name is quoted. Each raises what the store raises.
+
+#include "core/Store.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace kx {
+
+// An identifier as SQL reads it whatever it holds.
+QString QuoteSqlName(const QString& name);
+// Name and declared type of each column of the table, in table order.
+std::vector<std::pair<QString, QString>> TableColumnTypes(TKXStore& store, const QString& table);
+// Every column of the table's row whose key column is parameter 0.
+std::unique_ptr<TKXStoreQuery> NewRowByKeyQuery(TKXStore& store, const QString& table, const QString& keyCol);
+// One row (a 1) when the table has a row whose key column is parameter 0; none else.
+std::unique_ptr<TKXStoreQuery> NewRowExistsQuery(TKXStore& store, const QString& table,
+                                                 const QString& keyCol);
+// Inserts a row: the key column is parameter 0, the columns parameters 1 … n in their order.
+std::unique_ptr<TKXStoreQuery> NewRowInsert(TKXStore& store, const QString& table, const QString& keyCol,
+                                            const QStringList& columns);
+// Updates the row: the columns are parameters 0 … n-1 in their order, the key parameter n.
+std::unique_ptr<TKXStoreQuery> NewRowUpdate(TKXStore& store, const QString& table, const QString& keyCol,
+                                            const QStringList& columns);
+
+} // namespace kx
