@@ -27,6 +27,7 @@
 #include <QTimeZone>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace kx::test {
 namespace {
@@ -436,18 +437,22 @@ TEST_F(SettingsTest, Screenshots) {
     }
 
     // The card of work that runs, over the disabled page.
-    std::atomic<bool> release{false};
+    // The flag outlives the test body: the worker may look at it once more after the release.
+    auto release = std::make_shared<std::atomic<bool>>(false);
     TKXPageWork* work = TKXPageWork::Start(
         Page(), "Sicherung wird erstellt …",
-        [&release](const TKXWorkProgress& progress) {
+        [release](const TKXWorkProgress& progress) {
             progress(0.4);
-            while (!release)
+            while (!*release)
                 QThread::yieldCurrentThread();
         },
         [](std::exception_ptr) {}, wsWithWindow);
-    ASSERT_TRUE(WaitFor([work] { return work->Card() && work->Card()->Percent() == 40; }));
-    EXPECT_FALSE(Screenshot("settings-phone-en-busy").isNull());
-    release = true;
+    const bool shown = WaitFor([work] { return work->Card() && work->Card()->Percent() == 40; });
+    EXPECT_TRUE(shown);
+    if (shown)
+        EXPECT_FALSE(Screenshot("settings-phone-en-busy").isNull());
+    *release = true;
+    EXPECT_TRUE(WaitFor([] { return TKXPageWork::RunningCount() == 0; }, 60000));
 }
 
 } // namespace
