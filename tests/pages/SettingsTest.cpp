@@ -428,10 +428,6 @@ TEST_F(SettingsTest, Screenshots) {
         SCOPED_TRACE(shot.Name);
         SetLanguage(shot.Language);
         ShowSettings(shot.Factor);
-        if (shot.Factor == ffDesktop && QString(shot.Language) == "de") {
-            Page().SelfTestClick(); // one picture with the self-test card
-            WaitIdle();
-        }
         ExpectTextsFitApart(FPage.get());
         EXPECT_FALSE(Screenshot(shot.Name).isNull());
     }
