@@ -284,6 +284,7 @@ void TKXStore::Close() {
     for (sqlite3_stmt* stmt = sqlite3_next_stmt(FConn.get(), nullptr); stmt;
          stmt = sqlite3_next_stmt(FConn.get(), stmt))
         sqlite3_reset(stmt);
+    DropStatements();
     if (!sqlite3_get_autocommit(FConn.get()))
         sqlite3_exec(FConn.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     // The log kept beside the file is emptied, so a closed file is whole and the log holds no stale
@@ -321,6 +322,39 @@ void TKXStore::Exec(const QString& sql, const TKXParams& params) {
     auto query = NewQuery(sql);
     query->SetParams(params);
     query->ExecSql();
+}
+
+namespace {
+// Enough for every statement the repository and the engines repeat; one-off texts beyond it are
+// finalized as before.
+constexpr qsizetype KKeptStatements = 256;
+} // namespace
+
+sqlite3_stmt* TKXStore::TakeStatement(const QString& sql) const {
+    const auto it = FStatements.constFind(sql);
+    if (it == FStatements.constEnd())
+        return nullptr;
+    sqlite3_stmt* stmt = it.value();
+    FStatements.erase(it);
+    return stmt;
+}
+
+void TKXStore::KeepStatement(const QString& sql, sqlite3_stmt* stmt) const {
+    // A statement of an earlier connection, a second one of the same text or one beyond the limit goes.
+    if (!FConn || sqlite3_db_handle(stmt) != FConn.get() || FStatements.contains(sql) ||
+        FStatements.size() >= KKeptStatements) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt); // a kept statement must not hold a read of the file open
+    sqlite3_clear_bindings(stmt);
+    FStatements.insert(sql, stmt);
+}
+
+void TKXStore::DropStatements() const {
+    for (sqlite3_stmt* stmt : std::as_const(FStatements))
+        sqlite3_finalize(stmt);
+    FStatements.clear();
 }
 
 std::unique_ptr<TKXStoreQuery> TKXStore::NewQuery(const QString& sql) {
@@ -447,7 +481,7 @@ TKXStoreQuery::~TKXStoreQuery() {
     Close();
     if (FStmt) {
         std::lock_guard guard(FStore.FLock);
-        FStmt.reset();
+        FStore.KeepStatement(FSql, FStmt.release());
     }
 }
 
@@ -469,6 +503,8 @@ void TKXStoreQuery::Prepare() {
     // the old connection, which lives on only for its statements: prepare it again on the new one.
     if (FStmt && sqlite3_db_handle(FStmt.get()) != FStore.FConn.get())
         FStmt.reset();
+    if (!FStmt)
+        FStmt.reset(FStore.TakeStatement(FSql));
     if (!FStmt) {
         const QByteArray sql = FSql.toUtf8();
         sqlite3_stmt* stmt = nullptr;
@@ -477,8 +513,8 @@ void TKXStoreQuery::Prepare() {
         FStmt.reset(stmt);
         if (rc != SQLITE_OK)
             FStore.RaiseDb();
-        FColumnCount = sqlite3_column_count(FStmt.get());
     }
+    FColumnCount = sqlite3_column_count(FStmt.get());
     sqlite3_reset(FStmt.get());
     sqlite3_clear_bindings(FStmt.get());
     const int count =

@@ -6,6 +6,7 @@
 #include "core/Money.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -205,6 +206,12 @@ private:
     [[noreturn]] void RaiseDb() const;
     void Connect(const QByteArray& key);
     void GiveBackTransactionHolds();
+    // Statements of finished queries, kept by their text for the next query of the same text: the
+    // repository runs a few dozen statements over and over, and preparing one costs more than running
+    // it. Only for the present connection; under the lock.
+    sqlite3_stmt* TakeStatement(const QString& sql) const;
+    void KeepStatement(const QString& sql, sqlite3_stmt* stmt) const;
+    void DropStatements() const;
 
     QString FFileName;
     QByteArray FRawKeyHex; // empty: the program's own key
@@ -213,6 +220,7 @@ private:
     QString FLastError;
     int FTxHeld = 0;
     int64_t FOpens = 0;
+    mutable QHash<QString, sqlite3_stmt*> FStatements;
 };
 
 // Unit-wide conventions of stored values.

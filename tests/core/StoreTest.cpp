@@ -698,6 +698,35 @@ TEST(StoreJournal, ASyncContainerKeepsTheDefaultJournal) {
     EXPECT_EQ(store->ScalarStr("PRAGMA journal_mode", {}, ""), "delete");
 }
 
+// Statements are kept for the next query of the same text: the next one must start from its own
+// bindings, see the present schema and the reopened connection, and never keep a read of the file open.
+TEST(Store, KeptStatementsStartFreshAfterRebindSchemaChangeAndReopen) {
+    test::TTempStore db;
+    TKXStore& store = db.Store();
+    store.Exec("CREATE TABLE t (a BIGINT, b TEXT)");
+    const QString insert = "INSERT INTO t VALUES (:a, :b)";
+    store.Exec(insert, {1, QString("one")});
+    auto partly = store.NewQuery(insert); // binds only the first: the second must not be "one" again
+    partly->Bind(0, 2);
+    partly->ExecSql();
+    partly.reset();
+    EXPECT_EQ(store.ScalarInt("SELECT count(*) FROM t WHERE b IS NULL", {}, -1), 1);
+
+    const QString count = "SELECT count(*) FROM t";
+    EXPECT_EQ(store.ScalarInt(count, {}, -1), 2);
+    store.Exec("ALTER TABLE t ADD COLUMN c BIGINT");
+    store.Exec("DROP TABLE t");
+    store.Exec("CREATE TABLE t (a BIGINT)");
+    EXPECT_EQ(store.ScalarInt(count, {}, -1), 0);
+
+    store.Close();
+    ASSERT_TRUE(store.Open());
+    store.Exec("INSERT INTO t VALUES (7)");
+    EXPECT_EQ(store.ScalarInt(count, {}, -1), 1);
+    store.Checkpoint(); // fails as busy while a kept statement still reads
+    EXPECT_EQ(QFileInfo(store.FileName() + "-wal").size(), 0);
+}
+
 // What a byte copy of the file alone holds (as a backup copies it), opened on its own.
 int64_t RowsInCopyOf(const QString& fileName, const QString& copyName) {
     QFile::remove(copyName);
