@@ -10,10 +10,12 @@
 #include "ui/PhotosAvatar.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 
 #include <QHash>
+#include <memory>
 
 namespace kx {
 
@@ -164,13 +166,23 @@ void TKXVehiclesPage::BuildContent() {
     }
     TKXGrid* grid =
         TKXKit::Grid(FBody, TListLook::GridMinCol, TKXMaxColumns(TListLook::GridMaxCols), TListLook::GridGap);
-    const QHash<QString, TKXCounterKind> kinds = MainCounterKinds(app.Repo());
+    auto kinds = std::make_shared<const QHash<QString, TKXCounterKind>>(MainCounterKinds(app.Repo()));
     for (const TKXVehicleGroupList& group : GroupVehicles(vehicles)) {
         TKXStack* stack = TKXKit::Stack(grid, TListLook::GroupGap);
         TKXKit::Section(stack, VehicleGroupName(group.Group), QString(), nullptr);
         TKXCard* card = TKXKit::ListCard(stack);
+        auto shown = std::make_shared<std::vector<TKXVehicle>>();
         for (const TKXVehicle* vehicle : group.Vehicles)
-            AddRow(card, *vehicle, currentId, RowReading(app.Repo(), *vehicle, kinds));
+            shown->push_back(*vehicle);
+        // Rows (and their readings) are made as the list scrolls into view; every row has a subtitle.
+        new TKXLazyRows(card, Scroll(), static_cast<int>(shown->size()), TKXTheme::ListRowHeight,
+                        [this, shown, kinds, currentId](int index, TKXStack* list) {
+                            RunGuarded(this, "vehicle row", [&] {
+                                const TKXVehicle& vehicle = (*shown)[static_cast<size_t>(index)];
+                                AddRow(list, vehicle, currentId,
+                                       RowReading(TKXApp::Current().Repo(), vehicle, *kinds));
+                            });
+                        });
     }
 }
 
