@@ -2,9 +2,9 @@
 
 #include "catalog/App.h"
 #include "catalog/EntryCalc.h"
+#include "core/EntryReads.h"
 #include "core/Format.h"
 #include "core/Lang.h"
-#include "core/TripLines.h"
 #include "logic/Attachments.h"
 #include "logic/Consumption.h"
 #include "logic/Contacts.h"
@@ -14,6 +14,7 @@
 #include "ui/kit/Chips.h"
 #include "ui/kit/Figures.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 #include "ui/kit/Theme.h"
@@ -57,13 +58,15 @@ constexpr TFilterChip KChips[] = {
     {"trip", "Fahrten", "route"}, {"other", "Sonstiges", "more"},
 };
 
-void LoadFuelTripInfo(TKXRepo& repo, const QString& vehicleId, TKXLogbookData& data) {
-    const TKXStoreLock lock(repo.Store()); // both parts from one state of the database
-    for (const TKXFuelLine& line : repo.FuelLinesOf(vehicleId))
-        data.Fuel.insert(line.EntryId, {line.EnergyId, line.Quantity, line.StationName, line.TankNr});
-    for (const TKXTripLine& line : TripLinesOf(repo.Store(), vehicleId))
-        data.Trips.insert(line.EntryId,
-                          {line.PlaceFrom, line.PlaceTo, line.PurposeId, line.CounterFrom, line.CounterTo});
+// The fuel and trip lines of the entries dated from..to (KNoDate: open).
+void LoadFuelTripInfo(TKXRepo& repo, const QString& vehicleId, TDate from, TDate to, TKXLogbookData& data) {
+    const QHash<QString, TKXFuelPart> fuel = FuelPartsBetween(repo, vehicleId, from, to);
+    for (auto it = fuel.constBegin(); it != fuel.constEnd(); ++it)
+        data.Fuel.insert(it.key(), {it->EnergyId, it->Quantity, it->StationName, it->TankNr});
+    const QHash<QString, TKXTripPart> trips = TripPartsBetween(repo, vehicleId, from, to);
+    for (auto it = trips.constBegin(); it != trips.constEnd(); ++it)
+        data.Trips.insert(it.key(),
+                          {it->PlaceFrom, it->PlaceTo, it->PurposeId, it->CounterFrom, it->CounterTo});
 }
 
 void LoadConsumption(TKXRepo& repo, const QString& vehicleId, TKXLogbookData& data) {
@@ -75,9 +78,9 @@ void LoadConsumption(TKXRepo& repo, const QString& vehicleId, TKXLogbookData& da
     data.Average = AverageConsumption(intervals, data.Info.CounterKind);
 }
 
-void SumUp(TKXLogbookData& data) {
-    const TKXEnergyUnit unit1 = data.Unit1();
-    for (const TKXEntry& entry : data.Entries) {
+void SumUp(const std::vector<TKXEntryAmount>& amounts, TKXLogbookData& data) {
+    data.Count = static_cast<int>(amounts.size());
+    for (const TKXEntryAmount& entry : amounts) {
         data.MonthTotals[YearMonthKey(entry.Date)] += entry.Amount;
         data.Total += entry.Amount;
         const int kind = static_cast<int>(entry.Kind);
@@ -85,13 +88,18 @@ void SumUp(TKXLogbookData& data) {
             data.KindSums[kind] += entry.Amount;
             data.KindCounts[kind] += 1;
         }
-        if (entry.Kind != ekFuel)
-            continue;
-        const auto fuel = data.Fuel.constFind(entry.Id);
-        // Quantities of another unit (a second tank with electricity or gas) do not add up with tank 1's.
-        if (fuel != data.Fuel.constEnd() && data.Info.UnitOf(fuel->EnergyId) == unit1)
-            data.Fuelled += fuel->Quantity;
     }
+}
+
+// The refuelled quantity in tank 1's unit: quantities of another unit (a second tank with electricity
+// or gas) do not add up with tank 1's.
+double FuelledInUnit1(const QHash<QString, double>& quantities, const TKXLogbookData& data) {
+    const TKXEnergyUnit unit1 = data.Unit1();
+    double fuelled = 0;
+    for (auto it = quantities.constBegin(); it != quantities.constEnd(); ++it)
+        if (data.Info.UnitOf(it.key()) == unit1)
+            fuelled += it.value();
+    return fuelled;
 }
 
 // The text with each "%d" replaced by the next count, in order.
@@ -226,21 +234,34 @@ TKXEnergyUnit TKXLogbookData::Unit1() const {
     return Info.TankByNr(1, tank) ? tank.EnergyUnit : euLiter;
 }
 
-TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QString& filter) {
+TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QString& filter, int rows) {
     TKXLogbookData data;
-    TKXStore& store = repo.Store();
-    data.Stamp = store.Stamp();
+    data.Stamp = repo.Store().Stamp();
     data.Info = LoadVehicleInfo(repo, vehicleId);
-    data.Entries = repo.Entries(vehicleId, KNoDate, KNoDate, LogbookFilterKinds(filter));
-    if (data.Entries.empty())
+    const TKXEntryKinds kinds = LogbookFilterKinds(filter);
+    SumUp(EntryAmounts(repo, vehicleId, kinds), data);
+    if (data.Count == 0)
         return data;
-    LoadFuelTripInfo(repo, vehicleId, data);
+    if (kinds.IsEmpty() || kinds.Contains(ekFuel))
+        data.Fuelled = FuelledInUnit1(FuelQuantities(repo, vehicleId), data);
+    LoadLogbookRows(repo, filter, rows, data);
     data.Receipts = SharedAttachments().EntryReceiptCounts(vehicleId);
     data.ContactNames = ContactNameMap(repo);
     data.GpsTrips = GpsImportedTrips(vehicleId);
     LoadConsumption(repo, vehicleId, data);
-    SumUp(data);
     return data;
+}
+
+void LoadLogbookRows(TKXRepo& repo, const QString& filter, int rows, TKXLogbookData& data) {
+    const int have = static_cast<int>(data.Entries.size());
+    std::vector<TKXEntry> next = EntryPage(repo, data.Info.Id, LogbookFilterKinds(filter), have, rows - have);
+    if (next.empty())
+        return;
+    // The lines of the new rows' days: from the oldest new day up to the last day read before.
+    const TDate to = have > 0 ? data.Entries.back().Date : KNoDate;
+    LoadFuelTripInfo(repo, data.Info.Id, next.back().Date, to, data);
+    data.Entries.reserve(data.Entries.size() + next.size());
+    std::move(next.begin(), next.end(), std::back_inserter(data.Entries));
 }
 
 QString TKXItemNames::operator()(const QString& id) {
@@ -280,7 +301,7 @@ TKXLogbookRow LogbookRow(const TKXEntry& entry, const TKXLogbookData& data, TKXI
 std::vector<TKXKpiSpec> LogbookSummaryTiles(const TKXLogbookData& data, const QString& filter) {
     const QString currency = data.Info.CurrencyCode;
     std::vector<TKXKpiSpec> tiles;
-    tiles.push_back({Tr("Einträge"), FormatDecimal(0, double(data.Entries.size())), {}, {}});
+    tiles.push_back({Tr("Einträge"), FormatDecimal(0, double(data.Count)), {}, {}});
     tiles.push_back({Tr("Summe"), FormatMoneyWhole(data.Total, currency), {}, {}});
     const TKXEnergyUnit unit1 = data.Unit1();
     if (data.Average > 0 && (filter == QLatin1String("all") || filter == QLatin1String("fuel")))
@@ -342,6 +363,8 @@ void TKXLogbookPage::BuildContent() {
     FNames.reset();
     FShown = 0;
     FPrevKey = -1;
+    FCard = nullptr;
+    FCardRows = nullptr;
     TKXApp& app = TKXApp::Current();
     const QString vehicleId = app.CurrentVehicleId();
     if (vehicleId.isEmpty()) {
@@ -360,8 +383,8 @@ void TKXLogbookPage::BuildContent() {
     chips->SetSelected(FFilter);
     Listen(chips, &TKXSegmented::Changed, this, [this](QObject* sender) { FilterChange(sender); });
 
-    FData = std::make_unique<TKXLogbookData>(LoadLogbook(app.Repo(), vehicleId, FFilter));
-    FCount = int(FData->Entries.size());
+    FData = std::make_unique<TKXLogbookData>(LoadLogbook(app.Repo(), vehicleId, FFilter, FLimit));
+    FCount = FData->Count;
     if (FData->Entries.empty()) {
         const bool all = FFilter == QLatin1String("all");
         TKXKit::Empty(
@@ -390,60 +413,67 @@ void TKXLogbookPage::BuildList(TKXStack* column) {
     AddMoreButton();
 }
 
+// Puts the entries up to upTo into the list: the rows of a month go on in its card, a new month gets
+// its header and card. The rows' widgets are made by the cards' lazy rows as the view reaches them.
 void TKXLogbookPage::AddRows(int upTo) {
-    using L = TLogbookLook;
-    const bool desktop = !IsMobile();
     const int end = std::min<int>(upTo, int(FData->Entries.size()));
-    // Rows are added to hidden cards: a control made inside a shown parent posts its own show events,
-    // which cost more than the row itself once hundreds are queued. A card also lays out rows added
-    // later only when told, as its size may not change on the way.
-    std::vector<QPointer<TKXCard>> touched;
-    const auto fill = [&touched](TKXCard* card) {
-        card->SetVisible(false);
-        touched.push_back(card);
-    };
     FList->BeginUpdate();
-    if (FCard && FShown < end)
-        fill(FCard);
-    for (; FShown < end; ++FShown) {
-        const TKXEntry& entry = FData->Entries[FShown];
-        const int key = YearMonthKey(entry.Date);
-        if (key != FPrevKey || !FCard) {
+    while (FShown < end) {
+        const int key = YearMonthKey(FData->Entries[FShown].Date);
+        int last = FShown + 1;
+        while (last < end && YearMonthKey(FData->Entries[last].Date) == key)
+            ++last;
+        if (key == FPrevKey && FCard && FCardRows) {
+            FCardRows->SetCount(last - FCardStart);
+        } else {
             FPrevKey = key;
-            TKXControl* header = TKXKit::Row(FList, L::MonthHeight);
-            if (FShown >= 1)
-                header->SetMargins(TKXMargins(0, 4, 0, 0));
-            TKXLabel* total = MonthLabel(
-                header, FormatMoney(FData->MonthTotals.value(key), FData->Info.CurrencyCode), L::MonthTotal);
-            total->SetHAlign(taTrailing);
-            total->SetWidth(L::MonthTotalWidth);
-            total->SetAlign(alRight);
-            MonthLabel(header, MonthYearText(entry.Date), L::MonthTitle)->SetAlign(alClient);
-            FCard = TKXKit::ListCard(FList);
-            fill(FCard);
+            FCardStart = FShown;
+            AddMonth(key, FData->Entries[FShown]);
+            const int start = FCardStart;
+            FCardRows =
+                new TKXLazyRows(FCard, Scroll(), last - FShown, TKXTheme::ListRowHeight,
+                                [this, start](int index, TKXStack* card) { MakeRow(start + index, card); });
         }
+        FShown = last;
+    }
+    FList->EndUpdate();
+}
+
+void TKXLogbookPage::AddMonth(int key, const TKXEntry& first) {
+    using L = TLogbookLook;
+    TKXControl* header = TKXKit::Row(FList, L::MonthHeight);
+    if (FShown >= 1)
+        header->SetMargins(TKXMargins(0, 4, 0, 0));
+    TKXLabel* total = MonthLabel(header, FormatMoney(FData->MonthTotals.value(key), FData->Info.CurrencyCode),
+                                 L::MonthTotal);
+    total->SetHAlign(taTrailing);
+    total->SetWidth(L::MonthTotalWidth);
+    total->SetAlign(alRight);
+    MonthLabel(header, MonthYearText(first.Date), L::MonthTitle)->SetAlign(alClient);
+    FCard = TKXKit::ListCard(FList);
+}
+
+void TKXLogbookPage::MakeRow(int index, TKXStack* card) {
+    RunGuarded(this, "logbook row", [&] {
+        if (!FData || !FNames || index < 0 || index >= int(FData->Entries.size()))
+            return;
+        const TKXEntry& entry = FData->Entries[static_cast<size_t>(index)];
+        const bool desktop = !IsMobile();
         const TKXLogbookRow texts = LogbookRow(entry, *FData, *FNames, desktop);
         const QString id = entry.Id;
         TKXListRow* row = TKXKit::ListRow(
-            FCard, texts.Icon, texts.Back, texts.Fore, texts.Title, texts.Sub, texts.Value, texts.ValueSub,
+            card, texts.Icon, texts.Back, texts.Fore, texts.Title, texts.Sub, texts.Value, texts.ValueSub,
             [this, id](QObject*) { EntryClick(id); }, desktop);
         row->setProperty("kxTag", id);
         if (texts.PortalBadge)
             row->SetBadge(QStringLiteral("Trakkor"), dsNone, true);
         else if (texts.MutedValue)
             row->ValueLabel()->SetColor(TKXTheme::TextMuted);
-    }
-    for (TKXCard* card : touched) {
-        if (!card)
-            continue;
-        card->Relayout();
-        card->SetVisible(true);
-    }
-    FList->EndUpdate();
+    });
 }
 
 void TKXLogbookPage::AddMoreButton() {
-    const int total = int(FData->Entries.size());
+    const int total = FData->Count;
     if (FShown >= total)
         return;
     FMoreRow = TKXKit::Row(FList, TLogbookLook::MoreHeight);
@@ -477,6 +507,7 @@ void TKXLogbookPage::AppendMore() {
         Rebuild();
         return;
     }
+    LoadLogbookRows(app.Repo(), FFilter, FLimit, *FData);
     if (FMoreRow)
         FreeControlLater(FMoreRow);
     AddRows(FLimit);

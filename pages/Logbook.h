@@ -1,8 +1,10 @@
 #pragma once
 // The logbook of the current vehicle (route "logbook"): every entry newest first in month cards with
 // the month's total, filter chips per kind, rows shown in steps of 120, and on the desktop a summary
-// column with key figures and the totals per kind of the selection. What a build shows is read once
-// (LoadLogbook) and turned into row texts by pure functions; the page only places widgets.
+// column with key figures and the totals per kind of the selection. A build reads the rows of its
+// steps and the sums of the whole selection (LoadLogbook), a step more reads only its own rows
+// (LoadLogbookRows); row texts come from pure functions, and the rows' widgets are made only as they
+// come near the view.
 
 #include "core/Model.h"
 #include "core/Money.h"
@@ -24,6 +26,7 @@ namespace kx {
 
 class TKXCard;
 class TKXCatalog;
+class TKXLazyRows;
 
 // The icon background and foreground of an entry kind in the logbook and the contact pages.
 void EntryKindColors(TKXEntryKind kind, const QString& energyId, QRgb& back, QRgb& fore);
@@ -49,16 +52,17 @@ struct TKXLogbookTrip {
 
 constexpr int KEntryKindCount = ekEvent + 1;
 
-// Everything one build of the logbook shows, read once per build. Totals cover the whole selection,
-// not only the rows shown.
+// What the logbook shows of a selection: its newest rows, read in steps, and the totals, which cover the
+// whole selection.
 struct TKXLogbookData {
     TKXVehicleInfo Info;
-    std::vector<TKXEntry> Entries; // the selection, newest first, without parts
-    QHash<QString, TKXLogbookFuel> Fuel;
-    QHash<QString, TKXLogbookTrip> Trips;
-    QHash<QString, double> Consumption; // refuel of tank 1 -> the valid, usual interval it ends
-    QHash<int, Currency> MonthTotals;   // YearMonthKey -> sum of the amounts
-    QHash<QString, int> Receipts;       // entry -> its number of receipt files
+    int Count = 0;                        // entries in the selection
+    std::vector<TKXEntry> Entries;        // the newest of them read so far, newest first, without parts
+    QHash<QString, TKXLogbookFuel> Fuel;  // of the entries read (and others of their days)
+    QHash<QString, TKXLogbookTrip> Trips; // likewise
+    QHash<QString, double> Consumption;   // refuel of tank 1 -> the valid, usual interval it ends
+    QHash<int, Currency> MonthTotals;     // YearMonthKey -> sum of the amounts
+    QHash<QString, int> Receipts;         // entry -> its number of receipt files
     QHash<QString, QString> ContactNames;
     QHash<QString, QString> GpsTrips; // trips imported from the GPS portal -> the portal's title
     std::array<Currency, KEntryKindCount> KindSums{};
@@ -73,9 +77,13 @@ struct TKXLogbookData {
 };
 
 // Reads the selection of the filter key ("all", "fuel", "cost", "service", "trip", "other") of a
-// vehicle with its fuel and trip lines, consumption, receipt counts, contact names and imported trips,
-// and sums it up. Raises what the store raises.
-TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QString& filter);
+// vehicle: its newest rows (at most rows) with their fuel and trip lines, the sums of the whole
+// selection, consumption, receipt counts, contact names and imported trips. Raises what the store
+// raises.
+TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QString& filter, int rows);
+// Reads the next rows of the same selection after those data holds, up to rows in all, with their fuel
+// and trip lines. Raises what the store raises.
+void LoadLogbookRows(TKXRepo& repo, const QString& filter, int rows, TKXLogbookData& data);
 
 // Catalog item names of one build, each looked up once.
 class TKXItemNames {
@@ -140,7 +148,7 @@ public:
     const QString& Filter() const { return FFilter; }
     int Limit() const { return FLimit; }
     int Count() const { return FCount; }
-    // Entry rows shown now.
+    // Entry rows in the list now (their widgets are made as they come near the view).
     int Shown() const { return FShown; }
     // The handlers, public for the tests: a chip change (sender: the chips) and the "load more" click
     // queue their work to the main thread.
@@ -150,6 +158,8 @@ public:
 private:
     void BuildList(TKXStack* column);
     void AddRows(int upTo);
+    void AddMonth(int key, const TKXEntry& first);
+    void MakeRow(int index, TKXStack* card);
     void AddMoreButton();
     void AppendMore();
     void BuildSummary(TKXStack* column);
@@ -165,6 +175,8 @@ private:
     std::unique_ptr<TKXItemNames> FNames;
     QPointer<TKXStack> FList;
     QPointer<TKXCard> FCard;
+    QPointer<TKXLazyRows> FCardRows; // the rows of FCard, the last month
+    int FCardStart = 0;              // the entry of FCard's first row
     QPointer<TKXControl> FMoreRow;
     int FPrevKey = -1;
     int FShown = 0;

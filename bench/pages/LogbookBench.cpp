@@ -1,8 +1,9 @@
 // The logbook of a vehicle with 10,000 entries: the first build (120 rows), the build of a page that
-// shows 720 rows (what a data change costs after five "load more" steps), one "load more" step that
-// appends 120 rows, and one scroll step through the shown rows with the frame it paints; beside
-// reading the same rows alone (entries, the fuel and trip join queries, receipt counts, consumption)
-// in the same run. A frame of 60 Hz lasts 16.7 ms.
+// shows 720 rows at the scroll position of its end (what a data change costs after five "load more"
+// steps), one "load more" step that appends 120 rows, and one scroll step into rows not seen yet with
+// the frame it paints; beside reading what the first build and the build of 720 rows show alone (the
+// rows, their fuel and trip lines, the sums of all entries, receipt counts, consumption) in the same
+// run. A frame of 60 Hz lasts 16.7 ms.
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
 #include "pages/Logbook.h"
@@ -51,10 +52,18 @@ void BM_LogbookFirstBuild(benchmark::State& state) {
     state.counters["entries"] = shown.Page.Count();
 }
 
+// Moves the view to the end of the page.
+void ScrollToEnd(TKXPage& page) {
+    TKXScrollBox* box = page.Scroll();
+    box->SetViewportPosition(QPointF(0, box->ContentBounds().height() - box->Height()));
+}
+
 void BM_LogbookRebuildAfterFiveSteps(benchmark::State& state) {
     bench::SelectBusyVehicle();
     TShownPage shown(bench::PhoneArg(state.range(0)));
     shown.ShowRows(720);
+    ScrollToEnd(shown.Page);
+    RunQueued();
     for (auto _ : state) {
         shown.Page.Rebuild();
         RunQueued();
@@ -73,6 +82,8 @@ void BM_LogbookLoadMoreStep(benchmark::State& state) {
         RunQueued();
         shown = std::make_unique<TShownPage>(bench::PhoneArg(state.range(0)));
         shown->ShowRows(before);
+        ScrollToEnd(shown->Page); // where the button is
+        RunQueued();
         state.ResumeTiming();
         shown->Page.MoreClick();
         RunQueued();
@@ -81,6 +92,8 @@ void BM_LogbookLoadMoreStep(benchmark::State& state) {
     state.counters["rows_after"] = after;
 }
 
+// Each step scrolls 120 px further down into rows not made yet; at the end the page is built again
+// (untimed) and the steps start at the top.
 void BM_LogbookScrollStep(benchmark::State& state) {
     bench::SelectBusyVehicle();
     TShownPage shown(bench::PhoneArg(state.range(0)));
@@ -89,20 +102,30 @@ void BM_LogbookScrollStep(benchmark::State& state) {
     const double end = box->ContentBounds().height() - box->Height();
     double top = 0;
     for (auto _ : state) {
-        top = top + 120 > end ? 0 : top + 120;
+        if (top + 120 > end) {
+            state.PauseTiming();
+            box->SetViewportPosition(QPointF(0, 0));
+            shown.Page.Rebuild();
+            RunQueued();
+            top = 0;
+            state.ResumeTiming();
+        }
+        top += 120;
         box->SetViewportPosition(QPointF(0, top));
         benchmark::DoNotOptimize(shown.Page.grab()); // the frame the step shows
     }
     state.counters["content_px"] = box->ContentBounds().height();
 }
 
+// Reading what a build of that many rows shows, alone.
 void BM_LogbookReadingAlone(benchmark::State& state) {
     const QString vehicle = bench::SelectBusyVehicle();
+    const int rows = static_cast<int>(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(LoadLogbook(TKXApp::Current().Repo(), vehicle, QStringLiteral("all")));
+        benchmark::DoNotOptimize(LoadLogbook(TKXApp::Current().Repo(), vehicle, QStringLiteral("all"), rows));
 }
 
-BENCHMARK(BM_LogbookReadingAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogbookReadingAlone)->ArgName("rows")->Arg(120)->Arg(720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogbookFirstBuild)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogbookRebuildAfterFiveSteps)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogbookLoadMoreStep)

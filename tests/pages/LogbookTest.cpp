@@ -1,5 +1,6 @@
 #include "pages/Logbook.h"
 
+#include "catalog/EntryCalc.h"
 #include "core/Lang.h"
 #include "pages/GpsTrips.h"
 #include "tests/pages/PageTestSupport.h"
@@ -9,6 +10,7 @@
 #include "ui/kit/Figures.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/Pressable.h"
+#include "ui/kit/ScrollBox.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +191,8 @@ TEST_F(LogbookTest, TotalsCoverTheSelectionAndFuelledKeepsToTankOnesUnit) {
     const QString car = AddVehicle(
         QStringLiteral("vt.car"), ckKm,
         {{QStringLiteral("energy.diesel"), euLiter, 60}, {QStringLiteral("energy.ac"), euKWh, 40}});
-    AddEntry(Refuel(EncodeDate(2026, 8, 1), 1, QStringLiteral("energy.diesel"), 40, 1000, 70));
+    const TKXEntry first =
+        AddEntry(Refuel(EncodeDate(2026, 8, 1), 1, QStringLiteral("energy.diesel"), 40, 1000, 70));
     const TKXEntry second =
         AddEntry(Refuel(EncodeDate(2026, 9, 1), 1, QStringLiteral("energy.diesel"), 30, 1500, 55));
     AddEntry(Refuel(EncodeDate(2026, 9, 2), 2, QStringLiteral("energy.ac"), 20, 1520, 8));
@@ -197,8 +200,9 @@ TEST_F(LogbookTest, TotalsCoverTheSelectionAndFuelledKeepsToTankOnesUnit) {
     TKXEntry gone = AddEntry(Entry(ekCost, EncodeDate(2026, 9, 21), 999));
     Repo().DeleteEntry(gone.Id);
 
-    const TKXLogbookData all = LoadLogbook(Repo(), car, QStringLiteral("all"));
+    const TKXLogbookData all = LoadLogbook(Repo(), car, QStringLiteral("all"), 120);
     EXPECT_EQ(all.Entries.size(), 4u);
+    EXPECT_EQ(all.Count, 4);
     EXPECT_EQ(all.Total, CurrencyFromDouble(2, 233));
     EXPECT_EQ(all.MonthTotals.value(202609), CurrencyFromDouble(2, 163));
     EXPECT_EQ(all.MonthTotals.value(202608), CurrencyFromDouble(2, 70));
@@ -210,15 +214,35 @@ TEST_F(LogbookTest, TotalsCoverTheSelectionAndFuelledKeepsToTankOnesUnit) {
     EXPECT_DOUBLE_EQ(all.Consumption.value(second.Id), 6.0);
     EXPECT_DOUBLE_EQ(all.Average, 6.0);
 
-    const TKXLogbookData costs = LoadLogbook(Repo(), car, QStringLiteral("cost"));
+    const TKXLogbookData costs = LoadLogbook(Repo(), car, QStringLiteral("cost"), 120);
     EXPECT_EQ(costs.Entries.size(), 1u);
     EXPECT_EQ(costs.Total, CurrencyFromDouble(2, 100));
     EXPECT_EQ(costs.Fuelled, 0);
+
+    // A first step of two rows reads those two and their days' lines; the sums stay those of all.
+    TKXLogbookData head = LoadLogbook(Repo(), car, QStringLiteral("all"), 2);
+    ASSERT_EQ(head.Entries.size(), 2u);
+    EXPECT_EQ(head.Count, 4);
+    EXPECT_EQ(head.Total, all.Total);
+    EXPECT_EQ(head.MonthTotals, all.MonthTotals);
+    EXPECT_EQ(head.KindCounts, all.KindCounts);
+    EXPECT_DOUBLE_EQ(head.Fuelled, 70);
+    EXPECT_DOUBLE_EQ(head.Average, 6.0);
+    EXPECT_FALSE(head.Fuel.contains(first.Id));
+    // The next step reads on in the same order and brings the lines of its rows.
+    LoadLogbookRows(Repo(), QStringLiteral("all"), 3, head);
+    LoadLogbookRows(Repo(), QStringLiteral("all"), 120, head);
+    ASSERT_EQ(head.Entries.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(head.Entries[i].Id, all.Entries[i].Id) << i;
+    EXPECT_EQ(head.Fuel.value(first.Id).Quantity, 40);
+    LoadLogbookRows(Repo(), QStringLiteral("all"), 120, head); // nothing more to read
+    EXPECT_EQ(head.Entries.size(), 4u);
 }
 
 TEST_F(LogbookTest, SummaryTilesByFilter) {
     TKXLogbookData data = CarData();
-    data.Entries.resize(3);
+    data.Count = 3;
     data.Total = CurrencyFromDouble(2, 1234.5);
     data.Average = 6.25;
     data.Fuelled = 70;
@@ -244,6 +268,10 @@ TEST_F(LogbookTest, PagesInStepsOf120AndAppendsTheNextRows) {
         AddEntry(Entry(ekCost, KToday - day, 1));
     auto& page = Show<TKXLogbookPage>(ffDesktop, 1200);
     EXPECT_EQ(page.Subtitle(), QStringLiteral("121 Einträge"));
+    EXPECT_EQ(page.Shown(), 120);
+    // Only the rows near the view are made; the rest appear as the view reaches them.
+    EXPECT_LT(EntryRows(Visible<TKXListRow>()).size(), 50u);
+    page.SetSize(1200, 30000);
     EXPECT_EQ(EntryRows(Visible<TKXListRow>()).size(), 120u);
     EXPECT_TRUE(VisibleTexts().contains(QStringLiteral("Weitere laden (120 von 121)")));
     // June (16th to 30th) shows one of its 15 entries, yet its header sums all of them.
@@ -277,13 +305,70 @@ TEST_F(LogbookTest, LoadMoreAfterAChangeBuildsFromTheNewData) {
     AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     for (int day = 0; day < 130; ++day)
         AddEntry(Entry(ekCost, KToday - day, 1));
-    auto& page = Show<TKXLogbookPage>(ffMobile, 400);
+    auto& page = Show<TKXLogbookPage>(ffMobile, 400, {}, 30000);
     AddEntry(Entry(ekCost, KToday + 1, 5));
     page.MoreClick();
     ProcessQueued();
     EXPECT_EQ(page.Count(), 131);
     EXPECT_EQ(EntryRows(Visible<TKXListRow>()).size(), 131u);
     EXPECT_EQ(EntryRows(Visible<TKXListRow>()).front()->ValueLabel()->Text(), QStringLiteral("5,00 €"));
+}
+
+TEST_F(LogbookTest, ADataChangeKeepsTheScrollPlaceAndMakesOnlyTheRowsNearIt) {
+    const QString car = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    for (int day = 0; day < 400; ++day)
+        AddEntry(Entry(ekCost, KToday - day, 1));
+    auto& page = Show<TKXLogbookPage>(ffDesktop, 1200);
+    for (int step = 0; step < 2; ++step) {
+        page.MoreClick();
+        ProcessQueued();
+    }
+    ASSERT_EQ(page.Shown(), 360);
+    TKXScrollBox* box = page.Scroll();
+    box->SetViewportPosition(QPointF(0, box->ContentBounds().height() - box->Height()));
+    const QPointF place = box->ViewportPosition();
+    ASSERT_GT(place.y(), 20000);
+
+    AddEntry(Entry(ekCost, KToday, 7));
+    page.DataChanged();
+    ProcessQueued();
+    EXPECT_EQ(page.Shown(), 360);
+    EXPECT_EQ(page.Count(), 401);
+    EXPECT_EQ(box->ViewportPosition(), place);
+    const std::vector<TKXListRow*> rows = EntryRows(Visible<TKXListRow>());
+    EXPECT_LT(rows.size(), 60u);
+    // The rows in view are there, in the order of the entries, each with the divider of a row that
+    // follows another.
+    const std::vector<TKXEntry> entries = Repo().Entries(car, KNoDate, KNoDate, {});
+    const QRectF view(place, box->size());
+    int inView = 0;
+    for (TKXListRow* row : rows) {
+        const QRectF bounds(row->mapTo(box->Content(), QPoint(0, 0)), row->size());
+        inView += view.intersects(bounds) ? 1 : 0;
+    }
+    EXPECT_GE(inView, 12);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()->property("kxTag").toString(), entries[359].Id);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const size_t index = 359 - (rows.size() - 1 - i);
+        EXPECT_EQ(rows[i]->property("kxTag").toString(), entries[index].Id) << i;
+        // The first row of a month's card has no divider.
+        EXPECT_EQ(rows[i]->Divider(),
+                  YearMonthKey(entries[index].Date) == YearMonthKey(entries[index - 1].Date))
+            << i;
+        if (i > 0) {
+            EXPECT_GT(rows[i]->mapTo(box->Content(), QPoint(0, 0)).y(),
+                      rows[i - 1]->mapTo(box->Content(), QPoint(0, 0)).y());
+        }
+    }
+
+    // Scrolling up to the top makes the rows above, in place.
+    box->SetViewportPosition(QPointF(0, 0));
+    const std::vector<TKXListRow*> top = EntryRows(Visible<TKXListRow>());
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top.front()->property("kxTag").toString(), entries[0].Id);
+    EXPECT_FALSE(top.front()->Divider());
+    EXPECT_LT(top.front()->mapTo(box->Content(), QPoint(0, 0)).y(), 300);
 }
 
 TEST_F(LogbookTest, EmptyStates) {

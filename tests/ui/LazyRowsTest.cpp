@@ -16,7 +16,7 @@ struct TLazyPage {
     TKXControl Page;
     TKXScrollBox* Box;
     TKXStack* Body;
-    TKXStack* List;
+    TKXStack* List = nullptr;
     TKXLazyRows* Rows = nullptr;
     std::vector<int> Made;
 
@@ -27,78 +27,134 @@ struct TLazyPage {
         Body = new TKXStack(Box);
         Body->SetGap(0);
         Body->SetWidth(300);
-        Body->BeginUpdate(); // as a page build does: nothing is laid out until the end
         (new TKXControl(Body))->SetHeight(100);
+        MakeList(count);
+    }
+    // A new list in place of the last one, made as a page build does: nothing is laid out until the end.
+    void MakeList(int count) {
+        Body->BeginUpdate();
+        delete List;
+        Made.clear();
         List = new TKXStack(Body);
         List->SetGap(0);
         Rows = new TKXLazyRows(List, Box, count, 50, [this](int index, TKXStack* list) {
             Made.push_back(index);
-            (new TKXControl(list))->SetHeight(50);
+            auto* row = new TKXControl(list);
+            row->SetHeight(50);
+            row->setProperty("row", index);
         });
         Body->EndUpdate();
         FlushEvents();
     }
-    std::vector<TKXControl*> RowControls() const {
-        std::vector<TKXControl*> rows;
+    // The shown children of the list, spacers included, in their order.
+    std::vector<TKXControl*> Shown() const {
+        std::vector<TKXControl*> shown;
         for (QObject* child : List->children())
-            if (auto* control = qobject_cast<TKXControl*>(child))
-                rows.push_back(control);
+            if (auto* control = qobject_cast<TKXControl*>(child); control && !control->isHidden())
+                shown.push_back(control);
+        return shown;
+    }
+    // The made rows in the list's order; each must lie at its index's place.
+    std::vector<int> RowsInPlace() const {
+        std::vector<int> rows;
+        for (TKXControl* control : Shown()) {
+            const QVariant index = control->property("row");
+            if (!index.isValid())
+                continue;
+            EXPECT_EQ(control->Y(), index.toInt() * 50.0) << index.toInt();
+            EXPECT_EQ(control->Height(), 50.0) << index.toInt();
+            rows.push_back(index.toInt());
+        }
         return rows;
     }
 };
 
 } // namespace
 
-TEST(LazyRows, HowManyRowsTheViewReaches) {
+// Rows from first to last, in order.
+std::vector<int> RowRun(int first, int last) {
+    std::vector<int> run;
+    for (int i = first; i < last; ++i)
+        run.push_back(i);
+    return run;
+}
+
+TEST(LazyRows, TheRowsTheViewReaches) {
     struct TRow {
         const char* Name;
-        int Made;
-        double ListTop;
-        double ViewBottom;
-        int Wanted;
+        double ListTop, ViewTop, ViewBottom;
+        int First, Last;
     };
+    // 100 rows of 50, a margin of 400 above and below the view.
     const TRow rows[] = {
-        {"view and one view below: 800 of rows 50 high", 0, 0, 400, 16},
-        {"a list lower down needs fewer", 0, 100, 400, 14},
-        {"a list below the reach needs none", 0, 900, 400, 0},
-        {"a partly reached row is made", 0, 0, 410, 17},
-        {"never fewer than made", 30, 0, 400, 30},
-        {"never more than there are", 0, 0, 40000, 100},
+        {"view at the top: 800 of rows", 0, 0, 400, 0, 16},
+        {"a list lower down needs fewer", 100, 0, 400, 0, 14},
+        {"a list below the reach needs none", 900, 0, 400, 0, 0},
+        {"a partly reached row is made", 0, 0, 410, 0, 17},
+        {"further down: the margin above too", 0, 3000, 3400, 52, 76},
+        {"never more than there are", 0, 0, 40000, 0, 100},
+        {"a list above the reach needs none", 0, 6000, 6400, 100, 100},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
-        EXPECT_EQ(RowsToMake(row.Made, 100, row.ListTop, 50, row.ViewBottom, 400), row.Wanted);
+        const TKXRowWindow window = RowWindow(100, row.ListTop, 50, row.ViewTop, row.ViewBottom, 400);
+        EXPECT_EQ(window.First, row.First);
+        EXPECT_EQ(window.Last, row.Last);
     }
 }
 
 TEST(LazyRows, TheListHasItsFullHeightAndRowsFollowTheView) {
     TLazyPage page(200);
-    // Made while the page was built, before the list had its place: 800 from the top.
-    EXPECT_EQ(page.Rows->Made(), 16);
+    // Made when the list got its place at the end of the build: 800 from the page's top, the list
+    // starting at 100.
+    EXPECT_EQ(page.Made, RowRun(0, 14));
     EXPECT_EQ(page.List->Height(), 200 * 50);
     EXPECT_EQ(page.Box->ContentBounds().height(), 100 + 200 * 50);
 
     page.Box->SetViewportPosition(QPointF(0, 3000));
     EXPECT_EQ(page.Rows->Made(), (3000 + 800 - 100) / 50);
     EXPECT_EQ(page.List->Height(), 200 * 50);
-    const std::vector<TKXControl*> made = page.RowControls();
-    for (int i = 0; i < page.Rows->Made(); ++i)
-        EXPECT_EQ(made[static_cast<size_t>(i)]->Y(), i * 50.0) << i;
+    EXPECT_EQ(page.RowsInPlace(), RowRun(0, 74));
 
     page.Page.SetHeight(20000); // the whole list in view, as a screenshot of the full page
     EXPECT_EQ(page.Rows->Made(), 200);
-    FlushEvents();
-    EXPECT_EQ(page.RowControls().size(), 200u); // the spacer is gone
+    EXPECT_EQ(page.Shown().size(), 200u); // no spacer left
     EXPECT_EQ(page.List->Height(), 200 * 50);
-    std::vector<int> order(200);
-    for (int i = 0; i < 200; ++i)
-        order[static_cast<size_t>(i)] = i;
-    EXPECT_EQ(page.Made, order); // each row once, in order
+    EXPECT_EQ(page.Made, RowRun(0, 200)); // each row once, in order
+    EXPECT_EQ(page.RowsInPlace(), RowRun(0, 200));
+}
+
+TEST(LazyRows, AListBuiltWhileTheViewStandsLowerStartsThere) {
+    TLazyPage page(200);
+    page.Box->SetViewportPosition(QPointF(0, 5000));
+    page.MakeList(200); // the page built again at its scroll place
+    EXPECT_EQ(page.Box->ViewportPosition().y(), 5000);
+    // From 400 above the view to 400 below it, the list starting at 100.
+    EXPECT_EQ(page.Made, RowRun(90, 114));
+    EXPECT_EQ(page.RowsInPlace(), RowRun(90, 114));
+    EXPECT_EQ(page.List->Height(), 200 * 50);
+
+    page.Box->SetViewportPosition(QPointF(0, 4000)); // up: the rows above are made, in place
+    EXPECT_EQ(page.Rows->First(), 70);
+    EXPECT_EQ(page.RowsInPlace(), RowRun(70, 114));
+    page.Box->SetViewportPosition(QPointF(0, 0));
+    EXPECT_EQ(page.RowsInPlace(), RowRun(0, 114));
+    EXPECT_EQ(page.Made.size(), 114u); // each once
+}
+
+TEST(LazyRows, MoreRowsAtTheEnd) {
+    TLazyPage page(10);
+    EXPECT_EQ(page.RowsInPlace(), RowRun(0, 10));
+    page.Rows->SetCount(300);
+    EXPECT_EQ(page.List->Height(), 300 * 50);
+    EXPECT_EQ(page.RowsInPlace(), RowRun(0, 14));
+    page.Rows->SetCount(5); // never fewer
+    EXPECT_EQ(page.Rows->Count(), 300);
 }
 
 TEST(LazyRows, AShortListIsMadeWhole) {
     TLazyPage page(5);
     EXPECT_EQ(page.Rows->Made(), 5);
-    EXPECT_EQ(page.RowControls().size(), 5u);
+    EXPECT_EQ(page.Shown().size(), 5u);
     EXPECT_EQ(page.List->Height(), 250);
 }

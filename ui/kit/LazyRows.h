@@ -12,40 +12,61 @@ class TKXControl;
 class TKXScrollBox;
 class TKXStack;
 
-// How many of count rows of rowHeight, stacked from listTop in the scrolled content, have to exist so
-// that every row whose top lies above viewBottom + margin is made (at least made, never more than
-// count).
-int RowsToMake(int made, int count, double listTop, double rowHeight, double viewBottom, double margin);
+// The rows first..last (last excluded) of count rows of rowHeight, stacked from listTop in the scrolled
+// content, that lie in the view from viewTop to viewBottom widened by margin on both sides (a row
+// partly inside counts). first == last when none does.
+struct TKXRowWindow {
+    int First = 0;
+    int Last = 0;
+};
+TKXRowWindow RowWindow(int count, double listTop, double rowHeight, double viewTop, double viewBottom,
+                       double margin);
 
-// Makes the rows of one list in a stack (a list card) in order, each by the maker, as the scroll box's
-// view (plus one view height below it) reaches them; a spacer after the made rows holds the height of
-// the rest until the last row is made. Rows must all be rowHeight high and be the stack's only
-// children. A child of the stack, which it lives and dies with; the scroll box is only referenced.
-// Main thread only.
+// Makes the rows of one list in a stack (a list card), each by the maker, as the scroll box's view
+// (widened by one view height above and below) reaches them. The rows made are always one run
+// first..last; a spacer before them and one after them hold the height of the rows not made. A list
+// built while the view stands further down (a page built again at its scroll position) starts its run
+// there. Rows must all be rowHeight high and be the stack's only children; a row that is a pressable
+// gets the divider of every row but the list's first. A child of the stack, which it lives and dies
+// with; the scroll box is only referenced. Main thread only.
 class TKXLazyRows : public QObject {
 public:
+    // Makes one row as the last child of list. It must not throw (it runs from scroll events).
     using TMaker = std::function<void(int index, TKXStack* list)>;
 
-    // Makes the rows that the view reaches now. The maker must not throw (it runs from scroll events).
+    // Makes the rows the view reaches now when the list already has its place, else once it gets it.
     TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, int count, double rowHeight, TMaker maker);
 
     int Count() const { return FCount; }
-    int Made() const { return FMade; }
+    // How many rows exist, and the run they form.
+    int Made() const { return FLast - FFirst; }
+    int First() const { return FFirst; }
+    int Last() const { return FLast; }
+    // Adds rows at the end (count only grows); those the view reaches are made.
+    void SetCount(int count);
     // Makes the rows that the view reaches at its current place and size.
     void Update();
     // Makes every row that is still missing.
     void MakeAll();
 
 private:
-    void MakeUpTo(int wanted);
+    void MakeRun(int first, int last);
+    void MakeAbove(int first);
+    void MakeBelow(int last);
+    // The widgets the maker added (the list's children after before), and each gets its divider.
+    std::vector<QWidget*> TakeMade(int before, int index);
+    void SizeSpacers();
 
     TKXStack* FList;
     QPointer<TKXScrollBox> FScroll;
     int FCount;
     double FRowHeight;
     TMaker FMaker;
-    int FMade = 0;
-    TKXControl* FRest = nullptr;
+    int FFirst = 0;
+    int FLast = 0;
+    QPointer<QWidget> FFirstRow; // the widget of row FFirst
+    TKXControl* FAbove = nullptr;
+    TKXControl* FBelow = nullptr;
     bool FMaking = false;
 };
 
