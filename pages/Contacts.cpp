@@ -12,11 +12,13 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 
 #include <QLineEdit>
 #include <algorithm>
+#include <memory>
 
 namespace kx {
 
@@ -56,6 +58,19 @@ TKXListRow* ContactRow(QWidget* parent, const TKXContact& contact, const QString
     ContactKindColors(contact.KindId, back, fore);
     return TKXKit::ListRow(parent, ContactKindIcon(contact.KindId), back, fore, contact.Name, sub, value,
                            valueSub, std::move(onClick), chevron);
+}
+
+// A row of the contacts list with its texts, taken when the list is filled.
+struct TShownContact {
+    TKXContact Contact;
+    QString Sub;
+    QString Value;
+    QString ValueSub;
+};
+
+QString ContactSubtitle(const TKXContact& contact, bool phone) {
+    return phone ? JoinParts({contact.City, contact.Phone})
+                 : JoinParts({ContactPlace(contact), contact.Phone, ContactKindName(contact.KindId)});
 }
 
 void AddNoMatch(QWidget* parent) {
@@ -214,27 +229,36 @@ void TKXContactsPage::RefreshList() {
     TKXCard* old = FList;
     FList = TKXKit::ListCard(FBody);
     FreeControlLater(old);
-    FList->BeginUpdate();
     const QString kind = FKind == KAllKinds ? QString() : FKind;
     const bool phone = IsMobile();
-    const std::vector<const TKXContact*> matches = FilterContacts(FContacts, FFilter, kind);
-    for (const TKXContact* contact : matches) {
-        const QString sub =
-            phone ? JoinParts({contact->City, contact->Phone})
-                  : JoinParts({ContactPlace(*contact), contact->Phone, ContactKindName(contact->KindId)});
-        QString value, valueSub;
+    // The matches are copied for the rows made later: a rebuild replaces the page's contacts.
+    auto shown = std::make_shared<std::vector<TShownContact>>();
+    std::vector<double> heights;
+    for (const TKXContact* contact : FilterContacts(FContacts, FFilter, kind)) {
+        TShownContact line{*contact, ContactSubtitle(*contact, phone), {}, {}};
         const auto usage = FUsage.constFind(contact->Id);
         if (usage != FUsage.constEnd() && usage->Count > 0) {
             if (!usage->Total.IsZero())
-                value = FormatMoney(usage->Total, QStringLiteral("EUR"));
-            valueSub = VisitsText(usage->Count);
+                line.Value = FormatMoney(usage->Total, QStringLiteral("EUR"));
+            line.ValueSub = VisitsText(usage->Count);
         }
-        const QString id = contact->Id;
-        ContactRow(FList, *contact, sub, value, valueSub, !phone,
-                   [this, id](QObject*) { Shell()->Push(QStringLiteral("contact_edit"), id); });
+        heights.push_back(TKXListRow::HeightFor(line.Sub));
+        shown->push_back(std::move(line));
     }
-    if (matches.empty())
+    FList->BeginUpdate();
+    if (shown->empty()) {
         AddNoMatch(FList);
+    } else {
+        // Two thousand contacts are too many rows for one frame: rows are made as they come into view.
+        new TKXLazyRows(FList, Scroll(), heights, [this, shown, phone](int index, TKXStack* list) {
+            RunGuarded(this, "contact row", [&] {
+                const TShownContact& line = (*shown)[static_cast<size_t>(index)];
+                const QString id = line.Contact.Id;
+                ContactRow(list, line.Contact, line.Sub, line.Value, line.ValueSub, !phone,
+                           [this, id](QObject*) { Shell()->Push(QStringLiteral("contact_edit"), id); });
+            });
+        });
+    }
     FList->EndUpdate();
     FList->Relayout();
 }
@@ -343,26 +367,30 @@ void TKXContactPickPage::RefreshList() {
 }
 
 void TKXContactPickPage::AddSection(const QString& title, const std::vector<const TKXContact*>& contacts) {
-    TKXCard* card = nullptr;
+    auto rows = std::make_shared<std::vector<TShownContact>>(); // copied as on the contacts page
+    std::vector<double> heights;
     for (const TKXContact* contact : contacts) {
         if (FShown.contains(contact->Id))
             continue;
-        if (!card) {
-            TKXKit::Section(FList, title, {}, nullptr);
-            card = TKXKit::ListCard(FList);
-        }
-        AddRow(card, *contact);
+        FShown.insert(contact->Id);
+        TShownContact line{
+            *contact, JoinParts({ContactPlace(*contact), ContactKindName(contact->KindId)}), {}, {}};
+        heights.push_back(TKXListRow::HeightFor(line.Sub));
+        rows->push_back(std::move(line));
     }
-}
-
-void TKXContactPickPage::AddRow(TKXCard* card, const TKXContact& contact) {
-    const QString id = contact.Id;
-    TKXListRow* row =
-        ContactRow(card, contact, JoinParts({ContactPlace(contact), ContactKindName(contact.KindId)}), {}, {},
-                   false, [this, id](QObject*) { RowClick(id); });
-    if (id == FSelected)
-        row->SetBadge(Tr("gewählt"), dsGood, false);
-    FShown << id;
+    if (rows->empty())
+        return;
+    TKXKit::Section(FList, title, {}, nullptr);
+    new TKXLazyRows(TKXKit::ListCard(FList), Scroll(), heights, [this, rows](int index, TKXStack* list) {
+        RunGuarded(this, "contact row", [&] {
+            const TShownContact& line = (*rows)[static_cast<size_t>(index)];
+            const QString id = line.Contact.Id;
+            TKXListRow* row = ContactRow(list, line.Contact, line.Sub, {}, {}, false,
+                                         [this, id](QObject*) { RowClick(id); });
+            if (id == FSelected)
+                row->SetBadge(Tr("gewählt"), dsGood, false);
+        });
+    });
 }
 
 void TKXContactPickPage::RowClick(const QString& id) {

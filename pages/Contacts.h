@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QRgb>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -109,7 +110,6 @@ public:
 
 private:
     void AddSection(const QString& title, const std::vector<const TKXContact*>& contacts);
-    void AddRow(TKXCard* card, const TKXContact& contact);
     void RowClick(const QString& id);
     void NewClick();
 
@@ -120,7 +120,7 @@ private:
     QString FFilter;
     QPointer<QLineEdit> FSearch;
     QPointer<TKXStack> FList;
-    QStringList FShown;
+    QSet<QString> FShown; // ids with a row already, each contact shown once
 };
 
 // Registers the routes "contacts", "contact_pick" and "contact_edit", and installs the call button

@@ -13,6 +13,7 @@
 #include "pages/Series.h"
 #include "pages/TiresSections.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 
@@ -128,10 +129,7 @@ void TKXDeadlinesPage::BuildContent() {
                          "lege eine eigene Erinnerung an."),
                       QString(), nullptr);
     } else {
-        TKXCard* card = TKXKit::ListCard(FBody);
-        for (const TKXReminderState& state : states)
-            if (!state.Done)
-                AddReminderRow(card, state);
+        AddReminderRows(states, false);
     }
 
     if (const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId))
@@ -140,17 +138,28 @@ void TKXDeadlinesPage::BuildContent() {
     if (done > 0) {
         TKXKit::Section(FBody, Tr("Erledigt (%1)").arg(done), FShowDone ? Tr("Ausblenden") : Tr("Anzeigen"),
                         [this](QObject*) { ToggleDoneClick(); });
-        if (FShowDone) {
-            TKXCard* card = TKXKit::ListCard(FBody);
-            for (const TKXReminderState& state : states)
-                if (state.Done)
-                    AddReminderRow(card, state);
-        }
+        if (FShowDone)
+            AddReminderRows(states, true);
     }
     BuildSeriesRow(vehicleId);
 }
 
-void TKXDeadlinesPage::AddReminderRow(TKXCard* card, const TKXReminderState& state) {
+void TKXDeadlinesPage::AddReminderRows(const std::vector<TKXReminderState>& states, bool done) {
+    // Rows are made as they come into view, each from a copy of its state.
+    auto rows = std::make_shared<std::vector<TKXReminderState>>();
+    std::vector<double> heights;
+    for (const TKXReminderState& state : states) {
+        if (state.Done != done)
+            continue;
+        rows->push_back(state);
+        heights.push_back(TKXListRow::HeightFor(DueText(state, FKind)));
+    }
+    new TKXLazyRows(TKXKit::ListCard(FBody), Scroll(), heights, [this, rows](int index, TKXStack* list) {
+        RunGuarded(this, "reminder row", [&] { AddReminderRow(list, (*rows)[static_cast<size_t>(index)]); });
+    });
+}
+
+void TKXDeadlinesPage::AddReminderRow(QWidget* card, const TKXReminderState& state) {
     const QString id = state.Id;
     const TKXNotifyEvent open = [this, id](QObject*) { FShell->Push(QStringLiteral("reminder_edit"), id); };
     if (state.Done) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kx {
 
@@ -69,7 +70,8 @@ public:
     TKXCounterKind Kind() const { return FKind; }
 
 private:
-    void AddReminderRow(TKXCard* card, const TKXReminderState& state);
+    void AddReminderRows(const std::vector<TKXReminderState>& states, bool done);
+    void AddReminderRow(QWidget* card, const TKXReminderState& state);
     void BuildSuggestions(const TKXVehicle& vehicle, TDate today);
     void BuildSeriesRow(const QString& vehicleId);
     TKXNotifyEvent Later(std::function<void()> work);

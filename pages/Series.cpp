@@ -10,7 +10,9 @@
 #include "pages/OverviewLayout.h"
 #include "pages/SeriesLook.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
 
 #include <cmath>
 #include <map>
@@ -48,6 +50,34 @@ Currency YearlyTotal(const std::vector<const TKXCostSeries*>& series) {
     for (const TKXCostSeries* item : series)
         total += SeriesYearlyCost(item);
     return total;
+}
+
+// A series' row in the list: the series and its texts.
+struct TSeriesRow {
+    TKXCostSeries Series;
+    QString Sub;
+    QString ValueSub;
+};
+
+TSeriesRow SeriesRow(const TKXCostSeries& series, bool active, const QString& categoryText,
+                     const QString& currency, TDate today, bool phone) {
+    QString dateInfo;
+    if (const TDate next = NextSeriesDue(&series, today); next > 0)
+        dateInfo = Tr("nächste: %1").arg(FormatDateOrDash(next));
+    else if (series.EndDate > 0)
+        dateInfo = Tr("endete am %1").arg(FormatDateOrDash(series.EndDate));
+    const QString rhythm = SeriesRhythmText(series.IntervalCount, series.IntervalUnit);
+    TSeriesRow row{series, dateInfo, {}};
+    if (phone) {
+        row.ValueSub = active ? rhythm : QString();
+    } else {
+        row.Sub = categoryText + KSep + rhythm;
+        if (!dateInfo.isEmpty())
+            row.Sub += KSep + dateInfo;
+        if (active)
+            row.ValueSub = Tr("%1 / Jahr").arg(FormatMoneyWhole(SeriesYearlyCost(&series), currency));
+    }
+    return row;
 }
 
 } // namespace
@@ -221,40 +251,33 @@ void TKXSeriesPage::BuildContent() {
         if (members.empty())
             return;
         TKXKit::Section(FBody, title.arg(members.size()), QString(), nullptr);
-        TKXCard* card = TKXKit::ListCard(FBody);
+        // Rows are made as they come into view; each keeps a copy of its series for a row made later.
+        auto rows = std::make_shared<std::vector<TSeriesRow>>();
+        std::vector<double> heights;
         for (const TKXCostSeries* series : members) {
             auto [name, added] = categoryNames.try_emplace(series->CategoryId);
             if (added)
                 name->second = SeriesCategoryText(series->CategoryId);
-            AddSeriesRow(card, *series, isActive, name->second, currency, today);
+            rows->push_back(SeriesRow(*series, isActive, name->second, currency, today, phone));
+            heights.push_back(TKXListRow::HeightFor(rows->back().Sub));
         }
+        new TKXLazyRows(TKXKit::ListCard(FBody), Scroll(), heights,
+                        [this, rows, isActive, currency](int index, TKXStack* list) {
+                            RunGuarded(this, "series row", [&] {
+                                const TSeriesRow& row = (*rows)[static_cast<size_t>(index)];
+                                AddSeriesRow(list, row.Series, row.Sub, row.ValueSub, isActive, currency);
+                            });
+                        });
     };
     section(Tr("Aktiv (%1)"), active, true);
     section(Tr("Beendet (%1)"), ended, false);
 }
 
-void TKXSeriesPage::AddSeriesRow(QWidget* card, const TKXCostSeries& series, bool active,
-                                 const QString& categoryText, const QString& currency, TDate today) {
-    QString dateInfo;
-    if (const TDate next = NextSeriesDue(&series, today); next > 0)
-        dateInfo = Tr("nächste: %1").arg(FormatDateOrDash(next));
-    else if (series.EndDate > 0)
-        dateInfo = Tr("endete am %1").arg(FormatDateOrDash(series.EndDate));
-    const QString rhythm = SeriesRhythmText(series.IntervalCount, series.IntervalUnit);
-    QString sub = dateInfo;
-    QString valueSub;
-    if (IsMobile()) {
-        valueSub = active ? rhythm : QString();
-    } else {
-        sub = categoryText + KSep + rhythm;
-        if (!dateInfo.isEmpty())
-            sub += KSep + dateInfo;
-        if (active)
-            valueSub = Tr("%1 / Jahr").arg(FormatMoneyWhole(SeriesYearlyCost(&series), currency));
-    }
+void TKXSeriesPage::AddSeriesRow(QWidget* list, const TKXCostSeries& series, const QString& sub,
+                                 const QString& valueSub, bool active, const QString& currency) {
     const QString id = series.Id;
     TKXKit::ListRow(
-        card, active ? QStringLiteral("calendar") : QStringLiteral("check"), Look::ActiveBack,
+        list, active ? QStringLiteral("calendar") : QStringLiteral("check"), Look::ActiveBack,
         active ? Look::ActiveFore : Look::EndedFore, series.Title, sub, FormatMoney(series.Amount, currency),
         valueSub, [this, id](QObject*) { FShell->Push(QStringLiteral("series_edit"), id); }, true);
 }

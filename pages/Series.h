@@ -64,8 +64,8 @@ public:
     double ContentMaxWidth() const override;
 
 private:
-    void AddSeriesRow(QWidget* card, const TKXCostSeries& series, bool active, const QString& categoryText,
-                      const QString& currency, TDate today);
+    void AddSeriesRow(QWidget* list, const TKXCostSeries& series, const QString& sub, const QString& valueSub,
+                      bool active, const QString& currency);
     void NewSeriesClick();
 };
 

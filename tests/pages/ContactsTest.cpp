@@ -12,6 +12,8 @@
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Layout.h"
 #include "ui/kit/Pressable.h"
+#include "ui/kit/ScrollBox.h"
+#include "ui/kit/Theme.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -115,6 +117,35 @@ TEST_F(ContactsTest, SearchRefreshesTheListOnEveryKeystrokeWithoutARebuild) {
 
     page.Rebuild(); // a data change keeps the search text
     EXPECT_EQ(qobject_cast<QLineEdit*>(page.SearchEdit())->text(), "xyz");
+}
+
+// A long list makes the rows near the view and keeps the height of all of them: scrolling to its end
+// makes the last rows where they belong, and the list is as high as before. A contact without place,
+// phone or kind has the lower row of a row without subtitle.
+TEST_F(ContactsTest, ALongListMakesItsRowsAsTheyComeIntoView) {
+    RunInTransaction(Repo().Store(), [&] {
+        AddContact("Aaa ohne alles", {});
+        for (int i = 0; i < 300; ++i)
+            AddContact(QString("Kontakt %1").arg(i, 3, 10, QChar('0')), "ck.workshop", "80331", "München");
+    });
+    auto& page = Show<TKXContactsPage>(ffDesktop, 900);
+    const double height = page.List()->Height();
+    std::vector<TKXListRow*> rows = Visible<TKXListRow>(page.List());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 60u);
+    EXPECT_EQ(rows.front()->Height(), TKXTheme::ListRowHeightSingle);
+    EXPECT_EQ(rows.back()->Height(), TKXTheme::ListRowHeight);
+
+    TKXScrollBox* box = page.Scroll();
+    box->SetViewportPosition(QPointF(0, box->ContentBounds().height() - box->Height()));
+    EXPECT_EQ(page.List()->Height(), height);
+    rows = Visible<TKXListRow>(page.List());
+    EXPECT_EQ(RowTitles(page.List()).size(), 301);
+    EXPECT_EQ(rows.back()->TitleLabel()->Text(), "Kontakt 299");
+    const double bottom = rows.back()->Y() + rows.back()->Height() + page.List()->Padding().Bottom;
+    EXPECT_EQ(bottom, height);
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]->Y(), rows[i - 1]->Y() + rows[i - 1]->Height()) << i;
 }
 
 TEST_F(ContactsTest, RowsShowUsageAndPlaceByLayout) {

@@ -11,7 +11,8 @@ using namespace kx::test;
 
 namespace {
 
-// A scroll box 400 high with a 100 high heading over a list of rows 50 high, made by TKXLazyRows.
+// A scroll box 400 high with a 100 high heading over a list of rows 50 high (or of the heights given),
+// made by TKXLazyRows.
 struct TLazyPage {
     TKXControl Page;
     TKXScrollBox* Box;
@@ -19,6 +20,7 @@ struct TLazyPage {
     TKXStack* List = nullptr;
     TKXLazyRows* Rows = nullptr;
     std::vector<int> Made;
+    std::vector<double> Heights; // empty: every row 50 high
 
     explicit TLazyPage(int count) {
         Page.SetSize(300, 400);
@@ -31,20 +33,32 @@ struct TLazyPage {
         MakeList(count);
     }
     // A new list in place of the last one, made as a page build does: nothing is laid out until the end.
-    void MakeList(int count) {
+    void MakeList(int count, std::vector<double> heights = {}) {
         Body->BeginUpdate();
         delete List;
         Made.clear();
+        Heights = std::move(heights);
         List = new TKXStack(Body);
         List->SetGap(0);
-        Rows = new TKXLazyRows(List, Box, count, 50, [this](int index, TKXStack* list) {
+        const auto maker = [this](int index, TKXStack* list) {
             Made.push_back(index);
             auto* row = new TKXControl(list);
-            row->SetHeight(50);
+            row->SetHeight(HeightOf(index));
             row->setProperty("row", index);
-        });
+        };
+        if (Heights.empty())
+            Rows = new TKXLazyRows(List, Box, count, 50, maker);
+        else
+            Rows = new TKXLazyRows(List, Box, Heights, maker);
         Body->EndUpdate();
         FlushEvents();
+    }
+    double HeightOf(int index) const { return Heights.empty() ? 50 : Heights[index]; }
+    double TopOf(int index) const {
+        double top = 0;
+        for (int i = 0; i < index; ++i)
+            top += HeightOf(i);
+        return top;
     }
     // The shown children of the list, spacers included, in their order.
     std::vector<TKXControl*> Shown() const {
@@ -61,8 +75,8 @@ struct TLazyPage {
             const QVariant index = control->property("row");
             if (!index.isValid())
                 continue;
-            EXPECT_EQ(control->Y(), index.toInt() * 50.0) << index.toInt();
-            EXPECT_EQ(control->Height(), 50.0) << index.toInt();
+            EXPECT_EQ(control->Y(), TopOf(index.toInt())) << index.toInt();
+            EXPECT_EQ(control->Height(), HeightOf(index.toInt())) << index.toInt();
             rows.push_back(index.toInt());
         }
         return rows;
@@ -77,6 +91,14 @@ std::vector<int> RowRun(int first, int last) {
     for (int i = first; i < last; ++i)
         run.push_back(i);
     return run;
+}
+
+// Where each of count rows of height starts, and the list's end.
+std::vector<double> EvenTops(int count, double height) {
+    std::vector<double> tops;
+    for (int i = 0; i <= count; ++i)
+        tops.push_back(i * height);
+    return tops;
 }
 
 TEST(LazyRows, TheRowsTheViewReaches) {
@@ -97,10 +119,16 @@ TEST(LazyRows, TheRowsTheViewReaches) {
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
-        const TKXRowWindow window = RowWindow(100, row.ListTop, 50, row.ViewTop, row.ViewBottom, 400);
+        const TKXRowWindow window =
+            RowWindow(EvenTops(100, 50), row.ListTop, row.ViewTop, row.ViewBottom, 400);
         EXPECT_EQ(window.First, row.First);
         EXPECT_EQ(window.Last, row.Last);
     }
+    // Rows of their own heights: 0..100, 100..110, 110..310, 310..320; view 105..115 without margin.
+    const TKXRowWindow uneven = RowWindow({0, 100, 110, 310, 320}, 0, 105, 115, 0);
+    EXPECT_EQ(uneven.First, 1);
+    EXPECT_EQ(uneven.Last, 3);
+    EXPECT_EQ(RowWindow({0}, 0, 0, 400, 400).Last, 0); // no rows
 }
 
 TEST(LazyRows, TheListHasItsFullHeightAndRowsFollowTheView) {
@@ -157,4 +185,20 @@ TEST(LazyRows, AShortListIsMadeWhole) {
     EXPECT_EQ(page.Rows->Made(), 5);
     EXPECT_EQ(page.Shown().size(), 5u);
     EXPECT_EQ(page.List->Height(), 250);
+}
+
+TEST(LazyRows, RowsOfTheirOwnHeightsLieWhereTheirHeightsPutThem) {
+    TLazyPage page(200);
+    std::vector<double> heights;
+    for (int i = 0; i < 200; ++i)
+        heights.push_back(i % 3 == 0 ? 30 : 60); // 150 for every three rows
+    page.Box->SetViewportPosition(QPointF(0, 5000));
+    page.MakeList(200, heights);
+    EXPECT_EQ(page.List->Height(), 200 / 3 * 150 + 30 + 60);
+    // From 400 above the view to 400 below it, the list starting at 100: 4500..5700 of the list.
+    EXPECT_EQ(page.Box->ViewportPosition().y(), 5000);
+    EXPECT_EQ(page.RowsInPlace(), RowRun(90, 114)); // row 114 starts at 5700
+    page.Box->SetViewportPosition(QPointF(0, 0));
+    EXPECT_EQ(page.RowsInPlace(), RowRun(0, 114));
+    EXPECT_EQ(page.List->Height(), 200 / 3 * 150 + 30 + 60);
 }

@@ -7,29 +7,52 @@
 #include "ui/kit/ScrollBox.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kx {
 
-TKXRowWindow RowWindow(int count, double listTop, double rowHeight, double viewTop, double viewBottom,
+TKXRowWindow RowWindow(const std::vector<double>& tops, double listTop, double viewTop, double viewBottom,
                        double margin) {
+    const int count = static_cast<int>(tops.size()) - 1;
     if (count <= 0)
         return {};
-    if (rowHeight <= 0)
-        return {0, count};
-    const double from = (viewTop - margin - listTop) / rowHeight;
-    const double to = (viewBottom + margin - listTop) / rowHeight;
+    const double from = viewTop - margin - listTop;
+    const double to = viewBottom + margin - listTop;
+    // The first row is the last one starting at or above from, the last one the last starting above to.
+    const auto starts = tops.begin();
     TKXRowWindow window;
-    window.First = static_cast<int>(std::clamp(std::floor(from), 0.0, double(count)));
-    window.Last = static_cast<int>(std::clamp(std::ceil(to), 0.0, double(count)));
+    window.First =
+        std::clamp(static_cast<int>(std::upper_bound(starts, tops.end(), from) - starts) - 1, 0, count);
+    window.Last = std::clamp(static_cast<int>(std::lower_bound(starts, tops.end(), to) - starts), 0, count);
     if (window.Last < window.First)
         window.Last = window.First;
     return window;
 }
 
 TKXLazyRows::TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, int count, double rowHeight, TMaker maker)
-    : QObject(list), FList(list), FScroll(scroll), FCount(std::max(0, count)), FRowHeight(rowHeight),
+    : QObject(list), FList(list), FScroll(scroll), FRowHeight(rowHeight), FMaker(std::move(maker)) {
+    AddRows(count, rowHeight);
+    Start();
+}
+
+TKXLazyRows::TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, const std::vector<double>& heights,
+                         TMaker maker)
+    : QObject(list), FList(list), FScroll(scroll), FRowHeight(heights.empty() ? 0 : heights.back()),
       FMaker(std::move(maker)) {
+    FTops.reserve(heights.size() + 1);
+    for (const double height : heights)
+        FTops.push_back(FTops.back() + std::max(0.0, height));
+    FCount = static_cast<int>(heights.size());
+    Start();
+}
+
+void TKXLazyRows::AddRows(int count, double height) {
+    FTops.reserve(FTops.size() + std::max(0, count));
+    for (int i = 0; i < count; ++i)
+        FTops.push_back(FTops.back() + std::max(0.0, height));
+    FCount += std::max(0, count);
+}
+
+void TKXLazyRows::Start() {
     FList->BeginUpdate();
     FAbove = TKXKit::Spacer(FList, 0);
     FBelow = TKXKit::Spacer(FList, 0);
@@ -51,7 +74,7 @@ TKXLazyRows::TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, int count, double
 void TKXLazyRows::SetCount(int count) {
     if (count <= FCount)
         return;
-    FCount = count;
+    AddRows(count - FCount, FRowHeight);
     FList->BeginUpdate();
     SizeSpacers();
     FList->EndUpdate();
@@ -70,7 +93,7 @@ void TKXLazyRows::Update() {
     const double view = FScroll->Height();
     const double top = FScroll->ViewportPosition().y();
     const double listTop = FList->mapTo(FScroll->Content(), QPoint(0, 0)).y() + FList->Padding().Top;
-    const TKXRowWindow window = RowWindow(FCount, listTop, FRowHeight, top, top + view, view);
+    const TKXRowWindow window = RowWindow(FTops, listTop, top, top + view, view);
     if (window.First < window.Last)
         MakeRun(window.First, window.Last);
 }
@@ -134,9 +157,9 @@ std::vector<QWidget*> TKXLazyRows::TakeMade(int before, int index) {
 }
 
 void TKXLazyRows::SizeSpacers() {
-    FAbove->SetHeight(FRowHeight * FFirst);
+    FAbove->SetHeight(FTops[FFirst]);
     FAbove->SetVisible(FFirst > 0);
-    FBelow->SetHeight(FRowHeight * (FCount - FLast));
+    FBelow->SetHeight(FTops[FCount] - FTops[FLast]);
     FBelow->SetVisible(FLast < FCount);
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 namespace kx {
 
@@ -12,21 +13,24 @@ class TKXControl;
 class TKXScrollBox;
 class TKXStack;
 
-// The rows first..last (last excluded) of count rows of rowHeight, stacked from listTop in the scrolled
-// content, that lie in the view from viewTop to viewBottom widened by margin on both sides (a row
-// partly inside counts). first == last when none does.
+// The rows first..last (last excluded) of a list stacked from listTop in the scrolled content, row i
+// lying from tops[i] to tops[i + 1] below listTop (tops holds one more entry than there are rows), that
+// lie in the view from viewTop to viewBottom widened by margin on both sides (a row partly inside
+// counts). first == last when none does.
 struct TKXRowWindow {
     int First = 0;
     int Last = 0;
 };
-TKXRowWindow RowWindow(int count, double listTop, double rowHeight, double viewTop, double viewBottom,
+TKXRowWindow RowWindow(const std::vector<double>& tops, double listTop, double viewTop, double viewBottom,
                        double margin);
 
 // Makes the rows of one list in a stack (a list card), each by the maker, as the scroll box's view
 // (widened by one view height above and below) reaches them. The rows made are always one run
 // first..last; a spacer before them and one after them hold the height of the rows not made. A list
 // built while the view stands further down (a page built again at its scroll position) starts its run
-// there. Rows must all be rowHeight high and be the stack's only children; a row that is a pressable
+// there. Rows must be as high as given (all rowHeight, or each its own height) and be the stack's only
+// children; a row that grows once made (a badge moved under its title) only moves what follows it. A
+// row that is a pressable
 // gets the divider of every row but the list's first. A child of the stack, which it lives and dies
 // with; the scroll box is only referenced. Main thread only.
 class TKXLazyRows : public QObject {
@@ -36,13 +40,15 @@ public:
 
     // Makes the rows the view reaches now when the list already has its place, else once it gets it.
     TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, int count, double rowHeight, TMaker maker);
+    // The same for rows of their own heights, one for each row.
+    TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, const std::vector<double>& heights, TMaker maker);
 
     int Count() const { return FCount; }
     // How many rows exist, and the run they form.
     int Made() const { return FLast - FFirst; }
     int First() const { return FFirst; }
     int Last() const { return FLast; }
-    // Adds rows at the end (count only grows); those the view reaches are made.
+    // Adds rows of the row height at the end (count only grows); those the view reaches are made.
     void SetCount(int count);
     // Makes the rows that the view reaches at its current place and size.
     void Update();
@@ -50,6 +56,8 @@ public:
     void MakeAll();
 
 private:
+    void Start();
+    void AddRows(int count, double height);
     void MakeRun(int first, int last);
     void MakeAbove(int first);
     void MakeBelow(int last);
@@ -59,8 +67,9 @@ private:
 
     TKXStack* FList;
     QPointer<TKXScrollBox> FScroll;
-    int FCount;
+    int FCount = 0;
     double FRowHeight;
+    std::vector<double> FTops{0.0}; // where each row starts in the list, and the list's end
     TMaker FMaker;
     int FFirst = 0;
     int FLast = 0;

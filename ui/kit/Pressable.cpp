@@ -197,7 +197,11 @@ void TKXListRow::Setup(const QString& icon, QRgb iconBack, QRgb iconFore, const 
     }
     FChevron->SetVisible(chevron);
     FTitle->SetMargins(TKXMargins(0, sub.isEmpty() ? TKXTheme::ListRowTitleTopSingle : 0, 0, 0));
-    SetHeight(sub.isEmpty() ? TKXTheme::ListRowHeightSingle : TKXTheme::ListRowHeight);
+    SetHeight(HeightFor(sub));
+}
+
+double TKXListRow::HeightFor(const QString& sub) {
+    return sub.isEmpty() ? TKXTheme::ListRowHeightSingle : TKXTheme::ListRowHeight;
 }
 
 void TKXListRow::SetBadge(const QString& text, TKXDueStatus status, bool small) {

@@ -73,6 +73,9 @@ public:
                const QString& value, const QString& valueSub, bool chevron);
     // Shows a status badge instead of the value texts (may be called again to change it).
     void SetBadge(const QString& text, TKXDueStatus status, bool small);
+    // The height of a row with that subtitle before any badge moves under its title (lists that make
+    // their rows as they come into view reserve it).
+    static double HeightFor(const QString& sub);
     // Without a badge the current height; with one the height without the badge line, plus that line
     // when the badge has to move under the title at this width.
     double HeightForWidth(double width) override;
