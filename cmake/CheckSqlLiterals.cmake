@@ -1,8 +1,7 @@
 # SQL lives in core and catalog only: every other folder asks the repository by name. This script
 # fails, naming file and line, when a string literal in a source of FOLDERS (below ROOT) starts with an
-# SQL statement, unless the file is in PENDING (folders whose statements still wait for their named
-# readers; the list only ever shrinks).
-#   cmake -DROOT=<dir> -DFOLDERS=<a;b> [-DPENDING=<a/X.cpp;...>] -P CheckSqlLiterals.cmake
+# SQL statement.
+#   cmake -DROOT=<dir> -DFOLDERS=<a;b> -P CheckSqlLiterals.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT OR NOT FOLDERS)
   message(FATAL_ERROR "CheckSqlLiterals: ROOT and FOLDERS are required")
@@ -12,9 +11,6 @@ set(found "")
 foreach(folder IN LISTS FOLDERS)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.inc)
   foreach(source IN LISTS sources)
-    if(source IN_LIST PENDING)
-      continue()
-    endif()
     file(STRINGS ${ROOT}/${source} lines REGEX "${statement}")
     foreach(line IN LISTS lines)
       string(STRIP "${line}" line)

@@ -3,41 +3,16 @@
 #include "logic/SeriesRun.h"
 
 #include "catalog/EntryCalc.h"
+#include "core/SeriesRows.h"
 #include "logic/Series.h"
 
 #include <algorithm>
-#include <memory>
+#include <optional>
 #include <vector>
 
 namespace kx {
 
 namespace {
-
-const QString KNotePrefix = QStringLiteral("series_note.");
-
-QString SeriesNoteKey(const QString& seriesId) {
-    return KNotePrefix + seriesId;
-}
-
-// Whether an entry row of the series (deleted or not) has a date. Prepared once per booking run.
-class TBookedCheck {
-public:
-    explicit TBookedCheck(TKXStore& store)
-        : FQuery(store.NewQuery(
-              QStringLiteral("SELECT EXISTS (SELECT 1 FROM entry WHERE series_id = :s AND date = :d)"))) {}
-
-    bool On(const QString& seriesId, TDate date) {
-        FQuery->Bind(0, seriesId);
-        FQuery->Bind(1, DateToIso(date));
-        FQuery->Open();
-        const bool booked = FQuery->Int(0) != 0;
-        FQuery->Close();
-        return booked;
-    }
-
-private:
-    std::unique_ptr<TKXStoreQuery> FQuery;
-};
 
 TKXEntry EntryOf(const TKXCostSeries& series, TDate date) {
     TKXEntry entry;
@@ -60,45 +35,24 @@ TKXEntry EntryOf(const TKXCostSeries& series, TDate date) {
 // any case. Returns whether the note was moved.
 bool MoveLegacySeriesNote(TKXStore& store, const QString& seriesId, const QString& note) {
     TKXStoreLock lock(store);
-    const QString own =
-        store.ScalarStr(QStringLiteral("SELECT note FROM cost_series WHERE id = :i"), {seriesId}, QString());
+    const QString own = StoredSeriesNote(store, seriesId);
     bool moved = false;
-    if (own.trimmed().isEmpty() && !note.trimmed().isEmpty() &&
-        store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM cost_series WHERE id = :i"), {seriesId}, 0) >
-            0) {
-        store.Exec(QStringLiteral("UPDATE cost_series SET note = :n, updated_at = :u WHERE id = :i"),
-                   {note, NowUtcIso(), seriesId});
+    if (own.trimmed().isEmpty() && !note.trimmed().isEmpty() && SeriesRowExists(store, seriesId)) {
+        WriteStoredSeriesNote(store, seriesId, note);
         moved = true;
     }
-    store.Exec(QStringLiteral("DELETE FROM settings WHERE key = :k"), {SeriesNoteKey(seriesId)});
+    DeleteLegacySeriesNote(store, seriesId);
     return moved;
-}
-
-struct TLegacyNote {
-    QString SeriesId;
-    QString Note;
-};
-
-// Exactly the keys that begin with the prefix: LIKE would read its "_" as any character (and ignore
-// letter case), so other settings rows could be moved and deleted.
-std::vector<TLegacyNote> LegacyNotes(TKXStore& store) {
-    std::vector<TLegacyNote> notes;
-    auto query =
-        store.NewQuery(QStringLiteral("SELECT key, value FROM settings WHERE substr(key, 1, :n) = :p"));
-    query->SetParams({static_cast<int>(KNotePrefix.size()), KNotePrefix});
-    for (query->Open(); !query->Eof(); query->Next())
-        notes.push_back({query->Str(0).mid(KNotePrefix.size()), query->Str(1)});
-    return notes;
 }
 
 int MigrateSeriesNotes(TKXStore& store) {
     TKXStoreLock lock(store);
-    const std::vector<TLegacyNote> notes = LegacyNotes(store);
+    const std::vector<TKXLegacySeriesNote> notes = LegacySeriesNotes(store);
     int moved = 0;
     if (notes.empty())
         return moved;
     RunInTransaction(store, [&] {
-        for (const TLegacyNote& legacy : notes)
+        for (const TKXLegacySeriesNote& legacy : notes)
             moved += MoveLegacySeriesNote(store, legacy.SeriesId, legacy.Note) ? 1 : 0;
     });
     return moved;
@@ -106,9 +60,9 @@ int MigrateSeriesNotes(TKXStore& store) {
 
 void WriteSeriesNote(TKXStore& store, const QString& seriesId, const QString& note) {
     TKXStoreLock lock(store);
-    store.Exec(QStringLiteral("UPDATE cost_series SET note = :n, updated_at = :u WHERE id = :i"),
-               {note.trimmed().isEmpty() ? TKXValue() : TKXValue(note), NowUtcIso(), seriesId});
-    store.Exec(QStringLiteral("DELETE FROM settings WHERE key = :k"), {SeriesNoteKey(seriesId)});
+    WriteStoredSeriesNote(store, seriesId,
+                          note.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(note));
+    DeleteLegacySeriesNote(store, seriesId);
 }
 
 } // namespace
@@ -126,7 +80,7 @@ int BookSeriesEntries(TKXRepo& repo, TKXCostSeries* series, TDate lastDay) {
     // The checks read in one transaction: the engine takes its read lock once, not once a date.
     std::vector<TKXEntry> entries;
     RunInTransaction(repo.Store(), [&] {
-        TBookedCheck booked(repo.Store());
+        TKXSeriesBookedCheck booked(repo.Store());
         for (TDate date : dates)
             if (!booked.On(series->Id, date))
                 entries.push_back(EntryOf(*series, date));
@@ -148,9 +102,7 @@ int RunDueSeries(TKXRepo& repo, TDate lastDay) {
     } catch (const std::exception&) {
         // Old notes stay where they are; they are moved again on the next start or when read.
     }
-    std::vector<TKXCostSeries> all = repo.QueryCostSeriesList(
-        QStringLiteral("SELECT * FROM cost_series WHERE deleted = 0 AND vehicle_id IN (SELECT id FROM "
-                       "vehicle WHERE deleted = 0 AND archived = 0) ORDER BY start_date, id"));
+    std::vector<TKXCostSeries> all = SeriesToBook(repo);
     int count = 0;
     for (TKXCostSeries& series : all)
         count += BookSeriesEntries(repo, &series, lastDay);
@@ -162,10 +114,8 @@ QString SeriesNote(TKXRepo& repo, const QString& seriesId) {
         return {};
     TKXStore& store = repo.Store();
     TKXStoreLock lock(store);
-    const QString own =
-        store.ScalarStr(QStringLiteral("SELECT note FROM cost_series WHERE id = :i"), {seriesId}, QString());
-    const QString legacy = store.ScalarStr(QStringLiteral("SELECT value FROM settings WHERE key = :k"),
-                                           {SeriesNoteKey(seriesId)}, QString());
+    const QString own = StoredSeriesNote(store, seriesId);
+    const QString legacy = LegacySeriesNote(store, seriesId);
     if (!legacy.isEmpty() && MoveLegacySeriesNote(store, seriesId, legacy))
         return legacy;
     return own;
@@ -177,20 +127,15 @@ void SetSeriesNote(TKXRepo& repo, const QString& seriesId, const QString& note) 
 }
 
 int SeriesEntryCount(TKXRepo& repo, const QString& seriesId) {
-    return static_cast<int>(repo.Store().ScalarInt(
-        QStringLiteral("SELECT COUNT(*) FROM entry WHERE series_id = :s AND deleted = 0"), {seriesId}, 0));
+    return LiveSeriesEntryCount(repo.Store(), seriesId);
 }
 
 Currency SeriesEntrySum(TKXRepo& repo, const QString& seriesId) {
-    return Currency::FromRaw(repo.Store().ScalarInt(
-        QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM entry WHERE series_id = :s AND deleted = 0"),
-        {seriesId}, 0));
+    return LiveSeriesEntrySum(repo.Store(), seriesId);
 }
 
 TDate SeriesLastBooked(TKXRepo& repo, const QString& seriesId) {
-    return IsoToDate(repo.Store().ScalarStr(
-        QStringLiteral("SELECT MAX(date) FROM entry WHERE series_id = :s AND deleted = 0"), {seriesId},
-        QString()));
+    return LastLiveSeriesEntryDate(repo.Store(), seriesId);
 }
 
 int DeleteSeries(TKXRepo& repo, const QString& seriesId, bool withEntries) {
@@ -201,9 +146,7 @@ int DeleteSeries(TKXRepo& repo, const QString& seriesId, bool withEntries) {
     int deleted = 0;
     if (withEntries) {
         deleted = SeriesEntryCount(repo, seriesId);
-        store.Exec(QStringLiteral("UPDATE entry SET deleted = 1, updated_at = :u WHERE series_id = :s AND "
-                                  "deleted = 0"),
-                   {NowUtcIso(), seriesId});
+        DeleteLiveSeriesEntries(store, seriesId);
     }
     repo.DeleteCostSeries(seriesId);
     WriteSeriesNote(store, seriesId, QString());

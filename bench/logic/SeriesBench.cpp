@@ -9,6 +9,7 @@
 #include "bench/support/FleetGenerator.h"
 #include "catalog/EntryCalc.h"
 #include "core/Repo.h"
+#include "core/SeriesRows.h"
 #include "logic/Series.h"
 #include "logic/SeriesRun.h"
 
@@ -40,8 +41,8 @@ public:
                 s.StartDate = IncYear(KLastDay, -10) + 1;
                 s.IntervalUnit = unit;
                 FRepo.Save(s);
+                FAll.push_back(s);
             }
-        FAll = FRepo.QueryCostSeriesList(QStringLiteral("SELECT * FROM cost_series WHERE deleted = 0"));
     }
     TKXRepo& Repo() { return FRepo; }
     TKXStore& Store() { return FDatabase.Store(); }
@@ -60,8 +61,7 @@ public:
     // The entries a booking up to lastDay writes, built as the booking builds them.
     std::vector<TKXEntry> DueEntries(TDate lastDay) {
         std::vector<TKXEntry> entries;
-        for (const TKXCostSeries& s :
-             FRepo.QueryCostSeriesList(QStringLiteral("SELECT * FROM cost_series"))) {
+        for (const TKXCostSeries& s : SeriesToBook(FRepo)) {
             for (TDate date : SeriesDueDates(SeriesDefOf(s), lastDay)) {
                 TKXEntry e;
                 e.VehicleId = s.VehicleId;
