@@ -41,8 +41,8 @@ public:
                 s.StartDate = IncYear(KLastDay, -10) + 1;
                 s.IntervalUnit = unit;
                 FRepo.Save(s);
-                FAll.push_back(s);
             }
+        FAll = SeriesToBook(FRepo);
     }
     TKXRepo& Repo() { return FRepo; }
     TKXStore& Store() { return FDatabase.Store(); }
@@ -81,7 +81,7 @@ public:
 private:
     bench::TFleetDatabase FDatabase;
     TKXRepo FRepo;
-    std::vector<TKXCostSeries> FAll; // the four series of each vehicle, as made
+    std::vector<TKXCostSeries> FAll; // every series: the fleet's own and the four made here
 };
 
 TSeriesData& Data() {
