@@ -1,9 +1,8 @@
 # Looks are data of the theme: text styles and colours are named in ui/kit/Theme.h and, for what is
 # a page's own, in look headers (<Name>Look.h, or <Name>Theme.h in the shell). This script fails,
 # naming file and line, on a text-style tuple ({size, colour, bold, display}) or an ARGB colour
-# literal (0xAARRGGBB) in any other source of FOLDERS (below ROOT), unless the file is in PENDING
-# (sources whose looks still wait for their roles; the list only ever shrinks).
-#   cmake -DROOT=<dir> -DFOLDERS=<a;b> [-DPENDING=<a/X.cpp;...>] -P CheckStyleLiterals.cmake
+# literal (0xAARRGGBB) in any other source of FOLDERS (below ROOT).
+#   cmake -DROOT=<dir> -DFOLDERS=<a;b> -P CheckStyleLiterals.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT OR NOT FOLDERS)
   message(FATAL_ERROR "CheckStyleLiterals: ROOT and FOLDERS are required")
@@ -15,7 +14,7 @@ foreach(folder IN LISTS FOLDERS)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
   foreach(source IN LISTS sources)
     get_filename_component(name ${source} NAME)
-    if(source IN_LIST PENDING OR name MATCHES "^Theme\\.(h|cpp)$" OR name MATCHES "(Look|Theme)\\.h$")
+    if(name MATCHES "^Theme\\.(h|cpp)$" OR name MATCHES "(Look|Theme)\\.h$")
       continue()
     endif()
     file(STRINGS ${ROOT}/${source} lines REGEX "(${tuple})|(${colour})")

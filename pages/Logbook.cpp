@@ -9,6 +9,7 @@
 #include "logic/Consumption.h"
 #include "logic/Contacts.h"
 #include "pages/GpsTrips.h"
+#include "pages/LogbookLook.h"
 #include "pages/OverviewLayout.h"
 #include "ui/Photos.h"
 #include "ui/kit/Chips.h"
@@ -29,23 +30,7 @@ const QString KSep = QStringLiteral(" · ");
 const QString KDash = QString(QChar(KEmptyValueMark));
 constexpr int KStep = 120;
 
-// The looks of this page beyond the kit's named styles.
-struct TLogbookLook {
-    static constexpr TKXTextStyle MonthTitle{18, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle MonthTotal{14, TKXTheme::TextMuted, true, false};
-    static constexpr TKXTextStyle SummaryTitle{18, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle SummaryNote{13, TKXTheme::TextMuted, false, false};
-    static constexpr double MonthHeight = 30;
-    static constexpr double MonthTotalWidth = 160;
-    static constexpr double MoreHeight = 44;
-    static constexpr double KpiHeight = 80;
-    static constexpr double ColumnGap = 20;
-    static constexpr double LeftGap = 12;
-    static constexpr double RightGap = 16;
-    static constexpr double MinLeftWidth = 100;
-    static constexpr QRgb TealBack = 0xFFE2F3F1; // electric refuels, trips and fluids
-    static constexpr QRgb TealFore = 0xFF12827A;
-};
+using TLogbookLook = TKXLogbookLook;
 
 struct TFilterChip {
     const char* Key;
@@ -443,7 +428,7 @@ void TKXLogbookPage::AddMonth(int key, const TKXEntry& first) {
     using L = TLogbookLook;
     TKXControl* header = TKXKit::Row(FList, L::MonthHeight);
     if (FShown >= 1)
-        header->SetMargins(TKXMargins(0, 4, 0, 0));
+        header->SetMargins(TKXMargins(0, L::MonthGap, 0, 0));
     TKXLabel* total = MonthLabel(header, FormatMoney(FData->MonthTotals.value(key), FData->Info.CurrencyCode),
                                  L::MonthTotal);
     total->SetHAlign(taTrailing);
@@ -516,9 +501,9 @@ void TKXLogbookPage::AppendMore() {
 
 void TKXLogbookPage::BuildSummary(TKXStack* column) {
     using L = TLogbookLook;
-    TKXCard* card = TKXKit::Card(column, 18, 12);
+    TKXCard* card = TKXKit::Card(column, L::SummaryPadding, L::SummaryGap);
     TKXKit::Text(card, Tr("Auswertung"), L::SummaryTitle);
-    TKXGrid* grid = TKXKit::Grid(card, 120, TKXMaxColumns(2), 10);
+    TKXGrid* grid = TKXKit::Grid(card, L::KpiMinWidth, TKXMaxColumns(L::KpiColumns), L::KpiGap);
     for (const TKXKpiSpec& tile : LogbookSummaryTiles(*FData, FFilter))
         TKXKit::Kpi(grid, tile.Caption, tile.Value, tile.Unit, {}, 0, false)->SetHeight(L::KpiHeight);
 
