@@ -449,7 +449,6 @@ void TKXLogbookPage::MakeRow(int index, TKXStack* card) {
         TKXListRow* row = TKXKit::ListRow(
             card, texts.Icon, texts.Back, texts.Fore, texts.Title, texts.Sub, texts.Value, texts.ValueSub,
             [this, id](QObject*) { EntryClick(id); }, desktop);
-        row->setProperty("kxTag", id);
         if (texts.PortalBadge)
             row->SetBadge(QStringLiteral("Trakkor"), dsNone, true);
         else if (texts.MutedValue)

@@ -22,7 +22,6 @@ namespace kx {
 namespace {
 
 const QString KSep = QStringLiteral(" · ");
-const char* const KTagProperty = "kxTag"; // the vehicle id a row and its button carry
 
 // The looks of the list beyond the kit's defaults.
 struct TListLook {
@@ -199,7 +198,6 @@ void TKXVehiclesPage::AddRow(QWidget* card, const TKXVehicle& vehicle, const QSt
             QueueSelectVehicle(this, FShell, id, QStringLiteral("overview"), QString(), false);
         },
         false);
-    row->setProperty(KTagProperty, id);
 
     TKXVehicleAvatar* avatar = CreateVehicleAvatar(row, vehicle.Id, vehicle.VehicleTypeId,
                                                    current && !vehicle.Archived, TListLook::Avatar);
@@ -226,7 +224,6 @@ void TKXVehiclesPage::AddRow(QWidget* card, const TKXVehicle& vehicle, const QSt
         TKXTheme::Accent, 0, TListLook::SheetButton);
     sheet->SetHoverColor(TKXTheme::AccentPale);
     sheet->setToolTip(Tr("Fahrzeugdaten"));
-    sheet->setProperty(KTagProperty, id);
     sheet->SetMargins(TListLook::SheetButtonMargins);
     sheet->SetAlign(alRight);
     sheet->lower(); // first in child order: the outermost item at the right edge

@@ -40,11 +40,11 @@ TKXEntry Refuel(TDate date, int tank, const QString& energy, double quantity, do
     return entry;
 }
 
-// The entry rows of the list (the summary's kind rows carry no entry id).
+// The entry rows of the list: they open their entry, the summary's kind rows take no clicks.
 std::vector<TKXListRow*> EntryRows(const std::vector<TKXListRow*>& rows) {
     std::vector<TKXListRow*> entries;
     for (TKXListRow* row : rows)
-        if (!row->property("kxTag").toString().isEmpty())
+        if (row->HitTest())
             entries.push_back(row);
     return entries;
 }
@@ -106,6 +106,14 @@ protected:
     }
     QString Name(const char* id) {
         return TKXApp::Current().Catalog().ItemName(QString::fromLatin1(id), false);
+    }
+    // The id of the entry that a row opens when it is clicked.
+    QString OpenedEntry(TKXListRow* row) {
+        const QString push = QStringLiteral("push entry_edit ");
+        row->Click();
+        return !FShell.Calls.isEmpty() && FShell.Calls.last().startsWith(push)
+                   ? FShell.Calls.takeLast().mid(push.size())
+                   : QString();
     }
 };
 
@@ -348,10 +356,10 @@ TEST_F(LogbookTest, ADataChangeKeepsTheScrollPlaceAndMakesOnlyTheRowsNearIt) {
     }
     EXPECT_GE(inView, 12);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.back()->property("kxTag").toString(), entries[359].Id);
+    EXPECT_EQ(OpenedEntry(rows.back()), entries[359].Id);
     for (size_t i = 0; i < rows.size(); ++i) {
         const size_t index = 359 - (rows.size() - 1 - i);
-        EXPECT_EQ(rows[i]->property("kxTag").toString(), entries[index].Id) << i;
+        EXPECT_EQ(OpenedEntry(rows[i]), entries[index].Id) << i;
         // The first row of a month's card has no divider.
         EXPECT_EQ(rows[i]->Divider(),
                   YearMonthKey(entries[index].Date) == YearMonthKey(entries[index - 1].Date))
@@ -366,7 +374,7 @@ TEST_F(LogbookTest, ADataChangeKeepsTheScrollPlaceAndMakesOnlyTheRowsNearIt) {
     box->SetViewportPosition(QPointF(0, 0));
     const std::vector<TKXListRow*> top = EntryRows(Visible<TKXListRow>());
     ASSERT_FALSE(top.empty());
-    EXPECT_EQ(top.front()->property("kxTag").toString(), entries[0].Id);
+    EXPECT_EQ(OpenedEntry(top.front()), entries[0].Id);
     EXPECT_FALSE(top.front()->Divider());
     EXPECT_LT(top.front()->mapTo(box->Content(), QPoint(0, 0)).y(), 300);
 }
