@@ -15,6 +15,7 @@
 #include "ui/kit/Chips.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 
@@ -299,33 +300,42 @@ void TKXFarmTankPage::BuildMoves(QWidget* parent, const TKXFarmTank& tank, bool 
         return;
     }
     const int shown = all ? count : std::min(count, Look::MovesShown);
-    for (int i = count - 1; i >= count - shown; --i) {
-        const TKXFarmMove& move = moves[i];
-        const TKindLook& kind = KindLook(move.Kind);
-        QString sub = FormatDateOrDash(move.Date);
-        QString valueSub;
-        if (move.Kind == fmPurchase) {
-            if (!move.DeliveryNote.isEmpty())
-                sub += KSep + move.DeliveryNote;
-            if (move.Price != Currency())
-                valueSub = FormatUnitPrice(move.Price, euLiter, QStringLiteral("EUR"));
-        } else if (move.Kind == fmWithdrawal) {
-            const auto name = FVehicleNames.find(move.VehicleId);
-            if (name != FVehicleNames.end())
-                sub += KSep + name->second;
-            if (!move.EntryId.isEmpty())
-                valueSub = Tr("aus Tankeintrag");
-        } else {
-            valueSub = Tr("gemessen");
-        }
-        if (!move.Note.isEmpty())
-            sub += KSep + move.Note;
-        const QString moveId = move.Id;
-        TKXKit::ListRow(
-            card, QString::fromLatin1(kind.Icon), kind.Back, kind.Fore, FarmMoveKindName(move.Kind), sub,
-            FarmMoveValueText(move), valueSub,
-            [this, moveId](QObject*) { FShell->Push(QStringLiteral("farmtank_move_edit"), moveId); }, false);
+    // Newest first; rows are made as they come into view (a tank may hold thousands of movements), each
+    // from its own copy. Every row has a subtitle (its date), so all are of the list row's height.
+    auto rows = std::make_shared<std::vector<TKXFarmMove>>();
+    rows->reserve(static_cast<size_t>(shown));
+    for (int i = count - 1; i >= count - shown; --i)
+        rows->push_back(moves[static_cast<size_t>(i)]);
+    new TKXLazyRows(card, Scroll(), shown, TKXTheme::ListRowHeight, [this, rows](int index, TKXStack* list) {
+        RunGuarded(this, "farm move row", [&] { AddMoveRow(list, (*rows)[static_cast<size_t>(index)]); });
+    });
+}
+
+void TKXFarmTankPage::AddMoveRow(QWidget* card, const TKXFarmMove& move) {
+    const TKindLook& kind = KindLook(move.Kind);
+    QString sub = FormatDateOrDash(move.Date);
+    QString valueSub;
+    if (move.Kind == fmPurchase) {
+        if (!move.DeliveryNote.isEmpty())
+            sub += KSep + move.DeliveryNote;
+        if (move.Price != Currency())
+            valueSub = FormatUnitPrice(move.Price, euLiter, QStringLiteral("EUR"));
+    } else if (move.Kind == fmWithdrawal) {
+        const auto name = FVehicleNames.find(move.VehicleId);
+        if (name != FVehicleNames.end())
+            sub += KSep + name->second;
+        if (!move.EntryId.isEmpty())
+            valueSub = Tr("aus Tankeintrag");
+    } else {
+        valueSub = Tr("gemessen");
     }
+    if (!move.Note.isEmpty())
+        sub += KSep + move.Note;
+    const QString moveId = move.Id;
+    TKXKit::ListRow(
+        card, QString::fromLatin1(kind.Icon), kind.Back, kind.Fore, FarmMoveKindName(move.Kind), sub,
+        FarmMoveValueText(move), valueSub,
+        [this, moveId](QObject*) { FShell->Push(QStringLiteral("farmtank_move_edit"), moveId); }, false);
 }
 
 void TKXFarmTankPage::BuildAgriDiesel(QWidget* parent, TDate today) {

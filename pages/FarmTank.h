@@ -105,6 +105,7 @@ private:
     void BuildTank(QWidget* parent, const TKXFarmTank& tank, bool showTankName, TDate today);
     void BuildLevel(QWidget* card, const TKXFarmTank& tank, TDate today);
     void BuildMoves(QWidget* parent, const TKXFarmTank& tank, bool showTankName);
+    void AddMoveRow(QWidget* card, const TKXFarmMove& move);
     void BuildAgriDiesel(QWidget* parent, TDate today);
     TKXNotifyEvent MoveAction(const QString& tankId, TKXFarmMoveKind kind);
 

@@ -12,10 +12,13 @@
 #include "ui/kit/Figures.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 
+#include <QSet>
 #include <cmath>
+#include <memory>
 
 namespace kx {
 
@@ -210,7 +213,7 @@ void TKXFuelPricesPage::BuildContent() {
         return;
     }
     if (FData.Nearby.Ok())
-        BuildNearby(*provider);
+        BuildNearby(*provider, favorites);
     else
         BuildError();
     AddPriceAttribution(Body(), *provider);
@@ -326,7 +329,8 @@ void TKXFuelPricesPage::BuildNoLocation() {
         [this](QObject*) { ExampleClick(); }, QStringLiteral("pin"));
 }
 
-void TKXFuelPricesPage::BuildNearby(const IKXFuelPriceProvider& provider) {
+void TKXFuelPricesPage::BuildNearby(const IKXFuelPriceProvider& provider,
+                                    const std::vector<TKXFavoriteStation>& favorites) {
     const std::vector<TKXFuelStation>& stations = FData.Nearby.Stations;
     const TKXMarketStats market = MarketStatsOf(stations, FType);
     if (market.Valid()) {
@@ -380,11 +384,24 @@ void TKXFuelPricesPage::BuildNearby(const IKXFuelPriceProvider& provider) {
         return;
     }
     BuildMap(stations, market);
-    TKXCard* card = TKXKit::ListCard(Body());
-    TKXStore& store = TKXApp::Current().Store();
+    // A search around a large town answers hundreds of stations: rows are made as they come into view,
+    // each from a copy of its station, with the favourites read once for the whole list.
+    QSet<QString> starred;
+    for (const TKXFavoriteStation& favorite : favorites)
+        starred.insert(favorite.StationId);
+    auto rows = std::make_shared<std::vector<TKXFuelStation>>(stations);
+    std::vector<double> heights;
+    heights.reserve(stations.size());
     for (const TKXFuelStation& station : stations)
-        AddStationRow(card, station, market, TKXFuelFavorites::IsFavorite(store, station.Id), QString(),
-                      L::Grey);
+        heights.push_back(StationRowHeight(station, QString()));
+    new TKXLazyRows(TKXKit::ListCard(Body()), Scroll(), heights,
+                    [this, rows, market, starred](int index, TKXStack* list) {
+                        RunGuarded(this, "station row", [&] {
+                            const TKXFuelStation& station = (*rows)[static_cast<size_t>(index)];
+                            AddStationRow(list, station, market, starred.contains(station.Id), QString(),
+                                          L::Grey);
+                        });
+                    });
 }
 
 void TKXFuelPricesPage::BuildError() {
@@ -406,7 +423,14 @@ void TKXFuelPricesPage::BuildError() {
         [this](QObject*) { RefreshClick(); }, QStringLiteral("refresh"));
 }
 
-void TKXFuelPricesPage::AddStationRow(TKXCard* card, const TKXFuelStation& station,
+double StationRowHeight(const TKXFuelStation& station, const QString& note) {
+    double height = note.isEmpty() ? L::StationRow : L::StationRowNote;
+    if ((!station.IsOpen && station.NextOpening > 0) || station.ClosesSoon())
+        height += L::StationRowExtra;
+    return height;
+}
+
+void TKXFuelPricesPage::AddStationRow(TKXStack* card, const TKXFuelStation& station,
                                       const TKXMarketStats& market, bool favorite, const QString& note,
                                       QRgb noteColor) {
     const bool phone = IsMobile();
@@ -415,10 +439,7 @@ void TKXFuelPricesPage::AddStationRow(TKXCard* card, const TKXFuelStation& stati
     const bool hasRows = !card->findChildren<TKXPressable*>(QString(), Qt::FindDirectChildrenOnly).empty();
     auto* row = new TKXPressable(card);
     row->SetDivider(hasRows);
-    double height = note.isEmpty() ? L::StationRow : L::StationRowNote;
-    if ((!station.IsOpen && station.NextOpening > 0) || station.ClosesSoon())
-        height += L::StationRowExtra;
-    row->SetHeight(height);
+    row->SetHeight(StationRowHeight(station, note));
     row->SetPadding(TKXMargins(4, 8, 14, 8));
     const QString id = station.Id;
     OnClick(row, this, [this, id](QObject*) {

@@ -8,6 +8,7 @@
 namespace kx {
 
 class TKXCard;
+class TKXStack;
 class TKXMapView;
 
 // Reads the settings on its first build; every load runs in the background and its answer reaches
@@ -48,12 +49,12 @@ private:
     void BuildFavorites(const std::vector<TKXFavoriteStation>& favorites, const TKXMarketStats& market);
     void BuildFilters();
     void BuildNoLocation();
-    void BuildNearby(const IKXFuelPriceProvider& provider);
+    void BuildNearby(const IKXFuelPriceProvider& provider, const std::vector<TKXFavoriteStation>& favorites);
     void BuildError();
     void BuildMap(const std::vector<TKXFuelStation>& stations, const TKXMarketStats& market);
     void SetupMap(TKXMapView* view, const std::vector<TKXFuelStation>& stations,
                   const TKXMarketStats& market);
-    void AddStationRow(TKXCard* card, const TKXFuelStation& station, const TKXMarketStats& market,
+    void AddStationRow(TKXStack* card, const TKXFuelStation& station, const TKXMarketStats& market,
                        bool favorite, const QString& note, QRgb noteColor);
     void CheckAlarms();
 
@@ -69,6 +70,9 @@ private:
     bool FAlarmChecked = false;
     TKXMapView* FMap = nullptr;
 };
+
+// The height of a station's row: with a note line, and with a line for the opening state.
+double StationRowHeight(const TKXFuelStation& station, const QString& note);
 
 // The radius setting as the page uses it: 2, 5, 10 or 25; anything else 5.
 int FuelRadiusFromSetting(const QString& value);
