@@ -4,6 +4,7 @@
 // storage card, the management list and the history. Every action goes through the process-wide sync
 // host. Parameter "link:<sync link>" fills in the code of a link once.
 
+#include "sync/QrCode.h"
 #include "sync/SyncEngine.h"
 #include "ui/Page.h"
 
@@ -99,6 +100,8 @@ private:
     void BuildNameEditor();
     void BuildHistory();
     void UpdateProgress();
+    // The QR code of the status's sync link, encoded once per link while the page lives.
+    const TQrMatrix& LinkMatrix(const TKXSyncStatus& status);
     // Shows a failure's message as an error toast while the page lives.
     std::function<void(const QString& message)> ErrorToast();
     // Asks (with "Abbrechen" as the other answer); on yes runs the host step and toasts doneText (none
@@ -130,6 +133,8 @@ private:
     bool FDevicesRequested = false;
     QString FDevicesForOk;
     bool FParamDone = false;
+    QString FQrLink;
+    TQrMatrix FQrMatrix;
 };
 
 // Hands a sync link that the system opened to the program to the sync page (see the route's notes).

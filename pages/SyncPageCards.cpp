@@ -53,11 +53,17 @@ TKXSyncHost& Host() {
     return SyncPageHost();
 }
 
-TQrMatrix LinkMatrix(const TKXSyncStatus& status) {
-    return QrEncodeText(BuildSyncLink(status.Code, status.Provider), TQrStufe::qsM, -1);
-}
-
 } // namespace
+
+const TQrMatrix& TKXSyncPage::LinkMatrix(const TKXSyncStatus& status) {
+    // Encoding takes longer than the rest of a build; the page rebuilds on every status event.
+    const QString link = BuildSyncLink(status.Code, status.Provider);
+    if (link != FQrLink || FQrMatrix.empty()) {
+        FQrMatrix = QrEncodeText(link, TQrStufe::qsM, -1);
+        FQrLink = link;
+    }
+    return FQrMatrix;
+}
 
 void TKXSyncPage::BuildActive() {
     BuildStatusCard();

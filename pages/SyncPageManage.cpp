@@ -12,11 +12,13 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 
 #include <QPointer>
 #include <algorithm>
+#include <memory>
 
 namespace kx {
 
@@ -220,11 +222,19 @@ void TKXSyncPage::BuildHistory() {
         runs.resize(KHistoryRows);
     TKXCard* list = TKXKit::ListCard(Body());
     list->setObjectName(QStringLiteral("history"));
-    for (const TKXSyncRun& run : runs) {
-        TKXKit::ListRow(list, run.Ok ? QStringLiteral("check") : QStringLiteral("alert"),
-                        run.Ok ? L::GreenFill : L::RedFill, run.Ok ? L::Green : L::Red, SyncRunTitle(run),
-                        SyncRunSub(run), QString(), QString(), nullptr, false);
-    }
+    // Rows are made as they come into view, each from its run's copy.
+    auto rows = std::make_shared<std::vector<TKXSyncRun>>(std::move(runs));
+    std::vector<double> heights;
+    for (const TKXSyncRun& run : *rows)
+        heights.push_back(TKXListRow::HeightFor(SyncRunSub(run)));
+    new TKXLazyRows(list, Scroll(), heights, [this, rows](int index, TKXStack* card) {
+        RunGuarded(this, "sync history row", [&] {
+            const TKXSyncRun& run = (*rows)[static_cast<size_t>(index)];
+            TKXKit::ListRow(card, run.Ok ? QStringLiteral("check") : QStringLiteral("alert"),
+                            run.Ok ? L::GreenFill : L::RedFill, run.Ok ? L::Green : L::Red, SyncRunTitle(run),
+                            SyncRunSub(run), QString(), QString(), nullptr, false);
+        });
+    });
 }
 
 // ---- the flows ------------------------------------------------------------------------------------------
