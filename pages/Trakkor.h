@@ -9,10 +9,13 @@
 #include "ui/Page.h"
 
 #include <QString>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace kx {
 
+class TKXCard;
 class TKXChoiceField;
 class TKXControl;
 class TKXLabel;
@@ -70,7 +73,10 @@ private:
     void BuildDisconnect();
     void BuildAdvanced();
     void BuildDevices();
-    void BuildDeviceCard(const TTrakkorDevice& device, const std::vector<TGpsVehicleRef>& vehicles);
+    void BuildDeviceCards(std::shared_ptr<const std::vector<TTrakkorDevice>> devices,
+                          std::shared_ptr<const std::vector<TGpsVehicleRef>> vehicles);
+    TKXCard* BuildDeviceCard(QWidget* parent, const TTrakkorDevice& device,
+                             const std::vector<TGpsVehicleRef>& vehicles);
     void BuildOptions(QWidget* parent, const QString& deviceId);
     void BuildVehicleMode();
     void SaveOptions(const QString& deviceId, const TTrakkorOptions& options);
@@ -93,6 +99,7 @@ private:
     std::vector<TTrakkorDevice> FDevices;
     QString FDeviceFilter;
     TTrakkorMe FMe;
+    std::map<QString, double> FCardHeights; // device id -> height of its card when last made
     QWidget* FButtonParent = nullptr;
     TKXControl* FButtons = nullptr;
 };

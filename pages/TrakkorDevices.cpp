@@ -15,11 +15,13 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Layout.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Routines.h"
 
 #include <QPointer>
 #include <cmath>
 #include <map>
+#include <memory>
 
 namespace kx {
 
@@ -152,6 +154,7 @@ void TKXTrakkorPage::BuildDevices() {
         });
     }
     int hidden = 0;
+    auto shown = std::make_shared<std::vector<TTrakkorDevice>>();
     for (const TTrakkorDevice& device : sorted) {
         const int rank = relevance[device.Id];
         if ((filter == QLatin1String("main") && rank > 1) ||
@@ -159,8 +162,9 @@ void TKXTrakkorPage::BuildDevices() {
             ++hidden;
             continue;
         }
-        BuildDeviceCard(device, vehicles);
+        shown->push_back(device);
     }
+    BuildDeviceCards(shown, std::make_shared<const std::vector<TGpsVehicleRef>>(vehicles));
     if (hidden > 0)
         TKXKit::Text(
             Body(),
@@ -170,9 +174,44 @@ void TKXTrakkorPage::BuildDevices() {
             L::Note13);
 }
 
-void TKXTrakkorPage::BuildDeviceCard(const TTrakkorDevice& device,
-                                     const std::vector<TGpsVehicleRef>& vehicles) {
-    TKXCard* card = TKXKit::Card(Body(), 18, 10);
+// An account may see hundreds of devices: the cards are made as they come into view, in a stack of their
+// own whose cards stand apart by the page's gap. A card's height is known once it was made (kept for the
+// page's later builds, so that a build at the scroll position places the cards in view where they
+// were); a card not made yet counts with the average of those known.
+void TKXTrakkorPage::BuildDeviceCards(std::shared_ptr<const std::vector<TTrakkorDevice>> devices,
+                                      std::shared_ptr<const std::vector<TGpsVehicleRef>> vehicles) {
+    if (devices->empty())
+        return;
+    const double gap = Body()->Gap();
+    double known = 0;
+    for (const auto& [id, height] : FCardHeights)
+        known += height;
+    const double guess = !FCardHeights.empty() ? known / FCardHeights.size()
+                         : IsMobile()          ? L::DeviceCardGuessPhone
+                                               : L::DeviceCardGuess;
+    std::vector<double> heights;
+    for (const TTrakkorDevice& device : *devices) {
+        const auto height = FCardHeights.find(device.Id);
+        heights.push_back((heights.empty() ? 0 : gap) +
+                          (height != FCardHeights.end() ? height->second : guess));
+    }
+    auto* list = TKXKit::Stack(Body(), 0);
+    new TKXLazyRows(list, Scroll(), heights, [this, devices, vehicles, gap](int index, TKXStack* stack) {
+        RunGuarded(this, "device card", [&] {
+            const TTrakkorDevice& device = (*devices)[static_cast<size_t>(index)];
+            TKXCard* card = BuildDeviceCard(stack, device, *vehicles);
+            if (index > 0)
+                card->SetMargins(TKXMargins(0, gap, 0, 0));
+            const QString id = device.Id;
+            Listen(card, &TKXControl::Resized, this,
+                   [this, card, id](QObject*) { FCardHeights[id] = card->Height(); });
+        });
+    });
+}
+
+TKXCard* TKXTrakkorPage::BuildDeviceCard(QWidget* parent, const TTrakkorDevice& device,
+                                         const std::vector<TGpsVehicleRef>& vehicles) {
+    TKXCard* card = TKXKit::Card(parent, 18, 10);
     card->setObjectName(QStringLiteral("device_") + device.Id);
     TKXControl* head = TKXKit::Row(card, L::DeviceHeader);
     TKXRectangle* tile = TrakkorIconTile(head, L::DeviceTile, TKXTheme::AccentPale,
@@ -234,6 +273,7 @@ void TKXTrakkorPage::BuildDeviceCard(const TTrakkorDevice& device,
     } else if (Mapped(mapped)) {
         BuildOptions(card, device.Id);
     }
+    return card;
 }
 
 void TKXTrakkorPage::MapChanged(const QString& deviceId, const QString& key) {

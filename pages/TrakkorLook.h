@@ -39,6 +39,9 @@ struct TTrakkorLook {
     static constexpr double DeviceTile = 44;
     static constexpr double DeviceIcon = 24;
     static constexpr double DeviceHeader = 48;
+    // a device card's height before any was made: that of a mapped device with its options
+    static constexpr double DeviceCardGuess = 426;
+    static constexpr double DeviceCardGuessPhone = 676;
     static constexpr double ProgressRow = 22;
     static constexpr double OptionColumn = 300;
     static constexpr double OptionGap = 12;

@@ -10,9 +10,11 @@
 #include "tests/pages/PageTestSupport.h"
 #include "tests/support/FakeTrakkorPortal.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/GpsHost.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Fields.h"
-#include "ui/GpsHost.h"
+#include "ui/kit/Layout.h"
+#include "ui/kit/ScrollBox.h"
 
 #include <gtest/gtest.h>
 
@@ -409,6 +411,33 @@ TEST_F(TrakkorPageTest, ManyDevicesStartOnTheImportantOnes) {
     texts = VisibleTexts();
     EXPECT_TRUE(texts.contains("Alle (7)"));
     EXPECT_TRUE(texts.contains("Tracker 1")) << "without an important device the list starts on all";
+}
+
+TEST_F(TrakkorPageTest, DeviceCardsAreMadeAsTheyComeIntoViewAndARebuildKeepsThemInPlace) {
+    std::vector<TTrakkorDevice> devices;
+    for (int i = 1; i <= 40; ++i)
+        devices.push_back(Device(QString::number(i), QStringLiteral("Tracker %1").arg(i, 2, 10, QChar('0')),
+                                 QStringLiteral("B-AB %1").arg(i)));
+    Connected(devices);
+    TKXTrakkorPage& page = ShowPortal();
+    const auto card = [&page](int i) { return page.findChild<TKXCard*>(QStringLiteral("device_%1").arg(i)); };
+    ASSERT_NE(card(1), nullptr);
+    EXPECT_EQ(card(40), nullptr) << "a card far below the view is not made";
+
+    // Scrolled down to card 25, a rebuild (a data change) shows it where it was.
+    const auto top = [&page](TKXCard* c) { return c->mapTo(page.Scroll()->Content(), QPoint(0, 0)).y(); };
+    for (int step = 0; step < 60 && !card(25); ++step) {
+        page.Scroll()->SetViewportPosition(QPointF(0, page.Scroll()->ViewportPosition().y() + 300));
+        ProcessQueued();
+    }
+    ASSERT_NE(card(25), nullptr);
+    page.Scroll()->SetViewportPosition(QPointF(0, top(card(25))));
+    ProcessQueued();
+    const int before = top(card(25));
+    Reshow(page);
+    ASSERT_NE(card(25), nullptr);
+    EXPECT_EQ(top(card(25)), before);
+    EXPECT_EQ(page.Scroll()->ViewportPosition().y(), before);
 }
 
 TEST_F(TrakkorPageTest, VehicleModeShowsTheAccountDevicesOrItsOwnKey) {
