@@ -91,9 +91,18 @@ TStalls RunUntilSaved(TWindowShell& shell, int saved) {
     return stalls;
 }
 
+// One export before the measured ones: the window and its first progress card painted once, as in the
+// running program (the first paint of a window costs the main thread tens of milliseconds).
+void WarmUp(TWindowShell& shell, const QString& vehicle) {
+    const int saved = shell.Saved;
+    ExportVehiclePdf(shell, vehicle, nullptr);
+    RunUntilSaved(shell, saved);
+}
+
 void BM_ReportExportStart(benchmark::State& state) {
     const QString vehicle = Vehicle();
     TWindowShell shell;
+    WarmUp(shell, vehicle);
     for (auto _ : state) {
         const int saved = shell.Saved;
         ExportVehiclePdf(shell, vehicle, nullptr);
@@ -107,6 +116,7 @@ void BM_ReportExportStart(benchmark::State& state) {
 void BM_ReportExportRun(benchmark::State& state) {
     const QString vehicle = Vehicle();
     TWindowShell shell;
+    WarmUp(shell, vehicle);
     TStalls worst;
     for (auto _ : state) {
         const int saved = shell.Saved;
