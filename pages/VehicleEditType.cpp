@@ -128,7 +128,6 @@ void TKXVehicleEditPage::BuildTypeTiles(QWidget* card) {
         tile->SetStrokeThickness(TKXTheme::CardStroke);
         tile->SetCorners(TKXCornerRadii(Look::TileRadius));
         tile->setCursor(Qt::PointingHandCursor);
-        tile->setProperty("kxTile", QString::fromLatin1(each.Key));
         TKXIcon* icon = CreateIcon(tile, TKXKit::VehicleIcon(QString::fromLatin1(each.Key)), TKXTheme::Accent,
                                    Look::TileGlyph);
         icon->SetAlign(alTop);

@@ -23,7 +23,6 @@ namespace kx {
 namespace {
 
 const QString KSubtitleTag = QStringLiteral("subtitle");
-const char* const KRouteProperty = "kxRoute";
 
 // The overflow button of the head: an outline button without caption.
 constexpr TKXButtonStyle KOverflowButton = TKXTheme::OutlineButton;
@@ -230,7 +229,6 @@ void TfrmMain::BuildVehicleTabs() {
         const QString caption = Tr(entry.Caption);
         auto* tab = new TKXPressable(FTabs);
         tab->SetHoverColor(0);
-        tab->setProperty(KRouteProperty, entry.Route);
         tab->setObjectName(QStringLiteral("tab:") + entry.Route);
         tab->SetBounds(x, 0, TextWidth(caption, m.Tab) + m.TabExtra, m.TabHeight);
         auto* label = new TKXLabel(tab);
@@ -376,7 +374,6 @@ void TfrmMain::AddSideItem(const TKXSideItem& item) {
     row->SetPadding(m.SideRowPadding);
     row->SetMargins(TKXMargins(0, item.TopMargin, 0, 0));
     row->SetSelected(item.Selected);
-    row->setProperty(KRouteProperty, item.Route);
     row->setObjectName(QStringLiteral("side:") + item.Route);
     if (item.Kind == skVehicle) {
         TKXControl* avatar =

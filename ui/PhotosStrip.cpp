@@ -371,8 +371,7 @@ void TKXAttachmentStrip::Refresh() {
                 const bool isTitle = vehiclePhotos && item.Id == FTitleId;
                 auto* tile = new TKXAttachTile(FFlow);
                 tile->Setup(item, Photos(), isTitle);
-                tile->setProperty("kxIndex", int(i));
-                OnClick(tile, this, [this](QObject* sender) { TileClick(sender); });
+                OnClick(tile, this, [this, i](QObject* sender) { TileClick(sender, int(i)); });
                 if (!FEditable)
                     continue;
                 OnClick(tile->AddTrashButton(), this, [this](QObject* sender) { TrashClick(sender); });
@@ -524,7 +523,7 @@ TKXAttachTile* TileOf(QObject* sender) {
 }
 } // namespace
 
-void TKXAttachmentStrip::TileClick(QObject* sender) {
+void TKXAttachmentStrip::TileClick(QObject* sender, int index) {
     TKXAttachTile* tile = TileOf(sender);
     if (IsPending() || !tile || !FShell)
         return;
@@ -535,7 +534,7 @@ void TKXAttachmentStrip::TileClick(QObject* sender) {
         QueueProc([shell, id] { shell->Push(QStringLiteral("attachment_view"), id); });
         return;
     }
-    const QString param = FOwnerId + QLatin1Char(':') + QString::number(tile->property("kxIndex").toInt());
+    const QString param = FOwnerId + QLatin1Char(':') + QString::number(index);
     QueueProc([shell, param] { shell->Push(QStringLiteral("photo_gallery"), param); });
 }
 

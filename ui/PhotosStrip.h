@@ -177,7 +177,7 @@ public:
     // source: -1 lets the user choose, 1 camera, 0 photo library (where capture exists).
     void AddClick(int source);
     void AllClick(QObject* sender);
-    void TileClick(QObject* sender);
+    void TileClick(QObject* sender, int index);
     void TrashClick(QObject* sender);
     void StarClick(QObject* sender);
 

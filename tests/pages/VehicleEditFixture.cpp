@@ -89,8 +89,19 @@ void VehicleEditTest::ClickChip(const QString& key) {
 }
 
 void VehicleEditTest::ClickTile(const QString& typeKey) {
-    TKXControl* tile = FirstShown<TKXControl>(
-        FPage.get(), [&](TKXControl* control) { return control->property("kxTile").toString() == typeKey; });
+    // A tile is the pressable whose name label shows the type's name.
+    QString name;
+    for (const TKXTypeTile& each : TypeTiles())
+        if (QString::fromLatin1(each.Key) == typeKey)
+            name = each.Name();
+    TKXControl* tile = FirstShown<TKXControl>(FPage.get(), [&](TKXControl* control) {
+        if (control->cursor().shape() != Qt::PointingHandCursor)
+            return false;
+        for (const TKXLabel* label : control->findChildren<TKXLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (label->Text() == name)
+                return true;
+        return false;
+    });
     ASSERT_NE(tile, nullptr) << typeKey.toStdString();
     tile->Click();
     Flush();
