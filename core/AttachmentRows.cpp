@@ -1,5 +1,7 @@
 #include "core/AttachmentRows.h"
 
+#include "core/RowQuery.h"
+
 namespace kx {
 
 int AttachmentCount(TKXStore& store, TKXOwnerType ownerType, const QString& ownerId) {
@@ -11,7 +13,8 @@ int AttachmentCount(TKXStore& store, TKXOwnerType ownerType, const QString& owne
 
 std::vector<TKXAttachment> AttachmentsExceptType(TKXRepo& repo, TKXOwnerType ownerType,
                                                  const QString& ownerId, const QString& docType) {
-    return repo.QueryAttachments(
+    return QueryRecords<TKXAttachment>(
+        repo.Store(),
         QStringLiteral("SELECT * FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 AND deleted = 0 "
                        "AND COALESCE(doc_type_id, '') <> :p2 ORDER BY created_at, rowid"),
         {static_cast<int>(ownerType), ownerId, docType});
@@ -19,7 +22,8 @@ std::vector<TKXAttachment> AttachmentsExceptType(TKXRepo& repo, TKXOwnerType own
 
 std::vector<TKXAttachment> AttachmentsOfType(TKXRepo& repo, TKXOwnerType ownerType, const QString& ownerId,
                                              const QString& docType) {
-    return repo.QueryAttachments(
+    return QueryRecords<TKXAttachment>(
+        repo.Store(),
         QStringLiteral("SELECT * FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 AND deleted = 0 "
                        "AND doc_type_id = :p2 ORDER BY created_at, rowid"),
         {static_cast<int>(ownerType), ownerId, docType});

@@ -1,5 +1,7 @@
 #include "core/ContactRows.h"
 
+#include "core/RowQuery.h"
+
 #include <algorithm>
 
 namespace kx {
@@ -71,15 +73,18 @@ std::vector<QString> RecentContactRows(TKXStore& store, const QString& kindId, c
 
 std::vector<TKXEntry> EntriesOfContact(TKXRepo& repo, const QString& contactId, const QString& vehicleId) {
     if (!vehicleId.isEmpty())
-        return repo.QueryEntries(
+        return QueryRecords<TKXEntry>(
+            repo.Store(),
             QStringLiteral("SELECT * FROM entry WHERE deleted = 0 AND contact_id = :p0 "
                            "AND vehicle_id = :p1 "
                            "ORDER BY date DESC, COALESCE(time, '') DESC, created_at DESC"),
             {contactId, vehicleId});
-    return repo.QueryEntries(QStringLiteral("SELECT * FROM entry WHERE deleted = 0 AND contact_id = :p0 "
-                                            "AND vehicle_id IN (SELECT id FROM vehicle WHERE deleted = 0) "
-                                            "ORDER BY date DESC, COALESCE(time, '') DESC, created_at DESC"),
-                             {contactId});
+    return QueryRecords<TKXEntry>(
+        repo.Store(),
+        QStringLiteral("SELECT * FROM entry WHERE deleted = 0 AND contact_id = :p0 "
+                       "AND vehicle_id IN (SELECT id FROM vehicle WHERE deleted = 0) "
+                       "ORDER BY date DESC, COALESCE(time, '') DESC, created_at DESC"),
+        {contactId});
 }
 
 QHash<QString, QString> LiveContactNames(TKXStore& store) {
@@ -98,8 +103,8 @@ QString LiveContactName(TKXStore& store, const QString& id) {
 void UnlinkContactRows(TKXRepo& repo, const QString& contactId, const QString& stamp,
                        const std::function<QString(const TKXEntry&)>& titleAfter) {
     TKXStore& store = repo.Store();
-    const std::vector<TKXEntry> entries =
-        repo.QueryEntries(QStringLiteral("SELECT * FROM entry WHERE contact_id = :p0"), {contactId});
+    const std::vector<TKXEntry> entries = QueryRecords<TKXEntry>(
+        repo.Store(), QStringLiteral("SELECT * FROM entry WHERE contact_id = :p0"), {contactId});
     const std::unique_ptr<TKXStoreQuery> update = store.NewQuery(
         QStringLiteral("UPDATE entry SET contact_id = NULL, title = :p0, updated_at = :p1 WHERE id = :p2"));
     for (const TKXEntry& entry : entries) {

@@ -1,5 +1,6 @@
 #include "core/EntryReads.h"
 
+#include "core/RowQuery.h"
 #include "core/Store.h"
 
 #include <QStringList>
@@ -46,7 +47,8 @@ std::vector<TKXEntry> EntryPage(TKXRepo& repo, const QString& vehicleId, TKXEntr
                                 int count) {
     if (count <= 0)
         return {};
-    return repo.QueryEntries(
+    return QueryRecords<TKXEntry>(
+        repo.Store(),
         QStringLiteral("SELECT * FROM entry WHERE deleted = 0 AND vehicle_id = :p0%1 ORDER BY date DESC, "
                        "COALESCE(time, '') DESC, created_at DESC, id DESC LIMIT :p1 OFFSET :p2")
             .arg(KindCondition(kinds, QStringLiteral("kind"))),

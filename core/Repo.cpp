@@ -1,6 +1,7 @@
 #include "core/Repo.h"
 
 #include "core/Clock.h"
+#include "core/RowQuery.h"
 
 #include <QStringList>
 #include <functional>
@@ -725,7 +726,7 @@ void ReadBaseColumns(const TKXStoreQuery& q, const TBasePositions& at, TKXBase& 
 }
 
 template <class T>
-std::vector<T> QueryRows(TKXStore& store, const QString& sql, const TKXParams& params) {
+std::vector<T> QueryRows(TKXStore& store, const QString& sql, const TKXParams& params = {}) {
     TKXStoreLock lock(store);
     auto query = OpenQuery(store, sql, params);
     std::vector<T> rows;
@@ -896,11 +897,29 @@ QString KindList(TKXEntryKinds kinds) {
 
 } // namespace
 
+// ---- record reads by statement (core/RowQuery.h) -------------------------------------------------
+
+template <class T>
+std::vector<T> QueryRecords(TKXStore& store, const QString& sql, const TKXParams& params) {
+    return QueryRows<T>(store, sql, params);
+}
+
+template std::vector<TKXVehicle> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXCounter> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXTank> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXEntry> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXServiceItem> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXCostSeries> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXReminder> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXTireSet> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXTireEvent> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXFarmTank> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXFarmMove> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXContact> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+template std::vector<TKXAttachment> QueryRecords(TKXStore&, const QString&, const TKXParams&);
+
 // ---- per-class operations ------------------------------------------------------------------------
 
-std::vector<TKXVehicle> TKXRepo::QueryVehicles(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXVehicle>(FStore, sql, params);
-}
 std::optional<TKXVehicle> TKXRepo::LoadVehicle(const QString& id) {
     return LoadRow<TKXVehicle>(FStore, id);
 }
@@ -911,9 +930,6 @@ void TKXRepo::DeleteVehicle(const QString& id) {
     SoftDeleteRow<TKXVehicle>(FStore, id);
 }
 
-std::vector<TKXCounter> TKXRepo::QueryCounters(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXCounter>(FStore, sql, params);
-}
 std::optional<TKXCounter> TKXRepo::LoadCounter(const QString& id) {
     return LoadRow<TKXCounter>(FStore, id);
 }
@@ -924,9 +940,6 @@ void TKXRepo::DeleteCounter(const QString& id) {
     SoftDeleteRow<TKXCounter>(FStore, id);
 }
 
-std::vector<TKXTank> TKXRepo::QueryTanks(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXTank>(FStore, sql, params);
-}
 std::optional<TKXTank> TKXRepo::LoadTank(const QString& id) {
     return LoadRow<TKXTank>(FStore, id);
 }
@@ -937,9 +950,6 @@ void TKXRepo::DeleteTank(const QString& id) {
     SoftDeleteRow<TKXTank>(FStore, id);
 }
 
-std::vector<TKXEntry> TKXRepo::QueryEntries(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXEntry>(FStore, sql, params);
-}
 std::optional<TKXEntry> TKXRepo::LoadEntry(const QString& id) {
     return LoadRow<TKXEntry>(FStore, id);
 }
@@ -947,9 +957,6 @@ void TKXRepo::DeleteEntry(const QString& id) {
     SoftDeleteRow<TKXEntry>(FStore, id);
 }
 
-std::vector<TKXServiceItem> TKXRepo::QueryServiceItems(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXServiceItem>(FStore, sql, params);
-}
 std::optional<TKXServiceItem> TKXRepo::LoadServiceItem(const QString& id) {
     return LoadRow<TKXServiceItem>(FStore, id);
 }
@@ -960,9 +967,6 @@ void TKXRepo::DeleteServiceItem(const QString& id) {
     SoftDeleteRow<TKXServiceItem>(FStore, id);
 }
 
-std::vector<TKXCostSeries> TKXRepo::QueryCostSeriesList(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXCostSeries>(FStore, sql, params);
-}
 std::optional<TKXCostSeries> TKXRepo::LoadCostSeries(const QString& id) {
     return LoadRow<TKXCostSeries>(FStore, id);
 }
@@ -973,9 +977,6 @@ void TKXRepo::DeleteCostSeries(const QString& id) {
     SoftDeleteRow<TKXCostSeries>(FStore, id);
 }
 
-std::vector<TKXReminder> TKXRepo::QueryReminders(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXReminder>(FStore, sql, params);
-}
 std::optional<TKXReminder> TKXRepo::LoadReminder(const QString& id) {
     return LoadRow<TKXReminder>(FStore, id);
 }
@@ -986,9 +987,6 @@ void TKXRepo::DeleteReminder(const QString& id) {
     SoftDeleteRow<TKXReminder>(FStore, id);
 }
 
-std::vector<TKXTireSet> TKXRepo::QueryTireSets(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXTireSet>(FStore, sql, params);
-}
 std::optional<TKXTireSet> TKXRepo::LoadTireSet(const QString& id) {
     return LoadRow<TKXTireSet>(FStore, id);
 }
@@ -999,9 +997,6 @@ void TKXRepo::DeleteTireSet(const QString& id) {
     SoftDeleteRow<TKXTireSet>(FStore, id);
 }
 
-std::vector<TKXTireEvent> TKXRepo::QueryTireEvents(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXTireEvent>(FStore, sql, params);
-}
 std::optional<TKXTireEvent> TKXRepo::LoadTireEvent(const QString& id) {
     return LoadRow<TKXTireEvent>(FStore, id);
 }
@@ -1012,9 +1007,6 @@ void TKXRepo::DeleteTireEvent(const QString& id) {
     SoftDeleteRow<TKXTireEvent>(FStore, id);
 }
 
-std::vector<TKXFarmTank> TKXRepo::QueryFarmTanks(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXFarmTank>(FStore, sql, params);
-}
 std::optional<TKXFarmTank> TKXRepo::LoadFarmTank(const QString& id) {
     return LoadRow<TKXFarmTank>(FStore, id);
 }
@@ -1025,9 +1017,6 @@ void TKXRepo::DeleteFarmTank(const QString& id) {
     SoftDeleteRow<TKXFarmTank>(FStore, id);
 }
 
-std::vector<TKXFarmMove> TKXRepo::QueryFarmMoves(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXFarmMove>(FStore, sql, params);
-}
 std::optional<TKXFarmMove> TKXRepo::LoadFarmMove(const QString& id) {
     return LoadRow<TKXFarmMove>(FStore, id);
 }
@@ -1038,9 +1027,6 @@ void TKXRepo::DeleteFarmMove(const QString& id) {
     SoftDeleteRow<TKXFarmMove>(FStore, id);
 }
 
-std::vector<TKXContact> TKXRepo::QueryContacts(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXContact>(FStore, sql, params);
-}
 std::optional<TKXContact> TKXRepo::LoadContact(const QString& id) {
     return LoadRow<TKXContact>(FStore, id);
 }
@@ -1051,9 +1037,6 @@ void TKXRepo::DeleteContact(const QString& id) {
     SoftDeleteRow<TKXContact>(FStore, id);
 }
 
-std::vector<TKXAttachment> TKXRepo::QueryAttachments(const QString& sql, const TKXParams& params) {
-    return QueryRows<TKXAttachment>(FStore, sql, params);
-}
 std::optional<TKXAttachment> TKXRepo::LoadAttachment(const QString& id) {
     return LoadRow<TKXAttachment>(FStore, id);
 }
@@ -1071,17 +1054,20 @@ std::vector<TKXVehicle> TKXRepo::Vehicles(bool includeArchived) {
     if (!includeArchived)
         sql += QStringLiteral(" AND archived = 0");
     sql += QStringLiteral(" ORDER BY sort, name COLLATE NOCASE");
-    return QueryVehicles(sql);
+    return QueryRows<TKXVehicle>(FStore, sql);
 }
 
 std::vector<TKXCounter> TKXRepo::CountersOf(const QString& vehicleId) {
-    return QueryCounters(QStringLiteral("SELECT * FROM counter WHERE vehicle_id = :p0 AND deleted = 0 "
-                                        "ORDER BY is_main DESC, created_at, rowid"),
-                         {vehicleId});
+    return QueryRows<TKXCounter>(
+        FStore,
+        QStringLiteral("SELECT * FROM counter WHERE vehicle_id = :p0 AND deleted = 0 "
+                       "ORDER BY is_main DESC, created_at, rowid"),
+        {vehicleId});
 }
 
 std::vector<TKXTank> TKXRepo::TanksOf(const QString& vehicleId) {
-    return QueryTanks(
+    return QueryRows<TKXTank>(
+        FStore,
         QStringLiteral("SELECT * FROM tank WHERE vehicle_id = :p0 AND deleted = 0 ORDER BY nr, created_at"),
         {vehicleId});
 }
@@ -1097,13 +1083,14 @@ std::vector<TKXEntry> TKXRepo::Entries(const QString& vehicleId, TDate from, TDa
     if (!kinds.IsEmpty())
         sql += QStringLiteral(" AND kind IN (%1)").arg(KindList(kinds));
     sql += QStringLiteral(" ORDER BY date DESC, COALESCE(time, '') DESC, created_at DESC, id DESC");
-    return QueryEntries(sql, params);
+    return QueryRows<TKXEntry>(FStore, sql, params);
 }
 
 std::vector<TKXEntry> TKXRepo::NewestEntries(const QString& vehicleId, int count) {
     if (count <= 0)
         return {};
-    return QueryEntries(
+    return QueryRows<TKXEntry>(
+        FStore,
         QStringLiteral("SELECT * FROM entry WHERE deleted = 0 AND vehicle_id = ? ORDER BY date "
                        "DESC, COALESCE(time, '') DESC, created_at DESC, id DESC LIMIT ?"),
         {vehicleId, count});
@@ -1218,51 +1205,59 @@ std::vector<TKXReminder> TKXRepo::Reminders(const QString& vehicleId) {
     const QString order = QStringLiteral(" ORDER BY CASE WHEN done_at IS NULL THEN 0 ELSE 1 END, "
                                          "COALESCE(due_date, '9999-12-31'), title COLLATE NOCASE");
     if (vehicleId.isEmpty())
-        return QueryReminders(QStringLiteral("SELECT * FROM reminder WHERE deleted = 0") + order);
-    return QueryReminders(
-        QStringLiteral("SELECT * FROM reminder WHERE deleted = 0 AND vehicle_id = :p0") + order, {vehicleId});
+        return QueryRows<TKXReminder>(FStore,
+                                      QStringLiteral("SELECT * FROM reminder WHERE deleted = 0") + order);
+    return QueryRows<TKXReminder>(
+        FStore, QStringLiteral("SELECT * FROM reminder WHERE deleted = 0 AND vehicle_id = :p0") + order,
+        {vehicleId});
 }
 
 std::vector<TKXCostSeries> TKXRepo::SeriesForVehicle(const QString& vehicleId) {
-    return QueryCostSeriesList(
+    return QueryRows<TKXCostSeries>(
+        FStore,
         QStringLiteral("SELECT * FROM cost_series WHERE vehicle_id = :p0 AND deleted = 0 "
                        "ORDER BY start_date, title COLLATE NOCASE"),
         {vehicleId});
 }
 
 std::vector<TKXTireSet> TKXRepo::TireSets(const QString& vehicleId) {
-    return QueryTireSets(QStringLiteral("SELECT * FROM tire_set WHERE vehicle_id = :p0 AND deleted = 0 "
-                                        "ORDER BY active DESC, bought_at DESC, created_at"),
-                         {vehicleId});
+    return QueryRows<TKXTireSet>(
+        FStore,
+        QStringLiteral("SELECT * FROM tire_set WHERE vehicle_id = :p0 AND deleted = 0 "
+                       "ORDER BY active DESC, bought_at DESC, created_at"),
+        {vehicleId});
 }
 
 std::vector<TKXTireEvent> TKXRepo::TireEvents(const QString& tireSetId) {
-    return QueryTireEvents(QStringLiteral("SELECT * FROM tire_event WHERE tire_set_id = :p0 AND deleted = 0 "
-                                          "ORDER BY date DESC, created_at DESC"),
-                           {tireSetId});
+    return QueryRows<TKXTireEvent>(
+        FStore,
+        QStringLiteral("SELECT * FROM tire_event WHERE tire_set_id = :p0 AND deleted = 0 "
+                       "ORDER BY date DESC, created_at DESC"),
+        {tireSetId});
 }
 
 std::vector<TKXContact> TKXRepo::Contacts() {
-    return QueryContacts(
-        QStringLiteral("SELECT * FROM contact WHERE deleted = 0 ORDER BY name COLLATE NOCASE"));
+    return QueryRows<TKXContact>(
+        FStore, QStringLiteral("SELECT * FROM contact WHERE deleted = 0 ORDER BY name COLLATE NOCASE"));
 }
 
 std::vector<TKXAttachment> TKXRepo::Attachments(TKXOwnerType ownerType, const QString& ownerId) {
-    return QueryAttachments(
+    return QueryRows<TKXAttachment>(
+        FStore,
         QStringLiteral("SELECT * FROM attachment WHERE owner_type = :p0 AND owner_id = :p1 "
                        "AND deleted = 0 ORDER BY created_at, rowid"),
         {static_cast<int>(ownerType), ownerId});
 }
 
 std::vector<TKXFarmTank> TKXRepo::FarmTanks() {
-    return QueryFarmTanks(
-        QStringLiteral("SELECT * FROM farm_tank WHERE deleted = 0 ORDER BY name COLLATE NOCASE"));
+    return QueryRows<TKXFarmTank>(
+        FStore, QStringLiteral("SELECT * FROM farm_tank WHERE deleted = 0 ORDER BY name COLLATE NOCASE"));
 }
 
 std::vector<TKXFarmMove> TKXRepo::FarmMoves(const QString& farmTankId, TDate from, TDate to) {
     TKXParams params;
     const QString sql = FarmMovesSql(QStringLiteral("*"), farmTankId, from, to, params);
-    return QueryFarmMoves(sql, params);
+    return QueryRows<TKXFarmMove>(FStore, sql, params);
 }
 
 std::vector<TKXFarmMoveFact> TKXRepo::FarmMoveFacts(const QString& farmTankId, TDate from, TDate to) {

@@ -70,10 +70,8 @@ struct TKXFuelLine {
 // number of repositories may exist side by side and any thread may call them: every operation takes
 // the store's reentrant lock for as long as it needs one state of the database.
 //
-// Per record class X there are four operations:
-//   QueryX(sql, params)  runs a statement that delivers every column of X's table under its own name
-//                        (e.g. "SELECT * FROM contact WHERE ...", placeholders :p0, :p1 ... bound by
-//                        position) and maps each row to a record, in result order;
+// Callers ask by name: no operation takes SQL text (core's own reader units read records by their
+// statements through core/RowQuery.h). Per record class X there are three operations:
 //   LoadX(id)            the record of that id, soft-deleted or not (its Deleted field tells), or none;
 //   Save(x)              upsert by id: a record without id gets a new one; a new row gets created_at =
 //                        CreatedAt, or now when that is empty; an existing row keeps its created_at;
@@ -84,25 +82,22 @@ struct TKXFuelLine {
 // Lists leave soft-deleted rows out. Nothing is cached between calls.
 //
 // Failures: EKXStore when the store is not open, EKXDatabase for errors of the engine (a constraint
-// violation such as a vehicle id that names no vehicle, for example), EKXStore "Unbekannte Spalte: ..."
-// when a query statement lacks a column of the table. The lock is given back in every case.
+// violation such as a vehicle id that names no vehicle, for example). The lock is given back in every
+// case.
 class TKXRepo {
 public:
     explicit TKXRepo(TKXStore& store) : FStore(store) {}
     TKXStore& Store() const { return FStore; }
 
     // ---- vehicles, counters and tanks --------------------------------------------------------------
-    std::vector<TKXVehicle> QueryVehicles(const QString& sql, const TKXParams& params = {});
     std::optional<TKXVehicle> LoadVehicle(const QString& id);
     void Save(TKXVehicle& vehicle);
     void DeleteVehicle(const QString& id);
 
-    std::vector<TKXCounter> QueryCounters(const QString& sql, const TKXParams& params = {});
     std::optional<TKXCounter> LoadCounter(const QString& id);
     void Save(TKXCounter& counter);
     void DeleteCounter(const QString& id);
 
-    std::vector<TKXTank> QueryTanks(const QString& sql, const TKXParams& params = {});
     std::optional<TKXTank> LoadTank(const QString& id);
     void Save(TKXTank& tank);
     void DeleteTank(const QString& id);
@@ -115,15 +110,13 @@ public:
     std::vector<TKXTank> TanksOf(const QString& vehicleId);
 
     // ---- entries and their parts -------------------------------------------------------------------
-    // QueryEntries and LoadEntry read the entry row only: no fuel or trip part, no service items.
-    std::vector<TKXEntry> QueryEntries(const QString& sql, const TKXParams& params = {});
+    // LoadEntry reads the entry row only: no fuel or trip part, no service items.
     std::optional<TKXEntry> LoadEntry(const QString& id);
     void Save(TKXEntry& entry) { SaveEntry(entry); }
     // The entry row alone; its parts and items stay, lists skip them by the entry's flag.
     void DeleteEntry(const QString& id);
 
     // A service item saved by itself is a plain upsert; SaveEntry is the way entries write items.
-    std::vector<TKXServiceItem> QueryServiceItems(const QString& sql, const TKXParams& params = {});
     std::optional<TKXServiceItem> LoadServiceItem(const QString& id);
     void Save(TKXServiceItem& item);
     void DeleteServiceItem(const QString& id);
@@ -203,42 +196,34 @@ public:
     QString FirstAttachmentId(TKXOwnerType ownerType, const QString& ownerId);
 
     // ---- cost series, reminders, tyres, farm tank, contacts and attachments -----------------------
-    std::vector<TKXCostSeries> QueryCostSeriesList(const QString& sql, const TKXParams& params = {});
     std::optional<TKXCostSeries> LoadCostSeries(const QString& id);
     void Save(TKXCostSeries& series);
     void DeleteCostSeries(const QString& id);
 
-    std::vector<TKXReminder> QueryReminders(const QString& sql, const TKXParams& params = {});
     std::optional<TKXReminder> LoadReminder(const QString& id);
     void Save(TKXReminder& reminder);
     void DeleteReminder(const QString& id);
 
-    std::vector<TKXTireSet> QueryTireSets(const QString& sql, const TKXParams& params = {});
     std::optional<TKXTireSet> LoadTireSet(const QString& id);
     void Save(TKXTireSet& set);
     void DeleteTireSet(const QString& id);
 
-    std::vector<TKXTireEvent> QueryTireEvents(const QString& sql, const TKXParams& params = {});
     std::optional<TKXTireEvent> LoadTireEvent(const QString& id);
     void Save(TKXTireEvent& event);
     void DeleteTireEvent(const QString& id);
 
-    std::vector<TKXFarmTank> QueryFarmTanks(const QString& sql, const TKXParams& params = {});
     std::optional<TKXFarmTank> LoadFarmTank(const QString& id);
     void Save(TKXFarmTank& tank);
     void DeleteFarmTank(const QString& id);
 
-    std::vector<TKXFarmMove> QueryFarmMoves(const QString& sql, const TKXParams& params = {});
     std::optional<TKXFarmMove> LoadFarmMove(const QString& id);
     void Save(TKXFarmMove& move);
     void DeleteFarmMove(const QString& id);
 
-    std::vector<TKXContact> QueryContacts(const QString& sql, const TKXParams& params = {});
     std::optional<TKXContact> LoadContact(const QString& id);
     void Save(TKXContact& contact);
     void DeleteContact(const QString& id);
 
-    std::vector<TKXAttachment> QueryAttachments(const QString& sql, const TKXParams& params = {});
     std::optional<TKXAttachment> LoadAttachment(const QString& id);
     void Save(TKXAttachment& attachment);
     void DeleteAttachment(const QString& id);

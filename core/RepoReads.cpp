@@ -1,6 +1,8 @@
 // The repository's named readers: the small questions of the pages and the shell, each one statement.
 #include "core/Repo.h"
 
+#include "core/RowQuery.h"
+
 namespace kx {
 
 QString TKXRepo::VehicleName(const QString& vehicleId) {
@@ -19,8 +21,10 @@ int TKXRepo::NextVehicleSort() {
 }
 
 std::vector<TKXCounter> TKXRepo::MainCountersOfVehicles() {
-    return QueryCounters(QStringLiteral(
-        "SELECT c.* FROM counter c JOIN vehicle v ON v.main_counter_id = c.id WHERE v.deleted = 0"));
+    return QueryRecords<TKXCounter>(
+        FStore,
+        QStringLiteral(
+            "SELECT c.* FROM counter c JOIN vehicle v ON v.main_counter_id = c.id WHERE v.deleted = 0"));
 }
 
 std::map<QString, TDate> TKXRepo::NextDueDates() {

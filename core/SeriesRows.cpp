@@ -1,5 +1,7 @@
 #include "core/SeriesRows.h"
 
+#include "core/RowQuery.h"
+
 namespace kx {
 
 namespace {
@@ -24,7 +26,8 @@ bool TKXSeriesBookedCheck::On(const QString& seriesId, TDate date) {
 }
 
 std::vector<TKXCostSeries> SeriesToBook(TKXRepo& repo) {
-    return repo.QueryCostSeriesList(
+    return QueryRecords<TKXCostSeries>(
+        repo.Store(),
         QStringLiteral("SELECT * FROM cost_series WHERE deleted = 0 AND vehicle_id IN (SELECT id FROM "
                        "vehicle WHERE deleted = 0 AND archived = 0) ORDER BY start_date, id"));
 }

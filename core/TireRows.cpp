@@ -1,5 +1,7 @@
 #include "core/TireRows.h"
 
+#include "core/RowQuery.h"
+
 namespace kx {
 
 Currency LinkedTireEntryTotal(TKXStore& store, const QString& tireSetId) {
@@ -11,10 +13,11 @@ Currency LinkedTireEntryTotal(TKXStore& store, const QString& tireSetId) {
 }
 
 std::optional<TKXTireEvent> NewestTireEventLinking(TKXRepo& repo, const QString& entryId) {
-    std::vector<TKXTireEvent> events =
-        repo.QueryTireEvents(QStringLiteral("SELECT * FROM tire_event WHERE entry_id = :p0 AND deleted = 0 "
-                                            "ORDER BY date DESC, created_at DESC"),
-                             {entryId});
+    std::vector<TKXTireEvent> events = QueryRecords<TKXTireEvent>(
+        repo.Store(),
+        QStringLiteral("SELECT * FROM tire_event WHERE entry_id = :p0 AND deleted = 0 "
+                       "ORDER BY date DESC, created_at DESC"),
+        {entryId});
     if (events.empty())
         return std::nullopt;
     return std::move(events.front());

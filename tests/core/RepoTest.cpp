@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Migrate.h"
+#include "core/RowQuery.h"
 #include "core/Store.h"
 #include "tests/support/TestSupport.h"
 
@@ -531,10 +532,12 @@ TEST_F(Repo, StoredCodesAndOrdinalsReadSafely) {
 }
 
 TEST_F(Repo, QueryNeedsEveryColumnOnlyWhenThereIsARow) {
-    EXPECT_TRUE(R.QueryContacts("SELECT id FROM contact").empty());
+    EXPECT_TRUE(QueryRecords<TKXContact>(Store, "SELECT id FROM contact").empty());
     TKXContact c;
     R.Save(c);
-    EXPECT_EQ(MessageOf([&] { R.QueryContacts("SELECT id, created_at, updated_at, deleted FROM contact"); }),
+    EXPECT_EQ(MessageOf([&] {
+                  QueryRecords<TKXContact>(Store, "SELECT id, created_at, updated_at, deleted FROM contact");
+              }),
               QStringLiteral("Unbekannte Spalte: kind_id"));
     EXPECT_TRUE(LockIsFree(Store));
 }

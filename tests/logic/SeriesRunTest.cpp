@@ -1,6 +1,7 @@
 #include "logic/SeriesRun.h"
 
 #include "tests/logic/FiguresFixture.h"
+#include "tests/support/EntryRows.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -44,8 +45,8 @@ protected:
 
     // Every entry row of the series, deleted ones too, by date.
     std::vector<TKXEntry> RowsOf(const QString& seriesId) {
-        return Repo().QueryEntries(QStringLiteral("SELECT * FROM entry WHERE series_id = :p0 ORDER BY date"),
-                                   {seriesId});
+        return EntryRowsOf(Repo(), QStringLiteral("SELECT id FROM entry WHERE series_id = :p0 ORDER BY date"),
+                           {seriesId});
     }
     std::vector<TDate> DatesOf(const QString& seriesId) {
         std::vector<TDate> dates;

@@ -2,6 +2,7 @@
 #include "core/Clock.h"
 #include "core/Paths.h"
 #include "tests/reports/ImportFixture.h"
+#include "tests/support/EntryRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +70,7 @@ TEST_F(ImportRun, CountsMessagesAndWrittenRows) {
                     {result.ImportId, NowUtcIso()}),
               7);
 
-    const auto refuels = Repo().QueryEntries(QStringLiteral("SELECT * FROM entry WHERE kind = 0"));
+    const auto refuels = EntryRowsOf(Repo(), QStringLiteral("SELECT id FROM entry WHERE kind = 0"));
     ASSERT_EQ(refuels.size(), 1u);
     const TKXEntry refuel = *Repo().EntryWithDetails(refuels[0].Id);
     EXPECT_EQ(refuel.CounterValue, 1000);
@@ -189,15 +190,16 @@ TEST_F(ImportRun, CounterAndOperatingHours) {
                                              "2.1.2024;;7;6;\n"));
     RunImport(Repo(), *doc, km, false);
     RunImport(Repo(), *doc, bare, false);
-    const auto rows =
-        Repo().QueryEntries(QStringLiteral("SELECT * FROM entry WHERE vehicle_id = :p0 ORDER BY date"), {km});
+    const auto rows = EntryRowsOf(
+        Repo(), QStringLiteral("SELECT id FROM entry WHERE vehicle_id = :p0 ORDER BY date"), {km});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].CounterValue, 1000);
     EXPECT_EQ(rows[0].Note, QStringLiteral("Öl\nBetriebsstunden: 12,3"));
     EXPECT_EQ(rows[1].CounterValue, 7);
     EXPECT_EQ(rows[1].CounterId, hours.Id);
-    const auto bareRows = Repo().QueryEntries(
-        QStringLiteral("SELECT * FROM entry WHERE vehicle_id = :p0 AND date = '2024-01-02'"), {bare});
+    const auto bareRows = EntryRowsOf(
+        Repo(), QStringLiteral("SELECT id FROM entry WHERE vehicle_id = :p0 AND date = '2024-01-02'"),
+        {bare});
     ASSERT_EQ(bareRows.size(), 1u);
     EXPECT_TRUE(bareRows[0].CounterId.isEmpty());
     EXPECT_EQ(bareRows[0].CounterValue, 7);

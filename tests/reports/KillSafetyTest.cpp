@@ -4,6 +4,7 @@
 // the child had reported as committed; an archive under its final name must be whole.
 #include "core/Migrate.h"
 #include "core/Repo.h"
+#include "core/SeriesRows.h"
 #include "core/Store.h"
 #include "logic/Series.h"
 #include "logic/SeriesRun.h"
@@ -136,8 +137,7 @@ TEST_F(KillSafety, SeriesBookingKeepsEveryBookedEntryAndCatchesUpWithoutDoubles)
                 store.EnsureOpen();
                 TKXRepo repo(store);
                 // As RunDueSeries books, one series after the other, with a report after each.
-                for (TKXCostSeries& s : repo.QueryCostSeriesList(
-                         QStringLiteral("SELECT * FROM cost_series ORDER BY start_date, id"))) {
+                for (TKXCostSeries& s : SeriesToBook(repo)) {
                     BookSeriesEntries(repo, &s, KLastDay);
                     report();
                 }
