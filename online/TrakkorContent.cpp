@@ -121,6 +121,12 @@ qint64 IntOf(const QJsonObject& o, const char* name, qint64 def) {
     return IntOf(o.value(QLatin1String(name)), def);
 }
 
+// A counter reading below zero is no reading: ext_data leaves it out, so it must read back as -1, or the
+// stored trip never equals the portal's and is written again at every run.
+qint64 Reading(qint64 value) {
+    return value < 0 ? -1 : value;
+}
+
 QString TextOf(const QJsonObject& o, const char* name) {
     const QJsonValue v = o.value(QLatin1String(name));
     return v.isString() ? v.toString() : QString();
@@ -145,10 +151,10 @@ TGpsTripData ReadTrip(const QJsonObject& o) {
     t.HasFrom = PairOf(o, "fp", t.FromLat, t.FromLng);
     t.HasTo = PairOf(o, "tp", t.ToLat, t.ToLng);
     t.DistanceM = IntOf(o, "m", 0);
-    t.OdoStartM = IntOf(o, "os", -1);
-    t.OdoEndM = IntOf(o, "oe", -1);
-    t.HoursStartS = IntOf(o, "hs", -1);
-    t.HoursEndS = IntOf(o, "he", -1);
+    t.OdoStartM = Reading(IntOf(o, "os", -1));
+    t.OdoEndM = Reading(IntOf(o, "oe", -1));
+    t.HoursStartS = Reading(IntOf(o, "hs", -1));
+    t.HoursEndS = Reading(IntOf(o, "he", -1));
     t.DriveType = TextOf(o, "dt");
     t.IsPrivate = IntOf(o, "p", 0) != 0;
     t.AddressPending = IntOf(o, "ap", 0) != 0;
@@ -284,10 +290,10 @@ TGpsTripData TripDataFromApi(const TTrakkorTrip& trip) {
     d.StartAt = trip.StartAt;
     d.EndAt = trip.EndAt;
     d.DistanceM = trip.DistanceM;
-    d.OdoStartM = trip.OdoStartM;
-    d.OdoEndM = trip.OdoEndM;
-    d.HoursStartS = trip.HoursStartS;
-    d.HoursEndS = trip.HoursEndS;
+    d.OdoStartM = Reading(trip.OdoStartM);
+    d.OdoEndM = Reading(trip.OdoEndM);
+    d.HoursStartS = Reading(trip.HoursStartS);
+    d.HoursEndS = Reading(trip.HoursEndS);
     d.DriveType = trip.DriveType;
     d.Driver = trip.Driver;
     d.UpdatedAt = trip.UpdatedAt;

@@ -78,7 +78,7 @@ TEST(TrakkorExtData, UnreadableOrOddMembersFallBack) {
     for (const char* text : {"", "[1,2]", "{broken", "null"})
         EXPECT_TRUE(ParseExtData(QString::fromUtf8(text)).Trips.empty()) << text;
     const TGpsExtData data = ParseExtData(QStringLiteral(
-        R"({"trips":[{"id":"a","s":"12","e":1.5,"fp":[1,2,3],"tp":[1,"x"],"p":0,"ap":2},7]})"));
+        R"({"trips":[{"id":"a","s":"12","e":1.5,"fp":[1,2,3],"tp":[1,"x"],"p":0,"ap":2,"os":-7,"he":"-2"},7]})"));
     ASSERT_EQ(data.Trips.size(), 1u);
     const TGpsTripData& t = data.Trips[0];
     EXPECT_EQ(t.StartAt, 12); // numbers are read through their text
@@ -88,7 +88,25 @@ TEST(TrakkorExtData, UnreadableOrOddMembersFallBack) {
     EXPECT_EQ(t.ToLng, 0);
     EXPECT_FALSE(t.IsPrivate);
     EXPECT_TRUE(t.AddressPending);
-    EXPECT_EQ(t.OdoStartM, -1);
+    EXPECT_EQ(t.OdoStartM, -1); // below zero: no reading, as when left out
+    EXPECT_EQ(t.HoursEndS, -1);
+}
+
+TEST(TrakkorExtData, APortalTripWithReadingsBelowZeroReadsBackTheSame) {
+    // The import compares the stored trips with the portal's: a trip that reads back different is taken
+    // as changed at every run and its route fetched again.
+    TTrakkorTrip trip;
+    trip.Id = QStringLiteral("t1");
+    trip.StartAt = KMonday;
+    trip.EndAt = KMonday + 600;
+    trip.OdoStartM = -20;
+    trip.HoursEndS = -3;
+    TGpsExtData data;
+    data.Mode = QStringLiteral("day");
+    data.Trips = {TripDataFromApi(trip)};
+    const TGpsExtData back = ParseExtData(ExtDataToJson(data));
+    ASSERT_EQ(back.Trips.size(), 1u);
+    EXPECT_TRUE(SameTripData(back.Trips[0], data.Trips[0]));
 }
 
 TEST(TrakkorEntryText, ShortAddressKeepsTheTown) {
