@@ -216,6 +216,8 @@ TEST_F(SettingsTest, DataFactsAndTheCsvExport) {
 }
 
 TEST_F(SettingsTest, SelfTestShowsItsReport) {
+    // A temporary folder of its own: the self test of another test may have its file in the shared one.
+    const TEnvGuard tmpdir("TMPDIR", QFile::encodeName(FData.Path()));
     ShowSettings();
     Page().SelfTestClick();
     EXPECT_FALSE(ButtonOf("Selbsttest ausführen")->isEnabled());
@@ -226,7 +228,7 @@ TEST_F(SettingsTest, SelfTestShowsItsReport) {
     const QStringList texts = VisibleTexts();
     EXPECT_TRUE(texts.contains("bestanden"));
     EXPECT_TRUE(texts.contains("Selbsttest"));
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"kx_selftest_*.db"}).isEmpty());
+    EXPECT_TRUE(QDir(FData.Path()).entryList({"kx_selftest_*.db"}).isEmpty());
 }
 
 TEST_F(SettingsTest, BackupNowListsTheArchiveAndTheRowOffersItsActions) {
@@ -428,6 +430,10 @@ TEST_F(SettingsTest, Screenshots) {
         SCOPED_TRACE(shot.Name);
         SetLanguage(shot.Language);
         ShowSettings(shot.Factor);
+        if (shot.Factor == ffDesktop && QString(shot.Language) == "de") {
+            Page().SelfTestClick(); // one picture with the self-test card
+            WaitIdle();
+        }
         ExpectTextsFitApart(FPage.get());
         EXPECT_FALSE(Screenshot(shot.Name).isNull());
     }
