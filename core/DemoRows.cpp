@@ -54,6 +54,17 @@ QString FirstVehicleOfType(TKXStore& store, const QString& vehicleTypeId) {
         {vehicleTypeId}, QString());
 }
 
+QString VehicleTypeOf(TKXStore& store, const QString& vehicleId) {
+    return store.ScalarStr(QStringLiteral("SELECT vehicle_type_id FROM vehicle WHERE id = :p0"), {vehicleId},
+                           QString());
+}
+
+int64_t LiveTireSetCount(TKXStore& store, const QString& vehicleId) {
+    return store.ScalarInt(
+        QStringLiteral("SELECT COUNT(*) FROM tire_set WHERE vehicle_id = :p0 AND deleted = 0"), {vehicleId},
+        0);
+}
+
 void RemoveContactRows(TKXStore& store, const QString& contactId, const QString& stamp) {
     store.Exec(QStringLiteral("UPDATE entry SET contact_id = NULL WHERE contact_id = :p0"), {contactId});
     store.Exec(QStringLiteral("UPDATE vehicle SET insurer_id = NULL WHERE insurer_id = :p0"), {contactId});

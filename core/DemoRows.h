@@ -29,6 +29,10 @@ void SetVehicleInsurer(TKXStore& store, const QString& vehicleId, const QString&
 QString NewestTyreChangeEntryId(TKXStore& store, const QString& vehicleId);
 // The id of the first live vehicle of the type (by sort, then creation); empty without one.
 QString FirstVehicleOfType(TKXStore& store, const QString& vehicleTypeId);
+// The type of the vehicle (deleted or not); empty for an id that is no vehicle.
+QString VehicleTypeOf(TKXStore& store, const QString& vehicleId);
+// How many live tyre sets the vehicle has.
+int64_t LiveTireSetCount(TKXStore& store, const QString& vehicleId);
 
 // Soft-deletes (stamp = updated_at) the contact and unlinks it from entries and vehicles.
 void RemoveContactRows(TKXStore& store, const QString& contactId, const QString& stamp);

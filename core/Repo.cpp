@@ -693,12 +693,21 @@ int RequireColumn(const TKXStoreQuery& q, const QString& name) {
 }
 
 // Where a class's columns stand in one result set, looked up by name once per result, not per row.
+// A result read into records names each column once, mostly in the class's order ("SELECT *" gives the
+// table's), so each column is first looked for right after the one before: a wide row then costs one
+// comparison per column instead of a search through all of them.
 template <class T>
 std::vector<int> ColumnPositions(const TKXStoreQuery& q, const TColumns<T>& columns) {
     std::vector<int> positions;
     positions.reserve(columns.size());
-    for (const auto& column : columns)
-        positions.push_back(RequireColumn(q, column.Name));
+    const int count = q.FieldCount();
+    int next = 0;
+    for (const auto& column : columns) {
+        const bool there = next < count && q.FieldName(next).compare(column.Name, Qt::CaseInsensitive) == 0;
+        const int at = there ? next : RequireColumn(q, column.Name);
+        positions.push_back(at);
+        next = at + 1;
+    }
     return positions;
 }
 
@@ -778,6 +787,9 @@ void LoadEntryDetails(TKXStore& store, TKXEntry& entry) {
 
 template <class T>
 void AppendValues(const TColumns<T>& columns, const T& record, TKXParams& values) {
+    // The row's values and the few around them at once: growing the list value by value moved every
+    // value already in it several times per row.
+    values.reserve(values.size() + columns.size() + 4);
     for (const auto& column : columns)
         values.push_back(column.Write(record));
 }

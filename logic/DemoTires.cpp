@@ -146,10 +146,10 @@ void SeedTrailer(TKXRepo& repo, const QString& vehicleId, TDate today) {
 
 // The sets the recipe of the type creates; 0 for a type without a recipe.
 int SeedVehicle(TKXRepo& repo, const QString& vehicleId, TDate today) {
-    if (!repo.TireSets(vehicleId).empty())
+    // Two narrow reads: a whole vehicle row is wide, and nothing else of it is needed here.
+    if (LiveTireSetCount(repo.Store(), vehicleId) > 0)
         return 0;
-    const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId);
-    const QString type = vehicle ? vehicle->VehicleTypeId : QString();
+    const QString type = VehicleTypeOf(repo.Store(), vehicleId);
     if (type == KCar) {
         SeedCar(repo, vehicleId, today);
         return 3;

@@ -28,19 +28,38 @@ struct TNewDatabase {
     std::unique_ptr<TKXStore> Store;
 };
 
+// The rows of every table of the store: the sample set writes rows of many kinds besides its entries,
+// and the counters show how many of each side's work are rows.
+int64_t RowsInStore(TKXStore& store) {
+    int64_t rows = 0;
+    const auto tables = store.NewQuery(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    std::vector<QString> names;
+    for (tables->Open(); !tables->Eof(); tables->Next())
+        names.push_back(tables->Str(0));
+    tables->Close();
+    for (const QString& name : names)
+        rows += store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(name), {}, 0);
+    return rows;
+}
+
 void BM_CreateDemoData(benchmark::State& state) {
     int entries = 0;
+    int64_t rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto db = std::make_unique<TNewDatabase>();
         TKXRepo repo(*db->Store);
+        const int64_t before = RowsInStore(*db->Store);
         state.ResumeTiming();
         entries = CreateDemoData(repo, KToday);
         state.PauseTiming();
+        rows = RowsInStore(*db->Store) - before;
         db.reset();
         state.ResumeTiming();
     }
     state.counters["entries"] = entries;
+    state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_CreateDemoData)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -82,10 +101,12 @@ void BM_SaveEntriesOfDemoOneTransaction(benchmark::State& state) {
         state.PauseTiming();
         auto data = std::make_unique<TDemoEntries>();
         TKXRepo repo(*data->Db->Store);
+        const int64_t before = RowsInStore(*data->Db->Store);
         state.ResumeTiming();
         repo.SaveEntries(data->Entries);
         state.PauseTiming();
         state.counters["entries"] = double(data->Entries.size());
+        state.counters["rows"] = double(RowsInStore(*data->Db->Store) - before);
         data.reset();
         state.ResumeTiming();
     }
