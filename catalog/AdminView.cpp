@@ -16,11 +16,26 @@ int RowCount(const std::vector<TKXCatalogItem>& rows) {
     return static_cast<int>(rows.size());
 }
 
+// The parent row of every row, as ParentRowIndex gives it, in one walk: searching upwards from each row
+// of a group of thousands took a search per row through all rows before it.
+std::vector<int> ParentRows(const std::vector<TKXCatalogItem>& rows) {
+    std::vector<int> parents(rows.size(), -1);
+    std::vector<int> open; // the walk's row and its ancestors, by rising level
+    for (int i = 0; i < RowCount(rows); ++i) {
+        while (!open.empty() && rows[open.back()].Level >= rows[i].Level)
+            open.pop_back();
+        if (rows[i].Level > 0 && !open.empty())
+            parents[i] = open.back();
+        open.push_back(i);
+    }
+    return parents;
+}
+
 // A row is hidden in effect when it or one of its ancestors is hidden.
-std::vector<bool> HiddenInEffect(const std::vector<TKXCatalogItem>& rows) {
+std::vector<bool> HiddenInEffect(const std::vector<TKXCatalogItem>& rows, const std::vector<int>& parents) {
     std::vector<bool> hidden(rows.size(), false);
     for (int i = 0; i < RowCount(rows); ++i) {
-        const int parent = ParentRowIndex(rows, i);
+        const int parent = parents[i];
         hidden[i] = rows[i].Hidden || (parent >= 0 && hidden[parent]);
     }
     return hidden;
@@ -28,12 +43,13 @@ std::vector<bool> HiddenInEffect(const std::vector<TKXCatalogItem>& rows) {
 
 std::vector<int> FilteredRows(const std::vector<TKXCatalogItem>& rows, const QString& filter,
                               bool showHidden) {
-    const std::vector<bool> hidden = HiddenInEffect(rows);
+    const std::vector<int> parents = ParentRows(rows);
+    const std::vector<bool> hidden = HiddenInEffect(rows, parents);
     std::vector<bool> marked(rows.size(), false);
     for (int i = 0; i < RowCount(rows); ++i) {
         if ((hidden[i] && !showHidden) || !RowMatchesFilter(rows[i], filter))
             continue;
-        for (int row = i; row >= 0 && !marked[row]; row = ParentRowIndex(rows, row))
+        for (int row = i; row >= 0 && !marked[row]; row = parents[row])
             marked[row] = true;
     }
     std::vector<int> result;

@@ -12,6 +12,7 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 #include "ui/kit/ScrollBox.h"
@@ -624,13 +625,8 @@ void TKXCatalogsPage::FillList() {
         AddLabel(header, Tr("Name").toUpper(), L::HeaderLabel, alClient)->SetMargins(TKXMargins(4, 0, 0, 0));
     }
     const std::vector<int> rows = VisibleRows(FItems, FFilter, &FExpanded, FShowHidden);
-    int added = 0;
-    for (const int index : rows) {
-        if (added >= FLimit)
-            break;
-        AddTreeRow(index, added == 0 && phone);
-        ++added;
-    }
+    const int added = std::min(int(rows.size()), FLimit);
+    AddTreeRows(std::vector<int>(rows.begin(), rows.begin() + added), phone);
     if (rows.empty()) {
         TKXControl* row = TKXKit::Row(FList, L::EmptyRow);
         const QString search = FFilter.trimmed();
@@ -652,7 +648,34 @@ void TKXCatalogsPage::FillList() {
     FBody->Relayout();
 }
 
-void TKXCatalogsPage::AddTreeRow(int index, bool first) {
+// The tree's rows stand in a stack of their own between the header and the "more" row and are made as
+// they come near the view: a few "Weitere anzeigen" steps give a list of well over a thousand rows,
+// which would all be made again on every expansion, search keystroke or star.
+void TKXCatalogsPage::AddTreeRows(std::vector<int> rows, bool phone) {
+    FTree = nullptr;
+    const int fill = ++FFills;
+    if (rows.empty())
+        return;
+    auto* tree = new TKXStack(FList);
+    tree->SetGap(0);
+    const bool english = IsEnglish();
+    std::vector<double> heights;
+    heights.reserve(rows.size());
+    for (const int index : rows)
+        heights.push_back(phone && ItemHasAlias(FItems[index], english) ? L::RowAliasedPhone : L::Row);
+    const auto shown = std::make_shared<const std::vector<int>>(std::move(rows));
+    // On the desktop the header row stands above the first row, which then has a divider as every row.
+    FTree = new TKXLazyRows(
+        tree, Scroll(), heights,
+        [this, shown, fill](int i, TKXStack* list) {
+            if (fill != FFills) // a list of an earlier fill, about to go: the items have changed since
+                return;
+            RunGuarded(this, "catalog row", [&] { AddTreeRow(list, (*shown)[static_cast<size_t>(i)]); });
+        },
+        !phone);
+}
+
+void TKXCatalogsPage::AddTreeRow(QWidget* list, int index) {
     const TKXCatalogItem& r = FItems[index];
     const bool phone = IsMobile();
     const bool english = IsEnglish();
@@ -662,9 +685,8 @@ void TKXCatalogsPage::AddTreeRow(int index, bool first) {
     const bool searching = !FFilter.trimmed().isEmpty();
     const QString id = r.Id;
 
-    auto* row = new TKXPressable(FList);
+    auto* row = new TKXPressable(list);
     row->SetHeight(phone && aliased ? L::RowAliasedPhone : L::Row);
-    row->SetDivider(!first);
     row->SetPadding(L::RowPadding);
     OnClick(row, this, [this, id](QObject*) { OpenItem(id); });
     if (!phone && FEdit && FEdit->ItemId == r.Id && !r.Id.isEmpty()) {

@@ -10,6 +10,7 @@
 #include "ui/Page.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Layout.h"
+#include "ui/kit/LazyRows.h"
 
 #include <QHash>
 #include <QObject>
@@ -102,6 +103,8 @@ public:
     int Limit() const { return FLimit; }
     TKXCatalogEdit* Edit() const { return FEdit.get(); }
     TKXCard* List() const { return FList; }
+    // The tree's rows, made as they come near the view; none while the tree shows no row.
+    TKXLazyRows* Tree() const { return FTree; }
     TKXSegmented* ScopeChips() const { return FScopeChips; }
     QWidget* LeftPane() const { return FLeftPane; }
     QWidget* RightPane() const { return FRightPane; }
@@ -121,7 +124,8 @@ private:
     void CatalogRowClick(const QString& key);
     void TakeSnapshot();
     double TreeWidth() const;
-    void AddTreeRow(int index, bool first);
+    void AddTreeRows(std::vector<int> rows, bool phone);
+    void AddTreeRow(QWidget* list, int index);
     void FreePanes();
 
     QString FCatalog;
@@ -137,6 +141,8 @@ private:
     std::unique_ptr<TKXCatalogEdit> FEdit;
     QString FEditSnap;
     QPointer<TKXCard> FList;
+    QPointer<TKXLazyRows> FTree;
+    int FFills = 0; // how often the tree was filled
     QPointer<QLineEdit> FSearch;
     QPointer<TKXSegmented> FScopeChips;
     QPointer<QWidget> FLeftPane;

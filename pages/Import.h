@@ -8,6 +8,7 @@
 #include "core/Types.h"
 #include "reports/Import.h"
 #include "ui/Page.h"
+#include "ui/kit/LazyRows.h"
 
 #include <QPointer>
 #include <QString>
@@ -97,6 +98,8 @@ public:
     const TKXImportResult& Result() const { return FResult; }
     bool Undone() const { return FUndone; }
     bool VehicleRemoved() const { return FVehicleRemoved; }
+    // The rows of the preview step's list, made as they come near the view; none without that list.
+    TKXLazyRows* PreviewRows() const { return FPreviewRows; }
     // The preview of the preview step; none while it is evaluated or on other steps.
     const std::optional<TKXImportPreview>& Preview() const { return FPreview; }
     // Long work of the page runs.
@@ -146,6 +149,7 @@ private:
     bool FVehicleRemoved = false;
     std::optional<TKXImportPreview> FPreview;
     QPointer<TKXPageWork> FWork;
+    QPointer<TKXLazyRows> FPreviewRows;
 };
 
 // The page that receives a picked file (the last one that asked); null when it is gone.

@@ -11,6 +11,7 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/Figures.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 
@@ -239,9 +240,16 @@ void TKXImportPage::BuildPreviewStep() {
                         : Tr("Alle Zeilen"),
                     QString(), nullptr);
     if (shown > 0) {
-        TKXCard* list = TKXKit::ListCard(FBody);
-        for (const TKXImportRow& row : preview.Rows)
-            BuildPreviewRow(list, row, counterKind);
+        // Fifty rows of two lines with an icon, an amount and often a badge take more than a frame to
+        // make: they are made as they come near the view. Every row shows its line number under the
+        // title, so each is a row with a subtitle.
+        const auto rows = std::make_shared<const std::vector<TKXImportRow>>(preview.Rows);
+        const std::vector<double> heights(rows->size(), TKXListRow::HeightFor(Tr("Zeile %d")));
+        FPreviewRows = new TKXLazyRows(
+            TKXKit::ListCard(FBody), Scroll(), heights, [this, rows, counterKind](int index, TKXStack* list) {
+                RunGuarded(this, "preview row",
+                           [&] { BuildPreviewRow(list, (*rows)[size_t(index)], counterKind); });
+            });
     }
     if (preview.Valid == 0)
         TKXKit::Text(FBody,

@@ -1,6 +1,7 @@
 // The catalogs page with every built-in item and 2,000 own items (one own group of the cost categories
-// holding them): its first build, expanding that group, and one search keystroke, beside computing the
-// effective list alone. A frame of 60 Hz lasts 16.7 ms.
+// holding them): its first build, expanding that group, one search keystroke and filling the tree again
+// after five "Weitere anzeigen" steps, beside computing the effective list alone. A frame of 60 Hz lasts
+// 16.7 ms.
 #include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
@@ -77,6 +78,28 @@ void BM_CatalogsSearchKeystroke(benchmark::State& state) {
     }
 }
 
+// Filling the tree again (as an expansion, a star or a data change does) with the large group expanded
+// after five "Weitere anzeigen" steps, when the tree holds 1,100 rows.
+void BM_CatalogsFillAfterFiveMoreSteps(benchmark::State& state) {
+    const QString group = Data();
+    TBenchShell shell;
+    TKXCatalogsPage page(nullptr);
+    page.SetParam(KCatalog);
+    shell.Place(page, bench::PhoneArg(state.range(0)), 1500);
+    page.Rebuild();
+    page.ToggleExpand(group);
+    bench::RunEventLoopTurn();
+    for (int i = 0; i < 5; ++i) {
+        page.MoreClick();
+        bench::RunEventLoopTurn();
+    }
+    for (auto _ : state) {
+        page.FillList();
+        bench::RunEventLoopTurn();
+    }
+    state.counters["limit"] = page.Limit();
+}
+
 void BM_CatalogsEffectiveListAlone(benchmark::State& state) {
     Data();
     for (auto _ : state)
@@ -88,4 +111,5 @@ void BM_CatalogsEffectiveListAlone(benchmark::State& state) {
 BENCHMARK(BM_CatalogsFirstBuild)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatalogsExpandLargest)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatalogsSearchKeystroke)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogsFillAfterFiveMoreSteps)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatalogsEffectiveListAlone)->Unit(benchmark::kMillisecond);

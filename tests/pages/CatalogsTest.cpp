@@ -32,25 +32,31 @@ protected:
                 const QString& appliesTo = {}) {
         return Cat().AddOwnItem(catalog, parent, name, {}, appliesTo, {}, {});
     }
-    // The names of the tree rows shown (the first line of each row's middle).
+    // The tree's rows made so far, in their order.
+    std::vector<TKXPressable*> MadeRows(TKXCatalogsPage& page) {
+        std::vector<TKXPressable*> rows;
+        if (!page.Tree())
+            return rows;
+        auto* list = qobject_cast<QWidget*>(page.Tree()->parent());
+        for (QObject* child : list->children())
+            if (auto* row = qobject_cast<TKXPressable*>(child); row && row->isVisibleTo(list))
+                rows.push_back(row);
+        return rows;
+    }
+    // The names of all tree rows (the first line of each row's middle); rows not made yet are made.
     QStringList TreeNames(TKXCatalogsPage& page) {
+        if (page.Tree())
+            page.Tree()->MakeAll();
         QStringList names;
-        for (QObject* child : page.List()->children()) {
-            auto* row = qobject_cast<TKXPressable*>(child);
-            if (!row || !row->isVisibleTo(page.List()))
-                continue;
+        for (TKXPressable* row : MadeRows(page)) {
             const QStringList texts = VisibleTexts(row);
             if (!texts.isEmpty())
                 names << texts.last();
         }
         return names;
     }
-    int TreeRowCount(TKXCatalogsPage& page) {
-        int count = 0;
-        for (QObject* child : page.List()->children())
-            count += qobject_cast<TKXPressable*>(child) != nullptr;
-        return count;
-    }
+    // The rows the tree holds, made or not.
+    int TreeRowCount(TKXCatalogsPage& page) { return page.Tree() ? page.Tree()->Count() : 0; }
     TKXCatalogsPage& Desktop(const QString& catalog, int width = 1400) {
         auto& page = Show<TKXCatalogsPage>(ffDesktop, width, catalog);
         return page;
@@ -240,6 +246,18 @@ TEST_F(CatalogsTest, TreeShowsAHundredRowsThenTwoHundredMore) {
     page.MoreClick();
     ProcessQueued();
     EXPECT_EQ(TreeRowCount(page), 250 + builtIn > 300 ? 300 : 250 + builtIn);
+    // Only the rows near the view are made; the first has the divider under the header, and making the
+    // rest gives every row in the tree's order at the height the list kept for it.
+    const std::vector<TKXPressable*> made = MadeRows(page);
+    ASSERT_FALSE(made.empty());
+    EXPECT_LT(int(made.size()), TreeRowCount(page));
+    EXPECT_TRUE(made.front()->Divider());
+    auto* tree = qobject_cast<TKXControl*>(page.Tree()->parent());
+    const double height = tree->Height();
+    const QStringList names = TreeNames(page);
+    EXPECT_EQ(names.size(), TreeRowCount(page));
+    EXPECT_EQ(names.first(), page.Items()[size_t(VisibleRows(page.Items(), {}, nullptr, true).front())].Name);
+    EXPECT_EQ(tree->Height(), height);
 
     auto* search = qobject_cast<QLineEdit*>(page.SearchEdit());
     search->setText("einsatz 24");

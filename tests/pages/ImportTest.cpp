@@ -279,6 +279,11 @@ TEST_F(ImportPageTest, PreviewCountsEveryRowAndListsTheFirstFifty) {
     EXPECT_EQ(page.Preview()->Duplicates, 1);
     EXPECT_EQ(page.Preview()->Rows.size(), 50u);
     EXPECT_TRUE(Shows(QStringLiteral("Die ersten 50 von 120 Zeilen")));
+    // The rows are made as they come near the view; made all, they are the fifty in the file's order.
+    ASSERT_NE(page.PreviewRows(), nullptr);
+    EXPECT_EQ(page.PreviewRows()->Count(), 50);
+    EXPECT_LT(page.PreviewRows()->Made(), 50);
+    page.PreviewRows()->MakeAll();
     const std::vector<TKXListRow*> rows = Visible<TKXListRow>();
     ASSERT_EQ(rows.size(), 50u);
     EXPECT_EQ(rows[0]->SubLabel()->Text(), QStringLiteral("Zeile 2 · Bereits vorhanden – übersprungen"));
@@ -389,7 +394,7 @@ TEST_F(ImportPageTest, RealExportsGoThroughTheWizard) {
         EXPECT_EQ(page.Preview()->Valid, s.Valid);
         EXPECT_EQ(page.Preview()->Duplicates, s.Duplicates);
         EXPECT_EQ(page.Preview()->Errors, s.Errors);
-        EXPECT_EQ(int(Visible<TKXListRow>().size()), std::min(s.Total, KPreviewRows));
+        EXPECT_EQ(page.PreviewRows() ? page.PreviewRows()->Count() : 0, std::min(s.Total, KPreviewRows));
         const int vehicles = int(Repo().Vehicles(true).size());
         Import();
         if (s.Valid == 0) {

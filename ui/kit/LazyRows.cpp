@@ -35,9 +35,9 @@ TKXLazyRows::TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, int count, double
 }
 
 TKXLazyRows::TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, const std::vector<double>& heights,
-                         TMaker maker)
+                         TMaker maker, bool dividerAboveFirst)
     : QObject(list), FList(list), FScroll(scroll), FRowHeight(heights.empty() ? 0 : heights.back()),
-      FMaker(std::move(maker)) {
+      FMaker(std::move(maker)), FDividerAboveFirst(dividerAboveFirst) {
     FTops.reserve(heights.size() + 1);
     for (const double height : heights)
         FTops.push_back(FTops.back() + std::max(0.0, height));
@@ -150,7 +150,7 @@ std::vector<QWidget*> TKXLazyRows::TakeMade(int before, int index) {
         if (!widget)
             continue;
         if (auto* pressable = qobject_cast<TKXPressable*>(widget))
-            pressable->SetDivider(index > 0);
+            pressable->SetDivider(index > 0 || FDividerAboveFirst);
         made.push_back(widget);
     }
     return made;

@@ -30,9 +30,9 @@ TKXRowWindow RowWindow(const std::vector<double>& tops, double listTop, double v
 // built while the view stands further down (a page built again at its scroll position) starts its run
 // there. Rows must be as high as given (all rowHeight, or each its own height) and be the stack's only
 // children; a row that grows once made (a badge moved under its title) only moves what follows it. A
-// row that is a pressable
-// gets the divider of every row but the list's first. A child of the stack, which it lives and dies
-// with; the scroll box is only referenced. Main thread only.
+// row that is a pressable gets the divider of every row but the list's first, and the first's too when
+// something stands above the list in its card (a header row). A child of the stack, which it lives and
+// dies with; the scroll box is only referenced. Main thread only.
 class TKXLazyRows : public QObject {
 public:
     // Makes one row as the last child of list. It must not throw (it runs from scroll events).
@@ -41,7 +41,8 @@ public:
     // Makes the rows the view reaches now when the list already has its place, else once it gets it.
     TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, int count, double rowHeight, TMaker maker);
     // The same for rows of their own heights, one for each row.
-    TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, const std::vector<double>& heights, TMaker maker);
+    TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, const std::vector<double>& heights, TMaker maker,
+                bool dividerAboveFirst = false);
 
     int Count() const { return FCount; }
     // How many rows exist, and the run they form.
@@ -77,6 +78,7 @@ private:
     TKXControl* FAbove = nullptr;
     TKXControl* FBelow = nullptr;
     bool FMaking = false;
+    bool FDividerAboveFirst = false;
 };
 
 } // namespace kx
