@@ -35,10 +35,7 @@ void Build(benchmark::State& state, bool all) {
         page.ToggleShowAll(fleet.FarmTankIds.front());
     page.Rebuild();
     bench::RunEventLoopTurn();
-    for (auto _ : state) {
-        page.Rebuild();
-        bench::RunEventLoopTurn();
-    }
+    bench::MeasureRebuilds(state, page);
     state.counters["moves"] = static_cast<double>(
         TKXApp::Current().Repo().FarmMoves(fleet.FarmTankIds.front(), KNoDate, KNoDate).size());
 }

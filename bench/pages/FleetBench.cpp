@@ -55,10 +55,7 @@ void Rebuild(benchmark::State& state, TData which) {
     TKXFleetPage page(nullptr);
     shell.Place(page, bench::PhoneArg(state.range(0)));
     page.Rebuild();
-    for (auto _ : state) {
-        page.Rebuild();
-        bench::RunEventLoopTurn();
-    }
+    bench::MeasureRebuilds(state, page);
 }
 
 void BuildFleetAlone(benchmark::State& state, TData which) {
@@ -103,10 +100,7 @@ void BM_StatsRebuild(benchmark::State& state) {
     TBenchShell shell;
     TKXStatsPage page(nullptr);
     shell.Place(page, bench::PhoneArg(state.range(0)));
-    for (auto _ : state) {
-        page.Rebuild();
-        bench::RunEventLoopTurn();
-    }
+    bench::MeasureRebuilds(state, page);
 }
 
 void BM_BuildInsightsAlone(benchmark::State& state) {

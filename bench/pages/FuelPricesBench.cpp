@@ -108,10 +108,7 @@ void BM_FuelStationBuild(benchmark::State& state) {
     page.show();
     page.Rebuild();
     Settle();
-    for (auto _ : state) {
-        page.Rebuild();
-        bench::RunEventLoopTurn();
-    }
+    bench::MeasureRebuilds(state, page);
 }
 
 void BM_FuelStationReadAlone(benchmark::State& state) {

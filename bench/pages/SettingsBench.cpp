@@ -49,10 +49,7 @@ void BM_SettingsBuild(benchmark::State& state) {
     page.show();
     page.Rebuild();
     bench::RunEventLoopTurn();
-    for (auto _ : state) {
-        page.Rebuild();
-        bench::RunEventLoopTurn();
-    }
+    bench::MeasureRebuilds(state, page);
     state.counters["archives"] =
         static_cast<double>(ListBackups(BackupFolderOf(TKXApp::Current().Store())).size());
 }

@@ -83,10 +83,7 @@ void Build(benchmark::State& state, bool history) {
         page.ToggleHistoryClick();
         bench::RunEventLoopTurn();
     }
-    for (auto _ : state) {
-        page.Rebuild();
-        bench::RunEventLoopTurn();
-    }
+    bench::MeasureRebuilds(state, page);
 }
 
 void BM_SyncPageNotSetUpBuild(benchmark::State& state) {

@@ -69,10 +69,7 @@ void BM_TiresPageRebuild(benchmark::State& state) {
     TKXTiresPage page(nullptr);
     page.SetParam(car);
     shell.Place(page, bench::PhoneArg(state.range(0)));
-    for (auto _ : state) {
-        page.Rebuild();
-        bench::RunEventLoopTurn();
-    }
+    bench::MeasureRebuilds(state, page);
     state.counters["sets"] = KSets;
 }
 

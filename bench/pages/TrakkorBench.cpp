@@ -72,10 +72,7 @@ void BM_TrakkorPageBuild(benchmark::State& state) {
     page.show();
     page.Rebuild();
     bench::RunEventLoopTurn();
-    for (auto _ : state) {
-        page.Rebuild();
-        bench::RunEventLoopTurn();
-    }
+    bench::MeasureRebuilds(state, page);
 }
 
 void BM_TrakkorReadAlone(benchmark::State& state) {

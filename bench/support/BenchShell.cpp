@@ -1,10 +1,13 @@
 #include "bench/support/BenchShell.h"
 
+#include "bench/support/BenchRun.h"
+
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "core/Paths.h"
 
 #include <QTimeZone>
+#include <benchmark/benchmark.h>
 
 namespace kx::bench {
 
@@ -93,6 +96,13 @@ TBenchDataFolder::~TBenchDataFolder() {
     TKXApp::FreeCurrent();
     FStore.reset();
     TKXPaths::SetRootForTests(QString());
+}
+
+void MeasureRebuilds(benchmark::State& state, TKXPage& page) {
+    for (auto _ : state) {
+        page.Rebuild();
+        RunEventLoopTurn();
+    }
 }
 
 } // namespace kx::bench

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace benchmark {
+class State;
+}
+
 namespace kx::bench {
 
 // Answers every call with nothing (a leave guard runs its action); an error toast means the page
@@ -39,6 +43,10 @@ public:
 
     TKXFormFactor Factor = ffDesktop;
 };
+
+// Measures each rebuild of a shown page together with the event loop's turn after it (the work the
+// rebuild posted), as a data change rebuilds the page in the program.
+void MeasureRebuilds(benchmark::State& state, TKXPage& page);
 
 // The form factor a benchmark's "phone" argument names: 0 the desktop, anything else the phone.
 inline TKXFormFactor PhoneArg(std::int64_t arg) {
