@@ -606,6 +606,7 @@ void TKXCatalogsPage::FillList() {
     const bool phone = IsMobile();
     FWide = !phone && TreeWidth() > L::WideTree;
     FList->BeginUpdate();
+    delete FTree; // its spacers go with the card's children
     FList->Clear();
     if (!phone) {
         TKXControl* header = TKXKit::Row(FList, L::HeaderRow);
@@ -648,16 +649,13 @@ void TKXCatalogsPage::FillList() {
     FBody->Relayout();
 }
 
-// The tree's rows stand in a stack of their own between the header and the "more" row and are made as
-// they come near the view: a few "Weitere anzeigen" steps give a list of well over a thousand rows,
-// which would all be made again on every expansion, search keystroke or star.
+// The tree's rows are made as they come near the view: a few "Weitere anzeigen" steps give a list of
+// well over a thousand rows, which would all be made again on every expansion, search keystroke or star.
+// They stand in the card between the header and the "more" row, so the card rounds the fill of its
+// first and last row as before.
 void TKXCatalogsPage::AddTreeRows(std::vector<int> rows, bool phone) {
-    FTree = nullptr;
-    const int fill = ++FFills;
     if (rows.empty())
         return;
-    auto* tree = new TKXStack(FList);
-    tree->SetGap(0);
     const bool english = IsEnglish();
     std::vector<double> heights;
     heights.reserve(rows.size());
@@ -666,10 +664,8 @@ void TKXCatalogsPage::AddTreeRows(std::vector<int> rows, bool phone) {
     const auto shown = std::make_shared<const std::vector<int>>(std::move(rows));
     // On the desktop the header row stands above the first row, which then has a divider as every row.
     FTree = new TKXLazyRows(
-        tree, Scroll(), heights,
-        [this, shown, fill](int i, TKXStack* list) {
-            if (fill != FFills) // a list of an earlier fill, about to go: the items have changed since
-                return;
+        FList, Scroll(), heights,
+        [this, shown](int i, TKXStack* list) {
             RunGuarded(this, "catalog row", [&] { AddTreeRow(list, (*shown)[static_cast<size_t>(i)]); });
         },
         !phone);

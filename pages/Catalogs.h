@@ -142,7 +142,6 @@ private:
     QString FEditSnap;
     QPointer<TKXCard> FList;
     QPointer<TKXLazyRows> FTree;
-    int FFills = 0; // how often the tree was filled
     QPointer<QLineEdit> FSearch;
     QPointer<TKXSegmented> FScopeChips;
     QPointer<QWidget> FLeftPane;

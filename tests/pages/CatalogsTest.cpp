@@ -243,6 +243,8 @@ TEST_F(CatalogsTest, TreeShowsAHundredRowsThenTwoHundredMore) {
     EXPECT_EQ(TreeRowCount(page), 100);
     EXPECT_TRUE(
         VisibleTexts(page.List()).contains(QStringLiteral("Weitere anzeigen (%1)").arg(150 + builtIn)));
+    page.Tree()->MakeAll(); // the "more" row stays after rows made later
+    EXPECT_EQ(VisibleTexts(page.List()).last(), QStringLiteral("Weitere anzeigen (%1)").arg(150 + builtIn));
     page.MoreClick();
     ProcessQueued();
     EXPECT_EQ(TreeRowCount(page), 250 + builtIn > 300 ? 300 : 250 + builtIn);
@@ -252,12 +254,11 @@ TEST_F(CatalogsTest, TreeShowsAHundredRowsThenTwoHundredMore) {
     ASSERT_FALSE(made.empty());
     EXPECT_LT(int(made.size()), TreeRowCount(page));
     EXPECT_TRUE(made.front()->Divider());
-    auto* tree = qobject_cast<TKXControl*>(page.Tree()->parent());
-    const double height = tree->Height();
+    const double height = page.List()->Height();
     const QStringList names = TreeNames(page);
     EXPECT_EQ(names.size(), TreeRowCount(page));
     EXPECT_EQ(names.first(), page.Items()[size_t(VisibleRows(page.Items(), {}, nullptr, true).front())].Name);
-    EXPECT_EQ(tree->Height(), height);
+    EXPECT_EQ(page.List()->Height(), height);
 
     auto* search = qobject_cast<QLineEdit*>(page.SearchEdit());
     search->setText("einsatz 24");

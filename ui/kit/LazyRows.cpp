@@ -136,10 +136,13 @@ void TKXLazyRows::MakeBelow(int last) {
         const int before = FList->children().size();
         FMaker(FLast, FList);
         const std::vector<QWidget*> made = TakeMade(before, FLast);
+        // Made as the last children: each goes in before the spacer below the run, so that what stands
+        // after the list in its stack stays after it.
+        for (QWidget* widget : made)
+            widget->stackUnder(FBelow);
         if (!FFirstRow && !made.empty())
             FFirstRow = made.front();
     }
-    FBelow->raise(); // after the rows
 }
 
 std::vector<QWidget*> TKXLazyRows::TakeMade(int before, int index) {

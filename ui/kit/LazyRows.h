@@ -28,11 +28,13 @@ TKXRowWindow RowWindow(const std::vector<double>& tops, double listTop, double v
 // (widened by one view height above and below) reaches them. The rows made are always one run
 // first..last; a spacer before them and one after them hold the height of the rows not made. A list
 // built while the view stands further down (a page built again at its scroll position) starts its run
-// there. Rows must be as high as given (all rowHeight, or each its own height) and be the stack's only
-// children; a row that grows once made (a badge moved under its title) only moves what follows it. A
+// there. Rows must be as high as given (all rowHeight, or each its own height); the stack may hold other
+// children before the list (added before it) and after it (added after it), such as a header row; a row
+// that grows once made (a badge moved under its title) only moves what follows it. A
 // row that is a pressable gets the divider of every row but the list's first, and the first's too when
 // something stands above the list in its card (a header row). A child of the stack, which it lives and
-// dies with; the scroll box is only referenced. Main thread only.
+// dies with (TKXStack::Clear frees only widgets: a stack filled again deletes it first); the scroll box
+// is only referenced. Main thread only.
 class TKXLazyRows : public QObject {
 public:
     // Makes one row as the last child of list. It must not throw (it runs from scroll events).
