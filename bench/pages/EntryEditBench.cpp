@@ -27,7 +27,7 @@ void BM_OpenNewRefuel(benchmark::State& state) {
         page.SetParam(QStringLiteral("new:fuel"));
         shell.Place(page, ffDesktop);
         page.Rebuild();
-        bench::FreeDeferred();
+        bench::RunEventLoopTurn();
     }
     state.counters["fills"] = double(LoadFillPoints(TKXApp::Current().Repo(), vehicle, 1).size());
 }

@@ -36,10 +36,7 @@ void RebuildFiguresPage(benchmark::State& state) {
     TBenchShell shell;
     TPage page(nullptr);
     shell.Place(page, bench::PhoneArg(state.range(1)));
-    for (auto _ : state) {
-        page.Rebuild();
-        bench::FreeDeferred(); // the last build's controls
-    }
+    bench::MeasureRebuilds(state, page);
     state.counters["entries"] = page.Insights().EntryCount;
 }
 

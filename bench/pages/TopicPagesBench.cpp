@@ -80,10 +80,7 @@ void Rebuild(benchmark::State& state) {
     TBenchShell shell;
     TPage page(nullptr);
     shell.Place(page, bench::PhoneArg(state.range(0)));
-    for (auto _ : state) {
-        page.Rebuild();
-        bench::FreeDeferred(); // the last build's controls
-    }
+    bench::MeasureRebuilds(state, page);
 }
 
 void BM_DeadlinesRebuild(benchmark::State& state) {

@@ -24,8 +24,15 @@ int RunBenchmarks(int argc, char** argv, const TBenchRun& run) {
 }
 
 void RunEventLoopTurn() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // What one pass delivers may post more (a queued realign makes lazy rows, whose controls post
+    // their polish), and the window's loop runs that too before the user acts again. Events left
+    // over would still be pending on the controls the next build frees, and every such control
+    // makes Qt search the whole posted list as it dies.
+    constexpr int KPasses = 4;
+    for (int pass = 0; pass < KPasses; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void FreeDeferred() {

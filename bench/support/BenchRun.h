@@ -18,11 +18,12 @@ struct TBenchRun {
 // Release and the shared context (ReleaseBenchApp). Returns the program's exit code.
 int RunBenchmarks(int argc, char** argv, const TBenchRun& run = {});
 
-// What the event loop does after a build or a keystroke: the posted events (queued placements,
-// realigns, repaint requests), then the freeing of the controls deleted later.
+// What the event loop does after a build or a keystroke until it is idle again: the posted events
+// (queued placements, realigns, repaint requests) and the freeing of the controls deleted later.
 void RunEventLoopTurn();
 
-// Frees the controls deleted later (the last build's), and runs nothing else that was posted.
+// Frees the controls deleted later (the last build's), and runs nothing else that was posted. Only for
+// loops that deliver the rest themselves: undelivered events pile up from round to round.
 void FreeDeferred();
 
 } // namespace kx::bench
