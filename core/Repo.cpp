@@ -4,6 +4,7 @@
 #include "core/RowQuery.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -1270,6 +1271,22 @@ std::vector<TKXFarmMove> TKXRepo::FarmMoves(const QString& farmTankId, TDate fro
     TKXParams params;
     const QString sql = FarmMovesSql(QStringLiteral("*"), farmTankId, from, to, params);
     return QueryRows<TKXFarmMove>(FStore, sql, params);
+}
+
+std::vector<TKXFarmMove> TKXRepo::NewestFarmMoves(const QString& farmTankId, int limit) {
+    // FarmMovesSql's order with every term reversed.
+    const QString sql =
+        QStringLiteral(
+            "SELECT * FROM farm_tank_move WHERE deleted = 0 AND farm_tank_id = :p0 ORDER BY date DESC, "
+            "CASE kind WHEN %1 THEN 0 ELSE 1 END DESC, created_at DESC, rowid DESC LIMIT :p1")
+            .arg(static_cast<int>(fmInventory));
+    return QueryRows<TKXFarmMove>(FStore, sql, {farmTankId, std::max(0, limit)});
+}
+
+int TKXRepo::FarmMoveCount(const QString& farmTankId) {
+    return static_cast<int>(FStore.ScalarInt(
+        QStringLiteral("SELECT COUNT(*) FROM farm_tank_move WHERE deleted = 0 AND farm_tank_id = :p0"),
+        {farmTankId}, 0));
 }
 
 std::vector<TKXFarmMoveFact> TKXRepo::FarmMoveFacts(const QString& farmTankId, TDate from, TDate to) {

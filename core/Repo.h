@@ -249,6 +249,10 @@ public:
     // The same movements in the same order with only kind, date, quantity and vehicle: stocks and
     // the refund statement add up thousands of them and need no more.
     std::vector<TKXFarmMoveFact> FarmMoveFacts(const QString& farmTankId, TDate from, TDate to);
+    // The last limit movements of FarmMoves(farmTankId, 0, 0), newest first (that list read backwards),
+    // by one limited query; and how many movements the tank has.
+    std::vector<TKXFarmMove> NewestFarmMoves(const QString& farmTankId, int limit);
+    int FarmMoveCount(const QString& farmTankId);
     // The fuel parts of all live entries of the vehicle, in one read under the store lock.
     std::vector<TKXFuelLine> FuelLinesOf(const QString& vehicleId);
     // The defaults text of the catalog item with this id or built-in key; empty when there is none.

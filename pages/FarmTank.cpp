@@ -282,9 +282,20 @@ void TKXFarmTankPage::BuildLevel(QWidget* card, const TKXFarmTank& tank, TDate t
 }
 
 void TKXFarmTankPage::BuildMoves(QWidget* parent, const TKXFarmTank& tank, bool showTankName) {
-    const std::vector<TKXFarmMove> moves = TKXApp::Current().Repo().FarmMoves(tank.Id, KNoDate, KNoDate);
-    const int count = static_cast<int>(moves.size());
+    TKXRepo& repo = TKXApp::Current().Repo();
     const bool all = FShowAll.count(tank.Id) > 0;
+    // Newest first: the whole list when asked for, else only the movements shown, by a limited read.
+    auto rows = std::make_shared<std::vector<TKXFarmMove>>();
+    int count = 0;
+    if (all) {
+        *rows = repo.FarmMoves(tank.Id, KNoDate, KNoDate);
+        std::reverse(rows->begin(), rows->end());
+        count = static_cast<int>(rows->size());
+    } else {
+        *rows = repo.NewestFarmMoves(tank.Id, Look::MovesShown);
+        count = static_cast<int>(rows->size()) < Look::MovesShown ? static_cast<int>(rows->size())
+                                                                  : repo.FarmMoveCount(tank.Id);
+    }
     QString link;
     if (count > Look::MovesShown)
         link = all ? Tr("Weniger") : Tr("Alle %1 anzeigen").arg(count);
@@ -292,23 +303,20 @@ void TKXFarmTankPage::BuildMoves(QWidget* parent, const TKXFarmTank& tank, bool 
     TKXKit::Section(parent, showTankName ? Tr("Bewegungen") + KSep + tank.Name : Tr("Bewegungen"), link,
                     [this, id](QObject*) { ToggleShowAll(id); });
     TKXCard* card = TKXKit::ListCard(parent);
-    if (moves.empty()) {
+    if (rows->empty()) {
         TKXText* none = TKXKit::Text(
             card, Tr("Noch keine Bewegungen – erfasse den ersten Zukauf oder eine Inventur."), Look::Hint);
         none->SetMargins(TKXMargins(Look::EmptyMovesPadding, Look::EmptyMovesPadding, Look::EmptyMovesPadding,
                                     Look::EmptyMovesPadding));
         return;
     }
-    const int shown = all ? count : std::min(count, Look::MovesShown);
-    // Newest first; rows are made as they come into view (a tank may hold thousands of movements), each
-    // from its own copy. Every row has a subtitle (its date), so all are of the list row's height.
-    auto rows = std::make_shared<std::vector<TKXFarmMove>>();
-    rows->reserve(static_cast<size_t>(shown));
-    for (int i = count - 1; i >= count - shown; --i)
-        rows->push_back(moves[static_cast<size_t>(i)]);
-    new TKXLazyRows(card, Scroll(), shown, TKXTheme::ListRowHeight, [this, rows](int index, TKXStack* list) {
-        RunGuarded(this, "farm move row", [&] { AddMoveRow(list, (*rows)[static_cast<size_t>(index)]); });
-    });
+    // Rows are made as they come into view (a tank may hold thousands of movements). Every row has a
+    // subtitle (its date), so all are of the list row's height.
+    new TKXLazyRows(card, Scroll(), static_cast<int>(rows->size()), TKXTheme::ListRowHeight,
+                    [this, rows](int index, TKXStack* list) {
+                        RunGuarded(this, "farm move row",
+                                   [&] { AddMoveRow(list, (*rows)[static_cast<size_t>(index)]); });
+                    });
 }
 
 void TKXFarmTankPage::AddMoveRow(QWidget* card, const TKXFarmMove& move) {

@@ -1,13 +1,15 @@
 // The farm tank page on the reference fleet (two tanks with 1,000 movements each): its build as it opens
 // (the newest six movements of each tank) and with every movement of the first tank shown, beside
-// reading what a build shows alone in the same run (the vehicles, the tanks, each tank's movements and
-// stock, the agricultural diesel figures of the year). A frame of 60 Hz lasts 16.7 ms.
+// reading what the first build shows alone in the same run (the vehicles, the tanks, each tank's newest
+// movements, their count and its stock, the agricultural diesel figures of the year). A frame of 60 Hz
+// lasts 16.7 ms.
 #include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "logic/FarmTank.h"
 #include "pages/FarmTank.h"
+#include "pages/FarmTankLook.h"
 
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
@@ -55,7 +57,8 @@ void BM_FarmTankReadAlone(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(repo.Vehicles(true));
         for (const TKXFarmTank& tank : repo.FarmTanks()) {
-            benchmark::DoNotOptimize(repo.FarmMoves(tank.Id, KNoDate, KNoDate));
+            benchmark::DoNotOptimize(repo.NewestFarmMoves(tank.Id, TKXFarmTankLook::MovesShown));
+            benchmark::DoNotOptimize(repo.FarmMoveCount(tank.Id));
             benchmark::DoNotOptimize(FarmTankBalance(repo, tank.Id, today));
         }
         benchmark::DoNotOptimize(AgriDieselReport(repo, YearOf(today)));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kx;
 using namespace kx::test;
 
@@ -89,4 +91,29 @@ TEST_F(FarmMoveFacts, SameMovementsInTheSameOrderAsTheRecords) {
     ASSERT_EQ(ofDay.size(), 2u);
     EXPECT_EQ(ofDay[0].Kind, fmInventory);
     EXPECT_EQ(ofDay[1].VehicleId, QStringLiteral("v1"));
+}
+
+TEST_F(FarmMoveFacts, NewestMovementsAreTheFullListReadBackwards) {
+    const QString tank = AddTank();
+    const QString other = AddTank();
+    const TDate day = EncodeDate(2025, 3, 10);
+    // On one day the stock-take comes first in the list, so last when read backwards.
+    AddMove(tank, day, fmWithdrawal, 50, QStringLiteral("v1"), QStringLiteral("2025-03-10T08:00:00Z"));
+    AddMove(tank, day, fmInventory, 1000, {}, QStringLiteral("2025-03-10T09:00:00Z"));
+    AddMove(tank, day, fmPurchase, 20, {}, QStringLiteral("2025-03-10T07:00:00Z"));
+    AddMove(tank, day - 5, fmPurchase, 3000, {}, QStringLiteral("2025-03-05T09:00:00Z"));
+    AddMove(tank, day + 40, fmWithdrawal, 80, QStringLiteral("v2"), QStringLiteral("2025-04-19T09:00:00Z"));
+    AddMove(other, day + 50, fmPurchase, 999, {}, QStringLiteral("2025-04-29T07:00:00Z"));
+    Repo().DeleteFarmMove(AddMove(tank, day + 60, fmPurchase, 7, {}, QStringLiteral("2025-05-09T10:00:00Z")));
+
+    std::vector<TKXFarmMove> all = Repo().FarmMoves(tank, KNoDate, KNoDate);
+    std::reverse(all.begin(), all.end());
+    EXPECT_EQ(Repo().FarmMoveCount(tank), 5);
+    for (const int limit : {0, 3, 5, 9}) {
+        SCOPED_TRACE(limit);
+        const std::vector<TKXFarmMove> newest = Repo().NewestFarmMoves(tank, limit);
+        ASSERT_EQ(newest.size(), std::min<size_t>(all.size(), limit));
+        for (size_t i = 0; i < newest.size(); ++i)
+            EXPECT_EQ(newest[i].Id, all[i].Id) << i;
+    }
 }
