@@ -4,6 +4,7 @@
 #include "core/Store.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace kx {
 
@@ -69,20 +70,41 @@ std::vector<TKXEntryAmount> EntryAmounts(TKXRepo& repo, const QString& vehicleId
     return amounts;
 }
 
-QHash<QString, double> FuelQuantities(TKXRepo& repo, const QString& vehicleId) {
+std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId) {
     TKXStore& store = repo.Store();
     TKXStoreLock lock(store);
-    auto query =
-        OpenReader(store,
-                   QStringLiteral("SELECT f.energy_id, TOTAL(f.quantity) FROM entry_fuel f JOIN entry "
-                                  "e ON e.id = f.entry_id WHERE e.vehicle_id = :p0 AND e.deleted = 0 "
-                                  "AND e.kind = %1 GROUP BY f.energy_id")
-                       .arg(static_cast<int>(ekFuel)),
-                   {vehicleId});
-    QHash<QString, double> quantities;
-    for (; !query->Eof(); query->Next())
-        quantities[query->Str(0)] += query->Dbl(1);
-    return quantities;
+    auto query = OpenReader(
+        store,
+        QStringLiteral("SELECT e.id, e.date, e.counter_value, f.quantity, f.full_tank, f.level_after, "
+                       "f.missed_before, f.tank_nr, f.energy_id FROM entry e JOIN entry_fuel f ON "
+                       "f.entry_id = e.id WHERE e.vehicle_id = :p0 AND e.deleted = 0 AND e.kind = %1 "
+                       "ORDER BY e.date, COALESCE(e.counter_value, 0), COALESCE(e.time, ''), "
+                       "e.created_at, e.id")
+            .arg(static_cast<int>(ekFuel)),
+        {vehicleId});
+    enum { cId, cDate, cCounter, cQuantity, cFull, cLevel, cMissed, cTank, cEnergy };
+    std::vector<TKXRefuel> refuels;
+    // A vehicle refuels a few energies: their texts are made once and shared.
+    std::vector<std::pair<QByteArray, QString>> energies;
+    for (; !query->Eof(); query->Next()) {
+        TKXRefuel& refuel = refuels.emplace_back();
+        TKXFuelPoint& point = refuel.Point;
+        point.Id = query->Str(cId);
+        point.Date = query->Date(cDate);
+        point.Counter = query->Dbl(cCounter);
+        point.Quantity = query->Dbl(cQuantity);
+        point.Full = query->Bool(cFull);
+        point.LevelAfter = query->IsNull(cLevel) ? -1 : query->Dbl(cLevel);
+        point.MissedBefore = query->Bool(cMissed);
+        refuel.TankNr = static_cast<int>(query->Int(cTank));
+        const QByteArrayView energy = query->Utf8(cEnergy);
+        auto known = std::find_if(energies.begin(), energies.end(),
+                                  [&](const auto& each) { return each.first == energy; });
+        if (known == energies.end())
+            known = energies.insert(energies.end(), {energy.toByteArray(), query->Str(cEnergy)});
+        refuel.EnergyId = known->second;
+    }
+    return refuels;
 }
 
 QHash<QString, TKXFuelPart> FuelPartsBetween(TKXRepo& repo, const QString& vehicleId, TDate from, TDate to) {

@@ -1,6 +1,7 @@
 #pragma once
 // Readers for an entry list that shows only its newest part: the entries a page at a time, the date,
-// kind and amount of the whole selection for its sums, and the fuel and trip lines of the days shown.
+// kind and amount of the whole selection for its sums, the refuels of the vehicle for its fuel figures,
+// and the fuel and trip lines of the days shown.
 // Each raises what the store raises.
 
 #include "core/Model.h"
@@ -27,8 +28,15 @@ struct TKXEntryAmount {
 // Date, kind and amount of every entry of the selection (as EntryPage), in no particular order.
 std::vector<TKXEntryAmount> EntryAmounts(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds);
 
-// The quantity refuelled per energy id over the vehicle's live refuels (all tanks).
-QHash<QString, double> FuelQuantities(TKXRepo& repo, const QString& vehicleId);
+// One refuel with the tank it filled and its energy.
+struct TKXRefuel {
+    TKXFuelPoint Point;
+    int TankNr = 1;
+    QString EnergyId;
+};
+// Every live refuel of the vehicle (all tanks) in the order of TKXRepo::FuelPoints: one read for the
+// whole vehicle's fuelled quantities and each tank's consumption.
+std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId);
 
 // The fuel and trip parts of the vehicle's live entries dated from..to inclusive (KNoDate: open), by
 // entry id.

@@ -77,18 +77,21 @@ std::vector<TKXFillPoint> LoadFillPoints(TKXRepo& repo, const QString& vehicleId
     std::vector<TKXFillPoint> points;
     const std::vector<TKXFuelPoint> stored = repo.FuelPoints(vehicleId, tankNr);
     points.reserve(stored.size());
-    for (const TKXFuelPoint& fuel : stored) {
-        TKXFillPoint point;
-        point.Id = fuel.Id;
-        point.Date = fuel.Date;
-        point.Counter = fuel.Counter;
-        point.Quantity = fuel.Quantity;
-        point.Full = fuel.Full;
-        point.MissedBefore = fuel.MissedBefore;
-        point.LevelAfterPct = !fuel.Full && fuel.LevelAfter > 0 ? fuel.LevelAfter : -1;
-        points.push_back(point);
-    }
+    for (const TKXFuelPoint& fuel : stored)
+        points.push_back(FillPointOf(fuel));
     return points;
+}
+
+TKXFillPoint FillPointOf(const TKXFuelPoint& fuel) {
+    TKXFillPoint point;
+    point.Id = fuel.Id;
+    point.Date = fuel.Date;
+    point.Counter = fuel.Counter;
+    point.Quantity = fuel.Quantity;
+    point.Full = fuel.Full;
+    point.MissedBefore = fuel.MissedBefore;
+    point.LevelAfterPct = !fuel.Full && fuel.LevelAfter > 0 ? fuel.LevelAfter : -1;
+    return point;
 }
 
 } // namespace kx

@@ -52,5 +52,7 @@ TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId);
 // level after a fill is kept only for a partial fill with a level above 0; otherwise -1 (unknown).
 // Store errors pass on.
 std::vector<TKXFillPoint> LoadFillPoints(TKXRepo& repo, const QString& vehicleId, int tankNr);
+// One stored refuel as a fill point, as LoadFillPoints gives it.
+TKXFillPoint FillPointOf(const TKXFuelPoint& fuel);
 
 } // namespace kx

@@ -54,9 +54,15 @@ void LoadFuelTripInfo(TKXRepo& repo, const QString& vehicleId, TDate from, TDate
                           {it->PlaceFrom, it->PlaceTo, it->PurposeId, it->CounterFrom, it->CounterTo});
 }
 
-void LoadConsumption(TKXRepo& repo, const QString& vehicleId, TKXLogbookData& data) {
+// Consumption of tank 1 per refuel and on average.
+void LoadConsumption(const std::vector<TKXRefuel>& refuels, TKXLogbookData& data) {
+    std::vector<TKXFillPoint> points;
+    points.reserve(refuels.size());
+    for (const TKXRefuel& refuel : refuels)
+        if (refuel.TankNr == 1)
+            points.push_back(FillPointOf(refuel.Point));
     const std::vector<TKXConsumptionInterval> intervals =
-        CalcConsumption(LoadFillPoints(repo, vehicleId, 1), data.Info.CounterKind, data.Info.CapacityOf(1));
+        CalcConsumption(points, data.Info.CounterKind, data.Info.CapacityOf(1));
     for (const TKXConsumptionInterval& interval : intervals)
         if (interval.Valid && !interval.Outlier)
             data.Consumption.insert(interval.ToId, interval.Value);
@@ -78,8 +84,11 @@ void SumUp(const std::vector<TKXEntryAmount>& amounts, TKXLogbookData& data) {
 
 // The refuelled quantity in tank 1's unit: quantities of another unit (a second tank with electricity
 // or gas) do not add up with tank 1's.
-double FuelledInUnit1(const QHash<QString, double>& quantities, const TKXLogbookData& data) {
+double FuelledInUnit1(const std::vector<TKXRefuel>& refuels, const TKXLogbookData& data) {
     const TKXEnergyUnit unit1 = data.Unit1();
+    QHash<QString, double> quantities;
+    for (const TKXRefuel& refuel : refuels)
+        quantities[refuel.EnergyId] += refuel.Point.Quantity;
     double fuelled = 0;
     for (auto it = quantities.constBegin(); it != quantities.constEnd(); ++it)
         if (data.Info.UnitOf(it.key()) == unit1)
@@ -227,13 +236,14 @@ TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QStrin
     SumUp(EntryAmounts(repo, vehicleId, kinds), data);
     if (data.Count == 0)
         return data;
+    const std::vector<TKXRefuel> refuels = Refuels(repo, vehicleId);
     if (kinds.IsEmpty() || kinds.Contains(ekFuel))
-        data.Fuelled = FuelledInUnit1(FuelQuantities(repo, vehicleId), data);
+        data.Fuelled = FuelledInUnit1(refuels, data);
     LoadLogbookRows(repo, filter, rows, data);
     data.Receipts = SharedAttachments().EntryReceiptCounts(vehicleId);
     data.ContactNames = ContactNameMap(repo);
     data.GpsTrips = GpsImportedTrips(vehicleId);
-    LoadConsumption(repo, vehicleId, data);
+    LoadConsumption(refuels, data);
     return data;
 }
 

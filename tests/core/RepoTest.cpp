@@ -1,6 +1,7 @@
 #include "core/Repo.h"
 
 #include "core/Clock.h"
+#include "core/EntryReads.h"
 #include "core/Migrate.h"
 #include "core/RowQuery.h"
 #include "core/Store.h"
@@ -933,6 +934,7 @@ TEST_F(Repo, FuelPointsListRefuelsOldestFirst) {
     const TDate d1 = EncodeDate(2025, 1, 1), d2 = EncodeDate(2025, 1, 2);
     TKXEntry laterSameDay = Refuel(v, d2, 1200, 30);
     laterSameDay.TimeText = QStringLiteral("18:00");
+    laterSameDay.Fuel.EnergyId = QStringLiteral("energy.diesel");
     AddEntry(laterSameDay);
     AddEntry(Refuel(v, d2, 1200, 31)); // same reading, no time: first
     AddEntry(Refuel(v, d2, 0, 5));     // no reading sorts as 0
@@ -969,6 +971,21 @@ TEST_F(Repo, FuelPointsListRefuelsOldestFirst) {
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].Quantity, 50.0);
     EXPECT_EQ(R.FuelPoints(v, 1).size(), 3u);
+
+    // The logbook's one read of all refuels: the same points in the same order, with tank and energy.
+    const std::vector<TKXRefuel> refuels = Refuels(R, v);
+    ASSERT_EQ(refuels.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        const TKXFuelPoint& point = refuels[i].Point;
+        EXPECT_EQ(point.Id, all[i].Id) << i;
+        EXPECT_EQ(std::tie(point.Date, point.Counter, point.Quantity, point.Full, point.LevelAfter,
+                           point.MissedBefore),
+                  std::tie(all[i].Date, all[i].Counter, all[i].Quantity, all[i].Full, all[i].LevelAfter,
+                           all[i].MissedBefore))
+            << i;
+        EXPECT_EQ(refuels[i].TankNr, i == 0 ? 2 : 1) << i;
+        EXPECT_EQ(refuels[i].EnergyId, i == 3 ? QStringLiteral("energy.diesel") : QString()) << i;
+    }
 }
 
 TEST_F(Repo, LastCounterValueTakesTheNewestReadingOrFallsBack) {
