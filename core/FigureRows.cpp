@@ -83,6 +83,20 @@ TDate LastEntryDateUpTo(TKXStore& store, const QString& vehicleId, TDate day) {
         {vehicleId, DateToIso(day)}, QString()));
 }
 
+std::vector<TKXEntryReading> EntryReadingsOf(TKXStore& store, const QString& vehicleId) {
+    // A reading stored as text passes "> 0" in the engine whatever it says: the value decides here.
+    const auto query = store.NewQuery(QStringLiteral("SELECT date, counter_value FROM entry WHERE deleted = "
+                                                     "0 AND vehicle_id = :p0 AND counter_value > 0"));
+    query->Bind(0, vehicleId);
+    std::vector<TKXEntryReading> readings;
+    for (query->Open(); !query->Eof(); query->Next()) {
+        const double value = query->Dbl(1);
+        if (value > 0)
+            readings.push_back({query->Date(0), value});
+    }
+    return readings;
+}
+
 std::vector<TKXFleetRefuelRow> FleetRefuelRows(TKXStore& store, TDate from, TDate to) {
     // CROSS JOIN fixes the join order in this engine: led by the entries, it read every entry of
     // every year.

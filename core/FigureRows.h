@@ -56,6 +56,15 @@ std::vector<int> EntryYearsOfVehicles(TKXStore& store, bool includeArchived);
 // The date of the vehicle's newest live entry dated on or before day; KNoDate without one.
 TDate LastEntryDateUpTo(TKXStore& store, const QString& vehicleId, TDate day);
 
+// One counter reading of an entry.
+struct TKXEntryReading {
+    TDate Date = KNoDate;
+    double Value = 0;
+};
+// The readings above 0 of the vehicle's live entries, whichever counter they name, in no order: the
+// same readings as a pass of NewEntryFactsQuery, without the rest of each entry.
+std::vector<TKXEntryReading> EntryReadingsOf(TKXStore& store, const QString& vehicleId);
+
 // One refuel's fuel part as the fleet's energy sums need it.
 struct TKXFleetRefuelRow {
     QString VehicleId;

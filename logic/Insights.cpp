@@ -529,6 +529,22 @@ TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDa
     return FinishRun(repo, run, {});
 }
 
+TKXCounterFigures CounterFiguresOf(TKXRepo& repo, const TKXVehicle* vehicle, TDate today) {
+    TKXCounterFigures figures;
+    QString counterId;
+    figures.Kind = MainCounterOf(repo, vehicle, counterId);
+    if (figures.Kind == ckNone)
+        return figures;
+    figures.CurrentCounter = repo.LastCounterValue(vehicle->Id, QString());
+    const std::vector<TKXEntryReading> stored = EntryReadingsOf(repo.Store(), vehicle->Id);
+    std::vector<TKXCounterReading> readings;
+    readings.reserve(stored.size());
+    for (const TKXEntryReading& reading : stored)
+        readings.push_back({reading.Date, reading.Value});
+    figures.DailyRate = DailyRateOf(MonotoneInPlace(std::move(readings)), today);
+    return figures;
+}
+
 std::vector<TKXInsights> BuildInsightsOfAll(TKXRepo& repo, const std::vector<TKXVehicle>& vehicles, int year,
                                             TDate today, const TKXInsightsParts& parts) {
     // The category tree, the classes of costs and the fuel parts of all refuels are read once for

@@ -169,6 +169,16 @@ struct TKXInsightsParts {
     bool Intervals = true; // the consumption intervals themselves; their averages are always there
 };
 
+// What the due states of a vehicle's reminders take from its key figures: the same kind, reading and
+// rate as BuildInsights gives for the vehicle at today, read without its costs and fill points.
+struct TKXCounterFigures {
+    TKXCounterKind Kind = ckNone; // of the main counter
+    double CurrentCounter = 0;
+    double DailyRate = 0;
+};
+// Zero figures without vehicle or counter. Repository errors propagate.
+TKXCounterFigures CounterFiguresOf(TKXRepo& repo, const TKXVehicle* vehicle, TDate today);
+
 // The key figures of the vehicle for year at today. A missing vehicle gives Found false and zero
 // figures; a deleted one Found false with the figures computed. Repository errors propagate.
 TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDate today);

@@ -113,10 +113,11 @@ void TKXDeadlinesPage::BuildContent() {
 
     TKXRepo& repo = app.Repo();
     const TDate today = TKXClock::Today();
-    const TKXInsights ins = BuildInsights(repo, vehicleId, YearOf(today), today);
-    FKind = ins.CounterKind;
+    const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId);
+    const TKXCounterFigures figures = CounterFiguresOf(repo, vehicle ? &*vehicle : nullptr, today);
+    FKind = figures.Kind;
     const std::vector<TKXReminderState> states =
-        ReminderStates(repo, vehicleId, FKind, true, today, ins.CurrentCounter, ins.DailyRate);
+        ReminderStates(repo, vehicleId, FKind, true, today, figures.CurrentCounter, figures.DailyRate);
     int open = 0;
     for (const TKXReminderState& state : states)
         open += state.Done ? 0 : 1;
@@ -132,7 +133,7 @@ void TKXDeadlinesPage::BuildContent() {
         AddReminderRows(states, false);
     }
 
-    if (const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId))
+    if (vehicle)
         BuildSuggestions(*vehicle, today);
 
     if (done > 0) {

@@ -405,3 +405,44 @@ TEST_F(Insights, IntervalsMatchTheRepositoryFillPoints) {
         EXPECT_EQ(actual[i].Valid, expected[i].Valid);
     }
 }
+
+TEST_F(Insights, CounterFiguresAreThoseOfTheKeyFigures) {
+    const QString car = AddVehicle(QStringLiteral("Golf"));
+    AddEntry(car, {.Date = Day(2023, 3, 1), .Amount = 300, .Counter = 10000});
+    AddEntry(car, {.Date = Day(2023, 5, 1), .Counter = 16100});
+    // Typed too high once: the readings below it count only once the counter passes it again.
+    AddEntry(car, {.Date = Day(2024, 1, 10), .Counter = 90000});
+    AddEntry(car, {.Date = Day(2024, 2, 1), .Kind = ekFuel, .Amount = 60, .Counter = 18000, .Quantity = 40});
+    AddEntry(car, {.Date = Day(2024, 4, 1), .Amount = 20});
+    AddEntry(car, {.Date = Day(2024, 6, 1), .Counter = 95000});
+    Repo().DeleteEntry(AddEntry(car, {.Date = Day(2024, 7, 1), .Counter = 120000}));
+    const QString tractor =
+        AddVehicle(QStringLiteral("Traktor"), {.Type = QStringLiteral("vt.tractor"),
+                                               .Counter = ckHours,
+                                               .TankEnergy = QStringLiteral("energy.diesel")});
+    AddEntry(tractor, {.Date = Day(2024, 3, 1), .Counter = 1200.5});
+    AddEntry(tractor,
+             {.Date = Day(2024, 9, 1), .Kind = ekFuel, .Amount = 90, .Counter = 1400, .Quantity = 70});
+    const QString trailer = AddVehicle(QStringLiteral("Anhänger"), {.Counter = std::nullopt});
+    AddEntry(trailer, {.Date = Day(2024, 3, 1), .Amount = 50, .Counter = 500});
+    const QString fresh = AddVehicle(QStringLiteral("Neu"));
+
+    for (const QString& id : {car, tractor, trailer, fresh}) {
+        const std::optional<TKXVehicle> vehicle = Repo().LoadVehicle(id);
+        ASSERT_TRUE(vehicle);
+        for (const TDate today : {Day(2023, 4, 1), Day(2024, 6, 30), Day(2024, 12, 31), Day(2026, 2, 1)}) {
+            SCOPED_TRACE((vehicle->Name + QLatin1Char(' ') + DateToIso(today)).toStdString());
+            const TKXInsights full = BuildInsights(Repo(), id, YearOf(today), today);
+            const TKXCounterFigures figures = CounterFiguresOf(Repo(), &*vehicle, today);
+            EXPECT_EQ(figures.Kind, full.CounterKind);
+            EXPECT_DOUBLE_EQ(figures.CurrentCounter, full.CurrentCounter);
+            EXPECT_DOUBLE_EQ(figures.DailyRate, full.DailyRate);
+        }
+    }
+    // Not zeros alike: the readings and rates above are there.
+    const std::optional<TKXVehicle> golf = Repo().LoadVehicle(car);
+    const std::optional<TKXVehicle> traktor = Repo().LoadVehicle(tractor);
+    EXPECT_DOUBLE_EQ(CounterFiguresOf(Repo(), &*golf, Day(2024, 6, 30)).CurrentCounter, 95000);
+    EXPECT_GT(CounterFiguresOf(Repo(), &*traktor, Day(2024, 12, 31)).DailyRate, 0);
+    EXPECT_EQ(CounterFiguresOf(Repo(), nullptr, Day(2024, 6, 30)).Kind, ckNone);
+}
