@@ -44,13 +44,13 @@ std::shared_ptr<const TKXVectorTile> DecodeFile(const QString& path, const TKXMa
 
 } // namespace
 
-QString DefaultTileFetch(const QString& url, int& status, QByteArray& body) {
+QString DefaultTileFetch(const QString& url, int& status, QByteArray& body, const std::atomic<bool>* abort) {
     TKXWebRequest request;
     request.Url = url;
     request.TimeoutMs = 15000;
     request.MaxBodyBytes = KMaxTileBytes;
     TKXWebResponse answer;
-    const QString error = SendWebRequest(request, answer);
+    const QString error = SendWebRequest(request, answer, abort);
     status = answer.Status;
     body = answer.Body;
     return error;
@@ -65,7 +65,9 @@ QString TileServerUrl(const std::function<QString(const QString& key, const QStr
 }
 
 TKXMapTileStore::TKXMapTileStore(QString cacheDir, TKXTileFetch fetch, bool synchronous)
-    : FFetch(fetch ? std::move(fetch) : DefaultTileFetch),
+    : FFetch(fetch ? std::move(fetch)
+                   : [this](const QString& url, int& status,
+                            QByteArray& body) { return DefaultTileFetch(url, status, body, &FStopping); }),
       FCacheDir(cacheDir.isEmpty() ? DefaultCacheDir() : std::move(cacheDir)), FServerUrl(TileServerUrl({})),
       FSync(synchronous), FContext(std::make_unique<QObject>()) {
     FPool.setMaxThreadCount(KMaxDownloads);
@@ -75,6 +77,15 @@ TKXMapTileStore::~TKXMapTileStore() {
     FPool.waitForDone();
     // Finishes still queued to the main thread die with their receiver.
     FContext.reset();
+}
+
+void TKXMapTileStore::StopDownloads() {
+    FStopping = true;
+    {
+        std::lock_guard guard(FLock);
+        FQueue.clear();
+    }
+    FPool.waitForDone();
 }
 
 QString TKXMapTileStore::TileKey(int z, int x, int y) {
@@ -126,7 +137,7 @@ std::shared_ptr<const TKXVectorTile> TKXMapTileStore::Get(int z, int x, int y, b
             FOrder.push_back(key);
             return *it;
         }
-        if (!fetch || FLoading.contains(key))
+        if (!fetch || FStopping || FLoading.contains(key))
             return nullptr;
         const auto failed = FFailed.constFind(key);
         if (failed != FFailed.constEnd() && (TKXClock::Now() - *failed) * 86400.0 < KRetrySeconds - 1e-6)
@@ -266,8 +277,23 @@ void TKXMapTileStore::PruneDisk() {
         QFile::remove(files[i].filePath());
 }
 
+namespace {
+
+void StopSharedDownloads() {
+    SharedTileStore().StopDownloads();
+}
+
+} // namespace
+
 TKXMapTileStore& SharedTileStore() {
     static TKXMapTileStore store;
+    // A download still running when the process ends would use libcurl and its TLS library while their
+    // own exit handlers, registered later than this store, tear them down.
+    static const bool stopsWithTheApplication = [] {
+        qAddPostRoutine(StopSharedDownloads);
+        return true;
+    }();
+    Q_UNUSED(stopsWithTheApplication);
     return store;
 }
 

@@ -28,8 +28,10 @@ struct TKXLatLng {
 // One HTTP GET of a tile: empty result when an HTTP answer arrived, else the transport's message.
 using TKXTileFetch = std::function<QString(const QString& url, int& status, QByteArray& body)>;
 
-// libcurl, HTTPS only (plain HTTP to loopback only), user agent "Karvex (Velteric)", 15 s time-out.
-QString DefaultTileFetch(const QString& url, int& status, QByteArray& body);
+// libcurl, HTTPS only (plain HTTP to loopback only), user agent "Karvex (Velteric)", 15 s time-out;
+// abort, when given and set, cancels the transfer.
+QString DefaultTileFetch(const QString& url, int& status, QByteArray& body,
+                         const std::atomic<bool>* abort = nullptr);
 
 // The tile server: the environment (KARVEX_TILE_URL) for a run, else the setting map_tile_url, else the
 // default server. Tiles are fetched from "<server>/data/tiles/<z>/<x>/<y>.pbf".
@@ -69,6 +71,9 @@ public:
     void PruneDisk();
     // Empties the memory cache and the failure times; queued and running downloads go on.
     void ClearMemory();
+    // Drops the queued downloads, cancels the running ones of the default fetch and waits for them all;
+    // later misses are no longer fetched. For the end of the application. Main thread.
+    void StopDownloads();
     // Where tiles are fetched from (see TileServerUrl); any thread.
     void SetServerUrl(const QString& url);
     QString ServerUrl() const;
@@ -100,11 +105,13 @@ private:
     QString FServerUrl;
     bool FSync;
     std::atomic<int> FRequests{0};
+    std::atomic<bool> FStopping{false};
     QThreadPool FPool;
     std::unique_ptr<QObject> FContext; // receives the finished downloads on the main thread
 };
 
-// The process-wide store of the map views: default folder, default fetch, background downloads.
+// The process-wide store of the map views: default folder, default fetch, background downloads. Its
+// downloads stop when the application object goes, before anything static they use is torn down.
 // Main thread.
 TKXMapTileStore& SharedTileStore();
 

@@ -10,6 +10,9 @@ namespace kx::bench {
 
 int RunBenchmarks(int argc, char** argv, const TBenchRun& run) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Map views fetch their tiles from a closed port of this machine, never from the real server.
+    if (qEnvironmentVariableIsEmpty("KARVEX_TILE_URL"))
+        qputenv("KARVEX_TILE_URL", "http://127.0.0.1:1");
     QApplication app(argc, argv);
     InstallShellKitHost();
     if (run.Prepare)

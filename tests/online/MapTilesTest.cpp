@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <condition_variable>
 #include <QTimeZone>
+#include <condition_variable>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -185,6 +185,37 @@ TEST_F(MapTiles, FourDownloadsAtOnceNewestFirstAndSubscribersHearOfArrivals) {
     EXPECT_EQ(heard, 10);
     EXPECT_EQ(store.Requests(), 10);
     store.Unsubscribe(this);
+}
+
+TEST_F(MapTiles, StoppingDropsTheQueueWaitsForTheRunningAndFetchesNothingLater) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    int started = 0;
+    TKXMapTileStore store(FDir.Path(), [&](const QString&, int& status, QByteArray& body) {
+        std::unique_lock guard(lock);
+        ++started;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+        status = 200;
+        body = SomeTile();
+        return QString();
+    });
+    for (int i = 1; i <= 10; ++i)
+        store.Get(9, i, 1, true);
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return started == 4; }));
+        released = true;
+        changed.notify_all();
+    }
+    store.StopDownloads();
+    EXPECT_EQ(store.Running(), 4) << "the finished ones are only counted off on the main thread";
+    EXPECT_TRUE(store.Queue().empty());
+    EXPECT_EQ(store.Get(9, 20, 1, true), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store.Queue().empty());
+    EXPECT_EQ(store.Requests(), 4);
 }
 
 TEST_F(MapTiles, PruningKeepsTheNewestThreeThousand) {

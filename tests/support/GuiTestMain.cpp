@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     tzset();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Map views fetch their tiles from a closed port of this machine, never from the real server.
+    if (qEnvironmentVariableIsEmpty("KARVEX_TILE_URL"))
+        qputenv("KARVEX_TILE_URL", "http://127.0.0.1:1");
     QApplication app(argc, argv);
     kx::KX_TEST_TEXTS();
     kx::InstallShellKitHost();
