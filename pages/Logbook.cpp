@@ -425,9 +425,10 @@ void TKXLogbookPage::AddRows(int upTo) {
             FCardStart = FShown;
             AddMonth(key, FData->Entries[FShown]);
             const int start = FCardStart;
-            FCardRows =
-                new TKXLazyRows(FCard, Scroll(), last - FShown, TKXTheme::ListRowHeight,
-                                [this, start](int index, TKXStack* card) { MakeRow(start + index, card); });
+            FCardRows = new TKXLazyRows(
+                FCard, Scroll(), last - FShown, TKXTheme::ListRowHeight,
+                [this, start](int index, TKXStack* card) { MakeRow(start + index, card); },
+                TLogbookLook::RowsMarginViews);
         }
         FShown = last;
     }

@@ -26,6 +26,9 @@ struct TKXLogbookLook {
     static constexpr double LeftGap = 12;
     static constexpr double RightGap = 16;
     static constexpr double MinLeftWidth = 100;
+    // Entry rows are made this many view heights beyond the view: a row costs a dozen controls, and a
+    // build should make little more than it shows; scrolling makes the next rows as they come near.
+    static constexpr double RowsMarginViews = 0.25;
     // The icons of electric refuels, trips and fluids beyond the status colours.
     static constexpr QRgb TealBack = 0xFFE2F3F1;
     static constexpr QRgb TealFore = 0xFF12827A;

@@ -28,8 +28,10 @@ TKXRowWindow RowWindow(const std::vector<double>& tops, double listTop, double v
     return window;
 }
 
-TKXLazyRows::TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, int count, double rowHeight, TMaker maker)
-    : QObject(list), FList(list), FScroll(scroll), FRowHeight(rowHeight), FMaker(std::move(maker)) {
+TKXLazyRows::TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, int count, double rowHeight, TMaker maker,
+                         double marginViews)
+    : QObject(list), FList(list), FScroll(scroll), FRowHeight(rowHeight), FMaker(std::move(maker)),
+      FMarginViews(std::max(0.0, marginViews)) {
     AddRows(count, rowHeight);
     Start();
 }
@@ -93,7 +95,7 @@ void TKXLazyRows::Update() {
     const double view = FScroll->Height();
     const double top = FScroll->ViewportPosition().y();
     const double listTop = FList->mapTo(FScroll->Content(), QPoint(0, 0)).y() + FList->Padding().Top;
-    const TKXRowWindow window = RowWindow(FTops, listTop, top, top + view, view);
+    const TKXRowWindow window = RowWindow(FTops, listTop, top, top + view, view * FMarginViews);
     if (window.First < window.Last)
         MakeRun(window.First, window.Last);
 }

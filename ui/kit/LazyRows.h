@@ -25,9 +25,9 @@ TKXRowWindow RowWindow(const std::vector<double>& tops, double listTop, double v
                        double margin);
 
 // Makes the rows of one list in a stack (a list card), each by the maker, as the scroll box's view
-// (widened by one view height above and below) reaches them. The rows made are always one run
-// first..last; a spacer before them and one after them hold the height of the rows not made. A list
-// built while the view stands further down (a page built again at its scroll position) starts its run
+// (widened by one view height above and below, or the margin asked for) reaches them. The rows made are
+// always one run first..last; a spacer before them and one after them hold the height of the rows not made. A
+// list built while the view stands further down (a page built again at its scroll position) starts its run
 // there. Rows must be as high as given (all rowHeight, or each its own height); the stack may hold other
 // children before the list (added before it) and after it (added after it), such as a header row; a row
 // that grows once made (a badge moved under its title) only moves what follows it. A
@@ -41,7 +41,10 @@ public:
     using TMaker = std::function<void(int index, TKXStack* list)>;
 
     // Makes the rows the view reaches now when the list already has its place, else once it gets it.
-    TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, int count, double rowHeight, TMaker maker);
+    // marginViews: how far beyond the view on either side rows are made, in view heights; a list whose
+    // rows cost much to make asks for less, so that a build makes little more than it shows.
+    TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, int count, double rowHeight, TMaker maker,
+                double marginViews = 1);
     // The same for rows of their own heights, one for each row.
     TKXLazyRows(TKXStack* list, TKXScrollBox* scroll, const std::vector<double>& heights, TMaker maker,
                 bool dividerAboveFirst = false);
@@ -81,6 +84,7 @@ private:
     TKXControl* FBelow = nullptr;
     bool FMaking = false;
     bool FDividerAboveFirst = false;
+    double FMarginViews = 1;
 };
 
 } // namespace kx
