@@ -18,6 +18,7 @@
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace kx::test {
 
@@ -315,12 +316,13 @@ TEST_F(ImportPageTest, PreviewCountsEveryRowAndListsTheFirstFifty) {
 
 TEST_F(ImportPageTest, PageWorkDisablesThePageAndStopsWithIt) {
     TKXImportPage& page = Page();
-    std::atomic<bool> started{false};
-    bool delivered = false;
+    // Shared with the work, which may outlive this frame when an assertion ends the test early.
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto delivered = std::make_shared<bool>(false);
     TKXPageWork* work = TKXPageWork::Start(
         page, QStringLiteral("Läuft …"),
-        [&started](const TKXWorkProgress& progress) {
-            started = true;
+        [started](const TKXWorkProgress& progress) {
+            *started = true;
             QElapsedTimer bound; // a stop that never comes fails the test instead of hanging it
             bound.start();
             while (bound.elapsed() < 20000) {
@@ -328,31 +330,31 @@ TEST_F(ImportPageTest, PageWorkDisablesThePageAndStopsWithIt) {
                 QThread::yieldCurrentThread();
             }
         },
-        [&delivered](std::exception_ptr) { delivered = true; }, wsWithPage);
+        [delivered](std::exception_ptr) { *delivered = true; }, wsWithPage);
     ASSERT_NE(work->Card(), nullptr);
     EXPECT_EQ(work->Card()->Caption(), QStringLiteral("Läuft …"));
     EXPECT_FALSE(page.Body()->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return started.load() && work->Card()->Percent() == 50; }));
+    ASSERT_TRUE(WaitFor([&] { return started->load() && work->Card()->Percent() == 50; }));
     SaveScreenshot(FPage.get(), QStringLiteral(KX_SCREENSHOT_DIR), QStringLiteral("import-work-progress"));
     ClosePage();
     ASSERT_TRUE(WaitFor([] { return TKXPageWork::RunningCount() == 0; }, 10000));
     ProcessQueued();
-    EXPECT_FALSE(delivered);
+    EXPECT_FALSE(*delivered);
 
     // A failure reaches the outcome, and the page takes input again.
     TKXImportPage& next = Page();
-    std::exception_ptr failure;
+    auto failure = std::make_shared<std::exception_ptr>();
     TKXPageWork::Start(
         next, QStringLiteral("Läuft …"),
         [](const TKXWorkProgress& progress) {
             progress(0.25);
             throw EKXImport(QString::fromUtf8(KNoVehicle));
         },
-        [&failure](std::exception_ptr error) { failure = error; }, wsWithWindow);
+        [failure](std::exception_ptr error) { *failure = error; }, wsWithWindow);
     ASSERT_TRUE(WaitFor([] { return TKXPageWork::RunningCount() == 0; }));
     ProcessQueued();
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(UserMessageOf(failure), QStringLiteral("Kein Fahrzeug gewählt"));
+    ASSERT_TRUE(*failure);
+    EXPECT_EQ(UserMessageOf(*failure), QStringLiteral("Kein Fahrzeug gewählt"));
     EXPECT_TRUE(next.Body()->isEnabled());
     EXPECT_TRUE(next.findChildren<TKXProgressCard*>().isEmpty());
 }
