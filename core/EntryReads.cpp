@@ -71,39 +71,64 @@ std::vector<TKXEntryAmount> EntryAmounts(TKXRepo& repo, const QString& vehicleId
 }
 
 std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId) {
-    TKXStore& store = repo.Store();
-    TKXStoreLock lock(store);
-    auto query = OpenReader(
-        store,
-        QStringLiteral("SELECT e.id, e.date, e.counter_value, f.quantity, f.full_tank, f.level_after, "
-                       "f.missed_before, f.tank_nr, f.energy_id FROM entry e JOIN entry_fuel f ON "
-                       "f.entry_id = e.id WHERE e.vehicle_id = :p0 AND e.deleted = 0 AND e.kind = %1 "
-                       "ORDER BY e.date, COALESCE(e.counter_value, 0), COALESCE(e.time, ''), "
-                       "e.created_at, e.id")
-            .arg(static_cast<int>(ekFuel)),
-        {vehicleId});
-    enum { cId, cDate, cCounter, cQuantity, cFull, cLevel, cMissed, cTank, cEnergy };
-    std::vector<TKXRefuel> refuels;
-    // A vehicle refuels a few energies: their texts are made once and shared.
-    std::vector<std::pair<QByteArray, QString>> energies;
-    for (; !query->Eof(); query->Next()) {
-        TKXRefuel& refuel = refuels.emplace_back();
-        TKXFuelPoint& point = refuel.Point;
-        point.Id = query->Str(cId);
-        point.Date = query->Date(cDate);
-        point.Counter = query->Dbl(cCounter);
-        point.Quantity = query->Dbl(cQuantity);
-        point.Full = query->Bool(cFull);
-        point.LevelAfter = query->IsNull(cLevel) ? -1 : query->Dbl(cLevel);
-        point.MissedBefore = query->Bool(cMissed);
-        refuel.TankNr = static_cast<int>(query->Int(cTank));
-        const QByteArrayView energy = query->Utf8(cEnergy);
-        auto known = std::find_if(energies.begin(), energies.end(),
-                                  [&](const auto& each) { return each.first == energy; });
-        if (known == energies.end())
-            known = energies.insert(energies.end(), {energy.toByteArray(), query->Str(cEnergy)});
-        refuel.EnergyId = known->second;
+    // Sorted here rather than by the engine, which would carry every column through its sorter: the
+    // rows of a vehicle differ by date almost always, and only ties compare the time, creation and id.
+    struct TRow {
+        TKXRefuel Refuel;
+        QByteArray Tie; // time (empty for none), creation time and id, each ended by a 0x01 byte
+    };
+    std::vector<TRow> rows;
+    {
+        TKXStore& store = repo.Store();
+        TKXStoreLock lock(store);
+        auto query = OpenReader(
+            store,
+            QStringLiteral("SELECT e.id, e.date, e.counter_value, f.quantity, f.full_tank, f.level_after, "
+                           "f.missed_before, f.tank_nr, f.energy_id, e.time, e.created_at FROM entry e "
+                           "JOIN entry_fuel f ON f.entry_id = e.id WHERE e.vehicle_id = :p0 AND "
+                           "e.deleted = 0 AND e.kind = %1")
+                .arg(static_cast<int>(ekFuel)),
+            {vehicleId});
+        enum { cId, cDate, cCounter, cQuantity, cFull, cLevel, cMissed, cTank, cEnergy, cTime, cCreated };
+        // A vehicle refuels a few energies: their texts are made once and shared.
+        std::vector<std::pair<QByteArray, QString>> energies;
+        for (; !query->Eof(); query->Next()) {
+            TRow& row = rows.emplace_back();
+            TKXFuelPoint& point = row.Refuel.Point;
+            point.Id = query->Str(cId);
+            point.Date = query->Date(cDate);
+            point.Counter = query->Dbl(cCounter);
+            point.Quantity = query->Dbl(cQuantity);
+            point.Full = query->Bool(cFull);
+            point.LevelAfter = query->IsNull(cLevel) ? -1 : query->Dbl(cLevel);
+            point.MissedBefore = query->Bool(cMissed);
+            row.Refuel.TankNr = static_cast<int>(query->Int(cTank));
+            const QByteArrayView energy = query->Utf8(cEnergy);
+            auto known = std::find_if(energies.begin(), energies.end(),
+                                      [&](const auto& each) { return each.first == energy; });
+            if (known == energies.end())
+                known = energies.insert(energies.end(), {energy.toByteArray(), query->Str(cEnergy)});
+            row.Refuel.EnergyId = known->second;
+            const char end = '\x01';
+            row.Tie.reserve(64);
+            row.Tie.append(query->Utf8(cTime)).append(end).append(query->Utf8(cCreated)).append(end);
+            row.Tie.append(query->Utf8(cId)).append(end);
+        }
     }
+    // The order of TKXRepo::FuelPoints: date, reading (none as 0), time (none first), creation, id.
+    std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
+        const TKXFuelPoint& x = a.Refuel.Point;
+        const TKXFuelPoint& y = b.Refuel.Point;
+        if (x.Date != y.Date)
+            return x.Date < y.Date;
+        if (x.Counter != y.Counter)
+            return x.Counter < y.Counter;
+        return a.Tie < b.Tie;
+    });
+    std::vector<TKXRefuel> refuels;
+    refuels.reserve(rows.size());
+    for (TRow& row : rows)
+        refuels.push_back(std::move(row.Refuel));
     return refuels;
 }
 
