@@ -83,8 +83,24 @@ TDate LastEntryDateUpTo(TKXStore& store, const QString& vehicleId, TDate day) {
         {vehicleId, DateToIso(day)}, QString()));
 }
 
+TKXEntryTotals EntryTotalsOf(TKXStore& store, const QString& vehicleId) {
+    TKXStoreLock lock(store);
+    const auto query = store.NewQuery(QStringLiteral(
+        "SELECT COALESCE(SUM(amount), 0), CAST(COALESCE(MIN(CASE WHEN counter_value > 0 THEN "
+        "counter_value END), 0) AS INTEGER) FROM entry WHERE vehicle_id = :p0 AND deleted = 0"));
+    query->Bind(0, vehicleId);
+    TKXEntryTotals totals;
+    query->Open();
+    if (!query->Eof()) {
+        totals.Amount = query->Money(0);
+        totals.LowestReading = static_cast<double>(query->Int(1));
+    }
+    return totals;
+}
+
 std::vector<TKXEntryReading> EntryReadingsOf(TKXStore& store, const QString& vehicleId) {
     // A reading stored as text passes "> 0" in the engine whatever it says: the value decides here.
+    TKXStoreLock lock(store);
     const auto query = store.NewQuery(QStringLiteral("SELECT date, counter_value FROM entry WHERE deleted = "
                                                      "0 AND vehicle_id = :p0 AND counter_value > 0"));
     query->Bind(0, vehicleId);

@@ -56,6 +56,14 @@ std::vector<int> EntryYearsOfVehicles(TKXStore& store, bool includeArchived);
 // The date of the vehicle's newest live entry dated on or before day; KNoDate without one.
 TDate LastEntryDateUpTo(TKXStore& store, const QString& vehicleId, TDate day);
 
+// The sum of the amounts of the vehicle's live entries, and their lowest counter reading above 0 in
+// whole units (0 without any): TKXRepo::EntryTotal and LowestCounterReading in one pass.
+struct TKXEntryTotals {
+    Currency Amount;
+    double LowestReading = 0;
+};
+TKXEntryTotals EntryTotalsOf(TKXStore& store, const QString& vehicleId);
+
 // One counter reading of an entry.
 struct TKXEntryReading {
     TDate Date = KNoDate;

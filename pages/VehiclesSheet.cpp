@@ -4,6 +4,7 @@
 #include "catalog/App.h"
 #include "catalog/VehicleGroups.h"
 #include "catalog/VehicleRules.h"
+#include "core/FigureRows.h"
 #include "core/Format.h"
 #include "core/Ident.h"
 #include "core/Lang.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kx {
 
@@ -238,10 +240,12 @@ double Average(TKXRepo& repo, const TKXSheetFacts& f) {
     if (f.Primary < 0)
         return 0;
     const TKXTank& tank = f.Tanks[f.Primary];
+    std::vector<TKXFuelPoint> fuel = repo.FuelPoints(f.Vehicle.Id, tank.Nr);
     std::vector<TKXFillPoint> points;
-    for (const TKXFuelPoint& p : repo.FuelPoints(f.Vehicle.Id, tank.Nr))
-        points.push_back({p.Id, p.Date, p.Counter, p.Quantity, p.Full, p.LevelAfter <= 0 ? -1 : p.LevelAfter,
-                          p.MissedBefore});
+    points.reserve(fuel.size());
+    for (TKXFuelPoint& p : fuel)
+        points.push_back({std::move(p.Id), p.Date, p.Counter, p.Quantity, p.Full,
+                          p.LevelAfter <= 0 ? -1 : p.LevelAfter, p.MissedBefore});
     return AverageConsumption(CalcConsumption(points, f.CounterKind(), tank.Capacity), f.CounterKind());
 }
 
@@ -405,8 +409,9 @@ std::vector<TKXSheetFigure> SheetKeyFigures(TKXRepo& repo, const TKXSheetFacts& 
         {Tr("Ø Verbrauch"),
          average > 0 ? FormatConsumption(kind, TankDisplayUnit(f.Tanks[f.Primary]), average) : KDash, false});
 
-    const Currency total = repo.EntryTotal(v.Id);
-    const double lowest = repo.LowestCounterReading(v.Id);
+    const TKXEntryTotals sums = EntryTotalsOf(repo.Store(), v.Id);
+    const Currency total = sums.Amount;
+    const double lowest = sums.LowestReading;
     const double distance = SheetDistance(latest, f.Counters[f.Main].StartValue, v.CounterAtPurchase, lowest);
     const Currency perUnit = CalcCostPerUnit(total, distance);
     if (perUnit > Currency())
