@@ -92,6 +92,19 @@ bool IsLiveAttachmentOfType(TKXStore& store, const QString& attachmentId, TKXOwn
                {attachmentId, static_cast<int>(ownerType), ownerId, docType}, 0) > 0;
 }
 
+std::vector<std::pair<QString, QString>> AttachmentIdsOfTypeByOwner(TKXStore& store, TKXOwnerType ownerType,
+                                                                    const QString& docType) {
+    TKXStoreLock lock(store);
+    const auto query = store.NewQuery(
+        QStringLiteral("SELECT owner_id, id FROM attachment WHERE owner_type = :p0 AND deleted = 0 AND "
+                       "doc_type_id = :p1 ORDER BY created_at, rowid"));
+    query->SetParams({static_cast<int>(ownerType), docType});
+    std::vector<std::pair<QString, QString>> rows;
+    for (query->Open(); !query->Eof(); query->Next())
+        rows.emplace_back(query->Str(0), query->Str(1));
+    return rows;
+}
+
 QString StoredVehiclePhoto(TKXStore& store, const QString& vehicleId) {
     return store.ScalarStr(QStringLiteral("SELECT photo FROM vehicle WHERE id = :p0"), {vehicleId}, {});
 }

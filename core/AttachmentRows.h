@@ -23,6 +23,10 @@ std::vector<TKXAttachment> AttachmentsExceptType(TKXRepo& repo, TKXOwnerType own
 // The owner's live attachments of document type docType, in the same order.
 std::vector<TKXAttachment> AttachmentsOfType(TKXRepo& repo, TKXOwnerType ownerType, const QString& ownerId,
                                              const QString& docType);
+// The live attachments of that owner kind and document type docType as owner id and attachment id,
+// oldest first, ties in insertion order (the order of AttachmentsOfType for every owner at once).
+std::vector<std::pair<QString, QString>> AttachmentIdsOfTypeByOwner(TKXStore& store, TKXOwnerType ownerType,
+                                                                    const QString& docType);
 // The owner ids of the live attachments of that owner kind, sorted, one per attachment.
 QStringList AttachmentOwnerRows(TKXStore& store, TKXOwnerType ownerType);
 // Per live entry of the vehicle, how many live attachments it has (entries without none are left out).

@@ -602,6 +602,24 @@ std::optional<TKXAttachment> TKXAttachments::TitlePhoto(const QString& vehicleId
     return id.isEmpty() ? std::nullopt : FRepo.LoadAttachment(id);
 }
 
+std::map<QString, TKXAttachment> TKXAttachments::TitlePhotos(const std::vector<TKXVehicle>& vehicles) {
+    TKXStoreLock lock(FRepo.Store());   // the choices and the photos from one state of the database
+    QHash<QString, QStringList> photos; // by vehicle, oldest first
+    for (auto& [owner, id] : AttachmentIdsOfTypeByOwner(FRepo.Store(), otVehicle, KPhotoDocType))
+        photos[owner].push_back(id);
+    std::map<QString, TKXAttachment> titles;
+    for (const TKXVehicle& vehicle : vehicles) {
+        const auto it = photos.constFind(vehicle.Id);
+        if (vehicle.Id.isEmpty() || it == photos.constEnd() || it->isEmpty())
+            continue;
+        const QString& stored = vehicle.Photo;
+        const QString id = !stored.isEmpty() && it->contains(stored) ? stored : it->front();
+        if (std::optional<TKXAttachment> photo = FRepo.LoadAttachment(id))
+            titles.emplace(vehicle.Id, std::move(*photo));
+    }
+    return titles;
+}
+
 void TKXAttachments::SetTitlePhoto(const QString& vehicleId, const QString& attachmentId) {
     if (vehicleId.isEmpty())
         Raise(KNoVehicle);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -135,6 +136,9 @@ public:
     // has none or the vehicle id is empty.
     QString TitlePhotoId(const QString& vehicleId);
     std::optional<TKXAttachment> TitlePhoto(const QString& vehicleId);
+    // TitlePhoto of each of the vehicle records the caller loaded (their stored choice as the records
+    // hold it), by vehicle id; a vehicle without photo is left out. One read of the photos for a list.
+    std::map<QString, TKXAttachment> TitlePhotos(const std::vector<TKXVehicle>& vehicles);
     // Stores the choice (empty clears it). Raises "Fahrzeug fehlt" for an empty vehicle id and "Kein Foto
     // dieses Fahrzeugs" when the attachment is not a live photo of that vehicle.
     void SetTitlePhoto(const QString& vehicleId, const QString& attachmentId);

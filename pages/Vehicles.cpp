@@ -15,7 +15,9 @@
 #include "ui/kit/Routines.h"
 
 #include <QHash>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace kx {
 
@@ -166,6 +168,7 @@ void TKXVehiclesPage::BuildContent() {
     TKXGrid* grid =
         TKXKit::Grid(FBody, TListLook::GridMinCol, TKXMaxColumns(TListLook::GridMaxCols), TListLook::GridGap);
     auto kinds = std::make_shared<const QHash<QString, TKXCounterKind>>(MainCounterKinds(app.Repo()));
+    auto photos = std::make_shared<const std::map<QString, TKXAttachment>>(ListTitlePhotos(vehicles));
     for (const TKXVehicleGroupList& group : GroupVehicles(vehicles)) {
         TKXStack* stack = TKXKit::Stack(grid, TListLook::GroupGap);
         TKXKit::Section(stack, VehicleGroupName(group.Group), QString(), nullptr);
@@ -175,18 +178,20 @@ void TKXVehiclesPage::BuildContent() {
             shown->push_back(*vehicle);
         // Rows (and their readings) are made as the list scrolls into view; every row has a subtitle.
         new TKXLazyRows(card, Scroll(), static_cast<int>(shown->size()), TKXTheme::ListRowHeight,
-                        [this, shown, kinds, currentId](int index, TKXStack* list) {
+                        [this, shown, kinds, photos, currentId](int index, TKXStack* list) {
                             RunGuarded(this, "vehicle row", [&] {
                                 const TKXVehicle& vehicle = (*shown)[static_cast<size_t>(index)];
+                                const auto photo = photos->find(vehicle.Id);
                                 AddRow(list, vehicle, currentId,
-                                       RowReading(TKXApp::Current().Repo(), vehicle, *kinds));
+                                       RowReading(TKXApp::Current().Repo(), vehicle, *kinds),
+                                       photo == photos->end() ? std::nullopt : std::optional(photo->second));
                             });
                         });
     }
 }
 
 void TKXVehiclesPage::AddRow(QWidget* card, const TKXVehicle& vehicle, const QString& currentId,
-                             const QString& reading) {
+                             const QString& reading, std::optional<TKXAttachment> photo) {
     TKXApp& app = TKXApp::Current();
     const bool current = vehicle.Id == currentId;
     const QString sub =
@@ -199,8 +204,9 @@ void TKXVehiclesPage::AddRow(QWidget* card, const TKXVehicle& vehicle, const QSt
         },
         false);
 
-    TKXVehicleAvatar* avatar = CreateVehicleAvatar(row, vehicle.Id, vehicle.VehicleTypeId,
-                                                   current && !vehicle.Archived, TListLook::Avatar);
+    TKXVehicleAvatar* avatar =
+        CreateVehicleAvatar(row, vehicle.Id, vehicle.VehicleTypeId, current && !vehicle.Archived,
+                            TListLook::Avatar, std::move(photo));
     avatar->SetMuted(vehicle.Archived);
     avatar->SetMargins(TListLook::AvatarMargins);
     avatar->SetAlign(alLeft);

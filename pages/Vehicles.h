@@ -8,6 +8,7 @@
 #include "ui/Page.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace kx {
@@ -55,7 +56,8 @@ public:
 private:
     void ArchivedChange(QObject* sender);
     void AddVehicle(QObject* sender);
-    void AddRow(QWidget* card, const TKXVehicle& vehicle, const QString& currentId, const QString& reading);
+    void AddRow(QWidget* card, const TKXVehicle& vehicle, const QString& currentId, const QString& reading,
+                std::optional<TKXAttachment> photo);
 
     bool FShowArchived = false; // lives with the page, so the choice survives rebuilds
 };

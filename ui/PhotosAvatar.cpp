@@ -78,20 +78,26 @@ TKXVehicleAvatar::TKXVehicleAvatar(QWidget* parent) : TKXControl(parent) {
 }
 
 void TKXVehicleAvatar::Setup(const QString& vehicleId, const QString& typeKey, bool selected) {
-    FVehicleId = vehicleId;
-    FTypeKey = typeKey;
-    FSelected = selected;
-    FPhoto.reset();
-    FBrush = QImage();
-    FBrushSize = 0;
-    FFailed = false;
+    std::optional<TKXAttachment> photo;
     if (!vehicleId.isEmpty() && TKXApp::Current().Started()) {
         try {
-            FPhoto = SharedAttachments().TitlePhoto(vehicleId);
+            photo = SharedAttachments().TitlePhoto(vehicleId);
         } catch (const std::exception& error) {
             qCDebug(lcKxUi) << "avatar without photo:" << error.what();
         }
     }
+    SetupWithPhoto(vehicleId, typeKey, selected, std::move(photo));
+}
+
+void TKXVehicleAvatar::SetupWithPhoto(const QString& vehicleId, const QString& typeKey, bool selected,
+                                      std::optional<TKXAttachment> photo) {
+    FVehicleId = vehicleId;
+    FTypeKey = typeKey;
+    FSelected = selected;
+    FPhoto = std::move(photo);
+    FBrush = QImage();
+    FBrushSize = 0;
+    FFailed = false;
     UpdateColors();
     update();
 }
@@ -173,6 +179,25 @@ TKXVehicleAvatar* CreateVehicleAvatar(QWidget* parent, const QString& vehicleId,
     auto* avatar = new TKXVehicleAvatar(parent);
     avatar->SetSize(size, size);
     avatar->Setup(vehicleId, typeKey, selected);
+    return avatar;
+}
+
+std::map<QString, TKXAttachment> ListTitlePhotos(const std::vector<TKXVehicle>& vehicles) {
+    if (!TKXApp::Current().Started())
+        return {};
+    try {
+        return SharedAttachments().TitlePhotos(vehicles);
+    } catch (const std::exception& error) {
+        qCDebug(lcKxUi) << "avatars without photos:" << error.what();
+        return {};
+    }
+}
+
+TKXVehicleAvatar* CreateVehicleAvatar(QWidget* parent, const QString& vehicleId, const QString& typeKey,
+                                      bool selected, double size, std::optional<TKXAttachment> photo) {
+    auto* avatar = new TKXVehicleAvatar(parent);
+    avatar->SetSize(size, size);
+    avatar->SetupWithPhoto(vehicleId, typeKey, selected, std::move(photo));
     return avatar;
 }
 

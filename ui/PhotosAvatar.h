@@ -7,7 +7,9 @@
 #include "ui/kit/Pressable.h"
 
 #include <QImage>
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace kx {
 
@@ -22,6 +24,9 @@ public:
     explicit TKXVehicleAvatar(QWidget* parent = nullptr);
 
     void Setup(const QString& vehicleId, const QString& typeKey, bool selected);
+    // The same with the title photo the caller read (a list reads those of all its vehicles at once).
+    void SetupWithPhoto(const QString& vehicleId, const QString& typeKey, bool selected,
+                        std::optional<TKXAttachment> photo);
     // A title photo is loaded and its thumbnail has not failed.
     bool HasPhoto() const { return FPhoto.has_value() && !FFailed; }
 
@@ -62,6 +67,13 @@ private:
 
 TKXVehicleAvatar* CreateVehicleAvatar(QWidget* parent, const QString& vehicleId, const QString& typeKey,
                                       bool selected, double size);
+// The title photos of a list's vehicles for CreateVehicleAvatar, read at once (TKXAttachments::TitlePhotos);
+// none when the program is not started or the read fails (the avatars then show the type icon, as
+// Setup does).
+std::map<QString, TKXAttachment> ListTitlePhotos(const std::vector<TKXVehicle>& vehicles);
+// The same with the title photo the caller read.
+TKXVehicleAvatar* CreateVehicleAvatar(QWidget* parent, const QString& vehicleId, const QString& typeKey,
+                                      bool selected, double size, std::optional<TKXAttachment> photo);
 
 enum TKXPhotoFit { pfCover, pfContain };
 

@@ -461,6 +461,19 @@ TEST_F(Attachments, SizesAndOrphansLeaveOutTrashThumbnailsAndLinks) {
 TEST_F(Attachments, TitlePhotoIsTheStoredChoiceWhileItLivesElseTheOldest) {
     const QString vehicle = AddVehicle(QStringLiteral("Golf"));
     const QString other = AddVehicle(QStringLiteral("Polo"));
+    const QString none = AddVehicle(QStringLiteral("Ohne"));
+    // A list reads the title photos of all its vehicles at once, with the same choice.
+    const auto expectListChoosesAlike = [&] {
+        std::vector<TKXVehicle> records;
+        for (const QString& id : {vehicle, other, none})
+            records.push_back(*Repo().LoadVehicle(id));
+        const std::map<QString, TKXAttachment> titles = Files().TitlePhotos(records);
+        for (const QString& id : {vehicle, other, none}) {
+            const auto title = titles.find(id);
+            EXPECT_EQ(title == titles.end() ? QString() : title->second.Id, Files().TitlePhotoId(id));
+        }
+    };
+    expectListChoosesAlike();
     EXPECT_EQ(Files().TitlePhotoId(vehicle), QString());
     EXPECT_FALSE(Files().TitlePhoto(vehicle).has_value());
     EXPECT_EQ(Files().TitlePhotoId({}), QString());
@@ -476,11 +489,13 @@ TEST_F(Attachments, TitlePhotoIsTheStoredChoiceWhileItLivesElseTheOldest) {
 
     EXPECT_EQ(Files().PhotoCount(vehicle), 3);
     EXPECT_EQ(Files().TitlePhotoId(vehicle), third.Id);
+    expectListChoosesAlike();
     EXPECT_EQ(Ids(Files().Photos(vehicle)), (QStringList{third.Id, first.Id, second.Id}));
 
     Files().SetTitlePhoto(vehicle, second.Id);
     EXPECT_EQ(StoredPhoto(vehicle), second.Id);
     EXPECT_EQ(Files().TitlePhoto(vehicle)->Id, second.Id);
+    expectListChoosesAlike();
     EXPECT_EQ(Ids(Files().Photos(vehicle)), (QStringList{second.Id, third.Id, first.Id}));
 
     EXPECT_EQ(MessageOf([&] { Files().SetTitlePhoto({}, second.Id); }), QStringLiteral("Fahrzeug fehlt"));
@@ -495,6 +510,7 @@ TEST_F(Attachments, TitlePhotoIsTheStoredChoiceWhileItLivesElseTheOldest) {
     EXPECT_EQ(StoredPhoto(vehicle), third.Id);
     Store().Exec(QStringLiteral("UPDATE vehicle SET photo = :p0 WHERE id = :p1"), {second.Id, vehicle});
     EXPECT_EQ(Files().TitlePhotoId(vehicle), third.Id);
+    expectListChoosesAlike();
 
     Files().SetTitlePhoto(vehicle, first.Id);
     TKXAttachment notTitle = third;
