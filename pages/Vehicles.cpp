@@ -38,6 +38,9 @@ struct TListLook {
     static constexpr TKXMargins SheetButtonMargins{8, 0, 0, 0};
     static constexpr QRgb CurrentMark = TKXTheme::SoonStrong; // "aktuell" under the reading
     static constexpr QRgb ArchivedTitle = TKXTheme::TextMuted;
+    // Rows are made this many view heights beyond the view: a row with its avatar, reading and sheet
+    // button costs a dozen controls, and the desktop's two columns would make twice the rows in view.
+    static constexpr double RowsMarginViews = 0.25;
 };
 
 // The kinds of the vehicles' main counters by counter id, read in one query for the whole list.
@@ -177,16 +180,17 @@ void TKXVehiclesPage::BuildContent() {
         for (const TKXVehicle* vehicle : group.Vehicles)
             shown->push_back(*vehicle);
         // Rows (and their readings) are made as the list scrolls into view; every row has a subtitle.
-        new TKXLazyRows(card, Scroll(), static_cast<int>(shown->size()), TKXTheme::ListRowHeight,
-                        [this, shown, kinds, photos, currentId](int index, TKXStack* list) {
-                            RunGuarded(this, "vehicle row", [&] {
-                                const TKXVehicle& vehicle = (*shown)[static_cast<size_t>(index)];
-                                const auto photo = photos->find(vehicle.Id);
-                                AddRow(list, vehicle, currentId,
-                                       RowReading(TKXApp::Current().Repo(), vehicle, *kinds),
-                                       photo == photos->end() ? std::nullopt : std::optional(photo->second));
-                            });
-                        });
+        new TKXLazyRows(
+            card, Scroll(), static_cast<int>(shown->size()), TKXTheme::ListRowHeight,
+            [this, shown, kinds, photos, currentId](int index, TKXStack* list) {
+                RunGuarded(this, "vehicle row", [&] {
+                    const TKXVehicle& vehicle = (*shown)[static_cast<size_t>(index)];
+                    const auto photo = photos->find(vehicle.Id);
+                    AddRow(list, vehicle, currentId, RowReading(TKXApp::Current().Repo(), vehicle, *kinds),
+                           photo == photos->end() ? std::nullopt : std::optional(photo->second));
+                });
+            },
+            TListLook::RowsMarginViews);
     }
 }
 
