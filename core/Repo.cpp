@@ -1,6 +1,7 @@
 #include "core/Repo.h"
 
 #include "core/Clock.h"
+#include "core/EntryBatch.h"
 #include "core/RowQuery.h"
 
 #include <QStringList>
@@ -1137,9 +1138,17 @@ void TKXRepo::SaveEntriesEach(std::span<TKXEntry> entries) {
 }
 
 void TKXRepo::SaveEntryInTransaction(TKXEntry& entry) {
-    TKXStoreLock lock(FStore);
-    TWriter writer(FStore);
-    JoinOrRunInTransaction(FStore, [&] { WriteEntry(writer, entry); });
+    SaveEntriesInTransaction(*this, std::span<TKXEntry>(&entry, 1));
+}
+
+void SaveEntriesInTransaction(TKXRepo& repo, std::span<TKXEntry> entries) {
+    TKXStore& store = repo.Store();
+    TKXStoreLock lock(store);
+    TWriter writer(store);
+    JoinOrRunInTransaction(store, [&] {
+        for (TKXEntry& entry : entries)
+            WriteEntry(writer, entry);
+    });
 }
 
 TKXEntry TKXRepo::CopyEntryAsNew(const TKXEntry& source) {

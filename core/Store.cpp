@@ -668,7 +668,18 @@ QString NewId() {
 }
 
 QString NowUtcIso() {
-    return TKXClock::NowUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    // The text changes once a second, and formatting it costs far more than reading the clock: every
+    // saved row asks for it, so each thread keeps the text of the last second it made.
+    const qint64 ms = TKXClock::NowUnixMs();
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    thread_local qint64 lastSecond = 0;
+    thread_local QString lastText;
+    if (lastText.isEmpty() || second != lastSecond) {
+        lastText = QDateTime::fromSecsSinceEpoch(second, Qt::UTC)
+                       .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+        lastSecond = second;
+    }
+    return lastText;
 }
 
 bool IsPlainDatabaseFile(const QString& fileName) {

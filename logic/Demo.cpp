@@ -1,6 +1,7 @@
 #include "logic/Demo.h"
 
 #include "core/DemoRows.h"
+#include "core/EntryBatch.h"
 #include "core/Store.h"
 #include "logic/Deadlines.h"
 #include "logic/FarmTank.h"
@@ -145,7 +146,7 @@ QString TDemo::AddVehicle(TKXVehicle& vehicle, TKXCounterKind counterKind, doubl
     return vehicle.Id;
 }
 
-void TDemo::AddRefuel(const TRefuel& refuel) {
+TKXEntry TDemo::RefuelEntry(const TRefuel& refuel) const {
     TKXEntry entry;
     entry.VehicleId = refuel.VehicleId;
     entry.Kind = ekFuel;
@@ -165,10 +166,17 @@ void TDemo::AddRefuel(const TRefuel& refuel) {
     entry.Fuel.FarmTankId = refuel.FarmTankId;
     // The stored quantity, so that amount, quantity and unit price of the entry agree.
     entry.Amount = MulCurrency(refuel.UnitPrice, entry.Fuel.Quantity);
-    FRepo.SaveEntryInTransaction(entry);
-    if (!refuel.FarmTankId.isEmpty())
-        SyncFarmWithdrawal(FRepo, entry);
-    ++FCount;
+    return entry;
+}
+
+void TDemo::AddRefuels(std::vector<TKXEntry>& refuels) {
+    // One call writes the run with its statements prepared once; a withdrawal needs only its own
+    // entry's id, so the withdrawals can follow the whole run.
+    SaveEntriesInTransaction(FRepo, refuels);
+    for (const TKXEntry& entry : refuels)
+        if (!entry.Fuel.FarmTankId.isEmpty())
+            SyncFarmWithdrawal(FRepo, entry);
+    FCount += static_cast<int>(refuels.size());
 }
 
 void TDemo::AddCost(const QString& vehicleId, const TCost& cost) {
@@ -257,6 +265,7 @@ void TDemo::AddCar() {
 
     TDate d = MonthsBack(26);
     double odometer = 21300;
+    std::vector<TKXEntry> refuels;
     while (d <= FToday - 3) {
         const double distance = Vary(640, 18);
         odometer += distance;
@@ -265,10 +274,12 @@ void TDemo::AddCar() {
         const Currency market = Money(Vary(1.78, 5));
         const Currency discount = Money(Draw() * 0.06);
         const int station = static_cast<int>(4 * Draw()) % 4;
-        AddRefuel({id, market - discount, market, QStringLiteral("energy.e10"),
-                   QString::fromUtf8(KStations[station]), d, odometer, quantity, QString()});
+        refuels.push_back(
+            RefuelEntry({id, market - discount, market, QStringLiteral("energy.e10"),
+                         QString::fromUtf8(KStations[station]), d, odometer, quantity, QString()}));
         d += static_cast<TDate>(std::lround(Vary(16, 30)));
     }
+    AddRefuels(refuels);
 
     const int y = YearOf(FToday);
     const TDate earliest = MonthsBack(26);
@@ -362,16 +373,18 @@ void TDemo::AddTractor(const QString& farmTankId) {
 
     TDate d = MonthsBack(24);
     double hours = 3560;
+    std::vector<TKXEntry> refuels;
     while (d <= FToday - 5) {
         const int month = MonthOf(d);
         const bool winter = month == 1 || month == 2 || month == 11 || month == 12;
         const double used = winter ? Vary(9, 35) : Vary(24, 30);
         hours += used;
         const double quantity = std::min(Vary(14.5, 8) * used, 390.0); // litres per hour x hours
-        AddRefuel({id, Money(1.31), Currency(), QStringLiteral("energy.diesel"),
-                   QStringLiteral("Hoftank Süd"), d, hours, quantity, farmTankId});
+        refuels.push_back(RefuelEntry({id, Money(1.31), Currency(), QStringLiteral("energy.diesel"),
+                                       QStringLiteral("Hoftank Süd"), d, hours, quantity, farmTankId}));
         d += static_cast<TDate>(std::lround(Vary(12, 30)));
     }
+    AddRefuels(refuels);
 
     const TDate service = MonthsBack(8);
     AddCost(id, {ekService,
@@ -417,6 +430,7 @@ void TDemo::AddMotorcycle() {
 
     const int y = YearOf(FToday);
     double odometer = 18200;
+    std::vector<TKXEntry> refuels;
     for (int month = 4; month <= 9; ++month) {
         const int day = 8 + static_cast<int>(12 * Draw());
         const TDate date = EncodeDate(y, month, day);
@@ -425,9 +439,11 @@ void TDemo::AddMotorcycle() {
         odometer += Vary(420, 25);
         const double quantity = Vary(10.5, 15);
         const Currency price = Money(Vary(1.92, 4));
-        AddRefuel({id, price, Currency(), QStringLiteral("energy.super_plus"),
-                   QString::fromUtf8(KStations[0]), date, odometer, quantity, QString()});
+        refuels.push_back(
+            RefuelEntry({id, price, Currency(), QStringLiteral("energy.super_plus"),
+                         QString::fromUtf8(KStations[0]), date, odometer, quantity, QString()}));
     }
+    AddRefuels(refuels);
 
     AddCost(id, {ekService,
                  QStringLiteral("cost.maint"),

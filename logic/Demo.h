@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 namespace kx {
 
@@ -77,7 +78,11 @@ private:
 
     QString AddVehicle(TKXVehicle& vehicle, TKXCounterKind counterKind, double startValue,
                        const QString& energy, double tankCapacity);
-    void AddRefuel(const TRefuel& refuel);
+    // The refuel as a new entry of the vehicle being built.
+    TKXEntry RefuelEntry(const TRefuel& refuel) const;
+    // Saves a vehicle's refuels, in their order, in one repository call; then the farm tank withdrawal
+    // rule writes the withdrawal of each that came from a farm tank, in the same order.
+    void AddRefuels(std::vector<TKXEntry>& refuels);
     void AddCost(const QString& vehicleId, const TCost& cost);
     void AddReminder(const QString& vehicleId, const TReminderSpec& spec);
     // The highest live reading of the vehicle up to date, as a whole number, plus addition.

@@ -1,4 +1,5 @@
 #include "core/Store.h"
+#include "core/Clock.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -635,6 +636,24 @@ TEST(Store, NowUtcIsoReadsTheProgramClockInUtc) {
     EXPECT_EQ(NowUtcIso(), "2024-10-27T00:30:00Z");
     test::TFixedClock second(QDateTime(QDate(2024, 10, 27), QTime(1, 30, 0), Qt::UTC));
     EXPECT_EQ(NowUtcIso(), "2024-10-27T01:30:00Z");
+    // The text follows the clock to the second: on within a second, to the next, back to an earlier
+    // one (tests set the clock back), and before 1970.
+    const struct {
+        QTime At;
+        QDate Day;
+        const char* Text;
+    } steps[] = {
+        {QTime(9, 30, 15, 1), QDate(2025, 1, 7), "2025-01-07T09:30:15Z"},
+        {QTime(9, 30, 15, 999), QDate(2025, 1, 7), "2025-01-07T09:30:15Z"},
+        {QTime(9, 30, 16, 0), QDate(2025, 1, 7), "2025-01-07T09:30:16Z"},
+        {QTime(9, 30, 15, 500), QDate(2025, 1, 7), "2025-01-07T09:30:15Z"},
+        {QTime(23, 59, 59, 500), QDate(1969, 12, 31), "1969-12-31T23:59:59Z"},
+        {QTime(0, 0, 0, 0), QDate(1970, 1, 1), "1970-01-01T00:00:00Z"},
+    };
+    for (const auto& step : steps) {
+        TKXClock::Fix(QDateTime(step.Day, step.At, Qt::UTC));
+        EXPECT_EQ(NowUtcIso(), step.Text) << step.Text;
+    }
 }
 
 TEST(Store, PlainFileIsToldByItsHeader) {

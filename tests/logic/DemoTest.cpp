@@ -230,18 +230,28 @@ TEST_F(Demo, EveryTractorRefuelTakesItsDieselFromTheFarmTank) {
         EXPECT_LE(e.Fuel.Quantity, 390);
         litres += e.Fuel.Quantity;
     }
-    int deliveries = 0, withdrawals = 0;
+    int deliveries = 0;
+    QStringList withdrawn; // the refuels with a withdrawal, each as often as it has one
     for (const TKXFarmMove& move : Repo().FarmMoves(run.Farm, KNoDate, KNoDate)) {
         if (move.Kind == fmPurchase) {
             ++deliveries;
             EXPECT_EQ(move.Quantity, 3000);
         } else if (move.Kind == fmWithdrawal) {
-            ++withdrawals;
             EXPECT_EQ(move.VehicleId, run.Tractor);
+            const TKXEntry e = *Repo().EntryWithDetails(move.EntryId);
+            EXPECT_EQ(move.Date, e.Date);
+            EXPECT_EQ(move.Quantity, e.Fuel.Quantity);
+            EXPECT_EQ(move.Price, e.Fuel.UnitPrice);
+            withdrawn << move.EntryId;
         }
     }
     EXPECT_EQ(deliveries, 7);
-    EXPECT_EQ(withdrawals, static_cast<int>(refuels.size()));
+    QStringList refuelIds;
+    for (const TKXEntry& refuel : refuels)
+        refuelIds << refuel.Id;
+    withdrawn.sort();
+    refuelIds.sort();
+    EXPECT_EQ(withdrawn, refuelIds);
     EXPECT_NEAR(FarmTankBalance(Repo(), run.Farm, today), 7 * 3000 - litres, 1e-6);
     const std::vector<TKXFarmMove> moves = Repo().FarmMoves(run.Farm, KNoDate, KNoDate);
     EXPECT_EQ(moves.front().DeliveryNote, QStringLiteral("LS-2024-100"));
