@@ -1,5 +1,6 @@
 #include "core/EntryReads.h"
 
+#include "core/FuelPointColumns.h"
 #include "core/RowQuery.h"
 #include "core/Store.h"
 
@@ -81,27 +82,20 @@ std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId) {
     {
         TKXStore& store = repo.Store();
         TKXStoreLock lock(store);
-        auto query = OpenReader(
-            store,
-            QStringLiteral("SELECT e.id, e.date, e.counter_value, f.quantity, f.full_tank, f.level_after, "
-                           "f.missed_before, f.tank_nr, f.energy_id, e.time, e.created_at FROM entry e "
-                           "JOIN entry_fuel f ON f.entry_id = e.id WHERE e.vehicle_id = :p0 AND "
-                           "e.deleted = 0 AND e.kind = %1")
-                .arg(static_cast<int>(ekFuel)),
-            {vehicleId});
-        enum { cId, cDate, cCounter, cQuantity, cFull, cLevel, cMissed, cTank, cEnergy, cTime, cCreated };
+        auto query =
+            OpenReader(store,
+                       QStringLiteral("SELECT %1, f.tank_nr, f.energy_id, e.time, e.created_at FROM entry e "
+                                      "JOIN entry_fuel f ON f.entry_id = e.id WHERE e.vehicle_id = :p0 AND "
+                                      "e.deleted = 0 AND e.kind = %2")
+                           .arg(FuelPointSelectList())
+                           .arg(static_cast<int>(ekFuel)),
+                       {vehicleId});
+        enum { cTank = fpcNext, cEnergy, cTime, cCreated };
         // A vehicle refuels a few energies: their texts are made once and shared.
         std::vector<std::pair<QByteArray, QString>> energies;
         for (; !query->Eof(); query->Next()) {
             TRow& row = rows.emplace_back();
-            TKXFuelPoint& point = row.Refuel.Point;
-            point.Id = query->Str(cId);
-            point.Date = query->Date(cDate);
-            point.Counter = query->Dbl(cCounter);
-            point.Quantity = query->Dbl(cQuantity);
-            point.Full = query->Bool(cFull);
-            point.LevelAfter = query->IsNull(cLevel) ? -1 : query->Dbl(cLevel);
-            point.MissedBefore = query->Bool(cMissed);
+            ReadFuelPointColumns(*query, row.Refuel.Point);
             row.Refuel.TankNr = static_cast<int>(query->Int(cTank));
             const QByteArrayView energy = query->Utf8(cEnergy);
             auto known = std::find_if(energies.begin(), energies.end(),
@@ -112,7 +106,7 @@ std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId) {
             const char end = '\x01';
             row.Tie.reserve(64);
             row.Tie.append(query->Utf8(cTime)).append(end).append(query->Utf8(cCreated)).append(end);
-            row.Tie.append(query->Utf8(cId)).append(end);
+            row.Tie.append(query->Utf8(fpcId)).append(end);
         }
     }
     // The order of TKXRepo::FuelPoints: date, reading (none as 0), time (none first), creation, id.

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/EntryBatch.h"
+#include "core/FuelPointColumns.h"
 #include "core/RowQuery.h"
 
 #include <QStringList>
@@ -1193,11 +1194,10 @@ double TKXRepo::LastCounterValue(const QString& vehicleId, const QString& counte
 }
 
 std::vector<TKXFuelPoint> TKXRepo::FuelPoints(const QString& vehicleId, int tankNr) {
-    QString sql =
-        QStringLiteral("SELECT e.id, e.date, e.counter_value, f.quantity, f.full_tank, f.level_after, "
-                       "f.missed_before FROM entry e JOIN entry_fuel f ON f.entry_id = e.id "
-                       "WHERE e.vehicle_id = :p0 AND e.deleted = 0 AND e.kind = %1")
-            .arg(static_cast<int>(ekFuel));
+    QString sql = QStringLiteral("SELECT %1 FROM entry e JOIN entry_fuel f ON f.entry_id = e.id "
+                                 "WHERE e.vehicle_id = :p0 AND e.deleted = 0 AND e.kind = %2")
+                      .arg(FuelPointSelectList())
+                      .arg(static_cast<int>(ekFuel));
     TKXParams params{vehicleId};
     if (tankNr > 0) {
         sql += QStringLiteral(" AND f.tank_nr = :p1");
@@ -1205,19 +1205,10 @@ std::vector<TKXFuelPoint> TKXRepo::FuelPoints(const QString& vehicleId, int tank
     }
     sql += QStringLiteral(" ORDER BY e.date, COALESCE(e.counter_value, 0), COALESCE(e.time, ''), "
                           "e.created_at, e.id");
-    enum { cId, cDate, cCounter, cQuantity, cFull, cLevel, cMissed };
     std::vector<TKXFuelPoint> points;
     TKXStoreLock lock(FStore);
-    for (auto query = OpenQuery(FStore, sql, params); !query->Eof(); query->Next()) {
-        TKXFuelPoint& point = points.emplace_back();
-        point.Id = query->Str(cId);
-        point.Date = query->Date(cDate);
-        point.Counter = query->Dbl(cCounter);
-        point.Quantity = query->Dbl(cQuantity);
-        point.Full = query->Bool(cFull);
-        point.LevelAfter = query->IsNull(cLevel) ? -1 : query->Dbl(cLevel);
-        point.MissedBefore = query->Bool(cMissed);
-    }
+    for (auto query = OpenQuery(FStore, sql, params); !query->Eof(); query->Next())
+        ReadFuelPointColumns(*query, points.emplace_back());
     return points;
 }
 
