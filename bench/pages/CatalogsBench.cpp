@@ -34,6 +34,17 @@ QString Data() {
     return group;
 }
 
+// The cost categories' page built in a placed window of the benchmark's form factor.
+struct TShownCatalogs {
+    explicit TShownCatalogs(const benchmark::State& state) {
+        Page.SetParam(KCatalog);
+        Shell.Place(Page, bench::PhoneArg(state.range(0)), 1500);
+        Page.Rebuild();
+    }
+    TBenchShell Shell;
+    TKXCatalogsPage Page{nullptr};
+};
+
 void BM_CatalogsFirstBuild(benchmark::State& state) {
     Data();
     TBenchShell shell;
@@ -51,11 +62,8 @@ void BM_CatalogsFirstBuild(benchmark::State& state) {
 // Expanding the group and collapsing it again, alternately: each refills the tree card.
 void BM_CatalogsExpandLargest(benchmark::State& state) {
     const QString group = Data();
-    TBenchShell shell;
-    TKXCatalogsPage page(nullptr);
-    page.SetParam(KCatalog);
-    shell.Place(page, bench::PhoneArg(state.range(0)), 1500);
-    page.Rebuild();
+    TShownCatalogs shown(state);
+    TKXCatalogsPage& page = shown.Page;
     for (auto _ : state) {
         page.ToggleExpand(group);
         bench::RunEventLoopTurn();
@@ -64,11 +72,8 @@ void BM_CatalogsExpandLargest(benchmark::State& state) {
 
 void BM_CatalogsSearchKeystroke(benchmark::State& state) {
     Data();
-    TBenchShell shell;
-    TKXCatalogsPage page(nullptr);
-    page.SetParam(KCatalog);
-    shell.Place(page, bench::PhoneArg(state.range(0)), 1500);
-    page.Rebuild();
+    TShownCatalogs shown(state);
+    TKXCatalogsPage& page = shown.Page;
     auto* search = qobject_cast<QLineEdit*>(page.SearchEdit());
     bool longer = false;
     for (auto _ : state) {
@@ -82,11 +87,8 @@ void BM_CatalogsSearchKeystroke(benchmark::State& state) {
 // after five "Weitere anzeigen" steps, when the tree holds 1,100 rows.
 void BM_CatalogsFillAfterFiveMoreSteps(benchmark::State& state) {
     const QString group = Data();
-    TBenchShell shell;
-    TKXCatalogsPage page(nullptr);
-    page.SetParam(KCatalog);
-    shell.Place(page, bench::PhoneArg(state.range(0)), 1500);
-    page.Rebuild();
+    TShownCatalogs shown(state);
+    TKXCatalogsPage& page = shown.Page;
     page.ToggleExpand(group);
     bench::RunEventLoopTurn();
     for (int i = 0; i < 5; ++i) {
