@@ -12,6 +12,7 @@
 #include "logic/Consumption.h"
 #include "logic/Contacts.h"
 #include "logic/Stats.h"
+#include "logic/VehicleInfo.h"
 #include "pages/ReportExport.h"
 #include "pages/VehicleTexts.h"
 #include "pages/Vehicles.h"
@@ -240,12 +241,7 @@ double Average(TKXRepo& repo, const TKXSheetFacts& f) {
     if (f.Primary < 0)
         return 0;
     const TKXTank& tank = f.Tanks[f.Primary];
-    std::vector<TKXFuelPoint> fuel = repo.FuelPoints(f.Vehicle.Id, tank.Nr);
-    std::vector<TKXFillPoint> points;
-    points.reserve(fuel.size());
-    for (TKXFuelPoint& p : fuel)
-        points.push_back({std::move(p.Id), p.Date, p.Counter, p.Quantity, p.Full,
-                          p.LevelAfter <= 0 ? -1 : p.LevelAfter, p.MissedBefore});
+    const std::vector<TKXFillPoint> points = LoadFillPoints(repo, f.Vehicle.Id, tank.Nr);
     return AverageConsumption(CalcConsumption(points, f.CounterKind(), tank.Capacity), f.CounterKind());
 }
 
