@@ -1,6 +1,5 @@
 #include "core/EntryReads.h"
 
-#include "core/FuelPointColumns.h"
 #include "core/RowQuery.h"
 #include "core/Store.h"
 
@@ -43,6 +42,107 @@ std::unique_ptr<TKXStoreQuery> OpenReader(TKXStore& store, const QString& sql, c
     return query;
 }
 
+// ---- the refuels of a vehicle ----
+//
+// A refuel is an entry of the fuel kind joined with its fuel part by the entry's text key. Looking up a
+// part by that key costs about as much as reading nine parts in the order of the file, so a vehicle that
+// owns a good share of all fuel parts reads every part once and picks its own by key instead.
+constexpr int64_t KScanShare = 8;
+
+// A refuel as its entry gives it, until its fuel part is attached.
+struct TRefuelRow {
+    TKXRefuel Refuel;
+    QByteArray Tie; // time (empty for none), creation time and entry id, each ended by a 0x01 byte
+    qsizetype KeyAt = 0;
+    bool HasPart = false;
+    // The entry id as stored: the last part of the tie.
+    QByteArrayView Key() const { return QByteArrayView(Tie).sliced(KeyAt, Tie.size() - KeyAt - 1); }
+};
+
+std::vector<TRefuelRow> ReadRefuelEntries(TKXStore& store, const QString& vehicleId) {
+    auto query = OpenReader(store,
+                            QStringLiteral("SELECT id, date, counter_value, time, created_at FROM entry "
+                                           "WHERE vehicle_id = :p0 AND deleted = 0 AND kind = %1")
+                                .arg(static_cast<int>(ekFuel)),
+                            {vehicleId});
+    std::vector<TRefuelRow> rows;
+    const char end = '\x01';
+    for (; !query->Eof(); query->Next()) {
+        TRefuelRow& row = rows.emplace_back();
+        const QByteArrayView key = query->Utf8(0);
+        row.Refuel.Point.Id = QString::fromUtf8(key);
+        row.Refuel.Point.Date = query->Date(1);
+        row.Refuel.Point.Counter = query->Dbl(2);
+        row.Tie.reserve(64);
+        row.Tie.append(query->Utf8(3)).append(end).append(query->Utf8(4)).append(end);
+        row.KeyAt = row.Tie.size();
+        row.Tie.append(key).append(end);
+    }
+    return rows;
+}
+
+int64_t CountFuelParts(TKXStore& store) {
+    return store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM entry_fuel"), {}, 0);
+}
+
+// The columns of a fuel part after its key, as ReadFuelPart takes them.
+const QString KFuelPartColumns =
+    QStringLiteral("quantity, full_tank, level_after, missed_before, tank_nr, energy_id");
+
+// A vehicle refuels a few energies: their texts are made once and shared.
+class TEnergyTexts {
+public:
+    QString Of(QByteArrayView energy) {
+        auto known = std::find_if(FTexts.begin(), FTexts.end(),
+                                  [&](const auto& each) { return each.first == energy; });
+        if (known == FTexts.end())
+            known = FTexts.insert(FTexts.end(), {energy.toByteArray(), QString::fromUtf8(energy)});
+        return known->second;
+    }
+
+private:
+    std::vector<std::pair<QByteArray, QString>> FTexts;
+};
+
+// Reads KFuelPartColumns from column first on into row.
+void ReadFuelPart(const TKXStoreQuery& query, int first, TEnergyTexts& energies, TRefuelRow& row) {
+    TKXFuelPoint& point = row.Refuel.Point;
+    point.Quantity = query.Dbl(first);
+    point.Full = query.Bool(first + 1);
+    point.LevelAfter = query.IsNull(first + 2) ? -1 : query.Dbl(first + 2);
+    point.MissedBefore = query.Bool(first + 3);
+    row.Refuel.TankNr = static_cast<int>(query.Int(first + 4));
+    row.Refuel.EnergyId = energies.Of(query.Utf8(first + 5));
+    row.HasPart = true;
+}
+
+void AttachPartsByScan(TKXStore& store, std::vector<TRefuelRow>& rows) {
+    QHash<QByteArrayView, TRefuelRow*> byKey;
+    byKey.reserve(static_cast<qsizetype>(rows.size()));
+    for (TRefuelRow& row : rows)
+        byKey.insert(row.Key(), &row);
+    TEnergyTexts energies;
+    auto query =
+        OpenReader(store, QStringLiteral("SELECT entry_id, %1 FROM entry_fuel").arg(KFuelPartColumns), {});
+    for (; !query->Eof(); query->Next()) {
+        if (TRefuelRow* row = byKey.value(query->Utf8(0)))
+            ReadFuelPart(*query, 1, energies, *row);
+    }
+}
+
+void AttachPartsByLookup(TKXStore& store, std::vector<TRefuelRow>& rows) {
+    TEnergyTexts energies;
+    auto query = store.NewQuery(
+        QStringLiteral("SELECT %1 FROM entry_fuel WHERE entry_id = :p0").arg(KFuelPartColumns));
+    for (TRefuelRow& row : rows) {
+        query->Bind(0, row.Refuel.Point.Id);
+        query->Open();
+        if (!query->Eof())
+            ReadFuelPart(*query, 0, energies, row);
+        query->Close();
+    }
+}
+
 } // namespace
 
 std::vector<TKXEntry> EntryPage(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds, int offset,
@@ -72,45 +172,23 @@ std::vector<TKXEntryAmount> EntryAmounts(TKXRepo& repo, const QString& vehicleId
 }
 
 std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId) {
-    // Sorted here rather than by the engine, which would carry every column through its sorter: the
-    // rows of a vehicle differ by date almost always, and only ties compare the time, creation and id.
-    struct TRow {
-        TKXRefuel Refuel;
-        QByteArray Tie; // time (empty for none), creation time and id, each ended by a 0x01 byte
-    };
-    std::vector<TRow> rows;
+    std::vector<TRefuelRow> rows;
     {
         TKXStore& store = repo.Store();
         TKXStoreLock lock(store);
-        auto query =
-            OpenReader(store,
-                       QStringLiteral("SELECT %1, f.tank_nr, f.energy_id, e.time, e.created_at FROM entry e "
-                                      "JOIN entry_fuel f ON f.entry_id = e.id WHERE e.vehicle_id = :p0 AND "
-                                      "e.deleted = 0 AND e.kind = %2")
-                           .arg(FuelPointSelectList())
-                           .arg(static_cast<int>(ekFuel)),
-                       {vehicleId});
-        enum { cTank = fpcNext, cEnergy, cTime, cCreated };
-        // A vehicle refuels a few energies: their texts are made once and shared.
-        std::vector<std::pair<QByteArray, QString>> energies;
-        for (; !query->Eof(); query->Next()) {
-            TRow& row = rows.emplace_back();
-            ReadFuelPointColumns(*query, row.Refuel.Point);
-            row.Refuel.TankNr = static_cast<int>(query->Int(cTank));
-            const QByteArrayView energy = query->Utf8(cEnergy);
-            auto known = std::find_if(energies.begin(), energies.end(),
-                                      [&](const auto& each) { return each.first == energy; });
-            if (known == energies.end())
-                known = energies.insert(energies.end(), {energy.toByteArray(), query->Str(cEnergy)});
-            row.Refuel.EnergyId = known->second;
-            const char end = '\x01';
-            row.Tie.reserve(64);
-            row.Tie.append(query->Utf8(cTime)).append(end).append(query->Utf8(cCreated)).append(end);
-            row.Tie.append(query->Utf8(fpcId)).append(end);
-        }
+        rows = ReadRefuelEntries(store, vehicleId);
+        if (rows.empty())
+            return {};
+        if (CountFuelParts(store) <= static_cast<int64_t>(rows.size()) * KScanShare)
+            AttachPartsByScan(store, rows);
+        else
+            AttachPartsByLookup(store, rows);
     }
-    // The order of TKXRepo::FuelPoints: date, reading (none as 0), time (none first), creation, id.
-    std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
+    // An entry of the fuel kind without a fuel part is no refuel.
+    std::erase_if(rows, [](const TRefuelRow& row) { return !row.HasPart; });
+    // The order of TKXRepo::FuelPoints: date, reading (none as 0), time (none first), creation, id. The
+    // rows of a vehicle differ by date almost always; only ties compare the rest.
+    std::sort(rows.begin(), rows.end(), [](const TRefuelRow& a, const TRefuelRow& b) {
         const TKXFuelPoint& x = a.Refuel.Point;
         const TKXFuelPoint& y = b.Refuel.Point;
         if (x.Date != y.Date)
@@ -121,7 +199,7 @@ std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId) {
     });
     std::vector<TKXRefuel> refuels;
     refuels.reserve(rows.size());
-    for (TRow& row : rows)
+    for (TRefuelRow& row : rows)
         refuels.push_back(std::move(row.Refuel));
     return refuels;
 }

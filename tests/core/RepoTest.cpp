@@ -953,39 +953,51 @@ TEST_F(Repo, FuelPointsListRefuelsOldestFirst) {
     R.DeleteEntry(AddEntry(Refuel(v, d1, 990, 9)));
     AddEntry(Refuel(other, d1, 10, 11));
 
-    const auto all = R.FuelPoints(v, 0);
-    std::vector<double> quantities;
-    for (const TKXFuelPoint& p : all)
-        quantities.push_back(p.Quantity);
-    EXPECT_EQ(quantities, (std::vector<double>{50, 5, 31, 30}));
-    EXPECT_EQ(all[0].Date, d1);
-    EXPECT_EQ(all[0].Counter, 1000.0);
-    EXPECT_EQ(all[0].LevelAfter, 80.0);
-    EXPECT_FALSE(all[0].Full);
-    EXPECT_TRUE(all[0].MissedBefore);
-    EXPECT_EQ(all[1].Counter, 0.0);
-    EXPECT_EQ(all[1].LevelAfter, -1.0);
-    EXPECT_TRUE(all[1].Full);
+    // A vehicle with a good share of all refuels reads every fuel part once, others look theirs up:
+    // both give the same refuels.
+    const auto check = [&](const char* way) {
+        SCOPED_TRACE(way);
+        const auto all = R.FuelPoints(v, 0);
+        std::vector<double> quantities;
+        for (const TKXFuelPoint& p : all)
+            quantities.push_back(p.Quantity);
+        EXPECT_EQ(quantities, (std::vector<double>{50, 5, 31, 30}));
+        EXPECT_EQ(all[0].Date, d1);
+        EXPECT_EQ(all[0].Counter, 1000.0);
+        EXPECT_EQ(all[0].LevelAfter, 80.0);
+        EXPECT_FALSE(all[0].Full);
+        EXPECT_TRUE(all[0].MissedBefore);
+        EXPECT_EQ(all[1].Counter, 0.0);
+        EXPECT_EQ(all[1].LevelAfter, -1.0);
+        EXPECT_TRUE(all[1].Full);
 
-    const auto second = R.FuelPoints(v, 2);
-    ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(second[0].Quantity, 50.0);
-    EXPECT_EQ(R.FuelPoints(v, 1).size(), 3u);
+        const auto second = R.FuelPoints(v, 2);
+        ASSERT_EQ(second.size(), 1u);
+        EXPECT_EQ(second[0].Quantity, 50.0);
+        EXPECT_EQ(R.FuelPoints(v, 1).size(), 3u);
 
-    // The logbook's one read of all refuels: the same points in the same order, with tank and energy.
-    const std::vector<TKXRefuel> refuels = Refuels(R, v);
-    ASSERT_EQ(refuels.size(), all.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-        const TKXFuelPoint& point = refuels[i].Point;
-        EXPECT_EQ(point.Id, all[i].Id) << i;
-        EXPECT_EQ(std::tie(point.Date, point.Counter, point.Quantity, point.Full, point.LevelAfter,
-                           point.MissedBefore),
-                  std::tie(all[i].Date, all[i].Counter, all[i].Quantity, all[i].Full, all[i].LevelAfter,
-                           all[i].MissedBefore))
-            << i;
-        EXPECT_EQ(refuels[i].TankNr, i == 0 ? 2 : 1) << i;
-        EXPECT_EQ(refuels[i].EnergyId, i == 3 ? QStringLiteral("energy.diesel") : QString()) << i;
-    }
+        // With the tank and energy of each refuel.
+        const std::vector<TKXRefuel> refuels = Refuels(R, v);
+        ASSERT_EQ(refuels.size(), all.size());
+        for (size_t i = 0; i < all.size(); ++i) {
+            const TKXFuelPoint& point = refuels[i].Point;
+            EXPECT_EQ(point.Id, all[i].Id) << i;
+            EXPECT_EQ(std::tie(point.Date, point.Counter, point.Quantity, point.Full, point.LevelAfter,
+                               point.MissedBefore),
+                      std::tie(all[i].Date, all[i].Counter, all[i].Quantity, all[i].Full, all[i].LevelAfter,
+                               all[i].MissedBefore))
+                << i;
+            EXPECT_EQ(refuels[i].TankNr, i == 0 ? 2 : 1) << i;
+            EXPECT_EQ(refuels[i].EnergyId, i == 3 ? QStringLiteral("energy.diesel") : QString()) << i;
+        }
+    };
+    check("reading every fuel part");
+    std::vector<TKXEntry> busy;
+    for (int i = 0; i < 60; ++i)
+        busy.push_back(Refuel(other, d1 + i, 100.0 + i, 20));
+    R.SaveEntries(busy);
+    check("looking up each fuel part");
+    EXPECT_EQ(R.FuelPoints(other, 0).size(), 61u);
 }
 
 TEST_F(Repo, LastCounterValueTakesTheNewestReadingOrFallsBack) {
