@@ -134,13 +134,14 @@ std::vector<TKXConsumptionInterval> CalcConsumption(const std::vector<TKXFillPoi
         return intervals;
     // The fills are ordered through pointers: a vehicle has thousands of them, and copying every fill
     // with its id cost more than the rule itself. The stable sort gives the pointers the order it
-    // would give the fills.
+    // would give the fills; the readers deliver them in that order already, which one pass confirms.
     std::vector<const TKXFillPoint*> sorted;
     sorted.reserve(points.size());
     for (const TKXFillPoint& point : points)
         sorted.push_back(&point);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const TKXFillPoint* a, const TKXFillPoint* b) { return FillBefore(*a, *b); });
+    const auto before = [](const TKXFillPoint* a, const TKXFillPoint* b) { return FillBefore(*a, *b); };
+    if (!std::is_sorted(sorted.begin(), sorted.end(), before))
+        std::stable_sort(sorted.begin(), sorted.end(), before);
 
     const double factor = ConsumptionFactor(kind);
     // One interval per anchor after the first, so the result is allocated once.
