@@ -59,19 +59,30 @@ struct TRefuelRow {
     QByteArrayView Key() const { return QByteArrayView(Tie).sliced(KeyAt, Tie.size() - KeyAt - 1); }
 };
 
-std::vector<TRefuelRow> ReadRefuelEntries(TKXStore& store, const QString& vehicleId) {
+// One pass over the vehicle's live entries: the refuel rows of its fuel entries, and with amounts
+// given the date, kind and amount of each entry of the kinds (empty: all). Without amounts only the
+// fuel entries are read.
+std::vector<TRefuelRow> ReadEntries(TKXStore& store, const QString& vehicleId, TKXEntryKinds kinds,
+                                    std::vector<TKXEntryAmount>* amounts) {
+    const QString onlyFuel = amounts ? QString() : QStringLiteral(" AND kind = %1").arg(int(ekFuel));
     auto query = OpenReader(store,
-                            QStringLiteral("SELECT id, date, counter_value, time, created_at FROM entry "
-                                           "WHERE vehicle_id = :p0 AND deleted = 0 AND kind = %1")
-                                .arg(static_cast<int>(ekFuel)),
+                            QStringLiteral("SELECT id, date, counter_value, time, created_at, kind, amount "
+                                           "FROM entry WHERE vehicle_id = :p0 AND deleted = 0") +
+                                onlyFuel,
                             {vehicleId});
     std::vector<TRefuelRow> rows;
     const char end = '\x01';
     for (; !query->Eof(); query->Next()) {
+        const auto kind = static_cast<TKXEntryKind>(query->Int(5));
+        const TDate date = query->Date(1);
+        if (amounts && (kinds.IsEmpty() || kinds.Contains(kind)))
+            amounts->push_back({date, kind, query->Money(6)});
+        if (kind != ekFuel)
+            continue;
         TRefuelRow& row = rows.emplace_back();
         const QByteArrayView key = query->Utf8(0);
         row.Refuel.Point.Id = QString::fromUtf8(key);
-        row.Refuel.Point.Date = query->Date(1);
+        row.Refuel.Point.Date = date;
         row.Refuel.Point.Counter = query->Dbl(2);
         row.Tie.reserve(64);
         row.Tie.append(query->Utf8(3)).append(end).append(query->Utf8(4)).append(end);
@@ -143,51 +154,18 @@ void AttachPartsByLookup(TKXStore& store, std::vector<TRefuelRow>& rows) {
     }
 }
 
-} // namespace
-
-std::vector<TKXEntry> EntryPage(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds, int offset,
-                                int count) {
-    if (count <= 0)
+// The refuels of the fuel entries read: with their fuel parts, without those that have none, in the
+// order of TKXRepo::FuelPoints.
+std::vector<TKXRefuel> RefuelsOf(TKXStore& store, std::vector<TRefuelRow> rows) {
+    if (rows.empty())
         return {};
-    return QueryRecords<TKXEntry>(
-        repo.Store(),
-        QStringLiteral("SELECT * FROM entry WHERE deleted = 0 AND vehicle_id = :p0%1 ORDER BY date DESC, "
-                       "COALESCE(time, '') DESC, created_at DESC, id DESC LIMIT :p1 OFFSET :p2")
-            .arg(KindCondition(kinds, QStringLiteral("kind"))),
-        {vehicleId, count, std::max(0, offset)});
-}
-
-std::vector<TKXEntryAmount> EntryAmounts(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds) {
-    TKXStore& store = repo.Store();
-    TKXStoreLock lock(store);
-    auto query = OpenReader(
-        store,
-        QStringLiteral("SELECT date, kind, amount FROM entry WHERE deleted = 0 AND vehicle_id = :p0%1")
-            .arg(KindCondition(kinds, QStringLiteral("kind"))),
-        {vehicleId});
-    std::vector<TKXEntryAmount> amounts;
-    for (; !query->Eof(); query->Next())
-        amounts.push_back({query->Date(0), static_cast<TKXEntryKind>(query->Int(1)), query->Money(2)});
-    return amounts;
-}
-
-std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId) {
-    std::vector<TRefuelRow> rows;
-    {
-        TKXStore& store = repo.Store();
-        TKXStoreLock lock(store);
-        rows = ReadRefuelEntries(store, vehicleId);
-        if (rows.empty())
-            return {};
-        if (CountFuelParts(store) <= static_cast<int64_t>(rows.size()) * KScanShare)
-            AttachPartsByScan(store, rows);
-        else
-            AttachPartsByLookup(store, rows);
-    }
-    // An entry of the fuel kind without a fuel part is no refuel.
+    if (CountFuelParts(store) <= static_cast<int64_t>(rows.size()) * KScanShare)
+        AttachPartsByScan(store, rows);
+    else
+        AttachPartsByLookup(store, rows);
     std::erase_if(rows, [](const TRefuelRow& row) { return !row.HasPart; });
-    // The order of TKXRepo::FuelPoints: date, reading (none as 0), time (none first), creation, id. The
-    // rows of a vehicle differ by date almost always; only ties compare the rest.
+    // Date, reading (none as 0), time (none first), creation, id. The rows of a vehicle differ by date
+    // almost always; only ties compare the rest.
     std::sort(rows.begin(), rows.end(), [](const TRefuelRow& a, const TRefuelRow& b) {
         const TKXFuelPoint& x = a.Refuel.Point;
         const TKXFuelPoint& y = b.Refuel.Point;
@@ -202,6 +180,34 @@ std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId) {
     for (TRefuelRow& row : rows)
         refuels.push_back(std::move(row.Refuel));
     return refuels;
+}
+
+} // namespace
+
+std::vector<TKXEntry> EntryPage(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds, int offset,
+                                int count) {
+    if (count <= 0)
+        return {};
+    return QueryRecords<TKXEntry>(
+        repo.Store(),
+        QStringLiteral("SELECT * FROM entry WHERE deleted = 0 AND vehicle_id = :p0%1 ORDER BY date DESC, "
+                       "COALESCE(time, '') DESC, created_at DESC, id DESC LIMIT :p1 OFFSET :p2")
+            .arg(KindCondition(kinds, QStringLiteral("kind"))),
+        {vehicleId, count, std::max(0, offset)});
+}
+
+TKXEntryDigest EntryDigest(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds) {
+    TKXEntryDigest digest;
+    TKXStore& store = repo.Store();
+    TKXStoreLock lock(store);
+    digest.Refuels = RefuelsOf(store, ReadEntries(store, vehicleId, kinds, &digest.Amounts));
+    return digest;
+}
+
+std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId) {
+    TKXStore& store = repo.Store();
+    TKXStoreLock lock(store);
+    return RefuelsOf(store, ReadEntries(store, vehicleId, {}, nullptr));
 }
 
 QHash<QString, TKXFuelPart> FuelPartsBetween(TKXRepo& repo, const QString& vehicleId, TDate from, TDate to) {

@@ -1,7 +1,7 @@
 #pragma once
 // Readers for an entry list that shows only its newest part: the entries a page at a time, the date,
-// kind and amount of the whole selection for its sums, the refuels of the vehicle for its fuel figures,
-// and the fuel and trip lines of the days shown.
+// kind and amount of the whole selection for its sums with the refuels of the vehicle for its fuel
+// figures, and the fuel and trip lines of the days shown.
 // Each raises what the store raises.
 
 #include "core/Model.h"
@@ -25,8 +25,6 @@ struct TKXEntryAmount {
     TKXEntryKind Kind = ekCost;
     Currency Amount;
 };
-// Date, kind and amount of every entry of the selection (as EntryPage), in no particular order.
-std::vector<TKXEntryAmount> EntryAmounts(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds);
 
 // One refuel with the tank it filled and its energy.
 struct TKXRefuel {
@@ -37,6 +35,15 @@ struct TKXRefuel {
 // Every live refuel of the vehicle (all tanks) in the order of TKXRepo::FuelPoints: one read for the
 // whole vehicle's fuelled quantities and each tank's consumption.
 std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId);
+
+// What the sums and fuel figures of an entry list need, from one pass over the vehicle's entries.
+struct TKXEntryDigest {
+    // Date, kind and amount of every entry of the selection (as EntryPage), in no particular order.
+    std::vector<TKXEntryAmount> Amounts;
+    // Every live refuel of the vehicle, whatever the selection, as Refuels gives them.
+    std::vector<TKXRefuel> Refuels;
+};
+TKXEntryDigest EntryDigest(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds);
 
 // The fuel and trip parts of the vehicle's live entries dated from..to inclusive (KNoDate: open), by
 // entry id.

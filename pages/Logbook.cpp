@@ -233,10 +233,11 @@ TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QStrin
     data.Stamp = repo.Store().Stamp();
     data.Info = LoadVehicleInfo(repo, vehicleId);
     const TKXEntryKinds kinds = LogbookFilterKinds(filter);
-    SumUp(EntryAmounts(repo, vehicleId, kinds), data);
+    const TKXEntryDigest digest = EntryDigest(repo, vehicleId, kinds);
+    SumUp(digest.Amounts, data);
     if (data.Count == 0)
         return data;
-    const std::vector<TKXRefuel> refuels = Refuels(repo, vehicleId);
+    const std::vector<TKXRefuel>& refuels = digest.Refuels;
     if (kinds.IsEmpty() || kinds.Contains(ekFuel))
         data.Fuelled = FuelledInUnit1(refuels, data);
     LoadLogbookRows(repo, filter, rows, data);

@@ -990,6 +990,16 @@ TEST_F(Repo, FuelPointsListRefuelsOldestFirst) {
             EXPECT_EQ(refuels[i].TankNr, i == 0 ? 2 : 1) << i;
             EXPECT_EQ(refuels[i].EnergyId, i == 3 ? QStringLiteral("energy.diesel") : QString()) << i;
         }
+
+        // The logbook's one pass: the amounts of the selection beside every refuel of the vehicle.
+        for (const auto& [kinds, amounts] :
+             {std::pair{TKXEntryKinds{}, 6u}, std::pair{TKXEntryKinds{ekCost}, 1u}}) {
+            const TKXEntryDigest digest = EntryDigest(R, v, kinds);
+            EXPECT_EQ(digest.Amounts.size(), amounts);
+            ASSERT_EQ(digest.Refuels.size(), refuels.size());
+            for (size_t i = 0; i < refuels.size(); ++i)
+                EXPECT_EQ(digest.Refuels[i].Point.Id, refuels[i].Point.Id) << i;
+        }
     };
     check("reading every fuel part");
     std::vector<TKXEntry> busy;
