@@ -16,6 +16,7 @@
 #include "ui/kit/Figures.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/LazyRows.h"
+#include "ui/kit/PaintedRow.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 #include "ui/kit/Theme.h"
@@ -458,13 +459,14 @@ void TKXLogbookPage::MakeRow(int index, TKXStack* card) {
         const bool desktop = !IsMobile();
         const TKXLogbookRow texts = LogbookRow(entry, *FData, *FNames, desktop);
         const QString id = entry.Id;
-        TKXListRow* row = TKXKit::ListRow(
+        // One painted widget per row: a long list makes its rows while the user scrolls.
+        TKXPaintedListRow* row = TKXKit::PaintedListRow(
             card, texts.Icon, texts.Back, texts.Fore, texts.Title, texts.Sub, texts.Value, texts.ValueSub,
             [this, id](QObject*) { EntryClick(id); }, desktop);
         if (texts.PortalBadge)
             row->SetBadge(QStringLiteral("Trakkor"), dsNone, true);
         else if (texts.MutedValue)
-            row->ValueLabel()->SetColor(TKXTheme::TextMuted);
+            row->SetValueColor(TKXTheme::TextMuted);
     });
 }
 

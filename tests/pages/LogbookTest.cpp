@@ -9,6 +9,7 @@
 #include "ui/kit/Chips.h"
 #include "ui/kit/Figures.h"
 #include "ui/kit/Icons.h"
+#include "ui/kit/PaintedRow.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/ScrollBox.h"
 
@@ -38,15 +39,6 @@ TKXEntry Refuel(TDate date, int tank, const QString& energy, double quantity, do
     entry.Fuel.Quantity = quantity;
     entry.Fuel.FullTank = true;
     return entry;
-}
-
-// The entry rows of the list: they open their entry, the summary's kind rows take no clicks.
-std::vector<TKXListRow*> EntryRows(const std::vector<TKXListRow*>& rows) {
-    std::vector<TKXListRow*> entries;
-    for (TKXListRow* row : rows)
-        if (row->HitTest())
-            entries.push_back(row);
-    return entries;
 }
 
 TEST(Logbook, EntryKindColors) {
@@ -104,11 +96,13 @@ protected:
         data.Entries.push_back(entry);
         return entry;
     }
+    // The entry rows of the list (the summary's kind rows are plain list rows that take no clicks).
+    std::vector<TKXPaintedListRow*> EntryRows() { return Visible<TKXPaintedListRow>(); }
     QString Name(const char* id) {
         return TKXApp::Current().Catalog().ItemName(QString::fromLatin1(id), false);
     }
     // The id of the entry that a row opens when it is clicked.
-    QString OpenedEntry(TKXListRow* row) {
+    QString OpenedEntry(TKXPaintedListRow* row) {
         const QString push = QStringLiteral("push entry_edit ");
         row->Click();
         return !FShell.Calls.isEmpty() && FShell.Calls.last().startsWith(push)
@@ -278,9 +272,9 @@ TEST_F(LogbookTest, PagesInStepsOf120AndAppendsTheNextRows) {
     EXPECT_EQ(page.Subtitle(), QStringLiteral("121 Einträge"));
     EXPECT_EQ(page.Shown(), 120);
     // Only the rows near the view are made; the rest appear as the view reaches them.
-    EXPECT_LT(EntryRows(Visible<TKXListRow>()).size(), 50u);
+    EXPECT_LT(EntryRows().size(), 50u);
     page.SetSize(1200, 30000);
-    EXPECT_EQ(EntryRows(Visible<TKXListRow>()).size(), 120u);
+    EXPECT_EQ(EntryRows().size(), 120u);
     EXPECT_TRUE(VisibleTexts().contains(QStringLiteral("Weitere laden (120 von 121)")));
     // June (16th to 30th) shows one of its 15 entries, yet its header sums all of them.
     const QStringList texts = VisibleTexts();
@@ -288,13 +282,14 @@ TEST_F(LogbookTest, PagesInStepsOf120AndAppendsTheNextRows) {
     ASSERT_GT(june, 0);
     EXPECT_EQ(texts[june - 1], QStringLiteral("15,00 €"));
 
-    QPointer<TKXListRow> first = EntryRows(Visible<TKXListRow>()).front();
+    QPointer<TKXPaintedListRow> first = EntryRows().front();
     page.MoreClick();
     EXPECT_EQ(page.Shown(), 120); // the click only queues the work
     ProcessQueued();
-    const std::vector<TKXListRow*> all = EntryRows(Visible<TKXListRow>());
+    const std::vector<TKXPaintedListRow*> all = EntryRows();
     EXPECT_EQ(all.size(), 121u);
-    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](TKXListRow* row) { return row->Width() > 500; }));
+    EXPECT_TRUE(
+        std::all_of(all.begin(), all.end(), [](TKXPaintedListRow* row) { return row->Width() > 500; }));
     EXPECT_FALSE(VisibleTexts().join('|').contains(QStringLiteral("Weitere laden")));
     EXPECT_TRUE(first) << "the rows shown stay when the next ones are added";
 
@@ -304,7 +299,7 @@ TEST_F(LogbookTest, PagesInStepsOf120AndAppendsTheNextRows) {
     EXPECT_EQ(page.Limit(), 120);
     ProcessQueued();
     EXPECT_EQ(page.Filter(), QStringLiteral("cost"));
-    EXPECT_EQ(EntryRows(Visible<TKXListRow>()).size(), 120u);
+    EXPECT_EQ(EntryRows().size(), 120u);
     page.FilterChange(Visible<TKXSegmented>().front()); // the chip already selected changes nothing
     EXPECT_EQ(page.Limit(), 120);
 }
@@ -318,8 +313,8 @@ TEST_F(LogbookTest, LoadMoreAfterAChangeBuildsFromTheNewData) {
     page.MoreClick();
     ProcessQueued();
     EXPECT_EQ(page.Count(), 131);
-    EXPECT_EQ(EntryRows(Visible<TKXListRow>()).size(), 131u);
-    EXPECT_EQ(EntryRows(Visible<TKXListRow>()).front()->ValueLabel()->Text(), QStringLiteral("5,00 €"));
+    EXPECT_EQ(EntryRows().size(), 131u);
+    EXPECT_EQ(EntryRows().front()->Value(), QStringLiteral("5,00 €"));
 }
 
 TEST_F(LogbookTest, ADataChangeKeepsTheScrollPlaceAndMakesOnlyTheRowsNearIt) {
@@ -343,14 +338,14 @@ TEST_F(LogbookTest, ADataChangeKeepsTheScrollPlaceAndMakesOnlyTheRowsNearIt) {
     EXPECT_EQ(page.Shown(), 360);
     EXPECT_EQ(page.Count(), 401);
     EXPECT_EQ(box->ViewportPosition(), place);
-    const std::vector<TKXListRow*> rows = EntryRows(Visible<TKXListRow>());
+    const std::vector<TKXPaintedListRow*> rows = EntryRows();
     EXPECT_LT(rows.size(), 60u);
     // The rows in view are there, in the order of the entries, each with the divider of a row that
     // follows another.
     const std::vector<TKXEntry> entries = Repo().Entries(car, KNoDate, KNoDate, {});
     const QRectF view(place, box->size());
     int inView = 0;
-    for (TKXListRow* row : rows) {
+    for (TKXPaintedListRow* row : rows) {
         const QRectF bounds(row->mapTo(box->Content(), QPoint(0, 0)), row->size());
         inView += view.intersects(bounds) ? 1 : 0;
     }
@@ -372,7 +367,7 @@ TEST_F(LogbookTest, ADataChangeKeepsTheScrollPlaceAndMakesOnlyTheRowsNearIt) {
 
     // Scrolling up to the top makes the rows above, in place.
     box->SetViewportPosition(QPointF(0, 0));
-    const std::vector<TKXListRow*> top = EntryRows(Visible<TKXListRow>());
+    const std::vector<TKXPaintedListRow*> top = EntryRows();
     ASSERT_FALSE(top.empty());
     EXPECT_EQ(OpenedEntry(top.front()), entries[0].Id);
     EXPECT_FALSE(top.front()->Divider());
@@ -420,11 +415,13 @@ TEST_F(LogbookTest, DesktopSummaryColumnAndPhoneHeaderAction) {
     EXPECT_EQ(tiles, QStringList({"Einträge", "Summe", "Ø Verbrauch", "Getankt"}));
     for (TKXListRow* row : Visible<TKXListRow>())
         EXPECT_GT(row->Width(), 200) << row->TitleLabel()->Text().toStdString();
+    for (TKXPaintedListRow* row : EntryRows())
+        EXPECT_GT(row->Width(), 200) << row->Title().toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("1 Eintrag"))); // the costs' line of the kind totals
     EXPECT_TRUE(texts.contains(QStringLiteral("2 Einträge")));
-    const std::vector<TKXListRow*> rows = EntryRows(Visible<TKXListRow>());
+    const std::vector<TKXPaintedListRow*> rows = EntryRows();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_TRUE(rows[0]->Chevron() && rows[0]->Chevron()->isVisibleTo(rows[0]));
+    EXPECT_TRUE(rows[0]->Parts().Chevron.Shown);
     rows[1]->Clicked();
     EXPECT_EQ(FShell.Calls.last(), QStringLiteral("push entry_edit ") + last.Id);
 
@@ -451,10 +448,10 @@ TEST_F(LogbookTest, ImportedTripsShowThePortalTitleAndBadge) {
                      }});
     Show<TKXLogbookPage>(ffDesktop, 1200);
     SetGpsTripHooks({});
-    const std::vector<TKXListRow*> rows = EntryRows(Visible<TKXListRow>());
+    const std::vector<TKXPaintedListRow*> rows = EntryRows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]->TitleLabel()->Text(), QStringLiteral("Pendelfahrt"));
-    ASSERT_NE(rows[0]->BadgeBox(), nullptr);
+    EXPECT_EQ(rows[0]->Title(), QStringLiteral("Pendelfahrt"));
+    EXPECT_TRUE(rows[0]->Parts().Badge.Shown);
     EXPECT_TRUE(VisibleTexts().contains(QStringLiteral("Trakkor")));
 }
 
@@ -480,7 +477,7 @@ TEST_F(LogbookTest, ScreenshotsWithTheSampleData) {
     for (const char* lang : {"de", "en"}) {
         SetLanguage(QString::fromLatin1(lang));
         Show<TKXLogbookPage>(ffDesktop, 1280);
-        EXPECT_GT(EntryRows(Visible<TKXListRow>()).size(), 10u);
+        EXPECT_GT(EntryRows().size(), 10u);
         Screenshot(QStringLiteral("logbook_desktop_%1").arg(lang));
         Show<TKXLogbookPage>(ffMobile, 390);
         Screenshot(QStringLiteral("logbook_phone_%1").arg(lang));

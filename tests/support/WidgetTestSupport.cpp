@@ -3,6 +3,7 @@
 #include "ui/kit/Control.h"
 #include "ui/kit/Figures.h"
 #include "ui/kit/Layout.h"
+#include "ui/kit/PaintedRow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,10 @@ void WalkTexts(QWidget* root, QWidget* widget, QStringList& texts) {
         texts << label->Text();
     if (auto* text = qobject_cast<TKXText*>(widget); text && !text->Text().isEmpty())
         texts << text->Text();
+    if (auto* row = qobject_cast<TKXPaintedListRow*>(widget))
+        for (const TKXPaintedListRow::TText& text : row->Texts())
+            if (!text.Text.isEmpty())
+                texts << text.Text;
     for (QObject* child : widget->children())
         if (auto* childWidget = qobject_cast<QWidget*>(child))
             WalkTexts(root, childWidget, texts);
@@ -44,21 +49,33 @@ QRectF InRoot(QWidget* root, QWidget* widget, const QRectF& local) {
     return local.translated(widget->mapTo(root, QPoint(0, 0)));
 }
 
+// A single line of text drawn in box (the widget's coordinates).
+void AddLine(QWidget* root, QWidget* widget, const QString& text, const TKXTextStyle& style,
+             TKXTextAlign align, const QRectF& box, std::vector<TShownText>& shown) {
+    const double width = Advance(style, text);
+    double x = box.left();
+    if (align == taCenter)
+        x = box.left() + (box.width() - width) / 2;
+    else if (align == taTrailing)
+        x = box.right() - width;
+    shown.push_back(
+        {text, InRoot(root, widget, QRectF(x, box.top(), width, box.height())), InRoot(root, widget, box)});
+}
+
 void AddLabel(QWidget* root, TKXLabel* label, std::vector<TShownText>& shown) {
     const QString text = label->ShownText();
     if (text.isEmpty() || label->WordWrap())
         return;
-    const double width = Advance(label->Style(), text);
     const TKXMargins& pad = label->Padding(); // the label draws inside its padding
     const QRectF box =
         QRectF(0, 0, label->width(), label->height()).adjusted(pad.Left, pad.Top, -pad.Right, -pad.Bottom);
-    double x = box.left();
-    if (label->HAlign() == taCenter)
-        x = box.left() + (box.width() - width) / 2;
-    else if (label->HAlign() == taTrailing)
-        x = box.right() - width;
-    shown.push_back(
-        {text, InRoot(root, label, QRectF(x, box.top(), width, box.height())), InRoot(root, label, box)});
+    AddLine(root, label, text, label->Style(), label->HAlign(), box, shown);
+}
+
+void AddPaintedRow(QWidget* root, TKXPaintedListRow* row, std::vector<TShownText>& shown) {
+    for (const TKXPaintedListRow::TText& text : row->Texts())
+        if (!text.Shown.isEmpty())
+            AddLine(root, row, text.Shown, text.Look.Style, text.Look.HAlign, QRectF(text.Area), shown);
 }
 
 void AddKpiValue(QWidget* root, TKXKpi* kpi, std::vector<TShownText>& shown) {
@@ -83,6 +100,8 @@ void WalkShown(QWidget* root, QWidget* widget, std::vector<TShownText>& shown) {
         AddLabel(root, label, shown);
     if (auto* kpi = qobject_cast<TKXKpi*>(widget))
         AddKpiValue(root, kpi, shown);
+    if (auto* row = qobject_cast<TKXPaintedListRow*>(widget))
+        AddPaintedRow(root, row, shown);
     for (QObject* child : widget->children())
         if (auto* childWidget = qobject_cast<QWidget*>(child))
             WalkShown(root, childWidget, shown);

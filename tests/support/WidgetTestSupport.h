@@ -63,7 +63,8 @@ bool WaitFor(F done, int ms = 3000) {
     return done();
 }
 
-// Texts of the visible labels and wrapped texts under root (root itself included), in tree order.
+// Texts of the visible labels, wrapped texts and painted list rows under root (root itself included),
+// in tree order.
 QStringList VisibleTexts(QWidget* root);
 // A single-line text as a kit label or key-figure tile draws it: the text, the rectangle its glyphs
 // take without any clipping, and the rectangle of the widget (or tile part) it belongs to, both in
@@ -73,7 +74,7 @@ struct TShownText {
     QRectF Glyphs;
     QRectF Room;
 };
-// The shown texts of the visible single-line labels and key-figure values under root.
+// The shown texts of the visible single-line labels, painted list rows and key-figure values under root.
 std::vector<TShownText> ShownTexts(QWidget* root);
 // Fails the current test for every shown text under root that is wider than its room and for every
 // two shown texts that overlap.

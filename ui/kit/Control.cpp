@@ -359,6 +359,14 @@ void DrawRoundedBox(QPainter& painter, const QRectF& rect, const TKXCornerRadii&
     painter.restore();
 }
 
+void PaintRectangle(QPainter& painter, const QRectF& area, QRgb fill, QRgb stroke, double thickness,
+                    int sides, const TKXCornerRadii& radii) {
+    const bool stroked = qAlpha(stroke) > 0 && thickness > 0;
+    const double inset = stroked ? thickness / 2 : 0;
+    DrawRoundedBox(painter, area.adjusted(inset, inset, -inset, -inset), radii, fill, stroked ? stroke : 0,
+                   thickness, sides);
+}
+
 // ---- TKXRectangle ----
 
 TKXRectangle::TKXRectangle(QWidget* parent)
@@ -398,10 +406,7 @@ void TKXRectangle::SetCorners(const TKXCornerRadii& radii) {
 void TKXRectangle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setOpacity(AbsoluteOpacity());
-    const bool stroked = qAlpha(FStroke) > 0 && FThickness > 0;
-    const double inset = stroked ? FThickness / 2 : 0;
-    DrawRoundedBox(painter, LocalRect().adjusted(inset, inset, -inset, -inset), FRadii, FFill,
-                   stroked ? FStroke : 0, FThickness, FSides);
+    PaintRectangle(painter, LocalRect(), FFill, FStroke, FThickness, FSides, FRadii);
 }
 
 // ---- TKXLabel ----
@@ -455,13 +460,30 @@ QRectF LabelTextRect(const TKXLabel& label) {
     return label.LocalRect().adjusted(pad.Left, pad.Top, -pad.Right, -pad.Bottom);
 }
 
+TKXTextLook LookOf(const TKXLabel& label) {
+    return TKXTextLook{label.Style(), label.HAlign(), label.VAlign(), label.WordWrap(), label.Trimming()};
+}
+
 } // namespace
 
+QString ShownLabelText(const QString& text, const TKXTextLook& look, double width) {
+    if (look.Trimming == ttNone || look.WordWrap)
+        return text;
+    const QFontMetricsF metrics(TKXTheme::Font(look.Style));
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+void PaintLabelText(QPainter& painter, const QRectF& area, const QString& text, const TKXTextLook& look) {
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setFont(TKXTheme::Font(look.Style));
+    painter.setPen(QColor::fromRgba(look.Style.Color));
+    const int flags = static_cast<int>(QtAlign(look.HAlign, look.VAlign)) |
+                      (look.WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+    painter.drawText(area, flags, ShownLabelText(text, look, area.width()));
+}
+
 QString TKXLabel::ShownText() const {
-    if (FTrimming == ttNone || FWordWrap)
-        return FText;
-    const QFontMetricsF metrics(TKXTheme::Font(FStyle));
-    return metrics.elidedText(FText, Qt::ElideRight, LabelTextRect(*this).width());
+    return ShownLabelText(FText, LookOf(*this), LabelTextRect(*this).width());
 }
 
 void TKXLabel::paintEvent(QPaintEvent*) {
@@ -469,12 +491,7 @@ void TKXLabel::paintEvent(QPaintEvent*) {
         return;
     QPainter painter(this);
     painter.setOpacity(AbsoluteOpacity());
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setFont(TKXTheme::Font(FStyle));
-    painter.setPen(QColor::fromRgba(FStyle.Color));
-    const int flags =
-        static_cast<int>(QtAlign(FHAlign, FVAlign)) | (FWordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-    painter.drawText(LabelTextRect(*this), flags, ShownText());
+    PaintLabelText(painter, LabelTextRect(*this), FText, LookOf(*this));
 }
 
 } // namespace kx

@@ -153,6 +153,11 @@ enum TKXSide { sdTop = 1, sdLeft = 2, sdBottom = 4, sdRight = 8, sdAll = 15 };
 void DrawRoundedBox(QPainter& painter, const QRectF& rect, const TKXCornerRadii& radii, QRgb fill,
                     QRgb stroke, double thickness, int sides = sdAll);
 
+// Paints a rectangle's look into its local area: the shape inset by half the stroke so the stroke stays
+// inside (a stroke of alpha 0 or no thickness is left out).
+void PaintRectangle(QPainter& painter, const QRectF& area, QRgb fill, QRgb stroke, double thickness,
+                    int sides, const TKXCornerRadii& radii);
+
 // A painted rectangle: fill, stroke of any thickness on chosen sides, a radius per corner. The shape is
 // inset by half the stroke so the stroke stays inside the control. Takes hits by default (it is the
 // body of buttons and chips). Colours are #AARRGGBB; alpha 0 means none.
@@ -188,6 +193,20 @@ private:
 enum TKXTextAlign { taLeading, taCenter, taTrailing };
 // What happens to text that does not fit: nothing (it is clipped) or cut with "…" after a character.
 enum TKXTrimming { ttNone, ttCharacter };
+
+// How a label lays out its text.
+struct TKXTextLook {
+    TKXTextStyle Style;
+    TKXTextAlign HAlign = taLeading;
+    TKXTextAlign VAlign = taCenter;
+    bool WordWrap = false;
+    TKXTrimming Trimming = ttNone;
+};
+// The text as a label of that look shows it in a text area of that width (cut with "…" when trimming
+// applies).
+QString ShownLabelText(const QString& text, const TKXTextLook& look, double width);
+// Paints text as a label of that look does into its text area (the label's area inside its padding).
+void PaintLabelText(QPainter& painter, const QRectF& area, const QString& text, const TKXTextLook& look);
 
 // A single- or multi-line label painted in one text style; the face is looked up at paint time.
 // Takes no hits. Defaults: the theme's plain style (15 px regular, unstyled colour), leading and

@@ -199,28 +199,35 @@ void TKXIcon::SetRotationAngle(double degrees) {
     update();
 }
 
-void TKXIcon::paintEvent(QPaintEvent*) {
-    if (FPath.isEmpty())
+void PaintIcon(QPainter& painter, const QSizeF& size, const QPainterPath& path, bool filled, QRgb color,
+               double stroke, double rotation) {
+    if (path.isEmpty())
         return;
-    const TKXFit fit = FitSquare(Width(), Height(), TKXTheme::IconBox);
+    const TKXFit fit = FitSquare(size.width(), size.height(), TKXTheme::IconBox);
     QTransform transform;
-    if (FRotation != 0) {
-        transform.translate(Width() / 2, Height() / 2);
-        transform.rotate(FRotation);
-        transform.translate(-Width() / 2, -Height() / 2);
+    if (rotation != 0) {
+        transform.translate(size.width() / 2, size.height() / 2);
+        transform.rotate(rotation);
+        transform.translate(-size.width() / 2, -size.height() / 2);
     }
     transform.translate(fit.Dx, fit.Dy);
     transform.scale(fit.Scale, fit.Scale);
-    const QPainterPath drawn = transform.map(FPath);
+    const QPainterPath drawn = transform.map(path);
 
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setOpacity(AbsoluteOpacity());
-    const QColor color = QColor::fromRgba(FColor);
-    if (IsFilledIconName(FIcon))
-        painter.fillPath(drawn, color);
-    QPen pen(color, FStroke * fit.Scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QColor fore = QColor::fromRgba(color);
+    if (filled)
+        painter.fillPath(drawn, fore);
+    QPen pen(fore, stroke * fit.Scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.strokePath(drawn, pen);
+}
+
+void TKXIcon::paintEvent(QPaintEvent*) {
+    if (FPath.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setOpacity(AbsoluteOpacity());
+    PaintIcon(painter, QSizeF(Width(), Height()), FPath, IsFilledIconName(FIcon), FColor, FStroke, FRotation);
 }
 
 TKXIcon* CreateIcon(QWidget* parent, const QString& name, QRgb color, double size) {

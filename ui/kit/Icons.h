@@ -18,6 +18,11 @@ QStringList IconNames();
 // Whether a name asks for the filled form (ends with "_fill", any ASCII case).
 bool IsFilledIconName(const QString& name);
 
+// Paints an icon's drawing into a local area of that size as TKXIcon does (filled first when asked,
+// then stroked with round caps and joins, stroke in drawing units, turned clockwise by rotation degrees).
+void PaintIcon(QPainter& painter, const QSizeF& size, const QPainterPath& path, bool filled, QRgb color,
+               double stroke, double rotation);
+
 // Paints one icon, scaled to the shorter side and centred, stroked with round caps and joins; a
 // "_fill" name is filled first. An unknown or empty name paints nothing. New icons are 22 x 22, black,
 // stroke 2 units, and take no hits. Main thread only.

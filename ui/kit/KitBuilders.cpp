@@ -5,6 +5,7 @@
 #include "ui/kit/Figures.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitRules.h"
+#include "ui/kit/PaintedRow.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 
@@ -126,17 +127,25 @@ TKXControl* TKXKit::Section(QWidget* parent, const QString& title, const QString
     return row;
 }
 
-TKXListRow* TKXKit::ListRow(QWidget* parent, const QString& icon, QRgb iconBack, QRgb iconFore,
-                            const QString& title, const QString& sub, const QString& value,
-                            const QString& valueSub, TKXNotifyEvent onClick, bool chevron) {
-    // The divider separates a row from the one above; the first row of a list has none.
+namespace {
+
+// Whether the parent already holds a list row: the divider separates a row from the one above, the
+// first row of a list has none.
+bool FollowsARow(QWidget* parent) {
     QWidget* host = parent;
     if (auto* control = qobject_cast<TKXControl*>(parent))
         host = control->ChildHost();
-    const bool follows =
-        host && std::any_of(host->children().cbegin(), host->children().cend(),
-                            [](QObject* child) { return qobject_cast<TKXListRow*>(child) != nullptr; });
-    auto* row = new TKXListRow(parent);
+    return host && std::any_of(host->children().cbegin(), host->children().cend(), [](QObject* child) {
+               return qobject_cast<TKXListRow*>(child) || qobject_cast<TKXPaintedListRow*>(child);
+           });
+}
+
+template <class TRow>
+TRow* MakeListRow(QWidget* parent, const QString& icon, QRgb iconBack, QRgb iconFore, const QString& title,
+                  const QString& sub, const QString& value, const QString& valueSub, TKXNotifyEvent onClick,
+                  bool chevron) {
+    const bool follows = FollowsARow(parent);
+    auto* row = new TRow(parent);
     row->SetDivider(follows);
     row->Setup(icon, iconBack, iconFore, title, sub, value, valueSub, chevron);
     if (onClick)
@@ -144,6 +153,22 @@ TKXListRow* TKXKit::ListRow(QWidget* parent, const QString& icon, QRgb iconBack,
     else
         row->setCursor(Qt::ArrowCursor);
     return row;
+}
+
+} // namespace
+
+TKXListRow* TKXKit::ListRow(QWidget* parent, const QString& icon, QRgb iconBack, QRgb iconFore,
+                            const QString& title, const QString& sub, const QString& value,
+                            const QString& valueSub, TKXNotifyEvent onClick, bool chevron) {
+    return MakeListRow<TKXListRow>(parent, icon, iconBack, iconFore, title, sub, value, valueSub,
+                                   std::move(onClick), chevron);
+}
+
+TKXPaintedListRow* TKXKit::PaintedListRow(QWidget* parent, const QString& icon, QRgb iconBack, QRgb iconFore,
+                                          const QString& title, const QString& sub, const QString& value,
+                                          const QString& valueSub, TKXNotifyEvent onClick, bool chevron) {
+    return MakeListRow<TKXPaintedListRow>(parent, icon, iconBack, iconFore, title, sub, value, valueSub,
+                                          std::move(onClick), chevron);
 }
 
 TKXKpi* TKXKit::Kpi(QWidget* parent, const QString& caption, const QString& value, const QString& unit,

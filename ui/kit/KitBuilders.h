@@ -17,6 +17,7 @@ class TKXChoiceField;
 class TKXDateField;
 class TKXKpi;
 class TKXListRow;
+class TKXPaintedListRow;
 class TKXMemoField;
 class TKXMoneyField;
 class TKXNumberField;
@@ -75,6 +76,11 @@ public:
     static TKXListRow* ListRow(QWidget* parent, const QString& icon, QRgb iconBack, QRgb iconFore,
                                const QString& title, const QString& sub, const QString& value,
                                const QString& valueSub, TKXNotifyEvent onClick, bool chevron);
+    // The same row painted by one widget, for long lists that make their rows while scrolling.
+    static TKXPaintedListRow* PaintedListRow(QWidget* parent, const QString& icon, QRgb iconBack,
+                                             QRgb iconFore, const QString& title, const QString& sub,
+                                             const QString& value, const QString& valueSub,
+                                             TKXNotifyEvent onClick, bool chevron);
     // A key-figure tile; subColor 0 keeps the tile's own sub text colour.
     static TKXKpi* Kpi(QWidget* parent, const QString& caption, const QString& value, const QString& unit,
                        const QString& sub, QRgb subColor, bool dark);

@@ -1,0 +1,330 @@
+#include "ui/kit/PaintedRow.h"
+
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/SvgPath.h"
+#include "ui/kit/Theme.h"
+
+#include <QHash>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+using T = TKXTheme;
+
+TKXDockItem Dock(TKXAlign align, double width, double height, const TKXMargins& margins = TKXMargins(),
+                 bool visible = true) {
+    TKXDockItem item;
+    item.Align = align;
+    item.Margins = margins;
+    item.Bounds = QRectF(0, 0, width, height);
+    item.Visible = visible;
+    return item;
+}
+
+// A child placed at bounds inside parent, lying where Qt puts its widget: the bounds rounded in the
+// parent's whole-pixel frame.
+TKXRowPart PlaceIn(const TKXRowPart& parent, const QRectF& bounds) {
+    TKXRowPart part;
+    part.Shown = true;
+    part.Rect = SnapToPixels(bounds).translated(parent.Rect.topLeft());
+    part.Size = bounds.size();
+    part.Clip = part.Rect.intersected(parent.Clip);
+    return part;
+}
+
+QSizeF SizeOf(const TKXRowPart& part) {
+    return part.Size;
+}
+
+// The drawings of the icon names rows use, parsed once (main thread only).
+const QPainterPath& IconDrawing(const QString& name) {
+    static QHash<QString, QPainterPath> drawings;
+    auto it = drawings.constFind(name);
+    if (it == drawings.constEnd()) {
+        if (drawings.size() >
+            256) // names come from the program; the bound only keeps odd ones from piling up
+            drawings.clear();
+        it = drawings.insert(name, ParseSvgPath(IconPath(name)));
+    }
+    return *it;
+}
+
+const QString& ChevronName() {
+    static const QString name = QStringLiteral("chevron_right");
+    return name;
+}
+
+TKXTextLook RowTextLook(const TKXTextStyle& style, TKXTextAlign align) {
+    TKXTextLook look;
+    look.Style = style;
+    look.HAlign = align;
+    look.VAlign = taCenter;
+    look.Trimming = ttCharacter;
+    return look;
+}
+
+} // namespace
+
+TKXRowRoom ListRowRoom(const TKXListRowShape& shape, double width) {
+    TKXRowRoom room;
+    room.RowWidth = width;
+    room.PaddingX = 2 * T::ListRowPadX;
+    if (shape.Icon)
+        room.IconRoom = T::ListRowIconBox + T::ListRowIconMargins.Left + T::ListRowIconMargins.Right;
+    if (shape.Chevron)
+        room.ChevronRoom = T::ListRowChevron + T::ListRowChevronGap;
+    return room;
+}
+
+double ListRowValueColumnWidth(const TKXListRowShape& shape, double width) {
+    if (shape.Badge)
+        return shape.BadgeSize.Slot;
+    return width > 0 ? std::min(shape.ValueWidth, ListValueColumnCap(ListRowRoom(shape, width)))
+                     : shape.ValueWidth;
+}
+
+// The same docking, level by level, as TKXListRow's child controls: icon box left, chevron outermost
+// right, the value column beside it, the title lines in the middle.
+TKXListRowParts ListRowParts(const TKXListRowShape& shape, const QSizeF& size) {
+    TKXListRowParts parts;
+    TKXRowPart row;
+    row.Shown = true;
+    row.Rect = QRect(QPoint(0, 0), SnapToPixels(QRectF(QPointF(0, 0), size)).size());
+    row.Clip = row.Rect;
+
+    TKXMargins iconMargins = T::ListRowIconMargins;
+    if (shape.Badge && shape.BadgeStacked)
+        iconMargins.Bottom = T::BadgeLineHeight + 2;
+    const bool column = shape.Badge ? !shape.BadgeStacked : shape.Values;
+    const std::vector<QRectF> top =
+        DockItems(size, TKXMargins(T::ListRowPadX, T::ListRowPadY, T::ListRowPadX, T::ListRowPadY),
+                  {Dock(alLeft, T::ListRowIconBox, 0, iconMargins, shape.Icon),
+                   Dock(alRight, T::ListRowChevron, T::ListRowChevron,
+                        TKXMargins(T::ListRowChevronGap, 0, 0, 0), shape.Chevron),
+                   Dock(alRight, ListRowValueColumnWidth(shape, size.width()), 0, TKXMargins(), column),
+                   Dock(alClient, 0, 0)});
+    if (shape.Icon) {
+        parts.IconBox = PlaceIn(row, top[0]);
+        const auto icon = DockItems(SizeOf(parts.IconBox), TKXMargins(),
+                                    {Dock(alCenter, T::ListRowGlyph, T::ListRowGlyph)});
+        parts.Icon = PlaceIn(parts.IconBox, icon[0]);
+    }
+    if (shape.Chevron)
+        parts.Chevron = PlaceIn(row, top[1]);
+
+    const auto placeBadgeLabel = [&] {
+        parts.BadgeLabel =
+            PlaceIn(parts.Badge, DockItems(SizeOf(parts.Badge), TKXMargins(), {Dock(alClient, 0, 0)})[0]);
+    };
+    const double badgeHeight = shape.BadgeSmall ? T::BadgeSmallHeight : T::BadgeHeight;
+    if (column) {
+        const TKXRowPart values = PlaceIn(row, top[2]);
+        if (shape.Badge) {
+            parts.Badge = PlaceIn(values, DockItems(SizeOf(values), TKXMargins(),
+                                                    {Dock(alCenter, shape.BadgeSize.Slot, badgeHeight)})[0]);
+            placeBadgeLabel();
+        } else {
+            const auto lines = DockItems(SizeOf(values), TKXMargins(),
+                                         {Dock(alTop, 0, T::ListRowTitleHeight),
+                                          Dock(alTop, 0, T::ListRowSubHeight, TKXMargins(), shape.ValueSub)});
+            parts.Value = PlaceIn(values, lines[0]);
+            if (shape.ValueSub)
+                parts.ValueSub = PlaceIn(values, lines[1]);
+        }
+    }
+
+    const TKXRowPart mid = PlaceIn(row, top[3]);
+    const bool stacked = shape.Badge && shape.BadgeStacked;
+    const auto lines = DockItems(
+        SizeOf(mid), TKXMargins(),
+        {Dock(alTop, 0, T::ListRowTitleHeight, TKXMargins(0, shape.Sub ? 0 : T::ListRowTitleTopSingle, 0, 0)),
+         Dock(alTop, 0, T::ListRowSubHeight, TKXMargins(), shape.Sub),
+         Dock(alTop, 0, T::BadgeLineHeight, TKXMargins(), stacked)});
+    parts.Title = PlaceIn(mid, lines[0]);
+    if (shape.Sub)
+        parts.Sub = PlaceIn(mid, lines[1]);
+    if (stacked) {
+        const TKXRowPart line = PlaceIn(mid, lines[2]);
+        parts.Badge =
+            PlaceIn(line, DockItems(SizeOf(line), TKXMargins(0, T::BadgeLinePad, 0, 0),
+                                    {Dock(alLeft, shape.BadgeSize.Box, badgeHeight,
+                                          TKXMargins(0, 0, 0, shape.BadgeSmall ? T::BadgeLinePad : 0))})[0]);
+        placeBadgeLabel();
+    }
+    return parts;
+}
+
+// ---- TKXPaintedListRow ----
+
+TKXPaintedListRow::TKXPaintedListRow(QWidget* parent)
+    : TKXPressable(parent), FValueColor(T::BodyStrong.Color) {
+    SetInitialSize(0, T::ListRowHeight);
+}
+
+void TKXPaintedListRow::Setup(const QString& icon, QRgb iconBack, QRgb iconFore, const QString& title,
+                              const QString& sub, const QString& value, const QString& valueSub,
+                              bool chevron) {
+    FIcon = icon;
+    FIconPath = icon.isEmpty() ? QPainterPath() : IconDrawing(icon);
+    FIconBack = iconBack;
+    FIconFore = iconFore;
+    FTitle = TKXKit::UiText(title);
+    FTitleWidth = TextWidth(MeasuredTitle(FTitle), T::BodyStrong);
+    FSub = TKXKit::UiText(sub);
+    FValue = value;
+    FValueSub = valueSub;
+    FShape.Icon = !icon.isEmpty();
+    FShape.Sub = !sub.isEmpty();
+    FShape.ValueSub = !valueSub.isEmpty();
+    FShape.Values = !value.isEmpty() || !valueSub.isEmpty();
+    if (FShape.Values)
+        FShape.ValueWidth =
+            ListValueColumnWidth(TextWidth(value, T::BodyStrong), TextWidth(valueSub, T::Caption));
+    FShape.Chevron = chevron;
+    SetHeight(TKXListRow::HeightFor(sub));
+    Changed();
+}
+
+void TKXPaintedListRow::SetBadge(const QString& text, TKXDueStatus status, bool small) {
+    FShape.Badge = true;
+    FShape.BadgeSmall = small;
+    QRgb fore = 0;
+    DueColors(status, FBadgeBack, fore);
+    FBadgeFore = BadgeTextColor(status);
+    FBadgeText = text;
+    FShape.BadgeSize = BadgeSize(TextWidth(text, small ? T::BadgeSmall : T::Badge), small);
+    if (!FShape.BadgeStacked)
+        FBadgeBaseH = Height();
+    LayoutBadge();
+    Changed();
+}
+
+void TKXPaintedListRow::SetValueColor(QRgb color) {
+    FValueColor = color;
+    update();
+}
+
+double TKXPaintedListRow::StackedHeight() const {
+    double lines = (FShape.Sub ? 0 : T::ListRowTitleTopSingle) + T::ListRowTitleHeight;
+    if (FShape.Sub)
+        lines += T::ListRowSubHeight;
+    return StackedBadgeRowHeight(FBadgeBaseH, 2 * T::ListRowPadY, lines);
+}
+
+double TKXPaintedListRow::HeightForWidth(double width) {
+    if (!FShape.Badge)
+        return Height();
+    const bool ownLine =
+        width > 0 && BadgeNeedsOwnLine(ListRowRoom(FShape, width), FShape.BadgeSize.Slot, FTitleWidth);
+    return ownLine ? StackedHeight() : FBadgeBaseH;
+}
+
+void TKXPaintedListRow::LayoutBadge() {
+    if (!FShape.Badge)
+        return;
+    FShape.BadgeStacked =
+        BadgeNeedsOwnLine(ListRowRoom(FShape, Width()), FShape.BadgeSize.Slot, FTitleWidth) &&
+        Height() >= StackedHeight() - 1;
+}
+
+void TKXPaintedListRow::DoResized() {
+    LayoutBadge();
+    FPartsValid = false;
+}
+
+void TKXPaintedListRow::Changed() {
+    FPartsValid = false;
+    update();
+}
+
+const TKXListRowParts& TKXPaintedListRow::Parts() const {
+    if (!FPartsValid) {
+        FParts = ListRowParts(FShape, QSizeF(Width(), Height()));
+        FPartsValid = true;
+    }
+    return FParts;
+}
+
+TKXTextLook TKXPaintedListRow::ValueLook() const {
+    return RowTextLook(T::BodyStrong.WithColor(FValueColor), taTrailing);
+}
+
+TKXTextLook TKXPaintedListRow::BadgeLook() const {
+    TKXTextLook look;
+    look.Style = (FShape.BadgeSmall ? T::BadgeSmall : T::Badge).WithColor(FBadgeFore);
+    look.HAlign = taCenter;
+    return look;
+}
+
+std::vector<TKXPaintedListRow::TText> TKXPaintedListRow::Texts() const {
+    const TKXListRowParts& parts = Parts();
+    std::vector<TText> texts;
+    const auto add = [&](const TKXRowPart& part, const QString& text, const TKXTextLook& look) {
+        if (part.Shown)
+            texts.push_back({text, look, part.Rect, ShownLabelText(text, look, part.Size.width())});
+    };
+    add(parts.Value, FValue, ValueLook());
+    add(parts.ValueSub, FValueSub, RowTextLook(T::Caption, taTrailing));
+    if (!FShape.BadgeStacked)
+        add(parts.BadgeLabel, FBadgeText, BadgeLook());
+    add(parts.Title, FTitle, RowTextLook(T::BodyStrong, taLeading));
+    add(parts.Sub, FSub, RowTextLook(T::Caption, taLeading));
+    if (FShape.BadgeStacked)
+        add(parts.BadgeLabel, FBadgeText, BadgeLook());
+    return texts;
+}
+
+// Each part is painted as its child control would be: from its whole-pixel place, in its unrounded
+// size, clipped to what its parents leave of it, in the order the controls stand.
+void TKXPaintedListRow::paintEvent(QPaintEvent* event) {
+    TKXPressable::paintEvent(event);
+    const TKXListRowParts& parts = Parts();
+    QPainter painter(this);
+    painter.setOpacity(AbsoluteOpacity());
+    const auto paint = [&](const TKXRowPart& part, const auto& draw) {
+        if (!part.Shown || part.Clip.isEmpty())
+            return;
+        painter.save();
+        painter.setClipRect(part.Clip);
+        painter.translate(part.Rect.topLeft());
+        draw(QRectF(QPointF(0, 0), part.Size));
+        painter.restore();
+    };
+    const auto label = [&](const TKXRowPart& part, const QString& text, const TKXTextLook& look) {
+        if (!text.isEmpty())
+            paint(part, [&](const QRectF& area) { PaintLabelText(painter, area, text, look); });
+    };
+    const auto badge = [&] {
+        paint(parts.Badge, [&](const QRectF& area) {
+            PaintRectangle(painter, area, FBadgeBack, 0, 1, sdAll,
+                           TKXCornerRadii(FShape.BadgeSmall ? T::BadgeSmallRadius : T::BadgeRadius));
+        });
+        label(parts.BadgeLabel, FBadgeText, BadgeLook());
+    };
+
+    paint(parts.IconBox, [&](const QRectF& area) {
+        PaintRectangle(painter, area, FIconBack, 0, 1, sdAll, TKXCornerRadii(T::ListRowIconRadius));
+    });
+    paint(parts.Icon, [&](const QRectF& area) {
+        PaintIcon(painter, area.size(), FIconPath, IsFilledIconName(FIcon), FIconFore, T::IconStroke, 0);
+    });
+    paint(parts.Chevron, [&](const QRectF& area) {
+        PaintIcon(painter, area.size(), IconDrawing(ChevronName()), false, T::TextMuted, T::IconStroke, 0);
+    });
+    label(parts.Value, FValue, ValueLook());
+    label(parts.ValueSub, FValueSub, RowTextLook(T::Caption, taTrailing));
+    if (!FShape.BadgeStacked)
+        badge();
+    label(parts.Title, FTitle, RowTextLook(T::BodyStrong, taLeading));
+    label(parts.Sub, FSub, RowTextLook(T::Caption, taLeading));
+    if (FShape.BadgeStacked)
+        badge();
+}
+
+} // namespace kx
