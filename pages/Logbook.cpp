@@ -527,11 +527,11 @@ void TKXLogbookPage::BuildSummary(TKXStack* column) {
         const auto entryKind = static_cast<TKXEntryKind>(kind);
         QRgb back = 0, fore = 0;
         EntryKindColors(entryKind, QString(), back, fore);
-        TKXListRow* row =
-            TKXKit::ListRow(kinds, EntryKindIcon(entryKind, QString()), back, fore,
-                            entryKind == ekFuel ? Tr("Tanken/Laden") : EntryKindName(entryKind, QString()),
-                            EntryCountText(FData->KindCounts[kind]),
-                            FormatMoney(FData->KindSums[kind], FData->Info.CurrencyCode), {}, nullptr, false);
+        TKXPaintedListRow* row = TKXKit::PaintedListRow(
+            kinds, EntryKindIcon(entryKind, QString()), back, fore,
+            entryKind == ekFuel ? Tr("Tanken/Laden") : EntryKindName(entryKind, QString()),
+            EntryCountText(FData->KindCounts[kind]),
+            FormatMoney(FData->KindSums[kind], FData->Info.CurrencyCode), {}, nullptr, false);
         row->SetHitTest(false);
     }
     kinds->Relayout();

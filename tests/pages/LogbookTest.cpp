@@ -96,8 +96,12 @@ protected:
         data.Entries.push_back(entry);
         return entry;
     }
-    // The entry rows of the list (the summary's kind rows are plain list rows that take no clicks).
-    std::vector<TKXPaintedListRow*> EntryRows() { return Visible<TKXPaintedListRow>(); }
+    // The entry rows of the list (the summary's kind rows take no clicks).
+    std::vector<TKXPaintedListRow*> EntryRows() {
+        std::vector<TKXPaintedListRow*> rows = Visible<TKXPaintedListRow>();
+        std::erase_if(rows, [](TKXPaintedListRow* row) { return !row->HitTest(); });
+        return rows;
+    }
     QString Name(const char* id) {
         return TKXApp::Current().Catalog().ItemName(QString::fromLatin1(id), false);
     }
@@ -413,9 +417,7 @@ TEST_F(LogbookTest, DesktopSummaryColumnAndPhoneHeaderAction) {
     for (TKXKpi* tile : Visible<TKXKpi>())
         tiles << tile->Caption();
     EXPECT_EQ(tiles, QStringList({"Einträge", "Summe", "Ø Verbrauch", "Getankt"}));
-    for (TKXListRow* row : Visible<TKXListRow>())
-        EXPECT_GT(row->Width(), 200) << row->TitleLabel()->Text().toStdString();
-    for (TKXPaintedListRow* row : EntryRows())
+    for (TKXPaintedListRow* row : Visible<TKXPaintedListRow>())
         EXPECT_GT(row->Width(), 200) << row->Title().toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("1 Eintrag"))); // the costs' line of the kind totals
     EXPECT_TRUE(texts.contains(QStringLiteral("2 Einträge")));
