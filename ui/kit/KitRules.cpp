@@ -68,6 +68,32 @@ QString MeasuredTitle(const QString& title) {
     return result;
 }
 
+TKXRowRoom ListRowRoom(const TKXListRowShape& shape, double width) {
+    TKXRowRoom room;
+    room.RowWidth = width;
+    room.PaddingX = 2 * TKXTheme::ListRowPadX;
+    if (shape.Icon)
+        room.IconRoom =
+            TKXTheme::ListRowIconBox + TKXTheme::ListRowIconMargins.Left + TKXTheme::ListRowIconMargins.Right;
+    if (shape.Chevron)
+        room.ChevronRoom = TKXTheme::ListRowChevron + TKXTheme::ListRowChevronGap;
+    return room;
+}
+
+double ListRowValueColumnWidth(const TKXListRowShape& shape, double width) {
+    if (shape.Badge)
+        return shape.BadgeSize.Slot;
+    return width > 0 ? std::min(shape.ValueWidth, ListValueColumnCap(ListRowRoom(shape, width)))
+                     : shape.ValueWidth;
+}
+
+double ListRowStackedHeight(const TKXListRowShape& shape, double baseHeight) {
+    double lines = (shape.Sub ? 0 : TKXTheme::ListRowTitleTopSingle) + TKXTheme::ListRowTitleHeight;
+    if (shape.Sub)
+        lines += TKXTheme::ListRowSubHeight;
+    return StackedBadgeRowHeight(baseHeight, 2 * TKXTheme::ListRowPadY, lines);
+}
+
 // ---- key figures ----
 
 double KpiHeightFor(bool hasSub) {

@@ -77,6 +77,28 @@ double ListValueColumnCap(const TKXRowRoom& room);
 // The title of a row as measured for that rule: "&&" counts as one "&".
 QString MeasuredTitle(const QString& title);
 
+// What decides the geometry of a standard list row (the theme's padding, icon box and chevron) besides its
+// size: which parts it shows and the measured widths.
+struct TKXListRowShape {
+    bool Icon = false;
+    bool Sub = false;
+    bool Values = false;   // the value column shows its texts (value or value sub given)
+    bool ValueSub = false; // a second value line
+    bool Chevron = false;
+    bool Badge = false; // a badge stands in place of the values
+    bool BadgeSmall = false;
+    bool BadgeStacked = false; // the badge moved under the title
+    TKXBadgeSize BadgeSize;
+    double ValueWidth = 0; // the value column's measured width (ListValueColumnWidth)
+};
+// The room the row leaves its title at that width (padding, icon box and chevron taken off).
+TKXRowRoom ListRowRoom(const TKXListRowShape& shape, double width);
+// The value column's width at that row width: the badge's slot, else the measured width capped by the
+// room (uncapped while the row has no width yet).
+double ListRowValueColumnWidth(const TKXListRowShape& shape, double width);
+// The height of the row with its badge under the title; baseHeight: its height without that line.
+double ListRowStackedHeight(const TKXListRowShape& shape, double baseHeight);
+
 // ---- key figures ----
 
 // 92 with a sub text, 72 without.

@@ -71,24 +71,6 @@ TKXTextLook RowTextLook(const TKXTextStyle& style, TKXTextAlign align) {
 
 } // namespace
 
-TKXRowRoom ListRowRoom(const TKXListRowShape& shape, double width) {
-    TKXRowRoom room;
-    room.RowWidth = width;
-    room.PaddingX = 2 * T::ListRowPadX;
-    if (shape.Icon)
-        room.IconRoom = T::ListRowIconBox + T::ListRowIconMargins.Left + T::ListRowIconMargins.Right;
-    if (shape.Chevron)
-        room.ChevronRoom = T::ListRowChevron + T::ListRowChevronGap;
-    return room;
-}
-
-double ListRowValueColumnWidth(const TKXListRowShape& shape, double width) {
-    if (shape.Badge)
-        return shape.BadgeSize.Slot;
-    return width > 0 ? std::min(shape.ValueWidth, ListValueColumnCap(ListRowRoom(shape, width)))
-                     : shape.ValueWidth;
-}
-
 // The same docking, level by level, as TKXListRow's child controls: icon box left, chevron outermost
 // right, the value column beside it, the title lines in the middle.
 TKXListRowParts ListRowParts(const TKXListRowShape& shape, const QSizeF& size) {
@@ -211,10 +193,7 @@ void TKXPaintedListRow::SetValueColor(QRgb color) {
 }
 
 double TKXPaintedListRow::StackedHeight() const {
-    double lines = (FShape.Sub ? 0 : T::ListRowTitleTopSingle) + T::ListRowTitleHeight;
-    if (FShape.Sub)
-        lines += T::ListRowSubHeight;
-    return StackedBadgeRowHeight(FBadgeBaseH, 2 * T::ListRowPadY, lines);
+    return ListRowStackedHeight(FShape, FBadgeBaseH);
 }
 
 double TKXPaintedListRow::HeightForWidth(double width) {

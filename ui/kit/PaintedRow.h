@@ -12,20 +12,6 @@
 
 namespace kx {
 
-// What decides the places of a list row's parts besides its size.
-struct TKXListRowShape {
-    bool Icon = false;
-    bool Sub = false;
-    bool Values = false;   // the value column shows its texts (value or value sub given)
-    bool ValueSub = false; // a second value line
-    bool Chevron = false;
-    bool Badge = false; // a badge stands in place of the values
-    bool BadgeSmall = false;
-    bool BadgeStacked = false; // the badge moved under the title
-    TKXBadgeSize BadgeSize;
-    double ValueWidth = 0; // the value column's measured width (ListValueColumnWidth)
-};
-
 // One part as a child control of TKXListRow would lie, in the row's coordinates: Rect is its area in
 // whole pixels (its bounds rounded edge by edge, level by level), Size the unrounded size it paints in
 // from Rect's top left, Clip what of Rect its parents leave visible.
@@ -41,11 +27,6 @@ struct TKXListRowParts {
     TKXRowPart IconBox, Icon, Chevron, Value, ValueSub, Title, Sub, Badge, BadgeLabel;
 };
 
-// The room the row leaves its title at that width (padding, icon box and chevron taken off).
-TKXRowRoom ListRowRoom(const TKXListRowShape& shape, double width);
-// The value column's width at that row width: the badge's slot, else the measured width capped by the
-// room (uncapped while the row has no width yet).
-double ListRowValueColumnWidth(const TKXListRowShape& shape, double width);
 // Places the parts in a row of that size, docked as TKXListRow docks its child controls.
 TKXListRowParts ListRowParts(const TKXListRowShape& shape, const QSizeF& size);
 
