@@ -8,8 +8,6 @@
 
 #include <QHash>
 #include <QPainter>
-#include <algorithm>
-#include <cmath>
 
 namespace kx {
 
@@ -47,8 +45,8 @@ const QPainterPath& IconDrawing(const QString& name) {
     static QHash<QString, QPainterPath> drawings;
     auto it = drawings.constFind(name);
     if (it == drawings.constEnd()) {
-        if (drawings.size() >
-            256) // names come from the program; the bound only keeps odd ones from piling up
+        // The names come from the program; the bound only keeps odd ones from piling up.
+        if (drawings.size() > 256)
             drawings.clear();
         it = drawings.insert(name, ParseSvgPath(IconPath(name)));
     }
