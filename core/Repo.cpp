@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/EntryBatch.h"
-#include "core/EntryReads.h"
+#include "core/FuelPointColumns.h"
 #include "core/RowQuery.h"
 
 #include <QStringList>
@@ -1194,10 +1194,21 @@ double TKXRepo::LastCounterValue(const QString& vehicleId, const QString& counte
 }
 
 std::vector<TKXFuelPoint> TKXRepo::FuelPoints(const QString& vehicleId, int tankNr) {
+    QString sql = QStringLiteral("SELECT %1 FROM entry e JOIN entry_fuel f ON f.entry_id = e.id "
+                                 "WHERE e.vehicle_id = :p0 AND e.deleted = 0 AND e.kind = %2")
+                      .arg(FuelPointSelectList())
+                      .arg(static_cast<int>(ekFuel));
+    TKXParams params{vehicleId};
+    if (tankNr > 0) {
+        sql += QStringLiteral(" AND f.tank_nr = :p1");
+        params.push_back(tankNr);
+    }
+    sql += QStringLiteral(" ORDER BY e.date, COALESCE(e.counter_value, 0), COALESCE(e.time, ''), "
+                          "e.created_at, e.id");
     std::vector<TKXFuelPoint> points;
-    for (TKXRefuel& refuel : Refuels(*this, vehicleId))
-        if (tankNr <= 0 || refuel.TankNr == tankNr)
-            points.push_back(std::move(refuel.Point));
+    TKXStoreLock lock(FStore);
+    for (auto query = OpenQuery(FStore, sql, params); !query->Eof(); query->Next())
+        ReadFuelPointColumns(*query, points.emplace_back());
     return points;
 }
 

@@ -976,7 +976,7 @@ TEST_F(Repo, FuelPointsListRefuelsOldestFirst) {
         EXPECT_EQ(second[0].Quantity, 50.0);
         EXPECT_EQ(R.FuelPoints(v, 1).size(), 3u);
 
-        // With the tank and energy of each refuel.
+        // The logbook's one read of all refuels: the same points in the same order, with tank and energy.
         const std::vector<TKXRefuel> refuels = Refuels(R, v);
         ASSERT_EQ(refuels.size(), all.size());
         for (size_t i = 0; i < all.size(); ++i) {
