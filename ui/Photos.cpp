@@ -8,7 +8,6 @@
 #include "ui/Opener.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/Routines.h"
-#include "ui/kit/SvgPath.h"
 #include "ui/kit/Theme.h"
 
 #include <QFile>
@@ -442,15 +441,6 @@ bool IsLiveObject(const void* object) {
 // ---- painting ----
 
 namespace {
-const QPainterPath& IconDrawing(const QString& name) {
-    static QHash<QString, QPainterPath> drawings;
-    const QString key = name.toLower();
-    auto it = drawings.find(key);
-    if (it == drawings.end())
-        it = drawings.insert(key, ParseSvgPath(IconPath(name)));
-    return *it;
-}
-
 TKXTextStyle BadgeStyle(double fontSize, QRgb color) {
     return TKXTextStyle{fontSize, color, true, false};
 }

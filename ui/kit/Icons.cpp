@@ -4,6 +4,7 @@
 #include "ui/kit/SvgPath.h"
 #include "ui/kit/Theme.h"
 
+#include <QHash>
 #include <QPainter>
 #include <array>
 
@@ -156,6 +157,18 @@ QString IconPath(const QString& name) {
     return QString();
 }
 
+const QPainterPath& IconDrawing(const QString& name) {
+    static QHash<QString, QPainterPath> drawings;
+    auto it = drawings.constFind(name);
+    if (it == drawings.constEnd()) {
+        // The names come from the program; the bound only keeps odd ones from piling up.
+        if (drawings.size() > 256)
+            drawings.clear();
+        it = drawings.insert(name, ParseSvgPath(IconPath(name)));
+    }
+    return *it;
+}
+
 QStringList IconNames() {
     QStringList names;
     names.reserve(static_cast<qsizetype>(KIcons.size()));
@@ -176,7 +189,7 @@ void TKXIcon::SetIcon(const QString& name) {
     if (name == FIcon)
         return;
     FIcon = name;
-    FPath = ParseSvgPath(IconPath(name));
+    FPath = IconDrawing(name);
     update();
 }
 

@@ -13,6 +13,9 @@ namespace kx {
 // The path data of an icon name, compared without regard to ASCII letter case; a trailing "_fill"
 // (any case) is ignored here. Empty for an unknown name.
 QString IconPath(const QString& name);
+// The drawing of that path, parsed once per name (empty for an unknown name). Main thread only; the
+// reference holds until the next call.
+const QPainterPath& IconDrawing(const QString& name);
 // Every icon name, in the table's order.
 QStringList IconNames();
 // Whether a name asks for the filled form (ends with "_fill", any ASCII case).

@@ -3,7 +3,6 @@
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Routines.h"
-#include "ui/kit/SvgPath.h"
 #include "ui/kit/Theme.h"
 
 #include <QHash>
@@ -38,19 +37,6 @@ TKXRowPart PlaceIn(const TKXRowPart& parent, const QRectF& bounds) {
 
 QSizeF SizeOf(const TKXRowPart& part) {
     return part.Size;
-}
-
-// The drawings of the icon names rows use, parsed once (main thread only).
-const QPainterPath& IconDrawing(const QString& name) {
-    static QHash<QString, QPainterPath> drawings;
-    auto it = drawings.constFind(name);
-    if (it == drawings.constEnd()) {
-        // The names come from the program; the bound only keeps odd ones from piling up.
-        if (drawings.size() > 256)
-            drawings.clear();
-        it = drawings.insert(name, ParseSvgPath(IconPath(name)));
-    }
-    return *it;
 }
 
 const QString& ChevronName() {
