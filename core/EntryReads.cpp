@@ -59,24 +59,21 @@ struct TRefuelRow {
     QByteArrayView Key() const { return QByteArrayView(Tie).sliced(KeyAt, Tie.size() - KeyAt - 1); }
 };
 
-// One pass over the vehicle's live entries: the refuel rows of its fuel entries, and with amounts
-// given the date, kind and amount of each entry of the kinds (empty: all). Without amounts only the
-// fuel entries are read.
+// One pass over the vehicle's live entries: the refuel rows of its fuel entries, and the date, kind and
+// amount of each entry of the kinds (empty: all).
 std::vector<TRefuelRow> ReadEntries(TKXStore& store, const QString& vehicleId, TKXEntryKinds kinds,
-                                    std::vector<TKXEntryAmount>* amounts) {
-    const QString onlyFuel = amounts ? QString() : QStringLiteral(" AND kind = %1").arg(int(ekFuel));
+                                    std::vector<TKXEntryAmount>& amounts) {
     auto query = OpenReader(store,
                             QStringLiteral("SELECT id, date, counter_value, time, created_at, kind, amount "
-                                           "FROM entry WHERE vehicle_id = :p0 AND deleted = 0") +
-                                onlyFuel,
+                                           "FROM entry WHERE vehicle_id = :p0 AND deleted = 0"),
                             {vehicleId});
     std::vector<TRefuelRow> rows;
     const char end = '\x01';
     for (; !query->Eof(); query->Next()) {
         const auto kind = static_cast<TKXEntryKind>(query->Int(5));
         const TDate date = query->Date(1);
-        if (amounts && (kinds.IsEmpty() || kinds.Contains(kind)))
-            amounts->push_back({date, kind, query->Money(6)});
+        if (kinds.IsEmpty() || kinds.Contains(kind))
+            amounts.push_back({date, kind, query->Money(6)});
         if (kind != ekFuel)
             continue;
         TRefuelRow& row = rows.emplace_back();
@@ -200,14 +197,8 @@ TKXEntryDigest EntryDigest(TKXRepo& repo, const QString& vehicleId, TKXEntryKind
     TKXEntryDigest digest;
     TKXStore& store = repo.Store();
     TKXStoreLock lock(store);
-    digest.Refuels = RefuelsOf(store, ReadEntries(store, vehicleId, kinds, &digest.Amounts));
+    digest.Refuels = RefuelsOf(store, ReadEntries(store, vehicleId, kinds, digest.Amounts));
     return digest;
-}
-
-std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId) {
-    TKXStore& store = repo.Store();
-    TKXStoreLock lock(store);
-    return RefuelsOf(store, ReadEntries(store, vehicleId, {}, nullptr));
 }
 
 QHash<QString, TKXFuelPart> FuelPartsBetween(TKXRepo& repo, const QString& vehicleId, TDate from, TDate to) {

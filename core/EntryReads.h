@@ -32,15 +32,12 @@ struct TKXRefuel {
     int TankNr = 1;
     QString EnergyId;
 };
-// Every live refuel of the vehicle (all tanks) in the order of TKXRepo::FuelPoints: one read for the
-// whole vehicle's fuelled quantities and each tank's consumption.
-std::vector<TKXRefuel> Refuels(TKXRepo& repo, const QString& vehicleId);
-
 // What the sums and fuel figures of an entry list need, from one pass over the vehicle's entries.
 struct TKXEntryDigest {
     // Date, kind and amount of every entry of the selection (as EntryPage), in no particular order.
     std::vector<TKXEntryAmount> Amounts;
-    // Every live refuel of the vehicle, whatever the selection, as Refuels gives them.
+    // Every live refuel of the vehicle (all tanks), whatever the selection, in the order of
+    // TKXRepo::FuelPoints: one read for its fuelled quantities and each tank's consumption.
     std::vector<TKXRefuel> Refuels;
 };
 TKXEntryDigest EntryDigest(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds);

@@ -977,7 +977,7 @@ TEST_F(Repo, FuelPointsListRefuelsOldestFirst) {
         EXPECT_EQ(R.FuelPoints(v, 1).size(), 3u);
 
         // The logbook's one read of all refuels: the same points in the same order, with tank and energy.
-        const std::vector<TKXRefuel> refuels = Refuels(R, v);
+        const std::vector<TKXRefuel> refuels = EntryDigest(R, v, {}).Refuels;
         ASSERT_EQ(refuels.size(), all.size());
         for (size_t i = 0; i < all.size(); ++i) {
             const TKXFuelPoint& point = refuels[i].Point;
