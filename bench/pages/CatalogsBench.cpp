@@ -5,7 +5,7 @@
 #include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
-#include "pages/Catalogs.h"
+#include "pages/catalogs/Catalogs.h"
 
 #include <QLineEdit>
 #include <QTimeZone>

@@ -4,7 +4,7 @@
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
 #include "logic/Contacts.h"
-#include "pages/Contacts.h"
+#include "pages/contacts/Contacts.h"
 
 #include <QLineEdit>
 #include <QTimeZone>

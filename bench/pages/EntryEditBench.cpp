@@ -6,7 +6,7 @@
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
 #include "logic/VehicleInfo.h"
-#include "pages/EntryEdit.h"
+#include "pages/entries/EntryEdit.h"
 #include "ui/kit/Fields.h"
 
 #include <QCoreApplication>

@@ -8,8 +8,8 @@
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "logic/FarmTank.h"
-#include "pages/FarmTank.h"
-#include "pages/FarmTankLook.h"
+#include "pages/farmtank/FarmTank.h"
+#include "pages/farmtank/FarmTankLook.h"
 
 #include <QTimeZone>
 #include <benchmark/benchmark.h>

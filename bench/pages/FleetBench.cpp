@@ -8,8 +8,8 @@
 #include "core/Clock.h"
 #include "logic/Fleet.h"
 #include "logic/Insights.h"
-#include "pages/Fleet.h"
-#include "pages/Stats.h"
+#include "pages/vehicles/Fleet.h"
+#include "pages/statistics/Stats.h"
 
 #include <QTimeZone>
 #include <benchmark/benchmark.h>

@@ -9,8 +9,8 @@
 #include "catalog/App.h"
 #include "online/FuelDemo.h"
 #include "online/FuelFavorites.h"
-#include "pages/FuelNearby.h"
-#include "pages/FuelStation.h"
+#include "pages/fuel/FuelNearby.h"
+#include "pages/fuel/FuelStation.h"
 #include "pages/Pages.h"
 #include "ui/kit/Theme.h"
 

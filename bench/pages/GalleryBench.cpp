@@ -3,7 +3,7 @@
 // A frame at 60 Hz lasts 16.7 ms.
 #include "bench/support/BenchShell.h"
 #include "logic/Attachments.h"
-#include "pages/PhotosGallery.h"
+#include "pages/photos/PhotosGallery.h"
 #include "ui/Photos.h"
 
 #include <QImage>

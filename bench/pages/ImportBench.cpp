@@ -12,7 +12,7 @@
 #include "bench/support/ImportCsv.h"
 #include "catalog/App.h"
 #include "core/Store.h"
-#include "pages/Import.h"
+#include "pages/import/Import.h"
 #include "pages/PageWork.h"
 #include "pages/Pages.h"
 #include "ui/kit/Theme.h"

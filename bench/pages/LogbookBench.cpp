@@ -6,7 +6,7 @@
 // run. A frame of 60 Hz lasts 16.7 ms.
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
-#include "pages/Logbook.h"
+#include "pages/logbook/Logbook.h"
 
 #include <QCoreApplication>
 #include <QPixmap>

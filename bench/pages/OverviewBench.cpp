@@ -7,8 +7,8 @@
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
 #include "logic/Insights.h"
-#include "pages/Overview.h"
-#include "pages/Stats.h"
+#include "pages/start/Overview.h"
+#include "pages/statistics/Stats.h"
 
 #include <QTimeZone>
 #include <benchmark/benchmark.h>

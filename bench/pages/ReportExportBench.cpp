@@ -11,7 +11,7 @@
 #include "core/Clock.h"
 #include "core/Paths.h"
 #include "pages/Pages.h"
-#include "pages/ReportExport.h"
+#include "pages/reports/ReportExport.h"
 #include "reports/Reports.h"
 #include "ui/Opener.h"
 #include "ui/kit/Theme.h"

@@ -10,7 +10,7 @@
 #include "core/StoreFacts.h"
 #include "logic/Demo.h"
 #include "pages/Pages.h"
-#include "pages/Settings.h"
+#include "pages/settings/Settings.h"
 #include "reports/Backup.h"
 #include "ui/kit/Theme.h"
 

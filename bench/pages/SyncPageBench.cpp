@@ -8,7 +8,7 @@
 #include "core/Store.h"
 #include "core/SyncLedger.h"
 #include "pages/Pages.h"
-#include "pages/SyncPage.h"
+#include "pages/sync/SyncPage.h"
 #include "sync/SyncStore.h"
 #include "ui/SyncHost.h"
 #include "ui/kit/Theme.h"

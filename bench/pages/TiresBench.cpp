@@ -8,7 +8,7 @@
 #include "core/Dates.h"
 #include "logic/Tires.h"
 #include "pages/Pages.h"
-#include "pages/TiresPage.h"
+#include "pages/tyres/TiresPage.h"
 #include "ui/kit/Theme.h"
 
 #include <benchmark/benchmark.h>

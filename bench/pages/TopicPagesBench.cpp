@@ -8,8 +8,8 @@
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "logic/Insights.h"
-#include "pages/Deadlines.h"
-#include "pages/Series.h"
+#include "pages/deadlines/Deadlines.h"
+#include "pages/series/Series.h"
 
 #include <QTimeZone>
 #include <benchmark/benchmark.h>

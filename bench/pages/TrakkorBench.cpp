@@ -12,7 +12,7 @@
 #include "online/TrakkorRun.h"
 #include "online/TrakkorVehicles.h"
 #include "pages/Pages.h"
-#include "pages/Trakkor.h"
+#include "pages/gps/Trakkor.h"
 #include "ui/GpsHost.h"
 #include "ui/kit/Theme.h"
 

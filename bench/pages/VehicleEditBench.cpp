@@ -6,7 +6,7 @@
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
 #include "catalog/Catalog.h"
-#include "pages/VehicleEdit.h"
+#include "pages/vehicles/VehicleEdit.h"
 
 #include <QTimeZone>
 #include <benchmark/benchmark.h>

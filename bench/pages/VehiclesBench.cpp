@@ -5,8 +5,8 @@
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
 #include "logic/Consumption.h"
-#include "pages/Vehicles.h"
-#include "pages/VehiclesSheet.h"
+#include "pages/vehicles/Vehicles.h"
+#include "pages/vehicles/VehiclesSheet.h"
 
 #include <QTimeZone>
 #include <benchmark/benchmark.h>

@@ -1,0 +1,376 @@
+// The sync page while sync is on: the status card with its progress and actions, the code card and the
+// QR card for phones.
+#include "pages/sync/SyncPage.h"
+
+#include "core/Lang.h"
+#include "pages/sync/SyncPageLook.h"
+#include "pages/sync/SyncPageParts.h"
+#include "sync/CloudConfig.h"
+#include "sync/OAuthSignIn.h"
+#include "sync/QrCode.h"
+#include "sync/SyncLink.h"
+#include "sync/SyncView.h"
+#include "ui/QrScan.h"
+#include "ui/SyncHost.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Spin.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace kx {
+
+namespace {
+
+using L = TSyncLook;
+
+struct TLevelLook {
+    QRgb Fill;
+    QRgb Fore;
+    const char* Icon;
+};
+
+TLevelLook LevelLook(TKXSyncLevel level) {
+    switch (level) {
+    case slOk:
+        return {L::GreenFill, L::Green, "check"};
+    case slBusy:
+        return {L::PaleBlue, L::Blue, "sync"};
+    case slWarn:
+        return {L::Cream, L::Amber, "alert"};
+    case slError:
+        return {L::RedFill, L::Red, "alert"};
+    case slOff:
+        break;
+    }
+    return {L::PaleBlue, L::Muted, "cloud_off"};
+}
+
+TKXSyncHost& Host() {
+    return SyncPageHost();
+}
+
+} // namespace
+
+const TQrMatrix& TKXSyncPage::LinkMatrix(const TKXSyncStatus& status) {
+    // Encoding takes longer than the rest of a build; the page rebuilds on every status event.
+    const QString link = BuildSyncLink(status.Code, status.Provider);
+    if (link != FQrLink || FQrMatrix.empty()) {
+        FQrMatrix = QrEncodeText(link, TQrStufe::qsM, -1);
+        FQrLink = link;
+    }
+    return FQrMatrix;
+}
+
+void TKXSyncPage::BuildActive() {
+    BuildStatusCard();
+    if (Desktop()) {
+        BuildCodeCard();
+        BuildQrCard();
+    }
+    BuildDevices();
+    BuildStorageCard();
+    if (!Desktop())
+        BuildCodeCard();
+    BuildManage();
+    BuildHistory();
+    // After a set-up step the host forgets the list; the page asks again rather than show "loading"
+    // until the next successful run.
+    if (!FDevicesRequested || Host().DevicesLoad() == dlNone) {
+        FDevicesRequested = true;
+        Host().LoadDevices(false);
+    }
+}
+
+void TKXSyncPage::BuildStatusCard() {
+    const TKXSyncStatus status = Host().Status();
+    const TKXSyncView view = SyncViewOf(status, Desktop());
+    TKXCard* card = TKXKit::Card(Body(), 20, 12);
+    card->setObjectName(QStringLiteral("status"));
+    TKXControl* head = TKXKit::Row(card, L::StatusBadge);
+    const TLevelLook look = LevelLook(view.Level);
+    auto* badge = new TKXRectangle(head);
+    badge->SetSize(L::StatusBadge, L::StatusBadge);
+    badge->SetRadius(0.3 * L::StatusBadge);
+    badge->SetFill(look.Fill);
+    badge->SetStroke(0);
+    badge->SetHitTest(false);
+    badge->SetAlign(alLeft);
+    TKXIcon* icon = CreateIcon(badge, QString::fromLatin1(look.Icon), look.Fore, L::StatusIcon);
+    icon->SetAlign(alCenter);
+    if (view.Level == slBusy)
+        CreateSpinAnimation(icon, true);
+    auto* texts = new TKXControl(head);
+    texts->SetHitTest(false);
+    texts->SetAlign(alClient);
+    texts->SetMargins(TKXMargins(16, 4, 0, 4));
+    TKXLabel* headline = SyncLabel(texts, view.Headline, L::Headline);
+    headline->setObjectName(QStringLiteral("headline"));
+    headline->SetHeight(26);
+    headline->SetAlign(alTop);
+    SyncLabel(texts, LastSyncText(status, SyncNowUtc()), L::Note14)->SetAlign(alClient);
+    TKXKit::Text(card, view.Detail, L::Body15);
+    if (status.Running) {
+        FProgTrack = new TKXRectangle(card);
+        FProgTrack->SetHeight(L::ProgressHeight);
+        FProgTrack->SetRadius(L::ProgressHeight / 2);
+        FProgTrack->SetFill(L::PaleBlue);
+        FProgTrack->SetStroke(0);
+        FProgTrack->SetHitTest(false);
+        FProgFill = new TKXRectangle(FProgTrack);
+        FProgFill->SetRadius(L::ProgressHeight / 2);
+        FProgFill->SetFill(L::Orange);
+        FProgFill->SetStroke(0);
+        FProgFill->SetHitTest(false);
+        FProgFill->SetBounds(0, 0, L::ProgressMin, L::ProgressHeight);
+        FProgLabel = SyncLabel(TKXKit::Row(card, 20), QString(), L::Note13);
+        FProgLabel->SetAlign(alClient);
+        QueueToMain(this, [this] {
+            if (FProgFill)
+                UpdateProgress();
+        });
+    } else if (!status.LastError.isEmpty() && (view.Level == slWarn || view.Level == slError)) {
+        TKXKit::Text(card, SyncFilled("Meldung: %s", status.LastError), L::Note13);
+    }
+    BeginActions(Body());
+    bool other = false;
+    switch (view.Action) {
+    case saSignIn:
+        AddAction(Tr("Anmelden"), true, QStringLiteral("user"), [this] { SignInClick(); });
+        other = true;
+        break;
+    case saSwitchProvider:
+        if (Desktop()) {
+            AddAction(Tr("Speicherort wechseln"), true, QStringLiteral("cloud"),
+                      [this] { SwitchStorageClick(); });
+            other = true;
+        }
+        break;
+    case saAcceptMove:
+        AddAction(SyncFilled("Zu %s wechseln", ProviderDisplayName(status.MovedTo)), true,
+                  QStringLiteral("cloud"), [this] { AcceptMoveClick(); });
+        other = true;
+        break;
+    case saCheckCode:
+        AddAction(Tr("Code neu eingeben"), true, QStringLiteral("key"), [this] { ReenterClick(); });
+        other = true;
+        break;
+    case saChooseProvider:
+        AddAction(Tr("Anderen Speicherort wählen"), true, QStringLiteral("cloud"),
+                  [this] { ChooseOtherClick(); });
+        AddAction(Tr("Code neu eingeben"), false, QStringLiteral("key"), [this] { ReenterClick(); });
+        other = true;
+        break;
+    case saNone:
+    case saSyncNow:
+        break;
+    }
+    if (status.Running)
+        AddAction(Tr("Läuft …"), false, QStringLiteral("sync"), nullptr);
+    else
+        AddAction(Tr("Jetzt synchronisieren"), !other, QStringLiteral("refresh"), [this] { SyncNowClick(); });
+}
+
+void TKXSyncPage::UpdateProgress() {
+    if (!FProgFill || !FProgTrack)
+        return;
+    const TKXSyncProgress& progress = Host().Progress();
+    const double width = std::max(L::ProgressMin, SyncProgressFraction(progress) * FProgTrack->Width());
+    FProgFill->SetBounds(0, 0, width, L::ProgressHeight);
+    if (FProgLabel)
+        FProgLabel->SetText(SyncProgressLabel(progress));
+}
+
+void TKXSyncPage::BuildCodeCard() {
+    const TKXSyncStatus status = Host().Status();
+    if (status.Code.isEmpty())
+        return;
+    TKXKit::Section(Body(), Tr("Dein Sync-Code"), QString(), nullptr);
+    TKXCard* card = TKXKit::Card(Body(), 20, 12);
+    card->setObjectName(QStringLiteral("code"));
+    if (Desktop()) {
+        TKXControl* row = TKXKit::Row(card, L::ChipRow);
+        const QStringList groups = CodeGroups(status.Code);
+        for (int i = 0; i < groups.size(); ++i) {
+            const bool edge = i == 0 || i == groups.size() - 1;
+            auto* chip = new TKXRectangle(row);
+            chip->SetHitTest(false);
+            chip->SetStroke(0);
+            chip->SetRadius(10);
+            chip->SetFill(edge ? L::ChipEdge : L::PaleBlue);
+            chip->SetWidth(TextWidth(groups[i], L::CodeChip) + L::ChipExtra);
+            chip->SetAlign(alLeft);
+            if (i > 0)
+                chip->SetMargins(TKXMargins(L::ChipGap, 0, 0, 0));
+            TKXLabel* text = SyncLabel(chip, groups[i], L::CodeChip.WithColor(edge ? L::Muted : L::Navy));
+            text->SetHAlign(taCenter);
+            text->SetAlign(alClient);
+        }
+        TKXKit::Text(
+            card, Tr("Gib diesen Code in der Karvex-App auf deinem Handy unter Mehr › Synchronisation ein."),
+            L::Strong16);
+        TKXKit::Text(
+            card,
+            Tr("Weitere Rechner: Synchronisation › Vorhandenen Code eingeben. Behandle den Code wie ein "
+               "Passwort – er ist zugleich der Schlüssel zu deinen Daten."),
+            L::Note14);
+    } else {
+        TKXKit::Text(card, status.Code, L::CodePhone);
+        TKXKit::Text(card, Tr("Mit diesem Code verbindest du weitere Handys und Tablets."), L::Note14);
+    }
+    TKXKit::Button(
+        TKXKit::Row(card, L::ButtonRow), Tr("Kopieren"), TKXTheme::OutlineButton,
+        [this](QObject*) { CopyCodeClick(); }, QStringLiteral("copy"));
+}
+
+void TKXSyncPage::BuildQrCard() {
+    const TKXSyncStatus status = Host().Status();
+    if (status.Code.isEmpty() || !status.Enabled || !Host().Engine())
+        return;
+    TQrMatrix matrix;
+    RunGuarded(this, "sync QR code", [&] { matrix = LinkMatrix(status); });
+    if (matrix.empty())
+        return;
+    TKXKit::Section(Body(), Tr("Mit dem Handy scannen"), QString(), nullptr);
+    TKXCard* card = TKXKit::Card(Body(), 20, 12);
+    card->setObjectName(QStringLiteral("qr"));
+    TKXControl* row = TKXKit::Row(card, L::QrSide);
+    TKXQrView* view = CreateQrView(row, matrix, L::QrSide);
+    view->SetAlign(alLeft);
+    view->SetMargins(TKXMargins(0, 0, L::QrGap, 0));
+    TKXStack* column = TKXKit::Stack(row, 10);
+    column->SetAlign(alClient);
+    TKXKit::Text(column, Tr("Handy mit diesem Rechner verbinden"), L::Heading20);
+    TKXKit::Text(
+        column,
+        Tr("Handy: Karvex › Mehr › Synchronisation › QR-Code scannen – oder einfach mit der Kamera-App."),
+        L::Body15);
+    TKXControl* warn = TKXKit::Row(column, 40);
+    CreateIcon(warn, QStringLiteral("lock"), L::Amber, 20)->SetAlign(alLeft);
+    TKXLabel* warning = SyncLabel(
+        warn, Tr("Zeig den QR-Code nur deinen eigenen Geräten – er enthält den Schlüssel zu deinen Daten."),
+        L::Warning13);
+    warning->SetWordWrap(true);
+    warning->SetAlign(alClient);
+    warning->SetMargins(TKXMargins(8, 0, 0, 0));
+    TKXKit::Button(
+        TKXKit::Row(column, L::ButtonRow), Tr("QR-Code vergrößern"), TKXTheme::OutlineButton,
+        [this](QObject*) { EnlargeQrClick(); }, QStringLiteral("expand"));
+}
+
+// ---- the cards' flows ----------------------------------------------------------------------------------
+
+void TKXSyncPage::SyncNowClick() {
+    if (!Host().Engine())
+        return;
+    if (Host().Status().Running) {
+        if (Shell())
+            Shell()->Toast(Tr("Synchronisation läuft gerade"), false);
+        return;
+    }
+    Host().SyncNowAsync();
+}
+
+void TKXSyncPage::SignInClick() {
+    const QString kind = Host().Status().Provider;
+    if (!IsOAuthKind(kind)) {
+        Host().SyncNowAsync();
+        return;
+    }
+    const QPointer<TKXSyncPage> self(this);
+    StartOAuthSignIn(kind, [self](bool ok, const QString& message) {
+        if (ok)
+            Host().SyncNowAsync();
+        else if (self && self->Shell())
+            self->Shell()->Toast(message, true);
+    });
+}
+
+void TKXSyncPage::AcceptMoveClick() {
+    const QString kind = Host().Status().MovedTo;
+    if (kind.isEmpty())
+        return;
+    const QPointer<TKXSyncPage> self(this);
+    Host().EnsureSignedIn(
+        kind,
+        [self, kind] {
+            if (!self)
+                return;
+            try {
+                Host().AcceptMove();
+                if (self->Shell())
+                    self->Shell()->Toast(SyncFilled("Umgestellt auf %s", ProviderDisplayName(kind)), false);
+            } catch (const std::exception& e) {
+                if (self->Shell())
+                    self->Shell()->Toast(UserMessageOf(e), true);
+            }
+        },
+        ErrorToast());
+}
+
+void TKXSyncPage::ReenterClick() {
+    ConfirmStep(
+        Tr("Code neu eingeben?"),
+        Tr("Die Verbindung mit dem bisherigen Code wird hier beendet. Deine Daten auf diesem Gerät "
+           "bleiben."),
+        Tr("Neu eingeben"),
+        [this] {
+            Host().Disable();
+            FJoinMode = true;
+            FCodeDraft.clear();
+        },
+        nullptr);
+}
+
+void TKXSyncPage::ChooseOtherClick() {
+    if (!Shell())
+        return;
+    const TKXSyncStatus status = Host().Status();
+    const std::vector<TKXChoiceItem> items = SyncStorageChoices(status.Provider, true);
+    const QPointer<TKXSyncPage> self(this);
+    const QString code = status.Code;
+    Shell()->ShowPicker(Tr("Speicherort"), items, QString(), [self, code](const QString& kind) {
+        if (!self || !self->Shell())
+            return;
+        if (!Host().ProviderAvailable(kind)) {
+            self->Shell()->Toast(SyncFilled("%s folgt demnächst.", ProviderDisplayName(kind)), true);
+            return;
+        }
+        Host().EnsureSignedIn(
+            kind,
+            [self, code, kind] {
+                try {
+                    Host().JoinWithCode(code, kind);
+                } catch (const std::exception& e) {
+                    if (self && self->Shell())
+                        self->Shell()->Toast(UserMessageOf(e), true);
+                }
+            },
+            self->ErrorToast());
+    });
+}
+
+void TKXSyncPage::CopyCodeClick() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString code = Host().Status().Code;
+    if (!clipboard || code.isEmpty())
+        return;
+    clipboard->setText(code);
+    if (Shell())
+        Shell()->Toast(Tr("Sync-Code kopiert"), false);
+}
+
+void TKXSyncPage::EnlargeQrClick() {
+    const TKXSyncStatus status = Host().Status();
+    const TQrMatrix matrix = LinkMatrix(status);
+    ShowQrOverlay(
+        Shell(), matrix, Tr("Mit dem Handy scannen"),
+        Tr("Handy: Karvex › Mehr › Synchronisation › QR-Code scannen – oder einfach mit der Kamera-App.") +
+            QLatin1Char(' ') +
+            Tr("Zeig den QR-Code nur deinen eigenen Geräten – er enthält den Schlüssel zu deinen Daten."));
+}
+
+} // namespace kx

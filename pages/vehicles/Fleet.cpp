@@ -1,0 +1,719 @@
+#include "pages/vehicles/Fleet.h"
+#include "pages/vehicles/FleetLook.h"
+
+#include "catalog/App.h"
+#include "core/Clock.h"
+#include "core/Dates.h"
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/Lang.h"
+#include "core/Text.h"
+#include "pages/vehicles/FleetLook.h"
+#include "pages/start/OverviewLayout.h"
+#include "pages/start/OverviewRoutines.h"
+#include "pages/reports/ReportExport.h"
+#include "reports/FleetLabels.h"
+#include "reports/FleetReport.h"
+#include "reports/Pdf.h"
+#include "ui/PhotosAvatar.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Figures.h"
+#include "ui/kit/KitBuilders.h"
+#include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
+#include "ui/kit/Theme.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+const char* const KConsumptionCell = "col_cons"; // object name of the consumption column's cells
+const QString KDash = QStringLiteral("–");
+const QString KEur = QStringLiteral("EUR");
+
+using TFleetLook = TKXFleetLook;
+
+TKXLabel* FleetLabel(QWidget* parent, const QString& text, const TKXTextStyle& style, TKXAlign align,
+                     TKXTextAlign textAlign) {
+    auto* label = new TKXLabel(parent);
+    label->SetHitTest(false);
+    label->SetStyle(style);
+    label->SetWordWrap(false);
+    label->SetTrimming(ttCharacter);
+    label->SetHAlign(textAlign);
+    label->SetText(TKXKit::UiText(text));
+    if (align == alRight)
+        label->SetPosition(100000, label->Y()); // sorts to the far right
+    label->SetAlign(align);
+    return label;
+}
+
+TKXText* CardLine(TKXCard* card, const QString& text) {
+    TKXText* line = TKXKit::Text(card, text, TFleetLook::CardLine);
+    line->SetMargins(TKXMargins(0, -6, 0, 0));
+    return line;
+}
+
+void NoPadding(TKXListRow* row) {
+    const TKXMargins pad = row->Padding();
+    row->SetPadding(TKXMargins(0, pad.Top, 0, pad.Bottom));
+}
+
+QString UnitCost(Currency costPerUnit) {
+    return costPerUnit > Currency() ? FormatMoney(costPerUnit, KEur) : KDash;
+}
+
+QString Consumption(const TKXFleetVehicle& vehicle) {
+    return vehicle.AvgConsumption > 0
+               ? FormatConsumption(vehicle.CounterKind, vehicle.EnergyUnit, vehicle.AvgConsumption)
+               : KDash;
+}
+
+QString Distance(TKXCounterKind kind, double distance) {
+    return FormatCounter(kind, std::round(distance));
+}
+
+QString EnergySub(const TKXFleet& fleet) {
+    QStringList parts;
+    for (const TKXFleetEnergy& line : fleet.Energy)
+        parts << FleetEnergyName(line.Kind) + QLatin1Char(' ') +
+                     FormatQuantity(line.EnergyUnit, 0, line.Quantity);
+    return parts.isEmpty() ? Tr("keine Tankungen") : parts.join(QStringLiteral(" · "));
+}
+
+} // namespace
+
+// ---- decisions ----
+
+QRgb VehicleGroupColor(TKXVehicleGroup group) {
+    switch (group) {
+    case vgCar:
+        return TKXFleetLook::GroupCar;
+    case vgTwoWheel:
+        return TKXFleetLook::GroupTwoWheel;
+    case vgCommercial:
+        return TKXFleetLook::GroupCommercial;
+    case vgTrailer:
+        return TKXFleetLook::GroupTrailer;
+    case vgAgri:
+        return TKXFleetLook::GroupAgri;
+    case vgMachine:
+        return TKXFleetLook::GroupMachine;
+    default:
+        return TKXFleetLook::GroupOther;
+    }
+}
+
+QString FitText(const QFontMetricsF& metrics, const QString& text, double width) {
+    if (text.isEmpty() || metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis = QStringLiteral("…");
+    QString cut = text;
+    while (cut.size() >= 2 && metrics.horizontalAdvance(cut + ellipsis) > width)
+        cut.chop(1);
+    while (!cut.isEmpty() && cut.back().isSpace())
+        cut.chop(1);
+    return cut + ellipsis;
+}
+
+TKXStatusLook FleetStatusLook(int dueCount, int soonCount) {
+    using L = TFleetLook;
+    const QRgb color = dueCount > 0 ? L::Due : soonCount > 0 ? L::Soon : L::Good;
+    if (dueCount == 0 && soonCount == 0)
+        return {color, Tr("alles im grünen Bereich")};
+    if (soonCount == 0)
+        return {color, Tr("%1 überfällig").arg(dueCount)};
+    if (dueCount > 0)
+        return {color, Tr("%1 fällig · %2 bald fällig").arg(dueCount).arg(soonCount)};
+    return {color, Tr("%1 bald fällig").arg(soonCount)};
+}
+
+TKXMonthChart FleetMonthChart(const TKXFleet& fleet, bool phone) {
+    TKXMonthChart chart;
+    const int months = fleet.Year == YearOf(fleet.Today) ? MonthOf(fleet.Today) : 12;
+    for (int month = 1; month <= months; ++month) {
+        const QString name = ShortMonthName(month);
+        chart.Labels.push_back(phone ? name.left(1) : name);
+    }
+    for (const TKXFleetGroup& group : fleet.Groups) {
+        if (group.Amount == Currency())
+            continue;
+        std::vector<double> values;
+        for (int month = 0; month < months; ++month)
+            values.push_back(group.MonthCosts[month].ToDouble());
+        chart.Series.push_back(std::move(values));
+        chart.Colors.push_back(VehicleGroupColor(group.Group));
+        chart.LegendLabels.push_back(VehicleGroupName(group.Group));
+        chart.LegendColors.push_back(VehicleGroupColor(group.Group));
+    }
+    return chart;
+}
+
+QString UnitHeading(TKXCounterKind kind) {
+    switch (kind) {
+    case ckMiles:
+        return Tr("Fahrzeuge mit Meilenzähler");
+    case ckHours:
+        return Tr("Fahrzeuge mit Betriebsstundenzähler");
+    default:
+        return Tr("Fahrzeuge mit Kilometerzähler");
+    }
+}
+
+int CountVehiclesOfKind(const TKXFleet& fleet, TKXCounterKind kind) {
+    return static_cast<int>(
+        std::count_if(fleet.Vehicles.begin(), fleet.Vehicles.end(),
+                      [kind](const TKXFleetVehicle& v) { return v.CounterKind == kind; }));
+}
+
+// ---- status tile ----
+
+TKXStatusKpi::TKXStatusKpi(QWidget* parent) : TKXControl(parent) {
+    SetHitTest(false);
+    SetHeight(TFleetLook::TileHeight);
+}
+
+void TKXStatusKpi::Setup(const QString& caption, const QString& value, const QString& sub, QRgb color) {
+    FCaption = caption;
+    FValue = value;
+    FSub = sub;
+    FColor = color;
+    update();
+}
+
+void TKXStatusKpi::paintEvent(QPaintEvent*) {
+    using L = TFleetLook;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(QColor::fromRgba(L::TileBorder), 1));
+    painter.setBrush(QColor::fromRgba(TKXTheme::Surface));
+    painter.drawRoundedRect(frame, L::TileRadius, L::TileRadius);
+
+    const auto line = [&](const TKXTextStyle& style, const QRectF& box, const QString& text) {
+        painter.setFont(TKXTheme::Font(style));
+        painter.setPen(QColor::fromRgba(style.Color));
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    };
+    const TKXTextStyle caption = L::TileCaption;
+    const TKXTextStyle value = L::TileValue.WithColor(FColor);
+    const TKXTextStyle sub = L::TileSub.WithColor(FColor);
+    line(caption, QRectF(16, 12, w - 28, 20),
+         FitText(QFontMetricsF(TKXTheme::Font(caption)), FCaption, w - 28));
+    line(value, QRectF(16, 32, w - 24, 32), FValue);
+    line(sub, QRectF(16, 64, w - 26, 20), FitText(QFontMetricsF(TKXTheme::Font(sub)), FSub, w - 26));
+}
+
+// ---- report hand-off ----
+
+void ExportFleetReport(IKXShell& shell, int year, QObject* /*sender*/) {
+    RunReportExport(shell, [year](TKXApp& app, TDate today, const TKXReportProgress& progress) {
+        return CreateFleetReportFile(app.Repo(), app.Catalog(), year, today, progress);
+    });
+}
+
+// ---- page ----
+
+TKXFleetPage::TKXFleetPage(QWidget* parent) : TKXPage(parent) {}
+
+const TKXFleet& TKXFleetPage::Fleet() const {
+    static const TKXFleet empty;
+    return FF ? *FF : empty;
+}
+
+QString TKXFleetPage::Title() const {
+    return Tr("Fuhrpark");
+}
+
+QString TKXFleetPage::Subtitle() const {
+    if (Fleet().VehicleCount < 2)
+        return {};
+    return Tr("Alle Fahrzeuge · %1").arg(Fleet().Year);
+}
+
+bool TKXFleetPage::Phone() const {
+    return IsMobile();
+}
+
+TKXCard* TKXFleetPage::NewFleetCard() {
+    return TKXKit::Card(FBody, Phone() ? 16 : 20, 10);
+}
+
+void TKXFleetPage::BuildContent() {
+    ClearHeaderActions();
+    FF.reset();
+    TKXApp& app = TKXApp::Current();
+    const int vehicles = static_cast<int>(app.Repo().Vehicles(false).size());
+    if (vehicles < 2) {
+        BuildEmpty(vehicles);
+        return;
+    }
+    const TDate today = TKXClock::Today();
+    // Reading the years takes a scan of all entries: read them again only when the overview of the
+    // year had to be computed again, that is when the data, the day or the language changed.
+    std::shared_ptr<const TKXFleet> fleet;
+    if (FYear != 0)
+        fleet = FCache.Overview(app.Repo(), FYear, false, today);
+    if (!fleet || fleet != FYearsOf) {
+        FYears = FleetYears(app.Repo(), false);
+        if (FYears.empty())
+            FYears.push_back(YearOf(today));
+        if (std::find(FYears.begin(), FYears.end(), FYear) == FYears.end()) {
+            FYear = FYears.front();
+            fleet = FCache.Overview(app.Repo(), FYear, false, today);
+        }
+        FYearsOf = fleet;
+    }
+    FF = fleet;
+    const std::vector<int> years = FYears;
+
+    AddHeaderAction(
+        QStringLiteral("file"), Tr("Fuhrpark-Bericht (PDF)"),
+        [this](QObject* sender) {
+            if (FShell)
+                ExportFleetReport(*FShell, FYear, sender);
+        },
+        TKXTheme::OutlineButton);
+    AddYearChips(FBody, years, FYear, this, [this](int year) {
+        FYear = year;
+        Rebuild();
+    });
+    BuildKpis();
+    const bool hasIdle = !FF->Dormant.empty();
+    if (Phone()) {
+        BuildVehicleCostCard(NewFleetCard());
+        BuildMonthCard(NewFleetCard());
+        BuildDeadlineCard(NewFleetCard());
+        BuildUnitCard(NewFleetCard());
+        BuildEnergyCard(NewFleetCard());
+    } else {
+        auto* top = new TKXSplitRow(FBody);
+        top->SetRatio(0.62);
+        BuildMonthCard(top->LeftCard());
+        BuildEnergyCard(top->RightCard());
+        auto* middle = new TKXSplitRow(FBody);
+        middle->SetRatio(0.5);
+        BuildVehicleCostCard(middle->LeftCard());
+        BuildDeadlineCard(middle->RightCard());
+        BuildUnitCard(NewFleetCard());
+    }
+    if (hasIdle)
+        BuildIdleCard(NewFleetCard());
+}
+
+void TKXFleetPage::BuildEmpty(int vehicleCount) {
+    const QString lead =
+        QStringLiteral("Die Fuhrpark-Übersicht vergleicht Kosten, Fristen und Verbrauch über alle "
+                       "Fahrzeuge. ");
+    const auto add = [this](QObject*) {
+        if (FShell)
+            FShell->Push(QStringLiteral("vehicle_edit"), QStringLiteral("new"));
+    };
+    if (vehicleCount == 0) {
+        TKXKit::Empty(FBody, QStringLiteral("chart"), Tr("Fuhrpark ab zwei Fahrzeugen"),
+                      Tr(lead + QStringLiteral("Lege dafür mindestens zwei Fahrzeuge an.")),
+                      Tr("Fahrzeug hinzufügen"), add);
+        return;
+    }
+    TKXKit::Empty(FBody, QStringLiteral("chart"), Tr("Fuhrpark ab zwei Fahrzeugen"),
+                  Tr(lead + QStringLiteral("Lege dafür ein weiteres Fahrzeug an – die Zahlen deines "
+                                           "Fahrzeugs findest du in Übersicht und Statistik.")),
+                  Tr("Weiteres Fahrzeug hinzufügen"), add);
+}
+
+void TKXFleetPage::VehicleClick(const QString& vehicleId) {
+    if (vehicleId.isEmpty())
+        return;
+    // Not inside the row's own event: the navigation frees this page and its rows.
+    IKXShell* shell = FShell;
+    QueueToMain(this, [shell, vehicleId] {
+        TKXApp::Current().SetCurrentVehicleId(vehicleId);
+        if (shell)
+            shell->Navigate(QStringLiteral("overview"), QString());
+    });
+}
+
+void TKXFleetPage::BuildKpis() {
+    const TKXFleet& f = *FF;
+    TKXGrid* grid = Phone() ? TKXKit::Grid(FBody, 140, TKXMaxColumns(2), 10)
+                            : TKXKit::Grid(FBody, 230, TKXMaxColumns(4), 16);
+    QString costSub = ChangeText(f.HasPrev, f.CostPrevToDate.ToDouble(), f.ChangePct);
+    if (costSub.isEmpty())
+        costSub = VehicleCountText(f.VehicleCount);
+    TKXKit::Kpi(grid, Tr("Gesamtkosten %1").arg(f.Year), FormatMoney(f.CostYear, KEur), {}, costSub, 0, true);
+    TKXKit::Kpi(grid, Tr("Fahrzeuge aktiv"), QString::number(f.ActiveCount), {},
+                f.Dormant.empty() ? Tr("alle mit aktuellen Einträgen")
+                                  : Tr("davon %1 ruhend").arg(f.Dormant.size()),
+                0, false);
+    const TKXStatusLook status = FleetStatusLook(f.DueCount, f.SoonCount);
+    auto* tile = new TKXStatusKpi(grid);
+    tile->Setup(Tr("Fällige Fristen"), QString::number(f.DueCount + f.SoonCount), status.Sub, status.Color);
+    TKXKit::Kpi(grid, Tr("Energie gesamt"), FormatMoney(f.EnergyAmount, KEur), {}, EnergySub(f), 0, false);
+}
+
+void TKXFleetPage::BuildMonthCard(TKXCard* card) {
+    const bool phone = Phone();
+    TKXControl* title = TKXKit::Section(card, Tr("Kosten je Monat"), QString(), nullptr);
+    const TKXMonthChart data = FleetMonthChart(*FF, phone);
+    if (data.Series.empty()) {
+        TKXKit::Text(card, Tr("In diesem Jahr keine Kosten."), TFleetLook::Note);
+        return;
+    }
+    if (phone)
+        AddLegendRow(card, data.LegendLabels, data.LegendColors);
+    else
+        AddLegend(title, data.LegendLabels, data.LegendColors);
+    CardLine(card, Tr("nach Fahrzeuggruppe · %1 im Jahr").arg(FormatMoney(FF->CostYear, KEur)));
+    auto* chart = new TKXBarChart(card);
+    chart->SetHeight(phone ? 200 : 250);
+    chart->SetValueText([](double value) { return FormatMoneyWhole(CurrencyFromDouble(4, value), KEur); });
+    chart->SetSeries(data.Labels, data.Series, data.Colors);
+}
+
+void TKXFleetPage::BuildEnergyCard(TKXCard* card) {
+    TKXKit::Section(card, Tr("Energie nach Art"), QString(), nullptr);
+    if (FF->Energy.empty())
+        TKXKit::Text(card, Tr("Keine Tankungen oder Ladungen im Jahr."), TFleetLook::Note);
+    for (const TKXFleetEnergy& line : FF->Energy) {
+        const bool electric = line.Kind == feElectric;
+        TKXListRow* row = TKXKit::ListRow(
+            card, electric ? QStringLiteral("bolt") : QStringLiteral("fuel"),
+            electric ? TFleetLook::ElectricBack : TFleetLook::FuelBack,
+            electric ? TFleetLook::ElectricFore : TFleetLook::FuelFore, FleetEnergyName(line.Kind),
+            line.FillCount == 1 ? Tr("1 Tankung") : Tr("%1 Tankungen").arg(line.FillCount),
+            FleetEnergyQuantityText(line), FormatMoney(line.Amount, KEur), nullptr, false);
+        NoPadding(row);
+    }
+    if (!FF->HasAgriDiesel)
+        return;
+    TKXListRow* row = TKXKit::ListRow(
+        card, QStringLiteral("tank"), TFleetLook::AgriBack, TFleetLook::AgriFore, Tr("Agrardiesel"),
+        Tr("Vergütung voraussichtlich"), FormatLitres(FF->AgriDieselLiters),
+        FormatMoney(FF->AgriDieselRefund, KEur),
+        [this](QObject*) {
+            if (FShell)
+                FShell->Navigate(QStringLiteral("farmtank"), QString());
+        },
+        false);
+    NoPadding(row);
+}
+
+void TKXFleetPage::BuildVehicleCostCard(TKXCard* card) {
+    using L = TFleetLook;
+    TKXKit::Section(card, Tr("Kosten je Fahrzeug"), QString(), nullptr);
+    for (const TKXFleetVehicle& vehicle : FF->Vehicles) {
+        auto* row = new TKXPressable(card);
+        row->SetHeight(L::VehicleRowHeight);
+        row->SetRadius(12);
+        row->SetPadding(TKXMargins(6, 9, 8, 9));
+        row->SetMargins(TKXMargins(-6, 0, 0, 0));
+        const QString id = vehicle.VehicleId;
+        OnClick(row, this, [this, id](QObject*) { VehicleClick(id); });
+
+        TKXVehicleAvatar* avatar = CreateVehicleAvatar(row, vehicle.VehicleId, vehicle.TypeKey, false, 44);
+        avatar->SetHitTest(false);
+        avatar->SetPosition(-1, avatar->Y());
+        avatar->SetAlign(alLeft);
+        avatar->SetMargins(TKXMargins(0, 0, 12, 0));
+
+        auto* lines = new TKXControl(row);
+        lines->SetHitTest(false);
+        lines->SetAlign(alClient);
+        auto* top = new TKXControl(lines);
+        top->SetHitTest(false);
+        top->SetHeight(22);
+        top->SetAlign(alTop);
+        const QString cost = FormatMoney(vehicle.Cost, KEur);
+        TKXLabel* costLabel = FleetLabel(top, cost, L::RowStrong, alRight, taTrailing);
+        costLabel->SetWidth(TextWidth(cost, L::RowStrong) + 8);
+        costLabel->SetMargins(TKXMargins(8, 0, 0, 0));
+        FleetLabel(top, vehicle.Name, L::RowStrong, alClient, taLeading);
+
+        auto* bottom = new TKXControl(lines);
+        bottom->SetHitTest(false);
+        bottom->SetHeight(22);
+        bottom->SetPosition(0, 30);
+        bottom->SetAlign(alTop);
+        const QString share =
+            FormatPercent(1, vehicle.SharePct) + QStringLiteral(" · ") + VehicleGroupName(vehicle.Group);
+        TKXLabel* shareLabel = FleetLabel(bottom, share, L::RowMuted, alRight, taTrailing);
+        shareLabel->SetWidth(TextWidth(share, L::RowMuted) + 8);
+        shareLabel->SetMargins(TKXMargins(10, 0, 0, 0));
+        auto* bar = new TKXShareBar(bottom);
+        bar->SetAlign(alClient);
+        bar->SetMargins(TKXMargins(0, 7, 0, 7));
+        bar->SetShare(vehicle.SharePct, VehicleGroupColor(vehicle.Group));
+    }
+}
+
+void TKXFleetPage::BuildDeadlineCard(TKXCard* card) {
+    TKXKit::Section(card, Tr("Fristen im Fuhrpark"), QString(), nullptr);
+    const std::vector<TKXFleetDeadline>& deadlines = FF->Deadlines;
+    if (deadlines.empty()) {
+        TKXKit::Text(card, Tr("Keine offenen Fristen über alle Fahrzeuge."), TFleetLook::Note);
+        return;
+    }
+    const bool phone = Phone();
+    const int count = static_cast<int>(deadlines.size());
+    for (int i = 0; i < std::min(count, KFleetDeadlineRows); ++i) {
+        const TKXFleetDeadline& line = deadlines[i];
+        QRgb back = 0, fore = 0;
+        DueStatusColors(line.State.Status, back, fore);
+        const QString due = DueText(line.State, line.CounterKind);
+        const QString sub = due.isEmpty() ? line.VehicleName : line.VehicleName + QStringLiteral(" · ") + due;
+        const QString reminderId = line.State.Id;
+        TKXListRow* row = TKXKit::ListRow(
+            card, phone ? DeadlineIcon(line.State.TemplateId) : QString(), back, fore, line.State.Title, sub,
+            {}, {},
+            [this, reminderId](QObject*) {
+                if (FShell)
+                    FShell->Push(QStringLiteral("reminder_edit"), reminderId);
+            },
+            false);
+        // Before the badge: the row measures its height without the badge line when the badge is set.
+        NoPadding(row);
+        if (!phone)
+            row->SetHeight(TFleetLook::DesktopDeadlineRowHeight);
+        row->SetBadge(DueRelativeText(line.State, line.CounterKind), line.State.Status, false);
+    }
+    if (count > KFleetDeadlineRows)
+        TKXKit::Text(card,
+                     Tr("und %1 weitere").arg(count - KFleetDeadlineRows) + QStringLiteral(" – ") +
+                         Tr("vollständig im Fuhrpark-Bericht"),
+                     TFleetLook::CardLine);
+}
+
+void TKXFleetPage::BuildUnitCard(TKXCard* card) {
+    TKXKit::Section(card, Tr("Kosten je Einheit"), QString(), nullptr);
+    CardLine(card, Tr("km, Meilen und Betriebsstunden werden getrennt gerechnet – nie zusammengezählt."));
+    bool first = true;
+    for (TKXCounterKind kind : {ckKm, ckMiles, ckHours}) {
+        if (CountVehiclesOfKind(*FF, kind) == 0)
+            continue;
+        if (!first)
+            TKXKit::Spacer(card, 4);
+        first = false;
+        if (Phone())
+            BuildUnitList(card, kind);
+        else
+            BuildUnitTable(card, kind);
+    }
+    const TKXFleetUsage& none = FF->Usage[ckNone];
+    if (none.VehicleCount > 0)
+        TKXKit::Text(card,
+                     Tr("Ohne Zähler (nur Kosten): %1, %2")
+                         .arg(VehicleCountText(none.VehicleCount), FormatMoney(none.Cost, KEur)),
+                     TFleetLook::CardLine);
+}
+
+namespace {
+
+enum TUnitRowKind { urHeader, urVehicle, urTotal };
+
+struct TUnitCell {
+    QString Text;
+    bool Bold = false;
+};
+
+// One row of a cost-per-unit table: the name on the left, then distance, costs, cost per unit and
+// consumption in fixed columns from left to right.
+TKXControl* AddUnitRow(TKXCard* card, TUnitRowKind kind, const std::array<TUnitCell, 5>& cells) {
+    using L = TFleetLook;
+    TKXControl* row = nullptr;
+    if (kind == urHeader) {
+        row = new TKXControl(card);
+        row->SetHeight(30);
+    } else if (kind == urVehicle) {
+        auto* pressable = new TKXPressable(card);
+        pressable->SetHeight(42);
+        pressable->SetRadius(8);
+        pressable->SetDivider(true);
+        row = pressable;
+    } else {
+        auto* total = new TKXRectangle(card);
+        total->SetHeight(40);
+        total->SetFill(L::TotalFill);
+        total->SetStroke(0);
+        total->SetStrokeThickness(0);
+        total->SetCorners(TKXCornerRadii(8));
+        total->SetHitTest(false);
+        row = total;
+    }
+    row->SetPadding(TKXMargins(8, 0, 8, 0));
+    static constexpr double widths[] = {130, 120, 120, 130};
+    // Right-aligned controls line up from the right edge in creation order: the last column first.
+    for (int i = 4; i >= 1; --i) {
+        TKXTextStyle style = kind == urHeader ? L::HeaderCell : L::Cell;
+        if (kind != urHeader)
+            style.Bold = cells[i].Bold;
+        auto* cell = new TKXLabel(row);
+        cell->SetHitTest(false);
+        cell->SetStyle(style);
+        cell->SetWordWrap(false);
+        cell->SetTrimming(ttCharacter);
+        cell->SetHAlign(taTrailing);
+        cell->SetText(TKXKit::UiText(cells[i].Text));
+        cell->SetWidth(widths[i - 1]);
+        cell->SetPosition(500 + 100 * i, 0);
+        cell->SetAlign(alRight);
+        if (i == 4)
+            cell->setObjectName(QString::fromLatin1(KConsumptionCell));
+    }
+    TKXTextStyle nameStyle = kind == urHeader ? L::HeaderCell : L::Cell;
+    if (kind != urHeader)
+        nameStyle.Bold = cells[0].Bold;
+    auto* name = new TKXLabel(row);
+    name->SetHitTest(false);
+    name->SetStyle(nameStyle);
+    name->SetWordWrap(false);
+    name->SetTrimming(ttCharacter);
+    name->SetHAlign(taLeading);
+    name->SetText(TKXKit::UiText(cells[0].Text));
+    name->SetAlign(alClient);
+    return row;
+}
+
+void ShowConsumptionColumn(TKXCard* card) {
+    const bool show = card->Width() >= KUnitConsumptionMinWidth;
+    for (QWidget* cell : card->findChildren<QWidget*>(QString::fromLatin1(KConsumptionCell)))
+        if (auto* control = qobject_cast<TKXControl*>(cell))
+            control->SetVisible(show);
+}
+
+} // namespace
+
+void TKXFleetPage::BuildUnitTable(TKXCard* card, TKXCounterKind kind) {
+    TKXKit::Text(card, UnitHeading(kind), TFleetLook::TableHeading);
+    const QString unit = CounterUnitText(kind);
+    const auto header = [](const QString& text) { return TUnitCell{AsciiUpper(text), true}; };
+    AddUnitRow(card, urHeader,
+               {header(Tr("Fahrzeug")), header(kind == ckHours ? Tr("Betriebsstunden") : Tr("Strecke")),
+                header(Tr("Kosten")), header(Tr("Kosten je %1").arg(unit)), header(Tr("Ø Verbrauch"))});
+    for (const TKXFleetVehicle& vehicle : FF->Vehicles) {
+        if (vehicle.CounterKind != kind)
+            continue;
+        TKXControl* row =
+            AddUnitRow(card, urVehicle,
+                       {TUnitCell{vehicle.Name}, TUnitCell{Distance(kind, vehicle.Distance)},
+                        TUnitCell{FormatMoney(vehicle.Cost, KEur)},
+                        TUnitCell{UnitCost(vehicle.CostPerUnit), true}, TUnitCell{Consumption(vehicle)}});
+        const QString id = vehicle.VehicleId;
+        OnClick(row, this, [this, id](QObject*) { VehicleClick(id); });
+    }
+    const TKXFleetUsage& usage = FF->Usage[kind];
+    AddUnitRow(card, urTotal,
+               {TUnitCell{Tr("Summe"), true}, TUnitCell{Distance(kind, usage.Distance), true},
+                TUnitCell{FormatMoney(usage.Cost, KEur), true}, TUnitCell{UnitCost(usage.CostPerUnit), true},
+                TUnitCell{}});
+    // Every table of the card connects; showing a column twice is harmless.
+    Listen(card, &TKXControl::Resized, card, [card](QObject*) { ShowConsumptionColumn(card); });
+    ShowConsumptionColumn(card);
+}
+
+void TKXFleetPage::BuildUnitList(TKXCard* card, TKXCounterKind kind) {
+    TKXKit::Text(card, UnitHeading(kind), TFleetLook::TableHeading);
+    const QString perUnit = Tr("je %1").arg(CounterUnitText(kind));
+    for (const TKXFleetVehicle& vehicle : FF->Vehicles) {
+        if (vehicle.CounterKind != kind)
+            continue;
+        QString sub =
+            Distance(kind, vehicle.Distance) + QStringLiteral(" · ") + FormatMoney(vehicle.Cost, KEur);
+        if (vehicle.AvgConsumption > 0)
+            sub += QStringLiteral(" · Ø ") + Consumption(vehicle);
+        const QString id = vehicle.VehicleId;
+        TKXListRow* row = TKXKit::ListRow(
+            card, TKXKit::VehicleIcon(vehicle.TypeKey), TKXTheme::AccentPale, TKXTheme::Accent, vehicle.Name,
+            sub, UnitCost(vehicle.CostPerUnit), perUnit, [this, id](QObject*) { VehicleClick(id); }, false);
+        NoPadding(row);
+    }
+    const TKXFleetUsage& usage = FF->Usage[kind];
+    if (usage.CostPerUnit <= Currency())
+        return;
+    TKXListRow* total = TKXKit::ListRow(
+        card, QStringLiteral("euro"), TKXTheme::AccentPale, TKXTheme::Brand, Tr("Summe"),
+        Distance(kind, usage.Distance) + QStringLiteral(" · ") + FormatMoney(usage.Cost, KEur),
+        FormatMoney(usage.CostPerUnit, KEur), perUnit, nullptr, false);
+    NoPadding(total);
+}
+
+void TKXFleetPage::BuildIdleCard(TKXCard* card) {
+    TKXKit::Section(card, Tr("Ruhende Fahrzeuge"), QString(), nullptr);
+    CardLine(
+        card,
+        Tr("Ohne Eintrag seit mehr als %1 Tagen – archivieren oder Eintrag nachtragen?").arg(KDormantDays));
+    for (const TKXFleetVehicle& vehicle : FF->Dormant) {
+        const QString id = vehicle.VehicleId;
+        TKXListRow* row = TKXKit::ListRow(
+            card, TKXKit::VehicleIcon(vehicle.TypeKey), TKXTheme::AccentPale, TKXTheme::Accent, vehicle.Name,
+            IdleText(vehicle), vehicle.LastEntry > 0 ? FormatDateOrDash(vehicle.LastEntry) : KDash,
+            Tr("letzter Eintrag"), [this, id](QObject*) { VehicleClick(id); }, true);
+        NoPadding(row);
+    }
+}
+
+// ---- registration ----
+
+void RegisterFleetPage() {
+    RegisterPage(QStringLiteral("fleet"), [](QWidget* parent) { return new TKXFleetPage(parent); });
+}
+
+void RegisterFleetPageTexts() {
+    RegisterFleetLabelTexts();
+    // clang-format off
+    static const char* const pairs[] = {
+        "Fuhrpark", "Fleet",
+        "Alle Fahrzeuge · %1", "All vehicles · %1",
+        "Fuhrpark ab zwei Fahrzeugen", "Fleet view from two vehicles",
+        "Die Fuhrpark-Übersicht vergleicht Kosten, Fristen und Verbrauch über alle Fahrzeuge. Lege dafür mindestens zwei Fahrzeuge an.",
+        "The fleet view compares costs, deadlines and consumption across all vehicles. Add at least two vehicles.",
+        "Die Fuhrpark-Übersicht vergleicht Kosten, Fristen und Verbrauch über alle Fahrzeuge. Lege dafür ein weiteres Fahrzeug an – die Zahlen deines Fahrzeugs findest du in Übersicht und Statistik.",
+        "The fleet view compares costs, deadlines and consumption across all vehicles. Add another vehicle – your vehicle's figures are in Overview and Statistics.",
+        "Weiteres Fahrzeug hinzufügen", "Add another vehicle",
+        "Fuhrpark-Bericht (PDF)", "Fleet report (PDF)",
+        "alle mit aktuellen Einträgen", "all with recent entries",
+        "%1 überfällig", "%1 overdue",
+        "%1 bald fällig", "%1 due soon",
+        "keine Tankungen", "no refuels",
+        "nach Fahrzeuggruppe · %1 im Jahr", "by vehicle group · %1 this year",
+        "Keine offenen Fristen über alle Fahrzeuge.", "No open deadlines across all vehicles.",
+        "vollständig im Fuhrpark-Bericht", "full list in the fleet report",
+        "Kosten je Fahrzeug", "Cost per vehicle",
+        "Energie nach Art", "Energy by type",
+        "%1 Tankungen", "%1 refuels",
+        "1 Tankung", "1 refuel",
+        "Vergütung voraussichtlich", "estimated refund",
+        "Kosten je Einheit", "Cost per unit",
+        "km, Meilen und Betriebsstunden werden getrennt gerechnet – nie zusammengezählt.",
+        "km, miles and operating hours are calculated separately – never added up.",
+        "je %1", "per %1",
+        "Ohne Eintrag seit mehr als %1 Tagen – archivieren oder Eintrag nachtragen?",
+        "No entry for more than %1 days – archive it or add a missing entry?",
+        "letzter Eintrag", "last entry",
+        "Gesamtkosten %1", "Total costs %1",
+        "davon %1 ruhend", "%1 of them idle",
+        "Fahrzeuge aktiv", "Active vehicles",
+        "Fällige Fristen", "Deadlines due",
+        "alles im grünen Bereich", "all in the green",
+        "%1 fällig · %2 bald fällig", "%1 due · %2 due soon",
+        "Energie gesamt", "Total energy",
+        "Fristen im Fuhrpark", "Deadlines across the fleet",
+        "Ruhende Fahrzeuge", "Idle vehicles",
+        "Keine Tankungen oder Ladungen im Jahr.", "No refuels or charges this year.",
+        "Ohne Zähler (nur Kosten): %1, %2", "Without counter (costs only): %1, %2",
+        "Fahrzeuge mit Kilometerzähler", "Vehicles with odometer (km)",
+        "Fahrzeuge mit Meilenzähler", "Vehicles with mile counter",
+        "Fahrzeuge mit Betriebsstundenzähler", "Vehicles with hour meter",
+        "Fahrzeug", "Vehicle",
+        "Strecke", "Distance",
+        "Summe", "Total",
+    };
+    // clang-format on
+    RegisterTranslations(pairs);
+}
+
+} // namespace kx

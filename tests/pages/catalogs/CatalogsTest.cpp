@@ -1,0 +1,492 @@
+// The catalog editor: the edit state's load, save and snapshot rules, the catalogs page with its scope
+// chips, tree rows, row actions, discard question, export and import, and the item editor.
+#include "pages/catalogs/Catalogs.h"
+
+#include "catalog/App.h"
+#include "core/Clock.h"
+#include "core/Lang.h"
+#include "core/Paths.h"
+#include "tests/pages/PageTestSupport.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Layout.h"
+#include "ui/kit/Pressable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace kx::test {
+
+namespace {
+
+class CatalogsTest : public PageTest {
+protected:
+    TKXCatalog& Cat() { return TKXApp::Current().Catalog(); }
+    TKXStore& Store() { return TKXApp::Current().Store(); }
+    TKXCatalogScopeRow Row(const QString& id, int scope, const QString& scopeId = {}) {
+        return LoadScopeRow(Store(), id, scope, scopeId);
+    }
+    QString Own(const QString& catalog, const QString& name, const QString& parent = {},
+                const QString& appliesTo = {}) {
+        return Cat().AddOwnItem(catalog, parent, name, {}, appliesTo, {}, {});
+    }
+    // The tree's rows made so far, in their order.
+    std::vector<TKXPressable*> MadeRows(TKXCatalogsPage& page) {
+        std::vector<TKXPressable*> rows;
+        if (!page.Tree())
+            return rows;
+        auto* list = qobject_cast<QWidget*>(page.Tree()->parent());
+        for (QObject* child : list->children())
+            if (auto* row = qobject_cast<TKXPressable*>(child); row && row->isVisibleTo(list))
+                rows.push_back(row);
+        return rows;
+    }
+    // The names of all tree rows (the first line of each row's middle); rows not made yet are made.
+    QStringList TreeNames(TKXCatalogsPage& page) {
+        if (page.Tree())
+            page.Tree()->MakeAll();
+        QStringList names;
+        for (TKXPressable* row : MadeRows(page)) {
+            const QStringList texts = VisibleTexts(row);
+            if (!texts.isEmpty())
+                names << texts.last();
+        }
+        return names;
+    }
+    // The rows the tree holds, made or not.
+    int TreeRowCount(TKXCatalogsPage& page) { return page.Tree() ? page.Tree()->Count() : 0; }
+    TKXCatalogsPage& Desktop(const QString& catalog, int width = 1400) {
+        auto& page = Show<TKXCatalogsPage>(ffDesktop, width, catalog);
+        return page;
+    }
+    QStringList ActionTexts() {
+        QStringList texts;
+        for (const QPointer<TKXButton>& b : FPage->Actions())
+            if (b)
+                texts << b->Caption();
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST(CatalogRules, ScopeKeysAppliesToTextAndParam) {
+    QString type = "x", vehicle = "y";
+    ScopeKeys(1, "vt.car", type, vehicle);
+    EXPECT_EQ(type, "vt.car");
+    EXPECT_EQ(vehicle, "");
+    ScopeKeys(2, "v1", type, vehicle);
+    EXPECT_EQ(type, "");
+    EXPECT_EQ(vehicle, "v1");
+    ScopeKeys(0, "v1", type, vehicle);
+    EXPECT_EQ(type + vehicle, "");
+
+    const QHash<QString, QString> types{{"vt.car", "Pkw (Auto)"}};
+    struct Case {
+        const char* AppliesTo;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"", "alle"},
+        {"*", "alle"},
+        {"g.car,g.agri", "Pkw, Landtechnik"},
+        {"G.CAR, motorized ,VT.Car", "Pkw, motorisiert, Pkw (Auto)"},
+        {"g.car,g.twowheel,g.trailer,g.machine", "Pkw, Zweirad, Anhänger +1"},
+        {"g.unknown,own-guid", "own-guid"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppliesToText(c.AppliesTo, types), c.Text) << c.AppliesTo;
+    EXPECT_EQ(CatalogItemParam("cost_category", "new", 2, "v1"), "cost_category|new|2|v1");
+}
+
+TEST_F(CatalogsTest, EditStateWritesAnOverrideOnlyWithAReason) {
+    const QString car = AddVehicle("vt.car", ckKm, {});
+    Cat().SetOverride("energy.diesel", 0, {}, false, {}, -1, true, false); // favourite for all
+    TKXCatalogEdit e;
+    e.Load("energy", "energy.diesel", 2, car);
+    ASSERT_TRUE(e.Valid);
+    EXPECT_FALSE(e.IsOwn);
+    EXPECT_FALSE(e.HasRow);
+    EXPECT_TRUE(e.Favorite); // from the broader scope
+    QString error;
+    ASSERT_TRUE(e.Save(error)); // no reason: nothing written
+    EXPECT_FALSE(Row("energy.diesel", 2, car).Exists);
+
+    e.Hidden = true;
+    ASSERT_TRUE(e.Save(error));
+    TKXCatalogScopeRow row = Row("energy.diesel", 2, car);
+    EXPECT_TRUE(row.Exists && row.Hidden && row.Favorite); // the other values copied from the effective state
+    EXPECT_FALSE(Row("energy.diesel", 0).Hidden);
+
+    // A default is never stored hidden.
+    e.Load("energy", "energy.diesel", 2, car);
+    EXPECT_TRUE(e.HasRow);
+    e.IsDefault = true;
+    ASSERT_TRUE(e.Save(error));
+    row = Row("energy.diesel", 2, car);
+    EXPECT_TRUE(row.IsDefault);
+    EXPECT_FALSE(row.Hidden);
+
+    // An item whose applies-to list leaves out the scope's type still loads.
+    const QString agriOnly = Own("cost_category", "Nur Landtechnik", {}, "g.agri");
+    TKXCatalogEdit excluded;
+    excluded.Load("cost_category", agriOnly, 1, "vt.car");
+    EXPECT_TRUE(excluded.Valid);
+    EXPECT_EQ(excluded.Groups, QStringList({"agri"}));
+    TKXCatalogEdit missing;
+    missing.Load("energy", "no.such", 0, {});
+    EXPECT_FALSE(missing.Valid);
+}
+
+TEST_F(CatalogsTest, NewOwnItemSavesOnceThenUpdates) {
+    TKXCatalogEdit e;
+    e.LoadNew("cost_category", 0, {});
+    EXPECT_TRUE(e.Valid && e.IsNew && e.IsOwn && e.Hierarchical);
+    QString error;
+    EXPECT_FALSE(e.Save(error));
+    EXPECT_EQ(error, "Bitte einen Namen eingeben.");
+    e.NameDe = "  Parkhaus  ";
+    e.SetGroup("Car", true);
+    ASSERT_TRUE(e.Save(error));
+    EXPECT_FALSE(e.IsNew);
+    EXPECT_FALSE(e.ItemId.isEmpty());
+    e.NameDe = "Parkhaus Mitte";
+    ASSERT_TRUE(e.Save(error)); // updates, adds nothing
+    int own = 0;
+    for (const TKXCatalogItem& item : Cat().Items("cost_category", {}, {}, true, false))
+        if (!item.IsSystem) {
+            ++own;
+            EXPECT_EQ(item.Name, "Parkhaus Mitte");
+            EXPECT_EQ(item.Icon, "");
+            EXPECT_EQ(item.Defaults, "");
+            EXPECT_EQ(item.AppliesTo, "g.Car");
+        }
+    EXPECT_EQ(own, 1);
+    EXPECT_FALSE(Row(e.ItemId, 0).Exists); // no reason for an override
+}
+
+TEST_F(CatalogsTest, GroupsAndSnapshotRules) {
+    TKXCatalogEdit e;
+    e.LoadNew("cost_category", 0, {});
+    e.Groups = {"car", "agri"};
+    e.SetGroup("Car", true);
+    EXPECT_EQ(e.Groups, QStringList({"agri", "Car"}));
+    EXPECT_TRUE(e.HasGroup("CAR"));
+    e.SetGroup("AGRI", false);
+    EXPECT_EQ(e.Groups, QStringList({"Car"}));
+
+    const QString before = e.Snapshot();
+    e.OtherApplies = {"motorized"};
+    e.Icon = "fuel";
+    e.Defaults = "{\"a\":1}";
+    e.EffHidden = true;
+    EXPECT_EQ(e.Snapshot(), before); // what the editor cannot change
+    e.Groups = {"CAR"};
+    EXPECT_EQ(e.Snapshot(), before); // group order and case
+    for (auto change :
+         {+[](TKXCatalogEdit& x) { x.Alias = "A"; }, +[](TKXCatalogEdit& x) { x.Hidden = true; },
+          +[](TKXCatalogEdit& x) { x.NameEn = "P"; }, +[](TKXCatalogEdit& x) { x.ParentId = "p"; },
+          +[](TKXCatalogEdit& x) { x.Scope = 1; }}) {
+        TKXCatalogEdit copy = e;
+        change(copy);
+        EXPECT_NE(copy.Snapshot(), before);
+    }
+}
+
+TEST_F(CatalogsTest, PhoneListsTheCatalogsAndTheViewShowsOne) {
+    auto& list = Show<TKXCatalogsPage>(ffMobile, 400);
+    EXPECT_EQ(list.Title(), "Auswahllisten");
+    EXPECT_EQ(list.Subtitle(), "");
+    EXPECT_EQ(ActionTexts(), QStringList({"Importieren", "Exportieren"}));
+    const std::vector<TKXListRow*> rows = Visible<TKXListRow>();
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_EQ(rows[0]->TitleLabel()->Text(), "Fahrzeugarten");
+    rows[1]->Click();
+    EXPECT_EQ(FShell.Calls, QStringList({"push catalog_view make"}));
+
+    auto& view = Show<TKXCatalogsPage>(ffMobile, 400, "make");
+    EXPECT_EQ(view.Title(), "Marken / Hersteller");
+    EXPECT_TRUE(view.Subtitle().startsWith("Auswahllisten · "));
+    EXPECT_EQ(ActionTexts(), QStringList({"Eintrag hinzufügen"}));
+    TreeNames(view).at(0); // rows are listed
+    Visible<TKXPressable>(view.List()).front()->Click();
+    EXPECT_TRUE(FShell.Calls.last().startsWith("push catalog_item make|"));
+}
+
+TEST_F(CatalogsTest, DesktopChoosesTheFirstCatalogAndScopesNeedAVehicle) {
+    auto& page = Desktop({});
+    EXPECT_EQ(page.CatalogKey(), "vehicle_type");
+    EXPECT_EQ(ActionTexts(), QStringList({"Importieren", "Exportieren", "Eigener Eintrag"}));
+    EXPECT_NE(page.LeftPane(), nullptr);
+    EXPECT_EQ(page.ScopeChips()->Keys(), std::vector<QString>({"0"}));
+
+    const QString car = AddVehicle("vt.car", ckKm, {});
+    page.Rebuild();
+    EXPECT_EQ(page.ScopeChips()->Keys(), std::vector<QString>({"0", "1", "2"}));
+    page.ScopeChips()->Chip("2")->Click();
+    ProcessQueued();
+    EXPECT_EQ(page.Scope(), 2);
+    Repo().DeleteVehicle(car);
+    TKXApp::Current().Changed(chVehicles);
+    page.Rebuild();
+    EXPECT_EQ(page.Scope(), 0); // no current vehicle any more
+    EXPECT_EQ(page.ScopeChips()->Selected(), "0");
+}
+
+TEST_F(CatalogsTest, TreeShowsAHundredRowsThenTwoHundredMore) {
+    for (int i = 0; i < 250; ++i)
+        Own("usage", QStringLiteral("Einsatz %1").arg(i, 3, 10, QLatin1Char('0')));
+    auto& page = Desktop("usage");
+    const int builtIn = int(page.Items().size()) - 250;
+    EXPECT_EQ(TreeRowCount(page), 100);
+    EXPECT_TRUE(
+        VisibleTexts(page.List()).contains(QStringLiteral("Weitere anzeigen (%1)").arg(150 + builtIn)));
+    page.Tree()->MakeAll(); // the "more" row stays after rows made later
+    EXPECT_EQ(VisibleTexts(page.List()).last(), QStringLiteral("Weitere anzeigen (%1)").arg(150 + builtIn));
+    page.MoreClick();
+    ProcessQueued();
+    EXPECT_EQ(TreeRowCount(page), 250 + builtIn > 300 ? 300 : 250 + builtIn);
+    // Only the rows near the view are made; the first has the divider under the header, and making the
+    // rest gives every row in the tree's order at the height the list kept for it.
+    const std::vector<TKXPressable*> made = MadeRows(page);
+    ASSERT_FALSE(made.empty());
+    EXPECT_LT(int(made.size()), TreeRowCount(page));
+    EXPECT_TRUE(made.front()->Divider());
+    const double height = page.List()->Height();
+    const QStringList names = TreeNames(page);
+    EXPECT_EQ(names.size(), TreeRowCount(page));
+    EXPECT_EQ(names.first(), page.Items()[size_t(VisibleRows(page.Items(), {}, nullptr, true).front())].Name);
+    EXPECT_EQ(page.List()->Height(), height);
+
+    auto* search = qobject_cast<QLineEdit*>(page.SearchEdit());
+    search->setText("einsatz 24");
+    EXPECT_EQ(page.Limit(), 100);
+    EXPECT_EQ(TreeRowCount(page), 10);
+    search->setText("nichts davon");
+    EXPECT_TRUE(VisibleTexts(page.List()).contains("Nichts gefunden für „nichts davon“"));
+}
+
+TEST_F(CatalogsTest, SearchShowsAncestorsAndHiddenSubtreesStayOut) {
+    const QString group = Own("cost_category", "Meine Gruppe");
+    Own("cost_category", "Tiefgarage Süd", group);
+    const QString hiddenGroup = Own("cost_category", "Alte Gruppe");
+    Own("cost_category", "Tiefgarage Nord", hiddenGroup);
+    Cat().SetOverride(hiddenGroup, 0, {}, true, {}, -1, false, false);
+    auto& page = Desktop("cost_category");
+    EXPECT_FALSE(TreeNames(page).contains("Tiefgarage Süd")); // collapsed
+    page.ToggleExpand(group);
+    ProcessQueued();
+    EXPECT_TRUE(TreeNames(page).contains("Tiefgarage Süd"));
+    page.ToggleExpand(group);
+    ProcessQueued();
+
+    page.ShowHiddenClick();
+    ProcessQueued();
+    auto* search = qobject_cast<QLineEdit*>(page.SearchEdit());
+    search->setText("tiefgarage");
+    EXPECT_EQ(TreeNames(page),
+              QStringList({"Meine Gruppe", "Tiefgarage Süd"})); // the hidden group's child stays out
+}
+
+TEST_F(CatalogsTest, EyeAndStarWriteOnlyThePagesScope) {
+    const QString car = AddVehicle("vt.car", ckKm, {});
+    const QString type = TKXApp::Current().CurrentVehicleType();
+    struct Case {
+        int Scope;
+        QString ScopeId;
+    };
+    for (const Case& c : {Case{0, {}}, Case{1, type}, Case{2, car}}) {
+        SCOPED_TRACE(c.Scope);
+        auto& page = Desktop("payment");
+        page.ScopeChange(QString::number(c.Scope));
+        ProcessQueued();
+        ASSERT_EQ(page.Scope(), c.Scope);
+        const TKXCatalogItem item = page.Items().front();
+        page.ApplyLater(item.Id, caHide);
+        page.ApplyLater(item.Id, caFavorite);
+        ProcessQueued();
+        const TKXCatalogScopeRow row = Row(item.Id, c.Scope, c.ScopeId);
+        EXPECT_TRUE(row.Exists && row.Hidden && row.Favorite);
+        for (const Case& other : {Case{0, {}}, Case{1, type}, Case{2, car}}) {
+            if (other.Scope != c.Scope) {
+                EXPECT_FALSE(Row(item.Id, other.Scope, other.ScopeId).Exists) << other.Scope;
+            }
+        }
+        EXPECT_EQ(FShell.Toasts.last(), QStringLiteral("„%1“ ausgeblendet").arg(item.Name));
+        Cat().ResetOverride(item.Id, c.Scope, c.ScopeId);
+    }
+}
+
+TEST_F(CatalogsTest, UnsavedItemAsksBeforeAnotherCatalogOrScope) {
+    AddVehicle("vt.car", ckKm, {});
+    auto& page = Desktop("payment");
+    page.OpenItem(page.Items().front().Id);
+    ProcessQueued();
+    ASSERT_NE(page.Edit(), nullptr);
+    ASSERT_NE(page.RightPane(), nullptr);
+    const QString openId = page.Edit()->ItemId;
+    page.OpenItem(openId); // the open item again: nothing
+    EXPECT_TRUE(FShell.Questions.isEmpty());
+
+    // An edit typed and typed back is no change for the page's own question.
+    auto* alias = Visible<TKXTextField>(page.RightPane()).front();
+    Type(alias, "Bar");
+    Type(alias, "");
+    page.SelectCatalog("make"); // direct, to see the state kept by a rebuild
+    FShell.ConfirmAnswer = false;
+    ProcessQueued();
+    page.OpenItem(page.Items().front().Id);
+    ProcessQueued();
+    alias = Visible<TKXTextField>(page.RightPane()).front();
+    Type(alias, "Meine Marke");
+    ASSERT_TRUE(page.EditIsDirty());
+
+    page.ScopeChips()->Chip("2")->Click(); // "Weiter bearbeiten"
+    ProcessQueued();
+    EXPECT_EQ(FShell.Questions, QStringList({"Änderungen verwerfen?"}));
+    EXPECT_EQ(page.ScopeChips()->Selected(), "0"); // the chips show the old scope
+    EXPECT_EQ(page.Scope(), 0);
+    EXPECT_TRUE(page.EditIsDirty());
+
+    FShell.ConfirmAnswer = true; // "Verwerfen"
+    page.ScopeChips()->Chip("2")->Click();
+    ProcessQueued();
+    EXPECT_EQ(page.Scope(), 2);
+    ASSERT_NE(page.Edit(), nullptr);
+    EXPECT_EQ(page.Edit()->Scope, 2);
+    EXPECT_EQ(page.Edit()->Alias, ""); // the panel shows the new scope's stored values
+}
+
+TEST_F(CatalogsTest, ExportAndImportInTheDataFolder) {
+    Own("payment", "Tankkarte Firma");
+    auto& page = Desktop("payment");
+    page.ExportClick();
+    const QString name = "Auswahllisten_" + TKXClock::NowLocal().toString("yyyy-MM-dd_HHmm") + ".json";
+    const QString path = QDir(TKXPaths::DataDir()).filePath(name);
+    ASSERT_EQ(FShell.Toasts, QStringList({"Exportiert nach " + QDir::toNativeSeparators(path)}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF{"));
+    EXPECT_TRUE(bytes.contains("Tankkarte Firma"));
+    page.ExportClick(); // the same minute replaces the file
+    EXPECT_EQ(QDir(TKXPaths::DataDir()).entryList({"*.json"}).size(), 1);
+
+    QFile broken(QDir(TKXPaths::DataDir()).filePath("kaputt.json"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"format\": \"etwas anderes\", \"items\": [{\"id\": \"x\"}]}");
+    broken.close();
+    FShell.Toasts.clear();
+    page.ImportClick();
+    ASSERT_EQ(FShell.Pickers, 1);
+    EXPECT_EQ(FShell.PickerTitle, "Auswahllisten importieren");
+    QStringList offered;
+    for (const TKXChoiceItem& item : FShell.PickerItems)
+        offered << item.Text;
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({name, "kaputt.json"}));
+    const size_t before = Cat().Items("payment", {}, {}, true, false).size();
+    FShell.PickerResult(broken.fileName());
+    EXPECT_EQ(FShell.Toasts, QStringList({"error: Import fehlgeschlagen: Ungültige Katalogdatei (Format)."}));
+    EXPECT_EQ(Cat().Items("payment", {}, {}, true, false).size(), before);
+
+    // The own entry deleted, then brought back by importing the export.
+    for (const TKXCatalogItem& item : Cat().Items("payment", {}, {}, true, false))
+        if (!item.IsSystem)
+            Cat().DeleteOwnItem(item.Id);
+    FShell.PickerResult(path);
+    EXPECT_EQ(FShell.Toasts.last(), "Importiert: " + name);
+    EXPECT_EQ(Cat().Items("payment", {}, {}, true, false).size(), before);
+
+    QFile::remove(path);
+    QFile::remove(broken.fileName());
+    FShell.Toasts.clear();
+    page.ImportClick();
+    EXPECT_EQ(FShell.Toasts, QStringList({"error: Keine .json-Datei im Datenordner gefunden"}));
+}
+
+TEST_F(CatalogsTest, ItemEditorOwnAndBuiltInEntries) {
+    const QString group = Own("cost_category", "Meine Gruppe");
+    const QString child = Own("cost_category", "Unterpunkt", group);
+    const QString grandChild = Own("cost_category", "Unter-Unterpunkt", child);
+    auto& page = Show<TKXCatalogItemPage>(ffMobile, 400, CatalogItemParam("cost_category", group, 0, {}));
+    EXPECT_EQ(page.Title(), "Meine Gruppe");
+    EXPECT_EQ(ActionTexts(), QStringList({"Löschen", "Speichern"}));
+    QStringList captions;
+    for (TKXField* field : Visible<TKXField>())
+        captions << field->Caption();
+    EXPECT_EQ(captions, QStringList({"Name (Deutsch)", "Name (Englisch)", "Übergeordneter Eintrag"}));
+    EXPECT_EQ(Visible<TKXSwitchField>().size(), 10u); // seven groups and three flags
+    TKXChoiceField* parent = Visible<TKXChoiceField>().front();
+    QStringList keys;
+    for (const TKXChoiceItem& item : parent->Items())
+        keys << item.Key;
+    EXPECT_FALSE(keys.contains(group));
+    EXPECT_FALSE(keys.contains(child));
+    EXPECT_FALSE(keys.contains(grandChild));
+    EXPECT_TRUE(keys.contains("cost.fuel"));
+
+    // Delete cascades to the own sub-entries.
+    page.DeleteClick();
+    EXPECT_EQ(FShell.Questions,
+              QStringList({"Eigenen Eintrag „Meine Gruppe“ löschen? Untereinträge werden mit gelöscht."}));
+    EXPECT_EQ(FShell.Calls, QStringList({"pop"}));
+    for (const TKXCatalogItem& item : Cat().Items("cost_category", {}, {}, true, false))
+        EXPECT_TRUE(item.IsSystem) << item.Name.toStdString();
+
+    // A built-in entry: only the display name and the flags; reset removes the scope's row.
+    Cat().SetOverride("pay.cash", 0, {}, false, "Bares", -1, false, false);
+    auto& builtIn = Show<TKXCatalogItemPage>(ffMobile, 400, "payment|pay.cash|0|");
+    EXPECT_EQ(ActionTexts(), QStringList({"Speichern"}));
+    captions.clear();
+    for (TKXField* field : Visible<TKXField>())
+        captions << field->Caption();
+    EXPECT_EQ(captions, QStringList({"Eigener Anzeigename"}));
+    EXPECT_TRUE(VisibleTexts().contains("Original: Bar"));
+    ASSERT_TRUE(builtIn.Edit()->HasRow);
+    TKXButton* reset = nullptr;
+    for (TKXButton* b : Visible<TKXButton>())
+        if (b->Caption() == "Zurücksetzen")
+            reset = b;
+    ASSERT_NE(reset, nullptr);
+    reset->Click();
+    ProcessQueued();
+    EXPECT_FALSE(Row("pay.cash", 0).Exists);
+    EXPECT_EQ(builtIn.Edit()->Alias, "");
+
+    auto& gone = Show<TKXCatalogItemPage>(ffMobile, 400, "cost_category|" + group + "|0|");
+    EXPECT_TRUE(VisibleTexts().contains("Eintrag nicht gefunden"));
+    EXPECT_TRUE(ActionTexts().isEmpty());
+    (void)gone;
+}
+
+TEST_F(CatalogsTest, Screenshots) {
+    AddDemo();
+    const QString group = Own("cost_category", "Halle und Hof");
+    Own("cost_category", "Hallenmiete", group);
+    Cat().SetOverride("cost.fuel", 0, {}, false, "Sprit", -1, true, true);
+    for (const char* lang : {"de", "en"}) {
+        SetLanguage(QLatin1String(lang));
+        auto& desktop = Desktop("cost_category", 1500);
+        desktop.ToggleExpand("cost.fuel");
+        ProcessQueued();
+        desktop.OpenItem("cost.fuel");
+        ProcessQueued();
+        Screenshot(QStringLiteral("catalogs-desktop-%1").arg(QLatin1String(lang)));
+        auto* search = qobject_cast<QLineEdit*>(desktop.SearchEdit());
+        search->setText("miete");
+        Screenshot(QStringLiteral("catalogs-search-%1").arg(QLatin1String(lang)));
+        Show<TKXCatalogsPage>(ffMobile, 400);
+        Screenshot(QStringLiteral("catalogs-phone-list-%1").arg(QLatin1String(lang)));
+        Show<TKXCatalogsPage>(ffMobile, 400, "cost_category");
+        Screenshot(QStringLiteral("catalogs-phone-view-%1").arg(QLatin1String(lang)));
+        Show<TKXCatalogItemPage>(ffMobile, 400, CatalogItemParam("cost_category", group, 0, {}));
+        Screenshot(QStringLiteral("catalogs-phone-item-%1").arg(QLatin1String(lang)));
+    }
+    SetLanguage("de");
+    SUCCEED();
+}
+
+} // namespace kx::test

@@ -1,0 +1,258 @@
+#include "core/Format.h"
+#include "core/Lang.h"
+#include "pages/deadlines/Deadlines.h"
+#include "tests/pages/PageTestSupport.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/DateField.h"
+#include "ui/kit/Fields.h"
+
+#include <gtest/gtest.h>
+
+namespace kx::test {
+
+namespace {
+
+const TDate KToday = EncodeDate(2026, 10, 14); // the fixture's clock
+
+} // namespace
+
+class ReminderEditTest : public PageTest {
+protected:
+    TKXReminderEditPage& Open(const QString& param, TKXFormFactor factor = ffDesktop) {
+        return Show<TKXReminderEditPage>(factor, factor == ffMobile ? 400 : 900, param);
+    }
+
+    TKXReminder Stored(const QString& key, const QString& title, TDate due, int repeatMonths = 0) {
+        TKXReminder reminder;
+        reminder.VehicleId = TKXApp::Current().CurrentVehicleId();
+        reminder.TemplateId = key;
+        reminder.Title = title;
+        reminder.DueDate = due;
+        reminder.RepeatMonths = repeatMonths;
+        Repo().Save(reminder);
+        return reminder;
+    }
+
+    template <class T>
+    T* Field(const QString& caption) {
+        for (T* field : Visible<T>())
+            if (field->Caption() == caption)
+                return field;
+        return nullptr;
+    }
+
+    TKXButton* ButtonNamed(const QString& text) {
+        for (TKXButton* button : Visible<TKXButton>())
+            if (button->Caption() == text)
+                return button;
+        return nullptr;
+    }
+
+    void Save() {
+        FPage->Actions().back()->Click();
+        ProcessQueued();
+    }
+};
+
+TEST_F(ReminderEditTest, NewVariantsStartFromTemplateOrBlank) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    struct Row {
+        const char* Param;
+        const char* Title;
+    };
+    for (const Row& row : {Row{"new", ""}, Row{"new:dl.bogus", ""}, Row{"missing-id", ""}}) {
+        SCOPED_TRACE(row.Param);
+        TKXReminderEditPage& page = Open(QString::fromLatin1(row.Param));
+        EXPECT_TRUE(page.IsNew());
+        EXPECT_EQ(page.Title(), QStringLiteral("Neue Erinnerung"));
+        EXPECT_EQ(page.Reminder().DueDate, KToday + 30);
+        EXPECT_EQ(page.Reminder().WarnDays, 14);
+        EXPECT_EQ(page.Reminder().TemplateId, QString());
+        EXPECT_EQ(page.Reminder().VehicleId, TKXApp::Current().CurrentVehicleId());
+        EXPECT_TRUE(page.DateOn());
+        EXPECT_EQ(FPage->Actions().size(), 1u); // no delete for a new reminder
+        EXPECT_EQ(ButtonNamed(QStringLiteral("Jetzt erledigt")), nullptr);
+    }
+
+    TKXReminderEditPage& oil = Open(QStringLiteral("new:dl.oil_service"));
+    EXPECT_EQ(oil.Reminder().Title, QStringLiteral("Ölwechsel"));
+    EXPECT_EQ(oil.Reminder().RepeatMonths, 12);
+    EXPECT_EQ(oil.Reminder().RepeatCounter, 15000);
+    EXPECT_EQ(oil.Reminder().DueCounter, 15000); // the latest reading (0) + 15,000 km
+    EXPECT_EQ(oil.Reminder().WarnDays, 14);
+    EXPECT_GT(oil.Reminder().DueDate, KToday);
+    EXPECT_NE(Field<TKXNumberField>(QStringLiteral("Fällig bei Zählerstand")), nullptr);
+}
+
+TEST_F(ReminderEditTest, WithoutDateOrReadingSaveIsRefused) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    TKXReminderEditPage& page = Open(QStringLiteral("new"));
+    Type(Field<TKXTextField>(QStringLiteral("Titel")), QStringLiteral("  Waschen  "));
+    Visible<TKXSwitchField>().front()->Switch()->Click(); // "Fällig an einem Datum" off
+    ProcessQueued();
+    EXPECT_FALSE(page.DateOn());
+    EXPECT_EQ(page.Reminder().DueDate, KNoDate);
+    EXPECT_EQ(Field<TKXDateField>(QStringLiteral("Fällig am")), nullptr);
+    Save();
+    EXPECT_EQ(FShell.Toasts.last(), QStringLiteral("error: Bitte Datum oder Zählerstand angeben"));
+    EXPECT_TRUE(Repo().Reminders({}).empty());
+
+    Type(Field<TKXNumberField>(QStringLiteral("Fällig bei Zählerstand")), QStringLiteral("90000"));
+    Save();
+    EXPECT_EQ(FShell.Toasts.last(), QStringLiteral("Gespeichert"));
+    EXPECT_EQ(FShell.Calls.last(), QStringLiteral("pop"));
+    const std::vector<TKXReminder> stored = Repo().Reminders({});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Title, QStringLiteral("Waschen")); // trimmed as typed
+    EXPECT_EQ(stored[0].DueCounter, 90000);
+    EXPECT_FALSE(page.Dirty());
+}
+
+TEST_F(ReminderEditTest, EmptyTitleAndMissingDateMarkTheirFields) {
+    AddVehicle(QStringLiteral("vt.car"), ckNone, {});
+    Open(QStringLiteral("new"));
+    EXPECT_TRUE(Visible<TKXNumberField>().size() == 2u); // repeat months and warning days only
+    TKXDateField* due = Field<TKXDateField>(QStringLiteral("Fällig am"));
+    ASSERT_NE(due, nullptr);
+    due->SetValue(KNoDate);
+    emit due->Changed();
+    Save();
+    EXPECT_EQ(Field<TKXTextField>(QStringLiteral("Titel"))->Error(),
+              QStringLiteral("Bitte einen Titel eingeben"));
+    EXPECT_EQ(due->Error(), QStringLiteral("Bitte Datum oder Zählerstand angeben"));
+    EXPECT_TRUE(FShell.Toasts.isEmpty());
+}
+
+TEST_F(ReminderEditTest, StandardTitlesAreStoredInGermanAndShownInTheUiLanguage) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    SetLanguage(QStringLiteral("en"));
+    TKXReminderEditPage& page = Open(QStringLiteral("new:dl.oil_service"));
+    EXPECT_EQ(Field<TKXTextField>(QStringLiteral("Title"))->Text(), QStringLiteral("Oil change"));
+    Save();
+    SetLanguage(QStringLiteral("de"));
+    const std::vector<TKXReminder> stored = Repo().Reminders({});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Title, QStringLiteral("Ölwechsel"));
+    (void)page;
+}
+
+TEST_F(ReminderEditTest, ChangingTheTemplateKeepsOwnTitlesAndStoredDueValues) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    const TKXReminder stored = Stored({}, QStringLiteral("Meine Frist"), KToday + 40);
+    TKXReminderEditPage& page = Open(stored.Id);
+    EXPECT_EQ(page.Title(), QStringLiteral("Erinnerung bearbeiten"));
+    page.ApplyTemplate(QStringLiteral("dl.oil_service"));
+    EXPECT_EQ(page.Reminder().Title, QStringLiteral("Meine Frist")); // own title kept
+    EXPECT_EQ(page.Reminder().DueDate, KToday + 40);                 // stored due values kept
+    EXPECT_EQ(page.Reminder().DueCounter, 0);
+    EXPECT_EQ(page.Reminder().RepeatMonths, 12);
+
+    TKXReminderEditPage& fresh = Open(QStringLiteral("new:dl.oil_service"));
+    fresh.ApplyTemplate(QStringLiteral("dl.brake_fluid"));
+    EXPECT_EQ(fresh.Reminder().Title,
+              DeadlineTemplateName(QStringLiteral("dl.brake_fluid"), false)); // standard replaced
+    EXPECT_EQ(fresh.Reminder().DueCounter, 0); // a new reminder takes the new template's due values
+    EXPECT_FALSE(fresh.Note().isEmpty());
+    fresh.ApplyTemplate(QString()); // "Eigene Erinnerung": nothing else changes
+    EXPECT_EQ(fresh.Reminder().TemplateId, QString());
+    EXPECT_EQ(fresh.Reminder().Title, DeadlineTemplateName(QStringLiteral("dl.brake_fluid"), false));
+}
+
+TEST_F(ReminderEditTest, StatutoryButtonOnlyForInspectionsNamedByCountry) {
+    TTestVehicle spec;
+    spec.Country = cAT;
+    TKXApp::Current().SetCurrentVehicleId(SaveVehicle(spec));
+    Open(QStringLiteral("new:dl.hu"));
+    EXPECT_NE(ButtonNamed(QStringLiteral("Termin nach Vorschrift berechnen (§57a)")), nullptr);
+    Open(QStringLiteral("new:dl.oil_service"));
+    EXPECT_EQ(Visible<TKXButton>().size(), 0u);
+}
+
+TEST_F(ReminderEditTest, StatutoryDateOrTheErrorWhenItCannotBeComputed) {
+    const QString id = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    TKXVehicle car = *Repo().LoadVehicle(id);
+    car.FirstReg = EncodeDate(2024, 5, 10);
+    Repo().Save(car);
+
+    TKXReminderEditPage& hu = Open(Stored(QStringLiteral("dl.hu"), {}, KNoDate).Id);
+    hu.CalcStatutoryClick();
+    ProcessQueued();
+    ASSERT_FALSE(FShell.Toasts.isEmpty());
+    EXPECT_EQ(FShell.Toasts.last(), QStringLiteral("Termin: ") + FormatDateOrDash(hu.Reminder().DueDate));
+    EXPECT_GT(hu.Reminder().DueDate, KToday);
+    EXPECT_GT(hu.Reminder().RepeatMonths, 0);
+    EXPECT_FALSE(hu.Note().isEmpty());
+
+    // A car has no safety check: the old date stays and is not reported as calculated.
+    const TDate old = KToday + 9;
+    TKXReminderEditPage& sp = Open(Stored(QStringLiteral("dl.sp"), {}, old).Id);
+    sp.CalcStatutoryClick();
+    ProcessQueued();
+    EXPECT_EQ(FShell.Toasts.last(),
+              QStringLiteral("error: Termin nicht berechenbar – Erstzulassung oder letzte Prüfung fehlt"));
+    EXPECT_EQ(sp.Reminder().DueDate, old);
+
+    car.FirstReg = KNoDate;
+    Repo().Save(car);
+    TKXReminderEditPage& unknown = Open(Stored(QStringLiteral("dl.hu"), {}, old).Id);
+    unknown.CalcStatutoryClick();
+    EXPECT_TRUE(FShell.Toasts.last().startsWith(QStringLiteral("error: Termin nicht berechenbar")));
+    EXPECT_EQ(unknown.Reminder().DueDate, old);
+}
+
+TEST_F(ReminderEditTest, MarkAsDoneCompletesAndCreatesTheNextOne) {
+    AddVehicle(QStringLiteral("vt.car"), ckNone, {});
+    struct Row {
+        const char* Name;
+        int RepeatMonths;
+        const char* Toast;
+        size_t Open;
+    };
+    for (const Row& row :
+         {Row{"once", 0, "Erledigt", 0}, Row{"yearly", 12, "Erledigt – nächster Termin ist angelegt", 1}}) {
+        SCOPED_TRACE(row.Name);
+        const TKXReminder stored = Stored({}, QString::fromLatin1(row.Name), KToday + 3, row.RepeatMonths);
+        Open(stored.Id);
+        TKXButton* done = ButtonNamed(QStringLiteral("Jetzt erledigt"));
+        ASSERT_NE(done, nullptr);
+        done->Click();
+        ProcessQueued();
+        EXPECT_EQ(FShell.Toasts.last(), QString::fromUtf8(row.Toast));
+        EXPECT_EQ(Repo().LoadReminder(stored.Id)->DoneAt, KToday);
+        size_t open = 0;
+        for (const TKXReminder& reminder : Repo().Reminders({}))
+            open += reminder.DoneAt > 0 ? 0 : 1;
+        EXPECT_EQ(open, row.Open);
+    }
+}
+
+TEST_F(ReminderEditTest, DeleteAsksThenSoftDeletes) {
+    AddVehicle(QStringLiteral("vt.car"), ckNone, {});
+    const TKXReminder stored = Stored({}, QStringLiteral("TÜV"), KToday + 3);
+    Open(stored.Id);
+    FPage->Actions().front()->Click();
+    ProcessQueued();
+    EXPECT_EQ(FShell.Questions.last(), QStringLiteral("Erinnerung „TÜV“ löschen?"));
+    EXPECT_EQ(FShell.Toasts.last(), QStringLiteral("Gelöscht"));
+    EXPECT_TRUE(Repo().LoadReminder(stored.Id)->Deleted);
+    // A deleted reminder opens as a new one.
+    EXPECT_TRUE(Open(stored.Id).IsNew());
+}
+
+TEST_F(ReminderEditTest, ScreenshotsInBothLayoutsAndLanguages) {
+    AddDemo();
+    TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.car"));
+    const TKXReminder stored = Stored(QStringLiteral("dl.hu"), {}, KToday + 20, 24);
+    for (const char* lang : {"de", "en"}) {
+        SetLanguage(QString::fromLatin1(lang));
+        const QString suffix = QStringLiteral("-%1").arg(QLatin1String(lang));
+        Open(stored.Id);
+        Screenshot(QStringLiteral("reminder-edit-desktop") + suffix);
+        Open(stored.Id, ffMobile);
+        Screenshot(QStringLiteral("reminder-edit-phone") + suffix);
+    }
+    SetLanguage(QStringLiteral("de"));
+    EXPECT_TRUE(FShell.Toasts.isEmpty()) << FShell.Toasts.join('\n').toStdString();
+}
+
+} // namespace kx::test

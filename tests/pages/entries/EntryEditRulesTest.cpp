@@ -1,0 +1,302 @@
+#include "pages/entries/EntryEditRules.h"
+
+#include "core/Lang.h"
+#include "pages/entries/EntryServices.h"
+#include "tests/pages/entries/EntryEditFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kx {
+namespace {
+
+using test::EntryEditTest;
+
+TEST(EntryEditRules, ParameterForms) {
+    struct Row {
+        const char* Param;
+        bool IsNew;
+        TKXEntryKind Kind;
+        bool Charge;
+        const char* Station;
+        const char* EntryId;
+    };
+    const Row rows[] = {
+        {"NEW:Fuel", true, ekFuel, false, "", ""},
+        {"new:charge", true, ekFuel, true, "", ""},
+        {"new:service", true, ekService, false, "", ""},
+        {"new:trip", true, ekTrip, false, "", ""},
+        {"new:tire", true, ekTire, false, "", ""},
+        {"new:fluid", true, ekFluid, false, "", ""},
+        {"new:event", true, ekEvent, false, "", ""},
+        {"new:cost", true, ekCost, false, "", ""},
+        {"new", true, ekCost, false, "", ""},
+        {"new:xyz", true, ekCost, false, "", ""},
+        {"new:fuel:station=st-1", true, ekFuel, false, "st-1", ""},
+        {"new:charge:station=st-1", true, ekFuel, true, "st-1", ""},
+        {"abc-123", false, ekCost, false, "", "abc-123"},
+        // A marker at the very start splits nothing: the whole text is an id.
+        {":station=x", false, ekCost, false, "", ":station=x"},
+        {"id:station=x", false, ekCost, false, "", "id:station=x"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Param);
+        const TKXEntryParam param = ParseEntryParam(QString::fromUtf8(row.Param));
+        EXPECT_EQ(param.IsNew, row.IsNew);
+        EXPECT_EQ(param.Kind, row.Kind);
+        EXPECT_EQ(param.Charge, row.Charge);
+        EXPECT_EQ(param.StationId, QString::fromUtf8(row.Station));
+        EXPECT_EQ(param.EntryId, QString::fromUtf8(row.EntryId));
+    }
+    QString base, station;
+    EXPECT_TRUE(SplitStationParam("new:fuel:station=a:station=b", base, station));
+    EXPECT_EQ(base, "new:fuel");
+    EXPECT_EQ(station, "a:station=b");
+}
+
+TEST(EntryEditRules, CounterHintLines) {
+    struct Row {
+        const char* Name;
+        bool Valid;
+        double Value;
+        double Last;
+        TKXCounterKind Kind;
+        const char* Text;
+        TKXHintTone Tone;
+    };
+    const Row rows[] = {
+        {"not a number", false, 0, 1000, ckKm, "Keine gültige Zahl", htWarning},
+        {"lower", true, 900, 1000, ckKm, "Kleiner als der letzte Stand (1.000 km) – bitte prüfen", htWarning},
+        {"higher", true, 1250, 1000, ckKm, "zuletzt 1.000 km · +250 km", htMuted},
+        {"equal", true, 1000, 1000, ckKm, "zuletzt 1.000 km", htMuted},
+        {"empty field", true, 0, 1000, ckKm, "zuletzt 1.000 km", htMuted},
+        {"hours", true, 12.5, 10, ckHours, "zuletzt 10 h · +2,5 h", htMuted},
+        {"no reference", true, 500, 0, ckKm, "Noch kein Zählerstand erfasst", htMuted},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(CounterHint(row.Valid, row.Value, row.Last, row.Kind),
+                  (TKXHint{QString::fromUtf8(row.Text), row.Tone}));
+    }
+}
+
+TEST(EntryEditRules, NetVatAndTripleLines) {
+    EXPECT_EQ(NetVatText(Currency::Units(119), 0, "EUR"), "Ohne MwSt: Netto = Brutto");
+    EXPECT_EQ(NetVatText(Currency(), 19, "EUR"), "Netto und MwSt (19 %) werden aus dem Betrag berechnet.");
+    EXPECT_EQ(NetVatText(Currency(), 8.1, "EUR"), "Netto und MwSt (8,1 %) werden aus dem Betrag berechnet.");
+    EXPECT_EQ(NetVatText(Currency::Units(119), 19, "EUR"),
+              QString::fromUtf8("Netto 100,00 € · MwSt 19,00 €"));
+    SetLanguage("en");
+    EXPECT_EQ(NetVatText(Currency::Units(119), 19, "EUR"), QString::fromUtf8("Net €100.00 · VAT €19.00"));
+    EXPECT_EQ(FuelTripleHintText(fvQuantity),
+              "Enter two values – the quantity is calculated from amount ÷ price.");
+    SetLanguage("de");
+}
+
+TEST(EntryEditRules, MarketPriceLines) {
+    const Currency market = Currency::FromRaw(18290);
+    struct Row {
+        const char* Name;
+        Currency Market;
+        Currency Price;
+        double Quantity;
+        const char* Text;
+        TKXHintTone Tone;
+    };
+    const Row rows[] = {
+        {"below", market, Currency::FromRaw(17990), 40, "3 ct unter dem Marktpreis – 1,20 € gespart", htGood},
+        {"fraction of a cent", Currency::FromRaw(17990), Currency::FromRaw(17740), 40,
+         "2,5 ct unter dem Marktpreis – 1,00 € gespart", htGood},
+        {"above", Currency::FromRaw(17990), market, 40, "3 ct über dem Marktpreis – 1,20 € mehr bezahlt",
+         htWarning},
+        {"equal", market, market, 40, "Genau zum Marktpreis getankt", htMuted},
+        {"no market price", Currency(), market, 40, "", htMuted},
+        {"no quantity", market, Currency::FromRaw(17990), 0, "", htMuted},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(MarketPriceHint(row.Market, row.Price, row.Quantity, "EUR"),
+                  (TKXHint{QString::fromUtf8(row.Text), row.Tone}));
+    }
+}
+
+TEST(EntryEditRules, VatChoiceKeepsARateNoLongerOffered) {
+    const auto keys = [](const std::vector<TKXChoiceItem>& items) {
+        QStringList list;
+        for (const TKXChoiceItem& item : items)
+            list << item.Key + "=" + item.Text;
+        return list;
+    };
+    EXPECT_EQ(keys(VatChoiceItems(cDE, 19)), QStringList({"19=19 %", "7=7 %", "0=0 %"}));
+    EXPECT_EQ(keys(VatChoiceItems(cDE, 16)), QStringList({"19=19 %", "7=7 %", "0=0 %", "16=16 %"}));
+    EXPECT_EQ(keys(VatChoiceItems(cCH, 8.1)), QStringList({"8.1=8,1 %", "3.8=3,8 %", "2.6=2,6 %", "0=0 %"}));
+    EXPECT_EQ(keys(VatChoiceItems(cAT, 20.0 + 1e-14)).size(), 4);
+}
+
+TKXEntry EntryOf(TKXEntryKind kind) {
+    TKXEntry entry;
+    entry.Kind = kind;
+    return entry;
+}
+
+TEST(EntryEditRules, ChecksOfEveryKind) {
+    TKXEntry fuelEmpty = EntryOf(ekFuel);
+    TKXEntry fuelOk = EntryOf(ekFuel);
+    fuelOk.Fuel.EnergyId = "energy.diesel";
+    fuelOk.Fuel.Quantity = 40;
+    fuelOk.Fuel.UnitPrice = Currency::FromRaw(17990);
+    TKXEntry serviceItem = EntryOf(ekService);
+    serviceItem.ServiceItems.emplace_back().ItemId = "si.oil";
+    TKXEntry tripBackwards = EntryOf(ekTrip);
+    tripBackwards.Trip.CounterFrom = 1200;
+    tripBackwards.Trip.CounterTo = 1100;
+    TKXEntry tripOpen = tripBackwards;
+    tripOpen.Trip.CounterTo = 0;
+    TKXEntry costOk = EntryOf(ekCost);
+    costOk.Amount = Currency::Units(5);
+    costOk.Title = "Wäsche";
+    TKXEntry tireNoAmount = EntryOf(ekTire);
+    tireNoAmount.CategoryId = "cost.tire";
+    struct Row {
+        const char* Name;
+        TKXEntry Entry;
+        std::vector<TKXEntryField> Fields;
+    };
+    const Row rows[] = {
+        {"empty refuel", fuelEmpty, {efEnergy, efQuantity, efAmount}},
+        {"refuel with price only", fuelOk, {}},
+        {"service without anything", EntryOf(ekService), {efTitle}},
+        {"service with a chosen item", serviceItem, {}},
+        {"fluid without anything", EntryOf(ekFluid), {efTitle}},
+        {"trip backwards", tripBackwards, {efTo}},
+        {"trip without end", tripOpen, {}},
+        {"event without title", EntryOf(ekEvent), {efTitle}},
+        {"empty cost", EntryOf(ekCost), {efAmount, efCategory}},
+        {"cost with title", costOk, {}},
+        {"tyre without amount", tireNoAmount, {efAmount}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::vector<TKXEntryField> fields;
+        for (const TKXEntryProblem& problem : EntryKindProblems(row.Entry))
+            fields.push_back(problem.Field);
+        EXPECT_EQ(fields, row.Fields);
+    }
+    EXPECT_EQ(EntryKindProblems(EntryOf(ekTrip)).size(), 0u);
+    EXPECT_EQ(EntryKindProblems(fuelEmpty)[2].Text, "Betrag oder Preis angeben");
+}
+
+TEST(EntryEditRules, CompletionOfEveryKind) {
+    TKXEntryCompletion how;
+    how.MainCounterId = "main";
+    how.CategoryKnown = [](const QString& id) { return id != "cost.fuel.unknown"; };
+
+    TKXEntry byAmount = EntryOf(ekFuel);
+    byAmount.Fuel.EnergyId = "energy.diesel";
+    byAmount.Fuel.Quantity = 40;
+    byAmount.Amount = Currency::Units(70);
+    byAmount.Fuel.ChargePlace = cpHome;
+    byAmount.TimeText = "7:5";
+    byAmount.CounterValue = 1500;
+    byAmount.ServiceItems.emplace_back();
+    CompleteEntry(byAmount, how);
+    EXPECT_EQ(byAmount.Fuel.UnitPrice, Currency::FromRaw(17500));
+    EXPECT_EQ(byAmount.Fuel.ChargePlace, cpNone);
+    EXPECT_EQ(byAmount.CategoryId, "cost.fuel.diesel");
+    EXPECT_EQ(byAmount.TimeText, "07:05");
+    EXPECT_EQ(byAmount.CounterId, "main");
+    EXPECT_TRUE(byAmount.HasFuel);
+    EXPECT_TRUE(byAmount.ServiceItems.empty());
+
+    TKXEntry byPrice = EntryOf(ekFuel);
+    byPrice.Fuel.EnergyId = "energy.unknown";
+    byPrice.Fuel.Quantity = 40;
+    byPrice.Fuel.UnitPrice = Currency::FromRaw(17990);
+    byPrice.CategoryId = "cost.maint";
+    CompleteEntry(byPrice, how);
+    EXPECT_EQ(byPrice.Amount, Currency::FromRaw(719600));
+    EXPECT_EQ(byPrice.CategoryId, "cost.maint"); // chosen outside the fuel categories
+
+    TKXEntry unknownFuel = byPrice;
+    unknownFuel.CategoryId = "cost.fuel.diesel";
+    CompleteEntry(unknownFuel, how);
+    EXPECT_EQ(unknownFuel.CategoryId, "cost.fuel"); // the energy's category is not in the catalog
+
+    TKXEntry dc = EntryOf(ekFuel);
+    dc.Fuel.EnergyId = "energy.dc";
+    dc.Fuel.Quantity = 30;
+    dc.Amount = Currency::Units(15);
+    dc.Fuel.ChargePlace = cpPublicDC;
+    how.Charge = true;
+    CompleteEntry(dc, how);
+    EXPECT_EQ(dc.CategoryId, "cost.fuel.charge_dc");
+    EXPECT_EQ(dc.Fuel.ChargePlace, cpPublicDC);
+    how.Charge = false;
+
+    TKXEntry service = EntryOf(ekService);
+    service.ServiceItems.resize(3);
+    service.ServiceItems[0].ItemId = "si.oil";
+    service.ServiceItems[0].Quantity = 2;
+    service.ServiceItems[0].Price = Currency::FromRaw(455000);
+    service.ServiceItems[1].Quantity = 1; // nothing but a quantity: dropped
+    service.ServiceItems[2].PartText = "Filter";
+    service.ServiceItems[2].Price = Currency::Units(12);
+    service.VatRate = 19;
+    service.HasFuel = true;
+    CompleteEntry(service, how);
+    ASSERT_EQ(service.ServiceItems.size(), 2u);
+    EXPECT_EQ(service.ServiceItems[1].Sort, 1);
+    EXPECT_EQ(service.Amount, Currency::FromRaw(1030000)); // 91.00 + 12.00
+    EXPECT_EQ(service.AmountNet, Currency::FromRaw(865500));
+    EXPECT_FALSE(service.HasFuel);
+
+    TKXEntry manual = service;
+    manual.Amount = Currency::Units(100);
+    how.AmountManual = true;
+    CompleteEntry(manual, how);
+    EXPECT_EQ(manual.Amount, Currency::Units(100));
+    how.AmountManual = false;
+
+    TKXEntry trip = EntryOf(ekTrip);
+    trip.Trip.CounterFrom = 1000;
+    trip.Trip.CounterTo = 1250;
+    CompleteEntry(trip, how);
+    EXPECT_EQ(trip.CounterValue, 1250);
+    EXPECT_EQ(trip.CounterId, "main");
+    EXPECT_TRUE(trip.HasTrip);
+
+    TKXEntry cost = EntryOf(ekCost);
+    cost.Amount = Currency::Units(119);
+    cost.VatRate = 19;
+    CompleteEntry(cost, how);
+    EXPECT_EQ(cost.AmountNet, Currency::Units(100));
+    cost.VatRate = 0;
+    CompleteEntry(cost, how);
+    EXPECT_EQ(cost.AmountNet, Currency());
+}
+
+// ---- readers of the store ----
+
+TEST_F(EntryEditTest, LastCounterBeforeCountsTheSameDayOnlyWhenNotStrict) {
+    const QString car = AddVehicle();
+    const TDate today = EncodeDate(2026, 10, 14);
+    AddRefuel(car, EncodeDate(2026, 10, 1), 1000, 40);
+    const QString sameDay = AddRefuel(car, today, 1500, 40);
+    AddRefuel(car, EncodeDate(2026, 10, 20), 2000, 40); // after the date
+    TKXEntry other;
+    other.VehicleId = car;
+    other.Kind = ekCost;
+    other.Date = today;
+    other.CounterValue = 9999;
+    other.CounterId = "another-counter";
+    other.Amount = Currency::Units(1);
+    Repo().SaveEntry(other);
+    const QString main = MainCounter(car);
+    TKXStore& store = FStore.Store();
+    EXPECT_EQ(LastCounterBefore(store, car, main, "", false, today), 1500);
+    EXPECT_EQ(LastCounterBefore(store, car, main, sameDay, true, today), 1000);
+    EXPECT_EQ(LastCounterBefore(store, car, "", "", false, today), 9999); // any counter counts
+    EXPECT_EQ(LastCounterBefore(store, car, main, "", true, EncodeDate(2026, 10, 1)), -1);
+}
+
+} // namespace
+} // namespace kx

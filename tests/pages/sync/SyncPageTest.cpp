@@ -1,0 +1,461 @@
+// The sync page on the process-wide sync host over the test's database: off, set-up, join and active
+// with its devices, storage, management and history.
+#include "pages/sync/SyncPage.h"
+
+#include "core/Clock.h"
+#include "core/Lang.h"
+#include "core/Migrate.h"
+#include "core/SyncLocal.h"
+#include "sync/CloudConfig.h"
+#include "sync/OAuth.h"
+#include "sync/SyncCode.h"
+#include "sync/SyncLink.h"
+#include "sync/SyncStore.h"
+#include "sync/SyncView.h"
+#include "tests/pages/PageTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/SyncHost.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Fields.h"
+#include "ui/kit/Pressable.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTimeZone>
+
+namespace kx::test {
+namespace {
+
+const QString KPayload = QStringLiteral("10AB2CD3EF4GH5JK6MN7");
+
+class SyncPageTest : public PageTest {
+protected:
+    SyncPageTest() { RegisterSyncPageTexts(); }
+    ~SyncPageTest() override {
+        ClosePage();
+        TheSyncHost().Shutdown();
+        TheSyncHost().SetEngineSetup(nullptr);
+        SetLanguage("de");
+    }
+    // Every storage kind goes to a folder of its own in the test's folder, so no run leaves the machine.
+    void PlugStores(TKXSyncEngine& engine) {
+        engine.SetStoreFactory([this](const QString& kind, const QString& space) -> IKXSyncStorePtr {
+            return std::make_shared<TKXFolderSyncStore>(FSpaces.Path() + "/" + kind + "/" + space);
+        });
+    }
+    void StartHost() {
+        TheSyncHost().SetEngineSetup([this](TKXSyncEngine& engine) { PlugStores(engine); });
+        TheSyncHost().Start();
+        ASSERT_TRUE(TheSyncHost().Active());
+    }
+    TKXSyncPage& ShowSync(TKXFormFactor factor, const QString& param = {}) {
+        TKXSyncPage& page = Show<TKXSyncPage>(factor, factor == ffMobile ? 390 : 1000, param);
+        ProcessQueued();
+        return page;
+    }
+    QString Code() const { return FormatSyncCode(KPayload); }
+    // Waits for the automatic first run to end and shows its outcome.
+    void WaitIdle(TKXSyncPage& page) {
+        ASSERT_TRUE(WaitFor(
+            [] { return !TheSyncHost().Status().Running && !TheSyncHost().Status().LastOk.isEmpty(); },
+            10000));
+        page.Rebuild();
+        ProcessQueued();
+    }
+
+    // Waits for the host's run to end, then one more run from the page's button.
+    void SyncNow(TKXSyncPage& page) {
+        ASSERT_TRUE(WaitFor([] { return !TheSyncHost().Status().Running; }, 10000));
+        const size_t runs = TheSyncHost().History().size();
+        page.SyncNowClick();
+        ASSERT_TRUE(WaitFor(
+            [&] { return !TheSyncHost().Status().Running && TheSyncHost().History().size() > runs; }, 10000));
+    }
+    // Reloads the device list and waits for it.
+    void LoadDevices(TKXSyncPage& page) {
+        TheSyncHost().LoadDevices(true);
+        ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
+        page.Rebuild();
+        ProcessQueued();
+    }
+    // The captions of the visible buttons.
+    QStringList ButtonCaptions() const {
+        QStringList captions;
+        for (TKXButton* button : Visible<TKXButton>())
+            captions << button->Caption();
+        return captions;
+    }
+    // The titles of the rows of the list card with that object name.
+    QStringList RowTitles(const char* list) const {
+        QStringList titles;
+        for (TKXListRow* row : Visible<TKXListRow>())
+            if (row->parentWidget() && row->parentWidget()->objectName() == QLatin1String(list))
+                titles << row->TitleLabel()->Text();
+        return titles;
+    }
+    TKXButton* ButtonOf(const QString& caption) const {
+        for (TKXButton* button : Visible<TKXButton>())
+            if (button->Caption() == caption)
+                return button;
+        return nullptr;
+    }
+
+    TTempDir FSpaces;
+};
+
+// A second device with an engine of its own on the test's folders.
+struct TOtherDevice {
+    TOtherDevice() {
+        MigrateSchema(Db.Store());
+        Engine = std::make_unique<TKXSyncEngine>(Db.Store());
+        Engine->SetEventsInMainThread(false);
+    }
+    TTempStore Db;
+    std::unique_ptr<TKXSyncEngine> Engine;
+};
+
+TEST(SyncPageRules, CodeCheckSpeaksOnlyWhenTheUserIsDone) {
+    RegisterSyncPageTexts();
+    SetLanguage("de");
+    const QString code = FormatSyncCode(KPayload);
+    QString wrongCheck = code;
+    wrongCheck[wrongCheck.size() - 1] =
+        wrongCheck.back() == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+    const struct {
+        QString Draft;
+        bool Valid;
+        QString Error;
+    } rows[] = {
+        {"", false, ""},
+        {"KXS-" + KPayload.left(20), false, ""},                              // 20 characters: still typing
+        {KPayload + "ABC", false, SyncCodeCheckText(TKXCodeCheck::ccLength)}, // 23 characters
+        {"KXS" + KPayload + "ABC", false,
+         SyncCodeCheckText(TKXCodeCheck::ccLength)}, // the prefix does not count
+        {code.left(30) + "!", false, SyncCodeCheckText(TKXCodeCheck::ccChar)},
+        {wrongCheck, false, SyncCodeCheckText(TKXCodeCheck::ccChecksum)},
+        {code.toLower(), true, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Draft.toStdString());
+        QString error = "stale";
+        EXPECT_EQ(CheckSyncCodeDraft(row.Draft, error), row.Valid);
+        EXPECT_EQ(error, row.Error);
+    }
+}
+
+TEST(SyncPageRules, ProgressBarAndLabel) {
+    TKXSyncProgress progress;
+    progress.Text = "Änderungen senden";
+    EXPECT_DOUBLE_EQ(SyncProgressFraction(progress), 1.0 / 16);
+    progress.Phase = TKXSyncPhase::spDone;
+    EXPECT_DOUBLE_EQ(SyncProgressFraction(progress), 15.0 / 16);
+    progress.Total = 4;
+    progress.Done = 1;
+    EXPECT_DOUBLE_EQ(SyncProgressFraction(progress), 0.25);
+    progress.Done = 9;
+    EXPECT_DOUBLE_EQ(SyncProgressFraction(progress), 1.0);
+    progress.Total = 1;
+    EXPECT_EQ(SyncProgressLabel(progress), "Änderungen senden");
+    progress.Total = 2;
+    progress.Done = 1;
+    EXPECT_EQ(SyncProgressLabel(progress), "Änderungen senden (1 / 2)");
+}
+
+TEST(SyncPageRules, DeviceAndHistoryRows) {
+    RegisterSyncPageTexts();
+    RegisterSyncViewTexts();
+    SetLanguage("de");
+    const QDateTime now(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc());
+    const struct {
+        TKXSyncDevice Device;
+        const char* Title;
+        const char* Sub;
+    } devices[] = {
+        {{"d1", "", "ios", "2026-10-14T08:50:00Z"},
+         "iPhone/iPad",
+         "iPhone/iPad · zuletzt gesehen vor 10 Min."},
+        {{"me", "Büro-PC", "win", "2026-10-14T09:00:00Z"},
+         "Büro-PC · dieses Gerät",
+         "Windows · zuletzt gesehen gerade eben"},
+        {{"d2", "Werkstatt", "android", ""}, "Werkstatt", "Android"},
+        {{"d3", "", "", "kaputt"}, "Gerät", "Gerät"},
+    };
+    for (const auto& row : devices) {
+        SCOPED_TRACE(row.Title);
+        EXPECT_EQ(SyncDeviceTitle(row.Device, "me"), QString::fromUtf8(row.Title));
+        EXPECT_EQ(SyncDeviceSub(row.Device, now), QString::fromUtf8(row.Sub));
+    }
+    EXPECT_EQ(SyncDeviceTitle({"", "", "mac", ""}, ""), "Mac"); // no id of its own: never "this device"
+
+    TKXSyncRun ok{"2026-10-14T07:05:00Z", "", true, 2, 1, "ok", ""};
+    TKXSyncRun sameMessage{"", "", false, 0, 0, "quota", "quota"};
+    TKXSyncRun otherMessage{"", "", false, 0, 0, "error", "Zeitüberschreitung"};
+    EXPECT_EQ(SyncRunTitle(ok), LocalStampText(ok.Started));
+    EXPECT_FALSE(SyncRunTitle(ok).isEmpty());
+    EXPECT_EQ(SyncRunTitle(sameMessage), "");
+    EXPECT_EQ(SyncRunSub(ok), QString::fromUtf8("2 gesendet · 1 empfangen"));
+    EXPECT_EQ(SyncRunSub(sameMessage), SyncStatusText("quota"));
+    EXPECT_EQ(SyncRunSub(otherMessage), SyncStatusText("error") + QString::fromUtf8(" · Zeitüberschreitung"));
+}
+
+TEST_F(SyncPageTest, WithoutAnEngineTheSyncIsNotAvailable) {
+    ShowSync(ffDesktop);
+    EXPECT_TRUE(VisibleTexts().contains("Synchronisation nicht verfügbar"));
+    Screenshot("sync-off-desktop");
+    SetLanguage("en");
+    ShowSync(ffMobile);
+    EXPECT_TRUE(VisibleTexts().contains("Sync not available"));
+    Screenshot("sync-off-phone-en");
+}
+
+TEST_F(SyncPageTest, ComputerOffersTheSetUpAndPhoneTheJoin) {
+    StartHost();
+    ShowSync(ffDesktop);
+    QStringList texts = VisibleTexts();
+    EXPECT_TRUE(texts.contains("Wo sollen die verschlüsselten Daten liegen?"));
+    EXPECT_TRUE(texts.contains("Ende-zu-Ende verschlüsselt"));
+    EXPECT_TRUE(texts.contains("Folgt demnächst")); // the cloud drives this build is not registered with
+    Screenshot("sync-setup-desktop");
+    ShowSync(ffMobile);
+    texts = VisibleTexts();
+    EXPECT_TRUE(texts.contains("Mit deinem Rechner synchronisieren"));
+    EXPECT_TRUE(texts.contains("Speicherort: Velteric Cloud"));
+    Screenshot("sync-join-phone");
+    SetLanguage("en");
+    ShowSync(ffMobile);
+    Screenshot("sync-join-phone-en");
+    ShowSync(ffDesktop);
+    EXPECT_TRUE(VisibleTexts().contains("Where should the encrypted data be stored?"));
+    Screenshot("sync-setup-desktop-en");
+}
+
+TEST_F(SyncPageTest, ALinkFillsTheCodeOnceAndTypingIsChecked) {
+    StartHost();
+    const QString link = BuildSyncLink(Code(), "velteric");
+    TKXSyncPage& page = ShowSync(ffDesktop, "link:" + link);
+    EXPECT_TRUE(page.JoinMode());
+    ASSERT_NE(page.CodeField(), nullptr);
+    EXPECT_EQ(page.CodeField()->Text(), Code());
+    EXPECT_EQ(FShell.Toasts, QStringList{"Sync-Code übernommen – tippe auf „Verbinden“."});
+    Screenshot("sync-join-desktop");
+    page.Rebuild();
+    ProcessQueued();
+    EXPECT_EQ(FShell.Toasts.size(), 1); // the parameter counts once
+    Type(page.CodeField(), KPayload + "ABC");
+    EXPECT_EQ(page.CodeField()->Error(), SyncCodeCheckText(TKXCodeCheck::ccLength));
+    Type(page.CodeField(), "");
+    page.ConnectClick();
+    EXPECT_EQ(page.CodeField()->Error(), SyncCodeCheckText(TKXCodeCheck::ccLength));
+    EXPECT_FALSE(TheSyncHost().Status().Enabled);
+
+    ShowSync(ffDesktop, "link:com.velteric.karvex://sync?c=KXS-kaputt");
+    EXPECT_EQ(FShell.Toasts.last(), "error: Der Link enthält keinen gültigen Sync-Code.");
+    SetLanguage("en");
+    ShowSync(ffDesktop, "link:" + link);
+    Screenshot("sync-join-desktop-en");
+}
+
+TEST_F(SyncPageTest, StatusActionsPerStateAndLayout) {
+    StartHost();
+    TKXSyncPage& page = ShowSync(ffDesktop);
+    page.SetupClick();
+    ProcessQueued();
+    WaitIdle(page);
+    SetSyncSetting(FStore.Store(), "sync.moved_to", "dropbox");
+    // "+" a primary button, "-" a secondary one; the code card's "Kopieren" follows them.
+    const struct {
+        const char* State;
+        TKXFormFactor Factor;
+        QStringList Buttons;
+    } rows[] = {
+        {"ok", ffDesktop, {"+Jetzt synchronisieren"}},
+        {"quota", ffDesktop, {"+Speicherort wechseln", "-Jetzt synchronisieren"}},
+        {"quota", ffMobile, {"+Jetzt synchronisieren"}},
+        {"space_missing",
+         ffDesktop,
+         {"+Anderen Speicherort wählen", "-Code neu eingeben", "-Jetzt synchronisieren"}},
+        {"provider_moved", ffMobile, {"+Zu Dropbox wechseln", "-Jetzt synchronisieren"}},
+        {"auth", ffDesktop, {"+Anmelden", "-Jetzt synchronisieren"}},
+        {"wrong_code", ffMobile, {"+Code neu eingeben", "-Jetzt synchronisieren"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.State) + (row.Factor == ffMobile ? " phone" : " computer"));
+        SetSyncSetting(FStore.Store(), "sync.status", row.State);
+        TheSyncHost().Engine()->Reload();
+        ShowSync(row.Factor);
+        QStringList shown;
+        for (TKXButton* button : Visible<TKXButton>()) {
+            if (button->Caption() == "Kopieren")
+                break;
+            shown << (button->Style() == TKXTheme::PrimaryButton ? "+" : "-") + button->Caption();
+        }
+        EXPECT_EQ(shown, row.Buttons);
+    }
+    Screenshot("sync-wrong-code-phone");
+    SetLanguage("en");
+    SetSyncSetting(FStore.Store(), "sync.status", "space_missing");
+    TheSyncHost().Engine()->Reload();
+    ShowSync(ffDesktop);
+    Screenshot("sync-space-missing-desktop-en");
+}
+
+TEST_F(SyncPageTest, SetUpShowsTheStatusCodeAndQrCards) {
+    StartHost();
+    TKXSyncPage& page = ShowSync(ffDesktop);
+    page.SetupClick();
+    ProcessQueued();
+    ASSERT_TRUE(TheSyncHost().Status().Enabled);
+    EXPECT_EQ(FShell.Toasts.last(), "Synchronisation eingerichtet – dein Sync-Code steht oben.");
+    WaitIdle(page);
+    const QStringList texts = VisibleTexts();
+    EXPECT_TRUE(texts.contains("Dein Sync-Code"));
+    EXPECT_TRUE(texts.contains("Mit dem Handy scannen"));
+    EXPECT_TRUE(texts.contains("Jetzt synchronisieren"));
+    const QStringList groups = CodeGroups(TheSyncHost().Status().Code);
+    for (const QString& group : groups)
+        EXPECT_TRUE(texts.contains(group)) << group.toStdString();
+    page.CopyCodeClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), TheSyncHost().Status().Code);
+    EXPECT_EQ(FShell.Toasts.last(), "Sync-Code kopiert");
+    Screenshot("sync-active-desktop");
+    SetLanguage("en");
+    page.Rebuild();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains("Scan with your phone"));
+    Screenshot("sync-active-desktop-en");
+    ShowSync(ffMobile);
+    EXPECT_FALSE(VisibleTexts().contains("Scan with your phone")); // no QR card on a phone
+    Screenshot("sync-active-phone-en");
+}
+
+TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
+    StartHost();
+    TKXSyncPage& page = ShowSync(ffDesktop);
+    page.SetupClick();
+    ProcessQueued();
+    WaitIdle(page);
+    EXPECT_TRUE(VisibleTexts().contains("Geräte"));
+    TOtherDevice other;
+    PlugStores(*other.Engine);
+    other.Engine->SetDeviceName("Werkstatt");
+    other.Engine->JoinWithCode(TheSyncHost().Status().Code, "velteric");
+    ASSERT_TRUE(other.Engine->SyncNow().Ok);
+    SyncNow(page);
+    LoadDevices(page);
+    QStringList devices = RowTitles("devices");
+    devices.sort();
+    EXPECT_EQ(devices, (QStringList{"Linux · dieses Gerät", "Werkstatt"}));
+    EXPECT_EQ(ButtonCaptions().count("Abmelden"), 1); // never on this device's row
+    EXPECT_EQ(RowTitles("manage"),
+              (QStringList{"Gerätename", "Speicherort wechseln", "Code ändern", "Sync beenden"}));
+    EXPECT_TRUE(VisibleTexts().contains("Velteric Cloud"));
+
+    page.ToggleHistoryClick();
+    ProcessQueued();
+    const QStringList history = RowTitles("history");
+    ASSERT_EQ(history.size(), static_cast<int>(TheSyncHost().History().size()));
+    EXPECT_GE(history.size(), 2);
+    EXPECT_TRUE(VisibleTexts().contains("Ausblenden"));
+    Screenshot("sync-devices-desktop");
+
+    // The removal of the other device, after the question.
+    TKXButton* remove = ButtonOf("Abmelden");
+    ASSERT_NE(remove, nullptr);
+    ClickCentre(remove);
+    EXPECT_EQ(FShell.Questions.last(), QString::fromUtf8("Gerät „Werkstatt“ abmelden?"));
+    ASSERT_TRUE(WaitFor([&] { return FShell.Toasts.contains("Gerät abgemeldet"); }, 10000));
+    ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
+    EXPECT_EQ(TheSyncHost().Devices().size(), 1u);
+
+    SetLanguage("en");
+    ShowSync(ffMobile);
+    ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
+    ProcessQueued();
+    EXPECT_FALSE(ButtonCaptions().contains("Sign out"));
+    EXPECT_FALSE(ButtonCaptions().contains("Change")); // the storage switch is the computer's
+    EXPECT_EQ(RowTitles("manage"), (QStringList{"Device name", "Disconnect"}));
+    Screenshot("sync-devices-phone-en");
+}
+
+TEST_F(SyncPageTest, RenameSwitchStorageNewCodeAndStop) {
+    StartHost();
+    TKXSyncPage& page = ShowSync(ffDesktop);
+    page.SetupClick();
+    ProcessQueued();
+    WaitIdle(page);
+
+    // The name editor keeps blanks out and stores the name trimmed.
+    page.EditNameClick();
+    ProcessQueued();
+    ASSERT_NE(page.NameField(), nullptr);
+    EXPECT_EQ(page.NameField()->Text(), "Linux");
+    Screenshot("sync-name-desktop");
+    Type(page.NameField(), "   ");
+    page.SaveNameClick();
+    EXPECT_EQ(FShell.Toasts.last(), "error: Bitte einen Namen eingeben");
+    ProcessQueued();
+    EXPECT_TRUE(page.EditingName());
+    Type(page.NameField(), "  Büro-PC ");
+    page.SaveNameClick();
+    ProcessQueued();
+    EXPECT_EQ(FShell.Toasts.last(), "Gespeichert");
+    EXPECT_FALSE(page.EditingName());
+    EXPECT_EQ(TheSyncHost().Status().DeviceName, QString::fromUtf8("Büro-PC"));
+
+    // No other storage this build may use.
+    page.SwitchStorageClick();
+    EXPECT_EQ(FShell.Toasts.last(), "error: Google Drive, Dropbox und OneDrive folgen demnächst.");
+    EXPECT_EQ(FShell.Pickers, 0);
+
+    // A cloud drive this build is registered with and signed in to (its store is a folder of the test).
+    TKXOAuthProviderInfo drive = OAuthProviderInfo("gdrive");
+    drive.ClientId = "karvex-test";
+    drive.ClientSecret = "secret";
+    OverrideOAuthProvider("gdrive", drive);
+    auto tokens = std::make_shared<TKXOAuthMemoryTokenStore>();
+    tokens->SaveToken("gdrive", TKXOAuthToken{"access", "refresh", "", 0}.ToJson());
+    SetOAuthTokenStore(tokens);
+    ASSERT_TRUE(WaitFor([] { return !TheSyncHost().Status().Running; }, 10000));
+    page.SwitchStorageClick();
+    ASSERT_EQ(FShell.PickerItems.size(), 1u);
+    EXPECT_EQ(FShell.PickerTitle, "Neuer Speicherort");
+    EXPECT_EQ(FShell.PickerSelected, "");
+    FShell.PickerResult("gdrive");
+    EXPECT_EQ(FShell.Questions.last(), "Speicherort auf Google Drive wechseln?");
+    EXPECT_EQ(FShell.Toasts.last(), QString::fromUtf8("Speicherort wird gewechselt …"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return FShell.Toasts.last() != QString::fromUtf8("Speicherort wird gewechselt …"); }, 10000));
+    EXPECT_EQ(FShell.Toasts.last(), "Speicherort gewechselt: Google Drive");
+    EXPECT_EQ(TheSyncHost().Status().Provider, "gdrive");
+    ProcessQueued();
+    page.Rebuild();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains("Dein eigener Speicher (App-Ordner)"));
+    ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
+    ProcessQueued();
+    EXPECT_EQ(RowTitles("devices"), QStringList{QString::fromUtf8("Büro-PC · dieses Gerät")});
+    EXPECT_FALSE(ButtonCaptions().contains("Abmelden")); // only the maker's service removes devices
+    Screenshot("sync-storage-desktop");
+    OverrideOAuthProvider("gdrive", std::nullopt);
+    SetOAuthTokenStore(nullptr);
+
+    // A new code, then the end of sync: the computer offers the set-up again.
+    const QString code = TheSyncHost().Status().Code;
+    ASSERT_TRUE(WaitFor([] { return !TheSyncHost().Status().Running; }, 10000));
+    page.ChangeCodeClick();
+    EXPECT_EQ(FShell.Questions.last(), QString::fromUtf8("Sync-Code ändern?"));
+    EXPECT_EQ(FShell.Toasts.last(), "Neuer Sync-Code erstellt");
+    EXPECT_NE(TheSyncHost().Status().Code, code);
+    ASSERT_TRUE(WaitFor([] { return !TheSyncHost().Status().Running; }, 10000));
+    page.StopSyncClick();
+    EXPECT_EQ(FShell.Questions.last(), "Synchronisation beenden?");
+    EXPECT_EQ(FShell.Toasts.last(), "Synchronisation beendet");
+    EXPECT_FALSE(TheSyncHost().Status().Enabled);
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains("Wo sollen die verschlüsselten Daten liegen?"));
+}
+
+} // namespace
+} // namespace kx::test
