@@ -9,7 +9,6 @@
 #include "reports/Texts.h"
 
 #include <QDir>
-#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -37,42 +36,22 @@ private:
     void KeyFigures();
     void MachineSection();
     void StockSection();
-    void MovementSection(const TKXFarmTank& tank);
+    void MovementSection(const TKXAgriTankMoves& moves, double opening, double closing);
     void CalculationSection();
 
-    int FYear = 0;
-    TDate FFirst = KNoDate, FLast = KNoDate;
-    TKXAgriDieselReport FRep;
-    QHash<QString, QString> FNames, FIdents;
-    QHash<QString, double> FTankLitres; // withdrawals of the year by vehicle
-    std::vector<TKXFarmTank> FTanks;
-    std::vector<TKXFarmMove> FMoves; // of all farm tanks in the year
+    TKXAgriStatementModel FModel;
+    const TKXAgriDieselReport& FRep = FModel.Refund;
 };
 
 void TAgriReport::Run(int year, QIODevice& out, const QString& logoFile) {
-    FYear = year;
-    FFirst = EncodeDate(year, 1, 1);
-    FLast = EncodeDate(year, 12, 31);
-    FRep = AgriDieselReport(FRepo, year);
-    Progress(0.3);
-    QString farm;
-    for (const TKXVehicle& v : FRepo.Vehicles(true)) {
-        FNames.insert(v.Id, v.Name);
-        FIdents.insert(v.Id, JoinNonBlank({v.Plate, v.Ident}));
-        if (farm.isEmpty() && v.AgriDiesel && !v.Farm.trimmed().isEmpty())
-            farm = v.Farm.trimmed();
-    }
-    FTanks = FRepo.FarmTanks();
-    FMoves = FRepo.FarmMoves({}, FFirst, FLast);
-    for (const TKXFarmMove& m : FMoves)
-        if (m.Kind == fmWithdrawal && !m.VehicleId.isEmpty())
-            FTankLitres[m.VehicleId] += m.Quantity;
+    FModel = BuildAgriStatementModel(FRepo, year, FToday);
     Progress(0.5);
 
     const int logo = logoFile.isEmpty() ? -1 : FPdf.AddJpegFile(logoFile);
     BeginReport(Tr("Agrardiesel-Nachweis"), Tr("Agrardiesel-Nachweis %1").arg(year));
     const QString law = Tr("Auswertung nach § 57 EnergieStG");
-    const QString subline = farm.isEmpty() ? law : JoinNonBlank({Tr("Betrieb %1").arg(farm), law});
+    const QString subline =
+        FModel.Farm.isEmpty() ? law : JoinNonBlank({Tr("Betrieb %1").arg(FModel.Farm), law});
     DrawTitleBlock(Tr("Agrardiesel-Nachweis"), Tr("Verbrauchsjahr %1").arg(year), subline, logo, true);
     KeyFigures();
     MachineSection();
@@ -105,17 +84,17 @@ void TAgriReport::KeyFigures() {
     TKpiList kpis;
     kpis.Add(Tr("Voraussichtliche Vergütung"), Money(FRep.Refund), calculation);
     kpis.Add(Tr("Begünstigte Liter"), Litres(FRep.TotalLiters),
-             FLast > FToday ? Tr("Stand %1").arg(FormatDateOrDash(FToday))
-                            : Tr("Verbrauchsjahr %1").arg(FYear));
+             FModel.Running ? Tr("Stand %1").arg(FormatDateOrDash(FToday))
+                            : Tr("Verbrauchsjahr %1").arg(FModel.Year));
     kpis.Add(Tr("Satz je Liter"), rate, Tr("§ 57 Abs. 5 EnergieStG"));
-    kpis.Add(Tr("Maschinen"), QString::number(FRep.Lines.size()), Tr("mit Verbrauch im Jahr"));
+    kpis.Add(Tr("Maschinen"), QString::number(FModel.Machines.size()), Tr("mit Verbrauch im Jahr"));
     KpiRow(kpis, true);
 }
 
 void TAgriReport::MachineSection() {
     SectionHeading(Tr("Liter je Maschine"), {}, 110);
-    if (FRep.Lines.empty()) {
-        EmptyText(Tr("Keine Entnahmen oder Tankungen berechtigter Maschinen in %1.").arg(FYear));
+    if (FModel.Machines.empty()) {
+        EmptyText(Tr("Keine Entnahmen oder Tankungen berechtigter Maschinen in %1.").arg(FModel.Year));
         return;
     }
     FPdf.BeginTable({TKXPdfColumn::Make(Tr("Maschine"), 0, paLeft),
@@ -125,76 +104,56 @@ void TAgriReport::MachineSection() {
                      TKXPdfColumn::Make(Tr("Liter"), 58, paRight),
                      TKXPdfColumn::Make(Tr("Anteil"), 46, paRight)},
                     8.5f, 17, true);
-    double tankSum = 0, stationSum = 0;
-    for (const TKXAgriDieselLine& line : FRep.Lines) {
-        const double tank = std::min(FTankLitres.value(line.VehicleId, 0.0), line.Liters);
-        const double station = std::max(0.0, line.Liters - tank);
-        tankSum += tank;
-        stationSum += station;
-        FPdf.TableRow(
-            {line.VehicleName, FIdents.value(line.VehicleId), Litres(tank), Litres(station),
-             Litres(line.Liters),
-             FRep.TotalLiters > 0 ? FormatPercent(1, line.Liters / FRep.TotalLiters * 100) : QString()});
-    }
-    FPdf.TableRow({Tr("Summe"), QString(), Litres(tankSum), Litres(stationSum), Litres(FRep.TotalLiters),
-                   FormatPercent(0, 100)},
+    for (const TKXAgriMachineRow& row : FModel.Machines)
+        FPdf.TableRow({row.Name, row.Ident, Litres(row.FromFarmTank), Litres(row.FromStation),
+                       Litres(row.Liters),
+                       FRep.TotalLiters > 0 ? FormatPercent(1, row.SharePct) : QString()});
+    FPdf.TableRow({Tr("Summe"), QString(), Litres(FModel.MachinesFromFarmTank),
+                   Litres(FModel.MachinesFromStation), Litres(FRep.TotalLiters), FormatPercent(0, 100)},
                   true, rc::LightFill);
     FPdf.EndTable();
 }
 
 void TAgriReport::StockSection() {
-    const bool running = FLast > FToday;
-    const QString hint =
-        QStringLiteral("%1 – %2").arg(FormatDateOrDash(FFirst), FormatDateOrDash(running ? FToday : FLast));
-    const QString closingTitle =
-        running ? Tr("Bestand am %1").arg(FormatDateOrDash(FToday)) : Tr("Bestand 31.12.%1").arg(FYear);
+    const QString hint = QStringLiteral("%1 – %2").arg(
+        FormatDateOrDash(FModel.First), FormatDateOrDash(FModel.Running ? FToday : FModel.Last));
+    const QString closingTitle = FModel.Running ? Tr("Bestand am %1").arg(FormatDateOrDash(FToday))
+                                                : Tr("Bestand 31.12.%1").arg(FModel.Year);
     SectionHeading(Tr("Hoftank-Bestände"), hint, 110);
-    if (FTanks.empty()) {
+    if (FModel.Tanks.empty()) {
         EmptyText(Tr("Kein Hoftank angelegt."));
         return;
     }
     FPdf.BeginTable(
         {TKXPdfColumn::Make(Tr("Hoftank"), 0, paLeft),
-         TKXPdfColumn::Make(Tr("Bestand 1.1.%1").arg(FYear), 84, paRight),
+         TKXPdfColumn::Make(Tr("Bestand 1.1.%1").arg(FModel.Year), 84, paRight),
          TKXPdfColumn::Make(Tr("Zukäufe"), 60, paRight), TKXPdfColumn::Make(Tr("Entnahmen"), 62, paRight),
          TKXPdfColumn::Make(Tr("Inventur ±"), 60, paRight), TKXPdfColumn::Make(closingTitle, 92, paRight)},
         8.5f, 17, true);
-    for (const TKXFarmTank& tank : FTanks) {
-        const double opening = FarmTankBalance(FRepo, tank.Id, FFirst - 1);
-        const double closing = FarmTankBalance(FRepo, tank.Id, FLast);
-        double purchases = 0, withdrawals = 0;
-        for (const TKXFarmMove& m : FMoves) {
-            if (m.FarmTankId != tank.Id)
-                continue;
-            if (m.Kind == fmPurchase)
-                purchases += m.Quantity;
-            else if (m.Kind == fmWithdrawal)
-                withdrawals += m.Quantity;
-        }
-        const double d = closing - (opening + purchases - withdrawals);
+    for (const TKXAgriTankRow& row : FModel.Tanks) {
+        const double d = row.Stocktake;
         const QString stocktake = std::fabs(d) < 0.005 ? QStringLiteral("–")
                                   : d > 0              ? QStringLiteral("+") + Litres(d)
                                                        : QStringLiteral("-") + Litres(-d);
-        FPdf.TableRow({JoinNonBlank({tank.Name, tank.Location}), Litres(opening),
-                       QStringLiteral("+") + Litres(purchases), QStringLiteral("-") + Litres(withdrawals),
-                       stocktake, Litres(closing)});
+        FPdf.TableRow({JoinNonBlank({row.Tank.Name, row.Tank.Location}), Litres(row.Opening),
+                       QStringLiteral("+") + Litres(row.Purchases),
+                       QStringLiteral("-") + Litres(row.Withdrawals), stocktake, Litres(row.Closing)});
     }
-    if (FTanks.size() >= 2)
+    if (FModel.Tanks.size() >= 2)
         FPdf.TableRow({Tr("Summe"), Litres(FRep.OpeningStock), QStringLiteral("+") + Litres(FRep.Purchases),
                        QStringLiteral("-") + Litres(FRep.Withdrawals), QString(), Litres(FRep.ClosingStock)},
                       true, rc::LightFill);
     FPdf.EndTable();
-    for (std::size_t i = 0; i < FTanks.size(); ++i) {
-        MovementSection(FTanks[i]);
-        Progress(0.5 + 0.4 * double(i + 1) / double(FTanks.size()));
+    for (std::size_t i = 0; i < FModel.Moves.size(); ++i) {
+        MovementSection(FModel.Moves[i], FModel.Tanks[i].Opening, FModel.Tanks[i].Closing);
+        Progress(0.5 + 0.4 * double(i + 1) / double(FModel.Moves.size()));
     }
 }
 
-void TAgriReport::MovementSection(const TKXFarmTank& tank) {
-    SectionHeading(Tr("Bewegungen – %1").arg(tank.Name), {}, 110);
-    const std::vector<TKXFarmMove> moves = FRepo.FarmMoves(tank.Id, FFirst, FLast);
-    if (moves.empty()) {
-        EmptyText(Tr("Keine Bewegungen in %1.").arg(FYear));
+void TAgriReport::MovementSection(const TKXAgriTankMoves& moves, double opening, double closing) {
+    SectionHeading(Tr("Bewegungen – %1").arg(moves.Tank.Name), {}, 110);
+    if (moves.Rows.empty()) {
+        EmptyText(Tr("Keine Bewegungen in %1.").arg(FModel.Year));
         return;
     }
     FPdf.BeginTable({TKXPdfColumn::Make(Tr("Datum"), DateColumnWidth(54, 8), paLeft),
@@ -203,36 +162,23 @@ void TAgriReport::MovementSection(const TKXFarmTank& tank) {
                      TKXPdfColumn::Make(Tr("Preis"), 62, paRight),
                      TKXPdfColumn::Make(Tr("Bestand"), 70, paRight)},
                     8, 15, true);
-    double stock = FarmTankBalance(FRepo, tank.Id, FFirst - 1);
-    FPdf.TableRow({FormatDateOrDash(FFirst), Tr("Anfang"), QString(), QString(), QString(), Litres(stock)},
-                  false, rc::LightFill);
-    for (const TKXFarmMove& m : moves) {
-        QString kind, quantity;
-        switch (m.Kind) {
-        case fmPurchase:
-            kind = Tr("Zukauf");
-            quantity = QStringLiteral("+") + Litres(m.Quantity);
-            stock += m.Quantity;
-            break;
-        case fmWithdrawal:
-            kind = Tr("Entnahme");
-            quantity = QStringLiteral("-") + Litres(m.Quantity);
-            stock -= m.Quantity;
-            break;
-        default:
-            kind = Tr("Inventur");
-            quantity = QStringLiteral("= ") + Litres(m.Quantity);
-            stock = m.Quantity;
-            break;
-        }
-        const QString machine = JoinNonBlank(
-            {m.VehicleId.isEmpty() ? QString() : FNames.value(m.VehicleId), m.DeliveryNote, m.Note});
+    FPdf.TableRow(
+        {FormatDateOrDash(FModel.First), Tr("Anfang"), QString(), QString(), QString(), Litres(opening)},
+        false, rc::LightFill);
+    for (const TKXAgriMoveRow& m : moves.Rows) {
+        const QString kind = m.Kind == fmPurchase     ? Tr("Zukauf")
+                             : m.Kind == fmWithdrawal ? Tr("Entnahme")
+                                                      : Tr("Inventur");
+        const QString sign = m.Kind == fmPurchase     ? QStringLiteral("+")
+                             : m.Kind == fmWithdrawal ? QStringLiteral("-")
+                                                      : QStringLiteral("= ");
         const QString price = m.Price != Currency() ? FormatUnitPrice(m.Price, euLiter, KEur) : QString();
-        FPdf.TableRow({FormatDateOrDash(m.Date), kind, quantity, machine, price, Litres(stock)});
+        FPdf.TableRow(
+            {FormatDateOrDash(m.Date), kind, sign + Litres(m.Quantity), m.Machine, price, Litres(m.Stock)});
     }
-    FPdf.TableRow({FormatDateOrDash(FLast), Tr("Ende"), QString(), QString(), QString(),
-                   Litres(FarmTankBalance(FRepo, tank.Id, FLast))},
-                  true, rc::LightFill);
+    FPdf.TableRow(
+        {FormatDateOrDash(FModel.Last), Tr("Ende"), QString(), QString(), QString(), Litres(closing)}, true,
+        rc::LightFill);
     FPdf.EndTable();
 }
 
@@ -241,7 +187,7 @@ void TAgriReport::CalculationSection() {
     FPdf.BeginTable({TKXPdfColumn::Make({}, 0, paLeft), TKXPdfColumn::Make({}, 150, paRight)}, 9, 18, false);
     FPdf.TableRow({Tr("Begünstigte Liter"), Litres(FRep.TotalLiters)});
     if (FRep.Periods.size() < 2) {
-        FPdf.TableRow({Tr("Satz %1 (§ 57 Abs. 5 EnergieStG)").arg(FYear),
+        FPdf.TableRow({Tr("Satz %1 (§ 57 Abs. 5 EnergieStG)").arg(FModel.Year),
                        RateText(FRep.RateExact) + QStringLiteral(" €/l")});
     } else {
         for (const TKXAgriDieselPeriod& p : FRep.Periods)

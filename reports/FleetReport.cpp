@@ -18,19 +18,9 @@ QString FleetReportFileName(int year, TDate date) {
            QStringLiteral(".pdf");
 }
 
-TKXChartAxis FleetChartAxis(double max) {
-    const double e = std::floor(std::log10(max / 4));
-    double step = std::pow(10.0, e);
-    if (max / step > 20)
-        step *= 5;
-    else if (max / step > 8)
-        step *= 2;
-    return {step, int(std::ceil(max / step))};
-}
-
 void TFleetReport::Run(int year, QIODevice& out) {
     FYear = year;
-    FF = BuildFleet(FRepo, year, false, FToday);
+    FModel = BuildFleetReportModel(FRepo, year, FToday);
     Progress(0.6);
     FRunTitle = Tr("Fuhrpark-Bericht %1").arg(year);
     FPdf.FTitle = FRunTitle;

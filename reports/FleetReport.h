@@ -2,9 +2,11 @@
 // KX.FleetReport: the fleet report of one year over all vehicles that are not archived: cover band, key
 // figures, cost breakdown, costs per vehicle and per vehicle group, the monthly cost chart, costs per
 // unit of distance or hours, energy by kind with the agricultural diesel note, the deadlines of all
-// vehicles and the idle vehicles. All figures come from BuildFleet; the report only lays them out.
+// vehicles and the idle vehicles. All figures come from its model (reports/ReportModels.h); the report
+// only lays them out.
 
 #include "core/Dates.h"
+#include "reports/ReportModels.h"
 #include "reports/Reports.h"
 
 #include <QString>
@@ -24,13 +26,5 @@ void RunFleetReport(TKXRepo& repo, TKXCatalog* catalog, int year, QIODevice& out
 // Writes the fleet report of year into the reports folder (WriteReportFile) and returns its full path.
 QString CreateFleetReportFile(TKXRepo& repo, TKXCatalog& catalog, int year, TDate today,
                               const TKXReportProgress& progress = {});
-
-// The value-axis steps of the monthly chart for the largest month total max (> 0): the step and the
-// number of steps whose product is the axis top.
-struct TKXChartAxis {
-    double Step = 0;
-    int Steps = 0;
-};
-TKXChartAxis FleetChartAxis(double max);
 
 } // namespace kx

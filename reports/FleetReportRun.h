@@ -30,7 +30,8 @@ private:
     void DormantSection();
 
     int FYear = 0;
-    TKXFleet FF;
+    TKXFleetReportModel FModel;
+    const TKXFleet& FF = FModel.Fleet;
 };
 
 // The colour of a vehicle group in the share bars and the chart.

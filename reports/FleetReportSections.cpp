@@ -70,16 +70,15 @@ void TFleetReport::VehicleCostSection() {
          TKXPdfColumn::Make(Tr("Anteil"), 120, paLeft), TKXPdfColumn::Make(QStringLiteral("%"), 45, paRight),
          TKXPdfColumn::Make(Tr("Betrag"), 85, paRight)},
         8.5f, KRow, true);
-    Currency sum;
     for (const TKXFleetVehicle& v : FF.Vehicles) {
         FPdf.EnsureSpace(KRow);
         const float rowTop = FPdf.FY;
         FPdf.TableRow({JoinNonBlank({v.Name, v.Plate}), VehicleGroupName(v.Group), QString(),
                        FormatPercent(1, v.SharePct), Money(v.Cost)});
         ShareBar(2, rc::Orange, rowTop, v.SharePct);
-        sum += v.Cost;
     }
-    FPdf.TableRow({Tr("Summe"), QString(), QString(), QString(), Money(sum)}, true, rc::LightFill);
+    FPdf.TableRow({Tr("Summe"), QString(), QString(), QString(), Money(FModel.VehicleCostSum)}, true,
+                  rc::LightFill);
     FPdf.EndTable();
 }
 
@@ -105,16 +104,11 @@ void TFleetReport::GroupCostSection() {
 
 void TFleetReport::MonthChartSection() {
     SectionHeading(Tr("Kosten je Monat %1").arg(FYear), Tr("nach Fahrzeuggruppe"), 220);
-    double totals[12] = {};
-    for (const TKXFleetGroup& g : FF.Groups)
-        for (int m = 0; m < 12; ++m)
-            totals[m] += g.MonthCosts[std::size_t(m)].ToDouble();
-    const double max = *std::max_element(std::begin(totals), std::end(totals));
-    if (max <= 0) {
+    if (FModel.MonthMax <= 0) {
         EmptyText(Tr("In diesem Jahr keine Kosten."));
         return;
     }
-    const TKXChartAxis axis = FleetChartAxis(max);
+    const TKXChartAxis& axis = FModel.Axis;
     const double top = axis.Step * axis.Steps;
     const float left = FPdf.FMarginLeft, width = FPdf.ContentWidth();
     constexpr float KHeight = 130, KLabels = 46;
@@ -140,8 +134,9 @@ void TFleetReport::MonthChartSection() {
         }
         const float centre = x + columnWidth / 2;
         FPdf.Text(centre, base + 11, ShortMonthName(m + 1), 7, false, rc::Muted, paCenter);
-        if (totals[m] > 0)
-            FPdf.Text(centre, base + 21, Whole(totals[m]), 6.5f, true, rc::Text, paCenter);
+        const double total = FModel.MonthTotals[std::size_t(m)];
+        if (total > 0)
+            FPdf.Text(centre, base + 21, Whole(total), 6.5f, true, rc::Text, paCenter);
     }
     float ly = base + 38;
     float x = left + KLabels;
@@ -214,14 +209,11 @@ void TFleetReport::EnergySection() {
                          TKXPdfColumn::Make(Tr("Menge"), 110, paRight),
                          TKXPdfColumn::Make(Tr("Betrag"), 90, paRight)},
                         8.5f, 16, true);
-        int fills = 0;
-        for (const TKXFleetEnergy& e : FF.Energy) {
+        for (const TKXFleetEnergy& e : FF.Energy)
             FPdf.TableRow({FleetEnergyName(e.Kind), QString::number(e.FillCount), FleetEnergyQuantityText(e),
                            Money(e.Amount)});
-            fills += e.FillCount;
-        }
-        FPdf.TableRow({Tr("Summe"), QString::number(fills), QString(), Money(FF.EnergyAmount)}, true,
-                      rc::LightFill);
+        FPdf.TableRow({Tr("Summe"), QString::number(FModel.FillCount), QString(), Money(FF.EnergyAmount)},
+                      true, rc::LightFill);
         FPdf.EndTable();
     }
     if (FF.HasAgriDiesel)

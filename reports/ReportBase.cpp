@@ -1,7 +1,6 @@
 #include "reports/ReportBase.h"
 #include "reports/Texts.h"
 
-#include "catalog/Catalog.h"
 #include "core/Clock.h"
 #include "core/Format.h"
 #include "core/Lang.h"
@@ -27,7 +26,7 @@ float DateColumnWidth(float minWidth, float size) {
 }
 
 TReportBase::TReportBase(TKXRepo& repo, TKXCatalog* catalog, TDate today, TKXReportProgress progress)
-    : FRepo(repo), FCatalog(catalog), FToday(today > 0 ? today : TKXClock::Today()),
+    : FRepo(repo), FNames(catalog), FToday(today > 0 ? today : TKXClock::Today()),
       FProgress(std::move(progress)) {
     FPdf.FMarginTop = 66;
     FPdf.FFooterPageFormat = Tr("Seite %d von %d");
@@ -231,13 +230,6 @@ void TReportBase::ShareBar(int column, TKXPdfColor color, float rowTop, double p
     if (percent > 0)
         FPdf.Rect(x, rowTop + 5.5f, std::max(2.5f, w * float(std::min(100.0, percent)) / 100), 5, color,
                   PdfNoColor, 2.5f, 0.5f);
-}
-
-QString TReportBase::ItemText(const QString& id) const {
-    if (id.isEmpty())
-        return {};
-    const QString name = FCatalog ? FCatalog->ItemName(id, IsEnglish()) : QString();
-    return name.isEmpty() ? id : name;
 }
 
 void TReportBase::Progress(double fraction) const {

@@ -8,6 +8,7 @@
 #include "core/Types.h"
 #include "logic/Stats.h"
 #include "reports/Pdf.h"
+#include "reports/ReportModels.h"
 #include "reports/Reports.h"
 
 #include <QString>
@@ -85,13 +86,13 @@ protected:
     // A share bar in a table cell of the row whose top is rowTop.
     void ShareBar(int column, TKXPdfColor color, float rowTop, double percent);
     // The catalog name of an item id in the UI language; the id when the catalog does not know it.
-    QString ItemText(const QString& id) const;
+    QString ItemText(const QString& id) { return FNames.Item(id); }
     // Reports progress when the caller asked for it.
     void Progress(double fraction) const;
 
     TKXPdf FPdf;
     TKXRepo& FRepo;
-    TKXCatalog* FCatalog;
+    TKXReportNames FNames;
     TDate FToday;
     QString FRunTitle;
     int FMark = -1;

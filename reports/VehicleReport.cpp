@@ -24,10 +24,6 @@ const char* const KVehicleNotFound = "Fahrzeug nicht gefunden";
 // only add bytes at the size the photo is printed.
 constexpr int KMaxPhotoPixels = 1200;
 
-[[noreturn]] void RaiseVehicleNotFound() {
-    throw EKXReport(QString::fromUtf8(KVehicleNotFound));
-}
-
 QString IdentLabel(TKXIdentType type) {
     switch (type) {
     case itPIN:
@@ -59,6 +55,10 @@ QString SignedPercent(double pct) {
 }
 
 } // namespace
+
+void RaiseVehicleNotFound() {
+    throw EKXReport(QString::fromUtf8(KVehicleNotFound));
+}
 
 QString VehiclePhotoPath(TKXRepo& repo, const QString& attachmentId) {
     if (attachmentId.isEmpty())
@@ -115,27 +115,8 @@ int TVehicleReport::AddPhoto() {
 }
 
 void TVehicleReport::Run(const QString& vehicleId, const TKXVehicleReportOptions& options, QIODevice& out) {
-    FOpt = options;
-    if (FOpt.Year <= 0)
-        FOpt.Year = YearOf(FToday);
-    std::optional<TKXVehicle> vehicle = FRepo.LoadVehicle(vehicleId);
-    if (!vehicle || vehicle->Deleted)
-        RaiseVehicleNotFound();
-    FV = std::move(*vehicle);
-    FCur = FV.CurrencyCode.isEmpty() ? QStringLiteral("EUR") : FV.CurrencyCode;
-    FTanks = FRepo.TanksOf(FV.Id);
-    FCounters = FRepo.CountersOf(FV.Id);
-    FTank1 = nullptr;
-    for (const TKXTank& tank : FTanks)
-        if (tank.Nr == 1)
-            FTank1 = &tank;
-    if (!FTank1 && !FTanks.empty())
-        FTank1 = &FTanks.front();
-    QString counterId;
-    FKind = MainCounterOf(FRepo, &FV, counterId);
-    Progress(0.02);
-    FIns = BuildInsights(FRepo, FV.Id, FOpt.Year, FToday);
-    Progress(0.1);
+    FModel = BuildVehicleFileModel(FRepo, FNames, vehicleId, options, FToday, FProgress);
+    FTank1 = FModel.Tank1();
 
     const int photo = FOpt.IncludePhoto ? AddPhoto() : -1;
     const int logo = FOpt.LogoFile.isEmpty() ? -1 : FPdf.AddJpegFile(FOpt.LogoFile);
@@ -265,16 +246,15 @@ void TVehicleReport::CategorySection() {
         {TKXPdfColumn::Make(Tr("Kategorie"), 0, paLeft), TKXPdfColumn::Make(Tr("Anteil"), 170, paLeft),
          TKXPdfColumn::Make(QStringLiteral("%"), 50, paRight), TKXPdfColumn::Make(Tr("Betrag"), 90, paRight)},
         8.5f, KRow, true);
-    Currency sum;
     for (const TKXCategoryCost& category : FIns.Categories) {
         FPdf.EnsureSpace(KRow);
         const float rowTop = FPdf.FY;
         FPdf.TableRow({ItemText(category.CategoryKey), QString(), FormatPercent(1, category.SharePct),
                        FormatMoney(category.Amount, FCur)});
         ShareBar(1, rc::Orange, rowTop, category.SharePct);
-        sum += category.Amount;
     }
-    FPdf.TableRow({Tr("Summe"), QString(), QString(), FormatMoney(sum, FCur)}, true, rc::LightFill);
+    FPdf.TableRow({Tr("Summe"), QString(), QString(), FormatMoney(FModel.CategorySum, FCur)}, true,
+                  rc::LightFill);
     FPdf.EndTable();
 }
 

@@ -6,6 +6,7 @@
 #include "core/Model.h"
 #include "logic/Insights.h"
 #include "reports/ReportBase.h"
+#include "reports/ReportModels.h"
 
 #include <vector>
 
@@ -30,16 +31,18 @@ private:
     // Adds the vehicle photo to the document; -1 when there is none or it cannot be read.
     int AddPhoto();
 
-    TKXVehicleReportOptions FOpt;
-    TKXVehicle FV;
-    QString FCur;
-    TKXCounterKind FKind = ckNone;
-    TKXInsights FIns;
-    const TKXTank* FTank1 = nullptr; // an element of FTanks
-    std::vector<TKXTank> FTanks;
-    std::vector<TKXCounter> FCounters;
+    // The model and short names for its parts, which the sections read.
+    TKXVehicleFileModel FModel;
+    const TKXVehicleReportOptions& FOpt = FModel.Options;
+    const TKXVehicle& FV = FModel.Vehicle;
+    const QString& FCur = FModel.CurrencyCode;
+    const TKXCounterKind& FKind = FModel.CounterKind;
+    const TKXInsights& FIns = FModel.Insights;
+    const TKXTank* FTank1 = nullptr; // an element of the model's tanks
 };
 
+// Raises EKXReport "Fahrzeug nicht gefunden".
+[[noreturn]] void RaiseVehicleNotFound();
 // The full path of the vehicle photo of an attachment id: only a live attachment of document type
 // "doc.photo" (or none) whose file name resolves strictly inside the receipts folder to an existing
 // file; empty otherwise.

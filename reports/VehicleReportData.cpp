@@ -6,8 +6,6 @@
 #include "reports/Texts.h"
 #include "reports/VehicleReport.h"
 
-#include <QHash>
-
 namespace kx {
 
 namespace {
@@ -123,7 +121,7 @@ void TVehicleReport::MasterDataSection() {
         AddKV(items, {}, Tr("Vertragsende"), FormatDateOrDash(FV.InsuranceEnd));
     grid(Tr("Kauf & Versicherung"), false);
 
-    for (const TKXCounter& counter : FCounters) {
+    for (const TKXCounter& counter : FModel.Counters) {
         if (counter.Kind == ckNone)
             continue;
         QString value = FormatCounter(counter.Kind, FRepo.LastCounterValue(FV.Id, counter.Id));
@@ -132,7 +130,7 @@ void TVehicleReport::MasterDataSection() {
                      FormatCounter(counter.Kind, counter.StartValue) + u')';
         AddKV(items, {}, counter.Name.isEmpty() ? CounterKindName(counter.Kind) : counter.Name, value);
     }
-    for (const TKXTank& tank : FTanks) {
+    for (const TKXTank& tank : FModel.Tanks) {
         QString value = ItemText(tank.EnergyId);
         if (tank.Capacity > 0)
             value = JoinNonBlank({value, FormatQuantity(TankUnit(&tank), 0, tank.Capacity)});
@@ -166,11 +164,8 @@ void TVehicleReport::LogbookSection() {
     }
     SectionHeading(Tr("Logbuch"), hint, 110);
 
-    QHash<QString, TKXFuelLine> fuel;
-    for (TKXFuelLine& line : FRepo.FuelLinesOf(FV.Id))
-        fuel.insert(line.EntryId, std::move(line));
-    const std::vector<TKXEntry> entries = FRepo.Entries(FV.Id, FOpt.LogFrom, FOpt.LogTo, {});
-    if (entries.empty()) {
+    const TKXLogbookModel& logbook = FModel.Logbook;
+    if (logbook.Rows.empty()) {
         EmptyText(Tr("Keine Einträge im gewählten Zeitraum."));
         return;
     }
@@ -180,60 +175,20 @@ void TVehicleReport::LogbookSection() {
          TKXPdfColumn::Make(Tr("Stand"), 66, paRight), TKXPdfColumn::Make(Tr("Menge"), 60, paRight),
          TKXPdfColumn::Make(Tr("Betrag"), 66, paRight)},
         8, 15, true);
+    const int total = logbook.Count();
     int count = 0;
-    Currency amountSum;
-    bool quantitySeen = false, mixed = false;
-    TKXEnergyUnit lastUnit = euLiter;
-    double quantitySum = 0;
-    const int total = int(entries.size());
-    // The repository lists newest first; the logbook runs from the oldest entry to the newest.
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        const TKXEntry& e = *it;
-        QString kind = EntryKindName(e.Kind, {});
-        const QString category = ItemText(e.CategoryId);
-        QString quantity, description;
-        const auto found = fuel.constFind(e.Id);
-        if (found != fuel.constEnd()) {
-            const TKXFuelLine& r = *found;
-            kind = EntryKindName(e.Kind, r.EnergyId);
-            TKXEnergyUnit unit = euLiter;
-            for (const TKXTank& tank : FTanks)
-                if (tank.Nr == r.TankNr)
-                    unit = TankUnit(&tank);
-            if (!r.EnergyId.isEmpty() && IsElectricEnergy(r.EnergyId) && unit == euLiter)
-                unit = euKWh;
-            if (r.Quantity > 0) {
-                quantity = FormatQuantity(unit, 2, r.Quantity);
-                if (quantitySeen && unit != lastUnit)
-                    mixed = true;
-                quantitySeen = true;
-                lastUnit = unit;
-                quantitySum += r.Quantity;
-            }
-            description = JoinNonBlank({e.Title.isEmpty() ? ItemText(r.EnergyId) : e.Title, r.StationName});
-        } else if (!e.Title.isEmpty() && e.Title.trimmed().compare(category, Qt::CaseInsensitive) != 0) {
-            description = JoinNonBlank({e.Title, category});
-        } else {
-            description = !e.Title.isEmpty() ? e.Title : !category.isEmpty() ? category : kind;
-        }
-        if (!e.Note.trimmed().isEmpty()) {
-            QString note = e.Note;
-            note.replace(u'\r', u' ').replace(u'\n', u' ');
-            description = JoinNonBlank({description, note});
-        }
-        const QString reading =
-            e.CounterValue > 0 && FKind != ckNone ? FormatCounter(FKind, e.CounterValue) : QString();
-        FPdf.TableRow(
-            {FormatDateOrDash(e.Date), kind, description, reading, quantity, FormatMoney(e.Amount, FCur)});
-        ++count;
-        amountSum += e.Amount;
-        if (count % KProgressStep == 0)
+    for (const TKXLogbookRow& row : logbook.Rows) {
+        FPdf.TableRow({FormatDateOrDash(row.Date), row.Kind, row.Description,
+                       row.Reading > 0 ? FormatCounter(FKind, row.Reading) : QString(),
+                       row.Quantity > 0 ? FormatQuantity(row.Unit, 2, row.Quantity) : QString(),
+                       FormatMoney(row.Amount, FCur)});
+        if (++count % KProgressStep == 0)
             Progress(0.15 + 0.8 * double(count) / double(total));
     }
-    const QString quantityTotal =
-        !quantitySeen || mixed ? QString() : FormatQuantity(lastUnit, 2, quantitySum);
-    FPdf.TableRow({Tr("Summe"), QString(), Tr("%1 Einträge").arg(count), QString(), quantityTotal,
-                   FormatMoney(amountSum, FCur)},
+    const TKXQuantityTotal* quantity = logbook.SingleQuantity();
+    FPdf.TableRow({Tr("Summe"), QString(), Tr("%1 Einträge").arg(total), QString(),
+                   quantity ? FormatQuantity(quantity->Unit, 2, quantity->Quantity) : QString(),
+                   FormatMoney(logbook.AmountSum, FCur)},
                   true, rc::LightFill);
     FPdf.EndTable();
 }
