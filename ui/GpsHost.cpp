@@ -134,9 +134,10 @@ void TKXGpsHost::RemoveListener(int id) {
 
 void TKXGpsHost::Notify(TKXGpsEvent event) {
     std::vector<std::pair<int, TKXGpsListener>> listeners(FListeners.begin(), FListeners.end());
-    for (const auto& [id, listener] : listeners) {
-        if (!FListeners.contains(id))
+    for (const auto& entry : listeners) {
+        if (!FListeners.contains(entry.first))
             continue; // removed by an earlier listener of this round
+        const TKXGpsListener& listener = entry.second;
         RunGuarded(nullptr, "GPS portal listener", [&] {
             if (listener)
                 listener(event);
