@@ -3,6 +3,8 @@
 #include "core/Store.h"
 #include "core/SyncLocal.h"
 
+#include <algorithm>
+
 namespace kx {
 
 namespace {
@@ -12,6 +14,32 @@ const QString KReadPrefix = QStringLiteral("sync.read.");
 
 const TKXSyncTableDef& TableAt(int table) {
     return SyncTables().at(static_cast<size_t>(table));
+}
+
+// Adds to temp.sync_parent the never-sent, soft-deleted parents that a child of the link names, where the
+// child went out before, goes out now (pending up to :m and live) or is itself such a parent.
+QString NamedParentStatement(const TKXSyncLink& link) {
+    const TKXSyncTableDef& child = SyncTables().at(static_cast<size_t>(SyncTableIndex(link.Child)));
+    const TKXSyncTableDef& parent = SyncTables().at(static_cast<size_t>(SyncTableIndex(link.Parent)));
+    const QString childKey = QStringLiteral("c.") + child.KeyCol;
+    QString sql = QStringLiteral("INSERT OR IGNORE INTO temp.sync_parent (tbl, id) SELECT '") + parent.Name +
+                  QStringLiteral("', p.id FROM ") + parent.Name + QStringLiteral(" p WHERE p.deleted <> 0");
+    if (!parent.TriggerCond.isEmpty())
+        sql += QStringLiteral(" AND ") + parent.TriggerCond.arg(QStringLiteral("p"));
+    sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM sync_row s WHERE s.tbl = '") + parent.Name +
+           QStringLiteral("' AND s.id = p.id) AND EXISTS (SELECT 1 FROM ") + child.Name +
+           QStringLiteral(" c WHERE c.") + link.Column + QStringLiteral(" = p.id");
+    if (link.OwnerType >= 0)
+        sql += QStringLiteral(" AND c.owner_type = ") + QString::number(link.OwnerType);
+    sql += QStringLiteral(" AND (EXISTS (SELECT 1 FROM sync_row s WHERE s.tbl = '") + child.Name +
+           QStringLiteral("' AND s.id = ") + childKey +
+           QStringLiteral(") OR EXISTS (SELECT 1 FROM temp.sync_parent t WHERE t.tbl = '") + child.Name +
+           QStringLiteral("' AND t.id = ") + childKey + QStringLiteral(") OR (");
+    if (link.ChildSoftDeletes)
+        sql += QStringLiteral("c.deleted = 0 AND ");
+    sql += QStringLiteral("EXISTS (SELECT 1 FROM sync_outbox o WHERE o.tbl = '") + child.Name +
+           QStringLiteral("' AND o.id = ") + childKey + QStringLiteral(" AND o.seq <= :m))))");
+    return sql;
 }
 
 } // namespace
@@ -39,6 +67,32 @@ std::vector<TKXOutboxKey> TKXSyncLedger::OutboxKeys(int64_t m) {
     for (query->Open(); !query->Eof(); query->Next())
         keys.push_back({SyncTableIndex(query->Str(0)), query->Str(1)});
     return keys;
+}
+
+std::vector<TKXOutboxKey> TKXSyncLedger::UnsentNamedParents(int64_t m) {
+    const TKXStoreLock lock(FStore);
+    FStore.Exec(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sync_parent (tbl TEXT NOT NULL, id TEXT NOT NULL, "
+                       "PRIMARY KEY (tbl, id))"));
+    FStore.Exec(QStringLiteral("DELETE FROM temp.sync_parent"));
+    std::vector<std::unique_ptr<TKXStoreQuery>> steps;
+    for (const TKXSyncLink& link : SyncLinks())
+        steps.push_back(FStore.NewQuery(NamedParentStatement(link)));
+    // A parent found in one pass can name its own parent in the next (a fuel line, its entry, the
+    // vehicle); the chains are short, so this ends after a few passes.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& step : steps) {
+            step->Bind(0, static_cast<long long>(m));
+            step->ExecSql();
+            grew = FStore.Changes() > 0 || grew;
+        }
+    }
+    std::vector<TKXOutboxKey> parents;
+    auto query = FStore.NewQuery(QStringLiteral("SELECT tbl, id FROM temp.sync_parent"));
+    for (query->Open(); !query->Eof(); query->Next())
+        parents.push_back({SyncTableIndex(query->Str(0)), query->Str(1)});
+    return parents;
 }
 
 bool TKXSyncLedger::IsDemoRow(int table, const QString& id) {
@@ -96,9 +150,10 @@ std::vector<TKXSyncAttachmentRow> TKXSyncLedger::LiveAttachments() {
     std::vector<TKXSyncAttachmentRow> rows;
     auto query = FStore.NewQuery(QStringLiteral(
         "SELECT a.id, a.file_name, (SELECT COUNT(*) FROM sync_row s WHERE s.tbl = 'attachment' AND "
-        "s.id = a.id) FROM attachment a WHERE a.deleted = 0"));
+        "s.id = a.id), a.size FROM attachment a WHERE a.deleted = 0"));
     for (query->Open(); !query->Eof(); query->Next())
-        rows.push_back({query->Str(0), query->Str(1), query->Int(2) > 0});
+        rows.push_back(
+            {query->Str(0), query->Str(1), query->Int(2) > 0, std::max<int64_t>(query->Int(3), 0)});
     return rows;
 }
 
@@ -184,7 +239,8 @@ void TKXSyncLedger::DeleteReadMark(const QString& deviceId) {
 }
 
 void TKXSyncLedger::ForgetSpace() {
-    FStore.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.read.%'"));
+    FStore.Exec(
+        QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.read.%' OR key LIKE 'sync.missing.%'"));
     FStore.Exec(QStringLiteral("DELETE FROM sync_outbox"));
 }
 

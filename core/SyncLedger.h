@@ -28,11 +28,13 @@ struct TKXRowStamp {
     QString Device;
 };
 
-// A live attachment row: its id, its stored file name and whether it was sent or accepted by sync.
+// A live attachment row: its id, its stored file name, whether it was sent or accepted by sync and the
+// file's size in bytes as the row records it (0 when it records none).
 struct TKXSyncAttachmentRow {
     QString Id;
     QString FileName;
     bool Known = false;
+    int64_t Size = 0;
 };
 
 // One row of the run history.
@@ -57,6 +59,10 @@ public:
     int64_t OutboxMax();
     // Each row key recorded up to seq m once, in the order of its first change.
     std::vector<TKXOutboxKey> OutboxKeys(int64_t m);
+    // The rows that were never sent, are soft-deleted and yet named (through SyncLinks) by a row that was
+    // sent, by a live row pending in the outbox up to seq m, or by another such row: they go out with
+    // the push, so that no device receives a child without its parent.
+    std::vector<TKXOutboxKey> UnsentNamedParents(int64_t m);
     // Whether the row belongs to sample data (the table's DemoWhere over temp.sync_demo, which FillSyncDemo
     // filled); false for a table without sample rows.
     bool IsDemoRow(int table, const QString& id);
@@ -89,7 +95,7 @@ public:
     // Read marks "sync.read.<device>": the highest package of each device applied here.
     std::map<QString, int64_t> ReadMarks();
     void DeleteReadMark(const QString& deviceId);
-    // A new space: no read marks, an empty outbox.
+    // A new space: no read marks, no awaited packages ("sync.missing.<device>"), an empty outbox.
     void ForgetSpace();
 
     // Appends a run and keeps the newest 50.

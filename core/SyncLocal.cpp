@@ -55,6 +55,74 @@ std::vector<TKXSyncTableDef> BuildSyncTables() {
     };
 }
 
+std::vector<TKXSyncLink> BuildSyncLinks() {
+    struct TNamed {
+        const char* Child;
+        const char* Column;
+        const char* Parent;
+        int OwnerType;
+    };
+    static constexpr TNamed KNamed[] = {
+        {"catalog_item", "parent_id", "catalog_item", -1},
+        {"catalog_override", "item_id", "catalog_item", -1},
+        {"contact", "kind_id", "catalog_item", -1},
+        {"farm_tank", "energy_id", "catalog_item", -1},
+        {"vehicle", "vehicle_type_id", "catalog_item", -1},
+        {"vehicle", "plate_type_id", "catalog_item", -1},
+        {"vehicle", "make_id", "catalog_item", -1},
+        {"vehicle", "model_id", "catalog_item", -1},
+        {"vehicle", "insurer_id", "contact", -1},
+        {"vehicle", "main_counter_id", "counter", -1},
+        {"vehicle_field", "vehicle_id", "vehicle", -1},
+        {"counter", "vehicle_id", "vehicle", -1},
+        {"tank", "vehicle_id", "vehicle", -1},
+        {"tank", "energy_id", "catalog_item", -1},
+        {"entry", "vehicle_id", "vehicle", -1},
+        {"entry", "counter_id", "counter", -1},
+        {"entry", "payment_id", "catalog_item", -1},
+        {"entry", "category_id", "catalog_item", -1},
+        {"entry", "contact_id", "contact", -1},
+        {"entry", "series_id", "cost_series", -1},
+        {"entry_fuel", "entry_id", "entry", -1},
+        {"entry_fuel", "energy_id", "catalog_item", -1},
+        {"entry_fuel", "farm_tank_id", "farm_tank", -1},
+        {"entry_service_item", "entry_id", "entry", -1},
+        {"entry_service_item", "item_id", "catalog_item", -1},
+        {"entry_trip", "entry_id", "entry", -1},
+        {"entry_trip", "purpose_id", "catalog_item", -1},
+        {"cost_series", "vehicle_id", "vehicle", -1},
+        {"cost_series", "category_id", "catalog_item", -1},
+        {"cost_series", "payment_id", "catalog_item", -1},
+        {"cost_series", "contact_id", "contact", -1},
+        {"reminder", "vehicle_id", "vehicle", -1},
+        {"reminder", "done_entry_id", "entry", -1},
+        {"tire_set", "vehicle_id", "vehicle", -1},
+        {"tire_set", "kind_id", "catalog_item", -1},
+        {"tire_event", "tire_set_id", "tire_set", -1},
+        {"tire_event", "entry_id", "entry", -1},
+        {"farm_tank_move", "farm_tank_id", "farm_tank", -1},
+        {"farm_tank_move", "vehicle_id", "vehicle", -1},
+        {"farm_tank_move", "entry_id", "entry", -1},
+        {"attachment", "doc_type_id", "catalog_item", -1},
+        {"attachment", "owner_id", "vehicle", 0},
+        {"attachment", "owner_id", "entry", 1},
+        {"attachment", "owner_id", "reminder", 2},
+        {"attachment", "owner_id", "tire_set", 3},
+        {"attachment", "owner_id", "contact", 4},
+        {"attachment", "owner_id", "farm_tank_move", 5},
+        {"favorite_station", "energy_id", "catalog_item", -1},
+    };
+    std::vector<TKXSyncLink> links;
+    for (const TNamed& named : KNamed) {
+        const QString child = QString::fromLatin1(named.Child);
+        // The fuel and trip parts of an entry have no deleted flag of their own.
+        const bool softDeletes = child != QLatin1String("entry_fuel") && child != QLatin1String("entry_trip");
+        links.push_back({child, QString::fromLatin1(named.Column), QString::fromLatin1(named.Parent),
+                         named.OwnerType, softDeletes});
+    }
+    return links;
+}
+
 struct TTriggerKind {
     const char* Short;
     const char* Operation;
@@ -88,6 +156,11 @@ QString TriggerStatement(const TKXSyncTableDef& table, const TTriggerKind& kind)
 const std::vector<TKXSyncTableDef>& SyncTables() {
     static const std::vector<TKXSyncTableDef> tables = BuildSyncTables();
     return tables;
+}
+
+const std::vector<TKXSyncLink>& SyncLinks() {
+    static const std::vector<TKXSyncLink> links = BuildSyncLinks();
+    return links;
 }
 
 int SyncTableIndex(const QString& table) {
@@ -251,8 +324,9 @@ TKXSyncSettings ExportSyncSettings(TKXStore& store) {
     TKXSyncSettings pairs;
     if (!store.IsOpen() || !store.TableExists(QStringLiteral("settings")))
         return pairs;
-    auto query = store.NewQuery(QStringLiteral(
-        "SELECT key, value FROM settings WHERE key LIKE 'sync.%' AND key NOT LIKE 'sync.read.%'"));
+    auto query = store.NewQuery(QStringLiteral("SELECT key, value FROM settings WHERE key LIKE 'sync.%' AND "
+                                               "key NOT LIKE 'sync.read.%' AND key NOT LIKE "
+                                               "'sync.missing.%'"));
     for (query->Open(); !query->Eof(); query->Next())
         pairs.emplace_back(query->Str(0), query->Str(1));
     return pairs;

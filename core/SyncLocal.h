@@ -27,6 +27,21 @@ inline constexpr int KSyncTableCount = 19;
 // received rows and snapshots all follow it.
 const std::vector<TKXSyncTableDef>& SyncTables();
 
+// A column of a synchronised table that holds the key of a row of another one (declared as a foreign
+// key or not). OwnerType >= 0 limits the link to child rows with that owner_type (an attachment names its
+// owner's table by number, as TKXOwnerType counts). ChildSoftDeletes is false for a child table without
+// a deleted column, whose rows live as long as they exist.
+struct TKXSyncLink {
+    QString Child;
+    QString Column;
+    QString Parent;
+    int OwnerType = -1;
+    bool ChildSoftDeletes = true;
+};
+
+// Every link between synchronised tables; parents are keyed by "id" and have a deleted column.
+const std::vector<TKXSyncLink>& SyncLinks();
+
 // Position 0..18 of a table in SyncTables (ASCII letters compared without regard to case); -1 when
 // the table is not synchronised.
 int SyncTableIndex(const QString& table);
@@ -71,7 +86,8 @@ int FillSyncDemo(TKXStore& store);
 void EnqueueAllRows(TKXStore& store);
 
 using TKXSyncSettings = std::vector<std::pair<QString, QString>>;
-// The "sync." settings except the read marks "sync.read.*", in query order; empty when the store is
+// The "sync." settings except the read marks "sync.read.*" and the packages awaited below them
+// "sync.missing.*", in query order; empty when the store is
 // closed or has no settings table. Called before a backup restore replaces the database.
 TKXSyncSettings ExportSyncSettings(TKXStore& store);
 // Puts a device's sync set-up back into a restored database: the exported settings replace the

@@ -10,13 +10,13 @@
 #include "sync/SyncVelteric.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -765,7 +765,16 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
         return true;
     // Without sample data no row needs the sample check.
     const bool anyDemo = FillSyncDemo(FDb) > 0;
-    const std::vector<TKXOutboxKey> keys = ledger.OutboxKeys(m);
+    // A row deleted before it was ever sent stays home, unless a row that reaches other devices names
+    // it: then it goes out too, as deleted, and no device holds a child whose parent it never receives.
+    // (Keeping such children home instead would lose them for good once the parent is restored.)
+    std::vector<TKXOutboxKey> keys = ledger.UnsentNamedParents(m);
+    std::set<std::pair<int, QString>> named;
+    for (const TKXOutboxKey& key : keys)
+        named.insert({key.Table, key.Id});
+    for (TKXOutboxKey& key : ledger.OutboxKeys(m))
+        if (named.count({key.Table, key.Id}) == 0)
+            keys.push_back(std::move(key));
     const int64_t total = static_cast<int64_t>(keys.size());
     ReportProgress(TKXSyncPhase::spPush, Tr(KPrPush), 0, total);
     const QByteArray encKey = Keys().EncKey;
@@ -788,8 +797,9 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
                     if (facts.Found && facts.BuiltIn)
                         continue;
                     const QString stamp = ledger.RowStamp(key.Table, key.Id);
-                    // A row that was never sent and no longer lives is not announced.
-                    if (stamp.isEmpty() && (!facts.Found || facts.Deleted))
+                    // A row that was never sent and no longer lives is not announced (see above).
+                    if (stamp.isEmpty() &&
+                        (!facts.Found || (facts.Deleted && named.count({key.Table, key.Id}) == 0)))
                         continue;
                     const int64_t time = facts.Found && facts.UpdatedAtMs >= 1 ? facts.UpdatedAtMs : FClock();
                     package.Rows.push_back({SyncTables()[static_cast<size_t>(key.Table)].Name, key.Id,
@@ -818,6 +828,63 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
 }
 
 // ---- pull and apply ----------------------------------------------------------------------------------
+
+namespace {
+
+// How long a skipped package number is awaited by the program clock: listings catch up within minutes,
+// and a number that never shows (an upload that failed after its number was taken) is given up silently.
+constexpr int64_t KAwaitMs = int64_t{14} * 24 * 3600 * 1000;
+// Most numbers awaited per device; the oldest numbers go first.
+constexpr size_t KMaxAwaited = 1000;
+const QString KAwaitedPrefix = QStringLiteral("sync.missing.");
+
+// Package numbers of one device skipped below its read mark -> engine clock milliseconds when skipped.
+using TKXAwaited = std::map<int64_t, int64_t>;
+
+// The setting holds "number@ms" items separated by commas; unreadable items are left out.
+TKXAwaited ReadAwaited(TKXStore& db, const QString& device) {
+    TKXAwaited awaited;
+    for (const QString& item : GetSyncSetting(db, KAwaitedPrefix + device).split(QLatin1Char(','))) {
+        const qsizetype at = item.indexOf(QLatin1Char('@'));
+        bool seqOk = false;
+        bool msOk = false;
+        const int64_t seq = item.left(at).toLongLong(&seqOk);
+        const int64_t ms = item.mid(at + 1).toLongLong(&msOk);
+        if (at > 0 && seqOk && msOk)
+            awaited[seq] = ms;
+    }
+    return awaited;
+}
+
+void WriteAwaited(TKXStore& db, const QString& device, const TKXAwaited& awaited) {
+    QStringList items;
+    for (const auto& [seq, ms] : awaited)
+        items << QString::number(seq) + QLatin1Char('@') + QString::number(ms);
+    SetSyncSetting(db, KAwaitedPrefix + device, items.join(QLatin1Char(',')));
+}
+
+// A package that does not decode keeps every later pull from going on; the message names the object,
+// so the user knows what to remove or replace in the storage.
+TKXSyncContainer DecodePackage(const QByteArray& encKey, const QString& name, const QByteArray& bytes) {
+    try {
+        return DecodeContainer(encKey, bytes);
+    } catch (const EKXSyncWrongCode& error) {
+        throw EKXSyncWrongCode(QString::fromUtf8(KBadPackage), {name, error.UserMessage()});
+    } catch (const EKXSync& error) {
+        throw EKXSync(QString::fromUtf8(KBadPackage), {name, error.UserMessage()});
+    }
+}
+
+// The numbers between the read mark and a package applied above it were not listed (or went between
+// listing and fetching): they are awaited from now on.
+void AwaitGap(TKXAwaited& awaited, int64_t mark, int64_t seq, int64_t now) {
+    for (int64_t n = std::max(mark + 1, seq - static_cast<int64_t>(KMaxAwaited)); n < seq; ++n)
+        awaited.emplace(n, now);
+    while (awaited.size() > KMaxAwaited)
+        awaited.erase(awaited.begin());
+}
+
+} // namespace
 
 int64_t TKXSyncEngine::ReadMark(const QString& deviceId) const {
     return Setting(QStringLiteral("sync.read.") + deviceId, QStringLiteral("0")).toLongLong();
@@ -861,30 +928,57 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
             ApplySnapshot(newest, result);
     }
 
+    // Numbers below a read mark that were not there when the mark passed them: a listing may show a
+    // package after a later one of the same device, so they are awaited for a while (see AwaitGap).
+    const int64_t now = FClock();
+    std::map<QString, TKXAwaited> awaited;
     int64_t total = 0;
     for (const auto& [device, seqs] : byDevice) {
+        TKXAwaited& late = awaited[device];
+        late = ReadAwaited(FDb, device);
+        if (std::erase_if(late, [now](const auto& item) { return now - item.second > KAwaitMs; }) > 0)
+            WriteAwaited(FDb, device, late);
         const int64_t m = ReadMark(device);
-        total += std::count_if(seqs.begin(), seqs.end(), [m](int64_t seq) { return seq > m; });
+        total += std::count_if(seqs.begin(), seqs.end(),
+                               [m, &late](int64_t seq) { return seq > m || late.count(seq) > 0; });
     }
     ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), 0, total);
     const QByteArray encKey = Keys().EncKey;
     int64_t done = 0;
     for (const auto& [device, seqs] : byDevice) {
-        const int64_t m = ReadMark(device);
+        TKXAwaited& late = awaited[device];
+        int64_t mark = ReadMark(device);
         for (const int64_t seq : seqs) {
-            if (seq <= m)
+            const bool isLate = seq <= mark && late.count(seq) > 0;
+            if (seq <= mark && !isLate)
                 continue;
             CheckCancel();
+            const QString name = PackageName(device, seq);
             QByteArray bytes;
             try {
-                bytes = FStore->Get(PackageName(device, seq));
+                bytes = FStore->Get(name);
             } catch (const EKXSyncNotFound&) {
                 continue;
             }
-            TKXSyncContainer package = DecodeContainer(encKey, bytes);
+            TKXSyncContainer package = DecodePackage(encKey, name, bytes);
+            TKXAwaited next = late;
+            if (isLate)
+                next.erase(seq);
+            else if (device != FDeviceId)
+                AwaitGap(next, mark, seq, now);
+            const bool awaitedChanged = next != late;
             // Captured by name: clang before 16 cannot capture a structured binding.
             ApplyRows(
-                std::move(package.Rows), [this, &device = device, seq] { SetReadMark(device, seq); }, result);
+                std::move(package.Rows),
+                [this, &device = device, &next, seq, isLate, awaitedChanged] {
+                    if (!isLate)
+                        SetReadMark(device, seq);
+                    if (awaitedChanged)
+                        WriteAwaited(FDb, device, next);
+                },
+                result);
+            late = std::move(next);
+            mark = std::max(mark, seq);
             ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), ++done, total);
         }
     }
@@ -1276,7 +1370,11 @@ bool ReadPlainFile(const QString& path, int64_t limit, QByteArray& bytes) {
     return ok;
 }
 
-// Creates the file exclusively (never over an existing file or through a link) and writes bytes.
+// The suffix of a receipt that is still arriving.
+const QString KPartSuffix = QStringLiteral(".kxpart");
+
+// Creates the file exclusively (never over an existing file or through a link), writes bytes and has
+// them on the disk before it returns true; a failed file is removed.
 bool WriteNewFile(const QString& path, const QByteArray& bytes) {
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -1291,9 +1389,67 @@ bool WriteNewFile(const QString& path, const QByteArray& bytes) {
         ok = n > 0;
         done += n > 0 ? n : 0;
     }
+    struct stat info {};
+    ok = ok && ::fsync(fd) == 0 && ::fstat(fd, &info) == 0 && info.st_size == bytes.size();
     ok = ::close(fd) == 0 && ok;
     if (!ok)
         QFile::remove(path);
+    return ok;
+}
+
+// Gives a whole file its final name, never over an existing file.
+bool RenameNew(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system without the flag: a hard link refuses an existing name just the same.
+    if ((errno == EINVAL || errno == ENOSYS) && ::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    return false;
+}
+
+// A received receipt is written under a temporary name in its own folder and takes its name only once
+// every byte is on the disk: a run killed mid-way leaves the temporary file, never a truncated receipt,
+// and the next run removes it and fetches the receipt again.
+bool PlaceReceipt(const QString& path, const QByteArray& bytes) {
+    const QString part = path + KPartSuffix;
+    ::unlink(QFile::encodeName(part).constData()); // a leftover of a killed run; unlink follows no link
+    if (!WriteNewFile(part, bytes))
+        return false;
+    if (RenameNew(part, path))
+        return true;
+    QFile::remove(part);
+    return false;
+}
+
+// One folder private to the user whatever the umask; an existing folder is left as it is, anything
+// else in its place fails.
+bool MakePrivateFolder(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0) {
+        struct stat info {};
+        return errno == EEXIST && ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The receipts folder and the folders of a plain relative file name below it.
+bool MakeReceiptFolders(const QString& root, const QString& fileName) {
+    QString path = root;
+    bool ok = MakePrivateFolder(path);
+    const QStringList levels = fileName.split(QLatin1Char('/'));
+    for (qsizetype i = 0; ok && i + 1 < levels.size(); ++i) {
+        path += QLatin1Char('/') + levels[i];
+        ok = MakePrivateFolder(path);
+    }
     return ok;
 }
 
@@ -1358,9 +1514,14 @@ void TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
             continue;
         }
         const TKXSyncContainer content = DecodeContainer(encKey, bytes);
-        QDir().mkpath(local.absolutePath());
+        if (row.Size > 0 && row.Size != content.Blob.size()) {
+            qWarning("KX Sync: Beleg übersprungen (Größe passt nicht zur Zeile): %s",
+                     qUtf8Printable(row.FileName));
+            continue;
+        }
         // The folders just made must still lead where the name says.
-        if (AttachmentPath(row.FileName) != path || !WriteNewFile(path, content.Blob))
+        if (!MakeReceiptFolders(FAttachmentRoot, row.FileName) || AttachmentPath(row.FileName) != path ||
+            !PlaceReceipt(path, content.Blob))
             continue;
         ++result.AttDown;
     }

@@ -43,6 +43,8 @@ void RegisterSyncEngineTexts() {
         KNoFolder, "No sync folder selected",
         KBusy, "Sync is running",
         KStOff, "Sync off",
+        KBadPackage,
+        "The sync object %1 cannot be read (%2). Removing or replacing it in the storage lets sync go on.",
     });
     // clang-format on
 }

@@ -24,6 +24,7 @@ namespace {
 const char* const KInvalidName = "Ungültiger Objektname: %1";
 const char* const KNotFound = "Nicht vorhanden: %1";
 const char* const KLinkInside = "Verknüpfung im Sync-Ordner nicht erlaubt: %1";
+const char* const KTooLarge = "Sync-Objekt zu groß: %1 (%2 Bytes)";
 // The file system's own message is the detail.
 const char* const KFolderFailure = "Sync-Ordner nicht zugänglich: %1";
 
@@ -66,6 +67,7 @@ void RegisterSyncStoreTexts() {
         KInvalidName, "Invalid object name: %1",
         KNotFound, "Not found: %1",
         KLinkInside, "Link inside the sync folder not allowed: %1",
+        KTooLarge, "Sync object too large: %1 (%2 bytes)",
         KFolderFailure, "Sync folder not accessible: %1",
     });
     // clang-format on
@@ -157,14 +159,37 @@ QByteArray TKXFolderSyncStore::Get(const QString& name) {
         throw EKXSyncNotFound(QString::fromUtf8(KNotFound), {name});
     if (fd < 0)
         RaiseErrno();
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    // The size is checked before a byte is read: a huge file planted in a shared folder must not cost
+    // its size in memory.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
         ::close(fd);
-        RaiseFileError(file);
+        errno = error;
+        RaiseErrno();
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        RaiseFileError(file);
+    if (info.st_size > KSyncObjectCap) {
+        ::close(fd);
+        throw EKXSync(QString::fromUtf8(KTooLarge), {name, QString::number(info.st_size)});
+    }
+    QByteArray data(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            RaiseErrno();
+        }
+        if (n == 0)
+            break; // shrank meanwhile; a writer renames whole objects into place, so this is what remains
+        done += n;
+    }
+    ::close(fd);
+    data.truncate(done);
     return data;
 }
 

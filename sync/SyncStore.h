@@ -130,6 +130,10 @@ IKXSyncStorePtr CreateSyncStore(const QString& kind, const QString& spaceId);
 // The platform name sent to services and written into device records.
 QString SyncPlatformName();
 
+// The largest object a store hands out: far above the largest one the engine writes (a package of
+// 2000 rows, a snapshot, a receipt of at most 24 MiB). A larger one is no object of a space.
+constexpr qint64 KSyncObjectCap = 512LL * 1024 * 1024;
+
 // A folder on a local or mounted disk; object levels are subfolders. Writes go to a temporary file beside
 // the target, which is then renamed over it, so readers see the old or the new object, never a part.
 class TKXFolderSyncStore : public IKXSyncStore {
@@ -138,6 +142,7 @@ public:
     explicit TKXFolderSyncStore(const QString& root);
     QString Kind() const override { return QStringLiteral("folder"); }
     std::vector<TKXSyncObject> List(const QString& prefix) override;
+    // Raises EKXSync "Sync-Objekt zu groß" for a file above KSyncObjectCap before reading any of it.
     QByteArray Get(const QString& name) override;
     void Put(const QString& name, const QByteArray& data) override;
     void Delete(const QString& name) override;

@@ -106,6 +106,11 @@ qint64 ByteCountOf(const QJsonValue& value) {
     return static_cast<qint64>(number);
 }
 
+// A quota's total: -1 is the service's "no limit" and stays so; anything else as ByteCountOf.
+qint64 QuotaTotalOf(const QJsonValue& value) {
+    return value.isDouble() && value.toDouble() == -1.0 ? -1 : ByteCountOf(value);
+}
+
 TKXSyncObject ListedObject(const QJsonObject& item) {
     TKXSyncObject object;
     object.Name = StringOf(item.value(QLatin1String("name")));
@@ -207,7 +212,7 @@ void TKXVeltericSyncStore::TakeOverQuota(const QJsonObject& answer) {
     if (!quota.isObject())
         return;
     FQuotaUsed = ByteCountOf(quota.toObject().value(QLatin1String("used")));
-    FQuotaTotal = ByteCountOf(quota.toObject().value(QLatin1String("total")));
+    FQuotaTotal = QuotaTotalOf(quota.toObject().value(QLatin1String("total")));
     FQuotaKnown = true;
 }
 

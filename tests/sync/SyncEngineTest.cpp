@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,10 @@
 #include <QThread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
+#include <set>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace kx;
@@ -528,8 +532,8 @@ constexpr int KKillRows = 1000;
 
 } // namespace
 
-// Runs only as the child of the test below: syncs the given database and says "applied" after each
-// package it applied, until the parent kills it.
+// Runs only as the child of the tests below: syncs the given database and says "applied" after each
+// package it applied and "receipt" before each receipt, until the parent kills it.
 TEST(SyncEngineChild, SyncsUntilKilled) {
     if (qEnvironmentVariableIsEmpty(KChildDb))
         GTEST_SKIP() << "runs only as a child process";
@@ -541,6 +545,10 @@ TEST(SyncEngineChild, SyncsUntilKilled) {
     engine.SetOnProgress([](const TKXSyncProgress& progress) {
         if (progress.Phase == TKXSyncPhase::spPull && progress.Done > 0) {
             fputs("applied\n", stdout);
+            fflush(stdout);
+        }
+        if (progress.Phase == TKXSyncPhase::spAttachments) {
+            fputs("receipt\n", stdout);
             fflush(stdout);
         }
     });
@@ -843,6 +851,358 @@ TEST(SyncEngine, HostileAttachmentNamesReachNothingOutsideTheReceipts) {
     EXPECT_EQ(ReadFile(outside.File("secret.txt")), QByteArray("geheim"));
 }
 
+namespace {
+
+bool HasPartFiles(const QString& root) {
+    QDirIterator it(root, {"*.kxpart"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    return it.hasNext();
+}
+
+} // namespace
+
+TEST(SyncEngine, ReceiptFoldersArePrivateWhateverTheUmask) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    WriteFile(pair.A.Engine->AttachmentRoot() + "/2026/11/r.pdf", "Beleg");
+    PutAttachment(pair.A.Store, "r", "2026/11/r.pdf");
+    ExpectOk(pair.A.Engine->SyncNow());
+
+    const mode_t previous = ::umask(022);
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    ::umask(previous);
+    ExpectOk(got);
+    EXPECT_EQ(got.AttDown, 1);
+    const QString root = pair.B.Engine->AttachmentRoot();
+    for (const QString& folder : {root, root + "/2026", root + "/2026/11"}) {
+        SCOPED_TRACE(folder.toStdString());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+    EXPECT_EQ(ReadFile(root + "/2026/11/r.pdf"), QByteArray("Beleg"));
+    EXPECT_FALSE(HasPartFiles(root));
+}
+
+// SIGKILL at random moments of B's sync while it fetches large receipts: every receipt is whole or
+// absent afterwards, and a run to the end completes the set.
+TEST(SyncEngine, ReceiptsOfAKilledSyncAreWholeOrAbsent) {
+    constexpr int KReceipts = 4;
+    constexpr int KKills = 30;
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    std::vector<QByteArray> receipts;
+    for (int i = 0; i < KReceipts; ++i) {
+        QByteArray bytes(8 << 20, char('a' + i));
+        bytes[i * 4096] = 'z';
+        receipts.push_back(bytes);
+        const QString name = QString("big/r%1.pdf").arg(i);
+        WriteFile(pair.A.Engine->AttachmentRoot() + "/" + name, bytes);
+        PutAttachment(pair.A.Store, QString("r%1").arg(i), name);
+        pair.A.Store.Exec("UPDATE attachment SET size = :s WHERE id = :i",
+                          {static_cast<long long>(bytes.size()), QString("r%1").arg(i)});
+    }
+    EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, KReceipts);
+    const QString root = pair.B.Engine->AttachmentRoot();
+    const QString dbFile = pair.B.Store.FileName();
+    pair.B.Engine.reset();
+    pair.B.Store.Close();
+    const auto expectWholeOrAbsent = [&] {
+        for (int i = 0; i < KReceipts; ++i) {
+            const QString path = root + QString("/big/r%1.pdf").arg(i);
+            const bool wholeOrAbsent = !QFile::exists(path) || ReadFile(path) == receipts[i];
+            EXPECT_TRUE(wholeOrAbsent) << "receipt " << i << " is not whole";
+        }
+    };
+
+    std::mt19937 random(815);
+    int kills = 0;
+    for (int attempt = 0; attempt < 4 * KKills && kills < KKills; ++attempt) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(KChildDb, dbFile);
+        env.insert(KChildFolder, pair.Shared.Path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncEngineChild.*"});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray output;
+        while (!output.contains("receipt") && child.waitForReadyRead(30000))
+            output += child.readAllStandardOutput();
+        if (output.contains("receipt")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+            if (child.state() == QProcess::Running) {
+                child.kill(); // SIGKILL
+                ++kills;
+            }
+        }
+        ASSERT_TRUE(child.waitForFinished(30000));
+        expectWholeOrAbsent();
+        // Half of the whole receipts go again, so that later runs keep fetching.
+        for (int i = 0; i < KReceipts; ++i)
+            if (random() % 2 == 0)
+                QFile::remove(root + QString("/big/r%1.pdf").arg(i));
+    }
+    EXPECT_GE(kills, KKills);
+
+    ASSERT_TRUE(pair.B.Store.Open()) << pair.B.Store.LastError().toStdString();
+    pair.B.Engine = std::make_unique<TKXSyncEngine>(pair.B.Store);
+    pair.B.Engine->SetEventsInMainThread(false);
+    pair.B.Engine->SetFolderRoot(pair.Shared.Path());
+    ExpectOk(pair.B.Engine->SyncNow());
+    for (int i = 0; i < KReceipts; ++i)
+        EXPECT_TRUE(ReadFile(root + QString("/big/r%1.pdf").arg(i)) == receipts[i]) << "receipt " << i;
+    EXPECT_FALSE(HasPartFiles(root));
+}
+
+// ---- rows that were never sent ---------------------------------------------------------------------
+
+namespace {
+
+// Every row of the tables that parents and their children live in, with its deleted flag.
+QStringList LinkedRows(TKXStore& store, bool liveOnly) {
+    QStringList rows;
+    for (const char* table : {"contact", "farm_tank", "vehicle", "entry", "entry_fuel", "tire_set",
+                              "tire_event", "farm_tank_move", "attachment"}) {
+        const bool fuel = QLatin1String(table) == QLatin1String("entry_fuel");
+        const QString select = fuel ? QStringLiteral("SELECT entry_id, 0 FROM entry_fuel")
+                                    : QStringLiteral("SELECT id, deleted FROM %1").arg(table);
+        auto query = store.NewQuery(select + " ORDER BY 1");
+        for (query->Open(); !query->Eof(); query->Next())
+            if (!liveOnly || query->Int(1) == 0)
+                rows << QString(table) + "|" + query->Str(0) + "|" + query->Str(1);
+    }
+    return rows;
+}
+
+const char* const KPutVehicle = "INSERT INTO vehicle (id, vehicle_type_id, name, created_at, updated_at) "
+                                "VALUES ('v1', 'vt.car', 'Wagen', :u, :u)";
+const char* const KPutEntry = "INSERT INTO entry (id, vehicle_id, kind, date, created_at, updated_at) "
+                              "VALUES ('e1', 'v1', 1, '2026-11-02', :u, :u)";
+
+} // namespace
+
+// A parent deleted before it was ever sent goes out, as deleted, when a row that goes out names it;
+// deleted together with its children, nothing of it leaves the device.
+TEST(SyncEngine, NeverSentDeletedParentsLeaveNoOrphansBehind) {
+    const struct {
+        const char* Name;
+        std::vector<const char*> OnB;
+        bool Travels;
+    } cases[] = {
+        {"vehicle with a cost entry",
+         {KPutVehicle, KPutEntry, "UPDATE vehicle SET deleted = 1, updated_at = :u WHERE id = 'v1'"},
+         true},
+        {"fuel line of a deleted entry of a deleted vehicle",
+         {KPutVehicle, KPutEntry, "INSERT INTO entry_fuel (entry_id, quantity) VALUES ('e1', 40)",
+          "UPDATE entry SET deleted = 1, updated_at = :u", "UPDATE vehicle SET deleted = 1, updated_at = :u"},
+         true},
+        {"tyre set with an event",
+         {KPutVehicle,
+          "INSERT INTO tire_set (id, vehicle_id, created_at, updated_at) VALUES ('t1', 'v1', :u, :u)",
+          "INSERT INTO tire_event (id, tire_set_id, date, created_at, updated_at) "
+          "VALUES ('te1', 't1', '2026-11-02', :u, :u)",
+          "UPDATE tire_set SET deleted = 1, updated_at = :u WHERE id = 't1'"},
+         true},
+        {"contact named by an entry and a receipt",
+         {KPutVehicle,
+          "INSERT INTO contact (id, name, created_at, updated_at) VALUES ('c1', 'Huber', :u, :u)",
+          "INSERT INTO entry (id, vehicle_id, kind, date, contact_id, created_at, updated_at) "
+          "VALUES ('e1', 'v1', 1, '2026-11-02', 'c1', :u, :u)",
+          "INSERT INTO attachment (id, owner_type, owner_id, file_name, created_at, updated_at) "
+          "VALUES ('a1', 4, 'c1', 'c1.pdf', :u, :u)",
+          "UPDATE contact SET deleted = 1, updated_at = :u WHERE id = 'c1'"},
+         true},
+        {"farm tank with a delivery",
+         {"INSERT INTO farm_tank (id, name, created_at, updated_at) VALUES ('f1', 'Hoftank', :u, :u)",
+          "INSERT INTO farm_tank_move (id, farm_tank_id, date, kind, quantity, created_at, updated_at) "
+          "VALUES ('m1', 'f1', '2026-11-02', 0, 500, :u, :u)",
+          "UPDATE farm_tank SET deleted = 1, updated_at = :u WHERE id = 'f1'"},
+         true},
+        {"vehicle deleted with its entry",
+         {KPutVehicle, KPutEntry, "UPDATE entry SET deleted = 1, updated_at = :u",
+          "UPDATE vehicle SET deleted = 1, updated_at = :u"},
+         false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        ExpectOk(pair.A.Engine->SyncNow());
+        for (const char* statement : row.OnB)
+            pair.B.Store.Exec(statement, {Stamp(0)});
+        ExpectOk(pair.B.Engine->SyncNow());
+        ExpectOk(pair.A.Engine->SyncNow());
+        EXPECT_EQ(LinkedRows(pair.A.Store, true), LinkedRows(pair.B.Store, true));
+        if (row.Travels)
+            EXPECT_EQ(LinkedRows(pair.A.Store, false), LinkedRows(pair.B.Store, false));
+        else
+            EXPECT_TRUE(LinkedRows(pair.A.Store, false).isEmpty());
+    }
+}
+
+// ---- packages listed late, edits during a pull, damaged packages ----------------------------------
+
+namespace {
+
+// A folder store whose listing leaves out some objects, as an eventually consistent cloud listing does,
+// and that counts the fetches of each object.
+class TLateListingStore : public TKXFolderSyncStore {
+public:
+    using TKXFolderSyncStore::TKXFolderSyncStore;
+    std::vector<TKXSyncObject> List(const QString& prefix) override {
+        std::vector<TKXSyncObject> listed = TKXFolderSyncStore::List(prefix);
+        std::erase_if(listed, [this](const TKXSyncObject& object) { return Hidden.count(object.Name) > 0; });
+        return listed;
+    }
+    QByteArray Get(const QString& name) override {
+        ++Fetches[name];
+        return TKXFolderSyncStore::Get(name);
+    }
+    std::set<QString> Hidden;
+    std::map<QString, int> Fetches;
+};
+
+// A sends three packages of one contact each; B reads the space through a late listing.
+struct TLatePair : TPair {
+    TLatePair() {
+        ExpectOk(A.Engine->SyncNow());
+        A.Engine->SetMaxRowsPerPackage(1);
+        for (const char* id : {"c1", "c2", "c3"})
+            PutContact(A.Store, id, id);
+        ExpectOk(A.Engine->SyncNow());
+        Listing = std::make_shared<TLateListingStore>(SpaceFolder());
+        B.Engine->SetStoreFactory([this](const QString&, const QString&) { return Listing; });
+        B.Engine->SetClock([this] { return Now; });
+    }
+    QString Second() { return TKXSyncEngine::PackageName(A.Id(), 2); }
+    QStringList ContactsOfB() {
+        QStringList names;
+        for (const char* id : {"c1", "c2", "c3"})
+            names << ContactName(B.Store, id);
+        return names;
+    }
+
+    std::shared_ptr<TLateListingStore> Listing;
+    int64_t Now = QDateTime(QDate(2026, 11, 2), QTime(10, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+};
+
+const QStringList KAllThree{"c1", "c2", "c3"};
+
+} // namespace
+
+TEST(SyncEngine, PackageListedAfterALaterOneIsStillApplied) {
+    TLatePair pair;
+    pair.Listing->Hidden = {pair.Second()};
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.ContactsOfB(), (QStringList{"c1", "<none>", "c3"}));
+    EXPECT_EQ(pair.B.Get("sync.read." + pair.A.Id()), QStringLiteral("3"));
+
+    pair.Listing->Hidden.clear();
+    pair.Now += int64_t{3600} * 1000;
+    const TKXSyncResult late = pair.B.Engine->SyncNow();
+    ExpectOk(late);
+    EXPECT_EQ(late.Received, 1);
+    EXPECT_EQ(pair.ContactsOfB(), KAllThree);
+    EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QString());
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.Listing->Fetches[pair.Second()], 1); // applied once, then no longer awaited
+}
+
+// A number taken by an upload that failed never shows: it is awaited for 14 days, then given up
+// without a fetch or a warning on any run.
+TEST(SyncEngine, PackageThatNeverShowsIsGivenUpAfterTwoWeeks) {
+    TLatePair pair;
+    pair.Listing->Hidden = {pair.Second()};
+    QStringList warnings;
+    static QStringList* sink = nullptr;
+    sink = &warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type >= QtWarningMsg)
+                *sink << text;
+        });
+    const struct {
+        int Days;
+        bool Awaited;
+    } runs[] = {{0, true}, {13, true}, {15, false}, {16, false}};
+    const int64_t start = pair.Now;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.Days);
+        pair.Now = start + int64_t{run.Days} * 24 * 3600 * 1000;
+        ExpectOk(pair.B.Engine->SyncNow());
+        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()).startsWith("2@"), run.Awaited);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(pair.Listing->Fetches[pair.Second()], 0);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_EQ(pair.ContactsOfB(), (QStringList{"c1", "<none>", "c3"}));
+}
+
+// A change saved on B while B pulls is pending when an older or newer version from A arrives: the newer
+// of the two ends on both devices.
+TEST(SyncEngine, EditMadeWhileThePullRunsMeetsTheRemoteVersion) {
+    const struct {
+        const char* Name;
+        int LocalSecond;
+        const char* Survivor;
+    } cases[] = {
+        {"local edit newer than the remote one", 30, "B neu"},
+        {"local edit older than the remote one", 5, "A neu"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        PutContact(pair.A.Store, "c1", "alt", Stamp(0));
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+        PutContact(pair.A.Store, "c1", "A neu", Stamp(10));
+        ExpectOk(pair.A.Engine->SyncNow());
+
+        bool edited = false;
+        pair.B.Engine->SetOnProgress([&](const TKXSyncProgress& progress) {
+            if (progress.Phase == TKXSyncPhase::spPull && progress.Done == 0 && !edited) {
+                edited = true;
+                PutContact(pair.B.Store, "c1", "B neu", Stamp(row.LocalSecond));
+            }
+        });
+        ExpectOk(pair.B.Engine->SyncNow());
+        ASSERT_TRUE(edited);
+        EXPECT_EQ(ContactName(pair.B.Store, "c1"), QString(row.Survivor));
+        ExpectOk(pair.B.Engine->SyncNow());
+        ExpectOk(pair.A.Engine->SyncNow());
+        EXPECT_EQ(ContactName(pair.A.Store, "c1"), QString(row.Survivor));
+        EXPECT_EQ(ContactName(pair.B.Store, "c1"), QString(row.Survivor));
+    }
+}
+
+// The stop stays, and the run's message names the object and the way out, in the user's language.
+TEST(SyncEngine, DamagedPackageIsNamedInTheMessage) {
+    const struct {
+        const char* Language;
+        const char* Way;
+    } languages[] = {
+        {"de", "Wird es im Speicher entfernt oder ersetzt, geht die Synchronisation weiter."},
+        {"en", "Removing or replacing it in the storage lets sync go on."},
+    };
+    TPair pair;
+    PutContact(pair.A.Store, "c1", "Huber");
+    ExpectOk(pair.A.Engine->SyncNow());
+    const QString name = TKXSyncEngine::PackageName(pair.A.Id(), 1);
+    QByteArray bytes = pair.Space().Get(name);
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x55);
+    pair.Space().Put(name, bytes);
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.Language);
+        SetLanguage(language.Language);
+        const TKXSyncResult result = pair.B.Engine->SyncNow();
+        EXPECT_FALSE(result.Ok);
+        EXPECT_TRUE(result.Message.contains(name)) << result.Message.toStdString();
+        EXPECT_TRUE(result.Message.endsWith(QString::fromUtf8(language.Way))) << result.Message.toStdString();
+        EXPECT_EQ(pair.B.Engine->Status().LastError, result.Message);
+    }
+    SetLanguage("de");
+    pair.Space().Delete(name);
+    ExpectOk(pair.B.Engine->SyncNow());
+}
+
 // ---- three devices, random work ----------------------------------------------------------------------
 
 TEST(SyncEngine, ThreeDevicesWithRandomEditsConverge) {
@@ -862,7 +1222,7 @@ TEST(SyncEngine, ThreeDevicesWithRandomEditsConverge) {
         const QString updated = base.addSecs(round).toString("yyyy-MM-ddTHH:mm:ssZ");
         for (int op = 0, ops = 1 + int(random() % 3); op < ops; ++op) {
             const QString id = QString("c%1").arg(random() % 12);
-            switch (random() % 5) {
+            switch (random() % 6) {
             case 0:
                 device.Store.Exec("DELETE FROM contact WHERE id = :i", {id});
                 break;
@@ -874,6 +1234,17 @@ TEST(SyncEngine, ThreeDevicesWithRandomEditsConverge) {
                 const QString file = QString("r/%1-%2.bin").arg(round).arg(op);
                 WriteFile(device.Engine->AttachmentRoot() + "/" + file, QByteArray::number(round));
                 PutAttachment(device.Store, QString("a%1-%2").arg(round).arg(op), file);
+                break;
+            }
+            case 5: { // a vehicle with an entry, deleted before it was ever sent
+                const QString vehicle = QString("v%1-%2").arg(round).arg(op);
+                device.Store.Exec("INSERT INTO vehicle (id, vehicle_type_id, name, created_at, updated_at) "
+                                  "VALUES (:i, 'vt.car', 'Wagen', :u, :u)",
+                                  {vehicle, updated});
+                device.Store.Exec("INSERT INTO entry (id, vehicle_id, kind, date, created_at, updated_at) "
+                                  "VALUES (:e, :i, 1, '2026-11-02', :u, :u)",
+                                  {"e" + vehicle, vehicle, updated});
+                device.Store.Exec("UPDATE vehicle SET deleted = 1 WHERE id = :i", {vehicle});
                 break;
             }
             default:
@@ -892,6 +1263,7 @@ TEST(SyncEngine, ThreeDevicesWithRandomEditsConverge) {
         auto query = device.Store.NewQuery("SELECT id, name, deleted FROM contact ORDER BY id");
         for (query->Open(); !query->Eof(); query->Next())
             rows << query->Str(0) + "|" + query->Str(1) + "|" + query->Str(2);
+        rows << LinkedRows(device.Store, false);
         auto files = device.Store.NewQuery("SELECT id, file_name FROM attachment ORDER BY id");
         for (files->Open(); !files->Eof(); files->Next())
             rows << files->Str(0) + "|" + ReadFile(device.Engine->AttachmentRoot() + "/" + files->Str(1));

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <sys/resource.h>
 #include <thread>
 
 namespace kx {
@@ -151,6 +152,39 @@ TEST(SyncFolderStore, ReadersNeverSeeAPartOrAMissingObjectDuringRepeatedPuts) {
     writing.join();
     EXPECT_EQ(failure, QString());
     EXPECT_GT(reads, 0);
+}
+
+// A huge file planted as a package is refused before any of it is read: memory stays bounded.
+TEST(SyncFolderStore, ObjectAboveTheCapIsRefusedUnread) {
+    test::TTempDir dir;
+    TKXFolderSyncStore store(dir.Path());
+    const QString name = QStringLiteral("pk/d/0000000001.kxp");
+    WriteFile(dir.Path() + QLatin1Char('/') + name, "x");
+    const struct {
+        const char* Name;
+        qint64 Size;
+    } rows[] = {
+        {"one byte above the cap", KSyncObjectCap + 1},
+        {"1 GiB", qint64{1} << 30},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        {
+            QFile file(dir.Path() + QLatin1Char('/') + name);
+            ASSERT_TRUE(file.resize(row.Size)); // sparse: takes no disk space
+        }
+        struct rusage before {};
+        getrusage(RUSAGE_SELF, &before);
+        try {
+            store.Get(name);
+            ADD_FAILURE() << "not refused";
+        } catch (const EKXSync& error) {
+            EXPECT_TRUE(error.Message().contains(name)) << error.what();
+        }
+        struct rusage after {};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024); // KiB
+    }
 }
 
 TEST(SyncStore, FolderFailuresReadInTheUserLanguageWithTheSystemMessageAsDetail) {

@@ -189,17 +189,23 @@ TEST(SyncVelteric, RefusesPlainHttpExceptToThisMachine) {
 }
 
 // Through libcurl against the fake service on 127.0.0.1.
-// Sizes and quota figures outside a whole byte count are unknown (0), never converted out of range.
+// Sizes and quota figures outside a whole byte count are unknown (0), never converted out of range; a
+// total of -1 is the service's "no limit".
 TEST(SyncVelteric, NumbersOutOfRangeCountAsUnknown) {
     const struct {
         const char* Name;
         const char* Number;
         qint64 Expected;
+        qint64 ExpectedTotal;
     } rows[] = {
-        {"plain", "4096", 4096}, {"largest exact", "9007199254740992", 9007199254740992LL},
-        {"huge", "1e300", 0},    {"beyond 2^63", "1e19", 0},
-        {"negative", "-5", 0},   {"fraction", "12.5", 0},
-        {"text", "\"12\"", 0},
+        {"plain", "4096", 4096, 4096},
+        {"largest exact", "9007199254740992", 9007199254740992LL, 9007199254740992LL},
+        {"huge", "1e300", 0, 0},
+        {"beyond 2^63", "1e19", 0, 0},
+        {"no limit", "-1", 0, -1},
+        {"negative", "-5", 0, 0},
+        {"fraction", "12.5", 0, 0},
+        {"text", "\"12\"", 0, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -214,7 +220,7 @@ TEST(SyncVelteric, NumbersOutOfRangeCountAsUnknown) {
         qint64 used = -1, total = -1;
         EXPECT_TRUE(store.Quota(used, total));
         EXPECT_EQ(used, row.Expected);
-        EXPECT_EQ(total, row.Expected);
+        EXPECT_EQ(total, row.ExpectedTotal);
     }
 }
 
