@@ -31,14 +31,15 @@ QString CostCategoryIdNamed(TKXStore& store, const QString& text) {
 }
 
 std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store) {
-    return store.NewQuery(
-        QStringLiteral("SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0 AND date = :p1 AND "
-                       "ABS(COALESCE(counter_value, 0) - :p2) < 0.05 AND amount = :p3"));
+    return store.NewQuery(QStringLiteral(
+        "SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0 AND date = :p1 AND "
+        "ABS(COALESCE(counter_value, 0) - :p2) < 0.05 AND amount = :p3 AND (import_id IS NULL OR "
+        "import_id <> :p4)"));
 }
 
 bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, TDate date, double counter,
-                     Currency amount) {
-    query.SetParams({vehicleId, DateToIso(date), counter, amount});
+                     Currency amount, const QString& otherThanImport) {
+    query.SetParams({vehicleId, DateToIso(date), counter, amount, otherThanImport});
     query.Open();
     const bool exists = !query.Eof() && query.Int(0) > 0;
     query.Close();
@@ -46,7 +47,7 @@ bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, TDate date,
 }
 
 bool SameEntryExists(TKXStore& store, const QString& vehicleId, TDate date, double counter, Currency amount) {
-    return SameEntryExists(*NewSameEntryQuery(store), vehicleId, date, counter, amount);
+    return SameEntryExists(*NewSameEntryQuery(store), vehicleId, date, counter, amount, QString());
 }
 
 TKXImportWriter::TKXImportWriter(TKXStore& store)

@@ -26,9 +26,10 @@ QString CostCategoryIdNamed(TKXStore& store, const QString& text);
 // A prepared statement for SameEntryExists, to ask it for many rows.
 std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store);
 // True when the vehicle has a live entry of that date and amount whose counter reading (none as 0) is
-// within 0.05 of counter. query: one made by NewSameEntryQuery.
+// within 0.05 of counter, not counting the entries of the import otherThanImport (the run that asks).
+// query: one made by NewSameEntryQuery.
 bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, TDate date, double counter,
-                     Currency amount);
+                     Currency amount, const QString& otherThanImport);
 bool SameEntryExists(TKXStore& store, const QString& vehicleId, TDate date, double counter, Currency amount);
 
 // ---- a run -------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -14,9 +15,26 @@ void Check(bool condition) {
         __builtin_trap();
 }
 
+// A pass over the rows reads them again: as many as each section counts, the first as kept.
+void CheckPass(const kx::TKXImportDoc& doc) {
+    std::vector<int> seen(doc.Sections().size());
+    doc.ForEachRow([&](const kx::TKXImportRecord& record) {
+        Check(record.Section >= 0 && size_t(record.Section) < seen.size());
+        const kx::TKXImportSection& section = doc.Sections()[size_t(record.Section)];
+        Check(record.Index == seen[size_t(record.Section)]++);
+        if (size_t(record.Index) < section.Rows.size())
+            Check(record.Cells == section.Rows[size_t(record.Index)] &&
+                  record.Line == section.Lines[size_t(record.Index)]);
+    });
+    for (size_t s = 0; s < seen.size(); ++s)
+        Check(seen[s] == doc.Sections()[s].RowCount);
+}
+
 void ParseCells(const kx::TKXImportDoc& doc) {
     for (const kx::TKXImportSection& section : doc.Sections()) {
         Check(section.Rows.size() == section.Lines.size());
+        Check(section.Rows.size() <= kx::KKeptImportRows && int(section.Rows.size()) <= section.RowCount);
+        Check(section.Seen.size() == size_t(section.ColumnCount()));
         Check(section.Mapping.size() == size_t(section.ColumnCount()));
         for (const QStringList& row : section.Rows) {
             Check(row.size() <= section.Header.size());
@@ -44,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = kx::DecodeImportBytes(bytes, encoding);
     const auto doc = kx::ParseImportText(text, QStringLiteral("fuzz.csv"));
     ParseCells(*doc);
+    CheckPass(*doc);
     // The file reader feeds the tokenizer in pieces: cut anywhere, the records are the same.
     const qsizetype cut = size > 0 ? qsizetype(data[0]) * text.size() / 256 : 0;
     kx::TImportTokenizer pieces(doc->Delimiter);

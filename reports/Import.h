@@ -31,9 +31,16 @@ inline constexpr const char* KReadFailed = "Die Datei kann nicht gelesen werden:
 inline constexpr const char* KFileTooLarge = "Die Datei ist zu groß (höchstens 512 MB).";
 inline constexpr const char* KLineTooLong =
     "Die Datei enthält eine Zeile mit mehr als 1 MB und wird nicht eingelesen.";
+inline constexpr const char* KFileChanged =
+    "Die Datei wurde seit dem Einlesen geändert. Bitte die Datei neu wählen.";
 // The largest import file, and the longest line in characters: a bigger one is no logbook export.
 inline constexpr qint64 KMaxImportBytes = 512LL * 1024 * 1024;
 inline constexpr qsizetype KMaxImportLine = 1024 * 1024;
+// The data rows a section keeps in memory for the mapping step and the tests; every later pass reads
+// the rows again from the file (or the text) it was read from.
+inline constexpr size_t KKeptImportRows = 200;
+// The messages of a run kept as text; the rest are only counted.
+inline constexpr int KKeptImportMessages = 1000;
 
 // How far a long step of the import has come, 0 to 1, called on the thread that does the step every
 // few hundred rows (or every piece of a file). It may raise to stop the step: the step passes the
@@ -68,6 +75,22 @@ enum TKXImportRowKind { rkAuto, rkFuel, rkCost };
 enum TKXDateOrder { doDMY, doMDY, doYMD };
 enum TKXImportRowStatus { rsOk, rsDuplicate, rsSkipped, rsError };
 
+// A record of the tokenizer while it is handed on: the line on which it starts and its cells, which
+// the receiver may take.
+struct TRawRecordView {
+    int Line = 1;
+    QStringList& Cells;
+};
+
+// What the reader saw in one column over all rows of a section, for the decisions that look at the
+// whole column while only the first rows are kept.
+struct TKXColumnSeen {
+    QString First;             // the first non-blank value, trimmed
+    bool SlashDate = false;    // a date-order vote: a value with '/' (or a short dash date)
+    bool FirstOver12 = false;  // a d/m or m/d value whose first part is above 12
+    bool SecondOver12 = false; // ... whose second part is above 12
+};
+
 // One table of an import file. Owned by its document; main thread.
 class TKXImportSection {
 public:
@@ -75,8 +98,12 @@ public:
     TKXImportRowKind Kind = rkAuto;      // set by ApplyTemplate
     bool HasHeader = false;              // the first row was a header row
     QStringList Header;                  // one name per column (trimmed cells or "Spalte %d")
-    std::vector<QStringList> Rows;       // data rows; never more cells than Header, maybe fewer
-    std::vector<int> Lines;              // 1-based file line on which each row starts
+    int RowCount = 0;                    // data rows of the section in the file
+    std::vector<QStringList> Rows;       // the first data rows (up to KKeptImportRows); never more cells
+                                         // than Header, maybe fewer
+    std::vector<int> Lines;              // 1-based file line on which each kept row starts
+    std::vector<TKXColumnSeen> Seen;     // one per column
+    bool SeveralVehicles = false;        // a "car name" column names more than one vehicle
     std::vector<TKXImportField> Mapping; // one field per column after ApplyTemplate
     TKXDateOrder DateOrder = doDMY;
     std::vector<int> SkipCols; // columns whose cell "1" marks a row that is not imported
@@ -94,7 +121,30 @@ public:
     void DetectDateOrder();
 };
 
-// The in-memory form of an import file. Owned by the caller of LoadImportFile; main thread.
+// One data row as a pass over the document gives it: its section, its place and its cells.
+struct TKXImportRecord {
+    int Section = 0;
+    int Index = 0; // in its section
+    int Line = 0;
+    const QStringList& Cells;
+};
+using TKXImportRowVisitor = std::function<void(const TKXImportRecord& record)>;
+
+// Gives the records of the file (or text) a document was read from, once more, for every pass over
+// its rows. Shared by the document and the passes that run with a copy of it; any thread.
+class TKXImportRecords {
+public:
+    virtual ~TKXImportRecords() = default;
+    // Calls onRecord for every record in file order. Raises EKXImport when the file cannot be read or
+    // is no longer what was read first (KFileChanged).
+    virtual void Replay(const std::function<void(TRawRecordView record)>& onRecord,
+                        const TKXImportProgress& progress) const = 0;
+};
+
+// The in-memory form of an import file: its sections with their header, mapping and first rows; the
+// rows themselves are read again by every pass (ForEachRow), so memory does not grow with the file.
+// Owned by the caller of LoadImportFile; main thread (a pass may run on a worker while the main thread
+// leaves the document alone).
 class TKXImportDoc {
 public:
     std::vector<TKXImportSection>& Sections() { return FSections; }
@@ -114,10 +164,18 @@ public:
     int RowCount() const; // data rows of all sections
     // Sets Source, maps every section's columns by header name, marks skip columns, kind and date order.
     void ApplyTemplate(TKXImportSource source);
+    // Every data row of every section in file order, read again from where the document came from;
+    // progress follows the bytes read. Raises what TKXImportRecords::Replay raises.
+    void ForEachRow(const TKXImportRowVisitor& onRow, const TKXImportProgress& progress = {}) const;
+    // What an evaluation of the rows depends on in the document (source, decimal separator, each
+    // section's kind, mapping, date order and skip columns): equal keys evaluate rows alike.
+    QByteArray EvaluationKey() const;
+    void SetRecords(std::shared_ptr<const TKXImportRecords> records) { FRecords = std::move(records); }
 
 private:
     std::vector<TKXImportSection> FSections;
     QHash<QString, QString> FCostCategories;
+    std::shared_ptr<const TKXImportRecords> FRecords;
 };
 
 // One record of the tokenizer: the line on which it starts and its cells.
@@ -134,9 +192,6 @@ struct TRawRecord {
 std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName, const TKXImportProgress& progress = {});
 // Parses decoded text (Encoding "UTF-8"); never fails: malformed input gives fewer or odd rows.
 std::unique_ptr<TKXImportDoc> ParseImportText(const QString& text, const QString& fileName);
-// The document of tokenized records (sections, header, decimal separator, source and mapping).
-std::unique_ptr<TKXImportDoc> BuildImportDoc(std::vector<TRawRecord> records, QChar delimiter,
-                                             const QString& fileName);
 // The delimiter is chosen on this many lines that are neither blank nor section lines.
 inline constexpr size_t KDelimiterLines = 30;
 // Decodes caller-owned bytes by byte-order mark, UTF-8 structure, else Windows-1252; never fails.
@@ -149,15 +204,19 @@ std::vector<TRawRecord> TokenizeImportText(const QString& text, QChar delimiter)
 // cells across lines, a CR LF pair split between pieces read as one break. One file; not shared.
 class TImportTokenizer {
 public:
+    using TSink = std::function<void(TRawRecordView record)>;
     explicit TImportTokenizer(QChar delimiter);
+    // Hands every record to sink as soon as it ends instead of keeping it.
+    TImportTokenizer(QChar delimiter, TSink sink);
     void Feed(QStringView text);
-    std::vector<TRawRecord> Finish(); // the records; the tokenizer is spent
+    std::vector<TRawRecord> Finish(); // the records kept (none with a sink); the tokenizer is spent
 
 private:
     void EndCell();
     void EndRecord();
 
     QChar FDelimiter;
+    TSink FSink;
     std::vector<TRawRecord> FRecords;
     QString FCell;
     QStringList FCells;
@@ -227,15 +286,6 @@ struct TKXImportRow {
     QString Note;
 };
 
-struct TKXImportPreview {
-    std::vector<TKXImportRow> Rows; // the first rows up to the limit
-    int Total = 0;
-    int Valid = 0;
-    int Duplicates = 0;
-    int Skipped = 0;
-    int Errors = 0;
-};
-
 class TImportLookups;
 
 // The target vehicle's defaults, and the lookups one evaluation shares between its rows.
@@ -250,14 +300,44 @@ struct TImportCtx {
 
 TImportCtx BuildImportCtx(TKXRepo& repo, const QString& vehicleId);
 QString ImportCell(const TKXImportSection& section, const QStringList& row, TKXImportField field);
-TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKXImportSection& section,
-                               int sectionIndex, int rowIndex, const TImportCtx& ctx);
+// One row's values and status, without the duplicate checks.
+TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKXImportRecord& record,
+                               const TImportCtx& ctx);
 // All rows of all sections in file order, with duplicates in the file and (with a vehicle) in the
-// database marked. Store errors pass on. progress follows the rows evaluated.
-std::vector<TKXImportRow> EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
-                                             const TKXImportProgress& progress = {});
+// database marked, each handed to onRow as soon as it is evaluated. Store errors and the errors of
+// reading the rows again pass on. progress follows the rows read.
+void EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+                        const std::function<void(TKXImportRow&& row)>& onRow,
+                        const TKXImportProgress& progress = {});
 QString ImportDuplicateKey(const TKXImportRow& row);
 bool ImportRowExists(TKXStore& store, const QString& vehicleId, const TKXImportRow& row);
+
+// What an evaluation decided for every row, kept so that a run right after it need not decide again:
+// which rows to write (one bit a row), the counts and the first messages. Valid for the document's
+// evaluation key and the vehicle while the store's stamp is unchanged.
+struct TKXImportVerdicts {
+    QByteArray DocKey;
+    QString VehicleId; // '' for an evaluation without a vehicle
+    TKXStoreStamp Stamp;
+    std::vector<bool> Write; // per row in file order: the row is valid
+    int Duplicates = 0;
+    int Skipped = 0; // without the duplicates
+    int Failed = 0;
+    QStringList Messages; // "Zeile %d: %s" of the first KKeptImportMessages rows not written
+    int MessageCount = 0;
+};
+
+struct TKXImportPreview {
+    std::vector<TKXImportRow> Rows; // the first rows up to the limit
+    int Total = 0;
+    int Valid = 0;
+    int Duplicates = 0;
+    int Skipped = 0;
+    int Errors = 0;
+    QString FirstEnergyId; // of the first valid row that names one
+    std::shared_ptr<const TKXImportVerdicts> Verdicts;
+};
+
 // Counts over all rows and the first maxRows rows (all when maxRows <= 0).
 TKXImportPreview BuildImportPreview(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
                                     int maxRows, const TKXImportProgress& progress = {});
@@ -269,7 +349,9 @@ struct TKXImportResult {
     int Skipped = 0;    // skipped or duplicate
     int Duplicates = 0; // also counted in Skipped
     int Failed = 0;
-    QStringList Messages; // "Zeile %d: %s" per row not written, in row order
+    QStringList Messages; // "Zeile %d: %s" per row not written, in row order, the first
+                          // KKeptImportMessages of them
+    int MessageCount = 0; // all rows not written
 };
 
 struct TKXImportInfo {
@@ -285,11 +367,14 @@ struct TKXImportInfo {
 TKXEntry ImportRowToEntry(const QString& vehicleId, const TKXImportRow& row, const TImportCtx& ctx);
 void InsertImportedEntry(TKXStore& store, TKXEntry& entry, const QString& importId);
 // Writes the valid rows as entries of the vehicle in one transaction under the store lock and records
-// the run as the last import when it wrote anything. Raises EKXImport "Kein Fahrzeug gewählt" for an
-// empty vehicle id; a store error rolls everything back and passes on. progress covers the evaluation
-// (its first half) and the inserts.
+// the run as the last import when it wrote anything. Rows are evaluated and written one by one; the
+// verdicts of a preview (when given and still valid: same document key and vehicle, the store
+// unchanged since, or a new vehicle after a preview without one) spare deciding again. Raises
+// EKXImport "Kein Fahrzeug gewählt" for an empty vehicle id; a store error or a file changed since
+// it was read rolls everything back and passes on. progress covers the whole run.
 TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, bool newVehicle,
-                          const TKXImportProgress& progress = {});
+                          const TKXImportProgress& progress = {},
+                          const TKXImportVerdicts* verdicts = nullptr);
 TKXImportInfo LastImportInfo(TKXStore& store);
 QString ImportVehicleToRemove(TKXStore& store, const QString& importId);
 bool VehicleRemovableAfterImport(TKXStore& store, const TKXImportInfo& info, const QString& importId);

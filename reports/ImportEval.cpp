@@ -21,29 +21,6 @@ TKXImportRow Fail(TKXImportRow& row, const QString& message) {
     return row;
 }
 
-// Fuelly logs name the car of every row; a file of several cars cannot go into one vehicle.
-bool HoldsSeveralVehicles(const TKXImportSection& section) {
-    if (!section.HasHeader)
-        return false;
-    int column = -1;
-    for (int c = 0; c < section.ColumnCount() && column < 0; ++c)
-        if (NormalizeHeader(section.Header[c]) == u"carname")
-            column = c;
-    if (column < 0)
-        return false;
-    QString first;
-    for (const QStringList& row : section.Rows) {
-        const QString name = column < row.size() ? row[column].trimmed() : QString();
-        if (name.isEmpty())
-            continue;
-        if (first.isEmpty())
-            first = name;
-        else if (name != first)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // ---- lookups ---------------------------------------------------------------------------------------
@@ -79,10 +56,11 @@ bool TImportLookups::CostCategory(const QString& text, QString& id) {
     return !id.isEmpty();
 }
 
-bool TImportLookups::RowExists(const QString& vehicleId, const TKXImportRow& row) {
+bool TImportLookups::RowExists(const QString& vehicleId, const TKXImportRow& row,
+                               const QString& otherThanImport) {
     if (!FExistsQuery)
         FExistsQuery = NewSameEntryQuery(FStore);
-    return SameEntryExists(*FExistsQuery, vehicleId, row.Date, row.Counter, row.Amount);
+    return SameEntryExists(*FExistsQuery, vehicleId, row.Date, row.Counter, row.Amount, otherThanImport);
 }
 
 // ---- one row ---------------------------------------------------------------------------------------
@@ -218,8 +196,8 @@ bool EvaluateCost(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSecti
 
 } // namespace
 
-TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKXImportSection& section,
-                               int sectionIndex, int rowIndex, const TImportCtx& ctx) {
+TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKXImportRecord& record,
+                               const TImportCtx& ctx) {
     // A context from elsewhere than BuildImportCtx gets lookups of its own.
     TImportCtx local;
     if (!ctx.Lookups) {
@@ -227,12 +205,13 @@ TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKX
         local.Lookups = std::make_shared<TImportLookups>(repo.Store());
     }
     const TImportCtx& c = ctx.Lookups ? ctx : local;
-    const QStringList& cells = section.Rows[size_t(rowIndex)];
+    const TKXImportSection& section = doc.Sections()[size_t(record.Section)];
+    const QStringList& cells = record.Cells;
     const auto cell = [&](TKXImportField f) { return ImportCell(section, cells, f); };
     TKXImportRow r;
-    r.Section = sectionIndex;
-    r.Index = rowIndex;
-    r.Line = rowIndex < int(section.Lines.size()) ? section.Lines[size_t(rowIndex)] : 0;
+    r.Section = record.Section;
+    r.Index = record.Index;
+    r.Line = record.Line;
     r.Status = rsOk;
     r.FullTank = true;
 
@@ -316,67 +295,150 @@ bool ImportRowExists(TKXStore& store, const QString& vehicleId, const TKXImportR
 
 namespace {
 
-std::vector<TKXImportRow> EvaluateAll(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
-                                      const TKXImportProgress& progress) {
-    TImportSteps steps(progress, doc.RowCount(), 0, 1);
-    const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
-    QHash<QString, int> seen;
-    std::vector<TKXImportRow> rows;
-    rows.reserve(size_t(doc.RowCount()));
-    const auto& sections = doc.Sections();
-    for (size_t s = 0; s < sections.size(); ++s) {
-        const bool severalVehicles = HoldsSeveralVehicles(sections[s]);
-        for (size_t i = 0; i < sections[s].Rows.size(); ++i) {
-            TKXImportRow row = EvaluateImportRow(repo, doc, sections[s], int(s), int(i), ctx);
-            if (row.Status == rsOk && severalVehicles)
-                Fail(row, Tr("Die Datei enthält mehrere Fahrzeuge – nicht übernommen"));
-            if (row.Status == rsOk) {
-                const QString key = ImportDuplicateKey(row);
-                const auto first = seen.constFind(key);
-                if (first != seen.constEnd()) {
-                    row.Status = rsDuplicate;
-                    row.Message = Tr("Doppelt in der Datei (wie Zeile %d) – übersprungen")
-                                      .replace(QStringLiteral("%d"), QString::number(*first));
-                } else {
-                    seen.insert(key, row.Line);
-                    if (!vehicleId.isEmpty() && ctx.Lookups->RowExists(vehicleId, row)) {
-                        row.Status = rsDuplicate;
-                        row.Message = Tr("Bereits vorhanden – übersprungen");
-                    }
-                }
-            }
-            rows.push_back(std::move(row));
-            steps.Step();
-        }
-    }
-    return rows;
+// The key of ImportDuplicateKey as numbers: the counter in tenths halved to the even neighbour.
+bool CompactCounter(double counter, int64_t& tenths) {
+    const double rounded = std::nearbyint(counter * 10);
+    // A negative zero prints as "-0", and a reading beyond 64 bits has a text key of its own.
+    if (!(std::fabs(rounded) < 9.2e18) || (rounded == 0 && std::signbit(rounded)))
+        return false;
+    tenths = int64_t(rounded);
+    return true;
+}
+
+uint64_t Mix(uint64_t x) {
+    x ^= x >> 31;
+    x *= 0x7fb5d329728ea185ULL;
+    x ^= x >> 27;
+    x *= 0x81dadef4bc2dd44dULL;
+    return x ^ (x >> 33);
 }
 
 } // namespace
 
-std::vector<TKXImportRow> EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
-                                             const TKXImportProgress& progress) {
+int TImportSeenKeys::FirstLine(const TKXImportRow& row) {
+    int64_t tenths = 0;
+    if (!CompactCounter(row.Counter, tenths)) {
+        const QString key = ImportDuplicateKey(row);
+        const auto found = FWide.constFind(key);
+        if (found != FWide.constEnd())
+            return *found;
+        FWide.insert(key, row.Line);
+        return 0;
+    }
+    if ((FUsed + 1) * 10 > FSlots.size() * 7)
+        Grow();
+    const TSlot key{tenths, CurrencyToRaw(row.Amount), row.Date, row.Line};
+    TSlot& slot = Find(key);
+    if (slot.Line != 0)
+        return slot.Line;
+    slot = key;
+    ++FUsed;
+    return 0;
+}
+
+TImportSeenKeys::TSlot& TImportSeenKeys::Find(const TSlot& key) {
+    const size_t mask = FSlots.size() - 1;
+    size_t i = size_t(Mix(uint64_t(key.Tenths) ^ Mix(uint64_t(key.Amount) ^ Mix(uint32_t(key.Date))))) & mask;
+    while (FSlots[i].Line != 0 &&
+           !(FSlots[i].Tenths == key.Tenths && FSlots[i].Amount == key.Amount && FSlots[i].Date == key.Date))
+        i = (i + 1) & mask;
+    return FSlots[i];
+}
+
+void TImportSeenKeys::Grow() {
+    std::vector<TSlot> old(std::max<size_t>(1024, FSlots.size() * 2));
+    old.swap(FSlots);
+    for (const TSlot& slot : old)
+        if (slot.Line != 0)
+            Find(slot) = slot;
+}
+
+TImportEvaluator::TImportEvaluator(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+                                   const QString& runImportId)
+    : FRepo(repo), FDoc(doc), FCtx(BuildImportCtx(repo, vehicleId)), FRunImportId(runImportId) {}
+
+TKXImportRow TImportEvaluator::Evaluate(const TKXImportRecord& record) {
+    TKXImportRow row = EvaluateImportRow(FRepo, FDoc, record, FCtx);
+    if (row.Status == rsOk && FDoc.Sections()[size_t(record.Section)].SeveralVehicles)
+        Fail(row, Tr("Die Datei enthält mehrere Fahrzeuge – nicht übernommen"));
+    if (row.Status != rsOk)
+        return row;
+    if (const int first = FSeen.FirstLine(row); first != 0) {
+        row.Status = rsDuplicate;
+        row.Message = Tr("Doppelt in der Datei (wie Zeile %d) – übersprungen")
+                          .replace(QStringLiteral("%d"), QString::number(first));
+    } else if (!FCtx.VehicleId.isEmpty() && FCtx.Lookups->RowExists(FCtx.VehicleId, row, FRunImportId)) {
+        row.Status = rsDuplicate;
+        row.Message = Tr("Bereits vorhanden – übersprungen");
+    }
+    return row;
+}
+
+QString ImportRowMessage(const TKXImportRow& row) {
+    return Tr("Zeile %d: %s")
+        .replace(QStringLiteral("%d"), QString::number(row.Line))
+        .replace(QStringLiteral("%s"), row.Message);
+}
+
+void EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+                        const std::function<void(TKXImportRow&&)>& onRow, const TKXImportProgress& progress) {
+    EvaluateRowsOfRun(repo, doc, vehicleId, QString(), onRow, progress);
+}
+
+void EvaluateRowsOfRun(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+                       const QString& runImportId, const std::function<void(TKXImportRow&&)>& onRow,
+                       const TKXImportProgress& progress) {
     // Outside a run, one read transaction for all rows: every lookup sees one state of the database, and
     // the engine takes its file lock once instead of once per row.
-    std::vector<TKXImportRow> rows;
-    JoinOrRunInTransaction(repo.Store(), [&] { rows = EvaluateAll(repo, doc, vehicleId, progress); });
-    return rows;
+    JoinOrRunInTransaction(repo.Store(), [&] {
+        TImportSteps steps(progress, doc.RowCount(), 0, 1);
+        TImportEvaluator evaluator(repo, doc, vehicleId, runImportId);
+        doc.ForEachRow([&](const TKXImportRecord& record) {
+            onRow(evaluator.Evaluate(record));
+            steps.Step();
+        });
+    });
 }
 
 TKXImportPreview BuildImportPreview(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
                                     int maxRows, const TKXImportProgress& progress) {
     TKXImportPreview preview;
-    std::vector<TKXImportRow> rows = EvaluateImportRows(repo, doc, vehicleId, progress);
-    preview.Total = int(rows.size());
-    for (const TKXImportRow& row : rows) {
-        preview.Valid += row.Status == rsOk;
-        preview.Duplicates += row.Status == rsDuplicate;
-        preview.Skipped += row.Status == rsSkipped;
-        preview.Errors += row.Status == rsError;
-    }
-    if (maxRows > 0 && size_t(maxRows) < rows.size())
-        rows.resize(size_t(maxRows));
-    preview.Rows = std::move(rows);
+    auto verdicts = std::make_shared<TKXImportVerdicts>();
+    verdicts->DocKey = doc.EvaluationKey();
+    verdicts->VehicleId = vehicleId;
+    verdicts->Stamp = repo.Store().Stamp();
+    verdicts->Write.reserve(size_t(doc.RowCount()));
+    EvaluateImportRows(
+        repo, doc, vehicleId,
+        [&](TKXImportRow&& row) {
+            ++preview.Total;
+            verdicts->Write.push_back(row.Status == rsOk);
+            switch (row.Status) {
+            case rsOk:
+                ++preview.Valid;
+                if (preview.FirstEnergyId.isEmpty())
+                    preview.FirstEnergyId = row.EnergyId;
+                break;
+            case rsDuplicate:
+                ++preview.Duplicates;
+                break;
+            case rsSkipped:
+                ++preview.Skipped;
+                break;
+            case rsError:
+                ++preview.Errors;
+                break;
+            }
+            if (row.Status != rsOk && verdicts->MessageCount++ < KKeptImportMessages)
+                verdicts->Messages.append(ImportRowMessage(row));
+            if (maxRows <= 0 || preview.Rows.size() < size_t(maxRows))
+                preview.Rows.push_back(std::move(row));
+        },
+        progress);
+    verdicts->Duplicates = preview.Duplicates;
+    verdicts->Skipped = preview.Skipped;
+    verdicts->Failed = preview.Errors;
+    preview.Verdicts = std::move(verdicts);
     return preview;
 }
 

@@ -7,7 +7,9 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kx {
 
@@ -20,7 +22,8 @@ public:
     bool ItemExists(const QString& id);
     QString EnergyId(const QString& text, TKXImportSource source);
     bool CostCategory(const QString& text, QString& id);
-    bool RowExists(const QString& vehicleId, const TKXImportRow& row);
+    // A live entry like row in the vehicle, other than those of the import otherThanImport.
+    bool RowExists(const QString& vehicleId, const TKXImportRow& row, const QString& otherThanImport);
 
 private:
     TKXStore& FStore;
@@ -29,6 +32,54 @@ private:
     QHash<QString, QString> FCategories;
     std::unique_ptr<TKXStoreQuery> FExistsQuery;
 };
+
+// The rows an evaluation has seen, by the duplicate key (date, counter in tenths, amount), with the
+// line of the first: an open table of 24 bytes a slot, about a tenth of a hash of text keys.
+class TImportSeenKeys {
+public:
+    // The line of an earlier row with row's key; 0 after recording row (under row.Line) as the first.
+    int FirstLine(const TKXImportRow& row);
+
+private:
+    struct TSlot {
+        int64_t Tenths = 0;
+        int64_t Amount = 0;
+        int32_t Date = 0;
+        int32_t Line = 0; // 0: the slot is free
+    };
+    TSlot& Find(const TSlot& key);
+    void Grow();
+
+    std::vector<TSlot> FSlots;
+    size_t FUsed = 0;
+    QHash<QString, int> FWide; // rows whose counter has no 64-bit key
+};
+
+// One evaluation's state: the vehicle's defaults and lookups, and the rows seen for the duplicates in
+// the file. References repo and doc; one thread.
+class TImportEvaluator {
+public:
+    // runImportId: the run that evaluates, whose rows written so far are not in the database before it.
+    TImportEvaluator(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+                     const QString& runImportId = {});
+    // The row with its status, duplicates in the file and in the database marked.
+    TKXImportRow Evaluate(const TKXImportRecord& record);
+    const TImportCtx& Ctx() const { return FCtx; }
+
+private:
+    TKXRepo& FRepo;
+    const TKXImportDoc& FDoc;
+    TImportCtx FCtx;
+    QString FRunImportId;
+    TImportSeenKeys FSeen;
+};
+
+// EvaluateImportRows for the run runImportId.
+void EvaluateRowsOfRun(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+                       const QString& runImportId, const std::function<void(TKXImportRow&&)>& onRow,
+                       const TKXImportProgress& progress);
+// "Zeile %d: %s" of a row that is not written.
+QString ImportRowMessage(const TKXImportRow& row);
 
 // Tells progress how far count steps have come, as a share of the range from..to, every 512 steps.
 class TImportSteps {

@@ -105,15 +105,6 @@ void MapFuellyLog(TKXImportSection& section) {
         section.Mapping[price] = ifUnitPrice;
 }
 
-bool IsDigits(QStringView text) {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 } // namespace
 
 QString NormalizeHeader(const QString& header) {
@@ -180,12 +171,7 @@ int TKXImportSection::ColumnOf(TKXImportField field) const {
 }
 
 QString TKXImportSection::Sample(int column) const {
-    if (column < 0)
-        return {};
-    for (const QStringList& row : Rows)
-        if (column < row.size() && !row[column].trimmed().isEmpty())
-            return row[column].trimmed();
-    return {};
+    return column >= 0 && size_t(column) < Seen.size() ? Seen[size_t(column)].First : QString();
 }
 
 void TKXImportSection::SetMapping(int column, TKXImportField field) {
@@ -201,33 +187,10 @@ void TKXImportSection::SetMapping(int column, TKXImportField field) {
 }
 
 void TKXImportSection::DetectDateOrder() {
-    DateOrder = doDMY;
     const int column = ColumnOf(ifDate);
-    if (column < 0)
-        return;
-    bool sawSlash = false, firstOver12 = false, secondOver12 = false;
-    for (const QStringList& row : Rows) {
-        if (column >= row.size())
-            continue;
-        QString value = row[column].trimmed();
-        const qsizetype blank = value.indexOf(u' ');
-        if (blank >= 0)
-            value.truncate(blank);
-        // Dash dates with a short first part (10-24-2012) are month-first in real US exports, so they
-        // vote like slash dates; ISO dates start with four digits and never vote.
-        const QChar sep = value.contains(u'/') ? QChar(u'/') : QChar(u'-');
-        const QStringList parts = value.split(sep);
-        if (sep == u'/')
-            sawSlash = true;
-        if (parts.size() != 3 || parts[0].size() >= 3 || !IsDigits(parts[0]) || !IsDigits(parts[1]))
-            continue;
-        if (sep == u'-')
-            sawSlash = true;
-        firstOver12 |= parts[0].toInt() > 12;
-        secondOver12 |= parts[1].toInt() > 12;
-    }
-    if (sawSlash && secondOver12 && !firstOver12)
-        DateOrder = doMDY;
+    const bool seen = column >= 0 && size_t(column) < Seen.size();
+    const TKXColumnSeen votes = seen ? Seen[size_t(column)] : TKXColumnSeen();
+    DateOrder = votes.SlashDate && votes.SecondOver12 && !votes.FirstOver12 ? doMDY : doDMY;
 }
 
 void TKXImportDoc::ApplyTemplate(TKXImportSource source) {
@@ -252,15 +215,11 @@ void TKXImportDoc::ApplyTemplate(TKXImportSource source) {
         if (s.HasHeader && source == isGeneric)
             MapFuellyLog(s);
         if (!s.HasHeader)
-            for (int c = 0; c < s.ColumnCount(); ++c) {
-                const auto row = std::find_if(s.Rows.begin(), s.Rows.end(), [&](const QStringList& r) {
-                    return c < r.size() && !r[c].trimmed().isEmpty();
-                });
-                if (row != s.Rows.end() && IsDateLike((*row)[c])) {
+            for (int c = 0; c < s.ColumnCount(); ++c)
+                if (IsDateLike(s.Sample(c))) {
                     s.Mapping[c] = ifDate;
                     break;
                 }
-            }
         if (SameAscii(s.Name, u"Log"))
             s.Kind = rkFuel;
         else if (SameAscii(s.Name, u"Costs"))

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <optional>
 
 namespace kx {
@@ -170,6 +171,9 @@ QChar DetectDelimiter(const QString& text) {
 
 TImportTokenizer::TImportTokenizer(QChar delimiter) : FDelimiter(delimiter) {}
 
+TImportTokenizer::TImportTokenizer(QChar delimiter, TSink sink)
+    : FDelimiter(delimiter), FSink(std::move(sink)) {}
+
 void TImportTokenizer::EndCell() {
     FCells.append(FWasQuoted ? FCell : TrimControl(FCell));
     FCell.clear();
@@ -178,11 +182,14 @@ void TImportTokenizer::EndCell() {
 
 void TImportTokenizer::EndRecord() {
     EndCell();
-    for (const QString& c : FCells)
-        if (!IsBlank(c)) {
+    const bool blank =
+        std::all_of(FCells.cbegin(), FCells.cend(), [](const QString& c) { return IsBlank(c); });
+    if (!blank) {
+        if (FSink)
+            FSink(TRawRecordView{FRecordLine, FCells});
+        else
             FRecords.push_back({FRecordLine, FCells});
-            break;
-        }
+    }
     FCells.clear();
 }
 
@@ -263,16 +270,15 @@ bool LooksLikeHeader(const QStringList& cells) {
 }
 
 void VoteDecimalSeparator(const QString& cell, int& commaVotes, int& dotVotes) {
-    if (IsDateLike(cell))
-        return;
     QString kept;
-    for (QChar c : cell.trimmed()) {
+    for (QChar c : QStringView(cell).trimmed()) {
         if (c == u'+' || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9'))
             kept += c;
         else if (c.isLetter() || c == u'/' || c == u':')
             return;
     }
-    if (kept.isEmpty() || !(kept.back() >= u'0' && kept.back() <= u'9'))
+    // The cheap look at the characters first: most cells of a file are no dates.
+    if (kept.isEmpty() || !(kept.back() >= u'0' && kept.back() <= u'9') || IsDateLike(cell))
         return;
     const qsizetype commas = kept.count(u','), dots = kept.count(u'.');
     const qsizetype lastComma = kept.lastIndexOf(u','), lastDot = kept.lastIndexOf(u'.');
@@ -292,84 +298,267 @@ void VoteDecimalSeparator(const QString& cell, int& commaVotes, int& dotVotes) {
 int TKXImportDoc::RowCount() const {
     int count = 0;
     for (const TKXImportSection& s : FSections)
-        count += int(s.Rows.size());
+        count += s.RowCount;
     return count;
+}
+
+namespace {
+
+bool IsDigitsOnly(QStringView text) {
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The date-order votes of one cell, as if its column held the date: slash dates, and dash dates with a
+// short first part (10-24-2012), which are month-first in real US exports; ISO dates start with four
+// digits and never vote.
+void VoteDateOrder(QStringView cell, TKXColumnSeen& seen) {
+    if (!cell.contains(u'/') && !cell.contains(u'-'))
+        return;
+    QStringView value = cell.trimmed();
+    if (const qsizetype blank = value.indexOf(u' '); blank >= 0)
+        value.truncate(blank);
+    const QChar sep = value.contains(u'/') ? QChar(u'/') : QChar(u'-');
+    if (sep == u'/')
+        seen.SlashDate = true;
+    QStringView parts[3];
+    int count = 0;
+    for (const QStringView part : value.tokenize(sep)) {
+        if (count == 3) {
+            count = 4;
+            break;
+        }
+        parts[count++] = part;
+    }
+    if (count != 3 || parts[0].size() >= 3 || !IsDigitsOnly(parts[0]) || !IsDigitsOnly(parts[1]))
+        return;
+    seen.SlashDate = true;
+    seen.FirstOver12 |= parts[0].toInt() > 12;
+    seen.SecondOver12 |= parts[1].toInt() > 12;
+}
+
+// Splits records into sections: one state for the first reading and for every pass after it, so that
+// a pass numbers the rows as the document does.
+class TSectionWalker {
+public:
+    enum TKind { wkSkip, wkVehicle, wkCategory, wkHeader, wkData };
+
+    TKind Take(const QStringList& cells) {
+        FOpened = false;
+        const QString first = cells.isEmpty() ? QString() : cells.front().trimmed();
+        if (first.startsWith(u"##")) {
+            const QString name = first.mid(2).trimmed();
+            FCurrent = false;
+            FExpectHeader = true;
+            if (SameAscii(name, u"Vehicle"))
+                FMode = TMode::Vehicle;
+            else if (SameAscii(name, u"CostCategories"))
+                FMode = TMode::Categories;
+            else if (SameAscii(name, u"Log") || SameAscii(name, u"Costs")) {
+                FMode = TMode::Table;
+                Open(name);
+            } else
+                FMode = TMode::Ignored;
+            return wkSkip;
+        }
+        if (FMode != TMode::Table) {
+            if (std::exchange(FExpectHeader, false))
+                return wkSkip;
+            return FMode == TMode::Vehicle ? wkVehicle : FMode == TMode::Categories ? wkCategory : wkSkip;
+        }
+        if (!FCurrent)
+            Open(QString());
+        if (std::exchange(FExpectHeader, false) && LooksLikeHeader(cells))
+            return wkHeader;
+        return wkData;
+    }
+    int Section() const { return FSection; }
+    // A section began with the last record taken; its name.
+    bool Opened() const { return FOpened; }
+    const QString& OpenedName() const { return FName; }
+
+private:
+    enum class TMode { Table, Vehicle, Categories, Ignored };
+    void Open(const QString& name) {
+        ++FSection;
+        FCurrent = FOpened = true;
+        FName = name;
+    }
+
+    TMode FMode = TMode::Table;
+    bool FCurrent = false;
+    bool FExpectHeader = true;
+    bool FOpened = false;
+    int FSection = -1;
+    QString FName;
+};
+
+// Builds the document record by record: sections, headers, the first rows, the votes over all cells.
+class TDocBuilder {
+public:
+    TDocBuilder(const QString& fileName, QChar delimiter) : FDoc(std::make_unique<TKXImportDoc>()) {
+        FDoc->FileName = fileName;
+        FDoc->Encoding = QStringLiteral("UTF-8");
+        FDoc->Delimiter = delimiter;
+    }
+
+    void Take(TRawRecordView record) {
+        QStringList& cells = record.Cells;
+        const TSectionWalker::TKind kind = FWalker.Take(cells);
+        auto& sections = FDoc->Sections();
+        if (FWalker.Opened()) {
+            sections.emplace_back().Name = FWalker.OpenedName();
+            FCars.push_back({});
+        }
+        switch (kind) {
+        case TSectionWalker::wkSkip:
+            return;
+        case TSectionWalker::wkVehicle:
+            if (FDoc->VehicleName.isEmpty() && !cells.isEmpty())
+                FDoc->VehicleName = cells.front().trimmed();
+            return;
+        case TSectionWalker::wkCategory:
+            if (cells.size() >= 2)
+                FDoc->CostCategories().insert(cells.front().trimmed(), cells[1].trimmed());
+            return;
+        case TSectionWalker::wkHeader:
+            Header(sections.back(), cells);
+            return;
+        case TSectionWalker::wkData:
+            Data(sections.back(), FCars.back(), cells, record.Line);
+            return;
+        }
+    }
+
+    std::unique_ptr<TKXImportDoc> Finish(std::shared_ptr<const TKXImportRecords> records) {
+        FDoc->DecimalSep = FCommaVotes > FDotVotes || (FCommaVotes == FDotVotes && FDoc->Delimiter != u',')
+                               ? QChar(u',')
+                               : QChar(u'.');
+        FDoc->SetRecords(std::move(records));
+        FDoc->DetectedSource = DetectImportSource(*FDoc);
+        FDoc->ApplyTemplate(FDoc->DetectedSource);
+        return std::move(FDoc);
+    }
+
+private:
+    // Fuelly logs name the car of every row; a file of several cars cannot go into one vehicle.
+    struct TCars {
+        int Column = -1;
+        QString First;
+    };
+
+    void Header(TKXImportSection& section, const QStringList& cells) {
+        section.HasHeader = true;
+        for (const QString& cell : cells)
+            section.Header.append(cell.trimmed());
+        section.Seen.resize(size_t(section.Header.size()));
+        for (int c = 0; c < section.ColumnCount(); ++c)
+            if (NormalizeHeader(section.Header[c]) == u"carname") {
+                FCars.back().Column = c;
+                break;
+            }
+    }
+
+    void Data(TKXImportSection& section, TCars& cars, QStringList& cells, int line) {
+        while (section.Header.size() < cells.size())
+            section.Header.append(ColumnName(int(section.Header.size()) + 1));
+        section.Seen.resize(size_t(section.Header.size()));
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const QString& cell = cells[c];
+            VoteDecimalSeparator(cell, FCommaVotes, FDotVotes);
+            TKXColumnSeen& seen = section.Seen[size_t(c)];
+            VoteDateOrder(cell, seen);
+            if (seen.First.isEmpty())
+                seen.First = cell.trimmed();
+        }
+        if (cars.Column >= 0 && cars.Column < cells.size() && !section.SeveralVehicles) {
+            const QString name = cells[cars.Column].trimmed();
+            if (cars.First.isEmpty())
+                cars.First = name;
+            else if (!name.isEmpty() && name != cars.First)
+                section.SeveralVehicles = true;
+        }
+        ++section.RowCount;
+        if (section.Rows.size() < KKeptImportRows) {
+            section.Rows.push_back(std::move(cells));
+            section.Lines.push_back(line);
+        }
+    }
+
+    std::unique_ptr<TKXImportDoc> FDoc;
+    TSectionWalker FWalker;
+    std::vector<TCars> FCars; // per section
+    int FCommaVotes = 0;
+    int FDotVotes = 0;
+};
+
+// The records of a text held in memory.
+class TTextRecords : public TKXImportRecords {
+public:
+    TTextRecords(QString text, QChar delimiter) : FText(std::move(text)), FDelimiter(delimiter) {}
+    void Replay(const std::function<void(TRawRecordView)>& onRecord,
+                const TKXImportProgress& progress) const override {
+        TImportTokenizer tokenizer(FDelimiter, onRecord);
+        tokenizer.Feed(FText);
+        tokenizer.Finish();
+        if (progress)
+            progress(1);
+    }
+
+private:
+    QString FText;
+    QChar FDelimiter;
+};
+
+} // namespace
+
+void TKXImportDoc::ForEachRow(const TKXImportRowVisitor& onRow, const TKXImportProgress& progress) const {
+    if (!FRecords)
+        return;
+    TSectionWalker walker;
+    std::vector<int> counts(FSections.size());
+    FRecords->Replay(
+        [&](TRawRecordView record) {
+            if (walker.Take(record.Cells) != TSectionWalker::wkData)
+                return;
+            const int section = walker.Section();
+            if (section < 0 || size_t(section) >= FSections.size() ||
+                record.Cells.size() > FSections[size_t(section)].Header.size())
+                throw EKXImport(QString::fromUtf8(KFileChanged));
+            onRow(TKXImportRecord{section, counts[size_t(section)]++, record.Line, record.Cells});
+        },
+        progress);
+    for (size_t s = 0; s < FSections.size(); ++s)
+        if (counts[s] != FSections[s].RowCount)
+            throw EKXImport(QString::fromUtf8(KFileChanged));
+}
+
+QByteArray TKXImportDoc::EvaluationKey() const {
+    QByteArray key;
+    const auto add = [&](qint64 value) { key += QByteArray::number(value) + ','; };
+    add(Source);
+    add(DecimalSep.unicode());
+    for (const TKXImportSection& s : FSections) {
+        key += '|';
+        add(s.Kind);
+        add(s.DateOrder);
+        add(s.TankCol);
+        for (TKXImportField field : s.Mapping)
+            add(field);
+        key += ':';
+        for (int column : s.SkipCols)
+            add(column);
+    }
+    return key;
 }
 
 std::unique_ptr<TKXImportDoc> ParseImportText(const QString& text, const QString& fileName) {
     const QChar delimiter = DetectDelimiter(text);
-    return BuildImportDoc(TokenizeImportText(text, delimiter), delimiter, fileName);
-}
-
-std::unique_ptr<TKXImportDoc> BuildImportDoc(std::vector<TRawRecord> records, QChar delimiter,
-                                             const QString& fileName) {
-    auto doc = std::make_unique<TKXImportDoc>();
-    doc->FileName = fileName;
-    doc->Encoding = QStringLiteral("UTF-8");
-    doc->Delimiter = delimiter;
-
-    enum class TMode { Table, Vehicle, Categories, Ignored };
-    TMode mode = TMode::Table;
-    TKXImportSection* current = nullptr;
-    bool expectHeader = true;
-    auto& sections = doc->Sections();
-    for (TRawRecord& record : records) {
-        const QString first = record.Cells.isEmpty() ? QString() : record.Cells.front().trimmed();
-        if (first.startsWith(u"##")) {
-            const QString name = first.mid(2).trimmed();
-            current = nullptr;
-            expectHeader = true;
-            if (SameAscii(name, u"Vehicle"))
-                mode = TMode::Vehicle;
-            else if (SameAscii(name, u"CostCategories"))
-                mode = TMode::Categories;
-            else if (SameAscii(name, u"Log") || SameAscii(name, u"Costs")) {
-                mode = TMode::Table;
-                sections.emplace_back().Name = name;
-                current = &sections.back();
-            } else
-                mode = TMode::Ignored;
-            continue;
-        }
-        if (mode != TMode::Table) {
-            if (expectHeader)
-                expectHeader = false;
-            else if (mode == TMode::Vehicle && doc->VehicleName.isEmpty() && !record.Cells.isEmpty())
-                doc->VehicleName = first;
-            else if (mode == TMode::Categories && record.Cells.size() >= 2)
-                doc->CostCategories().insert(first, record.Cells[1].trimmed());
-            continue;
-        }
-        if (!current) {
-            sections.emplace_back();
-            current = &sections.back();
-        }
-        if (expectHeader) {
-            expectHeader = false;
-            current->HasHeader = LooksLikeHeader(record.Cells);
-            if (current->HasHeader) {
-                for (const QString& cell : record.Cells)
-                    current->Header.append(cell.trimmed());
-                continue;
-            }
-        }
-        while (current->Header.size() < record.Cells.size())
-            current->Header.append(ColumnName(int(current->Header.size()) + 1));
-        current->Rows.push_back(std::move(record.Cells));
-        current->Lines.push_back(record.Line);
-    }
-
-    int commaVotes = 0, dotVotes = 0;
-    for (const TKXImportSection& s : sections)
-        for (const QStringList& row : s.Rows)
-            for (const QString& cell : row)
-                VoteDecimalSeparator(cell, commaVotes, dotVotes);
-    doc->DecimalSep = commaVotes > dotVotes || (commaVotes == dotVotes && doc->Delimiter != u',')
-                          ? QChar(u',')
-                          : QChar(u'.');
-    doc->DetectedSource = DetectImportSource(*doc);
-    doc->ApplyTemplate(doc->DetectedSource);
-    return doc;
+    TDocBuilder builder(fileName, delimiter);
+    TImportTokenizer tokenizer(delimiter, [&](TRawRecordView record) { builder.Take(record); });
+    tokenizer.Feed(text);
+    tokenizer.Finish();
+    return builder.Finish(std::make_shared<TTextRecords>(text, delimiter));
 }
 
 namespace {
@@ -486,47 +675,99 @@ private:
     qsizetype FLineLength = 0;
 };
 
+// How the file's bytes become text, found by the first reading.
+struct TFileForm {
+    QStringConverter::Encoding Encoding = QStringConverter::Utf8;
+    bool Cp1252 = false;
+    qsizetype Skip = 0; // bytes of the byte-order mark
+};
+
+// Decodes the file from its start piece by piece, handing each piece's text to take (last: the end of
+// the file); returns the fingerprint of all bytes read.
+size_t DecodeFile(QFile& file, const TFileForm& form, TReadProgress progress,
+                  const std::function<void(const QString& text, bool last)>& take) {
+    if (!file.seek(0))
+        throw EKXImport(QString::fromUtf8(KReadFailed), {file.errorString()});
+    TPieceReader reader(file, progress);
+    TPieceDecoder decoder(form.Encoding, form.Cp1252, form.Skip);
+    size_t fingerprint = 0;
+    for (QByteArray piece = reader.Next(); !piece.isEmpty(); piece = reader.Next()) {
+        fingerprint = qHashBits(piece.constData(), size_t(piece.size()), fingerprint);
+        take(decoder.Decode(std::move(piece)), false);
+    }
+    take(decoder.Finish(), true);
+    return fingerprint;
+}
+
+// The records of a file, read again for every pass; a file that changed since the first reading
+// raises KFileChanged (its size at once, its bytes at the end of the pass).
+class TFileRecords : public TKXImportRecords {
+public:
+    TFileRecords(QString fileName, TFileForm form, QChar delimiter, qint64 size, size_t fingerprint)
+        : FFileName(std::move(fileName)), FForm(form), FDelimiter(delimiter), FSize(size),
+          FFingerprint(fingerprint) {}
+
+    void Replay(const std::function<void(TRawRecordView)>& onRecord,
+                const TKXImportProgress& progress) const override {
+        QFile file(FFileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EKXImport(QString::fromUtf8(KReadFailed), {file.errorString()});
+        if (file.size() != FSize)
+            throw EKXImport(QString::fromUtf8(KFileChanged));
+        TImportTokenizer tokenizer(FDelimiter, onRecord);
+        const size_t fingerprint = DecodeFile(file, FForm, {&progress, 0, 1},
+                                              [&](const QString& text, bool) { tokenizer.Feed(text); });
+        tokenizer.Finish();
+        if (fingerprint != FFingerprint)
+            throw EKXImport(QString::fromUtf8(KFileChanged));
+    }
+
+private:
+    QString FFileName;
+    TFileForm FForm;
+    QChar FDelimiter;
+    qint64 FSize;
+    size_t FFingerprint;
+};
+
 } // namespace
 
 std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName, const TKXImportProgress& progress) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EKXImport(QString::fromUtf8(KReadFailed), {file.errorString()});
-    if (file.size() > KMaxImportBytes)
+    const qint64 size = file.size();
+    if (size > KMaxImportBytes)
         throw EKXImport(QString::fromUtf8(KFileTooLarge));
 
     // First pass: the encoding, by byte-order mark or by the structure of the whole file.
     const QByteArray start = file.peek(3);
     const auto at = [&](qsizetype i) { return i < start.size() ? static_cast<unsigned char>(start[i]) : 0u; };
     QString encodingName;
-    QStringConverter::Encoding encoding = QStringConverter::Utf8;
-    qsizetype skip = 0;
-    bool cp1252 = false;
+    TFileForm form;
     if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
         encodingName = QStringLiteral("UTF-8 (BOM)");
-        skip = 3;
+        form.Skip = 3;
     } else if (at(0) == 0xFF && at(1) == 0xFE) {
         encodingName = QStringLiteral("UTF-16");
-        encoding = QStringConverter::Utf16LE;
-        skip = 2;
+        form.Encoding = QStringConverter::Utf16LE;
+        form.Skip = 2;
     } else if (at(0) == 0xFE && at(1) == 0xFF) {
         encodingName = QStringLiteral("UTF-16");
-        encoding = QStringConverter::Utf16BE;
-        skip = 2;
+        form.Encoding = QStringConverter::Utf16BE;
+        form.Skip = 2;
     } else if (FileIsUtf8(TPieceReader(file, {&progress, 0, 0.3}))) {
         encodingName = QStringLiteral("UTF-8");
     } else {
         encodingName = Cp1252Name();
-        cp1252 = true;
+        form.Cp1252 = true;
     }
-    if (!file.seek(0))
-        throw EKXImport(QString::fromUtf8(KReadFailed), {file.errorString()});
 
-    // Second pass: decoded piece by piece into the tokenizer; the delimiter is chosen on the first
-    // lines, which are held back until there are enough of them.
-    TPieceReader reader(file, {&progress, skip > 0 ? 0 : 0.3, 0.9});
-    TPieceDecoder decoder(encoding, cp1252, skip);
+    // Second pass: decoded piece by piece into the tokenizer and on into the document, which keeps only
+    // the first rows; the delimiter is chosen on the first lines, which are held back until there are
+    // enough of them.
     QString head;
+    std::optional<TDocBuilder> builder;
     std::optional<TImportTokenizer> tokenizer;
     QChar delimiter;
     const auto take = [&](const QString& text, bool last) {
@@ -540,14 +781,14 @@ std::unique_ptr<TKXImportDoc> LoadImportFile(const QString& fileName, const TKXI
         if (counted <= KDelimiterLines && !last && head.size() < KHeadLimit)
             return;
         delimiter = DetectDelimiterIn(head, KDelimiterLines, counted);
-        tokenizer.emplace(delimiter);
+        builder.emplace(fileName, delimiter);
+        tokenizer.emplace(delimiter, [&](TRawRecordView record) { builder->Take(record); });
         tokenizer->Feed(head);
         head.clear();
     };
-    for (QByteArray piece = reader.Next(); !piece.isEmpty(); piece = reader.Next())
-        take(decoder.Decode(std::move(piece)), false);
-    take(decoder.Finish(), true);
-    auto doc = BuildImportDoc(tokenizer->Finish(), delimiter, fileName);
+    const size_t fingerprint = DecodeFile(file, form, {&progress, form.Skip > 0 ? 0 : 0.3, 1}, take);
+    tokenizer->Finish();
+    auto doc = builder->Finish(std::make_shared<TFileRecords>(fileName, form, delimiter, size, fingerprint));
     doc->Encoding = encodingName;
     return doc;
 }

@@ -67,6 +67,8 @@ void RegisterImportTexts() {
         "The file is too large (512 MB at most).",
         KLineTooLong,
         "The file has a line of more than 1 MB and is not read.",
+        KFileChanged,
+        "The file has changed since it was read. Please choose the file again.",
     });
 }
 
@@ -134,32 +136,34 @@ void InsertImportedEntry(TKXStore& store, TKXEntry& entry, const QString& import
     TKXImportWriter(store).Insert(entry, importId);
 }
 
-TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, bool newVehicle,
-                          const TKXImportProgress& progress) {
-    if (vehicleId.isEmpty())
-        throw EKXImport(QString::fromUtf8(KNoVehicle));
-    TKXStore& store = repo.Store();
-    TKXImportResult result;
-    // Lock and transaction come before the evaluation, so that the duplicate check against the
-    // database and the inserts see one state (a sync between them would write rows twice).
-    TKXStoreLock lock(store);
-    RunInTransaction(store, [&] {
-        const TKXImportProgress evaluated =
-            progress ? TKXImportProgress([&](double fraction) { progress(fraction / 2); })
-                     : TKXImportProgress();
-        const std::vector<TKXImportRow> rows = EvaluateImportRows(repo, doc, vehicleId, evaluated);
-        const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
-        result.ImportId = NewId();
-        TKXImportWriter inserter(store);
-        TImportSteps steps(progress, qint64(rows.size()), 0.5, 1);
-        for (const TKXImportRow& row : rows) {
-            steps.Step();
+namespace {
+
+// Whether a preview's verdicts still hold for this run: the same document settings, and the same
+// vehicle with the store unchanged since, or a vehicle made for the import (no entries to collide with)
+// after an evaluation without one.
+bool VerdictsHold(const TKXImportVerdicts* verdicts, TKXStore& store, const TKXImportDoc& doc,
+                  const QString& vehicleId, bool newVehicle) {
+    if (!verdicts || verdicts->DocKey != doc.EvaluationKey() ||
+        verdicts->Write.size() != size_t(doc.RowCount()))
+        return false;
+    if (newVehicle && verdicts->VehicleId.isEmpty())
+        return true;
+    return verdicts->VehicleId == vehicleId && verdicts->Stamp == store.Stamp();
+}
+
+// Evaluates every row and writes the valid ones.
+void WriteEvaluated(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, TKXImportWriter& writer,
+                    TKXImportResult& result, const TKXImportProgress& progress) {
+    const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
+    EvaluateRowsOfRun(
+        repo, doc, vehicleId, result.ImportId,
+        [&](TKXImportRow&& row) {
             switch (row.Status) {
             case rsOk: {
                 TKXEntry entry = ImportRowToEntry(vehicleId, row, ctx);
-                inserter.Insert(entry, result.ImportId);
+                writer.Insert(entry, result.ImportId);
                 ++result.Imported;
-                continue;
+                return;
             }
             case rsDuplicate:
                 ++result.Duplicates;
@@ -172,10 +176,56 @@ TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString&
                 ++result.Failed;
                 break;
             }
-            result.Messages.append(Tr("Zeile %d: %s")
-                                       .replace(QStringLiteral("%d"), QString::number(row.Line))
-                                       .replace(QStringLiteral("%s"), row.Message));
-        }
+            if (result.MessageCount++ < KKeptImportMessages)
+                result.Messages.append(ImportRowMessage(row));
+        },
+        progress);
+}
+
+// Writes the rows the verdicts mark valid, evaluating only their values again.
+void WriteJudged(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, TKXImportWriter& writer,
+                 TKXImportResult& result, const TKXImportVerdicts& verdicts,
+                 const TKXImportProgress& progress) {
+    const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
+    TImportSteps steps(progress, doc.RowCount(), 0, 1);
+    size_t index = 0;
+    doc.ForEachRow([&](const TKXImportRecord& record) {
+        steps.Step();
+        if (!verdicts.Write[index++])
+            return;
+        const TKXImportRow row = EvaluateImportRow(repo, doc, record, ctx);
+        if (row.Status != rsOk) // the document no longer reads as it did
+            throw EKXImport(QString::fromUtf8(KFileChanged));
+        TKXEntry entry = ImportRowToEntry(vehicleId, row, ctx);
+        writer.Insert(entry, result.ImportId);
+        ++result.Imported;
+    });
+    result.Duplicates = verdicts.Duplicates;
+    result.Skipped = verdicts.Skipped + verdicts.Duplicates;
+    result.Failed = verdicts.Failed;
+    result.Messages = verdicts.Messages;
+    result.MessageCount = verdicts.MessageCount;
+}
+
+} // namespace
+
+TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, bool newVehicle,
+                          const TKXImportProgress& progress, const TKXImportVerdicts* verdicts) {
+    if (vehicleId.isEmpty())
+        throw EKXImport(QString::fromUtf8(KNoVehicle));
+    TKXStore& store = repo.Store();
+    TKXImportResult result;
+    // Lock and transaction come before the evaluation, so that the duplicate check against the
+    // database and the inserts see one state (a sync between them would write rows twice).
+    TKXStoreLock lock(store);
+    const bool judged = VerdictsHold(verdicts, store, doc, vehicleId, newVehicle);
+    RunInTransaction(store, [&] {
+        result.ImportId = NewId();
+        TKXImportWriter writer(store);
+        if (judged)
+            WriteJudged(repo, doc, vehicleId, writer, result, *verdicts, progress);
+        else
+            WriteEvaluated(repo, doc, vehicleId, writer, result, progress);
         if (result.Imported == 0)
             return;
         const QString stamp = newVehicle ? VehicleStamp(store, vehicleId, false) : QString();

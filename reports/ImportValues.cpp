@@ -377,21 +377,22 @@ int KindFromText(const QString& text) {
     if (l.isEmpty())
         return -1;
     struct TRule {
-        const char* Words;
+        QString Words;
         int Code;
     };
+    // Made once: the kind column is read for every row of a file.
     static const TRule KRules[] = {
-        {"tank|fuel|refuel|fill|laden|charg|betank", 0},
-        {"einnahme|income", -2},
-        {"fahrt|trip", -3},
-        {"service|wartung|inspektion|maintenance|reparatur|repair", 2},
-        {"reifen|tire|tyre", 3},
-        {"betriebsstoff|fluid", 4},
-        {"ereignis|event", 5},
-        {"kosten|cost|ausgabe|expense", 1},
+        {QStringLiteral("tank|fuel|refuel|fill|laden|charg|betank"), 0},
+        {QStringLiteral("einnahme|income"), -2},
+        {QStringLiteral("fahrt|trip"), -3},
+        {QStringLiteral("service|wartung|inspektion|maintenance|reparatur|repair"), 2},
+        {QStringLiteral("reifen|tire|tyre"), 3},
+        {QStringLiteral("betriebsstoff|fluid"), 4},
+        {QStringLiteral("ereignis|event"), 5},
+        {QStringLiteral("kosten|cost|ausgabe|expense"), 1},
     };
     for (const TRule& rule : KRules)
-        if (ContainsAnyWord(l, QString::fromUtf8(rule.Words)))
+        if (ContainsAnyWord(l, rule.Words))
             return rule.Code;
     return -1;
 }

@@ -53,9 +53,10 @@ public:
         app.SetCurrentVehicleId(FFolder.Vehicle());
         const auto doc = LoadImportFile(FPath);
         const TImportCtx ctx = BuildImportCtx(app.Repo(), FFolder.Vehicle());
-        for (const TKXImportRow& row : EvaluateImportRows(app.Repo(), *doc, FFolder.Vehicle()))
+        EvaluateImportRows(app.Repo(), *doc, FFolder.Vehicle(), [&](TKXImportRow&& row) {
             if (row.Status == rsOk)
                 FEntries.push_back(ImportRowToEntry(FFolder.Vehicle(), row, ctx));
+        });
     }
 
     const QString& Path() const { return FPath; }

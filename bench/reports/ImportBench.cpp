@@ -43,9 +43,10 @@ public:
         FText = bench::GenerateImportCsv(KRows);
         FDoc = ParseImportText(FText, QStringLiteral("bench.csv"));
         const TImportCtx ctx = BuildImportCtx(FRepo, FVehicleId);
-        for (const TKXImportRow& row : EvaluateImportRows(FRepo, *FDoc, FVehicleId))
+        EvaluateImportRows(FRepo, *FDoc, FVehicleId, [&](TKXImportRow&& row) {
             if (row.Status == rsOk)
                 FEntries.push_back(ImportRowToEntry(FVehicleId, row, ctx));
+        });
     }
     TKXRepo& Repo() { return FRepo; }
     TKXStore& Store() { return *FStore; }

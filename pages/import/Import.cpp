@@ -158,13 +158,14 @@ QString FillFormat(const QString& text, const QStringList& values) {
     return out;
 }
 
-QString ResultMessagesText(const QStringList& messages) {
+QString ResultMessagesText(const QStringList& messages, int total) {
     QStringList lines;
+    total = std::max(total, int(messages.size()));
     const int shown = std::min<int>(int(messages.size()), KResultMessages);
     for (int i = 0; i < shown; ++i)
         lines << QString(messages[i]).replace(u'\r', u' ').replace(u'\n', u' ');
-    if (messages.size() > KResultMessages)
-        lines << FillFormat(Tr("… und %d weitere"), {QString::number(messages.size() - KResultMessages)});
+    if (total > shown)
+        lines << FillFormat(Tr("… und %d weitere"), {QString::number(total - shown)});
     return lines.join(u'\n');
 }
 
@@ -399,7 +400,7 @@ QString TKXImportPage::ValidateStep() const {
         if (!FDoc)
             return Tr("Bitte zuerst eine Datei wählen.");
         for (const TKXImportSection& section : FDoc->Sections())
-            if (!section.Rows.empty() && section.ColumnOf(ifDate) >= 0)
+            if (section.RowCount > 0 && section.ColumnOf(ifDate) >= 0)
                 return QString();
         return Tr("Bitte eine Spalte dem Datum zuordnen.");
     default:
@@ -527,6 +528,8 @@ void TKXImportPage::RunImportNow() {
         spec = TNewVehicleSpec{FNewName.trimmed(), FNewType, TKXApp::Current().Country(),
                                TypeDefaultsOf(FNewType)};
     const std::shared_ptr<const TKXImportDoc> doc = FDoc;
+    // The preview's evaluation, which the run takes over when nothing changed since.
+    const std::optional<TKXImportPreview> preview = FPreview;
     struct TOutcome {
         QString VehicleId;
         bool Created = false;
@@ -537,30 +540,30 @@ void TKXImportPage::RunImportNow() {
     const QPointer<TKXImportPage> page(this);
     StartWork(
         Tr("Import läuft …"),
-        [doc, spec, outcome](const TKXWorkProgress& progress) {
+        [doc, spec, outcome, preview](const TKXWorkProgress& progress) {
             TKXRepo& repo = TKXApp::Current().Repo();
             double runFrom = 0;
+            const TKXImportVerdicts* verdicts = preview ? preview->Verdicts.get() : nullptr;
+            TKXImportPreview evaluated;
             if (spec) {
-                // One evaluation answers both questions before the vehicle is made: is there a row to
-                // take, and which energy comes first.
-                const std::vector<TKXImportRow> rows =
-                    EvaluateImportRows(repo, *doc, QString(), Part(progress, 0, 0.3));
-                const auto valid = std::find_if(rows.begin(), rows.end(),
-                                                [](const TKXImportRow& row) { return row.Status == rsOk; });
-                if (valid == rows.end())
+                // One evaluation without a vehicle answers both questions before the vehicle is made: is
+                // there a row to take, and which energy comes first. The preview's is that evaluation
+                // while the document is as it was.
+                if (!verdicts || !verdicts->VehicleId.isEmpty() || verdicts->DocKey != doc->EvaluationKey()) {
+                    evaluated = BuildImportPreview(repo, *doc, QString(), 1, Part(progress, 0, 0.3));
+                    verdicts = evaluated.Verdicts.get();
+                    runFrom = 0.3;
+                }
+                const TKXImportPreview& judged = evaluated.Verdicts ? evaluated : *preview;
+                if (judged.Valid == 0)
                     throw TNoValidRow();
-                const auto energy = std::find_if(rows.begin(), rows.end(), [](const TKXImportRow& row) {
-                    return row.Status == rsOk && !row.EnergyId.isEmpty();
-                });
-                outcome->VehicleId =
-                    CreateImportVehicle(repo, *spec, energy != rows.end() ? energy->EnergyId : QString());
+                outcome->VehicleId = CreateImportVehicle(repo, *spec, judged.FirstEnergyId);
                 outcome->Created = true;
-                runFrom = 0.3;
             }
             // Into an existing vehicle the run itself answers whether a row can be taken: without one it
             // writes nothing, not even the last-import record.
-            outcome->Result =
-                RunImport(repo, *doc, outcome->VehicleId, outcome->Created, Part(progress, runFrom, 1));
+            outcome->Result = RunImport(repo, *doc, outcome->VehicleId, outcome->Created,
+                                        Part(progress, runFrom, 1), verdicts);
             if (outcome->Result.Imported == 0)
                 throw TNoValidRow();
         },

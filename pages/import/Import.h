@@ -42,8 +42,8 @@ QString ShortSample(const QString& text);
 // Fills "%d" and "%s" in order, and "%0:s", "%1:d" … by the index of the value.
 QString FillFormat(const QString& text, const QStringList& values);
 // The messages of a result, one per line (line breaks in a message as spaces): the first
-// KResultMessages, then "… und %d weitere" for the rest.
-QString ResultMessagesText(const QStringList& messages);
+// KResultMessages, then "… und %d weitere" for the rest of total (at least the messages given).
+QString ResultMessagesText(const QStringList& messages, int total = 0);
 
 // ---- the page -------------------------------------------------------------------------------------
 

@@ -55,8 +55,8 @@ void TKXImportPage::BuildVehicleStep() {
     InfoRow(file, Tr("Erkannt als"), ImportSourceLabel(FDoc->DetectedSource), true);
     QStringList counts;
     for (const TKXImportSection& section : FDoc->Sections())
-        if (!section.Rows.empty())
-            counts << RowCountText(int(section.Rows.size())) + u' ' + ImportSectionLabel(section);
+        if (section.RowCount > 0)
+            counts << RowCountText(section.RowCount) + u' ' + ImportSectionLabel(section);
     InfoRow(file, Tr("Zeilen"), counts.join(QStringLiteral(", ")), true);
     InfoRow(file, Tr("Kodierung"), FDoc->Encoding, true);
     InfoRow(file, Tr("Trennzeichen"), DelimiterName(FDoc->Delimiter), false);
@@ -143,11 +143,11 @@ void TKXImportPage::BuildMappingStep() {
     auto& sections = FDoc->Sections();
     for (size_t i = 0; i < sections.size(); ++i) {
         TKXImportSection& section = sections[i];
-        if (section.Rows.empty())
+        if (section.RowCount == 0)
             continue;
         TKXKit::Section(FBody,
                         ImportSectionLabel(section) + KSep +
-                            FillFormat(Tr("%d Zeilen"), {QString::number(section.Rows.size())}),
+                            FillFormat(Tr("%d Zeilen"), {QString::number(section.RowCount)}),
                         QString(), nullptr);
         TKXCard* card = TKXKit::Card(FBody, TKXTheme::CardPadding, TKXTheme::CardGap);
         TKXGrid* grid = FormGrid(card, mobile, TKXMaxColumns(3), Look::FieldMinWidth, Look::FieldMinWidth);
@@ -379,10 +379,10 @@ void TKXImportPage::BuildResultStep() {
             undo->SetMargins(TKXMargins(Look::ButtonGap, 0, 0, 0));
     }
     if (!FResult.Messages.isEmpty()) {
-        TKXKit::Section(FBody, FillFormat(Tr("Hinweise (%d)"), {QString::number(FResult.Messages.size())}),
+        TKXKit::Section(FBody, FillFormat(Tr("Hinweise (%d)"), {QString::number(FResult.MessageCount)}),
                         QString(), nullptr);
         TKXCard* notes = TKXKit::Card(FBody, TKXTheme::CardPadding, TKXTheme::CardGap);
-        TKXKit::Text(notes, ResultMessagesText(FResult.Messages), Look::Notes);
+        TKXKit::Text(notes, ResultMessagesText(FResult.Messages, FResult.MessageCount), Look::Notes);
     }
     if (imported)
         anotherFile();

@@ -10,7 +10,10 @@ class ImportEval : public TImportTest {
 protected:
     // The rows of text evaluated without a vehicle (or with one).
     std::vector<TKXImportRow> Rows(const TKXImportDoc& doc, const QString& vehicleId = {}) {
-        return EvaluateImportRows(Repo(), doc, vehicleId);
+        std::vector<TKXImportRow> rows;
+        EvaluateImportRows(Repo(), doc, vehicleId,
+                           [&](TKXImportRow&& row) { rows.push_back(std::move(row)); });
+        return rows;
     }
     TKXImportRow One(const QString& text, std::optional<TKXImportRowKind> kind = {}) {
         auto doc = ParseCsv(text);

@@ -106,6 +106,48 @@ TEST(ImportRead, ReadingInPiecesGivesTheDocumentOfTheWholeText) {
     }
 }
 
+// Only the first rows stay in memory; what the document decides over a whole column (date order,
+// sample, several vehicles) still sees every row, and a pass over the rows reads all of them again, from
+// the text and from the file alike.
+TEST(ImportRead, DecisionsSeeEveryRowWhileOnlyTheFirstAreKept) {
+    constexpr int KRowsInFile = int(KKeptImportRows) + 300;
+    QString text = QStringLiteral("Date;Amount;Notes;Car name\n");
+    for (int i = 1; i < KRowsInFile; ++i)
+        text += QStringLiteral("01/02/2024;%1;;Golf\n").arg(i);
+    text += QStringLiteral("03/15/2024;7;spät;Polo\n"); // the only votes: month first, a note, a second car
+    test::TTempDir dir;
+    QFile file(dir.File(QStringLiteral("long.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    const struct {
+        const char* Name;
+        std::unique_ptr<TKXImportDoc> Doc;
+    } rows[] = {{"text", Parse(text)}, {"file", LoadImportFile(file.fileName())}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TKXImportSection& s = row.Doc->Sections()[0];
+        EXPECT_EQ(s.RowCount, KRowsInFile);
+        EXPECT_EQ(s.Rows.size(), KKeptImportRows);
+        EXPECT_EQ(s.Lines.back(), int(KKeptImportRows) + 1);
+        EXPECT_EQ(s.DateOrder, doMDY);
+        EXPECT_EQ(s.Sample(2), QStringLiteral("spät"));
+        EXPECT_TRUE(s.SeveralVehicles);
+        int visited = 0, lastLine = 0, lastIndex = 0;
+        row.Doc->ForEachRow([&](const TKXImportRecord& record) {
+            ++visited;
+            lastLine = record.Line;
+            lastIndex = record.Index;
+            if (record.Index < int(KKeptImportRows)) {
+                EXPECT_EQ(record.Cells, s.Rows[size_t(record.Index)]);
+            }
+        });
+        EXPECT_EQ(visited, KRowsInFile);
+        EXPECT_EQ(lastLine, KRowsInFile + 1);
+        EXPECT_EQ(lastIndex, KRowsInFile - 1);
+    }
+}
+
 // The process's peak memory (resident set) since the last ResetPeak, in KiB.
 long PeakKib() {
     QFile status(QStringLiteral("/proc/self/status"));

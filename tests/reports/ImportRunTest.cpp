@@ -111,6 +111,114 @@ TEST_F(ImportRun, SecondRunImportsNothingAndKeepsTheFirstAsLast) {
     EXPECT_EQ(LiveEntries(vehicle), 7);
 }
 
+// A run reads the file again: one that changed since it was read is refused and nothing is written.
+TEST_F(ImportRun, AFileChangedSinceReadingIsRefusedAndNothingWritten) {
+    const QString vehicle = AddVehicle();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.csv"));
+    const auto write = [&](const QString& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    };
+    QString sameSize = KTenRows;
+    sameSize.replace(QStringLiteral("02.01.2024"), QStringLiteral("12.01.2024"));
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+        QString Message;
+    } rows[] = {
+        {"row added", [&] { write(KTenRows + QStringLiteral("09.01.2024;Kosten;;;5;;;\n")); }, KFileChanged},
+        {"same size, other bytes", [&] { write(sameSize); }, KFileChanged},
+        {"removed", [&] { QFile::remove(path); }, KReadFailed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        write(KTenRows);
+        const auto doc = LoadImportFile(path);
+        const TKXImportPreview preview = BuildImportPreview(Repo(), *doc, vehicle, 5);
+        row.Change();
+        for (const TKXImportVerdicts* verdicts :
+             {static_cast<const TKXImportVerdicts*>(nullptr), preview.Verdicts.get()}) {
+            try {
+                RunImport(Repo(), *doc, vehicle, false, {}, verdicts);
+                ADD_FAILURE() << "imported";
+            } catch (const EKXImport& e) {
+                EXPECT_TRUE(e.Message().startsWith(row.Message.section(u'%', 0, 0)))
+                    << e.Message().toStdString();
+            }
+        }
+        EXPECT_THROW(BuildImportPreview(Repo(), *doc, vehicle, 5), EKXImport);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM entry")), 0);
+        EXPECT_FALSE(Store().InTransaction());
+    }
+}
+
+// The run takes the preview's verdicts only while they still hold; the verdicts here are marked (one
+// valid row not to be written) so that the count shows which way the run went.
+TEST_F(ImportRun, ThePreviewsVerdictsAreTakenOnlyWhileNothingChanged) {
+    const auto addCost = [this](const QString& vehicle) {
+        std::vector<TKXEntry> entries(1);
+        entries[0].VehicleId = vehicle;
+        entries[0].Kind = ekCost;
+        entries[0].Date = EncodeDate(2024, 1, 2);
+        entries[0].Amount = Currency::Units(15); // as line 3 of the file
+        Repo().SaveEntries(entries);
+    };
+    using TChange = std::function<void(TKXImportDoc & doc, QString & vehicle)>;
+    const struct {
+        const char* Name;
+        bool PreviewWithVehicle;
+        TChange Change;
+        int Imported;
+        int Duplicates;
+    } rows[] = {
+        {"unchanged", true, [](TKXImportDoc&, QString&) {}, 6, 1},
+        {"new vehicle after a preview without one", false, [](TKXImportDoc&, QString&) {}, 6, 1},
+        {"a row written since", true, [&](TKXImportDoc&, QString& vehicle) { addCost(vehicle); }, 6, 2},
+        {"mapping changed", true,
+         [](TKXImportDoc& doc, QString&) { doc.Sections()[0].SetMapping(7, ifTitle); }, 7, 1},
+        {"decimal separator changed", true, [](TKXImportDoc& doc, QString&) { doc.DecimalSep = u'.'; }, 7, 1},
+        {"other vehicle", true, [this](TKXImportDoc&, QString& vehicle) { vehicle = AddVehicle(); }, 7, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const auto doc = ParseCsv(KTenRows);
+        QString vehicle = AddVehicle();
+        const TKXImportPreview preview =
+            BuildImportPreview(Repo(), *doc, row.PreviewWithVehicle ? vehicle : QString(), 1);
+        EXPECT_EQ(preview.Valid, 7);
+        TKXImportVerdicts marked = *preview.Verdicts;
+        marked.Write[0] = false;
+        row.Change(*doc, vehicle);
+        const TKXImportResult result = RunImport(Repo(), *doc, vehicle, !row.PreviewWithVehicle, {}, &marked);
+        EXPECT_EQ(result.Imported, row.Imported);
+        EXPECT_EQ(result.Duplicates, row.Duplicates);
+    }
+}
+
+// Taken or decided again, a run gives the same result; messages beyond KKeptImportMessages are counted.
+TEST_F(ImportRun, TakenVerdictsGiveTheResultOfARunThatDecidesAgain) {
+    QString text = KTenRows;
+    for (int i = 0; i < KKeptImportMessages; ++i)
+        text += QStringLiteral("32.01.2024;Kosten;;;%1;;;\n").arg(i);
+    const auto doc = ParseCsv(text);
+    const QString first = AddVehicle(), second = AddVehicle();
+    const TKXImportPreview preview = BuildImportPreview(Repo(), *doc, second, 1);
+    const TKXImportResult decided = RunImport(Repo(), *doc, first, false);
+    const TKXImportResult taken = RunImport(Repo(), *doc, second, false, {}, preview.Verdicts.get());
+    for (const TKXImportResult* result : {&decided, &taken}) {
+        EXPECT_EQ(result->Imported, 7);
+        EXPECT_EQ(result->Skipped, 2);
+        EXPECT_EQ(result->Duplicates, 1);
+        EXPECT_EQ(result->Failed, 1 + KKeptImportMessages);
+        EXPECT_EQ(result->MessageCount, 3 + KKeptImportMessages);
+        EXPECT_EQ(result->Messages.size(), KKeptImportMessages);
+    }
+    EXPECT_EQ(taken.Messages, decided.Messages);
+    EXPECT_EQ(LiveEntries(second), 7);
+}
+
 TEST_F(ImportRun, DatabaseFailureMidRunLeavesNothing) {
     const QString vehicle = AddVehicle();
     Store().SetMeta(QStringLiteral("import.last"), QStringLiteral("old\tv\tw\tf\t\t"));

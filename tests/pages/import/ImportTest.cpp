@@ -71,6 +71,10 @@ TEST(ImportTexts, ResultMessagesStopAfterTwoHundred) {
     EXPECT_EQ(lines[199], QStringLiteral("Zeile 200: kaputt"));
     EXPECT_EQ(lines[200], QStringLiteral("… und 50 weitere"));
     EXPECT_EQ(ResultMessagesText(messages.mid(0, 2)).split(u'\n').size(), 2);
+    // A run keeps only its first messages as text and counts the rest.
+    EXPECT_EQ(ResultMessagesText(messages, 1500).split(u'\n').back(), QStringLiteral("… und 1300 weitere"));
+    EXPECT_EQ(ResultMessagesText(messages.mid(0, 2), 5).split(u'\n').back(),
+              QStringLiteral("… und 3 weitere"));
 }
 
 // The wizard on the fixture's database, with files written into the test's folder.
