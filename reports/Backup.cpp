@@ -9,7 +9,6 @@
 #include "core/Paths.h"
 #include "core/Store.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
@@ -45,10 +44,21 @@ const char* const KNewerSchema =
 const char* const KNoValidDb = "Sicherung enthält keine gültige Datenbank";
 const char* const KChecksum = "Prüfsumme stimmt nicht – die Sicherung ist beschädigt";
 const char* const KUnreadable = "Sicherung nicht lesbar: %1";
+const char* const KBeyondManifest = "Sicherung enthält mehr Daten, als sie angibt – sie ist beschädigt";
 
 const QString KFormat = QStringLiteral("Karvex-Backup");
 const QString KExtension = QStringLiteral(".kxbak");
+const QString KDbEntry = QStringLiteral("karvex.db");
+const QString KReceiptsEntry = QStringLiteral("Belege/");
 constexpr qint64 KManifestLimit = 1024 * 1024; // a manifest is a few hundred bytes
+// Deflate gives at most about 1,032 bytes per stored byte (a 258-byte match coded in two bits); an entry
+// declaring more is no sound archive. Real receipts come close: a white scanned page as BMP or TIFF, or
+// a text file, deflates to hundreds to one, so no tighter ratio may apply.
+constexpr int64_t KMaxDeflateRatio = 1032;
+// The database's pages are encrypted, so deflate cannot shrink them: a database entry declaring much
+// more than its stored bytes is crafted, and is refused before gigabytes of it are hashed.
+constexpr int64_t KMaxDbRatio = 2;
+constexpr qint64 KHashPiece = 256 * 1024;
 
 QString AppVersionText = QStringLiteral("1.0.0");
 
@@ -77,6 +87,7 @@ struct TDbFigures {
 struct TReceipt {
     QString Path;     // on disk
     QString Relative; // "/" separated, below the receipts folder
+    int64_t Size = 0; // when gathered; the archive takes exactly these bytes
 };
 
 std::vector<TReceipt> CollectReceipts(const QString& folder) {
@@ -91,7 +102,7 @@ std::vector<TReceipt> CollectReceipts(const QString& folder) {
         QString relative = root.relativeFilePath(path);
         relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (!IsSkippedReceiptPath(relative))
-            result.push_back({path, relative});
+            result.push_back({path, relative, it.fileInfo().size()});
     }
     // The walk's order differs between file systems; a sorted archive reads the same everywhere.
     std::sort(result.begin(), result.end(),
@@ -133,9 +144,18 @@ QString DeviceName() {
     return host.isEmpty() ? QSysInfo::machineHostName().trimmed() : host;
 }
 
-// The manifest with its keys in the order readers of older versions expect, indented by 2.
-QByteArray ManifestJson(const QString& kind, TDateTime when, const TDbFigures& db, int attachmentFiles,
-                        int64_t dbSize, const QString& dbSha) {
+// What the manifest says about the archive's entries.
+struct TEntryFigures {
+    int AttachmentFiles = 0;
+    int64_t ReceiptsSize = 0;
+    int64_t DbSize = 0;
+    QString DbSha;
+};
+
+// The manifest with its keys in the order readers of older versions expect, indented by 2; keys added
+// later follow the original ones.
+QByteArray ManifestJson(const QString& kind, TDateTime when, const TDbFigures& db,
+                        const TEntryFigures& entries) {
     const QDateTime local = QFromDateTime(when);
     const QString iso = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
     const std::vector<std::pair<const char*, QString>> fields = {
@@ -151,10 +171,11 @@ QByteArray ManifestJson(const QString& kind, TDateTime when, const TDbFigures& d
         {"vehicles", QString::number(db.Vehicles)},
         {"entries", QString::number(db.Entries)},
         {"attachments", QString::number(db.Attachments)},
-        {"attachment_files", QString::number(attachmentFiles)},
-        {"db_file", JsonString(QStringLiteral("karvex.db"))},
-        {"db_size", QString::number(dbSize)},
-        {"db_sha256", JsonString(dbSha)},
+        {"attachment_files", QString::number(entries.AttachmentFiles)},
+        {"db_file", JsonString(KDbEntry)},
+        {"db_size", QString::number(entries.DbSize)},
+        {"db_sha256", JsonString(entries.DbSha)},
+        {"receipts_size", QString::number(entries.ReceiptsSize)},
     };
     QString text = QStringLiteral("{\n");
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -166,10 +187,16 @@ QByteArray ManifestJson(const QString& kind, TDateTime when, const TDbFigures& d
 
 QString FileSha256(const QString& path) {
     QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    if (!file.open(QIODevice::ReadOnly))
         Raise(KBackupFailed, {file.errorString()});
-    return QString::fromLatin1(hash.result().toHex());
+    TStreamedSha sha;
+    QByteArray piece(KHashPiece, Qt::Uninitialized);
+    for (qint64 n; (n = file.read(piece.data(), piece.size())) != 0;) {
+        if (n < 0)
+            Raise(KBackupFailed, {file.errorString()});
+        sha.Add(piece.constData(), n);
+    }
+    return sha.Hex();
 }
 
 // Reads the figures and copies the database file to copy, under the store lock, so no other thread
@@ -228,20 +255,23 @@ bool IsCompressedFormat(const QString& relativePath) {
 // becomes result only when complete.
 void WriteArchive(const QString& result, const QString& tmpZip, const QString& kind, TDateTime when,
                   const TDbFigures& db, const std::optional<QString>& dbCopy, const QString& receipts) {
-    const int64_t dbSize = dbCopy ? QFileInfo(*dbCopy).size() : 0;
-    const QString dbSha = dbCopy ? FileSha256(*dbCopy) : QString();
+    TEntryFigures figures;
+    figures.DbSize = dbCopy ? QFileInfo(*dbCopy).size() : 0;
+    figures.DbSha = dbCopy ? FileSha256(*dbCopy) : QString();
     const std::vector<TReceipt> files = CollectReceipts(receipts);
+    figures.AttachmentFiles = int(files.size());
+    for (const TReceipt& file : files)
+        figures.ReceiptsSize += file.Size;
 
     RemoveIfExists(tmpZip);
     TZipWriter zip(tmpZip);
-    zip.AddBuffer(QStringLiteral("manifest.json"),
-                  ManifestJson(kind, when, db, int(files.size()), dbSize, dbSha));
+    zip.AddBuffer(QStringLiteral("manifest.json"), ManifestJson(kind, when, db, figures));
     // The database's pages are encrypted, so deflate finds nothing to save in them (0.1 % of a
     // 300 KB file) and took most of the time of a large backup.
     if (dbCopy)
-        zip.AddFile(QStringLiteral("karvex.db"), *dbCopy, TZipMethod::Store);
+        zip.AddFile(KDbEntry, *dbCopy, figures.DbSize, TZipMethod::Store);
     for (const TReceipt& file : files)
-        zip.AddFile(QStringLiteral("Belege/") + file.Relative, file.Path,
+        zip.AddFile(KReceiptsEntry + file.Relative, file.Path, file.Size,
                     IsCompressedFormat(file.Relative) ? TZipMethod::Store : TZipMethod::Deflate);
     zip.Close();
     std::error_code ec;
@@ -303,6 +333,27 @@ void ReadManifest(const QJsonObject& m, TKXBackupInfo& info) {
     info.AttachmentFiles = count("attachment_files");
     info.DbSize = JsonInt(m.value(QStringLiteral("db_size")));
     info.DbSha256 = JsonText(m.value(QStringLiteral("db_sha256"))).toLower();
+    const QJsonValue receiptsSize = m.value(QStringLiteral("receipts_size"));
+    info.ReceiptsSize = receiptsSize.isUndefined() ? -1 : std::max<int64_t>(0, JsonInt(receiptsSize));
+}
+
+// The declared size of an entry when the directory gives one that a sound archive can hold.
+int64_t DeclaredSize(const TZipReader& zip, int64_t index, int64_t maxRatio) {
+    const TZipReader::TSizes sizes = zip.Sizes(index);
+    if (sizes.Size < 0 || sizes.Compressed < 0 || sizes.Size / maxRatio > sizes.Compressed)
+        Raise(KChecksum);
+    return sizes.Size;
+}
+
+// The path below the receipts folder that an entry may be unpacked to; empty when it must not be (a
+// link, a folder, a name that could climb out or that holds a NUL, anything outside "Belege/").
+QString ReceiptPath(const TZipReader& zip, int64_t index) {
+    if (zip.NameHasNul(index) || zip.IsSymlink(index))
+        return {};
+    const QString name = zip.Name(index);
+    if (!name.startsWith(KReceiptsEntry) || name.endsWith(QLatin1Char('/')) || !IsSafeEntryName(name))
+        return {};
+    return name.mid(KReceiptsEntry.size());
 }
 
 // The steps of ReadBackupInfo; the reason why an archive is not valid comes back untranslated, so a
@@ -321,10 +372,20 @@ std::optional<EKXBackup> ReadInfoSteps(const QString& fileName, bool verify, TKX
     if (!doc.isObject() || doc.object().value(QStringLiteral("format")) != QJsonValue(KFormat))
         return EKXBackup(QString::fromUtf8(KNotABackup));
     ReadManifest(doc.object(), info);
-    const int64_t db = zip->Locate(QStringLiteral("karvex.db"));
+    const int64_t db = zip->Locate(KDbEntry);
     if (db < 0)
         return EKXBackup(QString::fromUtf8(KDbEntryMissing));
     info.SchemaOk = info.Schema > 0 && info.Schema <= KSchemaVersion;
+    if (!info.SchemaOk && info.Schema > KSchemaVersion)
+        return EKXBackup(QString::fromUtf8(KNewerSchema),
+                         {QString::number(info.Schema), QString::number(KSchemaVersion)});
+    if (!info.SchemaOk)
+        return EKXBackup(QString::fromUtf8(KNoValidDb));
+    try {
+        CheckArchiveContents(*zip, info);
+    } catch (const EKXBackup& error) {
+        return error;
+    }
     if (verify) {
         TStreamedSha sha;
         const int64_t read =
@@ -332,11 +393,6 @@ std::optional<EKXBackup> ReadInfoSteps(const QString& fileName, bool verify, TKX
         info.ChecksumChecked = true;
         info.ChecksumOk = read == info.DbSize && sha.Hex() == info.DbSha256;
     }
-    if (!info.SchemaOk && info.Schema > KSchemaVersion)
-        return EKXBackup(QString::fromUtf8(KNewerSchema),
-                         {QString::number(info.Schema), QString::number(KSchemaVersion)});
-    if (!info.SchemaOk)
-        return EKXBackup(QString::fromUtf8(KNoValidDb));
     if (info.ChecksumChecked && !info.ChecksumOk)
         return EKXBackup(QString::fromUtf8(KChecksum));
     info.Valid = true;
@@ -361,6 +417,7 @@ void RegisterBackupTexts() {
         KNoValidDb, "Backup contains no valid database",
         KChecksum, "Checksum mismatch – the backup is damaged",
         KUnreadable, "Backup not readable: %1",
+        KBeyondManifest, "The backup holds more data than it states – it is damaged",
     });
     RegisterTranslations({
         "Kopie unvollständig", "Copy incomplete",
@@ -372,6 +429,31 @@ void RegisterBackupTexts() {
     });
     // clang-format on
     RegisterBackupRestoreTexts();
+}
+
+TArchiveContents CheckArchiveContents(const TZipReader& zip, const TKXBackupInfo& info) {
+    TArchiveContents contents;
+    contents.Db.Index = zip.Locate(KDbEntry);
+    if (contents.Db.Index < 0)
+        Raise(KDbEntryMissing);
+    contents.Db.Size = DeclaredSize(zip, contents.Db.Index, KMaxDbRatio);
+    const int64_t count = zip.Count();
+    for (int64_t i = 0; i < count; ++i) {
+        QString relative = ReceiptPath(zip, i);
+        if (relative.isEmpty())
+            continue;
+        // Counted before anything else is read of it, so a crafted archive of a great many entries
+        // stops at the first one beyond the manifest's number.
+        if (int64_t(contents.Receipts.size()) >= info.AttachmentFiles)
+            Raise(KBeyondManifest);
+        const int64_t size = DeclaredSize(zip, i, KMaxDeflateRatio);
+        contents.ReceiptBytes =
+            size > INT64_MAX - contents.ReceiptBytes ? INT64_MAX : contents.ReceiptBytes + size;
+        if (info.ReceiptsSize >= 0 && contents.ReceiptBytes > info.ReceiptsSize)
+            Raise(KBeyondManifest);
+        contents.Receipts.push_back({i, std::move(relative), size});
+    }
+    return contents;
 }
 
 QString BackupAppVersion() {

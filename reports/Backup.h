@@ -35,7 +35,8 @@ struct TKXBackupInfo {
     int Vehicles = 0;
     int Entries = 0;
     int Attachments = 0;
-    int AttachmentFiles = 0;
+    int AttachmentFiles = 0;   // receipt entries the archive holds at most
+    int64_t ReceiptsSize = -1; // their bytes in total; -1 in archives written before it was recorded
     int64_t DbSize = 0;
     QString DbSha256; // lower case
     bool SchemaOk = false;
@@ -62,8 +63,9 @@ bool IsSkippedReceiptPath(const QString& relativePath);
 // copied (under its lock) and ends in the open state it had. Raises EKXBackup; leaves no partial archive.
 QString CreateBackup(TKXStore& store, const QString& folder, const QString& kind, TDateTime when);
 
-// Reads the manifest of an archive; with verify it also hashes the database entry as a stream. Never
-// raises: problems are reported in Valid and Error.
+// Reads the manifest of an archive and checks the zip directory against it as the restore does (no
+// more receipts or bytes than the manifest states); with verify it also hashes the database entry as
+// a stream. Never raises: problems are reported in Valid and Error.
 TKXBackupInfo ReadBackupInfo(const QString& fileName, bool verify);
 
 // The ".kxbak" archives directly in folder, newest first (equal times: file name descending, ignoring
@@ -79,8 +81,9 @@ QString CheckDatabaseFile(const QString& fileName, int& schema);
 bool IsSafeEntryName(const QString& name);
 
 // Restores an archive into the store's database file and receipts folder. The archive is checked and
-// staged first (every entry capped by what the archive declares of it and by a compression ratio, the
-// disk's free space checked before anything is unpacked; files 0600 in folders 0700); then a safety
+// staged first (the directory checked as ReadBackupInfo does, every entry capped by the size it
+// declares, the disk's free space checked before each entry is unpacked, the database's SHA-256
+// compared with the manifest's; files 0600 in folders 0700); then a safety
 // archive of the present data is written; the staged database is migrated, given this device's sync
 // set-up and its built-in catalogs; only then are the live files swapped, journaled by a restore record
 // (see core/RestoreJournal.h), and any failure of the swap moves the previous files back. The store is

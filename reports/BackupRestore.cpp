@@ -42,15 +42,8 @@ const char* const KRollbackFailed =
 const char* const KMoveFailed = "Datei lässt sich nicht verschieben: %1";
 const char* const KNoRoom = "Nicht genug freier Speicherplatz für die Wiederherstellung (%1 nötig, %2 frei)";
 
-const QString KDbEntry = QStringLiteral("karvex.db");
-const QString KReceiptsEntry = QStringLiteral("Belege/");
 const char* const KSideSuffixes[] = {"-journal", "-wal", "-shm"};
 
-// An entry may unpack to at most this many times its stored size, unless it stays below the floor:
-// receipts (pictures, PDF files) hardly shrink when deflated, and an encrypted database not at all,
-// while a crafted entry of a few megabytes can unpack to gigabytes.
-constexpr int64_t KMaxRatio = 100;
-constexpr int64_t KRatioFloor = 1024 * 1024;
 // Room left on the disk after the staged data, for the database's journal and the program's own work.
 constexpr int64_t KSpareRoom = 64 * 1024 * 1024;
 
@@ -88,95 +81,83 @@ int64_t FreeBytes(const QString& folder) {
     return ec ? INT64_MAX : int64_t(std::min<uintmax_t>(space.available, uintmax_t(INT64_MAX)));
 }
 
-// The target of an entry below the staged receipts folder, or empty when it must not be written.
-QString StagedPath(const TZipReader& zip, int64_t index, const QString& newDir) {
-    if (zip.NameHasNul(index) || zip.IsSymlink(index))
-        return {};
-    const QString name = zip.Name(index);
-    if (!name.startsWith(KReceiptsEntry) || name.endsWith(QLatin1Char('/')) || !IsSafeEntryName(name))
-        return {};
-    const QString root = QDir::cleanPath(newDir + QStringLiteral("/Belege"));
-    const QString target = QDir::cleanPath(newDir + QLatin1Char('/') + name);
-    return target.startsWith(root + QLatin1Char('/')) ? target : QString();
-}
-
-// One entry to unpack, with the most bytes it may give.
+// One entry to unpack, with the size it declares: it may give no more and no less.
 struct TPlannedEntry {
     int64_t Index = 0;
     QString Target;
-    int64_t Limit = 0;
+    int64_t Size = 0;
 };
 
-// The declared size of an entry when the directory gives one that a sound archive could hold: not
-// more than KMaxRatio times its stored size (above the floor). Else the archive is damaged or crafted.
-int64_t CheckedSize(const TZipReader& zip, int64_t index) {
-    const TZipReader::TSizes sizes = zip.Sizes(index);
-    if (sizes.Size < 0 || sizes.Compressed < 0)
-        Raise(KChecksum);
-    if (sizes.Size > KRatioFloor && sizes.Size / KMaxRatio > sizes.Compressed)
-        Raise(KChecksum);
-    return sizes.Size;
-}
-
-// Everything the restore will unpack, each entry capped by what the archive declares of it, and the
-// check that the disk holds it all: before a single byte is written.
+// The entries of the archive's checked contents with their places in newDir. The database must
+// declare the size the manifest gives it.
 std::vector<TPlannedEntry> PlanStaging(const TZipReader& zip, const TKXBackupInfo& info,
-                                       const QString& newDir, const QString& dataDir) {
-    const int64_t db = zip.Locate(KDbEntry);
-    if (db < 0)
-        throw EZipError("karvex.db missing");
-    if (info.DbSize <= 0 || CheckedSize(zip, db) != info.DbSize)
+                                       const QString& newDir) {
+    const TArchiveContents contents = CheckArchiveContents(zip, info);
+    if (info.DbSize <= 0 || contents.Db.Size != info.DbSize)
         Raise(KChecksum);
-    std::vector<TPlannedEntry> plan{{db, newDir + QStringLiteral("/karvex.db"), info.DbSize}};
-    int64_t total = info.DbSize;
-    for (int64_t i = 0; i < zip.Count(); ++i) {
-        const QString target = StagedPath(zip, i, newDir);
-        if (target.isEmpty())
-            continue;
-        const int64_t size = CheckedSize(zip, i);
-        plan.push_back({i, target, size});
-        total = total > INT64_MAX - size ? INT64_MAX : total + size;
+    std::vector<TPlannedEntry> plan{{contents.Db.Index, newDir + QStringLiteral("/karvex.db"), info.DbSize}};
+    const QString root = QDir::cleanPath(newDir + QStringLiteral("/Belege"));
+    for (const TArchiveEntry& receipt : contents.Receipts) {
+        const QString target = QDir::cleanPath(root + QLatin1Char('/') + receipt.Relative);
+        if (target.startsWith(root + QLatin1Char('/')))
+            plan.push_back({receipt.Index, target, receipt.Size});
     }
-    const int64_t needed = total > INT64_MAX - KSpareRoom ? INT64_MAX : total + KSpareRoom;
-    const int64_t free = FreeBytes(dataDir);
-    if (free < needed)
-        Raise(KNoRoom, {FormatFileSize(needed), FormatFileSize(free)});
     return plan;
 }
 
-// Unpacks one entry into a new private file, refusing it as soon as it gives more than its limit.
-// Returns its SHA-256.
-QString WriteEntry(const TZipReader& zip, const TPlannedEntry& entry) {
+// Room for what is still to be unpacked and a spare, asked again before each entry: the disk is
+// shared with everything else that runs meanwhile.
+void CheckRoom(const QString& dataDir, int64_t stillToCome) {
+    const int64_t needed = stillToCome > INT64_MAX - KSpareRoom ? INT64_MAX : stillToCome + KSpareRoom;
+    const int64_t free = FreeBytes(dataDir);
+    if (free < needed)
+        Raise(KNoRoom, {FormatFileSize(needed), FormatFileSize(free)});
+}
+
+// Unpacks one entry into a new private file, refusing it as soon as it gives more than it declared
+// (the zip stream checks each entry's CRC at its end); sha, when given, receives the bytes.
+void WriteEntry(const TZipReader& zip, const TPlannedEntry& entry, TStreamedSha* sha) {
     MakePrivatePath(QFileInfo(entry.Target).absolutePath());
     QFile file(entry.Target);
     if (!OpenPrivate(file, QIODevice::WriteOnly | QIODevice::NewOnly))
         throw EZipError(file.errorString().toStdString());
-    TStreamedSha sha;
-    const int64_t size = zip.Stream(entry.Index, entry.Limit, [&](const char* data, int64_t n) {
-        sha.Add(data, n);
+    const int64_t size = zip.Stream(entry.Index, entry.Size, [&](const char* data, int64_t n) {
+        if (sha)
+            sha->Add(data, n);
         if (file.write(data, n) != n)
             throw EZipError(file.errorString().toStdString());
     });
-    if (size != entry.Limit)
+    if (size != entry.Size)
         Raise(KChecksum);
     if (!file.flush())
         throw EZipError(file.errorString().toStdString());
-    return sha.Hex();
 }
 
-// Unpacks the database (hashed while it streams to disk) and the receipts into newDir, then checks the
-// database. Nothing outside newDir is written.
+// Unpacks the database (hashed while it streams to disk, and compared: the bytes restored are the
+// bytes checked) and the receipts into newDir, then checks the database. Nothing outside newDir is
+// written.
 void Stage(const QString& fileName, const TKXBackupInfo& info, const QString& newDir,
            const QString& dataDir) {
     std::optional<TZipReader> zip = TZipReader::TryOpen(fileName);
     if (!zip)
         throw EZipError("not a zip archive");
-    const std::vector<TPlannedEntry> plan = PlanStaging(*zip, info, newDir, dataDir);
-    if (WriteEntry(*zip, plan.front()) != info.DbSha256)
-        Raise(KChecksum);
+    const std::vector<TPlannedEntry> plan = PlanStaging(*zip, info, newDir);
+    int64_t stillToCome = 0;
+    for (const TPlannedEntry& entry : plan)
+        stillToCome = entry.Size > INT64_MAX - stillToCome ? INT64_MAX : stillToCome + entry.Size;
     MakePrivatePath(newDir + QStringLiteral("/Belege"));
-    for (size_t i = 1; i < plan.size(); ++i)
-        WriteEntry(*zip, plan[i]);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        CheckRoom(dataDir, stillToCome);
+        if (i == 0) {
+            TStreamedSha sha;
+            WriteEntry(*zip, plan[i], &sha);
+            if (sha.Hex() != info.DbSha256)
+                Raise(KChecksum);
+        } else {
+            WriteEntry(*zip, plan[i], nullptr);
+        }
+        stillToCome -= plan[i].Size;
+    }
     int schema = 0;
     const QString problem = CheckDatabaseFile(newDir + QStringLiteral("/karvex.db"), schema);
     if (!problem.isEmpty())

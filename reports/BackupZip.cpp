@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <vector>
 #include <zip.h>
@@ -81,8 +82,13 @@ void TZipWriter::AddBuffer(const QString& name, QByteArray data) {
         TZipMethod::Deflate);
 }
 
-void TZipWriter::AddFile(const QString& name, const QString& path, TZipMethod method) {
-    Add(name, zip_source_file(F->Zip.get(), QFile::encodeName(path).constData(), 0, -1), method);
+void TZipWriter::AddFile(const QString& name, const QString& path, int64_t size, TZipMethod method) {
+    // libzip reads a length of 0 as "to the end", so an empty file goes in as an empty buffer.
+    if (size <= 0) {
+        Add(name, zip_source_buffer(F->Zip.get(), nullptr, 0, 0), method);
+        return;
+    }
+    Add(name, zip_source_file(F->Zip.get(), QFile::encodeName(path).constData(), 0, size), method);
 }
 
 void TZipWriter::Close() {
@@ -237,6 +243,33 @@ int64_t TZipReader::Stream(int64_t index, int64_t limit,
             sink(piece.data(), n);
     }
     return total;
+}
+
+struct TStreamedSha::TImpl {
+    struct TFree {
+        void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
+    };
+    std::unique_ptr<EVP_MD_CTX, TFree> Context{EVP_MD_CTX_new()};
+};
+
+TStreamedSha::TStreamedSha() : F(std::make_unique<TImpl>()) {
+    if (!F->Context || EVP_DigestInit_ex(F->Context.get(), EVP_sha256(), nullptr) != 1)
+        throw EZipError("SHA-256 not available");
+}
+
+TStreamedSha::~TStreamedSha() = default;
+
+void TStreamedSha::Add(const char* data, int64_t size) {
+    if (size > 0 && EVP_DigestUpdate(F->Context.get(), data, size_t(size)) != 1)
+        throw EZipError("SHA-256 failed");
+}
+
+QString TStreamedSha::Hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(F->Context.get(), digest, &length) != 1)
+        throw EZipError("SHA-256 failed");
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), qsizetype(length)).toHex());
 }
 
 } // namespace kx

@@ -5,13 +5,13 @@
 #include "reports/Backup.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace kx {
 
@@ -38,8 +38,8 @@ public:
     TZipWriter& operator=(const TZipWriter&) = delete;
 
     void AddBuffer(const QString& name, QByteArray data); // deflated; the bytes are kept until Close
-    // Read from disk while Close writes.
-    void AddFile(const QString& name, const QString& path, TZipMethod method = TZipMethod::Deflate);
+    // Read from disk while Close writes: exactly size bytes (a file that shrank meanwhile fails Close).
+    void AddFile(const QString& name, const QString& path, int64_t size, TZipMethod method);
     void Close(); // writes the archive; compression happens here
 
 private:
@@ -80,15 +80,41 @@ private:
     std::unique_ptr<TImpl> F;
 };
 
-// SHA-256 fed piece by piece; Hex gives 64 lower-case digits.
+// SHA-256 (OpenSSL's) fed piece by piece. Raises EZipError when the library fails.
 class TStreamedSha {
 public:
-    void Add(const char* data, int64_t size) { FHash.addData(QByteArrayView(data, size)); }
-    QString Hex() const { return QString::fromLatin1(FHash.result().toHex()); }
+    TStreamedSha();
+    ~TStreamedSha();
+    TStreamedSha(const TStreamedSha&) = delete;
+    TStreamedSha& operator=(const TStreamedSha&) = delete;
+
+    void Add(const char* data, int64_t size);
+    QString Hex(); // 64 lower-case digits; ends the hash, so it is called once
 
 private:
-    QCryptographicHash FHash{QCryptographicHash::Sha256};
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
 };
+
+// One entry that a restore unpacks: its index, its path below the receipts folder ("/" separated; empty
+// for the database) and the size the zip directory declares of it.
+struct TArchiveEntry {
+    int64_t Index = -1;
+    QString Relative;
+    int64_t Size = 0;
+};
+// Everything of an archive that a restore unpacks; other entries (hostile names, links, folders,
+// anything outside "Belege/") are left out.
+struct TArchiveContents {
+    TArchiveEntry Db;
+    std::vector<TArchiveEntry> Receipts;
+    int64_t ReceiptBytes = 0; // declared total of the receipts
+};
+// The one check of an archive's directory against its manifest, shared by the list, the verification
+// and the restore, so what one calls sound the other unpacks: no more receipts than "attachment_files",
+// their declared total within "receipts_size" when the manifest records it, and no entry declaring
+// more than deflate can give of its stored bytes. Reads the directory only. Raises EKXBackup.
+TArchiveContents CheckArchiveContents(const TZipReader& zip, const TKXBackupInfo& info);
 
 // "created" of a manifest: yyyy-mm-dd with an optional Thh:nn:ss; 0 when the date is not valid.
 TDateTime ParseBackupCreated(const QString& text);

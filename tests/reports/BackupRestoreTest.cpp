@@ -11,8 +11,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
 
 using namespace kx;
 using test::Quoted;
@@ -45,6 +47,36 @@ QStringList WithoutSideFiles(QStringList tree) {
     return tree;
 }
 
+// A 24-bit BMP of a white page with three black lines of text width, as a scanner writes it.
+QByteArray WhitePageBmp(int width, int height) {
+    const int row = (width * 3 + 3) / 4 * 4;
+    QByteArray bmp;
+    const auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.append(char((value >> (8 * i)) & 0xFF));
+    };
+    bmp.append("BM");
+    put(uint32_t(54 + row * height), 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(uint32_t(width), 4);
+    put(uint32_t(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(uint32_t(row * height), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    QByteArray pixels(row * height, char(0xFF));
+    for (const int line : {height / 4, height / 2, height * 3 / 4})
+        for (int x = width / 10; x < width * 9 / 10; ++x)
+            memset(pixels.data() + line * row + x * 3, 0, 3);
+    return bmp + pixels;
+}
+
 int64_t LiveVehicles(TKXStore& store) {
     const bool wasOpen = store.IsOpen();
     EXPECT_TRUE(store.Open());
@@ -72,8 +104,14 @@ struct BackupRestore : ::testing::Test {
     QStringList StagingFolders() {
         return QDir(Data.DataDir()).entryList({"_restore_*"}, QDir::Dirs | QDir::Hidden);
     }
-    // Restore must fail with a message starting with expected and leave the live data as it was.
-    void ExpectRefused(const QString& archive, const QString& expected) {
+    // Restore must fail with a message starting with expected and leave the live data as it was. With
+    // listToo the archive's check (as the list and the confirmation run it) refuses it alike.
+    void ExpectRefused(const QString& archive, const QString& expected, bool listToo = false) {
+        if (listToo) {
+            const TKXBackupInfo info = ReadBackupInfo(archive, true);
+            EXPECT_FALSE(info.Valid);
+            EXPECT_TRUE(info.Error.startsWith(expected)) << info.Error.toStdString();
+        }
         const QStringList before = Tree(Data.DataDir());
         try {
             RestoreBackup(archive, Data.Store());
@@ -87,11 +125,13 @@ struct BackupRestore : ::testing::Test {
         EXPECT_TRUE(Data.Store().IsOpen());
         EXPECT_EQ(LiveVehicles(Data.Store()), 2);
     }
-    // An archive holding db as its database, described correctly by its manifest.
+    // An archive holding db as its database, described correctly by its manifest, which allows for
+    // every further entry as a receipt.
     QString ArchiveWith(const QByteArray& db, std::vector<test::TRawEntry> more = {}) {
         const QString path = Data.Temp("crafted.kxbak");
-        std::vector<test::TRawEntry> entries{{"manifest.json", test::JsonBytes(test::ManifestFor(db))},
-                                             {"karvex.db", db}};
+        QJsonObject manifest = test::ManifestFor(db);
+        manifest["attachment_files"] = int(more.size());
+        std::vector<test::TRawEntry> entries{{"manifest.json", test::JsonBytes(manifest)}, {"karvex.db", db}};
         entries.insert(entries.end(), more.begin(), more.end());
         test::WriteRawZip(path, entries);
         return path;
@@ -188,33 +228,61 @@ TEST_F(BackupRestore, RefusedBeforeAnyLiveFileChanges) {
                   "Sicherung stammt aus einer neueren App-Version (Schema 9, diese App: 8)");
 }
 
-// Entries that unpack to gigabytes, declared honestly or not, and a disk too small for the staged data
-// are refused before the live data changes; nothing is left of the staging.
+// Entries that unpack to gigabytes, declared honestly or not, more receipts or bytes than the manifest
+// states, and a disk too small for the staged data are refused before the live data changes; nothing
+// is left of the staging. The archive's own check, as the list runs it, refuses the same archives.
 TEST_F(BackupRestore, ZipBombsAndAFullDiskAreRefusedBeforeAnythingChanges) {
     const QByteArray db = ArchivedDb();
-    QJsonObject manifest = test::ManifestFor(db);
-    const QByteArray goodManifest = test::JsonBytes(manifest);
+    const auto manifest = [&](int receipts, int64_t receiptsSize, int64_t dbSize) {
+        QJsonObject m = test::ManifestFor(db);
+        m["attachment_files"] = receipts;
+        if (receiptsSize >= 0)
+            m["receipts_size"] = double(receiptsSize);
+        if (dbSize >= 0)
+            m["db_size"] = double(dbSize);
+        return test::JsonBytes(m);
+    };
     const int64_t gib3 = 3072;
-    manifest["db_size"] = double(gib3 << 20);
-    const QByteArray bombManifest = test::JsonBytes(manifest);
+    std::vector<test::TBombEntry> manySmall{{"manifest.json", manifest(3, -1, -1)}, {"karvex.db", db}};
+    for (int i = 0; i < 2000; ++i)
+        manySmall.push_back({"Belege/r" + QByteArray::number(i) + ".pdf", {}, 1});
+    std::vector<test::TBombEntry> manyEntries{{"manifest.json", manifest(3, -1, -1)}, {"karvex.db", db}};
+    for (int i = 0; i < 65000; ++i)
+        manyEntries.push_back({"Belege/" + QByteArray::number(i) + ".txt", "x"});
+    const QString checksum = "Prüfsumme stimmt nicht – die Sicherung ist beschädigt";
+    const QString beyond = "Sicherung enthält mehr Daten, als sie angibt – sie ist beschädigt";
+    const QString noRoom = "Nicht genug freier Speicherplatz für die Wiederherstellung (";
     const struct {
         const char* Name;
         std::vector<test::TBombEntry> Entries;
         QString Message;
+        bool ListToo; // the archive alone shows the fault, without the disk or the unpacking
     } rows[] = {
-        {"receipt of 3 GiB",
-         {{"manifest.json", goodManifest}, {"karvex.db", db}, {"Belege/bomb.pdf", {}, gib3}},
-         "Prüfsumme stimmt nicht – die Sicherung ist beschädigt"},
+        {"2,000 receipts of 1 MiB zeros, 3 stated", manySmall, beyond, true},
+        {"65,000 entries, 3 stated", manyEntries, beyond, true},
+        {"receipt of 3 GiB, 1 KB stated in total",
+         {{"manifest.json", manifest(1, 1000, -1)}, {"karvex.db", db}, {"Belege/bomb.pdf", {}, gib3}},
+         beyond,
+         true},
+        {"receipt of 3 GiB in an archive without its total: bound by the disk",
+         {{"manifest.json", manifest(1, -1, -1)}, {"karvex.db", db}, {"Belege/bomb.pdf", {}, gib3}},
+         noRoom,
+         false},
         {"receipt declaring 1 KB",
-         {{"manifest.json", goodManifest}, {"karvex.db", db}, {"Belege/bomb.pdf", {}, gib3, 1000}},
-         "Prüfsumme stimmt nicht – die Sicherung ist beschädigt"},
+         {{"manifest.json", manifest(1, -1, -1)}, {"karvex.db", db}, {"Belege/bomb.pdf", {}, gib3, 1000}},
+         checksum,
+         false},
         {"database of 3 GiB",
-         {{"manifest.json", bombManifest}, {"karvex.db", {}, gib3}},
-         "Prüfsumme stimmt nicht – die Sicherung ist beschädigt"},
+         {{"manifest.json", manifest(0, 0, gib3 << 20)}, {"karvex.db", {}, gib3}},
+         checksum,
+         true},
         {"database longer than its manifest says",
-         {{"manifest.json", goodManifest}, {"karvex.db", {}, gib3, db.size()}},
-         "Prüfsumme stimmt nicht – die Sicherung ist beschädigt"},
+         {{"manifest.json", manifest(0, 0, -1)}, {"karvex.db", {}, gib3, db.size()}},
+         checksum,
+         false},
     };
+    // A disk of 1 GiB free: what an honest declaration asks for must fit.
+    SetRestoreFreeSpace([](const QString&) { return int64_t(1) << 30; });
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         const QString path = Data.Temp("bomb.kxbak");
@@ -222,19 +290,72 @@ TEST_F(BackupRestore, ZipBombsAndAFullDiskAreRefusedBeforeAnythingChanges) {
         EXPECT_LT(QFileInfo(path).size(), 8 << 20);
         QElapsedTimer timer;
         timer.start();
-        ExpectRefused(path, row.Message);
+        ExpectRefused(path, row.Message, row.ListToo);
         std::cout << row.Name << ": refused after " << timer.elapsed() << " ms\n";
     }
 
-    int64_t asked = 0;
-    SetRestoreFreeSpace([&](const QString& folder) {
-        EXPECT_EQ(folder, Data.DataDir());
-        ++asked;
-        return int64_t(10 << 20);
-    });
-    ExpectRefused(Archive, "Nicht genug freier Speicherplatz für die Wiederherstellung (");
+    // The room is asked for before each entry: a disk that fills while the archive unpacks stops it.
+    for (const int fullAt : {1, 2}) {
+        SCOPED_TRACE(fullAt);
+        int asked = 0;
+        SetRestoreFreeSpace([&](const QString& folder) {
+            EXPECT_EQ(folder, Data.DataDir());
+            return ++asked < fullAt ? int64_t(1) << 30 : int64_t(10 << 20);
+        });
+        ExpectRefused(Archive, noRoom);
+        EXPECT_EQ(asked, fullAt);
+    }
     SetRestoreFreeSpace({});
-    EXPECT_EQ(asked, 1);
+}
+
+// A database entry whose bytes differ from the manifest's hash, in a sound zip (its CRC fits the
+// changed bytes), is refused by the restore's own comparison; a receipt whose bytes do not match
+// its CRC by the zip stream.
+TEST_F(BackupRestore, ChangedBytesAreRefused) {
+    const QByteArray db = ArchivedDb();
+    QByteArray changed = db;
+    changed[changed.size() - 1] = char(changed.back() ^ 0x01);
+    const QString path = Data.Temp("changed.kxbak");
+    test::WriteRawZip(path,
+                      {{"manifest.json", test::JsonBytes(test::ManifestFor(db))}, {"karvex.db", changed}});
+    ExpectRefused(path, "Prüfsumme stimmt nicht – die Sicherung ist beschädigt", true);
+
+    const QString receipt = ArchiveWith(db, {{"Belege/a.txt", "receipt text A"}});
+    QByteArray bytes = test::ReadAllOf(receipt);
+    ASSERT_EQ(bytes.count("receipt text A"), 1);
+    bytes.replace("receipt text A", "receipt text B");
+    test::WriteBytes(receipt, bytes);
+    ExpectRefused(receipt, "Sicherung nicht lesbar: ");
+}
+
+// Every kind of file the program takes as a receipt comes back byte for byte, also those that
+// deflate hundreds to one: a scanned white page as BMP (6.5 MB) and as blank TIFF, text, mail, CSV.
+TEST_F(BackupRestore, EveryReceiptTypeRoundTrips) {
+    const QStringList types = {"jpg", "png",  "gif", "bmp",  "webp", "heic", "heif",
+                               "tif", "pdf",  "txt", "csv",  "xml",  "json", "zip",
+                               "doc", "docx", "xls", "xlsx", "odt",  "ods",  "eml"};
+    QDir(Data.Receipts()).removeRecursively();
+    std::map<QString, QByteArray> files;
+    for (const QString& type : types)
+        files["2026/" + type + "/receipt." + type] = ("%" + type.toUpper() + " ").toLatin1().repeated(5000);
+    files["2026/bmp/scan.bmp"] = WhitePageBmp(1700, 1275);
+    files["2026/tif/blank.tif"] = QByteArray(8 << 20, char(0xFF));
+    files["2026/txt/empty.txt"] = {};
+    for (const auto& [name, bytes] : files)
+        Data.WriteFile(Data.Receipts() + "/" + name, bytes);
+    ASSERT_GT(files["2026/bmp/scan.bmp"].size(), 6'500'000);
+
+    const QString archive = CreateBackup(Data.Store(), Data.Temp("archives"), "manual", KWhen);
+    const TKXBackupInfo info = ReadBackupInfo(archive, true);
+    ASSERT_TRUE(info.Valid) << info.Error.toStdString();
+    EXPECT_EQ(info.AttachmentFiles, int(files.size()));
+    test::TBackupData target;
+    RestoreBackup(archive, target.Store());
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(test::ReadAllOf(target.Receipts() + "/" + name) == bytes);
+    }
+    EXPECT_EQ(Tree(target.Receipts()).size(), qsizetype(files.size()));
 }
 
 TEST_F(BackupRestore, AFailureAtEachSwapStepPutsThePreviousDataBack) {
@@ -407,6 +528,7 @@ TEST_F(BackupRestore, AnArchiveOfTheEarlierWriterRestores) {
     const TKXBackupInfo info = ReadBackupInfo(archive, true);
     ASSERT_TRUE(info.Valid) << info.Error.toStdString();
     EXPECT_EQ(info.AttachmentFiles, 2);
+    EXPECT_EQ(info.ReceiptsSize, -1); // written before the total was recorded
     RestoreBackup(archive, Data.Store());
     EXPECT_TRUE(Data.Store().IsOpen());
     EXPECT_EQ(Data.Store().ScalarStr("PRAGMA integrity_check", {}, {}), "ok");

@@ -55,7 +55,7 @@ TEST_F(BackupArchive, LayoutAsOutsideToolsReadIt) {
         keys << it.next().captured(1);
     EXPECT_EQ(keys, (QStringList{"format", "format_version", "kind", "app_version", "schema", "created",
                                  "created_utc", "device", "platform", "vehicles", "entries", "attachments",
-                                 "attachment_files", "db_file", "db_size", "db_sha256"}));
+                                 "attachment_files", "db_file", "db_size", "db_sha256", "receipts_size"}));
     const QJsonObject m = QJsonDocument::fromJson(manifest.toUtf8()).object();
     EXPECT_EQ(m["format"].toString(), "Karvex-Backup");
     EXPECT_EQ(m["kind"].toString(), "manual");
@@ -69,6 +69,7 @@ TEST_F(BackupArchive, LayoutAsOutsideToolsReadIt) {
     EXPECT_EQ(m["entries"].toInt(), 1);
     EXPECT_EQ(m["attachments"].toInt(), 1);
     EXPECT_EQ(m["attachment_files"].toInt(), 1);
+    EXPECT_EQ(m["receipts_size"].toInt(), 7); // "receipt"
     EXPECT_EQ(m["db_file"].toString(), "karvex.db");
 
     const QString entrySha = Shell("unzip -p " + Quoted(archive) + " karvex.db | sha256sum").left(64);
@@ -151,6 +152,13 @@ void WriteArchive(const QString& path, const QJsonObject& manifest, const QByteA
     test::WriteRawZip(path, entries);
 }
 
+// An archive with receipts, written byte by byte so that an entry can declare what it likes.
+void WriteWithReceipts(const QString& path, const QJsonObject& manifest, const QByteArray& db,
+                       std::vector<test::TBombEntry> receipts) {
+    receipts.insert(receipts.begin(), {{"manifest.json", test::JsonBytes(manifest)}, {"karvex.db", db}});
+    test::WriteBombZip(path, receipts);
+}
+
 QJsonObject With(QJsonObject m, const QString& key, const QJsonValue& value) {
     if (value.isUndefined())
         m.remove(key);
@@ -166,6 +174,7 @@ TEST(BackupInfo, ErrorsOfDamagedAndForeignArchives) {
         "Sicherung stammt aus einer neueren App-Version (Schema 9, diese App: 8). Bitte zuerst die "
         "App aktualisieren.";
     const QString checksum = "Prüfsumme stimmt nicht – die Sicherung ist beschädigt";
+    const QString beyond = "Sicherung enthält mehr Daten, als sie angibt – sie ist beschädigt";
     const std::vector<TInfoCase> cases = {
         {"missing file", [](auto&, auto&) {}, false, "Datei nicht gefunden"},
         {"text file", [](const QString& p, auto&) { test::WriteBytes(p, "hello"); }, false,
@@ -208,6 +217,36 @@ TEST(BackupInfo, ErrorsOfDamagedAndForeignArchives) {
         {"size larger than the entry",
          [&](const QString& p, auto& d) { WriteArchive(p, With(ok, "db_size", d.size() + 1), d); }, true,
          checksum},
+        // The zip directory against the manifest, as the restore checks it, verified or not.
+        {"as many receipts as stated",
+         [&](const QString& p, auto& d) {
+             WriteWithReceipts(p, With(ok, "attachment_files", 2), d,
+                               {{"Belege/a.pdf", "a"}, {"Belege/b.txt", "b"}});
+         },
+         false, ""},
+        {"more receipts than stated",
+         [&](const QString& p, auto& d) {
+             WriteWithReceipts(p, With(ok, "attachment_files", 1), d,
+                               {{"Belege/a.pdf", "a"}, {"Belege/b.txt", "b"}});
+         },
+         false, beyond},
+        {"entries outside the receipts do not count",
+         [&](const QString& p, auto& d) {
+             WriteWithReceipts(p, With(ok, "attachment_files", 1), d,
+                               {{"Belege/a.pdf", "a"}, {"Belege/../b.txt", "b"}, {"other.txt", "c"}});
+         },
+         false, ""},
+        {"receipts larger than stated",
+         [&](const QString& p, auto& d) {
+             WriteWithReceipts(p, With(With(ok, "attachment_files", 2), "receipts_size", 3), d,
+                               {{"Belege/a.pdf", "ab"}, {"Belege/b.txt", "cd"}});
+         },
+         false, beyond},
+        {"a receipt declaring more than deflate gives",
+         [&](const QString& p, auto& d) {
+             WriteWithReceipts(p, With(ok, "attachment_files", 1), d, {{"Belege/a.pdf", {}, 1, 1100 << 20}});
+         },
+         false, checksum},
         {"upper-case hash is read lower-cased",
          [&](const QString& p, auto& d) {
              WriteArchive(p, With(ok, "db_sha256", ok["db_sha256"].toString().toUpper()), d);
