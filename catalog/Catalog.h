@@ -117,8 +117,10 @@ public:
     // The catalog file ("kx-catalog", pure-ASCII compact JSON): own items and every live override.
     QString ExportOwnJson();
     // Merges a catalog file completely or not at all. Raises EKXCatalog for a text that is not a JSON
-    // object or not a catalog file, before anything is written; skips unusable elements silently.
-    void ImportOwnJson(const QString& json);
+    // object or not a catalog file, before anything is written; skips unusable elements silently. Parent
+    // links that would close a loop are dropped, checked once for the whole file. progress, when set,
+    // hears the fraction done (0 to 1) now and then; a throw from it rolls everything back.
+    void ImportOwnJson(const QString& json, const std::function<void(double)>& progress = {});
 
 private:
     enum class TSortMode { Set, Keep, Clear };
@@ -139,8 +141,10 @@ private:
     void UpsertOverride(const QString& itemId, int scope, const QString& scopeId,
                         const TOverrideValues& values, const QString& now);
     void ClearOtherDefaults(const QString& itemId, int scope, const QString& scopeId, const QString& now);
-    void ImportItems(const QJsonArray& items, const QString& now);
-    void ImportOverrides(const QJsonArray& overrides, const QString& now);
+    void ImportItems(const QJsonArray& items, const QString& now,
+                     const std::function<void(qsizetype)>& report);
+    void ImportOverrides(const QJsonArray& overrides, const QString& now,
+                         const std::function<void(qsizetype)>& report);
     // Runs body inside the caller's open transaction, or in one of its own (committed or rolled back).
     void InTransaction(const std::function<void()>& body);
 
@@ -151,6 +155,13 @@ private:
     int FLastRemoved = 0;
     int FLastSyncMs = 0;
 };
+
+// The largest catalog file that is read: own items and overrides are a few kilobytes, and a file of
+// 20,000 items is about 5 MB.
+constexpr int64_t KMaxCatalogFileBytes = 16 * 1024 * 1024;
+// The text of a catalog file (UTF-8; a byte-order mark dropped). Raises EKXCatalog when it cannot be
+// read or is larger than KMaxCatalogFileBytes (before it is read).
+QString ReadCatalogFile(const QString& path);
 
 // The value of a string key of a JSON object text; empty when the text is no object or the key is missing
 // or not a string.

@@ -5,11 +5,16 @@
 #include "catalog/Texts.h"
 #include "core/Store.h"
 
+#include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kx {
 
@@ -20,6 +25,11 @@ namespace {
 const QString KFormat = QStringLiteral("kx-catalog");
 const char* const KNotJson = "Ungültige Katalogdatei (kein JSON-Objekt).";
 const char* const KBadFormat = "Ungültige Katalogdatei (Format).";
+const char* const KTooLarge = "Die Katalogdatei ist zu groß (%1 MB, höchstens %2 MB).";
+const char* const KUnreadable = "Die Katalogdatei lässt sich nicht lesen: %1";
+constexpr int64_t KMiB = 1024 * 1024;
+// How often the import reports its progress, in elements.
+constexpr int KProgressStep = 256;
 
 // ---- writing: keys in a fixed order, so the object is written by hand ------------------------------
 
@@ -157,13 +167,78 @@ QJsonObject ParseCatalogFile(const QString& json) {
     return root;
 }
 
+// One usable item of a catalog file, in file order.
+struct TFileItem {
+    QString Id;
+    QString ParentId;
+    QJsonObject Object;
+};
+
+// The ids of the file's items whose parent link closes a loop in the tree that the store and the file
+// make together (parents: every stored item's parent, the file's replacing the store's). Each loop is
+// broken at the link the file names last, and that link is cleared in parents. One walk over the
+// tree: every item is visited once, however long the chains.
+QSet<QString> LoopClosers(QHash<QString, QString>& parents, const QHash<QString, int>& fileOrder) {
+    enum TState { sOnPath = 1, sDone = 2 };
+    QHash<QString, int> state;
+    QSet<QString> closers;
+    std::vector<QString> path;
+    for (auto start = fileOrder.cbegin(); start != fileOrder.cend(); ++start) {
+        path.clear();
+        QString current = start.key();
+        while (!current.isEmpty() && !state.contains(current)) {
+            state.insert(current, sOnPath);
+            path.push_back(current);
+            current = parents.value(current);
+        }
+        if (!current.isEmpty() && state.value(current) == sOnPath) {
+            // The loop is the end of the path from current on; a loop of stored items only is not the
+            // file's to break.
+            QString closer;
+            int closerOrder = -1;
+            for (auto it = std::find(path.begin(), path.end(), current); it != path.end(); ++it) {
+                const int order = fileOrder.value(*it, -1);
+                if (order > closerOrder) {
+                    closerOrder = order;
+                    closer = *it;
+                }
+            }
+            if (!closer.isEmpty()) {
+                parents[closer].clear();
+                closers.insert(closer);
+            }
+        }
+        for (const QString& id : path)
+            state[id] = sDone;
+    }
+    return closers;
+}
+
 } // namespace
+
+QString ReadCatalogFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EKXCatalog(QString::fromUtf8(KUnreadable), {file.errorString()});
+    if (file.size() > KMaxCatalogFileBytes)
+        throw EKXCatalog(QString::fromUtf8(KTooLarge), {QString::number((file.size() + KMiB - 1) / KMiB),
+                                                        QString::number(KMaxCatalogFileBytes / KMiB)});
+    QByteArray bytes = file.read(KMaxCatalogFileBytes + 1);
+    if (bytes.size() > KMaxCatalogFileBytes) // it grew meanwhile
+        throw EKXCatalog(QString::fromUtf8(KTooLarge), {QString::number((bytes.size() + KMiB - 1) / KMiB),
+                                                        QString::number(KMaxCatalogFileBytes / KMiB)});
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return QString::fromUtf8(bytes);
+}
 
 void RegisterCatalogFileTexts() {
     // clang-format off
     RegisterErrorTexts({
         KNotJson, "Invalid catalog file (not a JSON object).",
         KBadFormat, "Invalid catalog file (format).",
+        KTooLarge, "The catalog file is too large (%1 MB, at most %2 MB).",
+        KUnreadable, "The catalog file cannot be read: %1",
     });
     // clang-format on
 }
@@ -176,40 +251,76 @@ QString TKXCatalog::ExportOwnJson() {
                        {"overrides", ExportOverrides(FStore)}});
 }
 
-void TKXCatalog::ImportOwnJson(const QString& json) {
+void TKXCatalog::ImportOwnJson(const QString& json, const std::function<void(double)>& progress) {
     const QJsonObject root = ParseCatalogFile(json);
+    const QJsonArray items = root.value(QLatin1String("items")).toArray();
+    const QJsonArray overrides = root.value(QLatin1String("overrides")).toArray();
+    const double total = std::max<double>(1, double(items.size() + overrides.size()));
+    const auto report = [&](qsizetype done) {
+        if (progress && done % KProgressStep == 0)
+            progress(double(done) / total);
+    };
     TKXStoreLock lock(FStore);
     const QString now = NowUtcIso();
     InTransaction([&] {
         // Items first, so that an override may name an item of the same file.
-        if (root.value(QLatin1String("items")).isArray())
-            ImportItems(root.value(QLatin1String("items")).toArray(), now);
-        if (root.value(QLatin1String("overrides")).isArray())
-            ImportOverrides(root.value(QLatin1String("overrides")).toArray(), now);
+        ImportItems(items, now, report);
+        ImportOverrides(overrides, now, [&](qsizetype done) { report(items.size() + done); });
     });
+    if (progress)
+        progress(1);
 }
 
-void TKXCatalog::ImportItems(const QJsonArray& items, const QString& now) {
+void TKXCatalog::ImportItems(const QJsonArray& items, const QString& now,
+                             const std::function<void(qsizetype)>& report) {
+    // The store is read once: its catalogs, and every item's kind and parent (deleted ones too: an
+    // import can revive them).
+    QSet<QString> catalogs;
+    auto catalogRows = FStore.NewQuery(QStringLiteral("SELECT key FROM catalog"));
+    for (catalogRows->Open(); !catalogRows->Eof(); catalogRows->Next())
+        catalogs.insert(catalogRows->Str(0));
+    catalogRows->Close();
+    QHash<QString, bool> isSystem; // every stored item; the file's own are added as they are written
+    QHash<QString, QString> parents;
+    auto itemRows =
+        FStore.NewQuery(QStringLiteral("SELECT id, is_system, COALESCE(parent_id, '') FROM catalog_item"));
+    for (itemRows->Open(); !itemRows->Eof(); itemRows->Next()) {
+        isSystem.insert(itemRows->Str(0), itemRows->Bool(1));
+        parents.insert(itemRows->Str(0), itemRows->Str(2));
+    }
+    itemRows->Close();
+
+    std::vector<TFileItem> usable;
+    QHash<QString, int> fileOrder;
     for (const QJsonValue& element : items) {
-        if (!element.isObject())
-            continue;
         const QJsonObject item = element.toObject();
         const QString id = TextOf(item, "id");
-        const QString catalog = TextOf(item, "catalog");
-        const QString nameDe = TextOf(item, "name_de");
-        if (id.isEmpty() || nameDe.isEmpty() ||
-            FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog WHERE key = :k"), {catalog}, 0) ==
-                0)
-            continue;
-        const int64_t state =
-            FStore.ScalarInt(QStringLiteral("SELECT is_system FROM catalog_item WHERE id = :i"), {id}, -1);
-        if (state == 1)
+        if (!element.isObject() || id.isEmpty() || TextOf(item, "name_de").isEmpty() ||
+            !catalogs.contains(TextOf(item, "catalog")) || isSystem.value(id, false))
             continue; // built-in items are never changed by a file
+        fileOrder.insert(id, int(usable.size()));
+        parents.insert(id, TextOf(item, "parent_id"));
+        usable.push_back({id, TextOf(item, "parent_id"), item});
+    }
+    // A parent that would close a loop would make the items unreachable.
+    const QSet<QString> closers = LoopClosers(parents, fileOrder);
+
+    auto update = FStore.NewQuery(QStringLiteral(
+        "UPDATE catalog_item SET catalog = :c, parent_id = :p, name_de = :de, name_en = :en, "
+        "icon = :ic, applies_to = :ap, defaults = :df, sort = :s, deleted = 0, updated_at = :n "
+        "WHERE id = :id"));
+    auto insert = FStore.NewQuery(QStringLiteral(
+        "INSERT INTO catalog_item (id, catalog, parent_id, system_key, name_de, name_en, icon, "
+        "color, applies_to, defaults, sort, is_system, created_at, updated_at, deleted) VALUES "
+        "(:id, :c, :p, NULL, :de, :en, :ic, NULL, :ap, :df, :s, 0, :n, :n2, 0)"));
+    auto color = FStore.NewQuery(QStringLiteral("UPDATE catalog_item SET color = :c WHERE id = :id"));
+    for (size_t i = 0; i < usable.size(); ++i) {
+        const TFileItem& file = usable[i];
+        const QJsonObject& item = file.Object;
+        const QString nameDe = TextOf(item, "name_de");
         const QString nameEn = TextOf(item, "name_en").isEmpty() ? nameDe : TextOf(item, "name_en");
-        QString parentId = TextOf(item, "parent_id");
-        if (WouldCloseLoop(id, parentId))
-            parentId.clear(); // a parent that would close a loop would make the items unreachable
-        const TKXParams values{catalog,
+        const QString parentId = closers.contains(file.Id) ? QString() : file.ParentId;
+        const TKXParams values{TextOf(item, "catalog"),
                                TextOrNull(parentId),
                                nameDe,
                                nameEn,
@@ -217,32 +328,33 @@ void TKXCatalog::ImportItems(const QJsonArray& items, const QString& now) {
                                TextOrNull(TextOf(item, "applies_to")),
                                TextOrNull(TextOf(item, "defaults")),
                                static_cast<long long>(IntegerOf(item, "sort"))};
-        if (state == 0) {
+        if (isSystem.contains(file.Id)) {
             TKXParams params = values;
-            params.insert(params.end(), {now, id});
-            FStore.Exec(
-                QStringLiteral("UPDATE catalog_item SET catalog = :c, parent_id = :p, name_de = :de, "
-                               "name_en = :en, icon = :ic, applies_to = :ap, defaults = :df, sort = :s, "
-                               "deleted = 0, updated_at = :n WHERE id = :id"),
-                params);
+            params.insert(params.end(), {now, file.Id});
+            update->SetParams(params);
+            update->ExecSql();
         } else {
-            FStore.Exec(
-                QStringLiteral("INSERT INTO catalog_item (id, catalog, parent_id, system_key, name_de, "
-                               "name_en, icon, color, applies_to, defaults, sort, is_system, created_at, "
-                               "updated_at, deleted) VALUES (:id, :c, :p, NULL, :de, :en, :ic, NULL, :ap, "
-                               ":df, :s, 0, :n, :n2, 0)"),
-                {id, values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
-                 now, now});
+            TKXParams params{file.Id};
+            params.insert(params.end(), values.begin(), values.end());
+            params.insert(params.end(), {now, now});
+            insert->SetParams(params);
+            insert->ExecSql();
+            isSystem.insert(file.Id, false);
         }
         // A colour of 0 means "none in the file" and keeps the stored colour.
-        if (const int64_t color = IntegerOf(item, "color"); color != 0)
-            FStore.Exec(QStringLiteral("UPDATE catalog_item SET color = :c WHERE id = :id"),
-                        {static_cast<long long>(color), id});
+        if (const int64_t value = IntegerOf(item, "color"); value != 0) {
+            color->SetParams({static_cast<long long>(value), file.Id});
+            color->ExecSql();
+        }
+        report(qsizetype(i) + 1);
     }
 }
 
-void TKXCatalog::ImportOverrides(const QJsonArray& overrides, const QString& now) {
+void TKXCatalog::ImportOverrides(const QJsonArray& overrides, const QString& now,
+                                 const std::function<void(qsizetype)>& report) {
+    qsizetype done = 0;
     for (const QJsonValue& element : overrides) {
+        report(++done);
         if (!element.isObject())
             continue;
         const QJsonObject row = element.toObject();

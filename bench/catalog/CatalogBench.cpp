@@ -97,6 +97,34 @@ void BM_EffectiveListGenerated2000(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectiveListGenerated2000)->Unit(benchmark::kMillisecond);
 
+// A catalog file of one parent chain of 20,000 own items, imported into a fresh database each round:
+// the loop check walks the chain once for the whole file.
+void BM_ImportParentChain20000(benchmark::State& state) {
+    constexpr int KChain = 20000;
+    QStringList items;
+    for (int i = 0; i < KChain; ++i)
+        items << QStringLiteral(
+                     R"({"id":"c%1","catalog":"cost_category","name_de":"Glied %1","parent_id":"%2"})")
+                     .arg(i)
+                     .arg(i == 0 ? QString() : QStringLiteral("c%1").arg(i - 1));
+    const QString file =
+        QStringLiteral(R"({"format":"kx-catalog","version":1,"items":[)") + items.join(',') + "]}";
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        TKXStore store(dir.filePath("karvex.db"));
+        store.Open();
+        MigrateSchema(store);
+        TKXCatalog catalog(store);
+        catalog.SyncSystemCatalog(false);
+        state.ResumeTiming();
+        catalog.ImportOwnJson(file);
+    }
+    state.counters["items"] = KChain;
+    state.counters["file_mb"] = double(file.size()) / (1024 * 1024);
+}
+BENCHMARK(BM_ImportParentChain20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 #include "catalog/Catalog.h"
 #include "tests/catalog/CatalogFixture.h"
 
+#include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -275,5 +277,103 @@ TEST(CatalogFile, MutatedFilesNeverBreakTheImport) {
             ASSERT_FALSE(seen.contains(up)) << "loop through " << it.key().toStdString();
             seen.insert(up);
         }
+    }
+}
+
+namespace {
+
+// A chain of count items of catalog "t", each below the one before ("c1" below "c0" ...); firstParent
+// is the first item's parent.
+QString ChainFile(int count, const QString& firstParent) {
+    QStringList items;
+    for (int i = 0; i < count; ++i)
+        items << QStringLiteral(R"({"id":"c%1","catalog":"t","name_de":"Glied %1","parent_id":"%2"})")
+                     .arg(i)
+                     .arg(i == 0 ? firstParent : QStringLiteral("c%1").arg(i - 1));
+    return Wrap(items.join(','), "");
+}
+
+} // namespace
+
+// A long chain is checked for loops once for the whole file (its time is measured in bench/); the link
+// that closes the loop, the one the file names last, is the one dropped.
+TEST(CatalogFile, LongParentChainClosingALoopLosesOnlyItsLastLink) {
+    constexpr int KCount = 20000;
+    TCatalogDb db;
+    db.AddTestCatalog();
+    std::vector<double> reported;
+    db.Catalog().ImportOwnJson(ChainFile(KCount, QStringLiteral("c%1").arg(KCount - 1)),
+                               [&](double fraction) { reported.push_back(fraction); });
+
+    EXPECT_EQ(Int(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE catalog = 't' AND deleted = 0"),
+              KCount);
+    EXPECT_EQ(db.Store().ScalarStr("SELECT GROUP_CONCAT(id) FROM catalog_item WHERE catalog = 't' AND "
+                                   "parent_id IS NULL",
+                                   {}, ""),
+              QStringLiteral("c%1").arg(KCount - 1));
+    EXPECT_EQ(Int(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE catalog = 't' AND parent_id = 'c' || "
+                              "((CAST(substr(id, 2) AS INTEGER) + " +
+                                  QString::number(KCount - 1) + ") % " + QString::number(KCount) + ")"),
+              KCount - 1);
+    ASSERT_GE(reported.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_EQ(reported.back(), 1.0);
+}
+
+TEST(CatalogFile, ChainsThroughStoredItemsAndAStoppedImport) {
+    TCatalogDb db;
+    db.AddTestCatalog();
+    db.AddItem("s0", "S0");
+    db.AddItem("s1", "S1", "s0");
+    // s0 below the file's last link closes a loop through the stored s1: the file's link is dropped.
+    db.Catalog().ImportOwnJson(Wrap(R"({"id":"f0","catalog":"t","name_de":"F0","parent_id":"s1"},)"
+                                    R"({"id":"s0","catalog":"t","name_de":"S0","parent_id":"f0"})",
+                                    ""));
+    EXPECT_EQ(db.Store().ScalarStr("SELECT GROUP_CONCAT(id || '<' || COALESCE(parent_id, '-'), ' ') FROM "
+                                   "(SELECT * FROM catalog_item WHERE catalog = 't' ORDER BY id)",
+                                   {}, ""),
+              "f0<s1 s0<- s1<s0");
+
+    // A throw from the progress report (the window closes) leaves everything as it was.
+    const QString before = db.Catalog().ExportOwnJson();
+    EXPECT_THROW(db.Catalog().ImportOwnJson(ChainFile(600, ""),
+                                            [](double fraction) {
+                                                if (fraction > 0.5)
+                                                    throw EKXCatalog("stopped");
+                                            }),
+                 EKXCatalog);
+    EXPECT_EQ(db.Catalog().ExportOwnJson(), before);
+    EXPECT_EQ(db.Store().TxHeld(), 0);
+}
+
+TEST(CatalogFile, ReadsFilesUpToTheStatedSize) {
+    kx::test::TTempDir dir;
+    const struct {
+        const char* Name;
+        QByteArray Bytes; // empty: no file
+        QString Text;     // what is read, or the start of the error
+    } cases[] = {
+        {"with byte-order mark", "\xEF\xBB\xBF{\"format\":\"kx-catalog\"}", R"({"format":"kx-catalog"})"},
+        {"at the limit", QByteArray(KMaxCatalogFileBytes, ' '),
+         QString(KMaxCatalogFileBytes, QLatin1Char(' '))},
+        {"above the limit", QByteArray(KMaxCatalogFileBytes + 1, ' '),
+         "Die Katalogdatei ist zu groß (17 MB, höchstens 16 MB)."},
+        {"missing", {}, "Die Katalogdatei lässt sich nicht lesen: "},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const QString path = dir.File(QString::fromUtf8(row.Name) + ".json");
+        if (!row.Bytes.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.Bytes);
+        }
+        QString read;
+        try {
+            read = ReadCatalogFile(path);
+        } catch (const EKXCatalog& e) {
+            read = e.Message();
+        }
+        EXPECT_TRUE(read.startsWith(row.Text)) << read.left(200).toStdString();
     }
 }
