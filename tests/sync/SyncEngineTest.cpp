@@ -914,32 +914,61 @@ TEST(SyncEngine, ReceiptsOfAKilledSyncAreWholeOrAbsent) {
         }
     };
 
-    std::mt19937 random(815);
-    int kills = 0;
-    for (int attempt = 0; attempt < 4 * KKills && kills < KKills; ++attempt) {
-        QProcess child;
+    // One child runs to its end first: the time from the first "receipt" line to the next is what
+    // fetching the first receipt takes; it is written at the end of that, where the kills are aimed.
+    const auto startChild = [&](QProcess& child) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(KChildDb, dbFile);
         env.insert(KChildFolder, pair.Shared.Path());
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncEngineChild.*"});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        return child.waitForStarted(10000);
+    };
+    const auto finish = [](QProcess& child) {
+        return child.state() == QProcess::NotRunning || child.waitForFinished(30000);
+    };
+    const auto removeReceipts = [&] {
+        for (int i = 0; i < KReceipts; ++i)
+            QFile::remove(root + QString("/big/r%1.pdf").arg(i));
+    };
+    int64_t fetchMs = 0;
+    {
+        QProcess child;
+        ASSERT_TRUE(startChild(child));
+        QElapsedTimer clock;
+        std::vector<int64_t> lines;
+        while (child.waitForReadyRead(30000))
+            for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+                if (line == "receipt")
+                    lines.push_back(clock.isValid() ? clock.elapsed() : (clock.start(), 0));
+        ASSERT_TRUE(finish(child));
+        ASSERT_EQ(lines.size(), size_t{KReceipts});
+        fetchMs = std::max<int64_t>(lines[1] - lines[0], 1);
+        expectWholeOrAbsent();
+        removeReceipts();
+    }
+
+    std::mt19937 random(815);
+    int kills = 0;
+    for (int attempt = 0; attempt < 4 * KKills && kills < KKills; ++attempt) {
+        QProcess child;
+        ASSERT_TRUE(startChild(child));
         QByteArray output;
         while (!output.contains("receipt") && child.waitForReadyRead(30000))
             output += child.readAllStandardOutput();
         if (output.contains("receipt")) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+            // Around the end of the first receipt's fetch, where it is written.
+            const int64_t into = fetchMs * int64_t(80 + random() % 30) / 100;
+            std::this_thread::sleep_for(std::chrono::milliseconds(into));
             if (child.state() == QProcess::Running) {
                 child.kill(); // SIGKILL
                 ++kills;
             }
         }
-        ASSERT_TRUE(child.waitForFinished(30000));
+        ASSERT_TRUE(finish(child));
         expectWholeOrAbsent();
-        // Half of the whole receipts go again, so that later runs keep fetching.
-        for (int i = 0; i < KReceipts; ++i)
-            if (random() % 2 == 0)
-                QFile::remove(root + QString("/big/r%1.pdf").arg(i));
+        // The whole ones go again, so that every run fetches all of them; left temporary files stay.
+        removeReceipts();
     }
     EXPECT_GE(kills, KKills);
 
