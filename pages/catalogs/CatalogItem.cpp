@@ -322,6 +322,7 @@ void RegisterCatalogPageTexts() {
         "Keine .json-Datei im Datenordner gefunden", "No .json file found in the data folder",
         "Auswahllisten importieren", "Import lists",
         "Importiert: %s", "Imported: %s",
+        "Auswahllisten werden importiert …", "Importing lists …",
         "Für alle Fahrzeuge", "For all vehicles",
         "Nur Fahrzeug: %s", "Only vehicle: %s",
         "Neu in dieser Liste", "New in this list",

@@ -576,17 +576,31 @@ void TKXCatalogsPage::ImportClick() {
 }
 
 void TKXCatalogsPage::ImportFile(const QString& path) {
-    FailAs("Import fehlgeschlagen: %1", [&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-        QByteArray bytes = file.readAll();
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        TKXApp::Current().Catalog().ImportOwnJson(QString::fromUtf8(bytes));
-    });
-    Shell()->Toast(Fill(Tr("Importiert: %s"), {QFileInfo(path).fileName()}), false);
-    TKXApp::Current().Changed(chCatalog);
+    if (Importing())
+        return;
+    // The catalog service holds the store's lock for each call, so the worker may use it; the file is
+    // read there too. Once written, the data is announced even when the page is gone by then.
+    TKXCatalog* catalog = &TKXApp::Current().Catalog();
+    QPointer<TKXCatalogsPage> self(this);
+    FImport = TKXPageWork::Start(
+        *this, Tr("Auswahllisten werden importiert …"),
+        [catalog, path](const TKXWorkProgress& progress) {
+            catalog->ImportOwnJson(ReadCatalogFile(path), progress);
+        },
+        [self, path](std::exception_ptr error) {
+            if (!error)
+                TKXApp::Current().Changed(chCatalog);
+            if (!self)
+                return;
+            RunGuarded(self, "import lists", [&] {
+                FailAs("Import fehlgeschlagen: %1", [&] {
+                    if (error)
+                        std::rethrow_exception(error);
+                });
+                self->Shell()->Toast(Fill(Tr("Importiert: %s"), {QFileInfo(path).fileName()}), false);
+            });
+        },
+        wsWithWindow);
 }
 
 // ---- tree list ----

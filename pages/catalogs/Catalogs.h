@@ -6,6 +6,7 @@
 
 #include "catalog/AdminView.h"
 #include "catalog/Catalog.h"
+#include "pages/PageWork.h"
 #include "pages/catalogs/CatalogEdit.h"
 #include "ui/Page.h"
 #include "ui/kit/Chips.h"
@@ -85,7 +86,10 @@ public:
     void AddClick();
     void ExportClick();
     void ImportClick();
+    // Imports the catalog file off the main thread with a progress card; the outcome shows as a toast.
     void ImportFile(const QString& path);
+    // The import of a file has not ended yet.
+    bool Importing() const { return FImport && FImport->Running(); }
     void SelectCatalog(const QString& key);
     void ScopeChange(const QString& key);
     void ShowHiddenClick();
@@ -146,6 +150,7 @@ private:
     QPointer<TKXSegmented> FScopeChips;
     QPointer<QWidget> FLeftPane;
     QPointer<QWidget> FRightPane;
+    QPointer<TKXPageWork> FImport;
     bool FWide = false;
 };
 

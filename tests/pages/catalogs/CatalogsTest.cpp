@@ -6,7 +6,9 @@
 #include "core/Clock.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
+#include "pages/PageWork.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Layout.h"
@@ -60,6 +62,10 @@ protected:
     TKXCatalogsPage& Desktop(const QString& catalog, int width = 1400) {
         auto& page = Show<TKXCatalogsPage>(ffDesktop, width, catalog);
         return page;
+    }
+    void WaitForImport() {
+        EXPECT_TRUE(WaitFor([] { return TKXPageWork::RunningCount() == 0; }, 60000));
+        ProcessQueued();
     }
     QStringList ActionTexts() {
         QStringList texts;
@@ -389,6 +395,7 @@ TEST_F(CatalogsTest, ExportAndImportInTheDataFolder) {
     EXPECT_EQ(offered, QStringList({name, "kaputt.json"}));
     const size_t before = Cat().Items("payment", {}, {}, true, false).size();
     FShell.PickerResult(broken.fileName());
+    WaitForImport();
     EXPECT_EQ(FShell.Toasts, QStringList({"error: Import fehlgeschlagen: Ungültige Katalogdatei (Format)."}));
     EXPECT_EQ(Cat().Items("payment", {}, {}, true, false).size(), before);
 
@@ -397,14 +404,73 @@ TEST_F(CatalogsTest, ExportAndImportInTheDataFolder) {
         if (!item.IsSystem)
             Cat().DeleteOwnItem(item.Id);
     FShell.PickerResult(path);
+    WaitForImport();
     EXPECT_EQ(FShell.Toasts.last(), "Importiert: " + name);
     EXPECT_EQ(Cat().Items("payment", {}, {}, true, false).size(), before);
+
+    // A file above the stated size is refused before it is read.
+    const QString large = QDir(TKXPaths::DataDir()).filePath("gross.json");
+    QFile largeFile(large);
+    ASSERT_TRUE(largeFile.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(largeFile.resize(KMaxCatalogFileBytes + 1));
+    largeFile.close();
+    page.ImportFile(large);
+    WaitForImport();
+    EXPECT_EQ(FShell.Toasts.last(),
+              "error: Import fehlgeschlagen: Die Katalogdatei ist zu groß (17 MB, höchstens 16 MB).");
+    QFile::remove(large);
 
     QFile::remove(path);
     QFile::remove(broken.fileName());
     FShell.Toasts.clear();
     page.ImportClick();
     EXPECT_EQ(FShell.Toasts, QStringList({"error: Keine .json-Datei im Datenordner gefunden"}));
+}
+
+// The import runs on a worker: the page takes no input and shows the progress card meanwhile, in
+// the UI language; the imported entries are there when it ends.
+TEST_F(CatalogsTest, ImportRunsOffTheMainThreadWithProgress) {
+    QStringList items;
+    for (int i = 0; i < 3000; ++i)
+        items << QStringLiteral(R"({"id":"k%1","catalog":"payment","name_de":"Karte %1","parent_id":"%2"})")
+                     .arg(i)
+                     .arg(i == 0 ? QString() : QStringLiteral("k%1").arg(i - 1));
+    const QString path = QDir(TKXPaths::DataDir()).filePath("kette.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format":"kx-catalog","items":[)" + items.join(',').toUtf8() + "]}");
+    file.close();
+    const struct {
+        const char* Name;
+        TKXFormFactor Form;
+        int Width;
+        const char* Language;
+        QString Caption;
+    } rows[] = {
+        {"desktop-de", ffDesktop, 1400, "de", "Auswahllisten werden importiert …"},
+        {"phone-en", ffMobile, 400, "en", "Importing lists …"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        SetLanguage(row.Language);
+        auto& page = Show<TKXCatalogsPage>(row.Form, row.Width, "payment");
+        page.ImportFile(path);
+        ASSERT_TRUE(page.Importing());
+        EXPECT_FALSE(page.Body()->isEnabled());
+        auto cards = page.findChildren<TKXProgressCard*>();
+        ASSERT_EQ(cards.size(), 1);
+        EXPECT_EQ(cards.front()->Caption(), row.Caption);
+        SaveScreenshot(&page, QStringLiteral(KX_SCREENSHOT_DIR),
+                       QStringLiteral("catalogs-import-") + QLatin1String(row.Name));
+        WaitForImport();
+        EXPECT_FALSE(page.Importing());
+        EXPECT_TRUE(page.Body()->isEnabled());
+        EXPECT_EQ(
+            Store().ScalarInt("SELECT COUNT(*) FROM catalog_item WHERE id LIKE 'k%' AND deleted = 0", {}, 0),
+            3000);
+    }
+    SetLanguage("de");
+    QFile::remove(path);
 }
 
 TEST_F(CatalogsTest, ItemEditorOwnAndBuiltInEntries) {
