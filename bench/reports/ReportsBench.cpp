@@ -1,7 +1,10 @@
 // The vehicle file of a vehicle with 10,000 entries, built into memory and saved into the reports
-// folder, beside laying out its logbook table alone with the PDF writer (rows made beforehand); and the
-// fleet report of the reference fleet (50 vehicles, 100,000 entries) for one year, beside BuildFleet
-// alone, on which it is built.
+// folder, beside its yardstick, reading the vehicle's entries with their fuel lines, and beside laying
+// out its logbook table alone with the PDF writer (rows made beforehand); and the fleet report of the
+// reference fleet (50 vehicles, 100,000 entries) for one year, beside BuildFleet alone, on which it is
+// built. Compare in one run, interleaved:
+//   bench_report_files --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+//                      --benchmark_report_aggregates_only=true
 #include "bench/support/FleetGenerator.h"
 #include "catalog/Catalog.h"
 #include "core/Format.h"
@@ -53,6 +56,31 @@ TReportData& ReferenceFleet() {
     static TReportData data{bench::TFleetSize()};
     return data;
 }
+
+void BM_VehicleFile(benchmark::State& state) {
+    TReportData& data = BusyCar();
+    const QString car = data.Fleet().VehicleIds.at(1);
+    const TKXVehicleReportOptions options = TKXVehicleReportOptions::Defaults(KToday);
+    for (auto _ : state) {
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        RunVehicleReport(data.Repo(), &data.Catalog(), car, options, buffer);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_VehicleFile)->Unit(benchmark::kMillisecond);
+
+// The yardstick of the vehicle file: what it must read at least, its entries and their fuel lines.
+void BM_VehicleEntriesWithFuelLines(benchmark::State& state) {
+    TReportData& data = BusyCar();
+    const QString car = data.Fleet().VehicleIds.at(1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(data.Repo().Entries(car, KNoDate, KNoDate, {}));
+        benchmark::DoNotOptimize(data.Repo().FuelLinesOf(car));
+    }
+}
+BENCHMARK(BM_VehicleEntriesWithFuelLines)->Unit(benchmark::kMillisecond);
 
 void BM_VehicleFileSaved(benchmark::State& state) {
     TReportData& data = BusyCar();
