@@ -71,11 +71,9 @@ void TFleetReport::VehicleCostSection() {
          TKXPdfColumn::Make(Tr("Betrag"), 85, paRight)},
         8.5f, KRow, true);
     for (const TKXFleetVehicle& v : FF.Vehicles) {
-        FPdf.EnsureSpace(KRow);
-        const float rowTop = FPdf.FY;
-        FPdf.TableRow({JoinNonBlank({v.Name, v.Plate}), VehicleGroupName(v.Group), QString(),
-                       FormatPercent(1, v.SharePct), Money(v.Cost)});
-        ShareBar(2, rc::Orange, rowTop, v.SharePct);
+        const TRowBox row = DecoratedRow({JoinNonBlank({v.Name, v.Plate}), VehicleGroupName(v.Group),
+                                          QString(), FormatPercent(1, v.SharePct), Money(v.Cost)});
+        ShareBar(2, rc::Orange, row.Middle() - KRow / 2, v.SharePct);
     }
     FPdf.TableRow({Tr("Summe"), QString(), QString(), QString(), Money(FModel.VehicleCostSum)}, true,
                   rc::LightFill);
@@ -93,11 +91,9 @@ void TFleetReport::GroupCostSection() {
          TKXPdfColumn::Make(Tr("Betrag"), 85, paRight)},
         8.5f, KRow, true);
     for (const TKXFleetGroup& g : FF.Groups) {
-        FPdf.EnsureSpace(KRow);
-        const float rowTop = FPdf.FY;
-        FPdf.TableRow({VehicleGroupName(g.Group), QString::number(g.VehicleCount), QString(),
-                       FormatPercent(1, g.SharePct), Money(g.Amount)});
-        ShareBar(2, GroupColor(g.Group), rowTop, g.SharePct);
+        const TRowBox row = DecoratedRow({VehicleGroupName(g.Group), QString::number(g.VehicleCount),
+                                          QString(), FormatPercent(1, g.SharePct), Money(g.Amount)});
+        ShareBar(2, GroupColor(g.Group), row.Middle() - KRow / 2, g.SharePct);
     }
     FPdf.EndTable();
 }
@@ -243,10 +239,8 @@ void TFleetReport::DeadlineSection() {
         const QString remaining = s.ByCounter     ? RemainingText(d.CounterKind, s.CounterLeft)
                                   : s.DueDate > 0 ? DueDaysText(s.DaysLeft)
                                                   : Tr("ohne Termin");
-        FPdf.EnsureSpace(KRow);
-        const float rowTop = FPdf.FY;
-        FPdf.TableRow({d.VehicleName, s.Title, due, QString(), remaining});
-        StatusPill(s.Status, StatusText(s.Status), FPdf.ColumnX(3) + 5, rowTop + KRow / 2 + 2.6f);
+        const TRowBox row = DecoratedRow({d.VehicleName, s.Title, due, QString(), remaining});
+        StatusPill(s.Status, StatusText(s.Status), FPdf.ColumnX(3) + 5, row.Middle() + 2.6f);
     }
     FPdf.EndTable();
 }

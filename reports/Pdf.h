@@ -97,6 +97,12 @@ public:
     static QString FitText(const QString& s, float size, bool bold, float maxWidth);
     // Breaks s into lines at blanks and line feeds; a word wider than the line stands alone, cut.
     static QStringList WrapText(const QString& s, float size, bool bold, float width);
+    // Breaks s into lines like WrapText but keeps every character: a word wider than the line goes on
+    // over the next lines, broken between characters (a surrogate pair stays whole). Only a single
+    // character wider than the line is cut.
+    static QStringList WrapWhole(const QString& s, float size, bool bold, float width);
+    // The lines a box of width shows of s: s itself when it fits, else WrapWhole's lines (at least one).
+    static QStringList BoxLines(const QString& s, float size, bool bold, float width);
     void TextBox(float x, float y, float width, const QString& s, float size, bool bold, TKXPdfColor color,
                  TKXPdfAlign align = paLeft);
     // Draws the wrapped lines from baseline y on; returns the height used. Neither breaks pages nor
@@ -105,6 +111,8 @@ public:
                     float leading);
 
     // Tables: BeginTable, rows, EndTable; one table at a time. Rows break pages and repeat the header.
+    // A cell or title too wide for its column wraps (BoxLines), and its row or the header grows by
+    // KLineStep font sizes per further line; nothing is cut.
     void BeginTable(const std::vector<TKXPdfColumn>& cols, float size, float rowHeight, bool drawHeader);
     void TableRow(const QStringList& values, bool bold = false, TKXPdfColor fill = PdfNoColor,
                   TKXPdfColor color = PdfNoColor);
@@ -113,6 +121,10 @@ public:
     void EndTable();
     float ColumnX(int index) const;     // FMarginLeft for an invalid index
     float ColumnWidth(int index) const; // 0 for an invalid index
+    // The height the open table's row of values takes: the row height, or more where a cell wraps.
+    float TableRowHeight(const QStringList& values, bool bold) const;
+    // The distance between the baselines of wrapped lines, in font sizes.
+    static constexpr float KLineStep = 1.2f;
 
     // Images. The add operations answer the new index or -1 (refused) and never throw.
     // Walks the JPEG markers up to the frame header; true for 8-bit data with 1, 3 or 4 components.
@@ -181,6 +193,11 @@ private:
     void SetStrokeColor(TKXPdfColor color);
     void RectPath(float x, float y, float w, float h, float radius);
     void DrawTableHeader();
+    // The lines of each cell of values in the open table, at size.
+    std::vector<QStringList> CellLines(const QStringList& values, float size, bool bold) const;
+    // Draws the cells' lines, each cell's block centred in the band from top of height h.
+    void DrawCells(const std::vector<QStringList>& lines, float top, float h, float size, bool bold,
+                   const std::vector<TKXPdfColor>& colors, TKXPdfColor fallback);
     std::string FooterContent(int page, int count);
     void DrawFooter(int page, int count);
     int AddImage(QByteArray data, const TKXJpegInfo& info, bool flate, QByteArray alpha);

@@ -98,6 +98,70 @@ QStringList TKXPdf::WrapText(const QString& s, float size, bool bold, float widt
     return lines;
 }
 
+namespace {
+
+// The length of the longest start of s that fits width, but at least one character (a surrogate
+// pair whole), so that breaking a word always moves on.
+qsizetype FittingPrefix(QStringView s, float size, bool bold, float width) {
+    int sum = 0;
+    qsizetype n = 0;
+    while (n < s.size()) {
+        const qsizetype step = IsHighSurrogate(s[n].unicode()) && n + 1 < s.size() ? 2 : 1;
+        sum += pdf::UnitsWidth(s.mid(n, step), bold);
+        if (n > 0 && !Fits(sum, size, width))
+            break;
+        n += step;
+    }
+    return n;
+}
+
+} // namespace
+
+QStringList TKXPdf::WrapWhole(const QString& s, float size, bool bold, float width) {
+    QStringList lines;
+    QString text = s;
+    text.remove(QChar(u'\r'));
+    if (text.isEmpty())
+        return lines;
+    const int blank = pdf::UnitWidth(u' ', bold);
+    for (const QStringView paragraph : QStringView(text).split(u'\n')) {
+        QString line;
+        int lineWidth = 0;
+        for (QStringView word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const int wordWidth = pdf::UnitsWidth(word, bold);
+            const int candidate = line.isEmpty() ? wordWidth : lineWidth + blank + wordWidth;
+            if (Fits(candidate, size, width)) {
+                if (!line.isEmpty())
+                    line += u' ';
+                line += word;
+                lineWidth = candidate;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines.append(line);
+            // The word starts a line of its own and goes on over as many lines as it needs.
+            while (!Fits(pdf::UnitsWidth(word, bold), size, width)) {
+                const qsizetype cut = FittingPrefix(word, size, bold, width);
+                if (cut >= word.size())
+                    break;
+                lines.append(word.left(cut).toString());
+                word = word.mid(cut);
+            }
+            line = word.toString();
+            lineWidth = pdf::UnitsWidth(word, bold);
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+QStringList TKXPdf::BoxLines(const QString& s, float size, bool bold, float width) {
+    if (Fits(pdf::UnitsWidth(s, bold), size, width))
+        return {s};
+    const QStringList lines = WrapWhole(s, size, bold, width);
+    return lines.isEmpty() ? QStringList{s} : lines;
+}
+
 void TKXPdf::TextBox(float x, float y, float width, const QString& s, float size, bool bold,
                      TKXPdfColor color, TKXPdfAlign align) {
     const QString fitted = FitText(s, size, bold, width);
@@ -148,18 +212,57 @@ void TKXPdf::BeginTable(const std::vector<TKXPdfColumn>& cols, float size, float
         DrawTableHeader();
 }
 
+std::vector<QStringList> TKXPdf::CellLines(const QStringList& values, float size, bool bold) const {
+    const std::size_t cells = std::min(std::size_t(values.size()), FCols.size());
+    std::vector<QStringList> lines;
+    lines.reserve(cells);
+    for (std::size_t i = 0; i < cells; ++i)
+        lines.push_back(BoxLines(values[qsizetype(i)], size, bold, FCols[i].Width - 10));
+    return lines;
+}
+
+namespace {
+
+// The number of lines of the cell that has most; 1 for none.
+qsizetype MostLines(const std::vector<QStringList>& lines) {
+    qsizetype most = 1;
+    for (const QStringList& cell : lines)
+        most = std::max(most, cell.size());
+    return most;
+}
+
+} // namespace
+
+void TKXPdf::DrawCells(const std::vector<QStringList>& lines, float top, float h, float size, bool bold,
+                       const std::vector<TKXPdfColor>& colors, TKXPdfColor fallback) {
+    const float step = KLineStep * size;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TKXPdfColor color = i < colors.size() && pdf::HasColor(colors[i]) ? colors[i] : fallback;
+        const QStringList& cell = lines[i];
+        // One line sits where a row of the plain height puts it; more lines are centred around that.
+        const float first = top + h / 2 + 0.35f * FTableSize - float(cell.size() - 1) * step / 2;
+        for (qsizetype k = 0; k < cell.size(); ++k)
+            TextBox(FColX[i] + 5, first + float(k) * step, FCols[i].Width - 10, cell[k], size, bold, color,
+                    FCols[i].Align);
+    }
+}
+
 void TKXPdf::DrawTableHeader() {
-    const bool anyTitle =
-        std::any_of(FCols.begin(), FCols.end(), [](const TKXPdfColumn& col) { return !col.Title.isEmpty(); });
-    if (!anyTitle)
+    QStringList titles;
+    for (const TKXPdfColumn& col : FCols)
+        titles << col.Title;
+    if (std::all_of(titles.begin(), titles.end(), [](const QString& title) { return title.isEmpty(); }))
         return;
-    const float h = FRowHeight + 2;
+    const float size = FTableSize - 0.5f;
+    const std::vector<QStringList> lines = CellLines(titles, size, true);
+    const float h = FRowHeight + 2 + float(MostLines(lines) - 1) * KLineStep * size;
     Rect(FTableX, FY, FTableW, h, FHeaderFill, PdfNoColor, 3, 0.5f);
-    const float baseline = FY + h / 2 + 0.35f * FTableSize;
-    for (std::size_t i = 0; i < FCols.size(); ++i)
-        TextBox(FColX[i] + 5, baseline, FCols[i].Width - 10, FCols[i].Title, FTableSize - 0.5f, true,
-                FHeaderText, FCols[i].Align);
+    DrawCells(lines, FY, h, size, true, {}, FHeaderText);
     FY += h;
+}
+
+float TKXPdf::TableRowHeight(const QStringList& values, bool bold) const {
+    return FRowHeight + float(MostLines(CellLines(values, FTableSize, bold)) - 1) * KLineStep * FTableSize;
 }
 
 void TKXPdf::TableRow(const QStringList& values, bool bold, TKXPdfColor fill, TKXPdfColor color) {
@@ -168,20 +271,16 @@ void TKXPdf::TableRow(const QStringList& values, bool bold, TKXPdfColor fill, TK
 
 void TKXPdf::TableRowColored(const QStringList& values, const std::vector<TKXPdfColor>& colors, bool bold,
                              TKXPdfColor fill) {
-    EnsureSpace(FRowHeight);
+    const std::vector<QStringList> lines = CellLines(values, FTableSize, bold);
+    const float h = FRowHeight + float(MostLines(lines) - 1) * KLineStep * FTableSize;
+    EnsureSpace(h);
     // Every second row of a page is striped unless the caller fills it; the first row of a page never is.
     if (!pdf::HasColor(fill) && FRowIndex % 2 == 1)
         fill = FStripeFill;
     if (pdf::HasColor(fill))
-        Rect(FTableX, FY, FTableW, FRowHeight, fill, PdfNoColor, 0, 0.5f);
-    const float baseline = FY + FRowHeight / 2 + 0.35f * FTableSize;
-    const std::size_t cells = std::min(std::size_t(values.size()), FCols.size());
-    for (std::size_t i = 0; i < cells; ++i) {
-        const TKXPdfColor color = i < colors.size() && pdf::HasColor(colors[i]) ? colors[i] : FTextColor;
-        TextBox(FColX[i] + 5, baseline, FCols[i].Width - 10, values[qsizetype(i)], FTableSize, bold, color,
-                FCols[i].Align);
-    }
-    FY += FRowHeight;
+        Rect(FTableX, FY, FTableW, h, fill, PdfNoColor, 0, 0.5f);
+    DrawCells(lines, FY, h, FTableSize, bold, colors, FTextColor);
+    FY += h;
     Line(FTableX, FY, FTableX + FTableW, FY, 0.4f, FLineColor);
     ++FRowIndex;
 }

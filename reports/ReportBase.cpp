@@ -21,8 +21,15 @@ QString CreatedOnText(TDate date) {
 }
 
 float DateColumnWidth(float minWidth, float size) {
-    return std::max(minWidth,
-                    TKXPdf::TextWidth(FormatDateOrDash(EncodeDate(2024, 12, 28)), size, false) + 10);
+    // Digits are all as wide, so the 28th of each month gives every width a date can have; a sum row
+    // draws its date in bold.
+    float widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QString date = FormatDateOrDash(EncodeDate(2024, month, 28));
+        widest =
+            std::max({widest, TKXPdf::TextWidth(date, size, false), TKXPdf::TextWidth(date, size, true)});
+    }
+    return std::max(minWidth, widest + 10);
 }
 
 TReportBase::TReportBase(TKXRepo& repo, TKXCatalog* catalog, TDate today, TKXReportProgress progress)
@@ -97,21 +104,44 @@ void TReportBase::KpiRow(const TKpiList& kpis, bool highlightFirst) {
     const int n = int(kpis.Labels.size());
     if (n == 0)
         return;
-    FPdf.EnsureSpace(58);
-    const float y = FPdf.FY;
     const float w = (FPdf.ContentWidth() - (8.0f * float(n) - 8)) / float(n);
+    // A text too wide for its box wraps, and every box of the row grows with the tallest.
+    struct TBoxLines {
+        QStringList Label, Value, Hint;
+        float LabelExtra() const { return float(Label.size() - 1) * KKpiLabel * TKXPdf::KLineStep; }
+        float ValueExtra() const { return float(Value.size() - 1) * KKpiValue * TKXPdf::KLineStep; }
+        float HintExtra() const { return float(Hint.size() - 1) * KKpiHint * TKXPdf::KLineStep; }
+    };
+    std::vector<TBoxLines> boxes;
+    float extra = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool highlighted = i == 0 && highlightFirst;
+        TBoxLines box{TKXPdf::BoxLines(kpis.Labels[i], KKpiLabel, highlighted, w - 20),
+                      TKXPdf::BoxLines(kpis.Values.value(i), KKpiValue, true, w - 20),
+                      TKXPdf::BoxLines(kpis.Hints.value(i), KKpiHint, false, w - 20)};
+        extra = std::max(extra, box.LabelExtra() + box.ValueExtra() + box.HintExtra());
+        boxes.push_back(std::move(box));
+    }
+    FPdf.EnsureSpace(58 + extra);
+    const float y = FPdf.FY;
     for (int i = 0; i < n; ++i) {
         const float x = FPdf.FMarginLeft + (w + 8) * float(i);
         const bool highlighted = i == 0 && highlightFirst;
         const TKXPdfColor labelColor = highlighted ? rc::Navy : rc::Muted;
-        FPdf.Rect(x, y, w, 58, highlighted ? rc::Orange : rc::LightFill, PdfNoColor, 8, 0.5f);
-        FPdf.TextBox(x + 10, y + 15, w - 20, kpis.Labels[i], 7.5f, highlighted, labelColor);
-        FPdf.TextBox(x + 10, y + 35, w - 20, kpis.Values.value(i), 14.5f, true, rc::Navy);
-        const QString hint = kpis.Hints.value(i);
-        if (!hint.isEmpty())
-            FPdf.TextBox(x + 10, y + 49, w - 20, hint, 7, false, labelColor);
+        const TBoxLines& box = boxes[std::size_t(i)];
+        FPdf.Rect(x, y, w, 58 + extra, highlighted ? rc::Orange : rc::LightFill, PdfNoColor, 8, 0.5f);
+        DrawLines(x + 10, y + 15, w - 20, box.Label, KKpiLabel, highlighted, labelColor, paLeft);
+        DrawLines(x + 10, y + 35 + box.LabelExtra(), w - 20, box.Value, KKpiValue, true, rc::Navy, paLeft);
+        DrawLines(x + 10, y + 49 + box.LabelExtra() + box.ValueExtra(), w - 20, box.Hint, KKpiHint, false,
+                  labelColor, paLeft);
     }
-    FPdf.FY = y + 68;
+    FPdf.FY = y + 68 + extra;
+}
+
+void TReportBase::DrawLines(float x, float y, float width, const QStringList& lines, float size, bool bold,
+                            TKXPdfColor color, TKXPdfAlign align) {
+    for (qsizetype k = 0; k < lines.size(); ++k)
+        FPdf.TextBox(x, y + float(k) * size * TKXPdf::KLineStep, width, lines[k], size, bold, color, align);
 }
 
 void TReportBase::NoteBox(const QString& text) {
@@ -141,7 +171,19 @@ void TReportBase::KeyValueGrid(const QString& subTitle, const std::vector<TKVIte
     const float cdw = showCodes ? 32 : 0;
     const float kw = (cw - cdw) * 0.48f;
     for (int row = 0; row < rows; ++row) {
-        FPdf.EnsureSpace(15);
+        // A key or value too wide for its place wraps, and both facts of the row grow with it.
+        QStringList keys[2], values[2];
+        float extra = 0;
+        for (int c = 0; c < 2; ++c) {
+            const std::size_t index = std::size_t(2 * row + c);
+            if (index >= items.size())
+                break;
+            keys[c] = TKXPdf::BoxLines(items[index].Key, 8, false, kw - 4);
+            values[c] = TKXPdf::BoxLines(items[index].Value, 8.5f, true, cw - cdw - kw);
+            extra = std::max({extra, float(keys[c].size() - 1) * 8 * TKXPdf::KLineStep,
+                              float(values[c].size() - 1) * 8.5f * TKXPdf::KLineStep});
+        }
+        FPdf.EnsureSpace(15 + extra);
         const float y = FPdf.FY;
         for (int c = 0; c < 2; ++c) {
             const std::size_t index = std::size_t(2 * row + c);
@@ -151,11 +193,11 @@ void TReportBase::KeyValueGrid(const QString& subTitle, const std::vector<TKVIte
             const float x = left + (cw + 18) * float(c);
             if (showCodes && !item.Code.isEmpty())
                 FPdf.TextBox(x, y + 10.5f, 29, item.Code, 6.5f, true, rc::Code);
-            FPdf.TextBox(x + cdw, y + 10.5f, kw - 4, item.Key, 8, false, rc::Muted);
-            FPdf.TextBox(x + cdw + kw, y + 10.5f, cw - cdw - kw, item.Value, 8.5f, true, rc::Text, paRight);
-            FPdf.Line(x, y + 15, x + cw, y + 15, 0.4f, rc::Rule);
+            DrawLines(x + cdw, y + 10.5f, kw - 4, keys[c], 8, false, rc::Muted, paLeft);
+            DrawLines(x + cdw + kw, y + 10.5f, cw - cdw - kw, values[c], 8.5f, true, rc::Text, paRight);
+            FPdf.Line(x, y + 15 + extra, x + cw, y + 15 + extra, 0.4f, rc::Rule);
         }
-        FPdf.FY = y + 15;
+        FPdf.FY = y + 15 + extra;
     }
     FPdf.FY += 8;
 }
@@ -221,6 +263,14 @@ void TReportBase::CostSplitBar(const TKXCostSplit& split, const QString& currenc
                      7.5f, false, rc::Muted);
     }
     FPdf.FY = y + 20;
+}
+
+TReportBase::TRowBox TReportBase::DecoratedRow(const QStringList& values) {
+    const float height = FPdf.TableRowHeight(values, false);
+    FPdf.EnsureSpace(height);
+    const TRowBox box{FPdf.FY, height};
+    FPdf.TableRow(values);
+    return box;
 }
 
 void TReportBase::ShareBar(int column, TKXPdfColor color, float rowTop, double percent) {

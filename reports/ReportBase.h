@@ -57,6 +57,9 @@ inline constexpr TKXPdfColor FixedCosts = 0x5B7BB5;
 inline constexpr TKXPdfColor OtherCosts = 0xA9B4C6;
 } // namespace rc
 
+// The font sizes of a key-figure box: label, value, hint.
+inline constexpr float KKpiLabel = 7.5f, KKpiValue = 14.5f, KKpiHint = 7;
+
 // The writer of one report run and the blocks the reports are made of. Owns its writer; references the
 // repository and the catalog (which may be null: item ids are then shown as they are). One thread.
 class TReportBase {
@@ -79,10 +82,21 @@ protected:
     void NoteBox(const QString& text);
     void KeyValueGrid(const QString& subTitle, const std::vector<TKVItem>& items, bool showCodes);
     float StatusPill(TKXDueStatus status, const QString& text, float x, float y);
+    // Lines from BoxLines, the first at baseline y, each in a text box of width.
+    void DrawLines(float x, float y, float width, const QStringList& lines, float size, bool bold,
+                   TKXPdfColor color, TKXPdfAlign align);
     // The empty-state line of a section: grey 9 pt at the cursor, which moves down by 18.
     void EmptyText(const QString& text);
     // The cost breakdown bar with its legend of four groups (energy, maintenance, fixed, other).
     void CostSplitBar(const TKXCostSplit& split, const QString& currency);
+    // The place of a table row the caller draws into (a share bar, a status pill).
+    struct TRowBox {
+        float Top = 0;
+        float Height = 0;
+        float Middle() const { return Top + Height / 2; }
+    };
+    // A table row that starts on the page it ends on, also where a cell wraps; answers its place.
+    TRowBox DecoratedRow(const QStringList& values);
     // A share bar in a table cell of the row whose top is rowTop.
     void ShareBar(int column, TKXPdfColor color, float rowTop, double percent);
     // The catalog name of an item id in the UI language; the id when the catalog does not know it.

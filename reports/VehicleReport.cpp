@@ -247,11 +247,10 @@ void TVehicleReport::CategorySection() {
          TKXPdfColumn::Make(QStringLiteral("%"), 50, paRight), TKXPdfColumn::Make(Tr("Betrag"), 90, paRight)},
         8.5f, KRow, true);
     for (const TKXCategoryCost& category : FIns.Categories) {
-        FPdf.EnsureSpace(KRow);
-        const float rowTop = FPdf.FY;
-        FPdf.TableRow({ItemText(category.CategoryKey), QString(), FormatPercent(1, category.SharePct),
-                       FormatMoney(category.Amount, FCur)});
-        ShareBar(1, rc::Orange, rowTop, category.SharePct);
+        const TRowBox row =
+            DecoratedRow({ItemText(category.CategoryKey), QString(), FormatPercent(1, category.SharePct),
+                          FormatMoney(category.Amount, FCur)});
+        ShareBar(1, rc::Orange, row.Middle() - KRow / 2, category.SharePct);
     }
     FPdf.TableRow({Tr("Summe"), QString(), QString(), FormatMoney(FModel.CategorySum, FCur)}, true,
                   rc::LightFill);
@@ -277,10 +276,8 @@ void TVehicleReport::DeadlineSection() {
         const QString remaining = state.ByCounter     ? RemainingText(FKind, state.CounterLeft)
                                   : state.DueDate > 0 ? DueDaysText(state.DaysLeft)
                                                       : Tr("ohne Termin");
-        FPdf.EnsureSpace(KRow);
-        const float rowTop = FPdf.FY;
-        FPdf.TableRow({title, due, QString(), remaining});
-        StatusPill(state.Status, StatusText(state.Status), FPdf.ColumnX(2) + 5, rowTop + KRow / 2 + 2.6f);
+        const TRowBox row = DecoratedRow({title, due, QString(), remaining});
+        StatusPill(state.Status, StatusText(state.Status), FPdf.ColumnX(2) + 5, row.Middle() + 2.6f);
     }
     FPdf.EndTable();
 }

@@ -110,6 +110,47 @@ TEST(PdfText, WrappedLinesFitAndKeepEveryWord) {
     EXPECT_EQ(lines.join(u' '), text);
 }
 
+TEST(PdfText, WrapWholeBreaksLongWordsAndKeepsEveryCharacter) {
+    // Helvetica 10 pt: "W" is 9.44 points, "i" 2.22, a blank 2.78.
+    struct Row {
+        const char* name;
+        QString text;
+        float width;
+        QStringList expected;
+    } rows[] = {
+        {"fits", u"Wi Wi"_qs, 40, {u"Wi Wi"_qs}},
+        {"breaks at the blank", u"WWW WWW"_qs, 30, {u"WWW"_qs, u"WWW"_qs}},
+        {"a long word goes on", u"WWWWWWW ii"_qs, 30, {u"WWW"_qs, u"WWW"_qs, u"W ii"_qs}},
+        {"a surrogate pair stays whole", u"WW\U0001F600W"_qs, 20, {u"WW"_qs, u"\U0001F600W"_qs}},
+        {"a character wider than the line stands alone", u"WW"_qs, 5, {u"W"_qs, u"W"_qs}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TKXPdf::WrapWhole(row.text, 10, false, row.width), row.expected);
+    }
+    EXPECT_EQ(TKXPdf::BoxLines(u"WWW WWW"_qs, 10, false, 60), QStringList{u"WWW WWW"_qs});
+}
+
+TEST(PdfText, TableRowAndHeaderGrowWhereACellWraps) {
+    TKXPdf pdf;
+    pdf.BeginTable(
+        {TKXPdfColumn::Make(u"Bestand am 14.03.2025"_qs, 60, paRight), TKXPdfColumn::Make({}, 100, paLeft)},
+        8, 16, true);
+    EXPECT_FLOAT_EQ(pdf.FY - pdf.FMarginTop, 16 + 2 + TKXPdf::KLineStep * 7.5f); // two title lines
+    EXPECT_FLOAT_EQ(pdf.TableRowHeight({u"1.234 l"_qs, u"kurz"_qs}, false), 16);
+    const QStringList tall = {u"1.234 l"_qs, u"Hauptuntersuchung (HU/Pickerl/MFK)"_qs};
+    EXPECT_FLOAT_EQ(pdf.TableRowHeight(tall, false), 16 + TKXPdf::KLineStep * 8);
+    const float top = pdf.FY;
+    pdf.TableRow(tall);
+    EXPECT_FLOAT_EQ(pdf.FY - top, 16 + TKXPdf::KLineStep * 8);
+    const std::string drawn = Drawn(pdf);
+    for (const char* part :
+         {"(Bestand am) Tj", "(14.03.2025) Tj", "(Hauptuntersuchung) Tj", "(\\(HU/Pickerl/MFK\\)) Tj"})
+        EXPECT_NE(drawn.find(part), std::string::npos) << part << '\n' << drawn;
+    EXPECT_EQ(drawn.find("\\205"), std::string::npos); // no ellipsis anywhere
+    pdf.EndTable();
+}
+
 TEST(PdfText, TextBoxAlignsInsideItsWidth) {
     TKXPdf pdf;
     pdf.TextBox(42, 100, 100, u"Hi"_qs, 10, false, 0, paRight);  // ends at 142
