@@ -530,6 +530,16 @@ const char* const KChildFolder = "KX_SYNC_CHILD_FOLDER";
 constexpr int KKillPackages = 8;
 constexpr int KKillRows = 1000;
 
+// Starts this test program as the child below on the database and sync folder.
+bool StartSyncChild(QProcess& child, const QString& dbFile, const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(KChildDb, dbFile);
+    env.insert(KChildFolder, folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncEngineChild.*"});
+    return child.waitForStarted(10000);
+}
+
 } // namespace
 
 // Runs only as the child of the tests below: syncs the given database and says "applied" after each
@@ -568,12 +578,7 @@ TEST(SyncEngine, RunKilledWhileApplyingLeavesAConsistentDatabase) {
     pair.B.Store.Close();
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(KChildDb, dbFile);
-    env.insert(KChildFolder, pair.Shared.Path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncEngineChild.*"});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(StartSyncChild(child, dbFile, pair.Shared.Path()));
     QByteArray output;
     while (!output.contains("applied") && child.waitForReadyRead(30000))
         output += child.readAllStandardOutput();
@@ -916,14 +921,6 @@ TEST(SyncEngine, ReceiptsOfAKilledSyncAreWholeOrAbsent) {
 
     // One child runs to its end first: the time from the first "receipt" line to the next is what
     // fetching the first receipt takes; it is written at the end of that, where the kills are aimed.
-    const auto startChild = [&](QProcess& child) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(KChildDb, dbFile);
-        env.insert(KChildFolder, pair.Shared.Path());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncEngineChild.*"});
-        return child.waitForStarted(10000);
-    };
     const auto finish = [](QProcess& child) {
         return child.state() == QProcess::NotRunning || child.waitForFinished(30000);
     };
@@ -934,7 +931,7 @@ TEST(SyncEngine, ReceiptsOfAKilledSyncAreWholeOrAbsent) {
     int64_t fetchMs = 0;
     {
         QProcess child;
-        ASSERT_TRUE(startChild(child));
+        ASSERT_TRUE(StartSyncChild(child, dbFile, pair.Shared.Path()));
         QElapsedTimer clock;
         std::vector<int64_t> lines;
         while (child.waitForReadyRead(30000))
@@ -952,7 +949,7 @@ TEST(SyncEngine, ReceiptsOfAKilledSyncAreWholeOrAbsent) {
     int kills = 0;
     for (int attempt = 0; attempt < 4 * KKills && kills < KKills; ++attempt) {
         QProcess child;
-        ASSERT_TRUE(startChild(child));
+        ASSERT_TRUE(StartSyncChild(child, dbFile, pair.Shared.Path()));
         QByteArray output;
         while (!output.contains("receipt") && child.waitForReadyRead(30000))
             output += child.readAllStandardOutput();
