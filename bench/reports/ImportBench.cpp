@@ -1,12 +1,18 @@
-// The CSV import on a generated file of 100,000 rows (refuels and costs of one vehicle):
-// - RunImport: evaluation with the duplicate check against the database, and the inserts, in one
-//   transaction;
-// - the same entries written through TKXRepo::SaveEntries in one transaction, for comparison: the
-//   difference is what evaluating the rows costs beyond writing them;
-// - BuildImportPreview with a limit of 50, which evaluates every row too;
-// - reading the file into a document.
+// The CSV import of a generated file (refuels and costs of one vehicle) of 10,000, 100,000 and
+// 1,000,000 rows, against writing the same rows bare. Run interleaved, for CPU medians:
+//   bench_import --benchmark_enable_random_interleaving=true --benchmark_repetitions=5
+//                --benchmark_report_aggregates_only=true
+// - Import: reading the file into a document, then RunImport (evaluation with the duplicate checks,
+//   and the inserts, in one transaction);
+// - Wizard: what the import page does: reading, the preview's evaluation of every row (50 shown), and
+//   the run that takes the preview's verdicts;
+// - BareInsert: the same entry and fuel rows, already made, through the import's two prepared insert
+//   statements in one transaction: the engine's share of an import;
+// - SaveEntries: the same entries through TKXRepo::SaveEntries, the program's general writer;
+// - Read, Preview: the two steps alone.
 #include "bench/support/ImportCsv.h"
 #include "catalog/Catalog.h"
+#include "core/ImportRows.h"
 #include "core/Migrate.h"
 #include "core/Repo.h"
 #include "reports/Import.h"
@@ -14,6 +20,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,12 +28,11 @@ using namespace kx;
 
 namespace {
 
-constexpr int KRows = 100000;
-
-// A migrated database with the built-in catalog, one vehicle and the generated file parsed.
+// A migrated database with the built-in catalog and one vehicle, the generated file on disk and the
+// entries the import makes of it.
 class TImportData {
 public:
-    TImportData()
+    explicit TImportData(int rows)
         : FStore(std::make_unique<TKXStore>(FDir.filePath(QStringLiteral("karvex.db")))), FRepo(*FStore) {
         FStore->Open();
         MigrateSchema(*FStore);
@@ -40,10 +46,11 @@ public:
         c.IsMain = true;
         FRepo.Save(c);
         FVehicleId = v.Id;
-        FText = bench::GenerateImportCsv(KRows);
-        FDoc = ParseImportText(FText, QStringLiteral("bench.csv"));
+        FPath = FDir.filePath(QStringLiteral("bench.csv"));
+        bench::WriteImportCsv(FPath, rows);
+        const auto doc = LoadImportFile(FPath);
         const TImportCtx ctx = BuildImportCtx(FRepo, FVehicleId);
-        EvaluateImportRows(FRepo, *FDoc, FVehicleId, [&](TKXImportRow&& row) {
+        EvaluateImportRows(FRepo, *doc, FVehicleId, [&](TKXImportRow&& row) {
             if (row.Status == rsOk)
                 FEntries.push_back(ImportRowToEntry(FVehicleId, row, ctx));
         });
@@ -51,8 +58,7 @@ public:
     TKXRepo& Repo() { return FRepo; }
     TKXStore& Store() { return *FStore; }
     const QString& VehicleId() const { return FVehicleId; }
-    const QString& Text() const { return FText; }
-    const TKXImportDoc& Doc() const { return *FDoc; }
+    const QString& Path() const { return FPath; }
     const std::vector<TKXEntry>& Entries() const { return FEntries; }
 
     void Clear() {
@@ -67,31 +73,64 @@ private:
     std::unique_ptr<TKXStore> FStore;
     TKXRepo FRepo;
     QString FVehicleId;
-    QString FText;
-    std::unique_ptr<TKXImportDoc> FDoc;
+    QString FPath;
     std::vector<TKXEntry> FEntries;
 };
 
-TImportData& Data() {
-    static TImportData data;
-    return data;
+TImportData& Data(int rows) {
+    static std::map<int, std::unique_ptr<TImportData>> data;
+    auto& slot = data[rows];
+    if (!slot)
+        slot = std::make_unique<TImportData>(rows);
+    return *slot;
 }
 
-void BM_RunImport(benchmark::State& state) {
-    TImportData& data = Data();
+void BM_Import(benchmark::State& state) {
+    TImportData& data = Data(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         data.Clear();
         state.ResumeTiming();
-        const TKXImportResult result = RunImport(data.Repo(), data.Doc(), data.VehicleId(), false);
-        benchmark::DoNotOptimize(result.Imported);
+        const auto doc = LoadImportFile(data.Path());
+        const TKXImportResult result = RunImport(data.Repo(), *doc, data.VehicleId(), false);
         state.counters["imported"] = result.Imported;
     }
 }
-BENCHMARK(BM_RunImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SaveEntriesSameRows(benchmark::State& state) {
-    TImportData& data = Data();
+void BM_Wizard(benchmark::State& state) {
+    TImportData& data = Data(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        data.Clear();
+        state.ResumeTiming();
+        const auto doc = LoadImportFile(data.Path());
+        const TKXImportPreview preview = BuildImportPreview(data.Repo(), *doc, data.VehicleId(), 50);
+        const TKXImportResult result =
+            RunImport(data.Repo(), *doc, data.VehicleId(), false, {}, preview.Verdicts.get());
+        state.counters["imported"] = result.Imported;
+    }
+}
+
+void BM_BareInsert(benchmark::State& state) {
+    TImportData& data = Data(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        data.Clear();
+        std::vector<TKXEntry> entries = data.Entries();
+        state.ResumeTiming();
+        TKXStoreLock lock(data.Store());
+        RunInTransaction(data.Store(), [&] {
+            TKXImportWriter writer(data.Store());
+            const QString importId = NewId();
+            for (TKXEntry& entry : entries)
+                writer.Insert(entry, importId);
+        });
+        state.counters["saved"] = double(entries.size());
+    }
+}
+
+void BM_SaveEntries(benchmark::State& state) {
+    TImportData& data = Data(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         data.Clear();
@@ -101,22 +140,31 @@ void BM_SaveEntriesSameRows(benchmark::State& state) {
         state.counters["saved"] = double(entries.size());
     }
 }
-BENCHMARK(BM_SaveEntriesSameRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Preview50(benchmark::State& state) {
-    TImportData& data = Data();
+void BM_Read(benchmark::State& state) {
+    TImportData& data = Data(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadImportFile(data.Path())->RowCount());
+}
+
+void BM_Preview(benchmark::State& state) {
+    TImportData& data = Data(int(state.range(0)));
     data.Clear();
+    const auto doc = LoadImportFile(data.Path());
     for (auto _ : state)
-        benchmark::DoNotOptimize(BuildImportPreview(data.Repo(), data.Doc(), data.VehicleId(), 50).Valid);
+        benchmark::DoNotOptimize(BuildImportPreview(data.Repo(), *doc, data.VehicleId(), 50).Valid);
 }
-BENCHMARK(BM_Preview50)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ParseFile(benchmark::State& state) {
-    TImportData& data = Data();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ParseImportText(data.Text(), QStringLiteral("bench.csv"))->RowCount());
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000)->Arg(1000000);
 }
-BENCHMARK(BM_ParseFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(BM_Import)->Apply(Sizes);
+BENCHMARK(BM_Wizard)->Apply(Sizes);
+BENCHMARK(BM_BareInsert)->Apply(Sizes);
+BENCHMARK(BM_SaveEntries)->Apply(Sizes);
+BENCHMARK(BM_Read)->Apply(Sizes);
+BENCHMARK(BM_Preview)->Apply(Sizes);
 
 } // namespace
 

@@ -1,9 +1,12 @@
 // Peak memory of the CSV import of a generated file of any length: reading, the preview's evaluation,
 // the run that takes the preview's verdicts, and a run that decides every row again (each into a
 // vehicle of its own). Prints the process's peak resident set after each step; run under
-// /usr/bin/time -v for the whole. Usage: bench_import_memory ROWS [FOLDER]
+// /usr/bin/time -v for the whole. Usage: bench_import_memory ROWS [FOLDER] [tiny]
+// "tiny" writes rows of a date and an amount only (17 bytes), the most rows a file of the largest
+// size the import takes can hold.
 #include "bench/support/ImportCsv.h"
 #include "catalog/Catalog.h"
+#include "core/Dates.h"
 #include "core/Migrate.h"
 #include "core/Repo.h"
 #include "reports/Import.h"
@@ -50,9 +53,33 @@ QString AddVehicle(TKXRepo& repo) {
     return v.Id;
 }
 
-int Run(qint64 rows, const QString& folder) {
+// Costs of a date and a whole amount, each row its own (the amount rises).
+bool WriteTinyCsv(const QString& path, qint64 rows) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray piece = "Datum;Betrag\n";
+    for (qint64 i = 0; i < rows; ++i) {
+        int y, m, d;
+        DecodeDate(EncodeDate(2000, 1, 1) + TDate(i % 36500), y, m, d);
+        piece += QStringLiteral("%1.%2.%3;%4\n")
+                     .arg(d, 2, 10, QChar(u'0'))
+                     .arg(m, 2, 10, QChar(u'0'))
+                     .arg(y)
+                     .arg(1 + i / 36500)
+                     .toLatin1();
+        if (piece.size() > 1 << 20) {
+            if (file.write(piece) < 0)
+                return false;
+            piece.clear();
+        }
+    }
+    return file.write(piece) >= 0 && file.flush();
+}
+
+int Run(qint64 rows, const QString& folder, bool tiny) {
     const QString path = QDir(folder).filePath(QStringLiteral("import.csv"));
-    if (!bench::WriteImportCsv(path, rows)) {
+    if (!(tiny ? WriteTinyCsv(path, rows) : bench::WriteImportCsv(path, rows))) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
@@ -89,7 +116,7 @@ int main(int argc, char** argv) {
     QTemporaryDir temp;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
     try {
-        return Run(rows, folder);
+        return Run(rows, folder, argc > 3 && QByteArray(argv[3]) == "tiny");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

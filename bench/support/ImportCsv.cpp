@@ -19,7 +19,9 @@ QString Row(qint64 i) {
                                               "Maut",   "Wäsche",  "Sonderausgabe"};
     static const char* const KFuels[] = {"Diesel", "Super E10", "Super", "AdBlue"};
     int y, m, d;
-    DecodeDate(EncodeDate(1990, 1, 1) + TDate(i / 3), y, m, d);
+    // Dates run over 150 years and begin again: the import takes years up to 2200 only, and the rising
+    // odometer keeps rows of a repeated day apart.
+    DecodeDate(EncodeDate(1990, 1, 1) + TDate(i / 3 % 54750), y, m, d);
     const QString date =
         QStringLiteral("%1.%2.%3").arg(d, 2, 10, QChar(u'0')).arg(m, 2, 10, QChar(u'0')).arg(y);
     const QString km = QString::number(1000 + 17.3 * double(i + 1), 'f', 1).replace(u'.', u',');

@@ -7,7 +7,7 @@ namespace kx::bench {
 
 // rows lines after the header, in the generic German form the import reads without help: two refuels
 // (four fuel names, a station) and one cost (six categories, a title and a note) for every three rows,
-// three rows a day from 1 January 1990, the odometer rising.
+// three rows a day from 1 January 1990 (for 150 years, then again), the odometer rising.
 QString GenerateImportCsv(int rows);
 // The same file written to path (UTF-8) piece by piece, so that memory stays small for any row count;
 // false when it cannot be written.
