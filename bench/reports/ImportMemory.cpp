@@ -3,7 +3,7 @@
 // vehicle of its own). Prints the process's peak resident set after each step; run under
 // /usr/bin/time -v for the whole. Usage: bench_import_memory ROWS [FOLDER] [tiny]
 // "tiny" writes rows of a date and an amount only (17 bytes), the most rows a file of the largest
-// size the import takes can hold.
+// size the import takes can hold, and stops after the preview (the runs would write gigabytes).
 #include "bench/support/ImportCsv.h"
 #include "catalog/Catalog.h"
 #include "core/Dates.h"
@@ -78,6 +78,7 @@ bool WriteTinyCsv(const QString& path, qint64 rows) {
 }
 
 int Run(qint64 rows, const QString& folder, bool tiny) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each step's line as it comes
     const QString path = QDir(folder).filePath(QStringLiteral("import.csv"));
     if (!(tiny ? WriteTinyCsv(path, rows) : bench::WriteImportCsv(path, rows))) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -98,6 +99,8 @@ int Run(qint64 rows, const QString& folder, bool tiny) {
         std::printf("read                peak %8.1f MiB\n", PeakMib());
         const TKXImportPreview preview = BuildImportPreview(repo, *doc, judged, 50);
         std::printf("preview             peak %8.1f MiB  (%d valid)\n", PeakMib(), preview.Valid);
+        if (tiny)
+            return 0;
         const TKXImportResult taken = RunImport(repo, *doc, judged, false, {}, preview.Verdicts.get());
         std::printf("run, verdicts taken peak %8.1f MiB  (%d imported)\n", PeakMib(), taken.Imported);
         const TKXImportResult again = RunImport(repo, *doc, decided, false);
