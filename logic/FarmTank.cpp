@@ -165,6 +165,21 @@ double FarmTankBalance(TKXRepo& repo, const QString& farmTankId, TDate date) {
     return stock;
 }
 
+double FarmTankStockFor(TKXRepo& repo, const TKXFarmMove& withdrawal) {
+    double stock = FarmTankBalance(repo, withdrawal.FarmTankId, withdrawal.Date);
+    if (withdrawal.Id.isEmpty())
+        return stock;
+    const std::optional<TKXFarmMove> stored = repo.LoadFarmMove(withdrawal.Id);
+    if (!stored || stored->Deleted || stored->FarmTankId != withdrawal.FarmTankId ||
+        stored->Date > withdrawal.Date)
+        return stock;
+    if (stored->Kind == fmWithdrawal)
+        stock += stored->Quantity;
+    else if (stored->Kind == fmPurchase)
+        stock -= stored->Quantity;
+    return stock;
+}
+
 double AgriRefundRate(TDate date) {
     const int key = DateKey(date);
     int rate = KRates.front().Rate;

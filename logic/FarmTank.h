@@ -51,6 +51,11 @@ struct TKXAgriDieselReport {
 // the stock (stock-takes count first on their day). May be negative. Repository errors propagate.
 double FarmTankBalance(TKXRepo& repo, const QString& farmTankId, TDate date);
 
+// The litres a withdrawal draws on: the tank's balance at the end of the withdrawal's date without the
+// stored version of the same movement (an edited withdrawal or purchase is not counted twice).
+// Repository errors propagate.
+double FarmTankStockFor(TKXRepo& repo, const TKXFarmMove& withdrawal);
+
 // Soft-deletes the farm tank with all its live movements in one transaction (joining one the caller
 // holds), so a failure part-way leaves tank and movements as they were. An unknown id changes nothing.
 // Repository errors propagate.

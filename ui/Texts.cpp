@@ -3,6 +3,7 @@
 #include "catalog/Texts.h"
 #include "core/Errors.h"
 #include "online/Texts.h"
+#include "ui/FormCheck.h"
 #include "ui/MapView.h"
 #include "ui/Photos.h"
 
@@ -36,6 +37,7 @@ void RegisterUiTexts() {
         RegisterFilePickTexts();
         RegisterChromeTexts();
         RegisterMapTexts();
+        RegisterFormCheckTexts();
     });
 }
 

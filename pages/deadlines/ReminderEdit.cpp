@@ -4,15 +4,18 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "logic/Deadlines.h"
 #include "logic/Insights.h"
 #include "pages/deadlines/Deadlines.h"
 #include "pages/deadlines/DeadlinesLook.h"
 #include "pages/start/OverviewRoutines.h"
+#include "ui/FormCheck.h"
 #include "ui/kit/DateField.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Routines.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +28,8 @@ namespace {
 
 constexpr int KNewReminderDays = 30;
 constexpr int KNewReminderWarnDays = 14;
+// What an empty warning field in days means (the reminder state's default).
+constexpr int KDefaultWarnDays = 30;
 
 bool HasDueValue(const TKXReminder& reminder) {
     return reminder.DueDate > 0 || reminder.DueCounter > 0;
@@ -225,11 +230,16 @@ void TKXReminderEditPage::BuildRepeatCard() {
         CountField(grid, this, Tr("oder alle"), unit, FRem->RepeatCounter,
                    [this](double value) { FRem->RepeatCounter = value; });
     }
-    CountField(grid, this, Tr("Vorwarnung"), Tr("Tage vorher"), FRem->WarnDays,
-               [this](double value) { FRem->WarnDays = WholeDays(value); });
+    // An empty warning field shows the default it stands for, as the hint below says; a value the
+    // reminder brings (14 days for a new one) is its own.
+    TKXNumberField* warnDays = CountField(grid, this, Tr("Vorwarnung"), Tr("Tage vorher"), FRem->WarnDays,
+                                          [this](double value) { FRem->WarnDays = WholeDays(value); });
+    warnDays->Edit()->setPlaceholderText(FormatDecimal(0, KDefaultWarnDays));
     if (FKind != ckNone) {
-        CountField(grid, this, Tr("Vorwarnung"), Tr("%1 vorher").arg(unit), FRem->WarnCounter,
-                   [this](double value) { FRem->WarnCounter = value; });
+        TKXNumberField* warnCounter =
+            CountField(grid, this, Tr("Vorwarnung"), Tr("%1 vorher").arg(unit), FRem->WarnCounter,
+                       [this](double value) { FRem->WarnCounter = value; });
+        warnCounter->Edit()->setPlaceholderText(FormatDecimal(0, DefaultWarnCounter(FKind)));
     }
     TKXKit::Text(card,
                  Tr("Leer = Standard (30 Tage bzw. 2.000 km / 50 h vorher). Beim Erledigen wird die "
@@ -297,6 +307,8 @@ void TKXReminderEditPage::ApplyTemplate(const QString& key) {
 
 bool TKXReminderEditPage::Validate() {
     bool valid = true;
+    // The toast of a refused save: the missing due value when no field can show it.
+    QString toast;
     FRem->Title = FRem->Title.trimmed();
     if (FRem->Title.isEmpty()) {
         if (FTitleField)
@@ -307,13 +319,18 @@ bool TKXReminderEditPage::Validate() {
         const QString message = Tr("Bitte Datum oder Zählerstand angeben");
         if (FDateField)
             FDateField->SetError(message);
-        else if (FShell)
-            FShell->Toast(message, true);
+        else
+            toast = message;
         valid = false;
     }
-    if (valid)
-        FRem->Title = ReminderStoredTitle(FRem->TemplateId, FRem->Title);
-    return valid;
+    if (MarkBadNumbers(Body()))
+        valid = false;
+    if (!valid) {
+        RefuseSave(*this, toast);
+        return false;
+    }
+    FRem->Title = ReminderStoredTitle(FRem->TemplateId, FRem->Title);
+    return true;
 }
 
 void TKXReminderEditPage::Finish(const QString& toast) {

@@ -9,6 +9,7 @@
 #include "core/Lang.h"
 #include "logic/EntrySave.h"
 #include "logic/FarmTank.h"
+#include "ui/FormCheck.h"
 #include "ui/PhotosStrip.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/DateField.h"
@@ -17,6 +18,7 @@
 #include "ui/kit/Routines.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <exception>
 
 namespace kx {
@@ -365,6 +367,9 @@ bool TKXEntryEditPage::ValidateFormats() {
     for (TKXMoneyField* field : {FC.Amount, FC.Price, FC.Market})
         if (field && !field->IsValid())
             fail(field, Tr("Kein gültiger Betrag"));
+    // Every other number field of the kind too, and a value below 0 where none makes sense.
+    if (MarkBadNumbers(Body()))
+        ok = false;
     return ok;
 }
 
@@ -436,9 +441,28 @@ void TKXEntryEditPage::Save() {
     ReadFields();
     if (!Validate()) {
         RefreshCounterHint();
-        Shell()->Toast(Tr("Bitte die markierten Felder prüfen"), true);
+        RefuseSave(*this, Tr("Bitte die markierten Felder prüfen"));
         return;
     }
+    // A reading below the one before it is possible (a typing slip or a replaced counter) but rare,
+    // and it changes the consumption of both entries: asked first.
+    if (FEntry->CounterValue > 0 && FLastCounter > 0 && FEntry->CounterValue < FLastCounter) {
+        QPointer<TKXEntryEditPage> guard(this);
+        Shell()->Confirm(Tr("Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?")
+                             .arg(FormatCounter(FInfo.CounterKind, FEntry->CounterValue),
+                                  FormatCounter(FInfo.CounterKind, FLastCounter)),
+                         [guard] {
+                             if (guard)
+                                 RunGuarded(guard, "save entry", [&] { guard->Write(); });
+                         });
+        return;
+    }
+    Write();
+}
+
+void TKXEntryEditPage::Write() {
+    if (!FEntry)
+        return;
     // The completed copy is written; the form keeps what the user typed until the write succeeded.
     TKXEntry entry = *FEntry;
     TKXEntryWriteResult written;
@@ -551,6 +575,8 @@ void RegisterEntryEditTexts() {
         "Not a valid number",
         "Kleiner als der letzte Stand (%1) – bitte prüfen",
         "Lower than the last reading (%1) – please check",
+        "Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?",
+        "The reading %1 is below the previous reading %2. Save anyway?",
         "zuletzt %1 · +%2",
         "last %1 · +%2",
         "zuletzt %1",
@@ -626,6 +652,8 @@ void RegisterEntryEditTexts() {
         "Enter the reading and quantity to see the consumption.",
         "Noch keine frühere Volltankung – der Verbrauch wird ab der nächsten Tankung gerechnet.",
         "No earlier full tank yet – consumption is calculated from the next refuel.",
+        "Kein Verbrauch berechenbar: Der Zählerstand liegt unter dem der Volltankung vom %1 (%2).",
+        "No consumption can be calculated: the reading is below that of the full refuel on %1 (%2).",
         "Verbrauch seit der letzten Volltankung: %1 auf %2",
         "Consumption since the last full tank: %1 over %2",
         "Verbrauch nicht berechenbar: %1",

@@ -186,6 +186,9 @@ private:
     void ShowProblem(TKXEntryField field, const QString& text);
     // SaveClick's work; raises the failure for the guarded runner.
     void Save();
+    // The write of the checked entry with its links and receipts; closes the editor. Raises the
+    // failure for the guarded runner.
+    void Write();
     void DeleteConfirmed();
 
     // ---- shared cards (EntryEditCards.cpp) ----

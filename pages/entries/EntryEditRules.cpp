@@ -91,9 +91,21 @@ TKXHint ConsumptionPreviewHint(const TKXEntry& entry, const std::vector<TKXFillP
     point.MissedBefore = entry.Fuel.MissedBefore;
     point.LevelAfterPct = -1;
     TKXConsumptionInterval interval;
-    if (!PreviewConsumption(fills, point, input.CounterKind, input.TankCapacity, interval))
+    if (!PreviewConsumption(fills, point, input.CounterKind, input.TankCapacity, interval)) {
+        // The intervals run in the order of the readings: a full fill dated before this one but with
+        // a higher reading is no start for it, and must not read as missing.
+        const TKXFillPoint* higher = nullptr;
+        for (const TKXFillPoint& fill : fills)
+            if (fill.Id != point.Id && fill.Full && fill.Date <= point.Date && fill.Counter > point.Counter &&
+                (!higher || fill.Date > higher->Date))
+                higher = &fill;
+        if (higher)
+            return {Tr("Kein Verbrauch berechenbar: Der Zählerstand liegt unter dem der Volltankung vom %1 (%2).")
+                        .arg(FormatDateOrDash(higher->Date), FormatCounter(input.CounterKind, higher->Counter)),
+                    htWarning};
         return {Tr("Noch keine frühere Volltankung – der Verbrauch wird ab der nächsten Tankung gerechnet."),
                 htMuted};
+    }
     if (!interval.Valid)
         return {Tr("Verbrauch nicht berechenbar: %1").arg(Tr(interval.Reason)), htWarning};
     return {Tr("Verbrauch seit der letzten Volltankung: %1 auf %2")

@@ -174,6 +174,8 @@ private:
     void BuildReadOnly();
     void BuildForm();
     void KindChange(const QString& key);
+    // Writes the checked movement, announces it and closes the editor.
+    void WriteMove();
 
     std::unique_ptr<TKXFarmMove> FMove;
     bool FIsNew = false;

@@ -7,7 +7,9 @@
 #include "pages/farmtank/FarmTank.h"
 #include "pages/farmtank/FarmTankLook.h"
 #include "pages/farmtank/FarmTankParts.h"
+#include "logic/FarmTank.h"
 #include "ui/CatalogChoices.h"
+#include "ui/FormCheck.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/DateField.h"
 #include "ui/kit/Fields.h"
@@ -112,8 +114,12 @@ void TKXFarmTankEditPage::SaveClick() {
         FCapacity->SetError(Tr("Bitte eine gültige Zahl eingeben."));
         valid = false;
     }
-    if (!valid)
+    if (MarkBadNumbers(Body()))
+        valid = false;
+    if (!valid) {
+        RefuseSave(*this);
         return;
+    }
     FTank->Capacity = FCapacity->Value(); // an empty field reads as 0
     FTank->Location = FLocation->Text();
     FTank->EnergyId = FEnergy->Key();
@@ -362,8 +368,12 @@ void TKXFarmMoveEditPage::SaveClick() {
         fail(FQty, "Bitte eine Menge größer 0 eingeben.");
     if (FPrice && !FPrice->IsValid())
         fail(FPrice, "Bitte einen gültigen Preis eingeben.");
-    if (!valid)
+    if (MarkBadNumbers(Body()))
+        valid = false;
+    if (!valid) {
+        RefuseSave(*this);
         return;
+    }
     FMove->Date = FDate->Value();
     FMove->Quantity = quantity;
     FMove->Note = FMemo->Text();
@@ -371,6 +381,25 @@ void TKXFarmMoveEditPage::SaveClick() {
     FMove->Price = FPrice && !FPrice->IsEmpty() ? FPrice->Value() : Currency();
     FMove->DeliveryNote = FNote ? FNote->Text() : QString();
     FMove->VehicleId = FVehicle ? FVehicle->Key() : QString();
+    // Taking out more than the tank holds is possible (a stock-take was missed) but rare: asked first.
+    if (FMove->Kind == fmWithdrawal) {
+        const double stock = FarmTankStockFor(TKXApp::Current().Repo(), *FMove);
+        if (quantity > stock) {
+            QPointer<TKXFarmMoveEditPage> guard(this);
+            FShell->Confirm(Tr("Die Entnahme von %1 ist größer als der Bestand des Hoftanks (%2). Trotzdem "
+                               "speichern?")
+                                .arg(LitreText(quantity), LitreText(stock)),
+                            [guard] {
+                                if (guard)
+                                    RunGuarded(guard, "save farm move", [&] { guard->WriteMove(); });
+                            });
+            return;
+        }
+    }
+    WriteMove();
+}
+
+void TKXFarmMoveEditPage::WriteMove() {
     TKXApp& app = TKXApp::Current();
     app.Repo().Save(*FMove);
     FIsNew = false;
@@ -508,6 +537,8 @@ void RegisterFarmTankTexts() {
         "Bitte ein Datum wählen.", "Please choose a date.",
         "Bitte eine Menge größer 0 eingeben.", "Please enter a quantity greater than 0.",
         "Bitte einen gültigen Preis eingeben.", "Please enter a valid price.",
+        "Die Entnahme von %1 ist größer als der Bestand des Hoftanks (%2). Trotzdem speichern?",
+        "The withdrawal of %1 is larger than the farm tank's stock (%2). Save anyway?",
         "%1 vom %2 löschen?", "Delete %1 of %2?",
     };
     // clang-format on

@@ -6,6 +6,7 @@
 #include "core/Lang.h"
 #include "pages/fuel/FuelPricesLook.h"
 #include "ui/MapView.h"
+#include "ui/FormCheck.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Routines.h"
@@ -164,6 +165,7 @@ void TKXFuelComplaintPage::BuildValueFields(TKXCard* card, const TKXFuelStation&
         auto makeField = [&](const QString& caption, double value, double& target) {
             TKXNumberField* field = TKXKit::NumberField(grid, caption, QStringLiteral("°"), 6);
             field->SetGrouping(false);
+            field->SetAllowNegative(true); // west and south
             field->SetValue(value);
             OnChange(field, this, [field, &target](QObject*) {
                 if (!field->IsEmpty() && field->IsValid())
@@ -233,6 +235,8 @@ void TKXFuelComplaintPage::SendClick() {
     TKXFuelStation station;
     if (FSending || !Station(station))
         return;
+    if (MarkBadNumbers(Body()))
+        return RefuseSave(*this);
     const auto refuse = [this](const QString& text) {
         if (Shell())
             Shell()->Toast(text, true);

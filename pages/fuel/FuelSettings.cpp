@@ -37,6 +37,7 @@ TKXNumberField* PositionField(QWidget* parent, QObject* context, const QString& 
                               double limit, double example) {
     TKXNumberField* field = TKXKit::NumberField(parent, caption, QStringLiteral("°"), 5);
     field->SetGrouping(false);
+    field->SetAllowNegative(true); // west and south
     field->Edit()->setPlaceholderText(ExamplePlaceholder(example));
     double value = 0;
     if (TryParseDecimal(TKXApp::Current().Setting(key), value))

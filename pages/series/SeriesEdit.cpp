@@ -9,6 +9,7 @@
 #include "pages/series/Series.h"
 #include "pages/series/SeriesLook.h"
 #include "ui/CatalogChoices.h"
+#include "ui/FormCheck.h"
 #include "ui/kit/DateField.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/KitBuilders.h"
@@ -240,9 +241,11 @@ void TKXSeriesEditPage::UpdatePreview() {
 // ---- actions ----
 
 bool TKXSeriesEditPage::Validate() {
-    bool valid = true;
+    // Text or a negative value in a number field is named as such, before the rules below see the
+    // value the field left behind.
+    bool valid = !MarkBadNumbers(Body());
     const auto fail = [&valid](TKXField* field, const char* message) {
-        if (field)
+        if (field && !field->ErrorShown())
             field->SetError(Tr(message));
         valid = false;
     };
@@ -257,6 +260,8 @@ bool TKXSeriesEditPage::Validate() {
         fail(FStartField, "Bitte ein Datum wählen");
     if (FSeries->EndDate > 0 && FSeries->StartDate > 0 && FSeries->EndDate < FSeries->StartDate)
         fail(FEndField, "Ende liegt vor dem Start");
+    if (!valid)
+        RefuseSave(*this);
     return valid;
 }
 

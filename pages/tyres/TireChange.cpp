@@ -9,6 +9,7 @@
 #include "core/Text.h"
 #include "pages/tyres/Tires.h"
 #include "pages/tyres/TiresLook.h"
+#include "ui/FormCheck.h"
 #include "ui/kit/DateField.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/KitBuilders.h"
@@ -431,6 +432,11 @@ void TKXTireChangePage::BuildButtons() {
 }
 
 void TKXTireChangePage::NextClick() {
+    // A step with text or a negative value in a number field is not left: its value would be lost.
+    if (MarkBadNumbers(Body())) {
+        RefuseSave(*this);
+        return;
+    }
     if (FStep == 1 && FValues.SetId.isEmpty()) {
         FShell->Toast(Tr("Bitte den Satz wählen, der montiert wird."), true);
         return;
@@ -457,6 +463,10 @@ void TKXTireChangePage::BackClick() {
 }
 
 void TKXTireChangePage::SaveClick() {
+    if (MarkBadNumbers(Body())) {
+        RefuseSave(*this);
+        return;
+    }
     if (FValues.SetId.isEmpty()) {
         FStep = 1;
         QueueRebuild();

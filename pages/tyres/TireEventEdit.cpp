@@ -7,6 +7,7 @@
 #include "core/Lang.h"
 #include "pages/tyres/Tires.h"
 #include "pages/tyres/TiresLook.h"
+#include "ui/FormCheck.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/DateField.h"
 #include "ui/kit/Fields.h"
@@ -286,6 +287,10 @@ void TKXTireEventEditPage::Finish(const QString& toast) {
 void TKXTireEventEditPage::SaveClick() {
     if (!FEvent || !FShell)
         return;
+    if (MarkBadNumbers(Body())) {
+        RefuseSave(*this);
+        return;
+    }
     TKXTireEvent event = *FEvent;
     const QString problem = PrepareTireEventForSave(event, Limits());
     if (!problem.isEmpty()) {

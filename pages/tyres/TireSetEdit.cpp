@@ -13,6 +13,7 @@
 #include "pages/tyres/TiresLook.h"
 #include "ui/CatalogChoices.h"
 #include "ui/PhotosStrip.h"
+#include "ui/FormCheck.h"
 #include "ui/kit/DateField.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/KitBuilders.h"
@@ -308,9 +309,11 @@ void TKXTireSetEditPage::SaveClick() {
         FShell->Toast(Tr("Kein Fahrzeug gewählt"), true);
         return;
     }
-    if (FSet->KindId.isEmpty()) {
-        if (FKind)
-            FKind->SetError(Tr("Bitte die Reifenart wählen."));
+    const bool badNumbers = MarkBadNumbers(Body());
+    if (FSet->KindId.isEmpty() && FKind)
+        FKind->SetError(Tr("Bitte die Reifenart wählen."));
+    if (badNumbers || FSet->KindId.isEmpty()) {
+        RefuseSave(*this);
         return;
     }
     if (!DotHintOf(FSet->Dot, TKXClock::Today()).Valid) {

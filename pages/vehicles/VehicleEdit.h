@@ -186,12 +186,10 @@ private:
     // Saving.
     struct TValidation {
         bool Ok = true;
-        QPointer<QWidget> First;
     };
-    bool ValidateFields(QPointer<QWidget>& first);
+    // Marks every field that blocks the save; false when there is one.
+    bool ValidateFields();
     static void MarkInvalid(TValidation& state, TKXField* field, const QString& message);
-    static void CheckNumberFields(TValidation& state, QWidget* control);
-    void ScrollToField(QWidget* field);
     void Save();
     void StoreVehicle();
 

@@ -30,7 +30,6 @@ struct TKXVehicleEditLook {
     static constexpr double TileGlyphTop = 14;
     static constexpr double TileNameHeight = 24;
     static constexpr double TileNameBottom = 10;
-    static constexpr double ScrollAbove = 24; // room above a field the page scrolls to
 };
 
 } // namespace kx

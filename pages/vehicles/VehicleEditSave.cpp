@@ -9,7 +9,7 @@
 #include "core/Lang.h"
 #include "core/Text.h"
 #include "pages/vehicles/VehicleEdit.h"
-#include "pages/vehicles/VehicleEditLook.h"
+#include "ui/FormCheck.h"
 #include "ui/kit/DateField.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Routines.h"
@@ -18,8 +18,6 @@
 #include <exception>
 
 namespace kx {
-
-using Look = TKXVehicleEditLook;
 
 namespace {
 
@@ -43,31 +41,11 @@ void FinishLater(TKXPage* page, std::function<void(IKXShell&)> close, QString to
 
 void TKXVehicleEditPage::MarkInvalid(TValidation& state, TKXField* field, const QString& message) {
     state.Ok = false;
-    if (!field)
-        return;
-    field->SetError(message);
-    if (!state.First)
-        state.First = field;
+    if (field)
+        field->SetError(message);
 }
 
-void TKXVehicleEditPage::CheckNumberFields(TValidation& state, QWidget* control) {
-    for (QObject* child : control->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget)
-            continue;
-        if (auto* number = qobject_cast<TKXNumberField*>(widget)) {
-            if (!number->IsValid())
-                MarkInvalid(state, number, Tr("Keine gültige Zahl"));
-        } else if (auto* money = qobject_cast<TKXMoneyField*>(widget)) {
-            if (!money->IsValid())
-                MarkInvalid(state, money, Tr("Kein gültiger Betrag"));
-        } else if (!qobject_cast<TKXField*>(widget)) {
-            CheckNumberFields(state, widget);
-        }
-    }
-}
-
-bool TKXVehicleEditPage::ValidateFields(QPointer<QWidget>& first) {
+bool TKXVehicleEditPage::ValidateFields() {
     TValidation state;
     const TKXMissingFields missing =
         MissingFields(FV->VehicleTypeId, FV->Name, FV->PlateTypeId, FV->SeasonFrom, FV->SeasonTo);
@@ -91,16 +69,9 @@ bool TKXVehicleEditPage::ValidateFields(QPointer<QWidget>& first) {
     }
     if (FLastInspField && FV->LastInspection > KNoDate && FV->LastInspection > TKXClock::Today())
         MarkInvalid(state, FLastInspField, Tr("Das Datum liegt in der Zukunft."));
-    CheckNumberFields(state, Body());
-    first = state.First;
+    if (MarkBadNumbers(Body()))
+        state.Ok = false;
     return state.Ok;
-}
-
-void TKXVehicleEditPage::ScrollToField(QWidget* field) {
-    if (!field)
-        return;
-    const QPoint at = field->mapTo(Body(), QPoint(0, 0));
-    Scroll()->SetViewportPosition(QPointF(0, std::max(0.0, at.y() - Look::ScrollAbove)));
 }
 
 // ---- saving ----
@@ -112,11 +83,8 @@ void TKXVehicleEditPage::SaveClick() {
 void TKXVehicleEditPage::Save() {
     if (FSaving || !FV || FNotFound)
         return;
-    QPointer<QWidget> first;
-    if (!ValidateFields(first)) {
-        if (Shell())
-            Shell()->Toast(Tr("Bitte die markierten Felder prüfen."), true);
-        ScrollToField(first);
+    if (!ValidateFields()) {
+        RefuseSave(*this);
         return;
     }
     FSaving = true;

@@ -194,6 +194,11 @@ bool TKXNumberField::IsValid() const {
     return IsEmpty() || TryParseAmount(Text(), value);
 }
 
+bool TKXNumberField::IsNegative() const {
+    double value = 0;
+    return !FAllowNegative && TryParseAmount(Text(), value) && value < 0;
+}
+
 void TKXNumberField::Clear() {
     Edit()->clear();
 }
@@ -226,6 +231,11 @@ bool TKXMoneyField::IsEmpty() const {
 bool TKXMoneyField::IsValid() const {
     Currency amount;
     return IsEmpty() || TryParseMoney(Normalised(), amount);
+}
+
+bool TKXMoneyField::IsNegative() const {
+    Currency amount;
+    return !FAllowNegative && TryParseMoney(Normalised(), amount) && amount < Currency();
 }
 
 Currency TKXMoneyField::Value() const {

@@ -97,6 +97,7 @@ private:
 
 // A number input, right-aligned, shown in the active language with Decimals decimals (grouped) or at
 // most Decimals decimals (ungrouped). 0 shows as an empty input; an unreadable text reads as 0.
+// Takes no value below 0 unless AllowNegative is set (a position in degrees): IsNegative says so.
 class TKXNumberField : public TKXTextField {
     Q_OBJECT
 public:
@@ -105,6 +106,10 @@ public:
     bool IsEmpty() const;
     // Empty or readable as a number.
     bool IsValid() const;
+    // Readable as a number below 0 while the field takes none.
+    bool IsNegative() const;
+    bool AllowNegative() const { return FAllowNegative; }
+    void SetAllowNegative(bool allow) { FAllowNegative = allow; }
     void Clear();
     double Value() const;
     void SetValue(double value); // no change event
@@ -116,10 +121,12 @@ public:
 private:
     int FDecimals = 0;
     bool FGrouping = true;
+    bool FAllowNegative = false;
 };
 
 // A money input in euros, right-aligned with the suffix "€". With more than two decimals a single
-// point is a decimal mark in German too (a fuel price "1.799").
+// point is a decimal mark in German too (a fuel price "1.799"). Takes no amount below 0 unless
+// AllowNegative is set: IsNegative says so.
 class TKXMoneyField : public TKXTextField {
     Q_OBJECT
 public:
@@ -127,6 +134,10 @@ public:
 
     bool IsEmpty() const;
     bool IsValid() const;
+    // Readable as an amount below 0 while the field takes none.
+    bool IsNegative() const;
+    bool AllowNegative() const { return FAllowNegative; }
+    void SetAllowNegative(bool allow) { FAllowNegative = allow; }
     Currency Value() const;
     void SetValue(Currency value); // no change event; 0 shows as an empty input
     int Decimals() const { return FDecimals; }
@@ -135,6 +146,7 @@ public:
 private:
     QString Normalised() const;
     int FDecimals = 2;
+    bool FAllowNegative = false;
 };
 
 // A multi-line text input in a 96-high box. Text reads trimmed.

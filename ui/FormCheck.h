@@ -1,0 +1,31 @@
+#pragma once
+// The one input check of the editor forms: number and money fields that hold text that is no number,
+// or a value below 0 where the field takes none, are marked at the field and block the save, and a
+// refused save shows the first marked field.
+
+#include <QString>
+
+class QWidget;
+
+namespace kx {
+
+class TKXPage;
+
+// Marks every number and money field under root that root shows and whose text is no number
+// ("Keine gültige Zahl", "Kein gültiger Betrag") or a value below 0 the field does not take ("Bitte
+// keinen negativen Wert eingeben"). A field that already shows an error keeps it: a form's own check
+// says more. Returns whether any field under root holds such input. Main thread.
+bool MarkBadNumbers(QWidget* root);
+
+// The refusal of a save after its checks marked fields: an error toast with text (empty: "Bitte die
+// markierten Felder prüfen."), and the page's
+// view moved so that the topmost marked field stands at the top of the view, clear of the toast at
+// the bottom (on the phone the form is usually longer than the screen). Main thread.
+void RefuseSave(TKXPage& page, const QString& text = {});
+
+// The gap kept above the field the view moves to.
+inline constexpr double KMarkedFieldGap = 24;
+
+void RegisterFormCheckTexts();
+
+} // namespace kx
