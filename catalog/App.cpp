@@ -63,7 +63,7 @@ bool TKXApp::Start(QString& error) {
         MigrateSchema(FStore);
         FCatalog->SyncSystemCatalog(false);
         FSettingsCache.clear();
-        kx::SetLanguage(NormalizeLanguage(Setting(KLanguageKey)));
+        kx::SetLanguage(NormalizeLanguage(FRunLanguage.isEmpty() ? Setting(KLanguageKey) : FRunLanguage));
         FStarted = true;
         return true;
     } catch (...) {
@@ -95,6 +95,7 @@ void TKXApp::SetSetting(const QString& key, const QString& value) {
 }
 
 void TKXApp::SetLanguage(const QString& code) {
+    FRunLanguage.clear();
     SetSetting(KLanguageKey, code);
     kx::SetLanguage(NormalizeLanguage(code));
     Changed(chLanguage);

@@ -72,8 +72,13 @@ public:
     bool SettingBool(const QString& key, bool def);
     // Stores the value (with the current time) and caches it; sends no change.
     void SetSetting(const QString& key, const QString& value);
-    // Stores "language", applies it (empty: the system's choice) and sends chLanguage.
+    // Stores "language", applies it (empty: the system's choice) and sends chLanguage. A language
+    // the user chooses ends the run's own (SetRunLanguage).
     void SetLanguage(const QString& code);
+    // The language of this run ("lang=" on the command line; empty: none), not stored: Start applies it
+    // over the stored one, so a restart of the context (after a restore) keeps it.
+    void SetRunLanguage(const QString& code) { FRunLanguage = code; }
+    const QString& RunLanguage() const { return FRunLanguage; }
 
     // The setting "country" ("DE" when missing; unknown codes are Germany).
     TKXCountry Country();
@@ -105,6 +110,7 @@ private:
     std::unique_ptr<TKXRepo> FRepo;
     std::unique_ptr<TKXCatalog> FCatalog;
     bool FStarted = false;
+    QString FRunLanguage;
     std::map<int, TKXChangeProc> FListeners;
     int FNextListener = 0;
     QHash<QString, QString> FSettingsCache;

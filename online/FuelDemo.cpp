@@ -232,6 +232,10 @@ QString TKXDemoFuelProvider::SourceText() const {
     return Tr("Beispieldaten – keine echten Preise");
 }
 
+QString SampleMarkerText() {
+    return Tr("Beispieldaten");
+}
+
 std::shared_ptr<IKXFuelPriceProvider> FuelPriceProvider(const TKXSettingGetter& setting) {
     // A changed address or key of the live service makes a new live provider too, so that a key typed
     // into the settings takes effect at the next request.

@@ -18,6 +18,9 @@ TKXFuelStation DemoStation(int32_t i, int32_t j, int k, TDateTime now);
 bool DemoStationById(const QString& id, TDateTime now, TKXFuelStation& station);
 
 // Sample stations around the query: no state besides the clock, any number of threads.
+// The short mark of a sample price where the whole source text has no room (a map marker).
+QString SampleMarkerText();
+
 class TKXDemoFuelProvider : public IKXFuelPriceProvider {
 public:
     // Searches reach at most this far, whatever radius is asked for.

@@ -306,6 +306,8 @@ void RegisterFuelPriceTexts() {
         "Prices: %1 · data from the German Market Transparency Unit for Fuels (MTS-K)",
         "Beispieldaten – keine echten Preise",
         "Sample data – not real prices",
+        "Beispieldaten",
+        "Sample data",
     };
     RegisterTranslations(pairs);
 }

@@ -60,6 +60,13 @@ void RefuseSave(TKXPage& page, const QString& text) {
         page.Scroll()->SetViewportPosition(QPointF(0, std::max(0.0, *top - KMarkedFieldGap)));
 }
 
+void ShowField(TKXPage& page, QWidget* field) {
+    if (!field || !page.Body()->isAncestorOf(field))
+        return;
+    const double top = field->mapTo(page.Body(), QPoint(0, 0)).y();
+    page.Scroll()->SetViewportPosition(QPointF(0, std::max(0.0, top - KMarkedFieldGap)));
+}
+
 void RegisterFormCheckTexts() {
     RegisterTranslations({
         "Keine gültige Zahl",

@@ -23,6 +23,10 @@ bool MarkBadNumbers(QWidget* root);
 // the bottom (on the phone the form is usually longer than the screen). Main thread.
 void RefuseSave(TKXPage& page, const QString& text = {});
 
+// Moves the page's view so that field stands at its top (less the gap below), as far as the content
+// reaches. Main thread.
+void ShowField(TKXPage& page, QWidget* field);
+
 // The gap kept above the field the view moves to.
 inline constexpr double KMarkedFieldGap = 24;
 

@@ -116,6 +116,8 @@ void TfrmMain::StartContext() {
     // The run's language before the database's own setting is known: a database that cannot be
     // opened is reported in it.
     SetLanguage(NormalizeLanguage(FCommandLine.Language));
+    if (!FCommandLine.Language.isEmpty())
+        TKXApp::Current().SetRunLanguage(NormalizeLanguage(FCommandLine.Language)); // not stored
     FStarted = TKXApp::Current().Start(FStartError);
     if (!FStarted)
         return;
@@ -124,8 +126,6 @@ void TfrmMain::StartContext() {
         RunGuarded(this, "sample data", [] { CreateDemoData(TKXApp::Current().Repo(), TKXClock::Now()); });
         TKXApp::Current().Changed(chAll); // also after a failure: the rows written so far stay
     }
-    if (!FCommandLine.Language.isEmpty())
-        SetLanguage(FCommandLine.Language); // for this run only, not stored
     StartHosts();
 }
 

@@ -100,9 +100,10 @@ TKXHint ConsumptionPreviewHint(const TKXEntry& entry, const std::vector<TKXFillP
                 (!higher || fill.Date > higher->Date))
                 higher = &fill;
         if (higher)
-            return {Tr("Kein Verbrauch berechenbar: Der Zählerstand liegt unter dem der Volltankung vom %1 (%2).")
-                        .arg(FormatDateOrDash(higher->Date), FormatCounter(input.CounterKind, higher->Counter)),
-                    htWarning};
+            return {
+                Tr("Kein Verbrauch berechenbar: Der Zählerstand liegt unter dem der Volltankung vom %1 (%2).")
+                    .arg(FormatDateOrDash(higher->Date), FormatCounter(input.CounterKind, higher->Counter)),
+                htWarning};
         return {Tr("Noch keine frühere Volltankung – der Verbrauch wird ab der nächsten Tankung gerechnet."),
                 htMuted};
     }

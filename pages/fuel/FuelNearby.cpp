@@ -7,6 +7,7 @@
 #include "core/Lang.h"
 #include "online/FuelFavorites.h"
 #include "pages/fuel/FuelPricesLook.h"
+#include "pages/fuel/FuelSettings.h"
 #include "ui/MapView.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Figures.h"
@@ -212,9 +213,10 @@ void TKXFuelPricesPage::BuildContent() {
         TKXKit::Text(card, Tr("Preise werden geladen …"), L::Body15Grey);
         return;
     }
-    if (FData.Nearby.Ok())
+    if (FData.Nearby.Ok()) {
+        AddSampleNotice(Body(), *provider);
         BuildNearby(*provider, favorites);
-    else
+    } else
         BuildError();
     AddPriceAttribution(Body(), *provider);
     if (TKXApp::Current().Country() != cDE && !provider->IsDemo())
@@ -418,6 +420,15 @@ void TKXFuelPricesPage::BuildError() {
     title->SetText(Tr("Preise nicht verfügbar"));
     title->SetAlign(alClient);
     TKXKit::Text(card, FData.Nearby.Message, L::Body14);
+    // Without a key no retry can help: the way to the field that takes it comes first.
+    if (FData.Nearby.Status == fpNoKey)
+        TKXKit::Button(
+            TKXKit::Row(card, L::RowHeight44), Tr("API-Schlüssel eintragen"), TKXTheme::PrimaryButton,
+            [this](QObject*) {
+                if (Shell())
+                    Shell()->Push(QStringLiteral("settings"), QString::fromLatin1(KFuelKeyParam));
+            },
+            QStringLiteral("key"));
     TKXKit::Button(
         TKXKit::Row(card, L::RowHeight44), Tr("Erneut versuchen"), TKXTheme::OutlineButton,
         [this](QObject*) { RefreshClick(); }, QStringLiteral("refresh"));
@@ -535,7 +546,7 @@ void TKXFuelPricesPage::SetupMap(TKXMapView* view, const std::vector<TKXFuelStat
         pill.Lat = station.Lat;
         pill.Lng = station.Lng;
         if (price > Currency()) {
-            pill.Text = PriceText(price);
+            pill.Text = MarkerPriceText(PriceText(price), FData.Nearby.IsDemo);
             pill.Color = TKXMapView::MarkerColor(PriceLevelOf(price, market));
             pill.Selected = price == market.MinPrice;
         } else if (station.IsOpen) {

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "online/FuelDemo.h"
 #include "pages/fuel/FuelPricesLook.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Layout.h"
@@ -108,7 +109,18 @@ bool WaitForFuelTasks(int ms) {
 }
 
 QString FuelErrorText(const std::exception_ptr& error) {
-    return UserMessageOf(error);
+    // The exception's own message: the service's text before it already says that something failed.
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const EKXError& own) {
+        return own.UserMessage();
+    } catch (const std::exception& foreign) {
+        return QString::fromUtf8(foreign.what());
+    } catch (...) {
+        return UserMessageOf(std::current_exception());
+    }
 }
 
 TKXFuelResult FetchSafely(const std::function<TKXFuelResult()>& fetch) {
@@ -343,6 +355,17 @@ TKXRectangle* LevelBadge(QWidget* parent, bool open, TKXPriceLevel level) {
     if (level == plUnknown)
         return nullptr;
     return TKXKit::Badge(parent, PriceLevelText(level), LevelDueStatus(level));
+}
+
+void AddSampleNotice(QWidget* parent, const IKXFuelPriceProvider& provider) {
+    if (!provider.IsDemo())
+        return;
+    TKXControl* row = TKXKit::Row(parent, 26);
+    TKXKit::Badge(row, provider.SourceText(), dsSoon);
+}
+
+QString MarkerPriceText(const QString& text, bool sample) {
+    return sample ? text + QStringLiteral(" · ") + SampleMarkerText() : text;
 }
 
 void AddPriceAttribution(QWidget* parent, const IKXFuelPriceProvider& provider) {

@@ -60,7 +60,8 @@ void StartFuelTask(std::function<void()> task);
 // waits too, so no task outlives the window.
 bool WaitForFuelTasks(int ms);
 
-// The text of an exception for the user.
+// The exception's own message for the user (its translated text, or the text of a foreign one), without
+// a heading of its own: it follows the service's text in brackets.
 QString FuelErrorText(const std::exception_ptr& error);
 
 // Runs work on a pool thread and done with its result on the main thread, only while owner lives.
@@ -142,6 +143,12 @@ struct TKXFuelPageData {
 };
 
 // ---- display ----
+
+// With sample prices: a marked line with the sample provider's own text, where prices are shown first
+// (list, station); nothing for real prices.
+void AddSampleNotice(QWidget* parent, const IKXFuelPriceProvider& provider);
+// The text of a station's map marker: with sample prices the marker says so.
+QString MarkerPriceText(const QString& text, bool sample);
 
 // The pattern with each "%s" or "%d" replaced by the next value, in order.
 QString FuelFormat(QString pattern, std::initializer_list<QString> values);

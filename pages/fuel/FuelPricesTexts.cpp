@@ -159,6 +159,8 @@ void RegisterFuelPageTexts() {
         "Prices",
         "hier nicht erhältlich",
         "not available here",
+        "Markt = Durchschnitt der geöffneten Tankstellen der letzten Suche.",
+        "Market = average of the open filling stations in the last search.",
         "Markt = Durchschnitt der geöffneten Tankstellen der letzten Suche. Preisdaten: "
         "Markttransparenzstelle für "
         "Kraftstoffe (MTS-K).",
@@ -261,10 +263,21 @@ void RegisterFuelPageTexts() {
         "You already reported this error today – thank you!",
         // settings block
         "Aktuelle Preise der Tankstellen in der Nähe – mit Ampel, Öffnungszeiten, Karte, Favoriten und "
-        "Preisalarm. Ohne Anmeldung und ohne eigenen Schlüssel.",
+        "Preisalarm. Dafür ist ein API-Schlüssel des Preisdienstes nötig: bitte unten eintragen.",
         "Current prices of nearby filling stations – with traffic light, opening hours, map, favorites and "
-        "price "
-        "alert. No sign-up and no key of your own needed.",
+        "price alert. They need an API key of the price service: please enter it below.",
+        "Aktuelle Preise der Tankstellen in der Nähe – mit Ampel, Öffnungszeiten, Karte, Favoriten und "
+        "Preisalarm.",
+        "Current prices of nearby filling stations – with traffic light, opening hours, map, favorites and "
+        "price alert.",
+        "Adresse des Preisdienstes",
+        "Price service address",
+        "API-Schlüssel",
+        "API key",
+        "Schlüssel des Preisdienstes",
+        "Key of the price service",
+        "API-Schlüssel eintragen",
+        "Enter API key",
         "Datenquelle: %s",
         "Data source: %s",
         "Preise der Markttransparenzstelle für Kraftstoffe (MTS-K) – nur Tankstellen in Deutschland.",

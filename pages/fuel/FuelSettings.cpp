@@ -101,17 +101,29 @@ void TestConnection(TKXPage& page) {
         });
 }
 
+// A field that writes its trimmed text to the setting at every change.
+TKXTextField* ServiceField(QWidget* parent, QObject* context, const QString& caption, const QString& key) {
+    TKXTextField* field = TKXKit::TextField(parent, caption, TKXApp::Current().Setting(key));
+    OnChange(field, context,
+             [field, key](QObject*) { TKXApp::Current().SetSetting(key, field->Text().trimmed()); });
+    return field;
+}
+
 } // namespace
 
-void BuildFuelSettingsSection(TKXPage& page) {
+TKXTextField* BuildFuelSettingsSection(TKXPage& page) {
     TKXStack* body = page.Body();
     TKXKit::Section(body, Tr("Spritpreise"), QString(), nullptr);
     TKXCard* card = TKXKit::Card(body, 18, 10);
-    TKXKit::Text(
-        card,
-        Tr("Aktuelle Preise der Tankstellen in der Nähe – mit Ampel, Öffnungszeiten, Karte, Favoriten und "
-           "Preisalarm. Ohne Anmeldung und ohne eigenen Schlüssel."),
-        TKXTheme::Body.WithColor(L::Dark));
+    TKXApp& app = TKXApp::Current();
+    const bool keyMissing = FuelServiceKey(AppSettingGetter()).isEmpty();
+    TKXKit::Text(card,
+                 keyMissing ? Tr("Aktuelle Preise der Tankstellen in der Nähe – mit Ampel, Öffnungszeiten, "
+                                 "Karte, Favoriten und Preisalarm. Dafür ist ein API-Schlüssel des "
+                                 "Preisdienstes nötig: bitte unten eintragen.")
+                            : Tr("Aktuelle Preise der Tankstellen in der Nähe – mit Ampel, Öffnungszeiten, "
+                                 "Karte, Favoriten und Preisalarm."),
+                 TKXTheme::Body.WithColor(L::Dark));
     TKXControl* source = TKXKit::Row(card, 30);
     TKXIcon* globe = CreateIcon(source, QStringLiteral("globe"), L::Grey, 20);
     globe->SetAlign(alLeft);
@@ -129,7 +141,14 @@ void BuildFuelSettingsSection(TKXPage& page) {
         card,
         Tr("Preise der Markttransparenzstelle für Kraftstoffe (MTS-K) – nur Tankstellen in Deutschland."),
         L::Note12);
-    TKXApp& app = TKXApp::Current();
+    TKXGrid* service = TKXKit::Grid(card, 200, TKXMaxColumns(2), 12);
+    TKXTextField* url =
+        ServiceField(service, &page, Tr("Adresse des Preisdienstes"), QStringLiteral("fuel_api_url"));
+    url->Edit()->setPlaceholderText(QString::fromLatin1(KFuelDefaultUrl));
+    TKXTextField* key = ServiceField(service, &page, Tr("API-Schlüssel"), QStringLiteral("fuel_api_key"));
+    // A secret: never shown in the clear, not even while typing.
+    key->Edit()->setEchoMode(QLineEdit::Password);
+    key->Edit()->setPlaceholderText(Tr("Schlüssel des Preisdienstes"));
     TKXSwitchField* demo = TKXKit::SwitchField(
         card, Tr("Beispielpreise anzeigen"),
         Tr("Statt echter Preise realistische Beispielpreise zeigen, z. B. für Vorführungen "
@@ -212,6 +231,7 @@ void BuildFuelSettingsSection(TKXPage& page) {
         pick->SetPosition(test->Width() + 10, 0);
         example->SetPosition(test->Width() + 10 + pick->Width() + 10, 0);
     }
+    return key;
 }
 
 } // namespace kx

@@ -79,7 +79,7 @@ void SetupStationMap(TKXMapView* view, const TKXFuelStation& station) {
     }
     TKXMapMarker pill;
     pill.Kind = mkPill;
-    pill.Text = text;
+    pill.Text = MarkerPriceText(text, PageFuelProvider()->IsDemo());
     pill.Color = station.IsOpen ? L::Blue : TKXMapView::MarkerColor(plUnknown);
     pill.Selected = true;
     pill.Lat = station.Lat;
@@ -173,6 +173,7 @@ void TKXFuelStationPage::BuildContent() {
         QStringLiteral("fuel"), Tr("Hier tanken"), [this](QObject*) { RefuelClick(); },
         TKXTheme::PrimaryButton);
     BuildHead(station);
+    AddSampleNotice(Body(), *provider);
     if (station.HasPosition()) {
         auto* map = new TKXMapView(Body());
         map->SetHeight(IsMobile() ? L::StationMapPhone : L::StationMapDesktop);
@@ -296,9 +297,14 @@ void TKXFuelStationPage::BuildPrices(const TKXFuelStation& station) {
             info += (info.isEmpty() ? QString() : QStringLiteral(" · ")) + versus;
         DockedLabel(lines, info, L::TypeInfo, alTop, 20);
     }
+    // Sample prices come from no price service: the note names their own source instead.
+    const std::shared_ptr<IKXFuelPriceProvider> provider = PageFuelProvider();
     TKXKit::Text(Body(),
-                 Tr("Markt = Durchschnitt der geöffneten Tankstellen der letzten Suche. Preisdaten: "
-                    "Markttransparenzstelle für Kraftstoffe (MTS-K)."),
+                 provider->IsDemo()
+                     ? Tr("Markt = Durchschnitt der geöffneten Tankstellen der letzten Suche.") +
+                           QLatin1Char(' ') + provider->SourceText() + QLatin1Char('.')
+                     : Tr("Markt = Durchschnitt der geöffneten Tankstellen der letzten Suche. Preisdaten: "
+                          "Markttransparenzstelle für Kraftstoffe (MTS-K)."),
                  L::Note12);
 }
 

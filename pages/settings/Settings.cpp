@@ -15,6 +15,7 @@
 #include "pages/fuel/FuelSettings.h"
 #include "pages/settings/SettingsLook.h"
 #include "sync/SyncView.h"
+#include "ui/FormCheck.h"
 #include "ui/GpsHost.h"
 #include "ui/Manual.h"
 #include "ui/Notify.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <algorithm>
 #include <memory>
@@ -117,8 +119,19 @@ void TKXSettingsPage::BuildContent() {
     BuildDataSection();
     BuildBackupSection();
     BuildNotifySection();
-    BuildFuelSettingsSection(*this);
+    TKXTextField* fuelKey = BuildFuelSettingsSection(*this);
     BuildLinksSection();
+    // Opened for the price service's key (from the fuel page's error): shown and focused once, after
+    // the first layout placed it.
+    if (!Built() && Param() == QLatin1String(KFuelKeyParam)) {
+        QPointer<TKXTextField> key(fuelKey);
+        Later([this, key] {
+            if (!key)
+                return;
+            ShowField(*this, key);
+            key->Edit()->setFocus();
+        });
+    }
 }
 
 void TKXSettingsPage::Later(std::function<void()> action) {

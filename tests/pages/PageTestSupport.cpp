@@ -117,6 +117,55 @@ void PageTest::Type(TKXTextField* field, const QString& text) {
     emit field->Edit()->textEdited(text);
 }
 
+namespace {
+
+// The number and money fields under root that take no negative value, in tree order.
+std::vector<TKXTextField*> SignedInputs(const std::vector<TKXNumberField*>& numbers,
+                                        const std::vector<TKXMoneyField*>& amounts) {
+    std::vector<TKXTextField*> found;
+    for (TKXNumberField* field : numbers)
+        if (!field->AllowNegative())
+            found.push_back(field);
+    for (TKXMoneyField* field : amounts)
+        if (!field->AllowNegative())
+            found.push_back(field);
+    return found;
+}
+
+} // namespace
+
+void PageTest::ExpectBadNumbersRefused(const std::function<void()>& save,
+                                       const std::function<int()>& written) {
+    const int before = written();
+    const size_t count = SignedInputs(Visible<TKXNumberField>(), Visible<TKXMoneyField>()).size();
+    ASSERT_GT(count, 0u);
+    for (size_t i = 0; i < count; ++i) {
+        for (const char* bad : {"abc", "-5"}) {
+            std::vector<TKXTextField*> fields =
+                SignedInputs(Visible<TKXNumberField>(), Visible<TKXMoneyField>());
+            ASSERT_EQ(fields.size(), count);
+            TKXTextField* field = fields[i];
+            SCOPED_TRACE((field->Caption() + QStringLiteral(": ") + QString::fromLatin1(bad)).toStdString());
+            const QString kept = field->Edit()->text();
+            FShell.Calls.clear();
+            FShell.Toasts.clear();
+            Type(field, QString::fromLatin1(bad));
+            save();
+            ProcessQueued();
+            fields = SignedInputs(Visible<TKXNumberField>(), Visible<TKXMoneyField>());
+            ASSERT_EQ(fields.size(), count);
+            field = fields[i];
+            EXPECT_TRUE(field->ErrorShown());
+            EXPECT_EQ(field->Edit()->text(), QString::fromLatin1(bad)); // nothing typed is dropped
+            EXPECT_FALSE(FShell.Calls.contains(QStringLiteral("pop")));
+            EXPECT_TRUE(!FShell.Toasts.isEmpty() &&
+                        FShell.Toasts.back().startsWith(QStringLiteral("error: ")));
+            EXPECT_EQ(written(), before);
+            Type(field, kept);
+        }
+    }
+}
+
 void PageTest::ProcessQueued() {
     for (int round = 0; round < 3; ++round) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -536,3 +536,30 @@ TEST_F(BackupRestore, AnArchiveOfTheEarlierWriterRestores) {
     EXPECT_EQ(test::ReadAllOf(Data.Receipts() + "/2025/receipt.pdf"), "%PDF-1.4 old receipt");
     EXPECT_FALSE(QFileInfo::exists(Data.Receipts() + "/new.pdf"));
 }
+
+namespace kx {
+
+TEST_F(BackupRestore, ARunsOwnLanguageOutlastsTheRestart) {
+    // The archive holds English as the stored language; the run was started with "lang=de".
+    Data.Store().Exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('language', 'en')");
+    const QString english = CreateBackup(Data.Store(), Data.Temp("english"), "manual", KWhen);
+    TKXApp::SetCurrent(std::make_unique<TKXApp>(Data.Store()));
+    struct TRun {
+        const char* Name;
+        const char* RunLanguage; // empty: none
+        bool English;            // after the restore
+    };
+    for (const TRun& run :
+         {TRun{"lang=de", "de", false}, TRun{"lang=en", "en", true}, TRun{"none", "", true}}) {
+        SCOPED_TRACE(run.Name);
+        TKXApp::Current().SetRunLanguage(QString::fromLatin1(run.RunLanguage));
+        SetLanguage(*run.RunLanguage ? QString::fromLatin1(run.RunLanguage) : QStringLiteral("de"));
+        RestoreAndReopen(english);
+        EXPECT_EQ(IsEnglish(), run.English);
+    }
+    TKXApp::Current().SetRunLanguage(QString());
+    TKXApp::FreeCurrent();
+    SetLanguage("de");
+}
+
+} // namespace kx

@@ -2,10 +2,12 @@
 #include "core/Lang.h"
 #include "pages/deadlines/Deadlines.h"
 #include "tests/pages/PageTestSupport.h"
+#include "ui/FormCheck.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/DateField.h"
 #include "ui/kit/Fields.h"
 
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace kx::test {
@@ -120,7 +122,7 @@ TEST_F(ReminderEditTest, EmptyTitleAndMissingDateMarkTheirFields) {
     EXPECT_EQ(Field<TKXTextField>(QStringLiteral("Titel"))->Error(),
               QStringLiteral("Bitte einen Titel eingeben"));
     EXPECT_EQ(due->Error(), QStringLiteral("Bitte Datum oder Zählerstand angeben"));
-    EXPECT_TRUE(FShell.Toasts.isEmpty());
+    EXPECT_EQ(FShell.Toasts, QStringList({QStringLiteral("error: Bitte die markierten Felder prüfen.")}));
 }
 
 TEST_F(ReminderEditTest, StandardTitlesAreStoredInGermanAndShownInTheUiLanguage) {
@@ -253,6 +255,50 @@ TEST_F(ReminderEditTest, ScreenshotsInBothLayoutsAndLanguages) {
     }
     SetLanguage(QStringLiteral("de"));
     EXPECT_TRUE(FShell.Toasts.isEmpty()) << FShell.Toasts.join('\n').toStdString();
+}
+
+} // namespace kx::test
+
+namespace kx::test {
+
+TEST_F(ReminderEditTest, TextOrNegativeInANumberFieldBlocksTheSave) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    // A reminder the form could save: every number field then is the only reason for a refusal.
+    Open(QStringLiteral("new:dl.oil_service"));
+    ExpectBadNumbersRefused([this] { Save(); },
+                            [this] { return static_cast<int>(Repo().Reminders({}).size()); });
+}
+
+TEST_F(ReminderEditTest, OnThePhoneARefusedSaveShowsTheMarkedFieldAtTheTop) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    FShell.Factor = ffMobile;
+    TKXReminderEditPage& page =
+        Show<TKXReminderEditPage>(ffMobile, 390, QStringLiteral("new:dl.oil_service"), 640);
+    TKXNumberField* warn = nullptr;
+    for (TKXNumberField* field : Visible<TKXNumberField>())
+        if (field->Caption() == QStringLiteral("Vorwarnung"))
+            warn = field;
+    ASSERT_NE(warn, nullptr);
+    ASSERT_GT(warn->mapTo(page.Body(), QPoint(0, 0)).y(), 640); // below the first screen
+    Type(warn, QStringLiteral("abc"));
+    Save();
+    EXPECT_EQ(warn->Error(), QStringLiteral("Keine gültige Zahl"));
+    // The view moved down as far as the content reaches: the field stands whole in the view, above the
+    // room the toast takes at the bottom (its line, its padding and its gap to the edge).
+    const double top = warn->mapTo(page.Body(), QPoint(0, 0)).y() - page.Scroll()->ViewportPosition().y();
+    EXPECT_GT(page.Scroll()->ViewportPosition().y(), 0);
+    EXPECT_GE(top, KMarkedFieldGap);
+    EXPECT_LT(top + warn->height(), page.Scroll()->height() - 100);
+}
+
+TEST_F(ReminderEditTest, EmptyWarningFieldsShowTheDefaultTheHintNames) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    Open(QStringLiteral("new"));
+    std::vector<QString> placeholders;
+    for (TKXNumberField* field : Visible<TKXNumberField>())
+        if (field->Caption() == QStringLiteral("Vorwarnung"))
+            placeholders.push_back(field->Edit()->placeholderText());
+    EXPECT_EQ(placeholders, (std::vector<QString>{QStringLiteral("30"), QStringLiteral("2.000")}));
 }
 
 } // namespace kx::test

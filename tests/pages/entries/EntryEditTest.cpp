@@ -813,3 +813,44 @@ TEST_F(EntryEditTest, Screenshots) {
 
 } // namespace
 } // namespace kx
+
+namespace kx::test {
+
+TEST_F(EntryEditTest, TextOrNegativeInANumberFieldBlocksTheSaveInEveryKind) {
+    AddVehicle();
+    for (const char* kind : {"fuel", "cost", "tire", "service", "fluid", "trip", "event"}) {
+        SCOPED_TRACE(kind);
+        TKXEntryEditPage& page = Open(QStringLiteral("new:") + kind);
+        ExpectBadNumbersRefused([&page] { page.SaveClick(); }, [this] { return CountRows("entry"); });
+    }
+}
+
+TEST_F(EntryEditTest, AReadingBelowThePreviousOneIsAskedAndSavedOnlyOnYes) {
+    const QString car = AddVehicle();
+    AddRefuel(car, EncodeDate(2026, 9, 1), 10000, 40);
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        FShell.ConfirmAnswer = yes;
+        FShell.Questions.clear();
+        FShell.Calls.clear();
+        TKXEntryEditPage& page = Open("new:fuel");
+        Type(C().Counter, "9500");
+        Type(C().Qty, "30");
+        Type(C().Price, "1,80");
+        // The preview names the refuel whose higher reading keeps it from a consumption.
+        EXPECT_EQ(C().Preview->Text(), "Kein Verbrauch berechenbar: Der Zählerstand liegt unter dem der "
+                                       "Volltankung vom 01.09.2026 (10.000 km).");
+        EXPECT_EQ(C().CounterHint->Text(),
+                  QString::fromUtf8("Kleiner als der letzte Stand (10.000 km) – bitte prüfen"));
+        page.SaveClick();
+        ProcessQueued();
+        EXPECT_EQ(
+            FShell.Questions,
+            QStringList(
+                {"Der Zählerstand 9.500 km liegt unter dem vorigen Stand 10.000 km. Trotzdem speichern?"}));
+        EXPECT_EQ(CountRows("entry"), yes ? 2 : 1);
+        EXPECT_EQ(FShell.Calls.contains("pop"), yes);
+    }
+}
+
+} // namespace kx::test

@@ -445,3 +445,50 @@ TEST_F(FarmTankPageTest, ScreenshotsInBothLayoutsAndLanguages) {
 }
 
 } // namespace kx::test
+
+namespace kx::test {
+
+TEST_F(FarmTankPageTest, TextOrNegativeInANumberFieldBlocksTheSave) {
+    const QString north = Tank(QStringLiteral("Nord"), 5000);
+    Move(north, KToday - 10, fmInventory, 3960);
+    const auto tanks = [this] { return static_cast<int>(Repo().FarmTanks().size()); };
+    const auto moves = [this, north] {
+        return static_cast<int>(Repo().FarmMoves(north, KNoDate, KNoDate).size());
+    };
+    Show<TKXFarmTankEditPage>(ffDesktop, 900, QStringLiteral("new"));
+    Type(Field<TKXTextField>(QStringLiteral("Name")), QStringLiteral("Süd"));
+    ExpectBadNumbersRefused([this] { Save(); }, tanks);
+    for (TKXFarmMoveKind kind : {fmPurchase, fmWithdrawal, fmInventory}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Show<TKXFarmMoveEditPage>(ffDesktop, 900, NewFarmMoveParam(kind, north));
+        Type(Visible<TKXNumberField>().front(), QStringLiteral("100"));
+        ExpectBadNumbersRefused([this] { Save(); }, moves);
+    }
+}
+
+TEST_F(FarmTankPageTest, AWithdrawalAboveTheStockIsAskedAndSavedOnlyOnYes) {
+    const QString north = Tank(QStringLiteral("Nord"), 5000);
+    Move(north, KToday - 10, fmInventory, 4000);
+    const auto withdraw = [this, north](const char* litres) {
+        FShell.Questions.clear();
+        FShell.Calls.clear();
+        Show<TKXFarmMoveEditPage>(ffDesktop, 900, NewFarmMoveParam(fmWithdrawal, north));
+        Type(Field<TKXNumberField>(QStringLiteral("Menge")), QString::fromLatin1(litres));
+        Save();
+    };
+    withdraw("40"); // within the stock: nothing is asked
+    EXPECT_TRUE(FShell.Questions.isEmpty());
+    EXPECT_EQ(Repo().FarmMoves(north, KNoDate, KNoDate).size(), 2u);
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        FShell.ConfirmAnswer = yes;
+        withdraw("99999");
+        EXPECT_EQ(FShell.Questions,
+                  QStringList({QStringLiteral("Die Entnahme von 99.999 l ist größer als der Bestand des "
+                                              "Hoftanks (3.960 l). Trotzdem speichern?")}));
+        EXPECT_EQ(Repo().FarmMoves(north, KNoDate, KNoDate).size(), yes ? 3u : 2u);
+        EXPECT_EQ(FShell.Calls.contains(QStringLiteral("pop")), yes);
+    }
+}
+
+} // namespace kx::test

@@ -3,6 +3,7 @@
 // fake price and complaint service on 127.0.0.1.
 #include "catalog/App.h"
 #include "core/Clock.h"
+#include "core/Errors.h"
 #include "core/Lang.h"
 #include "online/FuelDemo.h"
 #include "online/FuelFavorites.h"
@@ -14,9 +15,11 @@
 #include "pages/fuel/FuelQuotes.h"
 #include "pages/fuel/FuelSettings.h"
 #include "pages/fuel/FuelStation.h"
-#include "tests/pages/entries/EntryEditFixture.h"
+#include "pages/settings/Settings.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/pages/entries/EntryEditFixture.h"
 #include "tests/support/FakeHttpServer.h"
+#include "ui/FormCheck.h"
 #include "ui/MapView.h"
 #include "ui/kit/Fields.h"
 
@@ -24,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kx::test {
@@ -161,11 +165,28 @@ TEST(FuelAsync, ResultsReachOnlyLiveOwnersAndRaisedWorkIsAFailure) {
 }
 
 TEST(FuelAsync, FetchSafelyTurnsExceptionsIntoUnreadableAnswers) {
-    const TKXFuelResult r = FetchSafely([]() -> TKXFuelResult { throw std::runtime_error("Socket"); });
-    EXPECT_EQ(r.Status, fpBadResponse);
-    EXPECT_EQ(r.HttpStatus, 0);
-    EXPECT_TRUE(r.Message.startsWith("Antwort des Preisdienstes nicht lesbar. ("));
-    EXPECT_TRUE(r.Message.endsWith(")"));
+    // The service's text, then the exception's own message in brackets, and no second heading.
+    struct Row {
+        const char* Name;
+        std::function<void()> Raise;
+        const char* Message;
+    };
+    const Row rows[] = {
+        {"foreign", [] { throw std::runtime_error("Socket"); },
+         "Antwort des Preisdienstes nicht lesbar. (Socket)"},
+        {"own", [] { throw EKXStore(QStringLiteral("Datenbank gesperrt")); },
+         "Antwort des Preisdienstes nicht lesbar. (Datenbank gesperrt)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TKXFuelResult r = FetchSafely([&row]() -> TKXFuelResult {
+            row.Raise();
+            return {};
+        });
+        EXPECT_EQ(r.Status, fpBadResponse);
+        EXPECT_EQ(r.HttpStatus, 0);
+        EXPECT_EQ(r.Message, QString::fromUtf8(row.Message));
+    }
 }
 
 // ---- shared state ----
@@ -344,6 +365,28 @@ TEST_F(FuelPagesTest, NearbyPageWithoutPositionOrKey) {
     const QStringList texts = VisibleTexts();
     EXPECT_TRUE(texts.contains(QString::fromUtf8("Preise nicht verfügbar")));
     EXPECT_TRUE(texts.contains(FuelStatusText(fpNoKey, 0)));
+
+    // The error leads to the key field: the settings open there, with the field at the top of the view.
+    TKXButton* enter = nullptr;
+    for (TKXButton* button : Visible<TKXButton>())
+        if (VisibleTexts(button).contains(QString::fromUtf8("API-Schlüssel eintragen")))
+            enter = button;
+    ASSERT_NE(enter, nullptr);
+    enter->Click();
+    ProcessQueued();
+    ASSERT_EQ(FShell.Calls.last(), "push settings fuel_key");
+    TKXPage& settings = ShowNew([](QWidget* parent) { return new TKXSettingsPage(parent); }, ffMobile, 390,
+                                QStringLiteral("fuel_key"), 800);
+    ProcessQueued();
+    TKXTextField* key = nullptr;
+    for (TKXTextField* field : Visible<TKXTextField>())
+        if (field->Caption() == QString::fromUtf8("API-Schlüssel"))
+            key = field;
+    ASSERT_NE(key, nullptr);
+    const double top =
+        key->mapTo(settings.Body(), QPoint(0, 0)).y() - settings.Scroll()->ViewportPosition().y();
+    EXPECT_GT(settings.Scroll()->ViewportPosition().y(), 0);
+    EXPECT_DOUBLE_EQ(top, KMarkedFieldGap);
 }
 
 // ---- station page ----
@@ -570,6 +613,58 @@ TEST_F(FuelPagesTest, SettingsConnectionTestReachesTheLiveService) {
     // Without a position the test searches around the example place.
     const QJsonObject sent = QJsonDocument::fromJson(service.Requests().front().Body).object();
     EXPECT_DOUBLE_EQ(sent.value("positions").toArray().at(0).toObject().value("lat").toDouble(), 51.32);
+}
+
+TEST_F(FuelPagesTest, TheKeyEnteredInTheSettingsReachesTheLiveService) {
+    TFakeHttpServer service([](const TFakeHttpServer::TRequest& request) {
+        if (request.Header("X-API-Key") != "k-typed")
+            return Json(401, R"({"error":"invalid key"})");
+        return PriceService(request);
+    });
+    UseService(service, QString());
+    Show<TFuelSettingsHost>(ffDesktop, 1000);
+    // While no key is stored the block says that one is needed.
+    EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8(
+        "Aktuelle Preise der Tankstellen in der Nähe – mit Ampel, Öffnungszeiten, Karte, Favoriten und "
+        "Preisalarm. Dafür ist ein API-Schlüssel des Preisdienstes nötig: bitte unten eintragen.")));
+    TKXTextField* key = nullptr;
+    for (TKXTextField* field : Visible<TKXTextField>())
+        if (field->Caption() == QString::fromUtf8("API-Schlüssel"))
+            key = field;
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->Edit()->echoMode(), QLineEdit::Password);
+    Type(key, "  k-typed ");
+    EXPECT_EQ(Setting("fuel_api_key"), "k-typed");
+
+    WriteExamplePosition();
+    auto& page = Show<TKXFuelPricesPage>(ffDesktop, 1100);
+    SettleFuel();
+    ASSERT_TRUE(page.HasData());
+    EXPECT_TRUE(page.Data().Nearby.Ok()) << page.Data().Nearby.Message.toStdString();
+    ASSERT_FALSE(service.Requests().empty());
+    EXPECT_EQ(service.Requests().back().Header("X-API-Key"), "k-typed");
+}
+
+TEST_F(FuelPagesTest, SamplePricesSaySoInTheListTheStationAndOnTheMap) {
+    UseSamplePrices();
+    WriteExamplePosition();
+    auto& nearby = Show<TKXFuelPricesPage>(ffDesktop, 1100);
+    SettleFuel();
+    ASSERT_TRUE(nearby.HasData());
+    const QString mark = TKXDemoFuelProvider().SourceText();
+    EXPECT_TRUE(VisibleTexts().contains(mark));
+    ASSERT_NE(nearby.Map(), nullptr);
+    for (const TKXMapMarker& marker : nearby.Map()->Markers())
+        if (marker.Kind == mkPill && !marker.Text.startsWith("geschl"))
+            EXPECT_TRUE(marker.Text.endsWith(QString::fromUtf8(" · Beispieldaten")))
+                << marker.Text.toStdString();
+
+    Show<TKXFuelStationPage>(ffDesktop, 1100, SampleStation().Id);
+    SettleFuel();
+    const QStringList texts = VisibleTexts();
+    EXPECT_TRUE(texts.contains(mark));
+    for (const QString& text : texts)
+        EXPECT_FALSE(text.contains("MTS-K")) << text.toStdString();
 }
 
 TEST_F(FuelPagesTest, MapPicksTakeTheClickedPosition) {

@@ -327,3 +327,19 @@ TEST_F(SeriesPageTest, ScreenshotsInBothLayoutsAndLanguages) {
 }
 
 } // namespace kx::test
+
+namespace kx::test {
+
+TEST_F(SeriesPageTest, TextOrNegativeInANumberFieldBlocksTheSave) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    Edit(QStringLiteral("new"));
+    Type(Field<TKXTextField>(QStringLiteral("Titel")), QStringLiteral("Leasing"));
+    Type(Field<TKXMoneyField>(QStringLiteral("Betrag (brutto)")), QStringLiteral("250"));
+    ExpectBadNumbersRefused([this] { Save(); },
+                            [this] {
+                                return static_cast<int>(
+                                    Repo().SeriesForVehicle(TKXApp::Current().CurrentVehicleId()).size());
+                            });
+}
+
+} // namespace kx::test

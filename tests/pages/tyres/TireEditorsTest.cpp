@@ -750,3 +750,22 @@ TEST_F(TiresPageTest, CommandLineSeedOpensTheTyresPageInTheWindow) {
 }
 
 } // namespace kx::test
+
+namespace kx::test {
+
+TEST_F(TiresPageTest, TextOrNegativeInANumberFieldBlocksTheSave) {
+    const QString car = AddVehicle("vt.car", ckKm, {});
+    const QString summer = AddSet(car, "tt.summer", "Michelin", EncodeDate(2024, 4, 1));
+    auto& set = Show<TKXTireSetEditPage>(ffDesktop, 1100, "new:" + car);
+    ExpectBadNumbersRefused([&set] { set.SaveClick(); },
+                            [this, car] { return static_cast<int>(Repo().TireSets(car).size()); });
+    for (const char* kind : {"0", "2"}) {
+        SCOPED_TRACE(kind);
+        auto& event = Show<TKXTireEventEditPage>(ffDesktop, 1100, "new:" + summer + ":" + kind);
+        ExpectBadNumbersRefused(
+            [&event] { event.SaveClick(); },
+            [this, summer] { return static_cast<int>(Repo().TireEvents(summer).size()); });
+    }
+}
+
+} // namespace kx::test

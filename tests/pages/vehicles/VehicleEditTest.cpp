@@ -632,3 +632,19 @@ TEST_F(VehicleEditTest, Screenshots) {
 
 } // namespace
 } // namespace kx
+
+namespace kx::test {
+
+TEST_F(VehicleEditTest, TextOrNegativeInANumberFieldBlocksTheSave) {
+    Show("new");
+    ClickTile("vt.car");
+    Type("Name", "Auto");
+    ExpectBadNumbersRefused(
+        [this] {
+            Page().SaveClick();
+            Flush();
+        },
+        [this] { return static_cast<int>(Count("SELECT COUNT(*) FROM vehicle")); });
+}
+
+} // namespace kx::test
