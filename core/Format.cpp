@@ -158,6 +158,12 @@ QString EnergyUnitText(TKXEnergyUnit unit) {
     return {};
 }
 
+QString CountText(int64_t count, const char* one, const char* many) {
+    if (count == 1)
+        return Tr(one);
+    return Tr(many).replace(QStringLiteral("%d"), FormatDecimal(0, double(count)));
+}
+
 QString FormatDecimal(int decimals, double value) {
     return FormatNumberLocalized(decimals, value);
 }

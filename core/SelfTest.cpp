@@ -150,7 +150,11 @@ QString PlatformText(const QString& kernelVersion, const QString& architecture) 
     QString version = QStringLiteral("%1.%2").arg(major).arg(minor);
     if (patch > 0)
         version += QLatin1Char('.') + QString::number(patch);
-    return QStringLiteral("Linux ") + version + QStringLiteral(" \u00B7 ") + architecture;
+    return PlatformName() + QLatin1Char(' ') + version + QStringLiteral(" \u00B7 ") + architecture;
+}
+
+QString PlatformName() {
+    return QStringLiteral("Linux"); // the only platform this program is built for
 }
 
 QString PlatformDescription() {

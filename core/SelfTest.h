@@ -15,6 +15,8 @@ namespace kx {
 // every step passed. Uses its own store on the file; main thread or any other, one run at a time.
 bool RunSelfTest(const QString& fileName, QStringList* lines);
 
+// The name of the platform this build runs on, for texts that send the user to the program there.
+QString PlatformName();
 // The platform for the about page and the self test: "Linux 6.8 · x86_64".
 QString PlatformDescription();
 // How PlatformDescription is composed: "Linux " + major.minor of the kernel version, ".patch" when the

@@ -4,6 +4,7 @@
 
 #include "core/BackupRows.h"
 #include "core/Clock.h"
+#include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Migrate.h"
 #include "core/Paths.h"
@@ -301,16 +302,6 @@ QString JsonText(const QJsonValue& value) {
     return {};
 }
 
-// Fills the "%d" places of a translated text in order.
-QString WithNumbers(QString text, std::initializer_list<int> numbers) {
-    for (const int n : numbers) {
-        const qsizetype at = text.indexOf(QStringLiteral("%d"));
-        if (at >= 0)
-            text.replace(at, 2, QString::number(n));
-    }
-    return text;
-}
-
 int ToPart(const QString& text, int from, int count) {
     bool ok = false;
     const int n = text.mid(from, count).toInt(&ok);
@@ -421,7 +412,11 @@ void RegisterBackupTexts() {
     });
     RegisterTranslations({
         "Kopie unvollständig", "Copy incomplete",
-        "%d Fahrzeuge · %d Einträge", "%d vehicles · %d entries",
+        "1 Fahrzeug", "1 vehicle",
+        "%d Fahrzeuge", "%d vehicles",
+        "1 Eintrag", "1 entry",
+        "%d Einträge", "%d entries",
+        "1 Beleg", "1 receipt",
         "%d Belege", "%d receipts",
         "Automatisch", "Automatic",
         "Vor Wiederherstellung", "Before restore",
@@ -623,9 +618,10 @@ int PruneAutoBackups(const QString& folder, int keepCount) {
 }
 
 QString BackupSummaryText(const TKXBackupInfo& info) {
-    QString text = WithNumbers(Tr("%d Fahrzeuge · %d Einträge"), {info.Vehicles, info.Entries});
+    QString text = CountText(info.Vehicles, "1 Fahrzeug", "%d Fahrzeuge") + QStringLiteral(" · ") +
+                   CountText(info.Entries, "1 Eintrag", "%d Einträge");
     if (info.AttachmentFiles > 0)
-        text += QStringLiteral(" · ") + WithNumbers(Tr("%d Belege"), {info.AttachmentFiles});
+        text += QStringLiteral(" · ") + CountText(info.AttachmentFiles, "1 Beleg", "%d Belege");
     return text;
 }
 

@@ -211,6 +211,9 @@ void RegisterFuelPageTexts() {
         "Price alert saved",
         "Preisalarm entfernt",
         "Price alert removed",
+        "Diese Tankstelle ist in den Preisdaten nicht (mehr) enthalten. Öffne sie erneut über die "
+        "Spritpreise.",
+        "This filling station is not (or no longer) in the price data. Open it again from the fuel prices.",
         // complaint page
         "Öffne die Tankstelle zuerst über die Spritpreise.",
         "Open the filling station from the fuel prices first.",

@@ -151,8 +151,13 @@ void TKXFuelStationPage::BuildContent() {
             TKXCard* card = TKXKit::Card(Body(), 18, 8);
             TKXKit::Text(card, Tr("Tankstelle wird geladen …"), L::Body15Grey);
         } else {
-            TKXKit::Empty(Body(), QStringLiteral("alert"), Tr("Tankstelle nicht gefunden"), FResult.Message,
-                          QString(), nullptr);
+            // The service's own "not found" would only repeat the title; say what the user can do.
+            const QString text = FResult.Status == fpNotFound
+                                     ? Tr("Diese Tankstelle ist in den Preisdaten nicht (mehr) enthalten. "
+                                          "Öffne sie erneut über die Spritpreise.")
+                                     : FResult.Message;
+            TKXKit::Empty(Body(), QStringLiteral("alert"), Tr("Tankstelle nicht gefunden"), text, QString(),
+                          nullptr);
         }
         return;
     }

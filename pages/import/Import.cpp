@@ -712,7 +712,7 @@ void TKXImportPage::BuildFileStep() {
         TKXKit::Empty(FBody, QStringLiteral("file"), Tr("Keine CSV-Dateien gefunden"),
                       Tr("Lege die exportierte Datei (.csv oder .txt) in den Import-Ordner und tippe auf "
                          "„Aktualisieren“."),
-                      Tr("Aktualisieren"), refresh);
+                      Tr("Aktualisieren"), refresh, QStringLiteral("refresh"));
     } else {
         TKXCard* list = TKXKit::ListCard(FBody);
         for (const QString& path : files) {

@@ -79,8 +79,14 @@ QString SizeText(int64_t bytes) {
 }
 
 QString StoreFileSizeText(const QString& path) {
-    const QFileInfo file(path);
-    return SizeText(file.exists() ? file.size() : 0);
+    // Until a checkpoint, new rows sit in the write-ahead log beside the file: both hold the data.
+    int64_t bytes = 0;
+    for (const QString& name : {path, path + QStringLiteral("-wal")}) {
+        const QFileInfo file(name);
+        if (file.exists())
+            bytes += file.size();
+    }
+    return SizeText(bytes);
 }
 
 QString CsvExportFileName(const QString& vehicleName, TDateTime when) {

@@ -19,7 +19,8 @@ namespace kx {
 class TKXStack;
 
 // "0 KB" below 1,048,576 bytes (whole KB, rounded, thousands grouped), else MB with one decimal, in
-// the number format of the UI language: the size of the file at path, 0 when it does not exist.
+// the number format of the UI language: the size of the database file at path together with its
+// write-ahead log (path + "-wal"); a missing file counts 0.
 QString StoreFileSizeText(const QString& path);
 QString SizeText(int64_t bytes);
 // The CSV export's file name for the vehicle name at the local time when: the name made safe for a

@@ -10,6 +10,7 @@
 #include "core/Types.h"
 #include "logic/Demo.h"
 #include "logic/Tires.h"
+#include "pages/sync/SyncPage.h"
 #include "ui/Manual.h"
 #include "ui/Opener.h"
 #include "ui/Splash.h"
@@ -191,7 +192,7 @@ void TKXWelcomePage::ImportClick() {
 
 void TKXWelcomePage::SyncCodeClick() {
     if (FShell)
-        FShell->Push(QStringLiteral("sync"), QString());
+        FShell->Push(QStringLiteral("sync"), QLatin1String(KSyncJoinParam));
 }
 
 // ---- more page ----

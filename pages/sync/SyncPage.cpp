@@ -3,6 +3,7 @@
 
 #include "catalog/App.h"
 #include "core/Lang.h"
+#include "core/SelfTest.h"
 #include "logic/Demo.h"
 #include "pages/sync/SyncPageLook.h"
 #include "pages/sync/SyncPageParts.h"
@@ -173,6 +174,11 @@ void TKXSyncPage::BuildContent() {
 }
 
 void TKXSyncPage::ApplyParam() {
+    if (!FParamDone && Param() == QLatin1String(KSyncJoinParam)) {
+        FParamDone = true;
+        FJoinMode = true;
+        return;
+    }
     if (FParamDone || !Param().startsWith(KLinkParam))
         return;
     FParamDone = true;
@@ -378,7 +384,7 @@ void TKXSyncPage::BuildJoin() {
     if (!FCodeDraft.isEmpty())
         CheckField();
     if (!Desktop()) {
-        TKXKit::Text(card, Tr("Den Code zeigt Karvex für Windows oder Mac unter Synchronisation an."),
+        TKXKit::Text(card, Tr("Den Code zeigt Karvex für %1 unter Synchronisation an.").arg(PlatformName()),
                      L::Note13);
         if (!Host().ProviderAvailable(FProvider))
             FProvider = QStringLiteral("velteric");

@@ -2,7 +2,8 @@
 // The page of route "sync": sync not available, its set-up on a computer, joining with a typed, linked
 // or scanned code, and while sync is on its status, code and QR cards, the devices of the space, the
 // storage card, the management list and the history. Every action goes through the process-wide sync
-// host. Parameter "link:<sync link>" fills in the code of a link once.
+// host. Parameter "link:<sync link>" fills in the code of a link once; KSyncJoinParam opens the code
+// entry straight away.
 
 #include "sync/QrCode.h"
 #include "sync/SyncEngine.h"
@@ -136,6 +137,9 @@ private:
     QString FQrLink;
     TQrMatrix FQrMatrix;
 };
+
+// The parameter of a way in that is there to type a code ("Mit Sync-Code verbinden").
+inline constexpr const char* KSyncJoinParam = "join";
 
 // Hands a sync link that the system opened to the program to the sync page (see the route's notes).
 void SyncPageOpenLink(IKXShell* shell, const QString& link);

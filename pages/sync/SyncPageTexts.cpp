@@ -48,8 +48,8 @@ void RegisterSyncPageTexts() {
         "Already set up sync on another computer? Enter its sync code – this computer then gets the same data. "
         "Existing data is merged.",
         "Sync-Code", "Sync code",
-        "Den Code zeigt Karvex für Windows oder Mac unter Synchronisation an.",
-        "Karvex for Windows or Mac shows the code under Sync.",
+        "Den Code zeigt Karvex für %1 unter Synchronisation an.",
+        "Karvex for %1 shows the code under Sync.",
         "QR-Code aus Bilddatei lesen", "Read QR code from image file",
         "QR-Code scannen", "Scan QR code",
         "Aus Fotos wählen", "Choose from photos",

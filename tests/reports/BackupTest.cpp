@@ -423,6 +423,26 @@ TEST(BackupLabels, KindsSummaryAndSizesInBothLanguages) {
     EXPECT_EQ(BackupSummaryText(info), "3 Fahrzeuge · 120 Einträge");
     info.AttachmentFiles = 7;
     EXPECT_EQ(BackupSummaryText(info), "3 Fahrzeuge · 120 Einträge · 7 Belege");
+    const struct {
+        int Vehicles, Entries, Receipts;
+        const char* German;
+        const char* English;
+    } counts[] = {
+        {1, 1, 1, "1 Fahrzeug · 1 Eintrag · 1 Beleg", "1 vehicle · 1 entry · 1 receipt"},
+        {0, 2, 0, "0 Fahrzeuge · 2 Einträge", "0 vehicles · 2 entries"},
+        {2, 1200, 1, "2 Fahrzeuge · 1.200 Einträge · 1 Beleg", "2 vehicles · 1,200 entries · 1 receipt"},
+    };
+    for (const auto& row : counts) {
+        SCOPED_TRACE(row.German);
+        TKXBackupInfo counted;
+        counted.Vehicles = row.Vehicles;
+        counted.Entries = row.Entries;
+        counted.AttachmentFiles = row.Receipts;
+        EXPECT_EQ(BackupSummaryText(counted), QString::fromUtf8(row.German));
+        SetLanguage("en");
+        EXPECT_EQ(BackupSummaryText(counted), QString::fromUtf8(row.English));
+        SetLanguage("de");
+    }
     EXPECT_EQ(BackupKindLabel("auto"), "Automatisch");
     EXPECT_EQ(BackupKindLabel("safety"), "Vor Wiederherstellung");
     EXPECT_EQ(BackupKindLabel("manual"), "Manuell");

@@ -46,7 +46,7 @@ TKXButton* TKXKit::Button(QWidget* parent, const QString& text, const TKXButtonS
 }
 
 TKXCard* TKXKit::Empty(QWidget* parent, const QString& icon, const QString& title, const QString& text,
-                       const QString& button, TKXNotifyEvent onClick) {
+                       const QString& button, TKXNotifyEvent onClick, const QString& buttonIcon) {
     const TKXEmptyMetrics& metrics = TKXTheme::Empty;
     auto* card = new TKXCard(parent);
     card->SetPadding(TKXMargins(metrics.Padding));
@@ -67,7 +67,7 @@ TKXCard* TKXKit::Empty(QWidget* parent, const QString& icon, const QString& titl
         Text(card, text, TKXTheme::BodyMuted)->SetHAlign(taCenter);
     if (!button.isEmpty()) {
         TKXControl* buttonRow = Row(card, TKXTheme::ButtonHeight);
-        Button(buttonRow, button, TKXTheme::PrimaryButton, std::move(onClick), QStringLiteral("plus"))
+        Button(buttonRow, button, TKXTheme::PrimaryButton, std::move(onClick), buttonIcon)
             ->SetAlign(alCenter);
     }
     return card;

@@ -53,9 +53,11 @@ public:
     static TKXButton* Button(QWidget* parent, const QString& text, const TKXButtonStyle& style,
                              TKXNotifyEvent onClick, const QString& icon = {});
     // The empty-state card: the icon in a pale circle, the title, an optional text and an optional
-    // primary button with a plus sign (only when button is not empty).
+    // primary button (only when button is not empty) led by buttonIcon, a plus sign unless the button
+    // does something else than add.
     static TKXCard* Empty(QWidget* parent, const QString& icon, const QString& title, const QString& text,
-                          const QString& button, TKXNotifyEvent onClick);
+                          const QString& button, TKXNotifyEvent onClick,
+                          const QString& buttonIcon = QStringLiteral("plus"));
     // An empty control of that height.
     static TKXControl* Spacer(QWidget* parent, double height);
 

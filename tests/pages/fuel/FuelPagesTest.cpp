@@ -391,6 +391,17 @@ TEST_F(FuelPagesTest, NearbyPageWithoutPositionOrKey) {
 
 // ---- station page ----
 
+TEST_F(FuelPagesTest, StationPageOfAnUnknownStationSaysWhatToDo) {
+    UseSamplePrices();
+    WriteExamplePosition();
+    Show<TKXFuelStationPage>(ffDesktop, 1000, QStringLiteral("unknown"));
+    SettleFuel();
+    const QStringList texts = VisibleTexts();
+    EXPECT_EQ(texts.filter(QStringLiteral("nicht gefunden")), QStringList{"Tankstelle nicht gefunden"});
+    EXPECT_TRUE(texts.contains("Diese Tankstelle ist in den Preisdaten nicht (mehr) enthalten. Öffne sie "
+                               "erneut über die Spritpreise."));
+}
+
 TEST_F(FuelPagesTest, StationPageFavouriteAndAlarmPerFuelType) {
     UseSamplePrices();
     WriteExamplePosition();

@@ -9,6 +9,7 @@
 #include "pages/Pages.h"
 #include "tests/pages/PageTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/kit/Button.h"
 #include "ui/kit/Figures.h"
 #include "ui/kit/Pressable.h"
 
@@ -137,6 +138,13 @@ TEST_F(ImportPageTest, StepsCheckTheirInputBeforeGoingOn) {
     AddVehicle(QStringLiteral("vt.car"), ckKm, {{QStringLiteral("energy.e5")}});
     TKXImportPage& page = Page();
     EXPECT_TRUE(Shows(QStringLiteral("Schritt 1 von 4 · Datei wählen")));
+    // The empty import folder offers to look again: that button adds nothing, so it carries no plus.
+    EXPECT_TRUE(Shows(QStringLiteral("Keine CSV-Dateien gefunden")));
+    std::vector<QString> icons;
+    for (TKXButton* button : Visible<TKXButton>())
+        if (button->Caption() == QStringLiteral("Aktualisieren"))
+            icons.push_back(button->IconName());
+    EXPECT_EQ(icons, std::vector<QString>{QStringLiteral("refresh")});
     page.Next();
     EXPECT_EQ(FShell.Toasts.takeLast(), QStringLiteral("error: Bitte zuerst eine Datei wählen."));
 

@@ -74,6 +74,18 @@ TEST(SettingsRules, SizesAndNamesInBothLanguages) {
     }
     SetLanguage("de");
     EXPECT_EQ(StoreFileSizeText(QDir::tempPath() + "/kx_no_such_file.db"), "0 KB");
+    // Data not yet checkpointed sits in the write-ahead log and counts as well.
+    const TTempDir dir;
+    const auto write = [](const QString& path, int bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'x'));
+    };
+    write(dir.File("karvex.db"), 4096);
+    EXPECT_EQ(StoreFileSizeText(dir.File("karvex.db")), "4 KB");
+    write(dir.File("karvex.db-wal"), 200 * 1024);
+    write(dir.File("karvex.db-shm"), 32 * 1024);
+    EXPECT_EQ(StoreFileSizeText(dir.File("karvex.db")), "204 KB");
 
     const TDateTime when = DateTimeFromQ(QDateTime(QDate(2026, 10, 14), QTime(9, 5)));
     EXPECT_EQ(CsvExportFileName("A/B 1", when), "A_B_1_2026-10-14_0905.csv");
@@ -296,7 +308,7 @@ TEST_F(SettingsTest, RestoreFromAListedArchiveBringsItsDataBack) {
     ASSERT_EQ(FShell.Questions.size(), 1);
     EXPECT_TRUE(FShell.Questions[0].startsWith("Sicherung vom " +
                                                BackupWhenText(ReadBackupInfo(archive, false)) +
-                                               " wiederherstellen?\n1 Fahrzeuge · 0 Einträge"))
+                                               " wiederherstellen?\n1 Fahrzeug · 0 Einträge"))
         << FShell.Questions[0].toStdString();
     EXPECT_TRUE(FShell.Questions[0].endsWith("Der aktuelle Stand wird vorher automatisch gesichert."));
     EXPECT_EQ(FShell.Toasts.value(0), "Sicherung wiederhergestellt");

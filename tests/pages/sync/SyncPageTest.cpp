@@ -222,6 +222,8 @@ TEST_F(SyncPageTest, ComputerOffersTheSetUpAndPhoneTheJoin) {
     texts = VisibleTexts();
     EXPECT_TRUE(texts.contains("Mit deinem Rechner synchronisieren"));
     EXPECT_TRUE(texts.contains("Speicherort: Velteric Cloud"));
+    // The program on the computer that shows the code is the one of this platform.
+    EXPECT_TRUE(texts.contains("Den Code zeigt Karvex für Linux unter Synchronisation an."));
     Screenshot("sync-join-phone");
     SetLanguage("en");
     ShowSync(ffMobile);
@@ -229,6 +231,10 @@ TEST_F(SyncPageTest, ComputerOffersTheSetUpAndPhoneTheJoin) {
     ShowSync(ffDesktop);
     EXPECT_TRUE(VisibleTexts().contains("Where should the encrypted data be stored?"));
     Screenshot("sync-setup-desktop-en");
+    // The welcome page's "connect with a sync code" opens the code entry at once, also on a computer.
+    TKXSyncPage& join = ShowSync(ffDesktop, QLatin1String(KSyncJoinParam));
+    EXPECT_TRUE(join.JoinMode());
+    EXPECT_NE(join.CodeField(), nullptr);
 }
 
 TEST_F(SyncPageTest, ALinkFillsTheCodeOnceAndTypingIsChecked) {
