@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
-#include <QThread>
 #include <cmath>
 
 namespace kx {
@@ -16,9 +15,6 @@ namespace kx {
 namespace {
 
 using Look = TKXPageWorkLook;
-
-// Leaves work that nobody waits for any more at its next progress report.
-struct TWorkStopped {};
 
 int& RunningWorks() {
     static int running = 0;
@@ -99,15 +95,18 @@ TKXPageWork::TKXPageWork(TKXPage& page, const QString& caption, TKXWork work, TK
                          TKXWorkStop stop)
     : QObject(page.Shell() && page.Shell()->Form() ? static_cast<QObject*>(page.Shell()->Form())
                                                    : QCoreApplication::instance()),
-      FPage(&page), FWork(std::move(work)), FDone(std::move(done)) {
+      FPage(&page), FDone(std::move(done)) {
     FCard = new TKXProgressCard(&page, caption, page.IsMobile() ? Look::BottomRoomPhone : Look::BottomRoom);
-    if (stop == wsWithPage)
-        connect(&page, &QObject::destroyed, this, [this] { FStop = true; });
     SetPageEnabled(false);
     ++RunningWorks();
-    FThread.reset(QThread::create([this] { Run(); }));
-    connect(FThread.get(), &QThread::finished, this, [this] { Finished(); });
-    FThread->start();
+    FRun = TKXBackgroundRun::Start(
+        this,
+        [this, work = std::move(work)](TKXBackgroundRun& run) {
+            work([this, &run](double fraction) { Report(run, fraction); });
+        },
+        [this](std::exception_ptr error) { Finished(error); });
+    if (stop == wsWithPage)
+        connect(&page, &QObject::destroyed, FRun, [run = FRun.data()] { run->Stop(); });
 }
 
 int TKXPageWork::RunningCount() {
@@ -115,54 +114,34 @@ int TKXPageWork::RunningCount() {
 }
 
 TKXPageWork::~TKXPageWork() {
-    FStop = true;
-    if (FThread)
-        FThread->wait();
+    delete FRun.data(); // stops the work and waits for it before anything it reports to goes
     if (std::exchange(FRunning, false))
         --RunningWorks();
     delete FCard;
     SetPageEnabled(true);
 }
 
-void TKXPageWork::Run() {
-    try {
-        FWork([this](double fraction) { Report(fraction); });
-    } catch (const TWorkStopped&) {
-        FStopped = true;
-    } catch (...) {
-        FError = std::current_exception();
-    }
-}
-
-void TKXPageWork::Report(double fraction) {
-    if (FStop)
-        throw TWorkStopped();
+void TKXPageWork::Report(TKXBackgroundRun& run, double fraction) {
+    if (run.StopRequested())
+        throw TKXWorkStopped();
     // Only a new whole percent travels to the main thread: a flood of queued calls would slow the work.
     const int percent = int(std::lround(std::clamp(fraction, 0.0, 1.0) * 100));
     if (FShownPercent.exchange(percent) == percent)
         return;
-    // The run outlives its worker (its destructor waits), so the report can be queued to it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, fraction] {
-            if (FCard)
-                FCard->SetFraction(fraction);
-        },
-        Qt::QueuedConnection);
+    run.Post([this, fraction] {
+        if (FCard)
+            FCard->SetFraction(fraction);
+    });
 }
 
-void TKXPageWork::Finished() {
+void TKXPageWork::Finished(const std::exception_ptr& error) {
     FRunning = false;
     --RunningWorks();
     delete FCard;
     SetPageEnabled(true);
-    const bool delivered = !FStopped && !FStop;
     TKXWorkDone done = std::move(FDone);
-    const std::exception_ptr error = FError;
-    FThread->wait(); // finished is sent just before the thread ends
-    FThread.reset();
     deleteLater();
-    if (!delivered || !done)
+    if (TKXBackgroundRun::IsStopped(error) || (FRun && FRun->StopRequested()) || !done)
         return;
     QObject* context = FPage ? static_cast<QObject*>(FPage.data()) : parent();
     RunGuarded(context, "page work", [&] { done(error); });

@@ -3,6 +3,8 @@
 // over the page says what runs and how far it has come, and the page's content and header actions
 // take no input; the page hears the outcome on the main thread.
 
+#include "ui/kit/Background.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,8 +13,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-
-class QThread;
 
 namespace kx {
 
@@ -73,20 +73,15 @@ public:
 
 private:
     TKXPageWork(TKXPage& page, const QString& caption, TKXWork work, TKXWorkDone done, TKXWorkStop stop);
-    void Run();
-    void Finished();
-    void Report(double fraction);
+    void Finished(const std::exception_ptr& error);
+    void Report(TKXBackgroundRun& run, double fraction);
     void SetPageEnabled(bool enabled);
 
     QPointer<TKXPage> FPage;
     QPointer<TKXProgressCard> FCard;
-    TKXWork FWork;
+    QPointer<TKXBackgroundRun> FRun; // a child: the thread of the work
     TKXWorkDone FDone;
-    std::unique_ptr<QThread> FThread;
-    std::atomic<bool> FStop{false};
     std::atomic<int> FShownPercent{-1};
-    std::exception_ptr FError; // written by the worker before it finishes
-    bool FStopped = false;     // likewise
     bool FRunning = true;
 };
 

@@ -6,6 +6,7 @@
 #include "ui/Page.h"
 #include "ui/Photos.h"
 #include "ui/QrScanLook.h"
+#include "ui/kit/Background.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Routines.h"
 
@@ -15,7 +16,8 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <memory>
+#include <optional>
 
 namespace kx {
 
@@ -274,18 +276,20 @@ TKXGrayImage LoadGrayFromFile(const QString& fileName, int maxSide) {
     return BitmapToGray(LoadBitmapScaled(fileName, maxSide), maxSide);
 }
 
-void DecodeQrAsync(const TKXGrayImage& image, std::function<void(bool ok, const QString& text)> done) {
-    std::thread([image, done = std::move(done)] {
-        QString text;
-        bool ok = false;
-        try {
-            ok = DecodeQrMultiPass(image, text, KDecodeMaxSide);
-        } catch (const std::exception&) {
-            ok = false;
-        }
-        if (done)
-            QueueToMain(nullptr, [done, ok, text] { done(ok, text); });
-    }).detach();
+TKXBackgroundRun* DecodeQrAsync(QObject* owner, const TKXGrayImage& image,
+                                std::function<void(bool ok, const QString& text)> done) {
+    auto found = std::make_shared<std::optional<QString>>(); // written by the worker before it ends
+    return TKXBackgroundRun::Start(
+        owner,
+        [image, found](TKXBackgroundRun&) {
+            QString text;
+            if (DecodeQrMultiPass(image, text, KDecodeMaxSide))
+                *found = text;
+        },
+        [found, done = std::move(done)](const std::exception_ptr& error) {
+            if (done)
+                done(!error && found->has_value(), found->value_or(QString()));
+        });
 }
 
 void StartDecode(IKXShell* shell, const TKXGrayImage& image, bool fromPhoto, TKXSyncCodeProc onCode) {
@@ -297,29 +301,38 @@ void StartDecode(IKXShell* shell, const TKXGrayImage& image, bool fromPhoto, TKX
     Busy() = true;
     if (shell)
         shell->Toast(Tr("QR-Code wird gelesen …"), false);
-    DecodeQrAsync(image, [shell, fromPhoto, onCode = std::move(onCode)](bool ok, const QString& text) {
-        Busy() = false;
-        QString code;
-        QString kind;
-        if (ok && ParseSyncLink(text, code, kind)) {
-            if (shell)
-                shell->Toast(Tr("Code erkannt"), false);
-            if (onCode)
-                onCode(code, kind);
-            return;
-        }
-        if (!shell)
-            return;
-        if (ok)
-            shell->Toast(Tr("Dieser QR-Code enthält keinen Sync-Code von Karvex."), true);
-        else if (fromPhoto)
-            shell->Toast(
-                Tr("Kein QR-Code gefunden – halte das Handy näher und gerade, oder tippe den Code ein."),
-                true);
-        else
-            shell->Toast(
-                Tr("Kein QR-Code im Bild gefunden – nimm ein schärferes Bild oder tippe den Code ein."),
-                true);
+    // The outcome needs the shell: it is dropped with the shell's window; the flag goes down with the run.
+    QObject* owner = shell ? static_cast<QObject*>(shell->Form()) : nullptr;
+    auto heard = std::make_shared<bool>(false);
+    TKXBackgroundRun* run = DecodeQrAsync(
+        owner, image, [shell, fromPhoto, onCode = std::move(onCode), heard](bool ok, const QString& text) {
+            Busy() = false;
+            *heard = true;
+            QString code;
+            QString kind;
+            if (ok && ParseSyncLink(text, code, kind)) {
+                if (shell)
+                    shell->Toast(Tr("Code erkannt"), false);
+                if (onCode)
+                    onCode(code, kind);
+                return;
+            }
+            if (!shell)
+                return;
+            if (ok)
+                shell->Toast(Tr("Dieser QR-Code enthält keinen Sync-Code von Karvex."), true);
+            else if (fromPhoto)
+                shell->Toast(
+                    Tr("Kein QR-Code gefunden – halte das Handy näher und gerade, oder tippe den Code ein."),
+                    true);
+            else
+                shell->Toast(
+                    Tr("Kein QR-Code im Bild gefunden – nimm ein schärferes Bild oder tippe den Code ein."),
+                    true);
+        });
+    QObject::connect(run, &QObject::destroyed, [heard] {
+        if (!*heard)
+            Busy() = false;
     });
 }
 

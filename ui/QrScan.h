@@ -16,6 +16,7 @@ class QKeyEvent;
 namespace kx {
 
 class IKXShell;
+class TKXBackgroundRun;
 
 enum TKXQrSource { qrsCamera, qrsLibrary, qrsFile };
 
@@ -95,8 +96,10 @@ bool QrScanBusy();
 // The grey image of a picture (transparent parts read as white), reduced to at most maxSide.
 TKXGrayImage BitmapToGray(const QImage& image, int maxSide);
 TKXGrayImage LoadGrayFromFile(const QString& fileName, int maxSide);
-// Decodes a copy of image on a thread of its own; done(ok, text) on the main thread.
-void DecodeQrAsync(const TKXGrayImage& image, std::function<void(bool ok, const QString& text)> done);
+// Decodes a copy of image on a thread of its own; done(ok, text) on the main thread while owner lives
+// (owner null: the application object). The run is a child of owner, which waits for it when it goes.
+TKXBackgroundRun* DecodeQrAsync(QObject* owner, const TKXGrayImage& image,
+                                std::function<void(bool ok, const QString& text)> done);
 
 using TKXSyncCodeProc = std::function<void(const QString& code, const QString& kind)>;
 // Decodes the image and hands a sync link's code and storage kind to onCode, with the reading and the

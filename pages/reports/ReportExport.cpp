@@ -11,8 +11,6 @@
 #include "ui/kit/Theme.h"
 
 #include <QPointer>
-#include <QThread>
-#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -22,13 +20,10 @@ namespace {
 
 const char* const KReportRunning = "Ein Bericht wird gerade erstellt";
 
-// Leaves a job that the window no longer waits for at its next progress step.
-struct TJobCancelled {};
-
 // The progress card stands this far above the window's bottom: clear of the toasts.
 constexpr double KCardBottomRoom = TKXTheme::Toast.AboveBottom + 56;
 
-// One report job: the worker thread, the card and the result. Lives as a child of the window until
+// One report job: the card and the result of its background run. Lives as a child of the window until
 // the job ends (or the window goes, which stops the job and waits for it).
 class TReportExportRun : public QObject {
 public:
@@ -36,15 +31,27 @@ public:
         if (QWidget* window = shell.Form())
             FCard = new TKXProgressCard(window, Tr("PDF wird erstellt …"), KCardBottomRoom);
         const TDate today = TKXClock::Today();
-        TKXApp* app = &TKXApp::Current();
-        FThread.reset(QThread::create([this, job = std::move(job), app, today] { Work(job, *app, today); }));
-        connect(FThread.get(), &QThread::finished, this, [this] { Done(); });
-        FThread->start();
+        // The worker gets what the report reads, not the application object (main thread only).
+        TKXApp& app = TKXApp::Current();
+        TKXRepo* repo = &app.Repo();
+        TKXCatalog* catalog = &app.Catalog();
+        auto file = std::make_shared<QString>(); // written by the worker before it ends
+        FRun = TKXBackgroundRun::Start(
+            this,
+            [this, job = std::move(job), repo, catalog, today, file](TKXBackgroundRun& run) {
+                *file = job(*repo, *catalog, today, [this, &run](double fraction) {
+                    if (run.StopRequested())
+                        throw TKXWorkStopped();
+                    run.Post([this, fraction] {
+                        if (FCard)
+                            FCard->SetFraction(fraction);
+                    });
+                });
+            },
+            [this, file](const std::exception_ptr& error) { Done(*file, error); });
     }
     ~TReportExportRun() override {
-        FCancel = true;
-        if (FThread)
-            FThread->wait();
+        delete FRun.data(); // stops the job and waits for it before its card goes
     }
 
     // The card while the job runs; null without a window.
@@ -56,44 +63,21 @@ public:
     }
 
 private:
-    void Work(const TKXReportJob& job, TKXApp& app, TDate today) {
-        try {
-            FFile = job(app, today, [this](double fraction) {
-                if (FCancel)
-                    throw TJobCancelled();
-                // The run outlives its worker (its destructor waits), so the step can be queued to it.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, fraction] {
-                        if (FCard)
-                            FCard->SetFraction(fraction);
-                    },
-                    Qt::QueuedConnection);
-            });
-        } catch (const TJobCancelled&) {
-            FError = nullptr;
-        } catch (...) {
-            FError = std::current_exception();
-        }
-    }
-    void Done() {
+    void Done(const QString& file, const std::exception_ptr& error) {
         Current() = nullptr;
         delete FCard;
-        if (!FCancel) {
-            if (FError)
-                FShell.Toast(Tr("PDF konnte nicht erstellt werden: %1").arg(UserMessageOf(FError)), true);
-            else if (!FFile.isEmpty())
-                SavePdfAndOpen(FShell, FFile, nullptr);
-        }
         deleteLater();
+        if (TKXBackgroundRun::IsStopped(error))
+            return;
+        if (error)
+            FShell.Toast(Tr("PDF konnte nicht erstellt werden: %1").arg(UserMessageOf(error)), true);
+        else if (!file.isEmpty())
+            SavePdfAndOpen(FShell, file, nullptr);
     }
 
     IKXShell& FShell;
     QPointer<TKXProgressCard> FCard;
-    std::unique_ptr<QThread> FThread;
-    std::atomic<bool> FCancel{false};
-    QString FFile;             // written by the worker before it finishes
-    std::exception_ptr FError; // likewise
+    QPointer<TKXBackgroundRun> FRun; // a child: the thread of the job
 };
 
 } // namespace
@@ -125,16 +109,18 @@ void SavePdfAndOpen(IKXShell& shell, const QString& fileName, QObject* /*sender*
 }
 
 void ExportVehiclePdf(IKXShell& shell, const QString& vehicleId, QObject* /*sender*/) {
-    RunReportExport(shell, [vehicleId](TKXApp& app, TDate today, const TKXReportProgress& progress) {
-        return CreateVehicleReportFile(app.Repo(), app.Catalog(), vehicleId,
-                                       TKXVehicleReportOptions::Defaults(today), progress);
+    RunReportExport(shell, [vehicleId](TKXRepo& repo, TKXCatalog& catalog, TDate today,
+                                       const TKXReportProgress& progress) {
+        return CreateVehicleReportFile(repo, catalog, vehicleId, TKXVehicleReportOptions::Defaults(today),
+                                       progress);
     });
 }
 
 void ExportFarmTankPdf(IKXShell& shell, int year, QObject* /*sender*/) {
-    RunReportExport(shell, [year](TKXApp& app, TDate today, const TKXReportProgress& progress) {
-        return CreateAgriDieselReportFile(app.Repo(), app.Catalog(), year, today, progress);
-    });
+    RunReportExport(
+        shell, [year](TKXRepo& repo, TKXCatalog& catalog, TDate today, const TKXReportProgress& progress) {
+            return CreateAgriDieselReportFile(repo, catalog, year, today, progress);
+        });
 }
 
 void RegisterReportExportTexts() {

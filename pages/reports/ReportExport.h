@@ -14,12 +14,14 @@ class QObject;
 namespace kx {
 
 class IKXShell;
-class TKXApp;
+class TKXRepo;
+class TKXCatalog;
 
 // Writes one report file and returns its full path, or raises with the message the user reads. Runs on
-// a worker thread: it may only read through the application context's repository and catalog (the
-// store serialises it with the main thread), and calls progress on that thread.
-using TKXReportJob = std::function<QString(TKXApp& app, TDate today, const TKXReportProgress& progress)>;
+// a worker thread: it may only read through the repository and catalog it is given (the application
+// context's; the store serialises it with the main thread), and calls progress on that thread.
+using TKXReportJob = std::function<QString(TKXRepo& repo, TKXCatalog& catalog, TDate today,
+                                           const TKXReportProgress& progress)>;
 
 // Runs job on a worker thread with a progress card over the shell's window; the window stays usable.
 // When the job is done the file goes on with SavePdfAndOpen; a failure shows the error toast "PDF

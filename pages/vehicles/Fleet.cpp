@@ -8,10 +8,10 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Text.h"
-#include "pages/vehicles/FleetLook.h"
+#include "pages/reports/ReportExport.h"
 #include "pages/start/OverviewLayout.h"
 #include "pages/start/OverviewRoutines.h"
-#include "pages/reports/ReportExport.h"
+#include "pages/vehicles/FleetLook.h"
 #include "reports/FleetLabels.h"
 #include "reports/FleetReport.h"
 #include "reports/Pdf.h"
@@ -212,9 +212,10 @@ void TKXStatusKpi::paintEvent(QPaintEvent*) {
 // ---- report hand-off ----
 
 void ExportFleetReport(IKXShell& shell, int year, QObject* /*sender*/) {
-    RunReportExport(shell, [year](TKXApp& app, TDate today, const TKXReportProgress& progress) {
-        return CreateFleetReportFile(app.Repo(), app.Catalog(), year, today, progress);
-    });
+    RunReportExport(
+        shell, [year](TKXRepo& repo, TKXCatalog& catalog, TDate today, const TKXReportProgress& progress) {
+            return CreateFleetReportFile(repo, catalog, year, today, progress);
+        });
 }
 
 // ---- page ----

@@ -98,7 +98,7 @@ TEST_F(ReportExportTest, ReportRunsOffTheMainThreadWithItsProgressCardAndOneAtAT
     std::atomic<bool> halfway{false};
     const Qt::HANDLE mainThread = QThread::currentThreadId();
     std::atomic<bool> offMain{false};
-    RunReportExport(shell, [&](TKXApp&, TDate, const TKXReportProgress& progress) {
+    RunReportExport(shell, [&](TKXRepo&, TKXCatalog&, TDate, const TKXReportProgress& progress) {
         offMain = QThread::currentThreadId() != mainThread;
         progress(0.5);
         halfway = true;
@@ -115,7 +115,8 @@ TEST_F(ReportExportTest, ReportRunsOffTheMainThreadWithItsProgressCardAndOneAtAT
         return found.size();
     };
     EXPECT_EQ(cards(), 1);
-    RunReportExport(shell, [](TKXApp&, TDate, const TKXReportProgress&) { return QStringLiteral("/nie"); });
+    RunReportExport(
+        shell, [](TKXRepo&, TKXCatalog&, TDate, const TKXReportProgress&) { return QStringLiteral("/nie"); });
     EXPECT_EQ(shell.Toasts, QStringList{QStringLiteral("error: Ein Bericht wird gerade erstellt")});
     release = true;
     ASSERT_TRUE(WaitUntilDone());
