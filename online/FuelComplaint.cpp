@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "online/FuelLive.h"
 #include "online/Http.h"
 
 #include <QJsonDocument>
@@ -246,7 +247,7 @@ QString DefaultFormPost(const QString& url, const QByteArray& body, int timeoutM
     request.Headers = {{"Accept", "application/json"},
                        {"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
     TKXWebResponse answer;
-    const QString error = SendWebRequest(request, answer);
+    const QString error = SendWebRequest(request, answer, &FuelRequestsAbort());
     status = answer.Status;
     response = answer.Body;
     return error;

@@ -6,6 +6,7 @@
 #include "online/FuelAnswer.h"
 #include "online/Http.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -107,6 +108,18 @@ TKXFuelResult Guarded(F&& work) {
 
 } // namespace
 
+std::atomic<bool>& FuelRequestsAbort() {
+    static std::atomic<bool> abort{false};
+    // Registered after the fuel pools' waits (a pool is made before its first request), so it runs
+    // before them: the waits find their requests ended instead of 8 to 16 s at a silent service.
+    static const bool abortsWithTheApplication = [] {
+        qAddPostRoutine([] { FuelRequestsAbort() = true; });
+        return true;
+    }();
+    Q_UNUSED(abortsWithTheApplication);
+    return abort;
+}
+
 QString DefaultHttpPost(const QString& url, const QString& apiKey, const QByteArray& body, int timeoutMs,
                         int& status, QByteArray& response) {
     TKXWebRequest request;
@@ -118,7 +131,7 @@ QString DefaultHttpPost(const QString& url, const QString& apiKey, const QByteAr
     if (!apiKey.isEmpty())
         request.Headers.emplace_back("X-API-Key", apiKey.toUtf8());
     TKXWebResponse answer;
-    const QString error = SendWebRequest(request, answer);
+    const QString error = SendWebRequest(request, answer, &FuelRequestsAbort());
     status = answer.Status;
     response = answer.Body;
     return error;

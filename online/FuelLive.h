@@ -21,6 +21,10 @@ using TKXHttpPost = std::function<QString(const QString& url, const QString& api
 QString DefaultHttpPost(const QString& url, const QString& apiKey, const QByteArray& body, int timeoutMs,
                         int& status, QByteArray& response);
 
+// Set at the program's end: every fuel price and complaint request in flight ends at once and a new one
+// ends at its start, so the end does not wait for a service that does not answer. Tests set it back.
+std::atomic<bool>& FuelRequestsAbort();
+
 // Answers by key for some minutes. Thread-safe: every operation holds the cache's lock.
 class TKXFuelCache {
 public:

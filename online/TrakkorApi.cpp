@@ -445,6 +445,10 @@ QJsonValue TTrakkorApi::GetJson(const QString& path) {
             response = FHttp(request);
         } catch (const ETrakkor&) {
             throw;
+        } catch (const EKXSyncNetwork& e) {
+            // An answer above the cap came whole: asking again would only download it again.
+            throw ETrakkorFormat(0, QStringLiteral("too_large"), QString::fromUtf8(e.what()), e.Text(),
+                                 e.Args());
         } catch (const std::exception& e) {
             const QString failure = QString::fromUtf8(e.what());
             if (attempt >= tries)

@@ -1,6 +1,7 @@
 #include "online/FuelLive.h"
 
 #include "core/Clock.h"
+#include "online/FuelComplaint.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,8 +10,15 @@
 #include <QJsonObject>
 
 #include <QTimeZone>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kx;
 using namespace kx::test;
@@ -269,6 +277,73 @@ TEST(FuelService, AddressAndKeyFromTheEnvironmentBeforeTheSettings) {
     TEnvGuard url("KARVEX_FUEL_API_URL", "http://127.0.0.1:9/v1/api.php");
     EXPECT_EQ(FuelServiceKey(settings), "from-env");
     EXPECT_EQ(FuelServiceUrl(settings), "http://127.0.0.1:9/v1/api.php");
+}
+
+} // namespace
+
+namespace {
+
+// A service on 127.0.0.1 that takes connections and never answers: a listening socket nobody accepts on.
+class TSilentService {
+public:
+    TSilentService() {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (::bind(FSocket, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(FSocket, 8) == 0 &&
+            ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            FPort = ntohs(address.sin_port);
+    }
+    ~TSilentService() { ::close(FSocket); }
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FPort); }
+    int Port() const { return FPort; }
+
+private:
+    int FSocket = -1;
+    int FPort = 0;
+};
+
+// The program's end sets the abort flag: a price request and a complaint waiting for a silent service
+// end at once with the transport's abort, not at their time-out (a minute here).
+TEST(FuelRequests, AbortFlagEndsRequestsToASilentService) {
+    TSilentService silent;
+    ASSERT_NE(silent.Port(), 0);
+    struct TCase {
+        const char* Name;
+        std::function<QString(const QString& url)> Send;
+    };
+    const TCase cases[] = {
+        {"price request",
+         [](const QString& url) {
+             int status = 0;
+             QByteArray body;
+             return DefaultHttpPost(url, QString(), "{}", 60000, status, body);
+         }},
+        {"complaint",
+         [](const QString& url) {
+             int status = 0;
+             QByteArray body;
+             return DefaultFormPost(url, "a=b", 60000, status, body);
+         }},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        FuelRequestsAbort() = false;
+        std::atomic<bool> ended{false};
+        QString error;
+        std::thread request([&] {
+            error = row.Send(silent.Url());
+            ended = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the request is on its way
+        EXPECT_FALSE(ended);
+        FuelRequestsAbort() = true;
+        request.join();
+        EXPECT_TRUE(error.contains(QLatin1String("abort"), Qt::CaseInsensitive)) << error.toStdString();
+    }
+    FuelRequestsAbort() = false;
 }
 
 } // namespace

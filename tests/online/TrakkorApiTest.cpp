@@ -135,6 +135,18 @@ TEST_F(TrakkorApiTest, ServerErrorsAreTriedThreeTimes) {
     EXPECT_EQ(slept, 1000 + 2000);
 }
 
+// An answer above the cap came whole: it is a bad answer, asked for once, not a lost connection.
+TEST_F(TrakkorApiTest, AnswerAboveTheCapIsNotAskedForAgain) {
+    Portal.SetHandler([](const TFakeWebServer::TRequest&) {
+        return TFakeWebServer::TAnswer{200, QByteArray(KCloudAnswerCap + 1, ' ')};
+    });
+    TTrakkorApi api = Api();
+    const ETrakkor e = Raised<ETrakkorFormat>([&] { api.Me(); });
+    EXPECT_TRUE(e.Text().startsWith(QStringLiteral("Ungültige Antwort"))) << e.Message().toStdString();
+    EXPECT_EQ(Portal.RequestCount(), 1);
+    EXPECT_TRUE(Sleeps.Waits().empty());
+}
+
 TEST_F(TrakkorApiTest, RateLimitWaitsWhatItAsksUnlessTooLong) {
     Portal.SetHandler([](const TFakeWebServer::TRequest&) { return Json(200, R"({"type":"account"})"); });
     Portal.Script(Json(429, "{}", {{"Retry-After", "30"}}));
