@@ -80,7 +80,8 @@ QString RouteLink(const TKXContact& contact, TKXRouteTarget target, bool english
 // dropped: both may come from another device and must not add lines to the card.
 QString ContactVCard(const TKXContact& contact, const QString& kindName, bool english);
 // The file name of the contact's vCard: the trimmed name with \ / : * ? " < > | and control
-// characters as "_", "Kontakt" when that leaves nothing, and ".vcf".
+// characters as "_", cut at a whole character to 255 bytes of UTF-8 with the extension, "Kontakt" when
+// that leaves nothing, and ".vcf".
 QString VCardFileName(const TKXContact& contact);
 
 // ---- usage, lookups and deletion -----------------------------------------------------------------

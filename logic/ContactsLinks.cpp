@@ -264,10 +264,23 @@ QString VCardFileName(const TKXContact& contact) {
     for (QChar& c : name)
         if (c.unicode() < 32 || QStringView(u"\\/:*?\"<>|").contains(c))
             c = u'_';
-    name = name.trimmed();
+    // File systems take names of at most 255 bytes: the name is cut at a whole character so that it
+    // and the extension fit in UTF-8.
+    const QString extension = QStringLiteral(".vcf");
+    constexpr qsizetype KMaxNameBytes = 255;
+    const qsizetype room = KMaxNameBytes - extension.toUtf8().size();
+    qsizetype bytes = 0, end = 0;
+    while (end < name.size()) {
+        const qsizetype step = name.at(end).isHighSurrogate() && end + 1 < name.size() ? 2 : 1;
+        bytes += QStringView(name).mid(end, step).toUtf8().size();
+        if (bytes > room)
+            break;
+        end += step;
+    }
+    name = name.left(end).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Kontakt");
-    return name + QStringLiteral(".vcf");
+    return name + extension;
 }
 
 } // namespace kx

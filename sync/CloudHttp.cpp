@@ -23,6 +23,7 @@ const char* const KInsecure = "Unsichere Adresse (nur HTTPS erlaubt): %1";
 constexpr long KConnectTimeoutMs = 20000;
 constexpr int KDefaultTimeoutMs = 60000;
 constexpr int KMaxRetryAfterMs = 60000;
+constexpr int KMaxRedirects = 5;
 
 struct TSleepSlot {
     std::mutex Lock;
@@ -52,11 +53,12 @@ void CheckAddress(const QString& address) {
     throw EKXSync(QString::fromUtf8(KInsecure), {url.scheme() + QStringLiteral("://") + url.host()});
 }
 
-TKXCloudResponse Perform(const TKXCloudRequest& request, const std::atomic<bool>* abort) {
-    CheckAddress(request.Url);
+TKXCloudResponse PerformOnce(const TKXCloudRequest& request, const QString& address,
+                             const std::atomic<bool>* abort) {
+    CheckAddress(address);
     TKXCurlCall call;
     call.Method = AsciiUpper(request.Method).toLatin1();
-    call.Url = request.Url.toUtf8();
+    call.Url = address.toUtf8();
     for (const auto& [name, value] : request.Headers)
         call.HeaderLines.push_back((name + QStringLiteral(": ") + value).toUtf8());
     call.Body = request.Body;
@@ -64,7 +66,6 @@ TKXCloudResponse Perform(const TKXCloudRequest& request, const std::atomic<bool>
         !request.Body.isEmpty() || call.Method == "POST" || call.Method == "PUT" || call.Method == "PATCH";
     call.ConnectTimeoutMs = KConnectTimeoutMs;
     call.TimeoutMs = request.TimeoutMs > 0 ? request.TimeoutMs : KDefaultTimeoutMs;
-    call.FollowRedirects = call.Method == "GET" && !request.CarriesCredentials();
     call.MaxAnswerBytes = request.MaxAnswerBytes > 0 ? request.MaxAnswerBytes : KCloudAnswerCap;
     call.Abort = abort;
     TKXCurlAnswer answer = CurlPerform(call);
@@ -72,6 +73,26 @@ TKXCloudResponse Perform(const TKXCloudRequest& request, const std::atomic<bool>
     response.Status = answer.Status;
     response.Headers = std::move(answer.Headers);
     response.Body = std::move(answer.Body);
+    return response;
+}
+
+bool IsRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Redirects are followed here, not by libcurl, so that every address on the way passes the same check
+// as the first one: https, or plain http to this machine only.
+TKXCloudResponse Perform(const TKXCloudRequest& request, const std::atomic<bool>* abort) {
+    const bool follow = AsciiUpper(request.Method) == QLatin1String("GET") && !request.CarriesCredentials();
+    QString address = request.Url;
+    TKXCloudResponse response = PerformOnce(request, address, abort);
+    for (int hop = 0; follow && hop < KMaxRedirects && IsRedirect(response.Status); ++hop) {
+        const QString location = response.Header(QStringLiteral("Location")).trimmed();
+        if (location.isEmpty())
+            break;
+        address = QUrl(address).resolved(QUrl(location)).toString(QUrl::FullyEncoded);
+        response = PerformOnce(request, address, abort);
+    }
     return response;
 }
 

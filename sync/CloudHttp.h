@@ -68,9 +68,10 @@ using TKXCloudSleep = std::function<void(int ms)>;
 
 // libcurl: connect time-out 20 s, the request's answer time-out, TLS verification on. Only https, or
 // plain http to a loopback address (127.0.0.1, localhost, [::1]); any other address raises EKXSync
-// "Unsichere Adresse (nur HTTPS erlaubt): %1" before a connection is made. Redirects are followed only
-// for a GET that carries no credentials (and only to https); otherwise a 3xx is returned as the answer,
-// which the callers judge as a failure. An answer above the request's cap raises EKXSyncNetwork.
+// "Unsichere Adresse (nur HTTPS erlaubt): %1" before a connection is made. Redirects (at most 5) are
+// followed only for a GET that carries no credentials, and every address on the way passes the same
+// check (a redirect to plain http elsewhere raises that EKXSync); otherwise a 3xx is returned as the
+// answer, which the callers judge as a failure. An answer above the request's cap raises EKXSyncNetwork.
 // Setting *abort from another thread ends a transfer with EKXSyncCancelled. Any thread.
 TKXCloudHttp DefaultCloudHttp(std::shared_ptr<const std::atomic<bool>> abort = nullptr);
 TKXCloudHttp CloudHttpOrDefault(TKXCloudHttp http);

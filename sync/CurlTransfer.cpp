@@ -119,14 +119,7 @@ TKXCurlAnswer CurlPerform(const TKXCurlCall& call) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    if (call.FollowRedirects) {
-        const bool loopback = IsLoopbackHost(QUrl(QString::fromUtf8(call.Url)).host());
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, loopback ? "http,https" : "https");
-    } else {
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    }
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     if (call.MaxAnswerBytes > 0)
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(call.MaxAnswerBytes));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);

@@ -18,9 +18,6 @@ struct TKXCurlCall {
     bool SendBody = false; // also an empty body (POST with Content-Length 0)
     long ConnectTimeoutMs = 15000;
     long TimeoutMs = 60000;
-    // Redirects are followed only when this is set, and then only to https, or also to plain http when
-    // the request itself went to a loopback address.
-    bool FollowRedirects = false;
     // An answer body above this many bytes ends the transfer with EKXSyncNetwork.
     qint64 MaxAnswerBytes = 0;
     const std::atomic<bool>* Abort = nullptr; // set from another thread: EKXSyncCancelled

@@ -472,3 +472,26 @@ TEST(ContactVCard, FileName) {
         EXPECT_EQ(VCardFileName(c), row.file);
     }
 }
+
+// A name longer than a file system takes is cut at a whole character: 251 bytes and ".vcf".
+TEST(ContactVCard, LongNamesFitTheFileSystem) {
+    struct Row {
+        const char* Label;
+        QString Name;
+        QString File;
+    } rows[] = {
+        {"300 ASCII", QString(300, u'a'), QString(251, u'a') + u".vcf"_s},
+        {"two-byte letters, cut before half", QString(200, u'ü'), QString(125, u'ü') + u".vcf"_s},
+        {"four-byte characters stay whole", QString(u"a"_s) + QString(u"😀"_s).repeated(80),
+         QString(u"a"_s) + QString(u"😀"_s).repeated(62) + u".vcf"_s},
+        {"spaces at the cut", QString(250, u'b') + u"   tail"_s, QString(250, u'b') + u".vcf"_s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Label);
+        TKXContact c;
+        c.Name = row.Name;
+        const QString file = VCardFileName(c);
+        EXPECT_EQ(file, row.File);
+        EXPECT_LE(file.toUtf8().size(), 255);
+    }
+}

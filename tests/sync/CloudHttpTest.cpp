@@ -240,6 +240,44 @@ TEST(CloudHttp, RedirectsAreFollowedOnlyWithoutCredentials) {
     EXPECT_THROW(CheckCloudResponse(answer, QStringLiteral("Test")), EKXSync);
 }
 
+// Every address a redirect leads to passes the check of the first: plain http only to this machine.
+TEST(CloudHttp, RedirectsNeverLeaveHttpsExceptToLoopback) {
+    TRecordedSleeps sleeps;
+    struct TCase {
+        const char* Name;
+        QString Location;
+        bool Refused;
+        int Requests;
+    };
+    TFakeWebServer server;
+    const TCase cases[] = {
+        {"relative path", "/target", false, 2},
+        {"loopback by name", QStringLiteral("http://localhost:%1/target").arg(server.Port()), false, 2},
+        {"plain http elsewhere", "http://example.test/target", true, 1},
+        {"another scheme", "ftp://example.test/target", true, 1},
+        {"endless loop", "/moved", false, 6},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        server.ClearRequests();
+        server.SetHandler([&row](const TFakeWebServer::TRequest& request) {
+            if (request.Path() == QLatin1String("/moved"))
+                return TFakeWebServer::TAnswer{302, {}, {{"Location", row.Location.toUtf8()}}, 0};
+            return TFakeWebServer::TAnswer{200, "arrived"};
+        });
+        const TKXCloudRequest plain = TKXCloudRequest::Create("GET", server.BaseUrl() + "/moved");
+        if (row.Refused) {
+            const auto e = CaughtCloud<EKXSync>([&] { CloudSend(nullptr, plain, nullptr, 1); });
+            EXPECT_TRUE(e.Text().startsWith(QStringLiteral("Unsichere Adresse")))
+                << e.Message().toStdString();
+        } else {
+            const TKXCloudResponse answer = CloudSend(nullptr, plain, nullptr, 1);
+            EXPECT_EQ(answer.Status, row.Requests == 6 ? 302 : 200);
+        }
+        EXPECT_EQ(server.RequestCount(), row.Requests);
+    }
+}
+
 TEST(CloudHttp, AnswersAboveTheirCapFailAsInvalid) {
     TRecordedSleeps sleeps;
     TFakeWebServer server([](const TFakeWebServer::TRequest&) {

@@ -315,7 +315,9 @@ TEST_F(ContactEditTest, VCardIsWrittenIntoContactsAndReadsBack) {
 
     // Names that are only separators or blanks.
     for (const auto& [name, file] :
-         {std::pair<QString, QString>{"a/b:c", "a_b_c.vcf"}, {"   ", "Kontakt.vcf"}}) {
+         {std::pair<QString, QString>{"a/b:c", "a_b_c.vcf"},
+          {"   ", "Kontakt.vcf"},
+          {QString(300, u'ö'), QString(125, u'ö') + ".vcf"}}) { // a name longer than the file system takes
         c.Name = name;
         EXPECT_EQ(QFileInfo(ExportContactVCard(&FShell, c)).fileName(), file);
     }
