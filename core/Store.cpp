@@ -1,6 +1,7 @@
 #include "core/Store.h"
 
 #include "core/Clock.h"
+#include "core/Lang.h"
 #include "core/LangData.h"
 #include "core/Paths.h"
 #include "core/RestoreJournal.h"
@@ -271,7 +272,9 @@ void TKXStore::EnsureOpen() {
     if (IsPassphraseSettingError(FLastError) || FLastError == QString::fromUtf8(KWrongKey) ||
         FLastError == QString::fromUtf8(KDamagedFile) || FLastError == QString::fromUtf8(KRestorePending))
         throw EKXStore(FLastError);
-    throw EKXStore(QString::fromUtf8(KCannotOpen), {FLastError});
+    // The detail in the run's language too: the last error is one of the store's whole texts or the
+    // engine's own, and either translates (or stays) as a whole.
+    throw EKXStore(QString::fromUtf8(KCannotOpen), {Tr(FLastError)});
 }
 
 void TKXStore::Close() {
@@ -303,7 +306,7 @@ QString TKXStore::LastError() const {
 
 void TKXStore::CheckOpen() const {
     if (!IsOpen())
-        throw EKXStore(QString::fromUtf8(KNotOpen), {FLastError});
+        throw EKXStore(QString::fromUtf8(KNotOpen), {Tr(FLastError)});
 }
 
 void TKXStore::RaiseDb() const {

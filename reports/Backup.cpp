@@ -211,7 +211,7 @@ TDbFigures CopyDatabase(TKXStore& store, const QString& copy) {
     if (!QFileInfo::exists(store.FileName()))
         Raise(KDbFileMissing);
     if (!wasOpen && !store.Open())
-        Raise(KCannotOpen, {store.LastError()});
+        Raise(KCannotOpen, {Tr(store.LastError())});
     if (store.InTransaction())
         Raise(KInTransaction);
     TDbFigures db;

@@ -3,6 +3,7 @@
 
 #include "catalog/App.h"
 #include "catalog/Catalog.h"
+#include "core/Lang.h"
 #include "core/Migrate.h"
 #include "core/Paths.h"
 #include "core/RestoreJournal.h"
@@ -170,7 +171,7 @@ void Stage(const QString& fileName, const TKXBackupInfo& info, const QString& ne
 void PrepareStaged(const QString& newDb, const TKXSyncSettings& kept) {
     TKXStore staged(newDb);
     if (!staged.Open())
-        Raise(KReopenFailed, {staged.LastError()});
+        Raise(KReopenFailed, {Tr(staged.LastError())});
     Probe(TKXSwapStep::Migrate);
     MigrateSchema(staged);
     Probe(TKXSwapStep::ResetSync);
@@ -247,7 +248,7 @@ QString CheckDatabaseFile(const QString& fileName, int& schema) {
     try {
         TKXStore store(fileName);
         if (!store.Open())
-            return EKXBackup(QString::fromUtf8(KWrongKey), {store.LastError()}).UserMessage();
+            return EKXBackup(QString::fromUtf8(KWrongKey), {Tr(store.LastError())}).UserMessage();
         if (!store.TableExists(QStringLiteral("meta")) || !store.TableExists(QStringLiteral("vehicle")))
             return EKXBackup(QString::fromUtf8(KNoValidDb)).UserMessage();
         schema = SchemaVersion(store);
@@ -285,7 +286,7 @@ void Swap(TKXStore& store, TKXRestoreRecord record, bool wasOpen, const QString&
         MoveForward(record, probe);
         Probe(TKXSwapStep::Open);
         if (!store.Open())
-            Raise(KReopenFailed, {store.LastError()});
+            Raise(KReopenFailed, {Tr(store.LastError())});
     } catch (const std::exception& e) {
         const QString cause = CauseOf(e);
         store.Close();

@@ -499,3 +499,37 @@ TEST_F(BackupArchive, TheCopyHoldsWhatIsOnlyInTheLogYetAndTheStoreStaysOpen) {
     ASSERT_TRUE(archived.Open()) << archived.LastError().toStdString();
     EXPECT_EQ(archived.ScalarInt("SELECT COUNT(*) FROM vehicle WHERE deleted = 0", {}, -1), 2);
 }
+
+namespace {
+
+// A message composed from the store's reason speaks the run's language as a whole.
+TEST(BackupDatabaseCheck, WrongKeyMessageIsInOneLanguage) {
+    test::TTempDir dir;
+    const QString file = dir.File("karvex.db");
+    {
+        TKXStore store(file);
+        ASSERT_TRUE(store.Open()) << store.LastError().toStdString();
+        store.Exec("CREATE TABLE t (a TEXT)");
+    }
+    const test::TEnvGuard other("KARVEX_DB_PASSPHRASE", "eine andere Passphrase");
+    struct TCase {
+        const char* Language;
+        QString Message;
+    } const cases[] = {
+        {"de",
+         QString::fromUtf8("Datenbank lässt sich mit dem Schlüssel nicht öffnen: Der eingestellte Schlüssel "
+                           "öffnet die Datenbank nicht (eine andere Passphrase?).")},
+        {"en", "Database cannot be opened with the key: The configured key does not open the database (a "
+               "different passphrase?)."},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Language);
+        SetLanguage(QString::fromLatin1(row.Language));
+        int schema = -1;
+        EXPECT_EQ(CheckDatabaseFile(file, schema), row.Message);
+        EXPECT_EQ(schema, 0);
+    }
+    SetLanguage(QStringLiteral("de"));
+}
+
+} // namespace
