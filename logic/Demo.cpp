@@ -1,10 +1,12 @@
 #include "logic/Demo.h"
 
+#include "catalog/App.h"
 #include "core/DemoRows.h"
 #include "core/EntryBatch.h"
 #include "core/Store.h"
 #include "logic/Deadlines.h"
 #include "logic/FarmTank.h"
+#include "logic/VehicleSave.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,25 +126,21 @@ void TDemo::Run() {
 
 QString TDemo::AddVehicle(TKXVehicle& vehicle, TKXCounterKind counterKind, double startValue,
                           const QString& energy, double tankCapacity) {
-    FRepo.Save(vehicle);
-    Record(vehicle.Id);
-    TKXCounter counter;
-    counter.VehicleId = vehicle.Id;
+    TKXVehicleParts parts;
+    parts.Vehicle = vehicle;
+    TKXCounter& counter = parts.Counters.emplace_back();
     counter.Kind = counterKind;
-    counter.IsMain = true;
     counter.StartValue = startValue;
-    FRepo.Save(counter);
-    vehicle.MainCounterId = counter.Id;
-    FCounterId = counter.Id;
     if (!energy.isEmpty()) {
-        TKXTank tank;
-        tank.VehicleId = vehicle.Id;
+        TKXTank& tank = parts.Tanks.emplace_back();
         tank.Nr = 1;
         tank.EnergyId = energy;
         tank.Capacity = tankCapacity;
-        FRepo.Save(tank);
     }
-    FRepo.Save(vehicle);
+    WriteVehicleParts(FRepo, parts);
+    vehicle = parts.Vehicle;
+    Record(vehicle.Id);
+    FCounterId = parts.Counters[0].Id;
     return vehicle.Id;
 }
 
@@ -549,6 +547,17 @@ void RemoveDemoData(TKXRepo& repo) {
             RemoveVehicleRows(store, item, stamp);
     }
     DeleteDemoIdsText(store);
+}
+
+int AddSampleData(TKXApp& app, TDateTime now) {
+    const int count = CreateDemoData(app.Repo(), now);
+    app.Changed(chAll);
+    return count;
+}
+
+void RemoveSampleData(TKXApp& app) {
+    RemoveDemoData(app.Repo());
+    app.Changed(chAll);
 }
 
 bool HasDemoData(TKXRepo& repo) {

@@ -15,6 +15,8 @@
 
 namespace kx {
 
+class TKXApp;
+
 // The writer of one sample data set. It writes through the repository and the record rules as a
 // user would, relative to the day of creation and with a random generator of fixed seed, so one day
 // always gives the same values. It records every vehicle, the farm tank ("farm:" id) and every
@@ -117,6 +119,12 @@ int CreateDemoData(TKXRepo& repo, TDateTime today);
 // setting. Without the setting nothing happens. Each statement stands by itself: a removal that
 // fails part-way keeps the setting and can be run again. Store errors pass to the caller.
 void RemoveDemoData(TKXRepo& repo);
+// The sample data as the user adds it: CreateDemoData, then chAll on app; answers its count. On
+// failure nothing is announced.
+int AddSampleData(TKXApp& app, TDateTime now);
+// The sample data as the user removes it: RemoveDemoData, then chAll on app. On failure nothing is
+// announced and what was removed stays removed.
+void RemoveSampleData(TKXApp& app);
 // "demo_ids" exists and is not empty.
 bool HasDemoData(TKXRepo& repo);
 

@@ -1,10 +1,13 @@
 #include "online/TrakkorVehicles.h"
 
+#include "catalog/App.h"
 #include "core/Format.h"
 #include "core/Model.h"
 #include "core/Repo.h"
 #include "core/Text.h"
 #include "core/TrakkorRows.h"
+#include "logic/VehicleSave.h"
+#include "online/TrakkorRun.h"
 
 #include <cmath>
 
@@ -120,25 +123,27 @@ QString CreateVehicleForDevice(TKXStore& store, const QString& customer, const T
             return;
         const QString type = VehicleTypeForDevice(device.VehicleType);
         const TKXTypeDefaults defaults = VehicleDefaultsForType(store, type);
-        TKXVehicle vehicle = VehicleOfDevice(id, type, defaults, device, country);
-        repo.Save(vehicle);
-
-        TKXCounter counter;
+        TKXVehicleParts parts;
+        parts.Vehicle = VehicleOfDevice(id, type, defaults, device, country);
+        parts.Vehicle.Deleted = false;
+        TKXCounter& counter = parts.Counters.emplace_back();
         counter.Id = TrakkorCounterId(customer, device.Id);
-        counter.VehicleId = id;
         counter.Kind = defaults.Counter;
-        counter.IsMain = true;
         counter.StartValue = DeviceCounterStart(device, defaults.Counter);
-        repo.Save(counter);
-        vehicle.MainCounterId = counter.Id;
-
-        if (!defaults.EnergyId.isEmpty()) {
-            TKXTank tank = TankOfDevice(TrakkorTankId(customer, device.Id), id, defaults, device);
-            repo.Save(tank);
-        }
-        vehicle.Deleted = false;
-        repo.Save(vehicle);
+        if (!defaults.EnergyId.isEmpty())
+            parts.Tanks.push_back(TankOfDevice(TrakkorTankId(customer, device.Id), id, defaults, device));
+        WriteVehicleParts(repo, parts);
     });
+    return id;
+}
+
+QString AddVehicleForDevice(TKXApp& app, const QString& customer, const TTrakkorDevice& device) {
+    QString id;
+    RunInTransaction(app.Store(), [&] {
+        id = CreateVehicleForDevice(app.Store(), customer, device, app.Country());
+        SetMappedVehicle(app.Store(), device.Id, id);
+    });
+    app.Changed(chVehicles);
     return id;
 }
 

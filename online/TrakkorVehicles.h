@@ -13,6 +13,8 @@
 
 namespace kx {
 
+class TKXApp;
+
 // The catalog defaults of a vehicle type; without a catalog text only the counter kind and the energy
 // of the type.
 TKXTypeDefaults VehicleDefaultsForType(TKXStore& store, const QString& typeId);
@@ -26,6 +28,10 @@ QString DeviceVehicleName(const TTrakkorDevice& device);
 // is written with its main counter and, where the type has an energy, its tank, all in one transaction.
 QString CreateVehicleForDevice(TKXStore& store, const QString& customer, const TTrakkorDevice& device,
                                TKXCountry country);
+// The GPS page's new vehicle for a device: CreateVehicleForDevice (in the country of app) and the device
+// mapped to it, in one transaction, then chVehicles on app. Answers the vehicle id. Store errors pass
+// on, and then nothing is written or announced.
+QString AddVehicleForDevice(TKXApp& app, const QString& customer, const TTrakkorDevice& device);
 // The live vehicles for matching devices, by sort number, then name. Raises what the store raises.
 std::vector<TGpsVehicleRef> LoadVehicleRefs(TKXStore& store);
 

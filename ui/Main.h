@@ -189,6 +189,9 @@ private:
     // The pages a discard question covers: the dialog page and every page of the stack, or the top page.
     std::vector<QPointer<TKXPage>> CoveredPages(bool allPages) const;
     void AppChanged(TKXChange change);
+    // Shows the welcome page when no vehicle is left under a vehicle route, the overview when the
+    // welcome page has a vehicle now; answers whether it navigated.
+    bool FollowVehiclesAtRoot();
 
     // ---- desktop chrome ----
     void BuildDesktopLayout();
@@ -234,6 +237,7 @@ private:
     std::vector<TKXPage*> FPages;
     QString FRootKey;
     bool FInChrome = false;
+    bool FRootFollowsVehicles = false; // a vehicle change came while a page lay over the root
     // Desktop chrome.
     TKXRectangle* FHeader = nullptr;
     TKXButton* FLangBtn = nullptr;

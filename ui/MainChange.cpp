@@ -66,19 +66,29 @@ void TfrmMain::AppChanged(TKXChange change) {
         FInChrome = false;
         return;
     }
-    if (IsVehicleChange(change) && FPages.size() == 1) {
-        const bool vehicle = FStarted && HasCurrentVehicle();
-        if (!vehicle && IsVehicleRoute(FRootKey)) {
-            Navigate(QStringLiteral("welcome"), QString());
+    if (IsVehicleChange(change)) {
+        // A change announced under an open page (the vehicle editor's save) decides the root page
+        // once that page is closed.
+        FRootFollowsVehicles = FPages.size() > 1;
+        if (!FRootFollowsVehicles && FollowVehiclesAtRoot())
             return;
-        }
-        if (vehicle && FRootKey == QStringLiteral("welcome")) {
-            Navigate(QStringLiteral("overview"), QString());
-            return;
-        }
     }
     top->DataChanged();
     UpdateChrome();
+}
+
+bool TfrmMain::FollowVehiclesAtRoot() {
+    FRootFollowsVehicles = false;
+    const bool vehicle = FStarted && HasCurrentVehicle();
+    if (!vehicle && IsVehicleRoute(FRootKey)) {
+        Navigate(QStringLiteral("welcome"), QString());
+        return true;
+    }
+    if (vehicle && FRootKey == QStringLiteral("welcome")) {
+        Navigate(QStringLiteral("overview"), QString());
+        return true;
+    }
+    return false;
 }
 
 void TfrmMain::ToggleLanguage() {

@@ -153,6 +153,8 @@ void TfrmMain::PopNow() {
     TKXPage* leaving = FPages.back();
     FPages.pop_back();
     FreeControlLater(leaving);
+    if (FRootFollowsVehicles && FPages.size() == 1 && FollowVehiclesAtRoot())
+        return;
     TKXPage* top = TopPage();
     top->SetVisible(true);
     top->DataChanged();

@@ -297,11 +297,9 @@ void TKXTrakkorPage::MapChanged(const QString& deviceId, const QString& key) {
             return;
         TKXApp& app = TKXApp::Current();
         const QString domain = TrakkorDomain(GetSetting(Store(), QStringLiteral("trakkor.base_url")));
-        const QString vehicleId = CreateVehicleForDevice(Store(), domain, device, app.Country());
-        SetMappedVehicle(Store(), device.Id, vehicleId);
+        const QString vehicleId = AddVehicleForDevice(app, domain, device);
         const auto vehicle = app.Repo().LoadVehicle(vehicleId);
         const QString name = vehicle ? vehicle->Name : QString();
-        app.Changed(chVehicles);
         self->Toast(TrakkorFilled("Fahrzeug „%s“ angelegt", name), false);
         self->QueueRebuild();
     });

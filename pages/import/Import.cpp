@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "logic/VehicleSave.h"
 #include "pages/import/ImportLook.h"
 #include "pages/PageWork.h"
 #include "ui/FilePick.h"
@@ -57,29 +58,22 @@ TKXTypeDefaults TypeDefaultsOf(const QString& typeId) {
 // file's first valid row (else the type's). Returns its id.
 QString CreateImportVehicle(TKXRepo& repo, const TNewVehicleSpec& spec, const QString& rowEnergy) {
     const QString energy = rowEnergy.isEmpty() ? spec.Defaults.EnergyId : rowEnergy;
-    TKXVehicle vehicle;
-    vehicle.VehicleTypeId = spec.Type;
-    vehicle.Country = spec.Country;
-    vehicle.Name = spec.Name;
-    vehicle.IdentType = DefaultIdentType(spec.Type);
-    vehicle.PlateTypeId = spec.Defaults.PlateTypeId;
-    repo.Save(vehicle);
-    TKXCounter counter;
-    counter.VehicleId = vehicle.Id;
-    counter.Kind = spec.Defaults.Counter;
-    counter.IsMain = true;
-    repo.Save(counter);
-    vehicle.MainCounterId = counter.Id;
-    repo.Save(vehicle);
+    TKXVehicleParts parts;
+    parts.Vehicle.VehicleTypeId = spec.Type;
+    parts.Vehicle.Country = spec.Country;
+    parts.Vehicle.Name = spec.Name;
+    parts.Vehicle.IdentType = DefaultIdentType(spec.Type);
+    parts.Vehicle.PlateTypeId = spec.Defaults.PlateTypeId;
+    parts.Counters.resize(1);
+    parts.Counters[0].Kind = spec.Defaults.Counter;
     if (IsMotorizedType(spec.Type)) {
-        TKXTank tank;
-        tank.VehicleId = vehicle.Id;
+        TKXTank& tank = parts.Tanks.emplace_back();
         tank.Nr = 1;
         tank.EnergyId = energy;
         tank.EnergyUnit = IsElectricEnergy(energy) ? euKWh : euLiter;
-        repo.Save(tank);
     }
-    return vehicle.Id;
+    WriteVehicleParts(repo, parts);
+    return parts.Vehicle.Id;
 }
 
 // A share of a progress report: from..to of the whole.

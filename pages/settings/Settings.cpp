@@ -267,9 +267,7 @@ void TKXSettingsPage::DemoCreateClick() {
                     [self] {
                         if (!self)
                             return;
-                        TKXApp& app = TKXApp::Current();
-                        const int count = CreateDemoData(app.Repo(), TKXClock::Now());
-                        app.Changed(chAll);
+                        const int count = AddSampleData(TKXApp::Current(), TKXClock::Now());
                         self->Toast(Fill(Tr("Beispieldaten angelegt: 4 Fahrzeuge, %d Einträge"),
                                          {QString::number(count)}),
                                     false);
@@ -286,9 +284,7 @@ void TKXSettingsPage::DemoRemoveClick() {
         [self] {
             if (!self)
                 return;
-            TKXApp& app = TKXApp::Current();
-            RemoveDemoData(app.Repo());
-            app.Changed(chAll);
+            RemoveSampleData(TKXApp::Current());
             self->Toast(Tr("Beispieldaten entfernt"), false);
         });
 }

@@ -178,9 +178,7 @@ void TKXWelcomePage::FirstVehicleClick() {
 }
 
 void TKXWelcomePage::SampleDataClick() {
-    TKXApp& app = TKXApp::Current();
-    const int count = CreateDemoData(app.Repo(), TKXClock::Now());
-    app.Changed(chAll);
+    const int count = AddSampleData(TKXApp::Current(), TKXClock::Now());
     if (FShell)
         FShell->Toast(Tr("Beispieldaten angelegt: 4 Fahrzeuge, %1 Einträge").arg(count), false);
 }

@@ -8,6 +8,7 @@
 #include "core/Ident.h"
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "logic/VehicleSave.h"
 #include "pages/vehicles/VehicleEdit.h"
 #include "ui/FormCheck.h"
 #include "ui/kit/DateField.h"
@@ -29,7 +30,6 @@ void FinishLater(TKXPage* page, std::function<void(IKXShell&)> close, QString to
     QueueToMain(nullptr, [shell, guard, close = std::move(close), toast = std::move(toast)] {
         if (shell && guard)
             close(*shell);
-        TKXApp::Current().Changed(chVehicles);
         if (shell)
             shell->Toast(toast, false);
     });
@@ -104,7 +104,7 @@ void TKXVehicleEditPage::Save() {
         this, [](IKXShell& shell) { shell.Pop(); }, Tr("Gespeichert"));
 }
 
-// Writes the vehicle, its counters and tanks as one transaction on copies, so that a failure leaves
+// Writes the vehicle, its counters and tanks as one use case on copies, so that a failure leaves
 // neither a vehicle without its main counter in the database nor ids of unstored rows in the form.
 void TKXVehicleEditPage::StoreVehicle() {
     TKXVehicle vehicle = *FV;
@@ -132,50 +132,25 @@ void TKXVehicleEditPage::StoreVehicle() {
     if (!mask.Contains(vfLastInspection))
         vehicle.LastInspection = KNoDate;
 
-    std::vector<TKXCounter> counters;
-    size_t mainIndex = 0;
+    TKXVehicleParts parts;
+    parts.Vehicle = vehicle;
+    parts.PlaceLast = FIsNew;
     for (const std::shared_ptr<TKXCounter>& counter : FCounters) {
         if (counter.get() == &main)
-            mainIndex = counters.size();
-        counters.push_back(*counter);
-        counters.back().IsMain = counter.get() == &main;
+            parts.MainCounter = parts.Counters.size();
+        parts.Counters.push_back(*counter);
     }
-    std::vector<TKXTank> tanks;
     for (const std::shared_ptr<TKXTank>& tank : FTanks)
-        tanks.push_back(*tank);
-    std::vector<bool> kept(tanks.size(), false);
+        parts.Tanks.push_back(*tank);
+    SaveVehicle(TKXApp::Current(), parts);
 
-    TKXApp& app = TKXApp::Current();
-    TKXRepo& repo = app.Repo();
-    RunInTransaction(app.Store(), [&] {
-        if (FIsNew) // placed after every other vehicle
-            vehicle.Sort = repo.NextVehicleSort();
-        repo.Save(vehicle);
-        for (TKXCounter& counter : counters) {
-            counter.VehicleId = vehicle.Id;
-            repo.Save(counter);
-        }
-        vehicle.MainCounterId = counters[mainIndex].Id;
-        for (size_t i = tanks.size(); i-- > 0;) {
-            TKXTank& tank = tanks[i];
-            tank.VehicleId = vehicle.Id;
-            if (!tank.EnergyId.isEmpty() || tank.Capacity != 0) {
-                repo.Save(tank);
-                kept[i] = true;
-            } else if (!tank.Id.isEmpty()) {
-                repo.DeleteTank(tank.Id);
-            }
-        }
-        repo.Save(vehicle);
-    });
-
-    *FV = vehicle;
-    for (size_t i = 0; i < counters.size(); ++i)
-        *FCounters[i] = counters[i];
+    *FV = parts.Vehicle;
+    for (size_t i = 0; i < parts.Counters.size(); ++i)
+        *FCounters[i] = parts.Counters[i];
     std::vector<std::shared_ptr<TKXTank>> stored;
-    for (size_t i = 0; i < tanks.size(); ++i)
-        if (kept[i]) {
-            *FTanks[i] = tanks[i];
+    for (size_t i = 0; i < parts.Tanks.size(); ++i)
+        if (!IsEmptyTank(parts.Tanks[i])) {
+            *FTanks[i] = parts.Tanks[i];
             stored.push_back(FTanks[i]);
         }
     FTanks = std::move(stored);
@@ -192,17 +167,10 @@ void TKXVehicleEditPage::ArchiveClick() {
     bool found = false;
     bool archived = false;
     FailAs("Speichern fehlgeschlagen: %1", [&] {
-        TKXApp& app = TKXApp::Current();
-        // The stored vehicle, not the form: edits not saved go with the page.
-        std::optional<TKXVehicle> vehicle = app.Repo().LoadVehicle(FV->Id);
-        if (!vehicle)
-            return;
-        found = true;
-        vehicle->Archived = !vehicle->Archived;
-        app.Repo().Save(*vehicle);
-        archived = vehicle->Archived;
-        if (archived && app.CurrentVehicleId() == vehicle->Id)
-            app.SetCurrentVehicleId({});
+        // The stored vehicle turns over, not the form: edits not saved go with the page.
+        const std::optional<bool> now = ToggleVehicleArchived(TKXApp::Current(), FV->Id);
+        found = now.has_value();
+        archived = now.value_or(false);
     });
     if (!found)
         return;
@@ -223,7 +191,7 @@ void TKXVehicleEditPage::DeleteClick() {
             if (!self)
                 return;
             RunGuarded(self, "delete vehicle", [&] {
-                FailAs("Löschen fehlgeschlagen: %1", [&] { TKXApp::Current().Repo().DeleteVehicle(id); });
+                FailAs("Löschen fehlgeschlagen: %1", [&] { DeleteVehicle(TKXApp::Current(), id); });
                 self->ClearDirty();
                 FinishLater(
                     self, [](IKXShell& shell) { shell.Navigate(QStringLiteral("vehicles"), {}); },

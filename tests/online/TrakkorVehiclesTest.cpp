@@ -1,9 +1,13 @@
 #include "online/TrakkorVehicles.h"
 
+#include "catalog/App.h"
+#include "core/Errors.h"
 #include "core/Migrate.h"
 #include "core/Model.h"
 #include "core/Repo.h"
+#include "online/TrakkorRun.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UseCaseProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,25 @@ protected:
     void SetUp() override { MigrateSchema(db.Store()); }
     TTempStore db;
 };
+
+// The page's new vehicle maps the device in the same transaction: a failing mapping (its last write)
+// leaves no vehicle behind and announces nothing; a good one announces one change.
+TEST_F(TrakkorDeviceVehicle, TheNewVehicleAndItsMappingStandTogether) {
+    TKXApp app(db.Store());
+    test::TChangeProbe probe(app);
+    const QString id = TrakkorVehicleId(KCustomer, "7");
+    {
+        const test::TFailingWrite failing(db.Store(), QStringLiteral("settings"));
+        EXPECT_THROW(AddVehicleForDevice(app, KCustomer, ElectricCar()), EKXError);
+    }
+    EXPECT_FALSE(app.Repo().LiveVehicleExists(id));
+    EXPECT_TRUE(probe.Changes().empty());
+
+    EXPECT_EQ(AddVehicleForDevice(app, KCustomer, ElectricCar()), id);
+    EXPECT_TRUE(app.Repo().LiveVehicleExists(id));
+    EXPECT_EQ(MappedVehicle(db.Store(), "7"), id);
+    EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{chVehicles});
+}
 
 TEST_F(TrakkorDeviceVehicle, CreatesVehicleCounterAndTankOnce) {
     TKXRepo repo(db.Store());
