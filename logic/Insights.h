@@ -125,7 +125,7 @@ TKXReminder ReminderFromTemplate(TKXRepo& repo, const TKXVehicle* vehicle, const
 // Marks the reminder done at doneDate and, when it repeats, saves its follow-up with the next due
 // date or counter, both in one transaction. Returns the follow-up's id; empty (and nothing written
 // but the done mark) without follow-up, and empty with nothing written for a missing, deleted or
-// already done reminder. Announces nothing; must not be called inside an open transaction.
+// already done reminder. Announces nothing; joins the transaction the caller holds.
 QString CompleteReminder(TKXRepo& repo, const QString& reminderId, TDate doneDate);
 
 // The years with live entries of the vehicle, newest first.

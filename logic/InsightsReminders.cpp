@@ -210,7 +210,7 @@ QString CompleteReminder(TKXRepo& repo, const QString& reminderId, TDate doneDat
     QString nextId;
     // One transaction: a failing follow-up must not leave the reminder done without its next date,
     // where completing it again would do nothing.
-    RunInTransaction(store, [&] {
+    JoinOrRunInTransaction(store, [&] {
         done->DoneAt = doneDate;
         repo.Save(*done);
         std::optional<TKXReminder> next = NextOccurrence(repo, *done, doneDate);

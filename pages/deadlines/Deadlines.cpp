@@ -7,10 +7,11 @@
 #include "core/Lang.h"
 #include "core/Text.h"
 #include "logic/Insights.h"
+#include "logic/ReminderSave.h"
 #include "pages/deadlines/DeadlinesLook.h"
+#include "pages/series/Series.h"
 #include "pages/start/OverviewLayout.h"
 #include "pages/start/OverviewRoutines.h"
-#include "pages/series/Series.h"
 #include "pages/tyres/TiresSections.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/LazyRows.h"
@@ -235,8 +236,7 @@ void TKXDeadlinesPage::DoneClick(const QString& reminderId) {
     TKXApp& app = TKXApp::Current();
     const std::optional<TKXReminder> reminder = app.Repo().LoadReminder(reminderId);
     const QString templateKey = reminder ? reminder->TemplateId : QString();
-    const QString nextId = CompleteReminder(app.Repo(), reminderId, TKXClock::Today());
-    app.Changed(chReminders);
+    const QString nextId = CompleteReminder(app, reminderId);
     if (FShell)
         ShowCompletion(*FShell, templateKey, CompletionMessage(nextId));
 }
@@ -256,8 +256,7 @@ void TKXDeadlinesPage::SuggestionClick(const QString& templateKey) {
         return;
     }
     candidate.Title = ReminderStoredTitle(candidate.TemplateId, candidate.Title);
-    app.Repo().Save(candidate);
-    app.Changed(chReminders);
+    SaveReminder(app, candidate);
     FShell->Toast(Tr("Erinnerung „%1“ angelegt")
                       .arg(ReminderDisplayTitle(candidate.TemplateId, candidate.Title, english)),
                   false);

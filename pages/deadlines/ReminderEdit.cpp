@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "logic/Deadlines.h"
 #include "logic/Insights.h"
+#include "logic/ReminderSave.h"
 #include "pages/deadlines/Deadlines.h"
 #include "pages/deadlines/DeadlinesLook.h"
 #include "pages/start/OverviewRoutines.h"
@@ -342,21 +343,16 @@ void TKXReminderEditPage::Finish(const QString& toast) {
 void TKXReminderEditPage::SaveClick() {
     if (!Validate())
         return;
-    TKXApp& app = TKXApp::Current();
-    app.Repo().Save(*FRem);
+    SaveReminder(TKXApp::Current(), *FRem);
     FIsNew = false;
-    app.Changed(chReminders);
     Finish(Tr("Gespeichert"));
 }
 
 void TKXReminderEditPage::CompleteClick() {
     if (!Validate())
         return;
-    TKXApp& app = TKXApp::Current();
-    app.Repo().Save(*FRem);
+    const QString nextId = SaveAndCompleteReminder(TKXApp::Current(), *FRem);
     FIsNew = false;
-    const QString nextId = CompleteReminder(app.Repo(), FRem->Id, TKXClock::Today());
-    app.Changed(chReminders);
     const QString templateKey = FRem->TemplateId;
     IKXShell* shell = FShell;
     ClearDirty();
@@ -374,9 +370,7 @@ void TKXReminderEditPage::DeleteClick() {
 }
 
 void TKXReminderEditPage::DeleteConfirmed() {
-    TKXApp& app = TKXApp::Current();
-    app.Repo().DeleteReminder(FRem->Id);
-    app.Changed(chReminders);
+    DeleteReminder(TKXApp::Current(), FRem->Id);
     Finish(Tr("Gelöscht"));
 }
 

@@ -138,7 +138,7 @@ void TKXEntryEditPage::LoadNewEntry(const TKXEntryParam& param) {
     }
     FEntry = std::move(entry);
     FLastCounter =
-        LastCounterBefore(app.Store(), vehicleId, FInfo.MainCounterId, QString(), false, FEntry->Date);
+        LastCounterBefore(app.Repo(), vehicleId, FInfo.MainCounterId, QString(), false, FEntry->Date);
     if (FLastCounter < 0)
         FLastCounter = app.Repo().LastCounterValue(vehicleId, FInfo.MainCounterId);
     if (FEntry->Kind == ekTrip)
@@ -171,7 +171,7 @@ void TKXEntryEditPage::LoadExistingEntry(const QString& id) {
     FOrigFarmTankId = entry->Fuel.FarmTankId;
     FAmountManual = entry->Amount != ServiceItemsTotal(entry->ServiceItems);
     FLastCounter =
-        LastCounterBefore(app.Store(), entry->VehicleId, FInfo.MainCounterId, entry->Id, true, entry->Date);
+        LastCounterBefore(app.Repo(), entry->VehicleId, FInfo.MainCounterId, entry->Id, true, entry->Date);
     if (entry->Kind == ekFuel)
         entry->HasFuel = true;
     if (entry->Kind == ekTrip)
@@ -465,7 +465,6 @@ void TKXEntryEditPage::Write() {
         return;
     // The completed copy is written; the form keeps what the user typed until the write succeeded.
     TKXEntry entry = *FEntry;
-    TKXEntryWriteResult written;
     FailAs("Speichern fehlgeschlagen: %1", [&] {
         TKXCatalog& catalog = TKXApp::Current().Catalog();
         TKXEntryCompletion how;
@@ -474,26 +473,14 @@ void TKXEntryEditPage::Write() {
         how.AmountManual = FAmountManual;
         how.CategoryKnown = [&catalog](const QString& id) { return !catalog.ItemName(id, false).isEmpty(); };
         CompleteEntry(entry, how);
-        TKXApp& app = TKXApp::Current();
-        written = SaveEntryWithLinks(app.Store(), app.Repo(), entry, FOrigFarmTankId,
-                                     [this](const TKXEntry& saved) { SaveEntryTireLink(*this, saved); });
+        SaveEntryWithLinks(TKXApp::Current(), entry, FOrigFarmTankId, FTireLink);
     });
     FEntry = entry;
     FIsNew = false;
     FOrigFarmTankId = entry.Fuel.FarmTankId;
-    // The receipts follow the committed entry; what was written is announced even when they fail.
-    std::exception_ptr receiptFailure;
-    try {
-        if (FReceipts)
-            FReceipts->Commit(otEntry, entry.Id);
-    } catch (...) {
-        receiptFailure = std::current_exception();
-    }
-    TKXApp::Current().Changed(chEntries);
-    if (written.FarmTankTouched)
-        TKXApp::Current().Changed(chFarmTank);
-    if (receiptFailure)
-        FailAs("Speichern fehlgeschlagen: %1", [&] { std::rethrow_exception(receiptFailure); });
+    // The receipts follow the committed entry, which the save has announced already.
+    if (FReceipts)
+        FailAs("Speichern fehlgeschlagen: %1", [&] { FReceipts->Commit(otEntry, entry.Id); });
     Shell()->Toast(Tr("Gespeichert"), false);
     ClearDirty();
     Shell()->Pop();
@@ -510,13 +497,7 @@ void TKXEntryEditPage::DeleteClick() {
 }
 
 void TKXEntryEditPage::DeleteConfirmed() {
-    TKXApp& app = TKXApp::Current();
-    TKXEntryWriteResult deleted;
-    FailAs("Löschen fehlgeschlagen: %1",
-           [&] { deleted = DeleteEntryWithLinks(app.Store(), app.Repo(), FEntry->Id); });
-    app.Changed(chEntries);
-    if (deleted.FarmTankTouched)
-        app.Changed(chFarmTank);
+    FailAs("Löschen fehlgeschlagen: %1", [&] { DeleteEntryWithLinks(TKXApp::Current(), FEntry->Id); });
     Shell()->Toast(Tr("Gelöscht"), false);
     ClearDirty();
     Shell()->Pop();

@@ -256,6 +256,7 @@ private:
     bool FIsNew = false;
     bool FCharge = false;
     QString FOrigFarmTankId;
+    TKXEntryTireLink FTireLink; // the tyre card's choice; never read while the card was not shown
     TKXVehicleInfo FInfo;
     double FLastCounter = -1;
     std::vector<TKXFillPoint> FFills;

@@ -51,7 +51,7 @@ void TKXEntryEditPage::BuildCostSections() {
     BuildCostPriceCard(withItems);
     AddFurtherDetails();
     if (kind == ekTire)
-        BuildEntryTireLink(*this, *Body(), *FEntry);
+        BuildEntryTireLink(*this, *Body(), *FEntry, FTireLink);
 }
 
 void TKXEntryEditPage::AddCategoryTitle(TKXGrid* grid, const QString& caption, const QString& prompt) {

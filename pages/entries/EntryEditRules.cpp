@@ -23,10 +23,10 @@ TKXEntryParam ParseEntryParam(const QString& param) {
     return result;
 }
 
-double LastCounterBefore(TKXStore& store, const QString& vehicleId, const QString& counterId,
+double LastCounterBefore(TKXRepo& repo, const QString& vehicleId, const QString& counterId,
                          const QString& excludedId, bool strict, TDate date) {
     // Readings of the same day count for a new entry (not strict) but not for an edited one.
-    return TKXRepo(store).LastReadingBefore(vehicleId, counterId, excludedId, strict, date);
+    return repo.LastReadingBefore(vehicleId, counterId, excludedId, strict, date);
 }
 
 TKXHint CounterHint(bool valid, double value, double lastCounter, TKXCounterKind kind) {

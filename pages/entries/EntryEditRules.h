@@ -16,6 +16,8 @@
 
 namespace kx {
 
+class TKXRepo;
+
 // What the page parameter of route "entry_edit" asks for.
 struct TKXEntryParam {
     bool IsNew = false;
@@ -32,7 +34,7 @@ TKXEntryParam ParseEntryParam(const QString& param);
 // The newest reading of the vehicle's entries dated before date (strict) or up to date (not strict),
 // skipping excludedId and readings of 0; readings of counterId, of no counter, or of any counter when
 // counterId is empty. -1 when there is none. Store errors pass on.
-double LastCounterBefore(TKXStore& store, const QString& vehicleId, const QString& counterId,
+double LastCounterBefore(TKXRepo& repo, const QString& vehicleId, const QString& counterId,
                          const QString& excludedId, bool strict, TDate date);
 
 // The look of a hint line: heading blue, grey, warning red or saving green.

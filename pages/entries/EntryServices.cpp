@@ -60,14 +60,9 @@ std::vector<TKXChoiceItem> FavoriteStationItems() {
     return hook ? hook() : std::vector<TKXChoiceItem>();
 }
 
-void BuildEntryTireLink(TKXPage& page, TKXStack& parent, const TKXEntry& entry) {
+void BuildEntryTireLink(TKXPage& page, TKXStack& parent, const TKXEntry& entry, TKXEntryTireLink& link) {
     if (const auto& hook = TireLinkHooks().BuildLink)
-        hook(page, parent, entry);
-}
-
-void SaveEntryTireLink(TKXPage& page, const TKXEntry& savedEntry) {
-    if (const auto& hook = TireLinkHooks().SaveLink)
-        hook(page, savedEntry);
+        hook(page, parent, entry, link);
 }
 
 } // namespace kx

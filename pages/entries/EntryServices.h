@@ -1,10 +1,11 @@
 #pragma once
 // What the entry editor asks of the fuel price pages (station cache, price quote, favourite stations)
-// and of the tyre pages (the tyre-set link of a tyre entry): hooks that those pages install when they
-// join the program. Until then the stand-ins answer "nothing known", so the editor works without them.
+// and of the tyre pages (the card of a tyre entry's tyre-set link): hooks that those pages install when
+// they join the program. Until then the stand-ins answer "nothing known", so the editor works without them.
 
 #include "core/Model.h"
 #include "core/Money.h"
+#include "logic/EntrySave.h"
 #include "ui/Page.h"
 
 #include <QObject>
@@ -47,12 +48,11 @@ struct TKXFuelPriceHooks {
     std::function<std::vector<TKXChoiceItem>()> FavoriteStations;
 };
 
-// The tyre pages' side of the editor: the card "Reifensatz zuordnen" of a tyre entry, whose choice
-// stays with the page, and the writing of that choice after the entry was saved. SaveLink runs inside
-// the transaction that saves the entry, so its failure undoes the entry too.
+// The tyre pages' side of the editor: the card "Reifensatz zuordnen" of a tyre entry, which edits the
+// editor's tyre link; the entry's save writes that link (logic/EntrySave.h).
 struct TKXTireLinkHooks {
-    std::function<void(TKXPage& page, TKXStack& parent, const TKXEntry& entry)> BuildLink;
-    std::function<void(TKXPage& page, const TKXEntry& savedEntry)> SaveLink;
+    std::function<void(TKXPage& page, TKXStack& parent, const TKXEntry& entry, TKXEntryTireLink& link)>
+        BuildLink;
 };
 
 // The installed hooks (empty until a page unit installs its own). Main thread.
@@ -72,7 +72,6 @@ bool CachedStationQuote(const QString& stationId, const QString& energyId, QStri
 void FuelFetchQuote(QObject* owner, const QString& stationId, const QString& energyId,
                     TKXFuelQuoteHandler onResult);
 std::vector<TKXChoiceItem> FavoriteStationItems();
-void BuildEntryTireLink(TKXPage& page, TKXStack& parent, const TKXEntry& entry);
-void SaveEntryTireLink(TKXPage& page, const TKXEntry& savedEntry);
+void BuildEntryTireLink(TKXPage& page, TKXStack& parent, const TKXEntry& entry, TKXEntryTireLink& link);
 
 } // namespace kx

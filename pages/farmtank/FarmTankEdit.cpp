@@ -5,6 +5,7 @@
 #include "core/Lang.h"
 #include "core/Money.h"
 #include "logic/FarmTank.h"
+#include "logic/FarmTankSave.h"
 #include "pages/farmtank/FarmTank.h"
 #include "pages/farmtank/FarmTankLook.h"
 #include "pages/farmtank/FarmTankParts.h"
@@ -123,10 +124,8 @@ void TKXFarmTankEditPage::SaveClick() {
     FTank->Capacity = FCapacity->Value(); // an empty field reads as 0
     FTank->Location = FLocation->Text();
     FTank->EnergyId = FEnergy->Key();
-    TKXApp& app = TKXApp::Current();
-    app.Repo().Save(*FTank);
+    SaveFarmTank(TKXApp::Current(), *FTank);
     FIsNew = false;
-    app.Changed(chFarmTank);
     FShell->Toast(Tr("Gespeichert"), false);
     ClearDirty();
     FShell->Pop();
@@ -139,9 +138,7 @@ void TKXFarmTankEditPage::DeleteClick() {
                         if (!guard)
                             return;
                         RunGuarded(guard, "delete farm tank", [&] {
-                            TKXApp& app = TKXApp::Current();
-                            DeleteFarmTankWithMoves(app.Repo(), guard->FTank->Id);
-                            app.Changed(chFarmTank);
+                            DeleteFarmTank(TKXApp::Current(), guard->FTank->Id);
                             guard->FShell->Toast(Tr("Gelöscht"), false);
                             guard->ClearDirty();
                             guard->FShell->Pop();
@@ -400,10 +397,8 @@ void TKXFarmMoveEditPage::SaveClick() {
 }
 
 void TKXFarmMoveEditPage::WriteMove() {
-    TKXApp& app = TKXApp::Current();
-    app.Repo().Save(*FMove);
+    SaveFarmMove(TKXApp::Current(), *FMove);
     FIsNew = false;
-    app.Changed(chFarmTank);
     FShell->Toast(Tr("Gespeichert"), false);
     ClearDirty();
     FShell->Pop();
@@ -416,9 +411,7 @@ void TKXFarmMoveEditPage::DeleteClick() {
             if (!guard)
                 return;
             RunGuarded(guard, "delete farm move", [&] {
-                TKXApp& app = TKXApp::Current();
-                app.Repo().DeleteFarmMove(guard->FMove->Id);
-                app.Changed(chFarmTank);
+                DeleteFarmMove(TKXApp::Current(), guard->FMove->Id);
                 guard->FShell->Toast(Tr("Gelöscht"), false);
                 guard->ClearDirty();
                 guard->FShell->Pop();

@@ -5,8 +5,8 @@
 #include "core/Clock.h"
 #include "core/Format.h"
 #include "core/Lang.h"
-#include "core/Store.h"
 #include "core/Text.h"
+#include "logic/TireSave.h"
 #include "pages/tyres/Tires.h"
 #include "pages/tyres/TiresLook.h"
 #include "ui/FormCheck.h"
@@ -149,20 +149,6 @@ std::optional<TKXEntry> TireChangeEntry(TKXRepo& repo, const TKXTireChangeValues
     entry.CategoryId = categoryKnown && categoryKnown(swap) ? swap : QStringLiteral("cost.tire");
     entry.Title = Tr("Reifenwechsel: %1").arg(TireSetLabel(repo, v.SetId));
     return entry;
-}
-
-bool SaveTireChange(TKXRepo& repo, const TKXTireChangeValues& v,
-                    const std::function<bool(const QString&)>& categoryKnown) {
-    std::optional<TKXEntry> entry = TireChangeEntry(repo, v, categoryKnown);
-    RunInTransaction(repo.Store(), [&] {
-        QString entryId;
-        if (entry) {
-            repo.SaveEntryInTransaction(*entry);
-            entryId = entry->Id;
-        }
-        ChangeTires(repo, v.VehicleId, v.SetId, v.Tread, v.Date, v.Counter, entryId, v.Storage.trimmed());
-    });
-    return entry.has_value();
 }
 
 // ---- page ----
@@ -474,10 +460,16 @@ void TKXTireChangePage::SaveClick() {
     }
     TKXApp& app = TKXApp::Current();
     TKXCatalog& catalog = app.Catalog();
-    const bool withEntry = SaveTireChange(app.Repo(), FValues, [&catalog](const QString& id) {
+    std::optional<TKXEntry> entry = TireChangeEntry(app.Repo(), FValues, [&catalog](const QString& id) {
         return !catalog.ItemName(id, false).isEmpty();
     });
-    app.Changed(withEntry ? chEntries : chTires);
+    const TKXTireChange change{.VehicleId = FValues.VehicleId,
+                               .SetId = FValues.SetId,
+                               .Date = FValues.Date,
+                               .Counter = FValues.Counter,
+                               .Tread = FValues.Tread,
+                               .Storage = FValues.Storage};
+    SaveTireChange(app, change, std::move(entry));
     ClearDirty();
     if (FShell) {
         FShell->Toast(Tr("Reifenwechsel gespeichert"), false);

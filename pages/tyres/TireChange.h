@@ -69,10 +69,6 @@ QString TireChangeSummary(TKXRepo& repo, const TKXTireChangeValues& v);
 // categoryKnown tells whether the catalog has a category item.
 std::optional<TKXEntry> TireChangeEntry(TKXRepo& repo, const TKXTireChangeValues& v,
                                         const std::function<bool(const QString&)>& categoryKnown);
-// Saves the cost entry (when there is one) and the change of sets in one transaction: both or neither.
-// Answers whether an entry was saved. Store errors pass on.
-bool SaveTireChange(TKXRepo& repo, const TKXTireChangeValues& v,
-                    const std::function<bool(const QString&)>& categoryKnown);
 
 class TKXTireChangePage : public TKXPage {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "logic/TireSave.h"
 #include "pages/tyres/Tires.h"
 #include "pages/tyres/TiresLook.h"
 #include "ui/FormCheck.h"
@@ -276,7 +277,6 @@ void TKXTireEventEditPage::UpdateStatus() {
 }
 
 void TKXTireEventEditPage::Finish(const QString& toast) {
-    TKXApp::Current().Changed(chTires);
     ClearDirty();
     if (FShell) {
         FShell->Toast(toast, false);
@@ -297,7 +297,7 @@ void TKXTireEventEditPage::SaveClick() {
         FShell->Toast(problem, true);
         return;
     }
-    SaveTireEvent(TKXApp::Current().Repo(), event);
+    SaveTireEvent(TKXApp::Current(), event);
     FEvent = event;
     FIsNew = false;
     Finish(Tr("Gespeichert"));
@@ -314,7 +314,7 @@ void TKXTireEventEditPage::DeleteClick() {
             if (!self)
                 return;
             RunGuarded(self, "delete tyre event", [&] {
-                TKXApp::Current().Repo().DeleteTireEvent(eventId);
+                DeleteTireEvent(TKXApp::Current(), eventId);
                 self->Finish(Tr("Gelöscht"));
             });
         });

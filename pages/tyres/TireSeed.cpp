@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Text.h"
 #include "logic/Demo.h"
+#include "logic/TireSave.h"
 #include "logic/Tires.h"
 #include "ui/Page.h"
 #include "ui/kit/Routines.h"
@@ -73,8 +74,7 @@ QString FirstVehicleOfType(TKXRepo& repo, const QString& vehicleTypeKey) {
 void RunTireSeed(IKXShell* shell, const QString& mode) {
     TKXApp& app = TKXApp::Current();
     TKXRepo& repo = app.Repo();
-    if (AddDemoTireSets(repo, TKXClock::Now()) > 0)
-        app.Changed(chTires);
+    AddSampleTireSets(app, TKXClock::Now());
     const QString m = AsciiLower(mode);
     if (m.isEmpty() || !shell)
         return;

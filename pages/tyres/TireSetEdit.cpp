@@ -6,8 +6,8 @@
 #include "core/Clock.h"
 #include "core/Format.h"
 #include "core/Lang.h"
-#include "core/Store.h"
 #include "core/Text.h"
+#include "logic/TireSave.h"
 #include "logic/Tires.h"
 #include "pages/tyres/Tires.h"
 #include "pages/tyres/TiresLook.h"
@@ -294,7 +294,6 @@ void TKXTireSetEditPage::UpdateDotHint() {
 }
 
 void TKXTireSetEditPage::Finish(const QString& toast) {
-    TKXApp::Current().Changed(chTires);
     ClearDirty();
     if (FShell) {
         FShell->Toast(toast, false);
@@ -320,8 +319,6 @@ void TKXTireSetEditPage::SaveClick() {
         FShell->Toast(Tr("DOT-Datum nicht erkannt – bitte die 4 Ziffern (Woche, Jahr) eingeben."), true);
         return;
     }
-    TKXApp& app = TKXApp::Current();
-    TKXRepo& repo = app.Repo();
     TKXTireSet set = *FSet;
     set.Maker = set.Maker.trimmed();
     set.Model = set.Model.trimmed();
@@ -331,14 +328,7 @@ void TKXTireSetEditPage::SaveClick() {
     set.Note = FNote.trimmed();
     if (FIsNew)
         set.Active = false;
-    // The new set and its fitting stand or fall together: a set recorded as fitted must not be saved
-    // without its fitting.
-    RunInTransaction(app.Store(), [&] {
-        repo.Save(set);
-        if (FIsNew && FMountNow)
-            ChangeTires(repo, set.VehicleId, set.Id, TKXTread(), TKXClock::Today(),
-                        repo.LastCounterValue(set.VehicleId, QString()), QString(), QString());
-    });
+    SaveTireSet(TKXApp::Current(), set, FIsNew && FMountNow ? tfFitToday : tfKeep);
     FSet = set;
     if (FIsNew && FPending)
         FPending->Commit(otTireSet, set.Id);
@@ -358,7 +348,7 @@ void TKXTireSetEditPage::DeleteClick() {
                         if (!self)
                             return;
                         RunGuarded(self, "delete tyre set", [&] {
-                            DeleteTireSetWithEvents(TKXApp::Current().Repo(), setId);
+                            DeleteTireSet(TKXApp::Current(), setId);
                             self->Finish(Tr("Gelöscht"));
                         });
                     });

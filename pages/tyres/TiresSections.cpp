@@ -136,29 +136,14 @@ bool OfferTireChange(IKXShell* shell, const QString& templateKey, const QString&
 
 // ---- tyre link of a tyre entry ----
 
-TKXTireLinkState::TKXTireLinkState(QObject* owner) : QObject(owner) {}
-
-TKXTireLinkState& TireLinkStateOf(QObject* owner) {
-    if (auto* state = owner->findChild<TKXTireLinkState*>(QString(), Qt::FindDirectChildrenOnly))
-        return *state;
-    return *new TKXTireLinkState(owner);
-}
-
-void BuildEntryTireLinkCard(TKXPage& owner, TKXStack& parent, const TKXEntry& entry) {
+void BuildEntryTireLinkCard(TKXPage& owner, TKXStack& parent, const TKXEntry& entry, TKXEntryTireLink& link) {
     if (entry.Kind != ekTire)
         return;
     TKXApp& app = TKXApp::Current();
     TKXRepo& repo = app.Repo();
     const QString vehicleId = entry.VehicleId.isEmpty() ? app.CurrentVehicleId() : entry.VehicleId;
-    TKXTireLinkState& state = TireLinkStateOf(&owner);
-    if (!state.Loaded) {
-        state.Loaded = true;
-        if (const std::optional<TKXTireEvent> event = TireEventOfEntry(repo, entry.Id)) {
-            state.SetId = event->TireSetId;
-            state.Kind = event->Kind;
-            state.EventId = event->Id;
-        }
-    }
+    if (!link.Loaded)
+        link = LoadEntryTireLink(repo, entry.Id);
 
     TKXCard* card = TKXKit::Card(&parent, L::LinkPadding, L::LinkGap);
     AddLinkHeading(card);
@@ -176,66 +161,29 @@ void BuildEntryTireLinkCard(TKXPage& owner, TKXStack& parent, const TKXEntry& en
     setField->SetAllowEmpty(true);
     setField->SetEmptyText(Tr("nicht zuordnen"));
     for (const TKXTireSet& set : sets) {
-        if (set.Id != state.SetId && IsSetDisposed(repo.TireEvents(set.Id)))
+        if (set.Id != link.SetId && IsSetDisposed(repo.TireEvents(set.Id)))
             continue;
         setField->AddItem(set.Id, TireKindText(set.KindId) + QStringLiteral(" · ") + TireSetName(set), 0,
                           QStringLiteral("tire"));
     }
-    setField->SetKey(state.SetId);
-    TKXTireLinkState* link = &state;
-    OnChange(setField, &owner, [link, setField](QObject*) { link->SetId = setField->Key(); });
+    setField->SetKey(link.SetId);
+    TKXEntryTireLink* chosen = &link;
+    OnChange(setField, &owner, [chosen, setField](QObject*) { chosen->SetId = setField->Key(); });
 
     TKXChoiceField* kindField = TKXKit::ChoiceField(grid, Tr("Ereignis"));
     for (const TLinkKind& kind : KLinkKinds)
         kindField->AddItem(QString::number(kind.Kind), Tr(kind.Text), 0, QString::fromLatin1(kind.Icon));
-    kindField->SetKey(QString::number(state.Kind));
-    OnChange(kindField, &owner, [link, kindField](QObject*) {
+    kindField->SetKey(QString::number(link.Kind));
+    OnChange(kindField, &owner, [chosen, kindField](QObject*) {
         bool ok = false;
         const int kind = kindField->Key().toInt(&ok);
-        link->Kind = ok ? kind : tekOther;
+        chosen->Kind = ok ? kind : tekOther;
     });
     TKXKit::Text(
         card,
         Tr("Der Betrag zählt zu den Kosten des Satzes. Montage wechselt den montierten Satz (Datum und "
            "Zählerstand aus diesem Eintrag)."),
         L::Note);
-}
-
-void WriteEntryTireLink(TKXRepo& repo, TKXTireLinkState& state, const TKXEntry& entry) {
-    if (entry.Id.isEmpty() || !state.Loaded)
-        return;
-    std::optional<TKXTireEvent> event;
-    if (!state.EventId.isEmpty())
-        event = repo.LoadTireEvent(state.EventId);
-    // A linking event deleted meanwhile (the repository loads deleted rows too) is written anew, never
-    // into the invisible row.
-    if (event && event->Deleted)
-        event.reset();
-    if (entry.Kind == ekTire && !state.SetId.isEmpty()) {
-        TKXTireEvent written = event ? *event : TKXTireEvent();
-        written.TireSetId = state.SetId;
-        written.EntryId = entry.Id;
-        written.Kind = state.Kind;
-        written.Date = entry.Date;
-        written.CounterValue = entry.CounterValue;
-        SaveTireEvent(repo, written);
-        state.EventId = written.Id;
-        return;
-    }
-    if (!event)
-        return;
-    if (state.Kind == tekOther) {
-        repo.DeleteTireEvent(event->Id);
-    } else {
-        event->EntryId.clear();
-        repo.Save(*event);
-    }
-}
-
-void SaveEntryTireLinkOf(TKXPage& owner, const TKXEntry& entry) {
-    if (entry.Kind != ekTire)
-        return;
-    WriteEntryTireLink(TKXApp::Current().Repo(), TireLinkStateOf(&owner), entry);
 }
 
 } // namespace kx

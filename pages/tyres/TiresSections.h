@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include "core/Model.h"
+#include "logic/EntrySave.h"
 
 #include <QObject>
 #include <QString>
@@ -28,29 +29,10 @@ bool OfferTireChange(IKXShell* shell, const QString& templateKey, const QString&
 // The question OfferTireChange asks: message trimmed, with a "." unless it ends in "!", "." or "?".
 QString TireChangeQuestion(const QString& message);
 
-// The tyre link of the entry being edited: one per entry editor page, for its whole life.
-class TKXTireLinkState : public QObject {
-    Q_OBJECT
-public:
-    explicit TKXTireLinkState(QObject* owner);
-
-    bool Loaded = false;
-    QString SetId; // empty: "nicht zuordnen"
-    int Kind = 5;  // a tyre event kind; 5: cost only
-    QString EventId;
-};
-// The owner's link state, created (kind 5) on first use.
-TKXTireLinkState& TireLinkStateOf(QObject* owner);
-
-// The card "Reifensatz zuordnen" of a tyre entry in parent; nothing for other kinds. The entry
-// editor reaches it through BuildEntryTireLink (pages/EntryServices.h), which RegisterTiresPages points here.
-void BuildEntryTireLinkCard(TKXPage& owner, TKXStack& parent, const TKXEntry& entry);
-// Writes the link of state for the saved entry: a chosen set gets (or keeps) the linking event with
-// the entry's date and reading, through the tyre event rule; without a set the event is deleted (cost
-// only) or loses its link. A stored event that was deleted meanwhile counts as none. Nothing when the
-// state was never loaded or the entry has no id. Repository errors pass on. Updates state.EventId.
-void WriteEntryTireLink(TKXRepo& repo, TKXTireLinkState& state, const TKXEntry& entry);
-// WriteEntryTireLink with the owner page's state, inside the entry's save (SaveEntryTireLink).
-void SaveEntryTireLinkOf(TKXPage& owner, const TKXEntry& entry);
+// The card "Reifensatz zuordnen" of a tyre entry in parent, which edits link (read from the stored
+// entry the first time); nothing for other kinds. The entry editor reaches it through
+// BuildEntryTireLink (pages/entries/EntryServices.h), which RegisterTiresPages points here. link must
+// outlive the card (the editor page holds it).
+void BuildEntryTireLinkCard(TKXPage& owner, TKXStack& parent, const TKXEntry& entry, TKXEntryTireLink& link);
 
 } // namespace kx

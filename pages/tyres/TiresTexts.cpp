@@ -24,7 +24,6 @@ void RegisterTiresPages() {
                  [](QWidget* parent) { return new TKXTireChangePage(parent); });
     SetVehicleTireCard(BuildVehicleTireCard);
     TireLinkHooks().BuildLink = BuildEntryTireLinkCard;
-    TireLinkHooks().SaveLink = SaveEntryTireLinkOf;
     static bool seederArmed = false; // once per program, however often the pages are registered
     if (!seederArmed && QCoreApplication::instance()) {
         seederArmed = true;

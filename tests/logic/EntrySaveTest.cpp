@@ -1,10 +1,10 @@
 #include "logic/EntrySave.h"
 
 #include "FiguresFixture.h"
-#include "core/Clock.h"
+#include "catalog/App.h"
 #include "core/Errors.h"
-
-#include <QTimeZone>
+#include "logic/Tires.h"
+#include "tests/support/UseCaseProbe.h"
 
 using namespace kx;
 using namespace kx::test;
@@ -26,77 +26,102 @@ protected:
                                      .UnitPrice = 1.5,
                                      .FarmTank = farmTankId});
     }
+    TKXEntryWriteResult Save(TKXEntry& entry, const QString& previousFarmTankId = {}) {
+        TKXEntryTireLink none;
+        return SaveEntryWithLinks(FApp, entry, previousFarmTankId, none);
+    }
+
+    TKXApp FApp{Store()};
 };
 
 TEST_F(EntrySave, AFailingWithdrawalUndoesTheWholeSave) {
     const QString tractor = AddVehicle(QStringLiteral("Traktor"), {.Type = "vt.tractor", .AgriDiesel = true});
     const QString tank = AddFarmTank(QStringLiteral("Hof"));
-    Store().Exec("CREATE TEMP TRIGGER refuse_move BEFORE INSERT ON farm_tank_move "
-                 "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    TChangeProbe probe(FApp);
     TKXEntry entry = Refuel(tractor, tank);
-    EXPECT_THROW(SaveEntryWithLinks(Store(), Repo(), entry, {}, {}), EKXError);
+    {
+        const TFailingWrite failing(Store(), QStringLiteral("farm_tank_move"));
+        EXPECT_THROW(Save(entry), EKXError);
+    }
     EXPECT_FALSE(Store().InTransaction());
     EXPECT_EQ(Count("entry"), 0);
     EXPECT_EQ(Count("entry_fuel"), 0);
     EXPECT_EQ(LiveWithdrawals(), 0);
+    EXPECT_TRUE(probe.Changes().empty());
 
-    Store().Exec("DROP TRIGGER refuse_move");
     TKXEntry again = Refuel(tractor, tank);
-    EXPECT_TRUE(SaveEntryWithLinks(Store(), Repo(), again, {}, {}).FarmTankTouched);
+    EXPECT_TRUE(Save(again).FarmTankTouched);
     EXPECT_EQ(Count("entry"), 1);
     EXPECT_EQ(LiveWithdrawals(), 1);
+    EXPECT_EQ(probe.Changes(), (std::vector<TKXChange>{chEntries, chFarmTank}));
 
     // Moving the refuel to a public station removes the withdrawal and still touches the farm tank.
     again.Fuel.FarmTankId.clear();
-    EXPECT_TRUE(SaveEntryWithLinks(Store(), Repo(), again, tank, {}).FarmTankTouched);
+    EXPECT_TRUE(Save(again, tank).FarmTankTouched);
     EXPECT_EQ(LiveWithdrawals(), 0);
-    EXPECT_FALSE(SaveEntryWithLinks(Store(), Repo(), again, {}, {}).FarmTankTouched);
+    probe.Clear();
+    EXPECT_FALSE(Save(again).FarmTankTouched);
+    EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{chEntries});
 }
 
-TEST_F(EntrySave, AFailingTireLinkUndoesItsEntry) {
+TEST_F(EntrySave, TheTireLinkStandsOrFallsWithItsEntry) {
     const QString car = AddVehicle(QStringLiteral("Golf"));
+    TKXTireSet set;
+    set.VehicleId = car;
+    set.KindId = QStringLiteral("tt.winter");
+    Repo().Save(set);
     TKXEntry tire = MakeEntry(car, {.Date = Day(2025, 10, 1), .Kind = ekTire, .Amount = 80});
-    Repo().SaveEntry(tire);
-    const QString stamp = Repo().EntryWithDetails(tire.Id)->UpdatedAt;
-    TKXClock::Fix(QDateTime(QDate(2026, 10, 15), QTime(9, 0), QTimeZone::utc())); // a new stamp would show
-    int calls = 0;
-    const TKXTireLinkWriter failing = [&](const TKXEntry& saved) {
-        ++calls;
-        EXPECT_TRUE(Store().InTransaction());
-        EXPECT_EQ(saved.Id, tire.Id);
-        throw EKXError(QStringLiteral("Reifensatz fehlt"));
-    };
-    tire.Amount = Currency::Units(90);
-    EXPECT_THROW(SaveEntryWithLinks(Store(), Repo(), tire, {}, failing), EKXError);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(Repo().EntryWithDetails(tire.Id)->UpdatedAt, stamp);
-    EXPECT_EQ(Repo().EntryWithDetails(tire.Id)->Amount, Currency::Units(80));
+    TKXEntryTireLink link = LoadEntryTireLink(Repo(), tire.Id);
+    ASSERT_TRUE(link.Loaded);
+    EXPECT_TRUE(link.SetId.isEmpty());
+    link.SetId = set.Id;
 
-    // Only tyre entries write a link.
-    TKXEntry cost = MakeEntry(car, {.Date = Day(2025, 10, 2), .Kind = ekCost, .Amount = 5});
-    SaveEntryWithLinks(Store(), Repo(), cost, {}, failing);
-    EXPECT_EQ(calls, 1);
-    TKXClock::Reset();
+    TChangeProbe probe(FApp);
+    {
+        const TFailingWrite failing(Store(), QStringLiteral("tire_event"));
+        EXPECT_THROW(SaveEntryWithLinks(FApp, tire, {}, link), EKXError);
+    }
+    EXPECT_EQ(Count("entry"), 0);
+    EXPECT_TRUE(link.EventId.isEmpty());
+    EXPECT_TRUE(probe.Changes().empty());
+
+    SaveEntryWithLinks(FApp, tire, {}, link);
+    EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{chEntries});
+    const TKXEntryTireLink stored = LoadEntryTireLink(Repo(), tire.Id);
+    EXPECT_EQ(stored.SetId, set.Id);
+    EXPECT_EQ(stored.EventId, link.EventId);
+    EXPECT_EQ(Repo().LoadTireEvent(link.EventId)->Date, tire.Date);
+
+    // A link never read leaves the stored one alone; a cost-only link without a set loses its event.
+    TKXEntryTireLink unread;
+    SaveEntryWithLinks(FApp, tire, {}, unread);
+    EXPECT_EQ(LoadEntryTireLink(Repo(), tire.Id).EventId, link.EventId);
+    link.SetId.clear();
+    SaveEntryWithLinks(FApp, tire, {}, link);
+    EXPECT_TRUE(LoadEntryTireLink(Repo(), tire.Id).EventId.isEmpty());
 }
 
 TEST_F(EntrySave, DeleteTakesTheWithdrawalAlongOrNothing) {
     const QString tractor = AddVehicle(QStringLiteral("Traktor"), {.Type = "vt.tractor", .AgriDiesel = true});
     const QString tank = AddFarmTank(QStringLiteral("Hof"));
     TKXEntry entry = Refuel(tractor, tank);
-    SaveEntryWithLinks(Store(), Repo(), entry, {}, {});
+    Save(entry);
     ASSERT_EQ(LiveWithdrawals(), 1);
 
-    Store().Exec("CREATE TEMP TRIGGER refuse_update BEFORE UPDATE ON farm_tank_move "
-                 "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
-    EXPECT_THROW(DeleteEntryWithLinks(Store(), Repo(), entry.Id), EKXError);
+    TChangeProbe probe(FApp);
+    {
+        const TFailingWrite failing(Store(), QStringLiteral("entry"), TFailingWrite::fwUpdate);
+        EXPECT_THROW(DeleteEntryWithLinks(FApp, entry.Id), EKXError);
+    }
     EXPECT_FALSE(Repo().EntryWithDetails(entry.Id)->Deleted);
     EXPECT_EQ(LiveWithdrawals(), 1);
-    Store().Exec("DROP TRIGGER refuse_update");
+    EXPECT_TRUE(probe.Changes().empty());
 
-    EXPECT_TRUE(DeleteEntryWithLinks(Store(), Repo(), entry.Id).FarmTankTouched);
+    EXPECT_TRUE(DeleteEntryWithLinks(FApp, entry.Id).FarmTankTouched);
     EXPECT_TRUE(Repo().EntryWithDetails(entry.Id)->Deleted);
     EXPECT_EQ(LiveWithdrawals(), 0);
-    EXPECT_FALSE(DeleteEntryWithLinks(Store(), Repo(), QStringLiteral("no-such-entry")).FarmTankTouched);
+    EXPECT_EQ(probe.Changes(), (std::vector<TKXChange>{chEntries, chFarmTank}));
+    EXPECT_FALSE(DeleteEntryWithLinks(FApp, QStringLiteral("no-such-entry")).FarmTankTouched);
 }
 
 } // namespace

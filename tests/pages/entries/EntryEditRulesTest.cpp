@@ -291,11 +291,11 @@ TEST_F(EntryEditTest, LastCounterBeforeCountsTheSameDayOnlyWhenNotStrict) {
     other.Amount = Currency::Units(1);
     Repo().SaveEntry(other);
     const QString main = MainCounter(car);
-    TKXStore& store = FStore.Store();
-    EXPECT_EQ(LastCounterBefore(store, car, main, "", false, today), 1500);
-    EXPECT_EQ(LastCounterBefore(store, car, main, sameDay, true, today), 1000);
-    EXPECT_EQ(LastCounterBefore(store, car, "", "", false, today), 9999); // any counter counts
-    EXPECT_EQ(LastCounterBefore(store, car, main, "", true, EncodeDate(2026, 10, 1)), -1);
+    TKXRepo& repo = Repo();
+    EXPECT_EQ(LastCounterBefore(repo, car, main, "", false, today), 1500);
+    EXPECT_EQ(LastCounterBefore(repo, car, main, sameDay, true, today), 1000);
+    EXPECT_EQ(LastCounterBefore(repo, car, "", "", false, today), 9999); // any counter counts
+    EXPECT_EQ(LastCounterBefore(repo, car, main, "", true, EncodeDate(2026, 10, 1)), -1);
 }
 
 } // namespace

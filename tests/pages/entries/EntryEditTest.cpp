@@ -7,6 +7,7 @@
 #include "logic/Demo.h"
 #include "logic/FarmTank.h"
 #include "tests/pages/entries/EntryEditFixture.h"
+#include "tests/support/UseCaseProbe.h"
 #include "ui/Photos.h"
 #include "ui/PhotosStrip.h"
 #include "ui/kit/Button.h"
@@ -25,6 +26,7 @@ namespace kx {
 namespace {
 
 using test::EntryEditTest;
+using test::TFailingWrite;
 using test::TVehicleSpec;
 
 const TDate KToday = EncodeDate(2026, 10, 14);
@@ -661,17 +663,20 @@ TEST_F(EntryEditTest, AFailingSideRecordUndoesTheWholeSave) {
     tire.Amount = Currency::Units(80);
     Repo().SaveEntry(tire);
     const QString stamp = Stored(tire.Id)->UpdatedAt;
-    int linkCalls = 0;
-    TireLinkHooks().SaveLink = [&](TKXPage&, const TKXEntry& saved) {
-        ++linkCalls;
-        EXPECT_TRUE(TKXApp::Current().Store().InTransaction());
-        EXPECT_EQ(saved.Id, tire.Id);
-        throw EKXError("Reifensatz fehlt");
+    int linkCards = 0;
+    TireLinkHooks().BuildLink = [&](TKXPage&, TKXStack&, const TKXEntry&, TKXEntryTireLink& link) {
+        ++linkCards;
+        link.Loaded = true;
+        link.SetId = QStringLiteral("set-1"); // as the card would after a choice
     };
     TKXClock::Fix(QDateTime(QDate(2026, 10, 15), QTime(9, 0), QTimeZone::utc())); // a new stamp would show
-    Open(tire.Id).SaveClick();
-    EXPECT_EQ(linkCalls, 1);
-    EXPECT_EQ(FShell.Toasts.last(), "error: Speichern fehlgeschlagen: Reifensatz fehlt");
+    {
+        const TFailingWrite failing(FStore.Store(), QStringLiteral("tire_event"));
+        Open(tire.Id).SaveClick();
+    }
+    EXPECT_GE(linkCards, 1);
+    EXPECT_TRUE(FShell.Toasts.last().startsWith("error: Speichern fehlgeschlagen: "));
+    EXPECT_TRUE(FShell.Toasts.last().contains("injected failure"));
     EXPECT_EQ(Stored(tire.Id)->UpdatedAt, stamp);
 }
 

@@ -1,6 +1,7 @@
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "core/Lang.h"
+#include "logic/TireSave.h"
 #include "pages/Pages.h"
 #include "pages/tyres/TireChange.h"
 #include "pages/tyres/TireEventEdit.h"
@@ -567,7 +568,9 @@ TEST_F(TireChangeTest, WithoutAmountNoEntryAndAFailedChangeLeavesNeitherHalf) {
     const size_t entriesBefore = Repo().Entries(FCar, 0, 0, {}).size();
     FStore.Store().Exec("CREATE TEMP TRIGGER refuse_event BEFORE INSERT ON tire_event "
                         "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
-    EXPECT_ANY_THROW(SaveTireChange(Repo(), v, {}));
+    const TKXTireChange change{
+        .VehicleId = v.VehicleId, .SetId = v.SetId, .Date = v.Date, .Counter = v.Counter};
+    EXPECT_ANY_THROW(SaveTireChange(TKXApp::Current(), change, entry));
     EXPECT_EQ(Repo().Entries(FCar, 0, 0, {}).size(), entriesBefore);
     EXPECT_TRUE(Repo().LoadTireSet(FSummer)->Active);
     FStore.Store().Exec("DROP TRIGGER refuse_event");

@@ -455,7 +455,7 @@ protected:
 
     QString FCar, FSummer, FWinter;
     TKXEntry FEntry;
-    TKXTireLinkState FState{nullptr};
+    TKXEntryTireLink FState;
 };
 
 TEST_F(TireLinkTest, CostOnlyUnassignedDeletesTheEventOtherKindsKeepItUnlinked) {
@@ -530,7 +530,7 @@ TEST_F(TireLinkTest, ADeletedLinkEventIsNeverWrittenInto) {
     EXPECT_TRUE(EventsOf(FSummer).empty());
 
     // Never loaded (the section was not built): nothing is written.
-    TKXTireLinkState unloaded(nullptr);
+    TKXEntryTireLink unloaded;
     unloaded.SetId = FSummer;
     WriteEntryTireLink(Repo(), unloaded, FEntry);
     EXPECT_TRUE(EventsOf(FSummer).empty());
@@ -538,7 +538,6 @@ TEST_F(TireLinkTest, ADeletedLinkEventIsNeverWrittenInto) {
 
 TEST_F(TireLinkTest, TheEntryEditorOffersTheSetsAndSavesTheLinkWithTheEntry) {
     TireLinkHooks().BuildLink = BuildEntryTireLinkCard;
-    TireLinkHooks().SaveLink = SaveEntryTireLinkOf;
     const QString disposed = AddSet(FCar, "tt.summer", "Alt", EncodeDate(2015, 4, 1));
     AddEvent(disposed, tekDisposal, EncodeDate(2020, 4, 1));
 

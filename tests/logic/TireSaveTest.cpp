@@ -1,0 +1,130 @@
+#include "logic/TireSave.h"
+
+#include "FiguresFixture.h"
+#include "catalog/App.h"
+#include "core/Errors.h"
+#include "tests/support/UseCaseProbe.h"
+
+#include <functional>
+
+using namespace kx;
+using namespace kx::test;
+
+namespace {
+
+class TireSave : public TFiguresTest {
+protected:
+    TireSave() {
+        FCar = AddVehicle(QStringLiteral("Golf"));
+        FSummer = AddSet(QStringLiteral("tt.summer"), true);
+        FWinter = AddSet(QStringLiteral("tt.winter"), false);
+    }
+
+    QString AddSet(const QString& kind, bool mounted) {
+        TKXTireSet set;
+        set.VehicleId = FCar;
+        set.KindId = kind;
+        set.Maker = QStringLiteral("Maker");
+        set.Active = mounted;
+        Repo().Save(set);
+        return set.Id;
+    }
+
+    // Live entries, sets, events and which sets are mounted.
+    QString Snapshot() {
+        const auto count = [this](const char* sql) {
+            return QString::number(Store().ScalarInt(QString::fromLatin1(sql), {}, -1));
+        };
+        return count("SELECT COUNT(*) FROM entry WHERE deleted = 0") + u' ' +
+               count("SELECT COUNT(*) FROM tire_set WHERE deleted = 0") + u' ' +
+               count("SELECT COUNT(*) FROM tire_event WHERE deleted = 0") + u' ' +
+               count("SELECT group_concat(kind_id) FROM tire_set WHERE active = 1 AND deleted = 0");
+    }
+
+    TKXTireChange WinterOn() const {
+        TKXTireChange change;
+        change.VehicleId = FCar;
+        change.SetId = FWinter;
+        change.Date = Day(2025, 10, 20);
+        change.Counter = 12000;
+        change.Storage = QStringLiteral("  Keller ");
+        return change;
+    }
+
+    TKXEntry CostEntry() {
+        return MakeEntry(FCar, {.Date = Day(2025, 10, 20), .Kind = ekTire, .Amount = 40});
+    }
+
+    TKXApp FApp{Store()};
+    QString FCar, FSummer, FWinter;
+};
+
+TEST_F(TireSave, TheChangeLinksItsCostEntryAndStoresTheSetThatCameOff) {
+    TChangeProbe probe(FApp);
+    EXPECT_TRUE(SaveTireChange(FApp, WinterOn(), CostEntry()));
+    EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{chEntries});
+    EXPECT_TRUE(Repo().LoadTireSet(FWinter)->Active);
+    EXPECT_EQ(Repo().LoadTireSet(FSummer)->Storage, "Keller");
+    int linked = 0;
+    for (const TKXTireEvent& event : Repo().TireEvents(FWinter))
+        linked += !event.EntryId.isEmpty();
+    EXPECT_EQ(linked, 1);
+
+    probe.Clear();
+    TKXTireChange back = WinterOn();
+    back.SetId = FSummer;
+    EXPECT_FALSE(SaveTireChange(FApp, back, std::nullopt));
+    EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{chTires});
+}
+
+// Each use case fails in its last write (the engine refuses it): nothing of it stays and nothing is
+// announced; without the failure it announces exactly one change.
+TEST_F(TireSave, EachWriteIsAllOrNothingAndAnnouncedOnce) {
+    struct TCase {
+        const char* Name;
+        const char* Table;
+        TFailingWrite::TWrite LastWrite;
+        TKXChange Announced;
+        std::function<void()> Act;
+    };
+    const TCase cases[] = {
+        {"tyre change with its cost", "tire_event", TFailingWrite::fwInsert, chEntries,
+         [this] { SaveTireChange(FApp, WinterOn(), CostEntry()); }},
+        {"new set fitted today", "tire_event", TFailingWrite::fwInsert, chTires,
+         [this] {
+             TKXTireSet set;
+             set.VehicleId = FCar;
+             set.KindId = QStringLiteral("tt.all_season");
+             SaveTireSet(FApp, set, tfFitToday);
+         }},
+        {"tyre event", "tire_event", TFailingWrite::fwInsert, chTires,
+         [this] {
+             TKXTireEvent event;
+             event.TireSetId = FSummer;
+             event.Kind = tekTread;
+             event.Date = Day(2025, 11, 1);
+             SaveTireEvent(FApp, event);
+         }},
+        {"delete an event", "tire_event", TFailingWrite::fwUpdate, chTires,
+         [this] { DeleteTireEvent(FApp, Repo().TireEvents(FSummer).front().Id); }},
+        {"delete a set with its events", "tire_set", TFailingWrite::fwUpdate, chTires,
+         [this] { DeleteTireSet(FApp, FWinter); }},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const QString before = Snapshot();
+        TChangeProbe probe(FApp);
+        {
+            const TFailingWrite failing(Store(), QString::fromLatin1(row.Table), row.LastWrite);
+            EXPECT_THROW(row.Act(), EKXError);
+        }
+        EXPECT_FALSE(Store().InTransaction());
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_TRUE(probe.Changes().empty());
+        row.Act();
+        EXPECT_NE(Snapshot(), before);
+        EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{row.Announced});
+    }
+}
+
+} // namespace
