@@ -1,9 +1,11 @@
 // A sync run with 10,000 changed rows of a fleet: the push (rows read as JSON per package in one read
 // transaction, packed into containers, written to the folder store) against writing the same row texts
 // into a container-shaped database bare, and against encrypting the bytes with OpenSSL alone; the pull
-// and apply on a second device against inserting the same rows bare.
+// and apply on a second device against inserting the same rows bare with the outbox triggers silenced
+// as the apply silences them.
 #include "bench/support/FleetGenerator.h"
 #include "core/Migrate.h"
+#include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
 #include "sync/SyncCode.h"
 #include "sync/SyncCrypto.h"
@@ -11,6 +13,7 @@
 #include "sync/SyncRowCodec.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -177,38 +180,81 @@ void BM_BareContainerWrite(benchmark::State& state) {
     state.counters["kib"] = double(bytes) / 1024 / double(state.iterations());
 }
 
-// For the record: the rows' bytes encrypted with AES-256-CBC, authenticated and written, nothing else.
-void BM_BareOpenSslWrite(benchmark::State& state) {
+// The rows' bytes as one text, for the OpenSSL floors below.
+QByteArray PlainRowBytes() {
     QByteArray plain;
     for (const TKXSyncRow& row : Setup().RowTexts())
         plain += (row.Tbl + row.Id + row.Hlc + row.Device + row.Json).toUtf8();
+    return plain;
+}
+
+// AES-256-CBC under a random IV, the IV in front, an HMAC-SHA-256 of both behind.
+QByteArray SealBytes(const QByteArray& key, const QByteArray& plain) {
+    QByteArray sealed(16 + plain.size() + 16 + 32, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(sealed.data());
+    RAND_bytes(out, 16);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int n = 0, tail = 0;
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
+                       reinterpret_cast<const unsigned char*>(key.constData()), out);
+    EVP_EncryptUpdate(ctx, out + 16, &n, reinterpret_cast<const unsigned char*>(plain.constData()),
+                      int(plain.size()));
+    EVP_EncryptFinal_ex(ctx, out + 16 + n, &tail);
+    EVP_CIPHER_CTX_free(ctx);
+    const int signedSize = 16 + n + tail;
+    unsigned int macLength = 0;
+    HMAC(EVP_sha256(), key.constData(), int(key.size()), out, size_t(signedSize), out + signedSize,
+         &macLength);
+    sealed.truncate(signedSize + int(macLength));
+    return sealed;
+}
+
+// For the record: the rows' bytes encrypted with AES-256-CBC, authenticated and written, nothing else.
+void BM_BareOpenSslWrite(benchmark::State& state) {
+    const QByteArray plain = PlainRowBytes();
     const QByteArray& key = Setup().Keys.EncKey;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bare.bin"));
     for (auto _ : state) {
-        unsigned char iv[16];
-        RAND_bytes(iv, sizeof iv);
-        QByteArray cipher(plain.size() + 32, Qt::Uninitialized);
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        int n = 0, tail = 0;
-        EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
-                           reinterpret_cast<const unsigned char*>(key.constData()), iv);
-        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(cipher.data()), &n,
-                          reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size()));
-        EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(cipher.data()) + n, &tail);
-        EVP_CIPHER_CTX_free(ctx);
-        cipher.truncate(n + tail);
-        unsigned char mac[32];
-        unsigned int macLength = 0;
-        HMAC(EVP_sha256(), key.constData(), int(key.size()),
-             reinterpret_cast<const unsigned char*>(cipher.constData()), size_t(cipher.size()), mac,
-             &macLength);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(cipher);
-        file.write(reinterpret_cast<const char*>(mac), macLength);
+        file.write(SealBytes(key, plain));
         file.close();
         QFile::remove(path);
+    }
+    state.SetItemsProcessed(state.iterations() * KRows);
+}
+
+// The same for the pull: the sealed bytes read, their HMAC checked and decrypted, nothing else.
+void BM_BareOpenSslRead(benchmark::State& state) {
+    const QByteArray& key = Setup().Keys.EncKey;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bare.bin"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(SealBytes(key, PlainRowBytes()));
+    }
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray sealed = file.readAll();
+        const auto* in = reinterpret_cast<const unsigned char*>(sealed.constData());
+        const int signedSize = int(sealed.size()) - 32;
+        unsigned char mac[32];
+        unsigned int macLength = 0;
+        HMAC(EVP_sha256(), key.constData(), int(key.size()), in, size_t(signedSize), mac, &macLength);
+        if (CRYPTO_memcmp(mac, in + signedSize, sizeof mac) != 0)
+            state.SkipWithError("the MAC does not match");
+        QByteArray plain(signedSize, Qt::Uninitialized);
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        int n = 0, tail = 0;
+        EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
+                           reinterpret_cast<const unsigned char*>(key.constData()), in);
+        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &n, in + 16, signedSize - 16);
+        EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + n, &tail);
+        EVP_CIPHER_CTX_free(ctx);
+        benchmark::DoNotOptimize(plain.data());
     }
     state.SetItemsProcessed(state.iterations() * KRows);
 }
@@ -229,7 +275,9 @@ void BM_PullAndApply(benchmark::State& state) {
 }
 
 // The floor of an apply: the same rows, their values already taken out of the JSON, inserted with one
-// prepared statement per table in one transaction.
+// prepared statement per table in one transaction on the joined device B, inside the ledger's apply
+// bracket (foreign keys off, the outbox triggers silenced by the applying flag). Without that bracket
+// every insert would also write an outbox row, which the apply never does.
 void BM_BareInsert(benchmark::State& state) {
     TSetup& setup = Setup();
     struct TPlain {
@@ -263,27 +311,37 @@ void BM_BareInsert(benchmark::State& state) {
             insert = store.NewQuery(sql);
         plain.push_back({insert.get(), std::move(values)});
     }
+    int64_t outboxRows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         setup.EmptyB();
-        store.Exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
         state.ResumeTiming();
-        RunInTransaction(store, [&] {
+        const TKXStoreLock lock(store);
+        TKXSyncLedger ledger(store);
+        ledger.BeginApply();
+        try {
             for (const TPlain& row : plain) {
                 row.Insert->SetParams(row.Values);
                 row.Insert->ExecSql();
             }
-        });
+            ledger.EndApply();
+        } catch (...) {
+            ledger.AbortApply();
+            throw;
+        }
         state.PauseTiming();
-        store.Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        outboxRows += store.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, 0);
         state.ResumeTiming();
     }
+    if (outboxRows != 0)
+        state.SkipWithError("the bare inserts wrote outbox rows");
     state.SetItemsProcessed(state.iterations() * KRows);
 }
 
 BENCHMARK(BM_Push)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareContainerWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareOpenSslWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareOpenSslRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PullAndApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
 
