@@ -186,6 +186,10 @@ private:
     friend class TKXSyncWorker;
     using TProc = std::function<void()>;
 
+    // The engine's code is in units by topic: SyncEngine.cpp (frame, status, threads), SyncEngineSetup,
+    // SyncEngineRun (a run and its space steps), SyncEnginePush, SyncEnginePull (pull and apply),
+    // SyncEngineSnapshots (snapshots, device records, compaction), SyncEngineAttachments, SyncEngineMove.
+
     // gate, busy lock, cancellation
     bool TryBeginRun();
     void EndRun();

@@ -1,0 +1,103 @@
+// Moving the space of the sync engine to another storage kind.
+#include "sync/SyncEngine.h"
+
+#include "core/Store.h"
+#include "core/SyncLocal.h"
+#include "sync/SyncEngineShared.h"
+#include "sync/SyncEngineTexts.h"
+#include "sync/SyncRowCodec.h"
+
+namespace kx {
+
+using namespace synctext;
+using namespace syncengine;
+
+TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
+    TKXSyncResult result;
+    if (IsRunning()) {
+        Cancel();
+        WaitIdle(KStopWaitMs);
+    }
+    if (!TryBeginRun())
+        throw EKXSync(S(KBusy));
+    const QString started = NowUtcIso();
+    QString oldKind;
+    bool readOld = false;
+    try {
+        FChanged.clear();
+        FCodec->ClearColumns();
+        SetState(QStringLiteral("running"), {}, false);
+        CheckDatabase();
+        if (Setting(QStringLiteral("sync.enabled")) != QLatin1String("1"))
+            throw EKXSync(S(KStOff));
+        EnsureDeviceId();
+        EnsureKeys();
+        oldKind = Setting(QStringLiteral("sync.provider"), KVelteric);
+        readOld = true;
+        if (oldKind == newKind) {
+            EndRun();
+            RefreshStatus();
+            const TKXSyncStatus status = Status();
+            SetState(status.State, status.LastError, false);
+            return result;
+        }
+        const TKXSyncKeys keys = Keys();
+        const IKXSyncStorePtr oldStore = CreateStore(oldKind, keys);
+        try {
+            FStore = oldStore;
+            PullPackages(result, oldStore->List(QStringLiteral("pk/")));
+        } catch (const EKXSyncCancelled&) {
+            throw;
+        } catch (...) {
+            // A broken old store does not keep the data from moving.
+        }
+        FStore = CreateStore(newKind, keys);
+        if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(FStore.get())) {
+            try {
+                admin->CreateSpace();
+            } catch (const EKXSyncConflict&) {
+            }
+            std::vector<TKXSyncDevice> devices;
+            admin->Join(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName), devices);
+        }
+        SetSetting(QStringLiteral("sync.provider"), newKind);
+        SetSetting(QStringLiteral("sync.space_ok"), {});
+        EnsureSpaceJson(true);
+        try {
+            FStore->Delete(QStringLiteral("moved.json"));
+        } catch (...) {
+        }
+        SetSetting(QStringLiteral("sync.seq_checked"), {});
+        CheckSeq();
+        PushOutbox(result);
+        WriteSnapshot();
+        SyncAttachments(result);
+        WriteDeviceRecord();
+        try {
+            const QString notice = QStringLiteral("{\"provider\":") + JsonAscii(newKind) +
+                                   QStringLiteral(",\"moved_at\":") + JsonAscii(NowUtcIso()) +
+                                   QStringLiteral(",\"by\":") + JsonAscii(FDeviceId) + QLatin1Char('}');
+            oldStore->Put(QStringLiteral("moved.json"), EncodeJsonContainer(keys.EncKey, notice));
+        } catch (...) {
+        }
+        SetSetting(QStringLiteral("sync.moved_to"), {});
+        SetSetting(QStringLiteral("sync.create_pending"), QStringLiteral("0"));
+        result.Status = QStringLiteral("ok");
+        result.Ok = true;
+    } catch (const std::exception& error) {
+        try {
+            if (readOld)
+                SetSetting(QStringLiteral("sync.provider"), oldKind);
+            SetSetting(QStringLiteral("sync.space_ok"), {});
+            SetSetting(QStringLiteral("sync.seq_checked"), {});
+        } catch (...) {
+        }
+        result.Ok = false;
+        result.Status = StatusOfException(error);
+        result.Message = UserMessageOf(error);
+    }
+    FinishRun(started, result);
+    return result;
+}
+
+} // namespace kx

@@ -1,0 +1,250 @@
+// The pull of a sync run: the packages of the other devices (and a snapshot where packages are gone)
+// are fetched and applied under the newer-stamp rule; late-listed packages are awaited.
+#include "sync/SyncEngine.h"
+
+#include "core/Lang.h"
+#include "core/Store.h"
+#include "core/SyncLedger.h"
+#include "core/SyncLocal.h"
+#include "sync/SyncEngineShared.h"
+#include "sync/SyncEngineTexts.h"
+#include "sync/SyncRowCodec.h"
+
+#include <QJsonObject>
+#include <algorithm>
+
+namespace kx {
+
+using namespace synctext;
+using namespace syncengine;
+
+namespace {
+
+// How long a skipped package number is awaited by the program clock: listings catch up within minutes,
+// and a number that never shows (an upload that failed after its number was taken) is given up silently.
+constexpr int64_t KAwaitMs = int64_t{14} * 24 * 3600 * 1000;
+// Most numbers awaited per device; the oldest numbers go first.
+constexpr size_t KMaxAwaited = 1000;
+const QString KAwaitedPrefix = QStringLiteral("sync.missing.");
+
+// Package numbers of one device skipped below its read mark -> engine clock milliseconds when skipped.
+using TKXAwaited = std::map<int64_t, int64_t>;
+
+// The setting holds "number@ms" items separated by commas; unreadable items are left out.
+TKXAwaited ReadAwaited(TKXStore& db, const QString& device) {
+    TKXAwaited awaited;
+    for (const QString& item : GetSyncSetting(db, KAwaitedPrefix + device).split(QLatin1Char(','))) {
+        const qsizetype at = item.indexOf(QLatin1Char('@'));
+        bool seqOk = false;
+        bool msOk = false;
+        const int64_t seq = item.left(at).toLongLong(&seqOk);
+        const int64_t ms = item.mid(at + 1).toLongLong(&msOk);
+        if (at > 0 && seqOk && msOk)
+            awaited[seq] = ms;
+    }
+    return awaited;
+}
+
+void WriteAwaited(TKXStore& db, const QString& device, const TKXAwaited& awaited) {
+    QStringList items;
+    for (const auto& [seq, ms] : awaited)
+        items << QString::number(seq) + QLatin1Char('@') + QString::number(ms);
+    SetSyncSetting(db, KAwaitedPrefix + device, items.join(QLatin1Char(',')));
+}
+
+// A package that does not decode keeps every later pull from going on; the message names the object,
+// so the user knows what to remove or replace in the storage.
+TKXSyncContainer DecodePackage(const QByteArray& encKey, const QString& name, const QByteArray& bytes) {
+    try {
+        return DecodeContainer(encKey, bytes);
+    } catch (const EKXSyncWrongCode& error) {
+        throw EKXSyncWrongCode(QString::fromUtf8(KBadPackage), {name, error.UserMessage()});
+    } catch (const EKXSync& error) {
+        throw EKXSync(QString::fromUtf8(KBadPackage), {name, error.UserMessage()});
+    }
+}
+
+// The numbers between the read mark and a package applied above it were not listed (or went between
+// listing and fetching): they are awaited from now on.
+void AwaitGap(TKXAwaited& awaited, int64_t mark, int64_t seq, int64_t now) {
+    for (int64_t n = std::max(mark + 1, seq - static_cast<int64_t>(KMaxAwaited)); n < seq; ++n)
+        awaited.emplace(n, now);
+    while (awaited.size() > KMaxAwaited)
+        awaited.erase(awaited.begin());
+}
+
+} // namespace
+
+int64_t TKXSyncEngine::ReadMark(const QString& deviceId) const {
+    return Setting(QStringLiteral("sync.read.") + deviceId, QStringLiteral("0")).toLongLong();
+}
+
+std::map<QString, int64_t> TKXSyncEngine::ReadMarks() const {
+    return TKXSyncLedger(FDb).ReadMarks();
+}
+
+void TKXSyncEngine::SetReadMark(const QString& deviceId, int64_t seq) {
+    SetSetting(QStringLiteral("sync.read.") + deviceId, QString::number(seq));
+}
+
+void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed) {
+    const bool rereadOwn = Setting(QStringLiteral("sync.reread_own")) == QLatin1String("1");
+    std::map<QString, std::vector<int64_t>> byDevice;
+    for (const TKXSyncObject& object : listed) {
+        QString device;
+        int64_t seq = 0;
+        if (ParsePackageName(object.Name, device, seq) && (device != FDeviceId || rereadOwn))
+            byDevice[device].push_back(seq);
+    }
+    const std::map<QString, int64_t> marks = ReadMarks();
+    bool needSnapshot =
+        std::none_of(marks.begin(), marks.end(), [](const auto& mark) { return mark.second > 0; });
+    for (auto& [device, seqs] : byDevice) {
+        std::sort(seqs.begin(), seqs.end());
+        const auto mark = marks.find(device);
+        const int64_t m = mark != marks.end() ? mark->second : 0;
+        // Packages between the mark and the oldest one listed are gone: only a snapshot has them.
+        if (seqs.front() > m + 1 && seqs.back() > m)
+            needSnapshot = true;
+    }
+    if (needSnapshot) {
+        QString newest;
+        for (const TKXSyncObject& object : FStore->List(QStringLiteral("snap/")))
+            if (object.Name.endsWith(QLatin1String(".kxs")) && object.Name > newest)
+                newest = object.Name;
+        // A snapshot applied once is not loaded again on every run of a device that is alone.
+        if (!newest.isEmpty() && newest != Setting(QStringLiteral("sync.snapshot_applied")))
+            ApplySnapshot(newest, result);
+    }
+
+    // Numbers below a read mark that were not there when the mark passed them: a listing may show a
+    // package after a later one of the same device, so they are awaited for a while (see AwaitGap).
+    const int64_t now = FClock();
+    std::map<QString, TKXAwaited> awaited;
+    int64_t total = 0;
+    for (const auto& [device, seqs] : byDevice) {
+        TKXAwaited& late = awaited[device];
+        late = ReadAwaited(FDb, device);
+        if (std::erase_if(late, [now](const auto& item) { return now - item.second > KAwaitMs; }) > 0)
+            WriteAwaited(FDb, device, late);
+        const int64_t m = ReadMark(device);
+        total += std::count_if(seqs.begin(), seqs.end(),
+                               [m, &late](int64_t seq) { return seq > m || late.count(seq) > 0; });
+    }
+    ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), 0, total);
+    const QByteArray encKey = Keys().EncKey;
+    int64_t done = 0;
+    for (const auto& [device, seqs] : byDevice) {
+        TKXAwaited& late = awaited[device];
+        int64_t mark = ReadMark(device);
+        for (const int64_t seq : seqs) {
+            const bool isLate = seq <= mark && late.count(seq) > 0;
+            if (seq <= mark && !isLate)
+                continue;
+            CheckCancel();
+            const QString name = PackageName(device, seq);
+            QByteArray bytes;
+            try {
+                bytes = FStore->Get(name);
+            } catch (const EKXSyncNotFound&) {
+                continue;
+            }
+            TKXSyncContainer package = DecodePackage(encKey, name, bytes);
+            TKXAwaited next = late;
+            if (isLate)
+                next.erase(seq);
+            else if (device != FDeviceId)
+                AwaitGap(next, mark, seq, now);
+            const bool awaitedChanged = next != late;
+            // Captured by name: clang before 16 cannot capture a structured binding.
+            ApplyRows(
+                std::move(package.Rows),
+                [this, &device = device, &next, seq, isLate, awaitedChanged] {
+                    if (!isLate)
+                        SetReadMark(device, seq);
+                    if (awaitedChanged)
+                        WriteAwaited(FDb, device, next);
+                },
+                result);
+            late = std::move(next);
+            mark = std::max(mark, seq);
+            ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), ++done, total);
+        }
+    }
+    if (rereadOwn) {
+        TKXSyncLedger(FDb).DeleteReadMark(FDeviceId);
+        SetSetting(QStringLiteral("sync.reread_own"), QStringLiteral("0"));
+    }
+}
+
+void TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {
+    ReportProgress(TKXSyncPhase::spPull, Tr(KPrSnapshotLoad), 0, 1);
+    TKXSyncContainer snapshot = DecodeContainer(Keys().EncKey, FStore->Get(name));
+    const QJsonObject covers =
+        ParseObject(snapshot.MetaValue(QStringLiteral("covers"), QStringLiteral("{}")));
+    ApplyRows(
+        std::move(snapshot.Rows),
+        [&] {
+            for (auto it = covers.begin(); it != covers.end(); ++it) {
+                const int64_t covered = it.value().toInteger(0);
+                if (it.key() != FDeviceId && ReadMark(it.key()) < covered)
+                    SetReadMark(it.key(), covered);
+            }
+            SetSetting(QStringLiteral("sync.snapshot_applied"), name);
+        },
+        result);
+}
+
+void TKXSyncEngine::ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit,
+                              TKXSyncResult& result) {
+    // Parents before children; rows of one table in the order they came.
+    std::stable_sort(rows.begin(), rows.end(), [](const TKXSyncRow& a, const TKXSyncRow& b) {
+        return SyncTableIndex(a.Tbl) < SyncTableIndex(b.Tbl);
+    });
+    TKXSyncLedger ledger(FDb);
+    int64_t received = 0;
+    QStringList changed;
+    const TKXStoreLock lock(FDb);
+    ledger.BeginApply();
+    try {
+        for (const TKXSyncRow& row : rows) {
+            const int table = SyncTableIndex(row.Tbl);
+            if (table < 0 || row.Id.isEmpty() || row.Hlc.isEmpty())
+                continue;
+            const QString local = ledger.RowStamp(table, row.Id);
+            if (!(row.Hlc > local))
+                continue;
+            if (ledger.HasPendingChange(table, row.Id)) {
+                // The stamp the local change will travel with decides.
+                TKXRowFacts facts;
+                FCodec->RowJson(table, row.Id, facts);
+                const int64_t time = facts.Found && facts.UpdatedAtMs >= 1 ? facts.UpdatedAtMs : FClock();
+                const bool localLives = !local.isEmpty() || (facts.Found && !facts.Deleted);
+                if (localLives && NextHlc(time, local, FDeviceId) > row.Hlc)
+                    continue;
+                ledger.DropPendingChange(table, row.Id);
+            }
+            if (row.Json.isEmpty())
+                ledger.DeleteRow(table, row.Id);
+            else
+                FCodec->WriteRow(table, row.Id, row.Json);
+            ledger.SetRowStamp({table, row.Id, row.Hlc, row.Device});
+            ++received;
+            const QString& name = SyncTables()[static_cast<size_t>(table)].Name;
+            if (!changed.contains(name))
+                changed << name;
+        }
+        if (beforeCommit)
+            beforeCommit();
+        ledger.EndApply();
+    } catch (...) {
+        ledger.AbortApply();
+        throw;
+    }
+    result.Received += received;
+    for (const QString& name : changed)
+        if (!FChanged.contains(name))
+            FChanged << name;
+}
+
+} // namespace kx

@@ -1,0 +1,88 @@
+// The push of a sync run: the outbox goes out in packages of this device.
+#include "sync/SyncEngine.h"
+
+#include "core/Lang.h"
+#include "core/Store.h"
+#include "core/SyncLedger.h"
+#include "core/SyncLocal.h"
+#include "sync/SyncEngineShared.h"
+#include "sync/SyncEngineTexts.h"
+#include "sync/SyncRowCodec.h"
+
+#include <set>
+
+namespace kx {
+
+using namespace synctext;
+using namespace syncengine;
+
+bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
+    TKXSyncLedger ledger(FDb);
+    const int64_t m = ledger.OutboxMax();
+    if (m == 0)
+        return true;
+    // Without sample data no row needs the sample check.
+    const bool anyDemo = FillSyncDemo(FDb) > 0;
+    // A row deleted before it was ever sent stays home, unless a row that reaches other devices names
+    // it: then it goes out too, as deleted, and no device holds a child whose parent it never receives.
+    // (Keeping such children home instead would lose them for good once the parent is restored.)
+    std::vector<TKXOutboxKey> keys = ledger.UnsentNamedParents(m);
+    std::set<std::pair<int, QString>> named;
+    for (const TKXOutboxKey& key : keys)
+        named.insert({key.Table, key.Id});
+    for (TKXOutboxKey& key : ledger.OutboxKeys(m))
+        if (named.count({key.Table, key.Id}) == 0)
+            keys.push_back(std::move(key));
+    const int64_t total = static_cast<int64_t>(keys.size());
+    ReportProgress(TKXSyncPhase::spPush, Tr(KPrPush), 0, total);
+    const QByteArray encKey = Keys().EncKey;
+    std::vector<TKXRowStamp> sent;
+    size_t next = 0;
+    while (next < keys.size()) {
+        CheckCancel();
+        TKXSyncContainer package;
+        // One read transaction per package: one state of the database, and the engine keeps its read
+        // lock instead of taking it for every row.
+        {
+            const TKXStoreLock lock(FDb);
+            RunInTransaction(FDb, [&] {
+                while (next < keys.size() && static_cast<int>(package.Rows.size()) < FMaxRowsPerPackage) {
+                    const TKXOutboxKey& key = keys[next++];
+                    if (key.Table < 0 || (anyDemo && ledger.IsDemoRow(key.Table, key.Id)))
+                        continue;
+                    TKXRowFacts facts;
+                    QString json = FCodec->RowJson(key.Table, key.Id, facts);
+                    if (facts.Found && facts.BuiltIn)
+                        continue;
+                    const QString stamp = ledger.RowStamp(key.Table, key.Id);
+                    // A row that was never sent and no longer lives is not announced (see above).
+                    if (stamp.isEmpty() &&
+                        (!facts.Found || (facts.Deleted && named.count({key.Table, key.Id}) == 0)))
+                        continue;
+                    const int64_t time = facts.Found && facts.UpdatedAtMs >= 1 ? facts.UpdatedAtMs : FClock();
+                    package.Rows.push_back({SyncTables()[static_cast<size_t>(key.Table)].Name, key.Id,
+                                            NextHlc(time, stamp, FDeviceId), FDeviceId,
+                                            facts.Found ? std::move(json) : QString()});
+                }
+            });
+        }
+        if (package.Rows.empty())
+            break;
+        // Counted before the upload: a failed upload leaves a gap, never a number used twice.
+        const int64_t seq = Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong() + 1;
+        SetSetting(QStringLiteral("sync.seq"), QString::number(seq));
+        package.SetMeta(QStringLiteral("type"), QStringLiteral("package"));
+        package.SetMeta(QStringLiteral("device"), FDeviceId);
+        package.SetMeta(QStringLiteral("seq"), QString::number(seq));
+        package.SetMeta(QStringLiteral("created"), NowUtcIso());
+        FStore->Put(PackageName(FDeviceId, seq), EncodeContainer(encKey, package));
+        for (const TKXSyncRow& row : package.Rows)
+            sent.push_back({SyncTableIndex(row.Tbl), row.Id, row.Hlc, row.Device});
+        ReportProgress(TKXSyncPhase::spPush, Tr(KPrPush), static_cast<int64_t>(sent.size()), total);
+    }
+    ledger.FinishPush(sent, m);
+    result.Sent += static_cast<int64_t>(sent.size());
+    return true;
+}
+
+} // namespace kx

@@ -1,0 +1,269 @@
+// One run of the sync engine: its frame (result, status and history) and its steps, the store and the
+// space checks before the data moves; package names.
+#include "sync/SyncEngine.h"
+
+#include "core/Lang.h"
+#include "core/Store.h"
+#include "core/SyncLedger.h"
+#include "core/SyncLocal.h"
+#include "sync/SyncEngineShared.h"
+#include "sync/SyncEngineTexts.h"
+#include "sync/SyncRowCodec.h"
+#include "sync/SyncVelteric.h"
+
+#include <algorithm>
+
+namespace kx {
+
+using namespace synctext;
+using namespace syncengine;
+
+TKXSyncResult TKXSyncEngine::SyncNow() {
+    TKXSyncResult result;
+    result.Status = QStringLiteral("error");
+    try {
+        QString reason;
+        if (!SyncAllowed(reason)) {
+            result.Status = QStringLiteral("blocked");
+            result.Message = reason;
+            return result;
+        }
+    } catch (const std::exception& error) {
+        result.Message = UserMessageOf(error);
+        return result;
+    }
+    if (!TryBeginRun()) {
+        result.Status = QStringLiteral("running");
+        return result;
+    }
+    const QString started = NowUtcIso();
+    try {
+        FChanged.clear();
+        FCodec->ClearColumns();
+        SetState(QStringLiteral("running"), {}, false);
+        CheckDatabase();
+        ReportProgress(TKXSyncPhase::spStart, Tr(KPrStart), 0, 0);
+        RunSteps(result);
+    } catch (const std::exception& error) {
+        result.Ok = false;
+        result.Status = StatusOfException(error);
+        result.Message = UserMessageOf(error);
+    } catch (...) {
+        result.Ok = false;
+        result.Status = QStringLiteral("error");
+        result.Message = UserMessageOf(std::current_exception());
+    }
+    FinishRun(started, result);
+    return result;
+}
+
+// The end of every run and switch: status and history stored, busy lock released, listeners told.
+void TKXSyncEngine::FinishRun(const QString& started, TKXSyncResult& result) {
+    try {
+        SetSetting(QStringLiteral("sync.status"), result.Status);
+        if (result.Ok) {
+            SetSetting(QStringLiteral("sync.last_ok"), NowUtcIso());
+            SetSetting(QStringLiteral("sync.last_error"), {});
+        } else if (result.Status != QLatin1String("provider_moved")) {
+            SetSetting(QStringLiteral("sync.last_error"), result.Message);
+        }
+    } catch (...) {
+        // The database went away under the run; the result still says what happened.
+    }
+    WriteLog(started, result);
+    try {
+        RefreshStatus();
+    } catch (...) {
+    }
+    result.ChangedTables = FChanged;
+    EndRun();
+    SetState(result.Status, Status().LastError, result.Ok);
+    ReportProgress(TKXSyncPhase::spDone, SyncStatusText(result.Status), 1, 1);
+    if (FOnRemoteChanges && !result.ChangedTables.isEmpty())
+        Deliver([proc = FOnRemoteChanges, tables = result.ChangedTables] { proc(tables); });
+}
+
+void TKXSyncEngine::WriteLog(const QString& started, const TKXSyncResult& result) {
+    try {
+        TKXSyncLedger(FDb).WriteLog(
+            {started, NowUtcIso(), result.Ok, result.Sent, result.Received, result.Status, result.Message});
+    } catch (...) {
+        // The history is a convenience; a run does not fail over it.
+    }
+}
+
+void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
+    EnsureDeviceId();
+    EnsureKeys();
+    const QString provider = Setting(QStringLiteral("sync.provider"), KVelteric);
+    const bool createPending = Setting(QStringLiteral("sync.create_pending")) == QLatin1String("1");
+    DeleteOldSpace();
+    CheckCancel();
+    FStore = CreateStore(provider, Keys());
+    ReportProgress(TKXSyncPhase::spSpace, Tr(KPrSpace), 0, 0);
+    if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(FStore.get())) {
+        if (createPending) {
+            try {
+                admin->CreateSpace();
+            } catch (const EKXSyncConflict&) {
+                // The space exists already.
+            }
+        }
+        std::vector<TKXSyncDevice> devices;
+        admin->Join(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName), devices);
+    }
+    if (CheckMoved()) {
+        result.Status = QStringLiteral("provider_moved");
+        result.Message = Setting(QStringLiteral("sync.moved_to"));
+        return;
+    }
+    EnsureSpaceJson(createPending);
+    if (createPending)
+        SetSetting(QStringLiteral("sync.create_pending"), QStringLiteral("0"));
+    CheckSeq();
+    InitialEnqueue();
+    CheckCancel();
+    PushOutbox(result);
+    CheckCancel();
+    const std::vector<TKXSyncObject> packages = FStore->List(QStringLiteral("pk/"));
+    PullPackages(result, packages);
+    CheckCancel();
+    SyncAttachments(result);
+    ReportProgress(TKXSyncPhase::spDevice, Tr(KPrDevice), 0, 0);
+    WriteDeviceRecord();
+    CheckCancel();
+    Compact(packages);
+    result.Status = QStringLiteral("ok");
+    result.Ok = true;
+}
+
+IKXSyncStorePtr TKXSyncEngine::CreateStore(const QString& kind, const TKXSyncKeys& keys) {
+    if (FStoreFactory)
+        if (IKXSyncStorePtr store = FStoreFactory(kind, keys.SpaceId))
+            return store;
+    if (kind == KVelteric) {
+        TKXHttpFunc http = FHttpFunc ? FHttpFunc : DefaultHttpFunc(FAbort);
+        auto sleep = FRetrySleep ? FRetrySleep : [this](int ms) { Sleep(ms); };
+        return std::make_shared<TKXVeltericSyncStore>(
+            Setting(QStringLiteral("sync.base_url"), DefaultSyncBaseUrl()), keys.SpaceId, keys.AuthToken,
+            FDeviceId, SyncPlatformName(), std::move(http), std::move(sleep));
+    }
+    if (kind != KFolder) {
+        if (IKXSyncStorePtr store = CreateSyncStore(kind, keys.SpaceId))
+            return store;
+        throw EKXSync(S(KNoProvider), {ProviderDisplayName(kind)});
+    }
+    QString root;
+    {
+        const std::lock_guard lock(FStatusLock);
+        root = FFolderRoot;
+    }
+    if (root.isEmpty())
+        root = Setting(QStringLiteral("sync.folder"));
+    if (root.isEmpty())
+        throw EKXSync(S(KNoFolder));
+    return std::make_shared<TKXFolderSyncStore>(root + QStringLiteral("/Karvex-Sync/") + keys.SpaceId);
+}
+
+// The space of the previous code goes once the new one is in use; whatever fails here is left behind.
+void TKXSyncEngine::DeleteOldSpace() {
+    const QString oldCode = Setting(QStringLiteral("sync.old_code"));
+    if (oldCode.isEmpty())
+        return;
+    try {
+        QString payload;
+        if (ParseSyncCode(oldCode, payload) == TKXCodeCheck::ccOk) {
+            const IKXSyncStorePtr old =
+                CreateStore(Setting(QStringLiteral("sync.old_provider"), KVelteric), DeriveSyncKeys(payload));
+            if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(old.get())) {
+                admin->DeleteSpace();
+            } else {
+                for (const TKXSyncObject& object : old->List({}))
+                    old->Delete(object.Name);
+            }
+        }
+    } catch (...) {
+    }
+    SetSetting(QStringLiteral("sync.old_code"), {});
+    SetSetting(QStringLiteral("sync.old_provider"), {});
+}
+
+bool TKXSyncEngine::CheckMoved() {
+    QByteArray bytes;
+    try {
+        bytes = FStore->Get(QStringLiteral("moved.json"));
+    } catch (const EKXSyncNotFound&) {
+        return false;
+    }
+    const QString provider =
+        ParseObject(DecodeJsonContainer(Keys().EncKey, bytes)).value(QStringLiteral("provider")).toString();
+    if (provider.isEmpty() || provider == FStore->Kind())
+        return false;
+    SetSetting(QStringLiteral("sync.moved_to"), provider);
+    return true;
+}
+
+void TKXSyncEngine::EnsureSpaceJson(bool create) {
+    const TKXSyncKeys keys = Keys();
+    const QString marker = keys.SpaceId + QLatin1Char('@') + FStore->Kind();
+    if (Setting(QStringLiteral("sync.space_ok")) == marker)
+        return;
+    const QString name = QStringLiteral("space.json");
+    try {
+        if (!CheckSpaceJson(keys.EncKey, FStore->Get(name)))
+            throw EKXSyncWrongCode(S(KStWrongCode));
+    } catch (const EKXSyncNotFound&) {
+        if (!create)
+            throw EKXSyncNotFound(S(KStSpaceMissing));
+        FStore->Put(name, BuildSpaceJson(keys.EncKey, NowUtcIso()));
+    }
+    SetSetting(QStringLiteral("sync.space_ok"), marker);
+}
+
+// The own package counter stays ahead of every package of this device the store holds (after a restore
+// the settings may know fewer).
+void TKXSyncEngine::CheckSeq() {
+    const QString check = FDeviceId + QLatin1Char('@') + Keys().SpaceId + QLatin1Char('@') + FStore->Kind();
+    if (Setting(QStringLiteral("sync.seq_checked")) == check)
+        return;
+    int64_t seq = Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong();
+    for (const TKXSyncObject& object : FStore->List(QStringLiteral("pk/") + FDeviceId + QLatin1Char('/'))) {
+        QString device;
+        int64_t number = 0;
+        if (ParsePackageName(object.Name, device, number) && device == FDeviceId)
+            seq = std::max(seq, number);
+    }
+    SetSetting(QStringLiteral("sync.seq"), QString::number(seq));
+    SetSetting(QStringLiteral("sync.seq_checked"), check);
+}
+
+void TKXSyncEngine::InitialEnqueue() {
+    if (Setting(QStringLiteral("sync.initialized")) == QLatin1String("1"))
+        return;
+    const TKXStoreLock lock(FDb);
+    RunInTransaction(FDb, [this] {
+        EnqueueAllRows(FDb);
+        SetSetting(QStringLiteral("sync.initialized"), QStringLiteral("1"));
+    });
+}
+
+QString TKXSyncEngine::PackageName(const QString& deviceId, int64_t seq) {
+    return QStringLiteral("pk/") + deviceId + QLatin1Char('/') +
+           QStringLiteral("%1").arg(seq, 10, 10, QLatin1Char('0')) + QStringLiteral(".kxp");
+}
+
+bool TKXSyncEngine::ParsePackageName(const QString& name, QString& deviceId, int64_t& seq) {
+    const QStringList parts = name.split(QLatin1Char('/'));
+    if (parts.size() != 3 || parts[0] != QLatin1String("pk") || parts[1].isEmpty() ||
+        !parts[2].endsWith(QLatin1String(".kxp")))
+        return false;
+    bool ok = false;
+    const int64_t number = parts[2].chopped(4).toLongLong(&ok);
+    if (!ok)
+        return false;
+    deviceId = parts[1];
+    seq = number;
+    return true;
+}
+
+} // namespace kx

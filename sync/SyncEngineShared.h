@@ -1,0 +1,33 @@
+#pragma once
+// What the units of the sync engine share: the storage kinds it knows by name, the default device name
+// and small helpers. Internal to the sync library; callers use sync/SyncEngine.h.
+
+#include "core/Errors.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <cstdint>
+#include <exception>
+
+namespace kx::syncengine {
+
+inline const QString KVelteric = QStringLiteral("velteric");
+inline const QString KFolder = QStringLiteral("folder");
+// The platform's name, as the platform name of the stores is.
+inline const QString KDefaultDeviceName = QStringLiteral("Linux");
+// How long a set-up or a move waits for a cancelled run to end.
+inline constexpr int KStopWaitMs = 60000;
+
+inline QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// The status code of a failed run ("cancelled", "auth", "wrong_code", "quota", "space_missing", else
+// "error").
+QString StatusOfException(const std::exception& error);
+// The object of a JSON text; empty for anything else.
+QJsonObject ParseObject(const QString& json);
+// One line of JSON text with every character outside 32..127 escaped.
+QString JsonAscii(const QString& text);
+
+} // namespace kx::syncengine

@@ -1,0 +1,187 @@
+// Snapshots, device records and compaction of the sync engine: a snapshot of every known row, the
+// record of this device, the list and removal of devices, and packages everyone has read deleted.
+#include "sync/SyncEngine.h"
+
+#include "core/Clock.h"
+#include "core/Lang.h"
+#include "core/Store.h"
+#include "core/SyncLedger.h"
+#include "core/SyncLocal.h"
+#include "sync/SyncEngineShared.h"
+#include "sync/SyncEngineTexts.h"
+#include "sync/SyncRowCodec.h"
+#include "sync/SyncVelteric.h"
+
+#include <QJsonObject>
+#include <algorithm>
+
+namespace kx {
+
+using namespace synctext;
+using namespace syncengine;
+
+namespace {
+
+QString MarksJson(const std::map<QString, int64_t>& marks) {
+    QString json = QStringLiteral("{");
+    for (const auto& [device, seq] : marks) {
+        if (json.size() > 1)
+            json += QLatin1Char(',');
+        json += JsonAscii(device) + QLatin1Char(':') + QString::number(seq);
+    }
+    return json + QLatin1Char('}');
+}
+
+std::map<QString, int64_t> MarksOf(const QJsonObject& object) {
+    std::map<QString, int64_t> marks;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        marks[it.key()] = it.value().toInteger(0);
+    return marks;
+}
+
+} // namespace
+
+TKXSyncContainer TKXSyncEngine::BuildSnapshot() {
+    TKXSyncContainer snapshot;
+    TKXSyncLedger ledger(FDb);
+    std::map<QString, int64_t> covers = ReadMarks();
+    covers[FDeviceId] = Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong();
+    snapshot.SetMeta(QStringLiteral("covers"), MarksJson(covers));
+    snapshot.SetMeta(QStringLiteral("type"), QStringLiteral("snapshot"));
+    snapshot.SetMeta(QStringLiteral("device"), FDeviceId);
+    snapshot.SetMeta(QStringLiteral("created"), NowUtcIso());
+    for (int table = 0; table < KSyncTableCount; ++table) {
+        const std::vector<TKXRowStamp> known = ledger.KnownRows(table);
+        // One read transaction per table: one state of its rows.
+        const TKXStoreLock lock(FDb);
+        RunInTransaction(FDb, [&] {
+            TKXRowFacts facts;
+            for (const TKXRowStamp& row : known) {
+                CheckCancel();
+                QString json = FCodec->RowJson(table, row.Id, facts);
+                snapshot.Rows.push_back({SyncTables()[static_cast<size_t>(table)].Name, row.Id, row.Hlc,
+                                         row.Device, facts.Found ? std::move(json) : QString()});
+            }
+        });
+    }
+    return snapshot;
+}
+
+void TKXSyncEngine::WriteSnapshot() {
+    ReportProgress(TKXSyncPhase::spCompact, Tr(KPrSnapshotSave), 0, 1);
+    const TKXSyncContainer snapshot = BuildSnapshot();
+    const QString name = QStringLiteral("snap/") +
+                         TKXClock::NowUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-') +
+                         FDeviceId + QStringLiteral(".kxs");
+    FStore->Put(name, EncodeContainer(Keys().EncKey, snapshot));
+    SetSetting(QStringLiteral("sync.last_snapshot"), NowUtcIso());
+}
+
+void TKXSyncEngine::WriteDeviceRecord() {
+    const QString json =
+        QStringLiteral("{\"id\":") + JsonAscii(FDeviceId) + QStringLiteral(",\"name\":") +
+        JsonAscii(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName)) +
+        QStringLiteral(",\"platform\":") + JsonAscii(SyncPlatformName()) + QStringLiteral(",\"last_seen\":") +
+        JsonAscii(NowUtcIso()) + QStringLiteral(",\"seq\":") +
+        QString::number(Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong()) +
+        QStringLiteral(",\"read\":") + MarksJson(ReadMarks()) + QLatin1Char('}');
+    FStore->Put(QStringLiteral("dev/") + FDeviceId + QStringLiteral(".json"),
+                EncodeJsonContainer(Keys().EncKey, json));
+}
+
+std::vector<TKXSyncDevice> TKXSyncEngine::Devices() {
+    CheckDatabase();
+    EnsureDeviceId();
+    EnsureKeys();
+    const TKXSyncKeys keys = Keys();
+    const IKXSyncStorePtr store = CreateStore(Setting(QStringLiteral("sync.provider"), KVelteric), keys);
+    if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(store.get())) {
+        std::vector<TKXSyncDevice> devices;
+        admin->Join(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName), devices);
+        return devices;
+    }
+    std::vector<TKXSyncDevice> devices;
+    for (const TKXSyncObject& object : store->List(QStringLiteral("dev/"))) {
+        try {
+            const QJsonObject record = ParseObject(DecodeJsonContainer(keys.EncKey, store->Get(object.Name)));
+            if (record.isEmpty())
+                continue;
+            devices.push_back({record.value(QStringLiteral("id")).toString(),
+                               record.value(QStringLiteral("name")).toString(),
+                               record.value(QStringLiteral("platform")).toString(),
+                               record.value(QStringLiteral("last_seen")).toString()});
+        } catch (const EKXSync&) {
+            // An unreadable record is left out.
+        }
+    }
+    return devices;
+}
+
+void TKXSyncEngine::RemoveDevice(const QString& deviceId) {
+    CheckDatabase();
+    EnsureDeviceId();
+    EnsureKeys();
+    const IKXSyncStorePtr store = CreateStore(Setting(QStringLiteral("sync.provider"), KVelteric), Keys());
+    if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(store.get()))
+        admin->RemoveDevice(deviceId);
+    else
+        store->Delete(QStringLiteral("dev/") + deviceId + QStringLiteral(".json"));
+}
+
+void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages) {
+    if (static_cast<int64_t>(packages.size()) <= PackThreshold)
+        return;
+    const int64_t lastSnapshot = IsoToUnixMs(Setting(QStringLiteral("sync.last_snapshot")));
+    if (lastSnapshot <= 0 || FClock() - lastSnapshot >= int64_t{SnapshotMinHours} * 3600000)
+        WriteSnapshot();
+    std::vector<QString> snapshots;
+    for (const TKXSyncObject& object : FStore->List(QStringLiteral("snap/")))
+        if (object.Name.endsWith(QLatin1String(".kxs")))
+            snapshots.push_back(object.Name);
+    if (snapshots.empty())
+        return;
+    std::sort(snapshots.begin(), snapshots.end());
+    const QByteArray encKey = Keys().EncKey;
+    const std::map<QString, int64_t> covers =
+        MarksOf(ParseObject(DecodeContainer(encKey, FStore->Get(snapshots.back()))
+                                .MetaValue(QStringLiteral("covers"), QStringLiteral("{}"))));
+
+    // Every registered device with what it has read of the others.
+    std::map<QString, std::map<QString, int64_t>> readBy;
+    for (const TKXSyncObject& object : FStore->List(QStringLiteral("dev/"))) {
+        QString device = object.Name.mid(4);
+        device.truncate(device.lastIndexOf(QLatin1Char('.')) < 0 ? device.size()
+                                                                 : device.lastIndexOf(QLatin1Char('.')));
+        try {
+            const QJsonObject record = ParseObject(DecodeJsonContainer(encKey, FStore->Get(object.Name)));
+            readBy[device] = MarksOf(record.value(QStringLiteral("read")).toObject());
+        } catch (const EKXSync&) {
+        }
+    }
+    const QDateTime cutoff = TKXClock::NowUtc().addDays(-CompactMinAgeDays);
+    for (const TKXSyncObject& object : packages) {
+        QString device;
+        int64_t seq = 0;
+        if (!ParsePackageName(object.Name, device, seq))
+            continue;
+        const auto covered = covers.find(device);
+        if (covered == covers.end() || covered->second < seq)
+            continue;
+        if (CompactMinAgeDays >= 1 && (!object.Modified.isValid() || object.Modified > cutoff))
+            continue;
+        const bool readByAll = std::all_of(readBy.begin(), readBy.end(), [&](const auto& entry) {
+            if (entry.first == device)
+                return true;
+            const auto mark = entry.second.find(device);
+            return mark != entry.second.end() && mark->second >= seq;
+        });
+        if (readByAll) {
+            CheckCancel();
+            FStore->Delete(object.Name);
+        }
+    }
+    for (size_t i = 0; i + static_cast<size_t>(std::max(KeepSnapshots, 0)) < snapshots.size(); ++i)
+        FStore->Delete(snapshots[i]);
+}
+
+} // namespace kx
