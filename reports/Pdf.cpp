@@ -82,6 +82,10 @@ void TKXPdf::Text(float x, float y, const QString& s, float size, bool bold, TKX
         x -= TextWidth(s, size, bold);
     else if (align == paCenter)
         x -= TextWidth(s, size, bold) / 2;
+    TextFrom(x, y, s, size, bold, color);
+}
+
+void TKXPdf::TextFrom(float x, float y, QStringView s, float size, bool bold, TKXPdfColor color) {
     Emit("BT");
     SetFillColor(color);
     Emit((bold ? "/F2 " : "/F1 ") + Num(size) + " Tf");

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -192,12 +193,24 @@ private:
     void SetFillColor(TKXPdfColor color);
     void SetStrokeColor(TKXPdfColor color);
     void RectPath(float x, float y, float w, float h, float radius);
+    // Draws s with its left end at x (s not empty).
+    void TextFrom(float x, float y, QStringView s, float size, bool bold, TKXPdfColor color);
     void DrawTableHeader();
+    // A table cell's lines; Units is the width of its text in thousandths when it stands whole on one
+    // line, -1 when it wraps.
+    struct TCellLines {
+        QStringList Lines;
+        int Units = -1;
+    };
     // The lines of each cell of values in the open table, at size.
-    std::vector<QStringList> CellLines(const QStringList& values, float size, bool bold) const;
+    std::vector<TCellLines> CellLines(const QStringList& values, float size, bool bold) const;
     // Draws the cells' lines, each cell's block centred in the band from top of height h.
-    void DrawCells(const std::vector<QStringList>& lines, float top, float h, float size, bool bold,
+    void DrawCells(const std::vector<TCellLines>& cells, float top, float h, float size, bool bold,
                    const std::vector<TKXPdfColor>& colors, TKXPdfColor fallback);
+    // The number of lines of the cell that has most; 1 for none.
+    static qsizetype MostLines(const std::vector<TCellLines>& cells);
+    // The width of s in thousandths, measured once per distinct text and weight of this document.
+    int CachedUnits(const QString& s, bool bold) const;
     std::string FooterContent(int page, int count);
     void DrawFooter(int page, int count);
     int AddImage(QByteArray data, const TKXJpegInfo& info, bool flate, QByteArray alpha);
@@ -213,6 +226,9 @@ private:
     float FTableW = 0;
     float FTableSize = 0;
     float FRowHeight = 0;
+    // Widths of the table cells' texts by weight (regular, bold): a report repeats dates, kinds and
+    // amounts over thousands of rows, and a row is measured for its height and again to be drawn.
+    mutable QHash<QString, int> FCellUnits[2];
 
     std::vector<QByteArray> FImages; // JPEG file bytes or zlib-compressed pixels
     std::vector<TKXJpegInfo> FImageInfos;

@@ -65,7 +65,27 @@ QString TKXPdf::FitText(const QString& s, float size, bool bold, float maxWidth)
     }
 }
 
-QStringList TKXPdf::WrapText(const QString& s, float size, bool bold, float width) {
+namespace {
+
+// The line being filled while breaking a paragraph, and its width in thousandths.
+struct TLine {
+    QString Text;
+    int Width = 0;
+
+    // Appends word behind a blank (none at the start); width: the line's width with it.
+    void Add(QStringView word, int width) {
+        if (!Text.isEmpty())
+            Text += u' ';
+        Text += word;
+        Width = width;
+    }
+};
+
+// Breaks s into lines: carriage returns dropped, a line feed ends a paragraph and each paragraph its
+// last line. place(lines, line, word, wordWidth, joined) puts each word of a paragraph, where joined is
+// the line's width with the word added behind a blank (or the word's alone on an empty line).
+template <typename PlaceWord>
+QStringList BreakLines(const QString& s, bool bold, PlaceWord place) {
     QStringList lines;
     QString text = s;
     text.remove(QChar(u'\r'));
@@ -73,32 +93,16 @@ QStringList TKXPdf::WrapText(const QString& s, float size, bool bold, float widt
         return lines;
     const int blank = pdf::UnitWidth(u' ', bold);
     for (const QStringView paragraph : QStringView(text).split(u'\n')) {
-        QString line;
-        int lineWidth = 0;
+        TLine line;
         for (const QStringView word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
             const int wordWidth = pdf::UnitsWidth(word, bold);
-            const int candidate = line.isEmpty() ? wordWidth : lineWidth + blank + wordWidth;
-            if (!line.isEmpty() && !Fits(candidate, size, width)) {
-                lines.append(line);
-                line = word.toString();
-                lineWidth = wordWidth;
-            } else {
-                if (!line.isEmpty())
-                    line += u' ';
-                line += word;
-                lineWidth = candidate;
-            }
-            if (!Fits(lineWidth, size, width)) {
-                line = FitText(line, size, bold, width);
-                lineWidth = pdf::UnitsWidth(line, bold);
-            }
+            place(lines, line, word, wordWidth,
+                  line.Text.isEmpty() ? wordWidth : line.Width + blank + wordWidth);
         }
-        lines.append(line);
+        lines.append(line.Text);
     }
     return lines;
 }
-
-namespace {
 
 // The length of the longest start of s that fits width, but at least one character (a surrogate
 // pair whole), so that breaking a word always moves on.
@@ -117,42 +121,42 @@ qsizetype FittingPrefix(QStringView s, float size, bool bold, float width) {
 
 } // namespace
 
-QStringList TKXPdf::WrapWhole(const QString& s, float size, bool bold, float width) {
-    QStringList lines;
-    QString text = s;
-    text.remove(QChar(u'\r'));
-    if (text.isEmpty())
-        return lines;
-    const int blank = pdf::UnitWidth(u' ', bold);
-    for (const QStringView paragraph : QStringView(text).split(u'\n')) {
-        QString line;
-        int lineWidth = 0;
-        for (QStringView word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
-            const int wordWidth = pdf::UnitsWidth(word, bold);
-            const int candidate = line.isEmpty() ? wordWidth : lineWidth + blank + wordWidth;
-            if (Fits(candidate, size, width)) {
-                if (!line.isEmpty())
-                    line += u' ';
-                line += word;
-                lineWidth = candidate;
-                continue;
-            }
-            if (!line.isEmpty())
-                lines.append(line);
-            // The word starts a line of its own and goes on over as many lines as it needs.
-            while (!Fits(pdf::UnitsWidth(word, bold), size, width)) {
-                const qsizetype cut = FittingPrefix(word, size, bold, width);
-                if (cut >= word.size())
-                    break;
-                lines.append(word.left(cut).toString());
-                word = word.mid(cut);
-            }
-            line = word.toString();
-            lineWidth = pdf::UnitsWidth(word, bold);
+QStringList TKXPdf::WrapText(const QString& s, float size, bool bold, float width) {
+    const auto place = [&](QStringList& lines, TLine& line, QStringView word, int wordWidth, int joined) {
+        if (!line.Text.isEmpty() && !Fits(joined, size, width)) {
+            lines.append(line.Text);
+            line = {word.toString(), wordWidth};
+        } else {
+            line.Add(word, joined);
         }
-        lines.append(line);
-    }
-    return lines;
+        if (!Fits(line.Width, size, width)) {
+            line.Text = FitText(line.Text, size, bold, width);
+            line.Width = pdf::UnitsWidth(line.Text, bold);
+        }
+    };
+    return BreakLines(s, bold, place);
+}
+
+QStringList TKXPdf::WrapWhole(const QString& s, float size, bool bold, float width) {
+    const auto place = [&](QStringList& lines, TLine& line, QStringView word, int wordWidth, int joined) {
+        if (Fits(joined, size, width)) {
+            line.Add(word, joined);
+            return;
+        }
+        if (!line.Text.isEmpty())
+            lines.append(line.Text);
+        // The word starts a line of its own and goes on over as many lines as it needs.
+        while (!Fits(wordWidth, size, width)) {
+            const qsizetype cut = FittingPrefix(word, size, bold, width);
+            if (cut >= word.size())
+                break;
+            lines.append(word.left(cut).toString());
+            word = word.mid(cut);
+            wordWidth = pdf::UnitsWidth(word, bold);
+        }
+        line = {word.toString(), wordWidth};
+    };
+    return BreakLines(s, bold, place);
 }
 
 QStringList TKXPdf::BoxLines(const QString& s, float size, bool bold, float width) {
@@ -212,38 +216,62 @@ void TKXPdf::BeginTable(const std::vector<TKXPdfColumn>& cols, float size, float
         DrawTableHeader();
 }
 
-std::vector<QStringList> TKXPdf::CellLines(const QStringList& values, float size, bool bold) const {
-    const std::size_t cells = std::min(std::size_t(values.size()), FCols.size());
-    std::vector<QStringList> lines;
-    lines.reserve(cells);
-    for (std::size_t i = 0; i < cells; ++i)
-        lines.push_back(BoxLines(values[qsizetype(i)], size, bold, FCols[i].Width - 10));
-    return lines;
+int TKXPdf::CachedUnits(const QString& s, bool bold) const {
+    QHash<QString, int>& units = FCellUnits[bold ? 1 : 0];
+    const auto found = units.constFind(s);
+    if (found != units.constEnd())
+        return *found;
+    const int width = pdf::UnitsWidth(s, bold);
+    units.insert(s, width);
+    return width;
 }
 
-namespace {
+std::vector<TKXPdf::TCellLines> TKXPdf::CellLines(const QStringList& values, float size, bool bold) const {
+    const std::size_t count = std::min(std::size_t(values.size()), FCols.size());
+    std::vector<TCellLines> cells;
+    cells.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const QString& value = values[qsizetype(i)];
+        const float width = FCols[i].Width - 10;
+        const int units = CachedUnits(value, bold);
+        if (Fits(units, size, width))
+            cells.push_back({QStringList{value}, units});
+        else
+            cells.push_back({BoxLines(value, size, bold, width), -1});
+    }
+    return cells;
+}
 
-// The number of lines of the cell that has most; 1 for none.
-qsizetype MostLines(const std::vector<QStringList>& lines) {
+qsizetype TKXPdf::MostLines(const std::vector<TCellLines>& cells) {
     qsizetype most = 1;
-    for (const QStringList& cell : lines)
-        most = std::max(most, cell.size());
+    for (const TCellLines& cell : cells)
+        most = std::max(most, cell.Lines.size());
     return most;
 }
 
-} // namespace
-
-void TKXPdf::DrawCells(const std::vector<QStringList>& lines, float top, float h, float size, bool bold,
+void TKXPdf::DrawCells(const std::vector<TCellLines>& cells, float top, float h, float size, bool bold,
                        const std::vector<TKXPdfColor>& colors, TKXPdfColor fallback) {
     const float step = KLineStep * size;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
         const TKXPdfColor color = i < colors.size() && pdf::HasColor(colors[i]) ? colors[i] : fallback;
-        const QStringList& cell = lines[i];
+        const QStringList& lines = cells[i].Lines;
+        const float x = FColX[i] + 5;
+        const float width = FCols[i].Width - 10;
         // One line sits where a row of the plain height puts it; more lines are centred around that.
-        const float first = top + h / 2 + 0.35f * FTableSize - float(cell.size() - 1) * step / 2;
-        for (qsizetype k = 0; k < cell.size(); ++k)
-            TextBox(FColX[i] + 5, first + float(k) * step, FCols[i].Width - 10, cell[k], size, bold, color,
-                    FCols[i].Align);
+        const float first = top + h / 2 + 0.35f * FTableSize - float(lines.size() - 1) * step / 2;
+        if (cells[i].Units >= 0) {
+            // A whole text measured by CellLines: drawn where TextBox would put it, without measuring again.
+            if (lines.front().isEmpty())
+                continue;
+            const float textWidth = pdf::Points(cells[i].Units, size);
+            const float left = FCols[i].Align == paRight    ? x + width - textWidth
+                               : FCols[i].Align == paCenter ? x + width / 2 - textWidth / 2
+                                                            : x;
+            TextFrom(left, first, lines.front(), size, bold, color);
+            continue;
+        }
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            TextBox(x, first + float(k) * step, width, lines[k], size, bold, color, FCols[i].Align);
     }
 }
 
@@ -254,7 +282,7 @@ void TKXPdf::DrawTableHeader() {
     if (std::all_of(titles.begin(), titles.end(), [](const QString& title) { return title.isEmpty(); }))
         return;
     const float size = FTableSize - 0.5f;
-    const std::vector<QStringList> lines = CellLines(titles, size, true);
+    const std::vector<TCellLines> lines = CellLines(titles, size, true);
     const float h = FRowHeight + 2 + float(MostLines(lines) - 1) * KLineStep * size;
     Rect(FTableX, FY, FTableW, h, FHeaderFill, PdfNoColor, 3, 0.5f);
     DrawCells(lines, FY, h, size, true, {}, FHeaderText);
@@ -271,7 +299,7 @@ void TKXPdf::TableRow(const QStringList& values, bool bold, TKXPdfColor fill, TK
 
 void TKXPdf::TableRowColored(const QStringList& values, const std::vector<TKXPdfColor>& colors, bool bold,
                              TKXPdfColor fill) {
-    const std::vector<QStringList> lines = CellLines(values, FTableSize, bold);
+    const std::vector<TCellLines> lines = CellLines(values, FTableSize, bold);
     const float h = FRowHeight + float(MostLines(lines) - 1) * KLineStep * FTableSize;
     EnsureSpace(h);
     // Every second row of a page is striped unless the caller fills it; the first row of a page never is.

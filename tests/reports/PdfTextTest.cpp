@@ -151,6 +151,44 @@ TEST(PdfText, TableRowAndHeaderGrowWhereACellWraps) {
     pdf.EndTable();
 }
 
+// The "x y Td" positions of the texts drawn, in order.
+std::vector<std::string> TextPositions(TKXPdf& pdf) {
+    std::vector<std::string> positions;
+    const std::string drawn = Drawn(pdf);
+    for (std::size_t end = drawn.find(" Td\n"); end != std::string::npos; end = drawn.find(" Td\n", end + 1))
+        positions.push_back(drawn.substr(drawn.rfind('\n', end) + 1, end - drawn.rfind('\n', end) - 1));
+    return positions;
+}
+
+// A cell that fits stands where a text box of the cell's inner width puts it, in each alignment, and a
+// text measured in one weight is measured again in the other (the bold row ends elsewhere).
+TEST(PdfText, TableCellsSitWhereTheirTextBoxPutsThem) {
+    const struct {
+        const char* Name;
+        TKXPdfAlign Align;
+    } cases[] = {{"left", paLeft}, {"right", paRight}, {"centre", paCenter}};
+    const QString text = u"Wäsche 12,50 €"_qs;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TKXPdf table;
+        table.BeginTable({TKXPdfColumn::Make({}, 40, paLeft), TKXPdfColumn::Make({}, 120, row.Align)}, 8, 16,
+                         false);
+        const float x = table.ColumnX(1) + 5, width = table.ColumnWidth(1) - 10;
+        table.TableRow({QString(), text});
+        table.TableRow({QString(), text}, true);
+        table.EndTable();
+        TKXPdf boxes;
+        boxes.TextBox(x, 50 + 8 + 2.8f, width, text, 8, false, 0, row.Align);
+        boxes.TextBox(x, 66 + 8 + 2.8f, width, text, 8, true, 0, row.Align);
+        const std::vector<std::string> expected = TextPositions(boxes);
+        ASSERT_EQ(expected.size(), 2u);
+        if (row.Align != paLeft) {
+            EXPECT_NE(expected[0].substr(0, 6), expected[1].substr(0, 6));
+        }
+        EXPECT_EQ(TextPositions(table), expected);
+    }
+}
+
 TEST(PdfText, TextBoxAlignsInsideItsWidth) {
     TKXPdf pdf;
     pdf.TextBox(42, 100, 100, u"Hi"_qs, 10, false, 0, paRight);  // ends at 142
