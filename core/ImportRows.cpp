@@ -50,6 +50,22 @@ bool SameEntryExists(TKXStore& store, const QString& vehicleId, TDate date, doub
     return SameEntryExists(*NewSameEntryQuery(store), vehicleId, date, counter, amount, QString());
 }
 
+bool LiveEntryDates(TKXStore& store, const QString& vehicleId, const QString& otherThanImport, TDate& first,
+                    TDate& last) {
+    const std::unique_ptr<TKXStoreQuery> query = store.NewQuery(QStringLiteral(
+        "SELECT MIN(date), MAX(date) FROM entry WHERE vehicle_id = :p0 AND deleted = 0 AND (import_id IS "
+        "NULL OR import_id <> :p1)"));
+    query->SetParams({vehicleId, otherThanImport});
+    query->Open();
+    const bool any = !query->Eof() && !query->Str(0).isEmpty();
+    if (any) {
+        first = IsoToDate(query->Str(0));
+        last = IsoToDate(query->Str(1));
+    }
+    query->Close();
+    return any;
+}
+
 TKXImportWriter::TKXImportWriter(TKXStore& store)
     : FEntry(store.NewQuery(QStringLiteral(
           "INSERT INTO entry (id, vehicle_id, kind, date, time, counter_id, counter_value, counter_reset, "

@@ -58,6 +58,15 @@ bool TImportLookups::CostCategory(const QString& text, QString& id) {
 
 bool TImportLookups::RowExists(const QString& vehicleId, const TKXImportRow& row,
                                const QString& otherThanImport) {
+    // The vehicle and the excluded import are the same for every question of one evaluation.
+    if (!FDatesRead) {
+        FHasEntries = LiveEntryDates(FStore, vehicleId, otherThanImport, FFirstDate, FLastDate);
+        FDatesRead = true;
+    }
+    // A stored date that does not read leaves its side of the range open.
+    if (!FHasEntries || (FFirstDate != KNoDate && row.Date < FFirstDate) ||
+        (FLastDate != KNoDate && row.Date > FLastDate))
+        return false;
     if (!FExistsQuery)
         FExistsQuery = NewSameEntryQuery(FStore);
     return SameEntryExists(*FExistsQuery, vehicleId, row.Date, row.Counter, row.Amount, otherThanImport);

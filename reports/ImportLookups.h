@@ -31,6 +31,12 @@ private:
     QHash<QString, QString> FEnergies;
     QHash<QString, QString> FCategories;
     std::unique_ptr<TKXStoreQuery> FExistsQuery;
+    // The dates of the vehicle's entries, read with the first question: a row outside them is asked no
+    // query (all rows of an import into an empty or older vehicle).
+    bool FDatesRead = false;
+    bool FHasEntries = false;
+    TDate FFirstDate = KNoDate;
+    TDate FLastDate = KNoDate;
 };
 
 // The rows an evaluation has seen, by the duplicate key (date, counter in tenths, amount), with the

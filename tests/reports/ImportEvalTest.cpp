@@ -223,6 +223,26 @@ TEST_F(ImportEval, DuplicatesAgainstTheDatabaseOnlyWithAVehicle) {
     EXPECT_EQ(Rows(*doc)[0].Status, rsOk);
 }
 
+TEST_F(ImportEval, DuplicatesOnTheFirstAndLastDayOfTheVehiclesEntries) {
+    const QString vehicle = AddVehicle();
+    for (const TDate date : {EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31)}) {
+        TKXEntry stored;
+        stored.VehicleId = vehicle;
+        stored.Date = date;
+        stored.Amount = Currency::Units(5);
+        Repo().SaveEntry(stored);
+    }
+    const auto rows = Rows(*ParseCsv(KHeader + "31.12.2023;Kosten;;;;;5\n1.1.2024;Kosten;;;;;5\n"
+                                               "31.12.2024;Kosten;;;;;5\n1.1.2025;Kosten;;;;;5\n"),
+                           vehicle);
+    const TKXImportRowStatus expected[] = {rsOk, rsDuplicate, rsDuplicate, rsOk};
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].Status, expected[i]);
+    }
+}
+
 TEST_F(ImportEval, SeveralVehiclesInOneFileAreRefused) {
     const auto rows = Rows(*ParseCsv(QStringLiteral("car_name,fuelup_date,odometer,gallons,price\n"
                                                     "A,2024-01-01,100,10,3.1\nB,2024-01-02,200,10,3.2\n")));
