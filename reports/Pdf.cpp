@@ -12,13 +12,12 @@ namespace kx {
 
 namespace {
 
-// Colour byte (0..255) as a PDF operand 0..1.
-std::string ColorComponent(TKXPdfColor color, int shift) {
-    return TKXPdf::Num(float((color >> shift) & 0xFF) / 255.0f);
-}
-
-std::string ColorOperands(TKXPdfColor color) {
-    return ColorComponent(color, 16) + ' ' + ColorComponent(color, 8) + ' ' + ColorComponent(color, 0) + ' ';
+// "r g b " of a colour, each byte as an operand 0..1.
+void AppendColor(std::string& out, TKXPdfColor color) {
+    for (const int shift : {16, 8, 0}) {
+        TKXPdf::AppendNum(out, float((color >> shift) & 0xFF) / 255.0f);
+        out.push_back(' ');
+    }
 }
 
 // A page full of table rows takes about 30 KB of operators; growing from empty would copy it repeatedly.
@@ -60,18 +59,27 @@ bool TKXPdf::EnsureSpace(float height) {
 }
 
 void TKXPdf::Emit(std::string_view line) {
+    std::string& out = Page();
+    out.append(line);
+    out.push_back('\n');
+}
+
+std::string& TKXPdf::Page() {
     if (FCur == nullptr)
         NewPage();
-    FCur->append(line);
-    FCur->push_back('\n');
+    return *FCur;
 }
 
 void TKXPdf::SetFillColor(TKXPdfColor color) {
-    Emit(ColorOperands(color) + "rg");
+    std::string& out = Page();
+    AppendColor(out, color);
+    out += "rg\n";
 }
 
 void TKXPdf::SetStrokeColor(TKXPdfColor color) {
-    Emit(ColorOperands(color) + "RG");
+    std::string& out = Page();
+    AppendColor(out, color);
+    out += "RG\n";
 }
 
 void TKXPdf::Text(float x, float y, const QString& s, float size, bool bold, TKXPdfColor color,
@@ -85,19 +93,37 @@ void TKXPdf::Text(float x, float y, const QString& s, float size, bool bold, TKX
     TextFrom(x, y, s, size, bold, color);
 }
 
+// Written straight into the page: a report of thousands of rows draws tens of thousands of texts.
 void TKXPdf::TextFrom(float x, float y, QStringView s, float size, bool bold, TKXPdfColor color) {
-    Emit("BT");
-    SetFillColor(color);
-    Emit((bold ? "/F2 " : "/F1 ") + Num(size) + " Tf");
-    Emit(Num(x) + ' ' + Num(PdfY(y)) + " Td");
-    Emit(PdfString(s) + " Tj");
-    Emit("ET");
+    std::string& out = Page();
+    out += "BT\n";
+    AppendColor(out, color);
+    out += bold ? "rg\n/F2 " : "rg\n/F1 ";
+    AppendNum(out, size);
+    out += " Tf\n";
+    AppendNum(out, x);
+    out.push_back(' ');
+    AppendNum(out, PdfY(y));
+    out += " Td\n";
+    AppendPdfString(out, s);
+    out += " Tj\nET\n";
 }
 
 void TKXPdf::Line(float x1, float y1, float x2, float y2, float width, TKXPdfColor color) {
     SetStrokeColor(color);
-    Emit(Num(width) + " w");
-    Emit(Num(x1) + ' ' + Num(PdfY(y1)) + " m " + Num(x2) + ' ' + Num(PdfY(y2)) + " l S");
+    std::string& out = Page();
+    AppendNum(out, width);
+    out += " w\n";
+    for (const float v : {x1, PdfY(y1)}) {
+        AppendNum(out, v);
+        out.push_back(' ');
+    }
+    out += "m ";
+    for (const float v : {x2, PdfY(y2)}) {
+        AppendNum(out, v);
+        out.push_back(' ');
+    }
+    out += "l S\n";
 }
 
 void TKXPdf::Rect(float x, float y, float w, float h, TKXPdfColor fill, TKXPdfColor stroke, float radius,
@@ -150,19 +176,29 @@ float TKXPdf::Pill(float x, float y, const QString& s, float size, TKXPdfColor f
 }
 
 std::string TKXPdf::Num(float v) {
+    std::string text;
+    AppendNum(text, v);
+    return text;
+}
+
+void TKXPdf::AppendNum(std::string& out, float v) {
     const double d = v;
-    if (!std::isfinite(d) || std::fabs(d) < 0.0005) // an operand must stay a number
-        return "0";
+    if (!std::isfinite(d) || std::fabs(d) < 0.0005) { // an operand must stay a number
+        out.push_back('0');
+        return;
+    }
     char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 3);
-    if (ec != std::errc())
-        return "0";
+    if (ec != std::errc()) {
+        out.push_back('0');
+        return;
+    }
     std::string_view text(buf, std::size_t(end - buf));
     while (text.back() == '0')
         text.remove_suffix(1);
     if (text.back() == '.')
         text.remove_suffix(1);
-    return std::string(text);
+    out.append(text);
 }
 
 namespace {
@@ -213,9 +249,16 @@ std::string TKXPdf::EncodeWinAnsi(QStringView s) {
 std::string TKXPdf::PdfString(QStringView s) {
     std::string out;
     out.reserve(std::size_t(s.size()) + 2);
+    AppendPdfString(out, s);
+    return out;
+}
+
+void TKXPdf::AppendPdfString(std::string& out, QStringView s) {
     out.push_back('(');
-    for (const char ch : EncodeWinAnsi(s)) {
-        const auto b = std::uint8_t(ch);
+    for (const QChar c : s) {
+        if (DroppedUnit(c.unicode()))
+            continue;
+        const std::uint8_t b = WinAnsiByte(c.unicode());
         if (b == '(' || b == ')' || b == '\\') {
             out.push_back('\\');
             out.push_back(char(b));
@@ -228,7 +271,6 @@ std::string TKXPdf::PdfString(QStringView s) {
         }
     }
     out.push_back(')');
-    return out;
 }
 
 namespace pdf {

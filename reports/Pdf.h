@@ -161,6 +161,8 @@ public:
     static std::string EncodeWinAnsi(QStringView s);
     static std::string PdfString(QStringView s); // a PDF literal string "(...)"
     static std::string Num(float v);             // "0.###", "." as separator; |v| < 0.0005 gives 0
+    static void AppendPdfString(std::string& out, QStringView s); // PdfString appended to out
+    static void AppendNum(std::string& out, float v);             // Num appended to out
 
     // Settings the reports set directly after construction.
     float FY = 0; // top of the next block of a flowing layout
@@ -190,6 +192,7 @@ public:
 private:
     static float PdfY(float y) { return KPageHeight - y; }
     void Emit(std::string_view line);
+    std::string& Page(); // the content of the current page; starts the first page
     void SetFillColor(TKXPdfColor color);
     void SetStrokeColor(TKXPdfColor color);
     void RectPath(float x, float y, float w, float h, float radius);
