@@ -59,27 +59,20 @@ struct TRefuelRow {
     QByteArrayView Key() const { return QByteArrayView(Tie).sliced(KeyAt, Tie.size() - KeyAt - 1); }
 };
 
-// One pass over the vehicle's live entries: the refuel rows of its fuel entries, and the date, kind and
-// amount of each entry of the kinds (empty: all).
-std::vector<TRefuelRow> ReadEntries(TKXStore& store, const QString& vehicleId, TKXEntryKinds kinds,
-                                    std::vector<TKXEntryAmount>& amounts) {
+// The refuel rows of the vehicle's live fuel entries, until their fuel parts are attached.
+std::vector<TRefuelRow> ReadRefuelRows(TKXStore& store, const QString& vehicleId) {
     auto query = OpenReader(store,
-                            QStringLiteral("SELECT id, date, counter_value, time, created_at, kind, amount "
-                                           "FROM entry WHERE vehicle_id = :p0 AND deleted = 0"),
+                            QStringLiteral("SELECT id, date, counter_value, time, created_at FROM entry "
+                                           "WHERE vehicle_id = :p0 AND deleted = 0 AND kind = %1")
+                                .arg(static_cast<int>(ekFuel)),
                             {vehicleId});
     std::vector<TRefuelRow> rows;
     const char end = '\x01';
     for (; !query->Eof(); query->Next()) {
-        const auto kind = static_cast<TKXEntryKind>(query->Int(5));
-        const TDate date = query->Date(1);
-        if (kinds.IsEmpty() || kinds.Contains(kind))
-            amounts.push_back({date, kind, query->Money(6)});
-        if (kind != ekFuel)
-            continue;
         TRefuelRow& row = rows.emplace_back();
         const QByteArrayView key = query->Utf8(0);
         row.Refuel.Point.Id = QString::fromUtf8(key);
-        row.Refuel.Point.Date = date;
+        row.Refuel.Point.Date = query->Date(1);
         row.Refuel.Point.Counter = query->Dbl(2);
         row.Tie.reserve(64);
         row.Tie.append(query->Utf8(3)).append(end).append(query->Utf8(4)).append(end);
@@ -193,12 +186,26 @@ std::vector<TKXEntry> EntryPage(TKXRepo& repo, const QString& vehicleId, TKXEntr
         {vehicleId, count, std::max(0, offset)});
 }
 
-TKXEntryDigest EntryDigest(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds) {
-    TKXEntryDigest digest;
+std::vector<TKXEntryDaySum> EntryDaySums(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds) {
+    TKXStore& store = repo.Store();
+    // Grouped by the stored day, not the month: each group's day is read as every entry's date is, so
+    // a malformed day falls where it would fall row by row. An amount counts as its integer reading,
+    // as Money reads it.
+    const QString sql = QStringLiteral("SELECT date, kind, COUNT(*), SUM(CAST(amount AS INTEGER)) FROM entry "
+                                       "WHERE vehicle_id = :p0 AND deleted = 0%1 GROUP BY date, kind")
+                            .arg(KindCondition(kinds, QStringLiteral("kind")));
+    TKXStoreLock lock(store);
+    std::vector<TKXEntryDaySum> sums;
+    for (auto query = OpenReader(store, sql, {vehicleId}); !query->Eof(); query->Next())
+        sums.push_back({query->Date(0), static_cast<TKXEntryKind>(query->Int(1)),
+                        static_cast<int>(query->Int(2)), query->Money(3)});
+    return sums;
+}
+
+std::vector<TKXRefuel> VehicleRefuels(TKXRepo& repo, const QString& vehicleId) {
     TKXStore& store = repo.Store();
     TKXStoreLock lock(store);
-    digest.Refuels = RefuelsOf(store, ReadEntries(store, vehicleId, kinds, digest.Amounts));
-    return digest;
+    return RefuelsOf(store, ReadRefuelRows(store, vehicleId));
 }
 
 QHash<QString, TKXFuelPart> FuelPartsBetween(TKXRepo& repo, const QString& vehicleId, TDate from, TDate to) {

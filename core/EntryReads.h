@@ -1,7 +1,7 @@
 #pragma once
-// Readers for an entry list that shows only its newest part: the entries a page at a time, the date,
-// kind and amount of the whole selection for its sums with the refuels of the vehicle for its fuel
-// figures, and the fuel and trip lines of the days shown.
+// Readers for an entry list that shows only its newest part: the entries a page at a time, the sums
+// of the whole selection by day and kind, the refuels of the vehicle for its fuel figures, and the
+// fuel and trip lines of the days shown.
 // Each raises what the store raises.
 
 #include "core/Model.h"
@@ -19,12 +19,16 @@ namespace kx {
 std::vector<TKXEntry> EntryPage(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds, int offset,
                                 int count);
 
-// What the sums of an entry list need of one entry.
-struct TKXEntryAmount {
+// The entries of one stored day and one kind of a selection: how many and their summed amount.
+struct TKXEntryDaySum {
     TDate Date = KNoDate;
     TKXEntryKind Kind = ekCost;
+    int Count = 0;
     Currency Amount;
 };
+// The selection (as EntryPage) summed by stored day and kind in one aggregate query, in no particular
+// order: what the sums of an entry list need, without reading its entries.
+std::vector<TKXEntryDaySum> EntryDaySums(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds);
 
 // One refuel with the tank it filled and its energy.
 struct TKXRefuel {
@@ -32,15 +36,9 @@ struct TKXRefuel {
     int TankNr = 1;
     QString EnergyId;
 };
-// What the sums and fuel figures of an entry list need, from one pass over the vehicle's entries.
-struct TKXEntryDigest {
-    // Date, kind and amount of every entry of the selection (as EntryPage), in no particular order.
-    std::vector<TKXEntryAmount> Amounts;
-    // Every live refuel of the vehicle (all tanks), whatever the selection, in the order of
-    // TKXRepo::FuelPoints: one read for its fuelled quantities and each tank's consumption.
-    std::vector<TKXRefuel> Refuels;
-};
-TKXEntryDigest EntryDigest(TKXRepo& repo, const QString& vehicleId, TKXEntryKinds kinds);
+// Every live refuel of the vehicle (all tanks), in the order of TKXRepo::FuelPoints: one read of its
+// fuel entries and their parts for its fuelled quantities and each tank's consumption.
+std::vector<TKXRefuel> VehicleRefuels(TKXRepo& repo, const QString& vehicleId);
 
 // The fuel and trip parts of the vehicle's live entries dated from..to inclusive (KNoDate: open), by
 // entry id.

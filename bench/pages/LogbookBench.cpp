@@ -1,11 +1,13 @@
 // The logbook of a vehicle with 10,000 entries: the first build (120 rows), the build of a page that
 // shows 720 rows at the scroll position of its end (what a data change costs after five "load more"
 // steps), one "load more" step that appends 120 rows, and one scroll step into rows not seen yet with
-// the frame it paints; beside reading what the first build and the build of 720 rows show alone (the
-// rows, their fuel and trip lines, the sums of all entries, receipt counts, consumption) in the same
-// run. A frame of 60 Hz lasts 16.7 ms.
+// the frame it paints. Beside them in the same run: the page's own reading (LoadLogbook), and the
+// yardstick, a bare reading of what the first step shows: its rows with their fuel and trip lines, the
+// sums of the selection and every refuel, which the fuelled quantity and the consumption figures need.
+// A frame of 60 Hz lasts 16.7 ms.
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
+#include "core/EntryReads.h"
 #include "pages/logbook/Logbook.h"
 
 #include <QCoreApplication>
@@ -125,6 +127,21 @@ void BM_LogbookReadingAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(LoadLogbook(TKXApp::Current().Repo(), vehicle, QStringLiteral("all"), rows));
 }
 
+// The yardstick: the first step's rows and their lines by limited queries, the selection's sums by
+// one aggregate query, and the vehicle's refuels as the repository lists them.
+void BM_LogbookReadingWhatItShows(benchmark::State& state) {
+    const QString vehicle = bench::SelectBusyVehicle();
+    TKXRepo& repo = TKXApp::Current().Repo();
+    for (auto _ : state) {
+        const std::vector<TKXEntry> rows = EntryPage(repo, vehicle, {}, 0, 120);
+        benchmark::DoNotOptimize(FuelPartsBetween(repo, vehicle, rows.back().Date, KNoDate));
+        benchmark::DoNotOptimize(TripPartsBetween(repo, vehicle, rows.back().Date, KNoDate));
+        benchmark::DoNotOptimize(EntryDaySums(repo, vehicle, {}));
+        benchmark::DoNotOptimize(repo.FuelPoints(vehicle, 0));
+    }
+}
+
+BENCHMARK(BM_LogbookReadingWhatItShows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogbookReadingAlone)->ArgName("rows")->Arg(120)->Arg(720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogbookFirstBuild)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogbookRebuildAfterFiveSteps)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

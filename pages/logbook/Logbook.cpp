@@ -70,15 +70,15 @@ void LoadConsumption(const std::vector<TKXRefuel>& refuels, TKXLogbookData& data
     data.Average = AverageConsumption(intervals, data.Info.CounterKind);
 }
 
-void SumUp(const std::vector<TKXEntryAmount>& amounts, TKXLogbookData& data) {
-    data.Count = static_cast<int>(amounts.size());
-    for (const TKXEntryAmount& entry : amounts) {
-        data.MonthTotals[YearMonthKey(entry.Date)] += entry.Amount;
-        data.Total += entry.Amount;
-        const int kind = static_cast<int>(entry.Kind);
+void SumUp(const std::vector<TKXEntryDaySum>& sums, TKXLogbookData& data) {
+    for (const TKXEntryDaySum& day : sums) {
+        data.Count += day.Count;
+        data.MonthTotals[YearMonthKey(day.Date)] += day.Amount;
+        data.Total += day.Amount;
+        const int kind = static_cast<int>(day.Kind);
         if (kind >= 0 && kind < KEntryKindCount) {
-            data.KindSums[kind] += entry.Amount;
-            data.KindCounts[kind] += 1;
+            data.KindSums[kind] += day.Amount;
+            data.KindCounts[kind] += day.Count;
         }
     }
 }
@@ -234,18 +234,20 @@ TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QStrin
     data.Stamp = repo.Store().Stamp();
     data.Info = LoadVehicleInfo(repo, vehicleId);
     const TKXEntryKinds kinds = LogbookFilterKinds(filter);
-    const TKXEntryDigest digest = EntryDigest(repo, vehicleId, kinds);
-    SumUp(digest.Amounts, data);
+    SumUp(EntryDaySums(repo, vehicleId, kinds), data);
     if (data.Count == 0)
         return data;
-    const std::vector<TKXRefuel>& refuels = digest.Refuels;
-    if (kinds.IsEmpty() || kinds.Contains(ekFuel))
-        data.Fuelled = FuelledInUnit1(refuels, data);
     LoadLogbookRows(repo, filter, rows, data);
     data.Receipts = SharedAttachments().EntryReceiptCounts(vehicleId);
     data.ContactNames = ContactNameMap(repo);
     data.GpsTrips = GpsImportedTrips(vehicleId);
-    LoadConsumption(refuels, data);
+    // The fuel figures (fuelled quantity, each refuel's consumption, the average) show only with the
+    // refuels in the selection; they need every refuel of the vehicle, not its other entries.
+    if (kinds.IsEmpty() || kinds.Contains(ekFuel)) {
+        const std::vector<TKXRefuel> refuels = VehicleRefuels(repo, vehicleId);
+        data.Fuelled = FuelledInUnit1(refuels, data);
+        LoadConsumption(refuels, data);
+    }
     return data;
 }
 

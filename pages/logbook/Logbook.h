@@ -68,8 +68,10 @@ struct TKXLogbookData {
     std::array<Currency, KEntryKindCount> KindSums{};
     std::array<int, KEntryKindCount> KindCounts{};
     Currency Total;
-    double Fuelled = 0;  // refuelled quantity in the unit of tank 1 (refuels in other units left out)
-    double Average = 0;  // consumption of tank 1 over the valid, usual intervals; 0 when none
+    // Refuelled quantity in the unit of tank 1 (refuels in other units left out) and the consumption of
+    // tank 1 over the valid, usual intervals; both 0 when there is none or the selection has no refuels.
+    double Fuelled = 0;
+    double Average = 0;
     TKXStoreStamp Stamp; // of the store when it was read
 
     // The energy unit of tank 1; litres without tank 1.
@@ -78,8 +80,9 @@ struct TKXLogbookData {
 
 // Reads the selection of the filter key ("all", "fuel", "cost", "service", "trip", "other") of a
 // vehicle: its newest rows (at most rows) with their fuel and trip lines, the sums of the whole
-// selection, consumption, receipt counts, contact names and imported trips. Raises what the store
-// raises.
+// selection (one aggregate query), receipt counts, contact names and imported trips, and for a
+// selection with refuels the fuelled quantity and consumption from the vehicle's refuels. Raises what
+// the store raises.
 TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QString& filter, int rows);
 // Reads the next rows of the same selection after those data holds, up to rows in all, with their fuel
 // and trip lines. Raises what the store raises.

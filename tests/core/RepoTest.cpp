@@ -977,7 +977,7 @@ TEST_F(Repo, FuelPointsListRefuelsOldestFirst) {
         EXPECT_EQ(R.FuelPoints(v, 1).size(), 3u);
 
         // The logbook's one read of all refuels: the same points in the same order, with tank and energy.
-        const std::vector<TKXRefuel> refuels = EntryDigest(R, v, {}).Refuels;
+        const std::vector<TKXRefuel> refuels = VehicleRefuels(R, v);
         ASSERT_EQ(refuels.size(), all.size());
         for (size_t i = 0; i < all.size(); ++i) {
             const TKXFuelPoint& point = refuels[i].Point;
@@ -991,14 +991,13 @@ TEST_F(Repo, FuelPointsListRefuelsOldestFirst) {
             EXPECT_EQ(refuels[i].EnergyId, i == 3 ? QStringLiteral("energy.diesel") : QString()) << i;
         }
 
-        // The logbook's one pass: the amounts of the selection beside every refuel of the vehicle.
-        for (const auto& [kinds, amounts] :
-             {std::pair{TKXEntryKinds{}, 6u}, std::pair{TKXEntryKinds{ekCost}, 1u}}) {
-            const TKXEntryDigest digest = EntryDigest(R, v, kinds);
-            EXPECT_EQ(digest.Amounts.size(), amounts);
-            ASSERT_EQ(digest.Refuels.size(), refuels.size());
-            for (size_t i = 0; i < refuels.size(); ++i)
-                EXPECT_EQ(digest.Refuels[i].Point.Id, refuels[i].Point.Id) << i;
+        // The logbook's sums by day and kind count the live entries of the selection only.
+        for (const auto& [kinds, count] :
+             {std::pair{TKXEntryKinds{}, 6}, std::pair{TKXEntryKinds{ekCost}, 1}}) {
+            int counted = 0;
+            for (const TKXEntryDaySum& day : EntryDaySums(R, v, kinds))
+                counted += day.Count;
+            EXPECT_EQ(counted, count);
         }
     };
     check("reading every fuel part");

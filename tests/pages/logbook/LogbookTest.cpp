@@ -246,6 +246,63 @@ TEST_F(LogbookTest, TotalsCoverTheSelectionAndFuelledKeepsToTankOnesUnit) {
     EXPECT_EQ(head.Entries.size(), 4u);
 }
 
+// The sums come from an aggregate query; they must equal a plain pass over every live entry of the
+// selection, and the fuelled quantity the parts of every live refuel in tank 1's unit.
+TEST_F(LogbookTest, SumsEqualAPassOverEveryEntry) {
+    const QString other = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    AddEntry(Entry(ekCost, KToday, 500));
+    const QString car = AddVehicle(
+        QStringLiteral("vt.car"), ckKm,
+        {{QStringLiteral("energy.diesel"), euLiter, 60}, {QStringLiteral("energy.ac"), euKWh, 40}});
+    const TKXEntryKind kinds[] = {ekCost, ekService, ekTrip, ekTire, ekFluid, ekEvent};
+    for (int i = 0; i < 90; ++i) {
+        // Several entries a day, days over five months; odd cents and quantities.
+        const TDate date = KToday - (i * 37) % 150;
+        const double amount = (i * 1373 % 20000) / 100.0 - 20;
+        TKXEntry entry;
+        if (i % 3 == 0)
+            entry = Refuel(date, 1, QStringLiteral("energy.diesel"), 20 + i * 0.37, 1000 + i * 10, amount);
+        else if (i % 7 == 1)
+            entry = Refuel(date, 2, QStringLiteral("energy.ac"), 10 + i * 0.29, 1000 + i * 10, amount);
+        else if (i % 11 == 2)
+            entry = Entry(ekFuel, date, amount); // a refuel without its fuel part
+        else
+            entry = Entry(kinds[(i / 3) % 6], date, amount);
+        entry = AddEntry(entry);
+        if (i % 13 == 5)
+            Repo().DeleteEntry(entry.Id);
+    }
+
+    const TKXVehicleInfo info = LoadVehicleInfo(Repo(), car);
+    for (const char* filter : {"all", "fuel", "cost", "service", "trip", "other"}) {
+        SCOPED_TRACE(filter);
+        const QString key = QString::fromLatin1(filter);
+        const TKXEntryKinds selection = LogbookFilterKinds(key);
+        TKXLogbookData pass;
+        double fuelled = 0;
+        for (const TKXEntry& entry : Repo().Entries(car, KNoDate, KNoDate, selection)) {
+            pass.Count += 1;
+            pass.Total += entry.Amount;
+            pass.MonthTotals[YearMonthKey(entry.Date)] += entry.Amount;
+            pass.KindSums[entry.Kind] += entry.Amount;
+            pass.KindCounts[entry.Kind] += 1;
+            const std::optional<TKXEntry> whole = Repo().EntryWithDetails(entry.Id);
+            if (entry.Kind == ekFuel && whole->HasFuel && info.UnitOf(whole->Fuel.EnergyId) == euLiter)
+                fuelled += whole->Fuel.Quantity;
+        }
+        const TKXLogbookData data = LoadLogbook(Repo(), car, key, 10);
+        EXPECT_GT(data.Count, 0);
+        EXPECT_EQ(data.Count, pass.Count);
+        EXPECT_EQ(data.Total, pass.Total);
+        EXPECT_EQ(data.MonthTotals, pass.MonthTotals);
+        EXPECT_EQ(data.KindSums, pass.KindSums);
+        EXPECT_EQ(data.KindCounts, pass.KindCounts);
+        EXPECT_NEAR(data.Fuelled, fuelled, 1e-9);
+        EXPECT_EQ(data.Fuelled > 0, key == QLatin1String("all") || key == QLatin1String("fuel"));
+    }
+    EXPECT_EQ(LoadLogbook(Repo(), other, QStringLiteral("all"), 10).Total, CurrencyFromDouble(2, 500));
+}
+
 TEST_F(LogbookTest, SummaryTilesByFilter) {
     TKXLogbookData data = CarData();
     data.Count = 3;
