@@ -1,15 +1,17 @@
 // The fleet page on the reference fleet and on 200 vehicles beside BuildFleet alone, its rebuild with
-// unchanged data (the page's fleet cache answers), and the statistics page of a vehicle with 10,000
-// entries beside BuildInsights alone, in the same run: the difference is what the pages add. A frame
-// of 60 Hz lasts 16.7 ms.
+// unchanged data (the page's fleet cache answers, the rows are built again), what an announced change
+// costs the page of 200 vehicles when its figures stayed (the rows stay) and when a cost was saved
+// (figures and rows anew), and the statistics page of a vehicle with 10,000 entries beside
+// BuildInsights alone, in the same run: the difference is what the pages add. A frame of 60 Hz lasts
+// 16.7 ms.
 #include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "logic/Fleet.h"
 #include "logic/Insights.h"
-#include "pages/vehicles/Fleet.h"
 #include "pages/statistics/Stats.h"
+#include "pages/vehicles/Fleet.h"
 
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
@@ -56,6 +58,42 @@ void Rebuild(benchmark::State& state, TData which) {
     shell.Place(page, bench::PhoneArg(state.range(0)));
     page.Rebuild();
     bench::MeasureRebuilds(state, page);
+}
+
+// The shell's call on an announced change, with the data as it was.
+void BM_FleetChangeAnnouncedUnchanged200(benchmark::State& state) {
+    Data(dMany);
+    TBenchShell shell;
+    TKXFleetPage page(nullptr);
+    shell.Place(page, bench::PhoneArg(state.range(0)));
+    page.Rebuild();
+    for (auto _ : state) {
+        page.DataChanged();
+        bench::RunEventLoopTurn();
+    }
+}
+
+// The same after a cost of the first vehicle was saved with another amount (not timed): the overview
+// and the rows are made anew.
+void BM_FleetChangeAnnouncedChanged200(benchmark::State& state) {
+    const QString vehicle = Data(dMany).Fleet().VehicleIds.at(0);
+    TBenchShell shell;
+    TKXFleetPage page(nullptr);
+    shell.Place(page, bench::PhoneArg(state.range(0)));
+    page.Rebuild();
+    TKXEntry cost;
+    cost.VehicleId = vehicle;
+    cost.Kind = ekCost;
+    cost.Date = TKXClock::Today();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cost.Amount = CurrencyFromDouble(2, 10 + round++ % 2);
+        TKXApp::Current().Repo().SaveEntry(cost);
+        state.ResumeTiming();
+        page.DataChanged();
+        bench::RunEventLoopTurn();
+    }
 }
 
 void BuildFleetAlone(benchmark::State& state, TData which) {
@@ -117,6 +155,12 @@ BENCHMARK(BM_BuildFleetAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FleetYearsAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FleetFirstBuild200)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FleetRebuildUnchanged200)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FleetChangeAnnouncedUnchanged200)
+    ->ArgName("phone")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FleetChangeAnnouncedChanged200)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFleetAlone200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatsRebuild)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildInsightsAlone)->Unit(benchmark::kMillisecond);

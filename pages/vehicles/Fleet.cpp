@@ -271,6 +271,7 @@ void TKXFleetPage::BuildContent() {
         FYearsOf = fleet;
     }
     FF = fleet;
+    FBuiltPhone = Phone();
     const std::vector<int> years = FYears;
 
     AddHeaderAction(
@@ -305,6 +306,24 @@ void TKXFleetPage::BuildContent() {
     }
     if (hasIdle)
         BuildIdleCard(NewFleetCard());
+}
+
+void TKXFleetPage::DataChanged() {
+    if (!ShowsCurrentFigures())
+        Rebuild();
+}
+
+// The overview cache answers with the object the page was built from while the data, the year, the
+// day and the language are the same; that check costs microseconds, a build of 200 vehicles' rows
+// some frames.
+bool TKXFleetPage::ShowsCurrentFigures() {
+    if (!Built() || !FF || FBuiltPhone != Phone())
+        return false;
+    try {
+        return FCache.Overview(TKXApp::Current().Repo(), FYear, false, TKXClock::Today()) == FF;
+    } catch (...) {
+        return false; // the rebuild reads again and shows the failure
+    }
 }
 
 void TKXFleetPage::BuildEmpty(int vehicleCount) {

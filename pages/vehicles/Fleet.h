@@ -82,6 +82,9 @@ public:
     void BuildContent() override;
     QString Title() const override;
     QString Subtitle() const override;
+    // Builds again only when the figures it shows changed (the data, the day or the language): a change
+    // elsewhere that leaves them as they were keeps the built rows.
+    void DataChanged() override;
 
     int Year() const { return FYear; }
     // The figures of the last build; empty while the page shows an empty state.
@@ -101,12 +104,14 @@ private:
     TKXCard* NewFleetCard();
     void VehicleClick(const QString& vehicleId);
     bool Phone() const;
+    bool ShowsCurrentFigures();
 
     int FYear = 0; // 0 until the first build picks the newest year
     TKXFleetCache FCache;
     std::shared_ptr<const TKXFleet> FF;
     std::vector<int> FYears;                  // the year chips' years, newest first
     std::shared_ptr<const TKXFleet> FYearsOf; // the overview FYears were read with
+    bool FBuiltPhone = false;                 // the form factor FF was built for
 };
 
 // Registers the page for route "fleet". Main thread, at start.

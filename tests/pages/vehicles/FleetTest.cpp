@@ -1,5 +1,6 @@
 #include "pages/vehicles/Fleet.h"
 
+#include "core/Clock.h"
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
@@ -17,6 +18,8 @@
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Theme.h"
 
+#include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kx::test {
@@ -219,6 +222,35 @@ TEST_F(FleetPageTest, UnchangedRebuildReusesTheOverviewAndASavedEntryShowsNewFig
     page.Rebuild();
     EXPECT_EQ(page.Year(), 2026);
     EXPECT_EQ(Visible<TKXSegmented>().front()->Keys(), std::vector<QString>{"2026"});
+}
+
+// What the shell calls on any announced change: the rows stay while the figures they show stay.
+TEST_F(FleetPageTest, AnAnnouncedChangeKeepsTheRowsWhileTheFiguresStay) {
+    const QString a = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    Cost(a, EncodeDate(2026, 3, 1), 100);
+    TKXFleetPage& page = Show<TKXFleetPage>(ffDesktop, 1100);
+    struct Step {
+        const char* Name;
+        std::function<void()> Change;
+        bool Rebuilt;
+        const char* Shown; // a text the page shows afterwards
+    };
+    const Step steps[] = {
+        {"nothing written", [] {}, false, "100,00 €"},
+        {"a cost saved", [&] { Cost(a, EncodeDate(2026, 4, 1), 50); }, true, "150,00 €"},
+        {"nothing written since", [] {}, false, "150,00 €"},
+        {"the next day", [] { TKXClock::Fix(TKXClock::NowUtc().addDays(1)); }, true, "150,00 €"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        const QPointer<TKXPressable> row = VehicleRows().front();
+        step.Change();
+        page.DataChanged();
+        ProcessQueued();
+        EXPECT_EQ(!row, step.Rebuilt);
+        EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8(step.Shown)));
+    }
 }
 
 // The fleet report of the page's year shows the figures the page shows, in both languages.
