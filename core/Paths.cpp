@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <optional>
@@ -24,6 +25,7 @@ const char* const KEmptyEnvPassphrase =
 const char* const KEmptyConfigPassphrase =
     "Die Passphrase in der Konfigurationsdatei ist leer. Ohne Passphrase wird die Datenbank nicht geöffnet.";
 const char* const KUnreadableConfig = "Die Konfigurationsdatei mit der Passphrase ist nicht lesbar.";
+const char* const KWriteFailed = "Datei konnte nicht geschrieben werden: %1: %2";
 
 QString Ensured(const QString& dir) {
     MakePrivatePath(dir);
@@ -143,6 +145,7 @@ void RegisterPathsTexts() {
         KEmptyConfigPassphrase, "The passphrase in the configuration file is empty. The database is not "
                                 "opened without a passphrase.",
         KUnreadableConfig, "The configuration file with the passphrase cannot be read.",
+        KWriteFailed, "The file could not be written: %1: %2",
     });
     // clang-format on
 }
@@ -164,6 +167,13 @@ bool OpenPrivate(QFileDevice& file, QIODevice::OpenMode mode) {
         return true;
     file.close();
     return false;
+}
+
+void WritePrivateFile(const QString& path, QByteArrayView bytes) {
+    QSaveFile file(path);
+    if (!OpenPrivate(file, QIODevice::WriteOnly) || file.write(bytes.data(), bytes.size()) != bytes.size() ||
+        !file.commit())
+        throw EKXError(QString::fromUtf8(KWriteFailed), {path, file.errorString()});
 }
 
 bool MakePrivate(const QString& path) {

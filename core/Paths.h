@@ -53,6 +53,9 @@ void MakePrivatePath(const QString& dir);
 // Opens file (a QFile or QSaveFile) with mode and makes it private before anything is written; a file
 // that existed becomes private too. False, with the file closed, when it cannot be opened or protected.
 bool OpenPrivate(QFileDevice& file, QIODevice::OpenMode mode);
+// Writes bytes as the private file path: the whole of them or, on failure, the file as it was. Raises
+// EKXError "Datei konnte nicht geschrieben werden: %1: %2" (the path, the system's reason).
+void WritePrivateFile(const QString& path, QByteArrayView bytes);
 // Makes an existing file (0600) or folder (0700) private; links are left alone. False on failure.
 bool MakePrivate(const QString& path);
 // MakePrivate for root and everything below it, without following links.

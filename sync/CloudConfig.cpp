@@ -2,10 +2,11 @@
 
 #include "core/Text.h"
 #include "sync/OAuth.h"
+#include "sync/SyncStore.h"
+#include "sync/Texts.h"
 
 #include <QHash>
 #include <mutex>
-#include <stdexcept>
 
 // The application's registrations with the providers come from the build configuration
 // (sync/CMakeLists.txt), never from the repository.
@@ -33,6 +34,7 @@ namespace kx {
 namespace {
 
 const QString KBundleId = QStringLiteral("com.velteric.karvex");
+const char* const KUnknownProvider = "Unbekannter Cloud-Anbieter: %1";
 
 struct TOverrides {
     std::mutex Lock;
@@ -95,6 +97,10 @@ TKXOAuthProviderInfo TableRow(const QString& kind, const QString& platform) {
 
 } // namespace
 
+void RegisterCloudConfigTexts() {
+    RegisterErrorTexts({KUnknownProvider, "Unknown cloud provider: %1"});
+}
+
 bool IsOAuthKind(const QString& kind) {
     const QString lower = AsciiLower(kind);
     return lower == QLatin1String("gdrive") || lower == QLatin1String("dropbox") ||
@@ -118,7 +124,7 @@ QString OAuthDisplayName(const QString& kind) {
 
 TKXOAuthProviderInfo OAuthProviderInfo(const QString& kind, const QString& platform) {
     if (!IsOAuthKind(kind))
-        throw std::invalid_argument(("Unbekannter Cloud-Anbieter: " + kind).toStdString());
+        throw EKXSync(QString::fromUtf8(KUnknownProvider), {kind});
     const QString lower = AsciiLower(kind);
     {
         TOverrides& overrides = Overrides();

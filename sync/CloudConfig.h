@@ -28,9 +28,9 @@ bool IsOAuthKind(const QString& kind);
 QString OAuthPlatform();
 // "Google Drive", "Dropbox", "OneDrive"; any other kind as it is.
 QString OAuthDisplayName(const QString& kind);
-// The table row of the kind for the platform ("desktop", "android", "ios"). Raises std::invalid_argument
-// "Unbekannter Cloud-Anbieter: <kind>" for any other kind. Client ids and the Google client secret come
-// from the build configuration; unset ones are placeholders starting with "TODO-".
+// The table row of the kind for the platform ("desktop", "android", "ios"). Raises EKXSync
+// "Unbekannter Cloud-Anbieter: %1" (the kind) for any other kind. Client ids and the Google client secret
+// come from the build configuration; unset ones are placeholders starting with "TODO-".
 TKXOAuthProviderInfo OAuthProviderInfo(const QString& kind, const QString& platform = OAuthPlatform());
 // A kind of the table whose client id is set and neither it nor the client secret is a placeholder.
 bool OAuthConfigured(const QString& kind);

@@ -139,7 +139,7 @@ private:
 };
 
 // The process-wide client of the kind (ASCII lower-cased), made on first use with the shared token store
-// and the default sender. Unknown kinds raise std::invalid_argument.
+// and the default sender. Unknown kinds raise EKXSync (see OAuthProviderInfo).
 IKXOAuthClientPtr OAuthClient(const QString& kind);
 // Sets the shared token store (null: a new memory store) and drops every cached client.
 void SetOAuthTokenStore(IKXOAuthTokenStorePtr store);

@@ -2,9 +2,10 @@
 
 #include "core/Text.h"
 #include "sync/SyncCode.h"
+#include "sync/SyncStore.h"
+#include "sync/Texts.h"
 
 #include <QStringList>
-#include <stdexcept>
 
 namespace kx {
 
@@ -14,6 +15,8 @@ const QLatin1String KScheme("com.velteric.karvex:");
 const QLatin1String KVelteric("velteric");
 constexpr qsizetype KDisplayLength = 31; // "KXS-XXXX-XXXX-XXXX-XXXX-XXXX-CC"
 constexpr qsizetype KCompactLength = 25; // "KXS" and 22 characters
+const char* const KBadCode = "Ungültiger Sync-Code";
+const char* const KUnknownKind = "Unbekannter Speicherort: %1";
 
 // Characters below 33 removed at both ends.
 QString TrimControls(const QString& text) {
@@ -89,6 +92,15 @@ bool ParseLink(const QString& rest, QString& code, QString& kind) {
 
 } // namespace
 
+void RegisterSyncLinkTexts() {
+    // clang-format off
+    RegisterErrorTexts({
+        KBadCode, "Invalid sync code",
+        KUnknownKind, "Unknown storage location: %1",
+    });
+    // clang-format on
+}
+
 bool IsLinkKind(const QString& kind) {
     return kind == KVelteric || kind == QLatin1String("gdrive") || kind == QLatin1String("dropbox") ||
            kind == QLatin1String("onedrive");
@@ -97,10 +109,10 @@ bool IsLinkKind(const QString& kind) {
 QString BuildSyncLink(const QString& code, const QString& kind) {
     QString payload;
     if (ParseSyncCode(code, payload) != TKXCodeCheck::ccOk)
-        throw std::invalid_argument("Ungültiger Sync-Code");
+        throw EKXSync(QString::fromUtf8(KBadCode));
     const QString linkKind = NormalKind(kind);
     if (!IsLinkKind(linkKind))
-        throw std::invalid_argument(("Unbekannter Speicherort: " + kind).toStdString());
+        throw EKXSync(QString::fromUtf8(KUnknownKind), {kind});
     return QStringLiteral("com.velteric.karvex://sync?c=KXS") + payload + SyncCodeCheckChars(payload) +
            QStringLiteral("&p=") + linkKind;
 }

@@ -11,8 +11,7 @@ namespace kx {
 bool IsLinkKind(const QString& kind);
 
 // The link of a code (any form ParseSyncCode reads) and a kind (blanks around it and capitals allowed;
-// empty is "velteric"). Raises std::invalid_argument with "Ungültiger Sync-Code" or
-// "Unbekannter Speicherort: <kind>".
+// empty is "velteric"). Raises EKXSync "Ungültiger Sync-Code" or "Unbekannter Speicherort: %1" (the kind).
 QString BuildSyncLink(const QString& code, const QString& kind);
 
 // Reads a link of the program's scheme (kind empty → "velteric"), or a bare code, alone or inside a

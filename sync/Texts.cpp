@@ -14,11 +14,13 @@ void RegisterSyncTexts() {
         RegisterVeltericTexts();
         RegisterSyncStoreTexts();
         RegisterSyncCodeTexts();
+        RegisterSyncLinkTexts();
         RegisterSyncCryptoTexts();
         RegisterSyncRowCodecTexts();
         RegisterSyncEngineTexts();
         RegisterCloudHttpTexts();
         RegisterOAuthTexts();
+        RegisterCloudConfigTexts();
         RegisterCloudRegisterTexts();
         RegisterOAuthSignInTexts();
         RegisterGDriveTexts();

@@ -21,8 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSaveFile>
-#include <stdexcept>
 
 namespace kx {
 
@@ -548,12 +546,7 @@ void TKXCatalogsPage::ExportClick() {
     const QString path = QDir(TKXPaths::DataDir()).filePath(name);
     RunGuarded(this, "export lists", [&] {
         FailAs("Export fehlgeschlagen: %1", [&] {
-            const QByteArray bytes = "\xEF\xBB\xBF" + TKXApp::Current().Catalog().ExportOwnJson().toUtf8();
-            QSaveFile file(path);
-            if (!OpenPrivate(file, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-                !file.commit())
-                throw std::runtime_error(
-                    QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+            WritePrivateFile(path, "\xEF\xBB\xBF" + TKXApp::Current().Catalog().ExportOwnJson().toUtf8());
         });
         Shell()->Toast(Fill(Tr("Exportiert nach %s"), {QDir::toNativeSeparators(path)}), false);
     });

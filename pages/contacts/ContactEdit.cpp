@@ -21,8 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSaveFile>
-#include <stdexcept>
 
 namespace kx {
 
@@ -46,12 +44,6 @@ TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& sty
     label->SetHitTest(false);
     label->SetAlign(align);
     return label;
-}
-
-void WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!OpenPrivate(file, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
 }
 
 } // namespace
@@ -363,20 +355,16 @@ QString ExportContactVCard(IKXShell* shell, const TKXContact& contact) {
     QString failure;
     try {
         const QString folder = QDir(TKXPaths::DataDir()).filePath(QStringLiteral("Kontakte"));
-        MakePrivatePath(folder);
-        if (!QFileInfo(folder).isDir())
-            throw std::runtime_error(folder.toStdString());
+        MakePrivatePath(folder); // a failure shows in the write
         const QString path = QDir(folder).filePath(VCardFileName(contact));
-        WriteWholeFile(path, ContactVCard(contact, ContactKindName(contact.KindId), IsEnglish()).toUtf8());
+        WritePrivateFile(path, ContactVCard(contact, ContactKindName(contact.KindId), IsEnglish()).toUtf8());
         // Shows the folder: the file itself is never handed to the opener, which would import it.
         OpenExternal(folder);
         if (shell)
             shell->Toast(FillIn(Tr("vCard gespeichert: %s"), {QDir::toNativeSeparators(path)}), false);
         return path;
-    } catch (const EKXError& error) {
-        failure = error.UserMessage();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = UserMessageOf(std::current_exception());
     }
     if (shell)
         shell->Toast(FillIn(Tr("vCard konnte nicht gespeichert werden: %s"), {failure}), true);

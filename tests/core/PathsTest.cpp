@@ -1,7 +1,10 @@
 #include "core/Paths.h"
+
+#include "core/Errors.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -46,4 +49,25 @@ TEST(Paths, OverrideHoldsEveryPlaceAndRecreatesFolders) {
     EXPECT_EQ(TKXPaths::DataDir(), root);
     EXPECT_TRUE(QFileInfo(root).isDir());
     TKXPaths::SetRootForTests({});
+}
+
+TEST(Paths, WritePrivateFileWritesWholeOrRaisesWithThePath) {
+    test::TTempDir dir;
+    const QString file = dir.File("liste.json");
+    WritePrivateFile(file, "{\"a\":1}");
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "{\"a\":1}");
+    EXPECT_EQ(written.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    // A file where the folder belongs: nothing can be written below it.
+    const QString below = dir.File("liste.json/neu.json");
+    try {
+        WritePrivateFile(below, "x");
+        FAIL() << "no error";
+    } catch (const EKXError& e) {
+        EXPECT_EQ(e.Text(), "Datei konnte nicht geschrieben werden: %1: %2");
+        EXPECT_EQ(e.Args().value(0), below);
+        EXPECT_TRUE(RegisteredErrorTexts().contains(e.Text()));
+    }
 }

@@ -68,7 +68,7 @@ TEST(OAuthConfig, ProviderTableAndAuthorizeAddress) {
     EXPECT_FALSE(IsOAuthKind(QStringLiteral("folder")));
     EXPECT_EQ(OAuthDisplayName(QStringLiteral("onedrive")), QStringLiteral("OneDrive"));
     EXPECT_EQ(OAuthDisplayName(QStringLiteral("folder")), QStringLiteral("folder"));
-    EXPECT_THROW(OAuthProviderInfo(QStringLiteral("box")), std::invalid_argument);
+    EXPECT_THROW(OAuthProviderInfo(QStringLiteral("box")), EKXSync);
     EXPECT_EQ(OAuthProviderInfo(QStringLiteral("onedrive")).LoopbackHost, QStringLiteral("localhost"));
     EXPECT_EQ(OAuthProviderInfo(QStringLiteral("gdrive")).MobileRedirect,
               QStringLiteral("com.velteric.karvex:/oauth2redirect"));
@@ -281,7 +281,7 @@ TEST(OAuthClients, OneClientPerKindOnTheSharedStore) {
     EXPECT_EQ(OAuthClient("OneDrive"), OAuthClient("onedrive"));
     EXPECT_TRUE(OAuthClient("onedrive")->SignedIn());
     EXPECT_FALSE(OAuthClient("gdrive")->SignedIn());
-    EXPECT_THROW(OAuthClient("box"), std::invalid_argument);
+    EXPECT_THROW(OAuthClient("box"), EKXSync);
     SetOAuthTokenStore(nullptr);
     EXPECT_FALSE(OAuthClient("onedrive")->SignedIn());
 }

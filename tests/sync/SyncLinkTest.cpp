@@ -1,10 +1,9 @@
 #include "sync/SyncLink.h"
 
 #include "sync/SyncCode.h"
+#include "sync/SyncStore.h"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace kx {
 namespace {
@@ -31,17 +30,28 @@ TEST(SyncLink, BuildsTheLinkOfTheCodeAndKind) {
     EXPECT_EQ(BuildSyncLink(Display(), "gdrive"), expected);
     EXPECT_EQ(BuildSyncLink(Display().toLower(), " GDrive\t"), expected);
     EXPECT_EQ(BuildSyncLink(Compact(), ""), "com.velteric.karvex://sync?c=" + Compact() + "&p=velteric");
-    try {
-        BuildSyncLink(Display(), "folder");
-        FAIL() << "the folder kind is no link kind";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "Unbekannter Speicherort: folder");
-    }
-    try {
-        BuildSyncLink(WrongCheck(), "gdrive");
-        FAIL() << "a wrong check character";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "Ungültiger Sync-Code");
+}
+
+TEST(SyncLink, RefusesAWrongCodeOrKindWithARegisteredText) {
+    struct TRow {
+        const char* Name;
+        QString Code;
+        QString Kind;
+        QString Message;
+    };
+    const TRow rows[] = {
+        {"the folder kind is no link kind", Display(), "folder", "Unbekannter Speicherort: folder"},
+        {"a wrong check character", WrongCheck(), "gdrive", "Ungültiger Sync-Code"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        try {
+            BuildSyncLink(row.Code, row.Kind);
+            ADD_FAILURE() << "no error";
+        } catch (const EKXSync& e) {
+            EXPECT_EQ(e.Message(), row.Message);
+            EXPECT_TRUE(RegisteredErrorTexts().contains(e.Text()));
+        }
     }
 }
 
