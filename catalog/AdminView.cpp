@@ -138,7 +138,7 @@ TKXCatalogScopeRow LoadScopeRow(TKXStore& store, const QString& itemId, int scop
     TKXCatalogScopeRow row;
     auto query = store.NewQuery(
         QStringLiteral("SELECT hidden, COALESCE(alias, ''), is_default, favorite FROM catalog_override "
-                       "WHERE item_id = :i AND scope = :s AND scope_id = :sid AND deleted = 0"));
+                       "WHERE item_id = :p0 AND scope = :p1 AND scope_id = :p2 AND deleted = 0"));
     query->SetParams({itemId, scope, scope == 0 ? QString() : scopeId});
     query->Open();
     if (!query->Eof()) {

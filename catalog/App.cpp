@@ -76,7 +76,7 @@ QString TKXApp::Setting(const QString& key, const QString& def) {
     auto it = FSettingsCache.constFind(key);
     if (it == FSettingsCache.constEnd()) {
         const QString stored =
-            FStore.ScalarStr(QStringLiteral("SELECT value FROM settings WHERE key = :k"), {key}, QString());
+            FStore.ScalarStr(QStringLiteral("SELECT value FROM settings WHERE key = :p0"), {key}, QString());
         it = FSettingsCache.insert(key, stored);
     }
     return it->isEmpty() ? def : *it;
@@ -89,7 +89,7 @@ bool TKXApp::SettingBool(const QString& key, bool def) {
 
 void TKXApp::SetSetting(const QString& key, const QString& value) {
     FStore.Exec(
-        QStringLiteral("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (:k, :v, :u)"),
+        QStringLiteral("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (:p0, :p1, :p2)"),
         {key, value, NowUtcIso()});
     FSettingsCache.insert(key, value);
 }
@@ -119,7 +119,7 @@ QString TKXApp::CurrentVehicleId() {
 QString TKXApp::FindCurrentVehicle() {
     const QString chosen = Setting(KCurrentVehicleKey);
     if (!chosen.isEmpty() &&
-        FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM vehicle WHERE id = :id AND deleted = 0"),
+        FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM vehicle WHERE id = :p0 AND deleted = 0"),
                          {chosen}, 0) > 0)
         return chosen;
     return FStore.ScalarStr(QStringLiteral("SELECT id FROM vehicle WHERE deleted = 0 AND archived = 0 "
@@ -139,7 +139,7 @@ QString TKXApp::CurrentVehicleType() {
     const QString id = CurrentVehicleId();
     if (id.isEmpty())
         return {};
-    return FStore.ScalarStr(QStringLiteral("SELECT vehicle_type_id FROM vehicle WHERE id = :id"), {id},
+    return FStore.ScalarStr(QStringLiteral("SELECT vehicle_type_id FROM vehicle WHERE id = :p0"), {id},
                             QString());
 }
 

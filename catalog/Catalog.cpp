@@ -61,14 +61,14 @@ int ClampToInt(int64_t value) {
 TResolvedType ResolveVehicleType(TKXStore& store, const QString& vehicleTypeKey, const QString& vehicleId) {
     TResolvedType type{vehicleTypeKey, {}, {}};
     if (type.Key.isEmpty() && !vehicleId.isEmpty() && store.TableExists(QStringLiteral("vehicle")))
-        type.Key = store.ScalarStr(QStringLiteral("SELECT vehicle_type_id FROM vehicle WHERE id = :i"),
+        type.Key = store.ScalarStr(QStringLiteral("SELECT vehicle_type_id FROM vehicle WHERE id = :p0"),
                                    {vehicleId}, {});
     if (type.Key.isEmpty())
         return type;
     type.Id = type.Key;
     auto query = store.NewQuery(
         QStringLiteral("SELECT id, COALESCE(system_key, ''), COALESCE(defaults, '') FROM catalog_item "
-                       "WHERE catalog = 'vehicle_type' AND deleted = 0 AND (system_key = :k OR id = :k2)"));
+                       "WHERE catalog = 'vehicle_type' AND deleted = 0 AND (system_key = :p0 OR id = :p1)"));
     query->SetParams({type.Key, type.Key});
     query->Open();
     if (!query->Eof()) {
@@ -86,7 +86,7 @@ std::vector<TKXCatalogItem> LoadItems(TKXStore& store, const QString& catalog, b
         QStringLiteral("SELECT id, catalog, COALESCE(parent_id, ''), COALESCE(system_key, ''), name_de, "
                        "COALESCE(name_en, ''), COALESCE(icon, ''), CAST(COALESCE(color, 0) AS TEXT), "
                        "COALESCE(applies_to, ''), COALESCE(defaults, ''), sort, is_system "
-                       "FROM catalog_item WHERE catalog = :c AND deleted = 0"));
+                       "FROM catalog_item WHERE catalog = :p0 AND deleted = 0"));
     query->Bind(0, catalog);
     for (query->Open(); !query->Eof(); query->Next()) {
         TKXCatalogItem item;
@@ -122,8 +122,8 @@ TFoldedOverrides LoadOverrides(TKXStore& store, const QString& catalog, const QS
     auto query = store.NewQuery(QStringLiteral(
         "SELECT o.item_id, o.scope, o.hidden, COALESCE(o.alias, ''), o.sort, o.is_default, o.favorite "
         "FROM catalog_override o JOIN catalog_item i ON i.id = o.item_id "
-        "WHERE i.catalog = :c AND o.deleted = 0 AND (o.scope = 0 OR (o.scope = 1 AND o.scope_id = :t) "
-        "OR (o.scope = 2 AND o.scope_id = :v)) ORDER BY o.scope, o.updated_at, o.rowid"));
+        "WHERE i.catalog = :p0 AND o.deleted = 0 AND (o.scope = 0 OR (o.scope = 1 AND o.scope_id = :p1) "
+        "OR (o.scope = 2 AND o.scope_id = :p2)) ORDER BY o.scope, o.updated_at, o.rowid"));
     query->SetParams({catalog, typeId, vehicleId});
     for (query->Open(); !query->Eof(); query->Next()) {
         const QString itemId = query->Str(0);
@@ -340,8 +340,8 @@ QString TKXCatalog::DefaultItemId(const QString& catalog, const QString& vehicle
 QString TKXCatalog::ItemName(const QString& id, bool english) {
     const QString sql =
         english ? QStringLiteral("SELECT COALESCE(NULLIF(name_en, ''), name_de) FROM catalog_item "
-                                 "WHERE id = :i")
-                : QStringLiteral("SELECT name_de FROM catalog_item WHERE id = :i");
+                                 "WHERE id = :p0")
+                : QStringLiteral("SELECT name_de FROM catalog_item WHERE id = :p0");
     return FStore.ScalarStr(sql, {id}, {});
 }
 

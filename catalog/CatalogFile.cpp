@@ -306,14 +306,14 @@ void TKXCatalog::ImportItems(const QJsonArray& items, const QString& now,
     const QSet<QString> closers = LoopClosers(parents, fileOrder);
 
     auto update = FStore.NewQuery(QStringLiteral(
-        "UPDATE catalog_item SET catalog = :c, parent_id = :p, name_de = :de, name_en = :en, "
-        "icon = :ic, applies_to = :ap, defaults = :df, sort = :s, deleted = 0, updated_at = :n "
-        "WHERE id = :id"));
+        "UPDATE catalog_item SET catalog = :p0, parent_id = :p1, name_de = :p2, name_en = :p3, "
+        "icon = :p4, applies_to = :p5, defaults = :p6, sort = :p7, deleted = 0, updated_at = :p8 "
+        "WHERE id = :p9"));
     auto insert = FStore.NewQuery(QStringLiteral(
         "INSERT INTO catalog_item (id, catalog, parent_id, system_key, name_de, name_en, icon, "
         "color, applies_to, defaults, sort, is_system, created_at, updated_at, deleted) VALUES "
-        "(:id, :c, :p, NULL, :de, :en, :ic, NULL, :ap, :df, :s, 0, :n, :n2, 0)"));
-    auto color = FStore.NewQuery(QStringLiteral("UPDATE catalog_item SET color = :c WHERE id = :id"));
+        "(:p0, :p1, :p2, NULL, :p3, :p4, :p5, NULL, :p6, :p7, :p8, 0, :p9, :p10, 0)"));
+    auto color = FStore.NewQuery(QStringLiteral("UPDATE catalog_item SET color = :p0 WHERE id = :p1"));
     for (size_t i = 0; i < usable.size(); ++i) {
         const TFileItem& file = usable[i];
         const QJsonObject& item = file.Object;
@@ -360,7 +360,7 @@ void TKXCatalog::ImportOverrides(const QJsonArray& overrides, const QString& now
         const QJsonObject row = element.toObject();
         const QString itemId = TextOf(row, "item_id");
         if (itemId.isEmpty() ||
-            FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog_item WHERE id = :i"), {itemId},
+            FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog_item WHERE id = :p0"), {itemId},
                              0) == 0)
             continue;
         // Only the three scopes the lists read exist; any other row would be dead weight carried along.

@@ -59,14 +59,14 @@ void RegisterCatalogOwnTexts() {
 bool TKXCatalog::IsOwnItem(const QString& id) {
     return FStore.ScalarInt(
                QStringLiteral(
-                   "SELECT COUNT(*) FROM catalog_item WHERE id = :i AND is_system = 0 AND deleted = 0"),
+                   "SELECT COUNT(*) FROM catalog_item WHERE id = :p0 AND is_system = 0 AND deleted = 0"),
                {id}, 0) > 0;
 }
 
 bool TKXCatalog::IsSystemItem(const QString& id) {
     return FStore.ScalarInt(
-               QStringLiteral("SELECT COUNT(*) FROM catalog_item WHERE id = :i AND is_system = 1"), {id}, 0) >
-           0;
+               QStringLiteral("SELECT COUNT(*) FROM catalog_item WHERE id = :p0 AND is_system = 1"), {id},
+               0) > 0;
 }
 
 // Items in a loop of parents have no root and would vanish from every list with no way to reach them
@@ -74,7 +74,7 @@ bool TKXCatalog::IsSystemItem(const QString& id) {
 bool TKXCatalog::WouldCloseLoop(const QString& id, const QString& parentId) {
     QSet<QString> visited;
     auto parentOf =
-        FStore.NewQuery(QStringLiteral("SELECT COALESCE(parent_id, '') FROM catalog_item WHERE id = :i"));
+        FStore.NewQuery(QStringLiteral("SELECT COALESCE(parent_id, '') FROM catalog_item WHERE id = :p0"));
     for (QString current = parentId; !current.isEmpty() && !visited.contains(current);) {
         if (current == id)
             return true;
@@ -92,19 +92,19 @@ QString TKXCatalog::AddOwnItem(const QString& catalog, const QString& parentId, 
                                const QString& icon) {
     TKXStoreLock lock(FStore);
     const QString de = NameOrFail(nameDe);
-    if (FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog WHERE key = :k"), {catalog}, 0) == 0)
+    if (FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog WHERE key = :p0"), {catalog}, 0) == 0)
         Fail(KUnknownCatalog, {catalog});
     if (!parentId.isEmpty() &&
         FStore.ScalarInt(
             QStringLiteral(
-                "SELECT COUNT(*) FROM catalog_item WHERE id = :i AND catalog = :c AND deleted = 0"),
+                "SELECT COUNT(*) FROM catalog_item WHERE id = :p0 AND catalog = :p1 AND deleted = 0"),
             {parentId, catalog}, 0) == 0)
         Fail(KParentNotFound, {parentId});
     // Behind siblings numbered 10, 20, 30 ...; among siblings that all have 0 (the makes) the new item
     // keeps 0 and is ordered by name.
     const int64_t maxSort = FStore.ScalarInt(
-        QStringLiteral("SELECT COALESCE(MAX(sort), 0) FROM catalog_item WHERE catalog = :c AND "
-                       "COALESCE(parent_id, '') = :p AND deleted = 0"),
+        QStringLiteral("SELECT COALESCE(MAX(sort), 0) FROM catalog_item WHERE catalog = :p0 AND "
+                       "COALESCE(parent_id, '') = :p1 AND deleted = 0"),
         {catalog, parentId}, 0);
     const int64_t sort = maxSort > 0 ? maxSort + 10 : maxSort;
     const QString id = NewId();
@@ -113,8 +113,8 @@ QString TKXCatalog::AddOwnItem(const QString& catalog, const QString& parentId, 
     FStore.Exec(
         QStringLiteral("INSERT INTO catalog_item (id, catalog, parent_id, system_key, name_de, name_en, "
                        "icon, color, applies_to, defaults, sort, is_system, created_at, updated_at, "
-                       "deleted) VALUES (:id, :c, :p, NULL, :de, :en, :ic, NULL, :ap, :df, :s, 0, :n, "
-                       ":n2, 0)"),
+                       "deleted) VALUES (:p0, :p1, :p2, NULL, :p3, :p4, :p5, NULL, :p6, :p7, :p8, 0, :p9, "
+                       ":p10, 0)"),
         {id, catalog, TextOrNull(parentId), de, en, TextOrNull(icon), TextOrNull(appliesTo),
          TextOrNull(defaults), static_cast<long long>(sort), now, now});
     return id;
@@ -135,8 +135,8 @@ void TKXCatalog::UpdateOwnItem(const QString& id, const QString& parentId, const
         Fail(KParentLoop);
     const QString en = TrimBlanks(nameEn).isEmpty() ? de : TrimBlanks(nameEn);
     FStore.Exec(
-        QStringLiteral("UPDATE catalog_item SET parent_id = :p, name_de = :de, name_en = :en, icon = :ic, "
-                       "applies_to = :ap, defaults = :df, updated_at = :n WHERE id = :id"),
+        QStringLiteral("UPDATE catalog_item SET parent_id = :p0, name_de = :p1, name_en = :p2, icon = :p3, "
+                       "applies_to = :p4, defaults = :p5, updated_at = :p6 WHERE id = :p7"),
         {TextOrNull(parentId), de, en, TextOrNull(icon), TextOrNull(appliesTo), TextOrNull(defaults),
          NowUtcIso(), id});
 }
@@ -150,8 +150,8 @@ void TKXCatalog::DeleteOwnItem(const QString& id) {
     // Breadth first; each id is taken once, so even a loop of parents written elsewhere ends.
     QStringList ids{id};
     QSet<QString> collected{id};
-    auto children = FStore.NewQuery(
-        QStringLiteral("SELECT id FROM catalog_item WHERE parent_id = :p AND deleted = 0 AND is_system = 0"));
+    auto children = FStore.NewQuery(QStringLiteral(
+        "SELECT id FROM catalog_item WHERE parent_id = :p0 AND deleted = 0 AND is_system = 0"));
     for (qsizetype i = 0; i < ids.size(); ++i) {
         children->Bind(0, ids.at(i));
         for (children->Open(); !children->Eof(); children->Next())
@@ -164,11 +164,12 @@ void TKXCatalog::DeleteOwnItem(const QString& id) {
     const QString now = NowUtcIso();
     InTransaction([&] {
         for (const QString& itemId : ids) {
-            FStore.Exec(QStringLiteral("UPDATE catalog_item SET deleted = 1, updated_at = :n WHERE id = :i"),
-                        {now, itemId});
             FStore.Exec(
-                QStringLiteral("UPDATE catalog_override SET deleted = 1, updated_at = :n WHERE item_id = "
-                               ":i AND deleted = 0"),
+                QStringLiteral("UPDATE catalog_item SET deleted = 1, updated_at = :p0 WHERE id = :p1"),
+                {now, itemId});
+            FStore.Exec(
+                QStringLiteral("UPDATE catalog_override SET deleted = 1, updated_at = :p0 WHERE item_id = "
+                               ":p1 AND deleted = 0"),
                 {now, itemId});
         }
     });
@@ -181,7 +182,7 @@ void TKXCatalog::SetOverride(const QString& itemId, int scope, const QString& sc
     if (scope != 0 && scopeId.isEmpty())
         Fail(KScopeIdMissing);
     TKXStoreLock lock(FStore);
-    if (FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog_item WHERE id = :i AND deleted = 0"),
+    if (FStore.ScalarInt(QStringLiteral("SELECT COUNT(*) FROM catalog_item WHERE id = :p0 AND deleted = 0"),
                          {itemId}, 0) == 0)
         Fail(KItemNotFound, {itemId});
     const TOverrideValues values{hidden, TrimBlanks(alias), sort == -1 ? TSortMode::Keep : TSortMode::Set,
@@ -194,7 +195,7 @@ void TKXCatalog::UpsertOverride(const QString& itemId, int scope, const QString&
                                 const TOverrideValues& values, const QString& now) {
     auto existing =
         FStore.NewQuery(QStringLiteral("SELECT id, deleted, sort FROM catalog_override WHERE item_id = "
-                                       ":i AND scope = :s AND scope_id = :sid ORDER BY rowid"));
+                                       ":p0 AND scope = :p1 AND scope_id = :p2 ORDER BY rowid"));
     existing->SetParams({itemId, scope, scopeId});
     existing->Open();
     const bool found = !existing->Eof();
@@ -211,14 +212,14 @@ void TKXCatalog::UpsertOverride(const QString& itemId, int scope, const QString&
     if (!found)
         FStore.Exec(
             QStringLiteral("INSERT INTO catalog_override (id, item_id, scope, scope_id, hidden, alias, "
-                           "sort, is_default, favorite, created_at, updated_at, deleted) VALUES (:id, :i, "
-                           ":s, :sid, :h, :a, :so, :d, :f, :n, :n2, 0)"),
+                           "sort, is_default, favorite, created_at, updated_at, deleted) VALUES (:p0, :p1, "
+                           ":p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, 0)"),
             {NewId(), itemId, scope, scopeId, values.Hidden, TextOrNull(values.Alias), sort, values.IsDefault,
              values.Favorite, now, now});
     else
         FStore.Exec(
-            QStringLiteral("UPDATE catalog_override SET hidden = :h, alias = :a, sort = :so, is_default = "
-                           ":d, favorite = :f, deleted = 0, updated_at = :n WHERE id = :id"),
+            QStringLiteral("UPDATE catalog_override SET hidden = :p0, alias = :p1, sort = :p2, is_default = "
+                           ":p3, favorite = :p4, deleted = 0, updated_at = :p5 WHERE id = :p6"),
             {values.Hidden, TextOrNull(values.Alias), sort, values.IsDefault, values.Favorite, now, rowId});
     if (values.IsDefault)
         ClearOtherDefaults(itemId, scope, scopeId, now);
@@ -227,17 +228,17 @@ void TKXCatalog::UpsertOverride(const QString& itemId, int scope, const QString&
 void TKXCatalog::ClearOtherDefaults(const QString& itemId, int scope, const QString& scopeId,
                                     const QString& now) {
     FStore.Exec(
-        QStringLiteral("UPDATE catalog_override SET is_default = 0, updated_at = :n WHERE scope = :s AND "
-                       "scope_id = :sid AND is_default = 1 AND deleted = 0 AND item_id <> :i AND item_id IN "
+        QStringLiteral("UPDATE catalog_override SET is_default = 0, updated_at = :p0 WHERE scope = :p1 AND "
+                       "scope_id = :p2 AND is_default = 1 AND deleted = 0 AND item_id <> :p3 AND item_id IN "
                        "(SELECT id FROM catalog_item WHERE catalog = (SELECT catalog FROM catalog_item "
-                       "WHERE id = :i2))"),
+                       "WHERE id = :p4))"),
         {now, scope, scopeId, itemId, itemId});
 }
 
 void TKXCatalog::ResetOverride(const QString& itemId, int scope, const QString& scopeId) {
     FStore.Exec(
-        QStringLiteral("UPDATE catalog_override SET deleted = 1, updated_at = :n WHERE item_id = :i AND "
-                       "scope = :s AND scope_id = :sid AND deleted = 0"),
+        QStringLiteral("UPDATE catalog_override SET deleted = 1, updated_at = :p0 WHERE item_id = :p1 AND "
+                       "scope = :p2 AND scope_id = :p3 AND deleted = 0"),
         {NowUtcIso(), itemId, scope, scope == 0 ? QString() : scopeId});
 }
 

@@ -70,7 +70,7 @@ QHash<QString, TExisting> LoadBuiltInRows(TKXStore& store) {
 
 void WriteDefinitions(TKXStore& store) {
     auto insert = store.NewQuery(QStringLiteral("INSERT OR REPLACE INTO catalog (key, name_de, name_en, "
-                                                "hierarchical, sort) VALUES (:k, :de, :en, :h, :s)"));
+                                                "hierarchical, sort) VALUES (:p0, :p1, :p2, :p3, :p4)"));
     for (const TCatalogDef& def : CatalogDefinitions()) {
         insert->SetParams({def.Key, QString::fromUtf8(def.NameDe), QString::fromUtf8(def.NameEn),
                            def.Hierarchical, def.Sort});
@@ -120,14 +120,14 @@ void TKXCatalog::SyncItems() {
     int removed = 0;
     auto insert = FStore.NewQuery(QStringLiteral(
         "INSERT INTO catalog_item (id, catalog, parent_id, system_key, name_de, name_en, icon, color, "
-        "applies_to, defaults, sort, is_system, created_at, updated_at, deleted) VALUES (:id, :catalog, "
-        ":parent, :skey, :name_de, :name_en, :icon, :color, :applies, :defaults, :sort, 1, :cr, :up, 0)"));
-    auto update = FStore.NewQuery(QStringLiteral(
-        "UPDATE catalog_item SET catalog = :catalog, parent_id = :parent, name_de = :name_de, "
-        "name_en = :name_en, icon = :icon, color = :color, applies_to = :applies, defaults = :defaults, "
-        "sort = :sort, deleted = 0, updated_at = :now WHERE id = :id"));
+        "applies_to, defaults, sort, is_system, created_at, updated_at, deleted) VALUES (:p0, :p1, "
+        ":p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, 1, :p11, :p12, 0)"));
+    auto update = FStore.NewQuery(
+        QStringLiteral("UPDATE catalog_item SET catalog = :p0, parent_id = :p1, name_de = :p2, "
+                       "name_en = :p3, icon = :p4, color = :p5, applies_to = :p6, defaults = :p7, "
+                       "sort = :p8, deleted = 0, updated_at = :p9 WHERE id = :p10"));
     auto remove = FStore.NewQuery(
-        QStringLiteral("UPDATE catalog_item SET deleted = 1, updated_at = :now WHERE id = :id"));
+        QStringLiteral("UPDATE catalog_item SET deleted = 1, updated_at = :p0 WHERE id = :p1"));
 
     AddSystemItems([&](const QString& catalog, const QString& key, const QString& parent,
                        const QString& nameDe, const QString& nameEn, const QString& icon,

@@ -188,7 +188,7 @@ void RebuildTable(TKXStore& store, const QString& table, const QString& createTe
     const std::vector<QString> indexes = ColumnTexts(
         store,
         QStringLiteral(
-            "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=:n AND sql IS NOT NULL"),
+            "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=:p0 AND sql IS NOT NULL"),
         table);
     const QString fresh = table + QStringLiteral("__new");
     store.Exec(QStringLiteral("CREATE TABLE ") + fresh + QLatin1Char(' ') + columns);
@@ -262,7 +262,7 @@ int SchemaVersion(TKXStore& store) {
 }
 
 void RebuildIntegerColumns(TKXStore& store) {
-    const QString createSql = QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=:n");
+    const QString createSql = QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=:p0");
     for (const QString& table : DataTables()) {
         const std::vector<QString> create = ColumnTexts(store, createSql, table);
         if (!create.empty())

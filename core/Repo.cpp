@@ -1106,8 +1106,8 @@ std::vector<TKXEntry> TKXRepo::NewestEntries(const QString& vehicleId, int count
         return {};
     return QueryRows<TKXEntry>(
         FStore,
-        QStringLiteral("SELECT * FROM entry WHERE deleted = 0 AND vehicle_id = ? ORDER BY date "
-                       "DESC, COALESCE(time, '') DESC, created_at DESC, id DESC LIMIT ?"),
+        QStringLiteral("SELECT * FROM entry WHERE deleted = 0 AND vehicle_id = :p0 ORDER BY date "
+                       "DESC, COALESCE(time, '') DESC, created_at DESC, id DESC LIMIT :p1"),
         {vehicleId, count});
 }
 

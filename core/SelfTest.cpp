@@ -71,7 +71,7 @@ private:
         const QString now = NowUtcIso();
         FStore.Exec(
             QStringLiteral("INSERT INTO vehicle (id, vehicle_type_id, name, purchase_price, created_at, "
-                           "updated_at) VALUES (:id, :t, :n, :p, :c, :u)"),
+                           "updated_at) VALUES (:p0, :p1, :p2, :p3, :p4, :p5)"),
             {FId, QStringLiteral("selftest"), KTestName, Currency::FromRaw(KTestPriceRaw), now, now});
         FLines << KOk + Tr("Testfahrzeug geschrieben");
     }
@@ -92,9 +92,9 @@ private:
 
     bool ReadBack() {
         const int64_t price =
-            FStore.ScalarInt(QStringLiteral("SELECT purchase_price FROM vehicle WHERE id = :id"), {FId}, -1);
+            FStore.ScalarInt(QStringLiteral("SELECT purchase_price FROM vehicle WHERE id = :p0"), {FId}, -1);
         const bool matches = price == KTestPriceRaw &&
-                             FStore.ScalarStr(QStringLiteral("SELECT name FROM vehicle WHERE id = :id"),
+                             FStore.ScalarStr(QStringLiteral("SELECT name FROM vehicle WHERE id = :p0"),
                                               {FId}, QString()) == KTestName;
         if (matches)
             FLines << KOk + Tr("Testfahrzeug gelesen") + QStringLiteral(", ") + Tr("Betrag stimmt");
@@ -104,7 +104,7 @@ private:
     }
 
     void RemoveTestVehicle() {
-        FStore.Exec(QStringLiteral("DELETE FROM vehicle WHERE id = :id"), {FId});
+        FStore.Exec(QStringLiteral("DELETE FROM vehicle WHERE id = :p0"), {FId});
         FLines << KOk + Tr("Testdaten entfernt");
     }
 

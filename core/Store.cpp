@@ -396,11 +396,11 @@ QString TKXStore::GetMeta(const QString& key, const QString& def) const {
     std::lock_guard guard(FLock);
     if (!TableExists(QStringLiteral("meta")))
         return def;
-    return ScalarStr(QStringLiteral("SELECT value FROM meta WHERE key = :k"), {key}, def);
+    return ScalarStr(QStringLiteral("SELECT value FROM meta WHERE key = :p0"), {key}, def);
 }
 
 void TKXStore::SetMeta(const QString& key, const QString& value) {
-    Exec(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES (:k, :v)"), {key, value});
+    Exec(QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES (:p0, :p1)"), {key, value});
 }
 
 void TKXStore::StartTransaction() {
@@ -470,7 +470,7 @@ TKXStoreStamp TKXStore::Stamp() const {
 
 bool TKXStore::TableExists(const QString& table) const {
     std::lock_guard guard(FLock);
-    auto query = Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = :n"));
+    auto query = Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = :p0"));
     query->Bind(0, table);
     query->Open();
     return !query->Eof();

@@ -17,7 +17,8 @@ const TKXSyncTableDef& TableAt(int table) {
 }
 
 // Adds to temp.sync_parent the never-sent, soft-deleted parents that a child of the link names, where the
-// child went out before, goes out now (pending up to :m and live) or is itself such a parent.
+// child went out before, goes out now (pending up to the given sequence and live) or is itself such a
+// parent.
 QString NamedParentStatement(const TKXSyncLink& link) {
     const TKXSyncTableDef& child = SyncTables().at(static_cast<size_t>(SyncTableIndex(link.Child)));
     const TKXSyncTableDef& parent = SyncTables().at(static_cast<size_t>(SyncTableIndex(link.Parent)));
@@ -38,7 +39,7 @@ QString NamedParentStatement(const TKXSyncLink& link) {
     if (link.ChildSoftDeletes)
         sql += QStringLiteral("c.deleted = 0 AND ");
     sql += QStringLiteral("EXISTS (SELECT 1 FROM sync_outbox o WHERE o.tbl = '") + child.Name +
-           QStringLiteral("' AND o.id = ") + childKey + QStringLiteral(" AND o.seq <= :m))))");
+           QStringLiteral("' AND o.id = ") + childKey + QStringLiteral(" AND o.seq <= :p0))))");
     return sql;
 }
 
@@ -61,7 +62,7 @@ int64_t TKXSyncLedger::OutboxMax() {
 std::vector<TKXOutboxKey> TKXSyncLedger::OutboxKeys(int64_t m) {
     std::vector<TKXOutboxKey> keys;
     auto query =
-        FStore.NewQuery(QStringLiteral("SELECT tbl, id, MIN(seq) AS s FROM sync_outbox WHERE seq <= :m "
+        FStore.NewQuery(QStringLiteral("SELECT tbl, id, MIN(seq) AS s FROM sync_outbox WHERE seq <= :p0 "
                                        "GROUP BY tbl, id ORDER BY s"));
     query->Bind(0, static_cast<long long>(m));
     for (query->Open(); !query->Eof(); query->Next())
@@ -102,7 +103,7 @@ bool TKXSyncLedger::IsDemoRow(int table, const QString& id) {
     TKXStoreQuery& query =
         Prepared(FDemo[static_cast<size_t>(table)], QStringLiteral("SELECT COUNT(*) FROM ") + def.Name +
                                                         QStringLiteral(" WHERE ") + def.KeyCol +
-                                                        QStringLiteral(" = :k AND ") + def.DemoWhere);
+                                                        QStringLiteral(" = :p0 AND ") + def.DemoWhere);
     query.Bind(0, id);
     query.Open();
     const bool demo = !query.Eof() && query.Int(0) > 0;
@@ -112,7 +113,7 @@ bool TKXSyncLedger::IsDemoRow(int table, const QString& id) {
 
 QString TKXSyncLedger::RowStamp(int table, const QString& id) {
     TKXStoreQuery& query =
-        Prepared(FStampRead, QStringLiteral("SELECT hlc FROM sync_row WHERE tbl = :t AND id = :i"));
+        Prepared(FStampRead, QStringLiteral("SELECT hlc FROM sync_row WHERE tbl = :p0 AND id = :p1"));
     query.SetParams({TableAt(table).Name, id});
     query.Open();
     const QString stamp = query.Eof() ? QString() : query.Str(0);
@@ -130,7 +131,7 @@ void TKXSyncLedger::SetRowStamp(const TKXRowStamp& stamp) {
 
 std::vector<TKXRowStamp> TKXSyncLedger::KnownRows(int table) {
     std::vector<TKXRowStamp> rows;
-    auto query = FStore.NewQuery(QStringLiteral("SELECT id, hlc, device FROM sync_row WHERE tbl = :t"));
+    auto query = FStore.NewQuery(QStringLiteral("SELECT id, hlc, device FROM sync_row WHERE tbl = :p0"));
     query->Bind(0, TableAt(table).Name);
     for (query->Open(); !query->Eof(); query->Next())
         rows.push_back({table, query->Str(0), query->Str(1), query->Str(2)});
@@ -159,7 +160,7 @@ std::vector<TKXSyncAttachmentRow> TKXSyncLedger::LiveAttachments() {
 
 bool TKXSyncLedger::HasPendingChange(int table, const QString& id) {
     TKXStoreQuery& query =
-        Prepared(FPending, QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE tbl = :t AND id = :i"));
+        Prepared(FPending, QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE tbl = :p0 AND id = :p1"));
     query.SetParams({TableAt(table).Name, id});
     query.Open();
     const bool pending = !query.Eof() && query.Int(0) > 0;

@@ -272,13 +272,14 @@ int64_t IsoToUnixMs(const QString& iso) {
 
 QString GetSyncSetting(TKXStore& store, const QString& key, const QString& def) {
     const QString value =
-        store.ScalarStr(QStringLiteral("SELECT value FROM settings WHERE key = :k"), {key}, QString());
+        store.ScalarStr(QStringLiteral("SELECT value FROM settings WHERE key = :p0"), {key}, QString());
     return value.isEmpty() ? def : value;
 }
 
 void SetSyncSetting(TKXStore& store, const QString& key, const QString& value) {
-    store.Exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (:k, :v, :u)"),
-               {key, value, NowUtcIso()});
+    store.Exec(
+        QStringLiteral("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (:p0, :p1, :p2)"),
+        {key, value, NowUtcIso()});
 }
 
 bool SyncTablesExist(TKXStore& store) {
@@ -291,7 +292,7 @@ int FillSyncDemo(TKXStore& store) {
     store.Exec(QStringLiteral("DELETE FROM temp.sync_demo"));
     QString ids = GetSyncSetting(store, QStringLiteral("demo_ids"));
     ids.remove(QLatin1Char('"'));
-    auto insert = store.NewQuery(QStringLiteral("INSERT OR IGNORE INTO temp.sync_demo (id) VALUES (:i)"));
+    auto insert = store.NewQuery(QStringLiteral("INSERT OR IGNORE INTO temp.sync_demo (id) VALUES (:p0)"));
     int count = 0;
     for (const QString& part : ids.split(QLatin1Char(','))) {
         QString item = part.trimmed();
