@@ -3,6 +3,8 @@
 #include "core/Store.h"
 #include "core/SyncLocal.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
 
 namespace kx {
@@ -41,6 +43,12 @@ QString NamedParentStatement(const TKXSyncLink& link) {
     sql += QStringLiteral("EXISTS (SELECT 1 FROM sync_outbox o WHERE o.tbl = '") + child.Name +
            QStringLiteral("' AND o.id = ") + childKey + QStringLiteral(" AND o.seq <= :p0))))");
     return sql;
+}
+
+// The ids as one JSON array, which a statement walks with json_each: a package's thousands of rows
+// are looked up in one statement instead of one each.
+QString IdArray(const QStringList& ids) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -129,6 +137,35 @@ void TKXSyncLedger::SetRowStamp(const TKXRowStamp& stamp) {
     query.ExecSql();
 }
 
+QHash<QString, QString> TKXSyncLedger::RowStamps(int table, const QStringList& ids) {
+    QHash<QString, QString> stamps;
+    if (ids.isEmpty())
+        return stamps;
+    // CROSS JOIN keeps the id list the outer loop, so each id is one look-up in the key index.
+    TKXStoreQuery& query =
+        Prepared(FStampsRead, QStringLiteral("SELECT s.id, s.hlc FROM json_each(:p0) j CROSS JOIN sync_row s "
+                                             "ON s.tbl = :p1 AND s.id = j.value"));
+    query.SetParams({IdArray(ids), TableAt(table).Name});
+    for (query.Open(); !query.Eof(); query.Next())
+        stamps.insert(query.Str(0), query.Str(1));
+    query.Close();
+    return stamps;
+}
+
+void TKXSyncLedger::SetRowStamps(const std::vector<TKXRowStamp>& stamps) {
+    if (stamps.empty())
+        return;
+    QJsonArray rows;
+    for (const TKXRowStamp& stamp : stamps)
+        rows.append(QJsonArray{TableAt(stamp.Table).Name, stamp.Id, stamp.Hlc, stamp.Device});
+    TKXStoreQuery& query =
+        Prepared(FStampsWrite,
+                 QStringLiteral("INSERT OR REPLACE INTO sync_row (tbl, id, hlc, device) SELECT "
+                                "value ->> 0, value ->> 1, value ->> 2, value ->> 3 FROM json_each(:p0)"));
+    query.Bind(0, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+    query.ExecSql();
+}
+
 std::vector<TKXRowStamp> TKXSyncLedger::KnownRows(int table) {
     std::vector<TKXRowStamp> rows;
     auto query = FStore.NewQuery(QStringLiteral("SELECT id, hlc, device FROM sync_row WHERE tbl = :p0"));
@@ -141,8 +178,7 @@ std::vector<TKXRowStamp> TKXSyncLedger::KnownRows(int table) {
 void TKXSyncLedger::FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m) {
     const TKXStoreLock lock(FStore);
     RunInTransaction(FStore, [&] {
-        for (const TKXRowStamp& stamp : sent)
-            SetRowStamp(stamp);
+        SetRowStamps(sent);
         FStore.Exec(QStringLiteral("DELETE FROM sync_outbox WHERE seq <= :p0"), {static_cast<long long>(m)});
     });
 }
@@ -164,6 +200,20 @@ bool TKXSyncLedger::HasPendingChange(int table, const QString& id) {
     query.SetParams({TableAt(table).Name, id});
     query.Open();
     const bool pending = !query.Eof() && query.Int(0) > 0;
+    query.Close();
+    return pending;
+}
+
+QSet<QString> TKXSyncLedger::PendingChanges(int table, const QStringList& ids) {
+    QSet<QString> pending;
+    if (ids.isEmpty())
+        return pending;
+    TKXStoreQuery& query = Prepared(
+        FPendings, QStringLiteral("SELECT DISTINCT o.id FROM json_each(:p0) j CROSS JOIN sync_outbox o "
+                                  "ON o.tbl = :p1 AND o.id = j.value"));
+    query.SetParams({IdArray(ids), TableAt(table).Name});
+    for (query.Open(); !query.Eof(); query.Next())
+        pending.insert(query.Str(0));
     query.Close();
     return pending;
 }

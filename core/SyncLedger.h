@@ -2,7 +2,10 @@
 // The sync engine's bookkeeping in the database: the outbox keys to send, the clock stamps of sent and
 // received rows, the read marks of other devices' packages, the applying flag and the run history.
 
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,6 +72,10 @@ public:
     // The stamp of the last version sent or accepted; empty when none.
     QString RowStamp(int table, const QString& id);
     void SetRowStamp(const TKXRowStamp& stamp);
+    // RowStamp for many rows of one table in one statement: id -> stamp of those that have one.
+    QHash<QString, QString> RowStamps(int table, const QStringList& ids);
+    // SetRowStamp for many rows in one statement, in the caller's transaction.
+    void SetRowStamps(const std::vector<TKXRowStamp>& stamps);
     // Every row of the table that was sent or accepted, with its stamp.
     std::vector<TKXRowStamp> KnownRows(int table);
     // After a push: the stamps of every sent row and the outbox up to m gone, in one transaction.
@@ -79,6 +86,8 @@ public:
 
     // Whether the outbox holds a change of the row, and dropping it.
     bool HasPendingChange(int table, const QString& id);
+    // HasPendingChange for many rows of one table in one statement: the ids that have a change waiting.
+    QSet<QString> PendingChanges(int table, const QStringList& ids);
     void DropPendingChange(int table, const QString& id);
     // A row received as gone.
     void DeleteRow(int table, const QString& id);
@@ -111,7 +120,8 @@ private:
 
     TKXStore& FStore;
     bool FForeignKeysWere = true;
-    std::unique_ptr<TKXStoreQuery> FStampRead, FStampWrite, FPending, FDropPending;
+    std::unique_ptr<TKXStoreQuery> FStampRead, FStampWrite, FStampsRead, FStampsWrite, FPending, FPendings,
+        FDropPending;
     std::vector<std::unique_ptr<TKXStoreQuery>> FDemo;
 };
 

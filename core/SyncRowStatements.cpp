@@ -23,6 +23,14 @@ std::unique_ptr<TKXStoreQuery> NewRowByKeyQuery(TKXStore& store, const QString& 
                           QuoteSqlName(keyCol) + QStringLiteral(" = :p0"));
 }
 
+std::unique_ptr<TKXStoreQuery> NewRowsByKeysQuery(TKXStore& store, const QString& table,
+                                                  const QString& keyCol) {
+    // CROSS JOIN keeps the key list the outer loop: each key is one look-up in the table's key index.
+    return store.NewQuery(QStringLiteral("SELECT t.* FROM json_each(:p0) j CROSS JOIN ") +
+                          QuoteSqlName(table) + QStringLiteral(" t ON t.") + QuoteSqlName(keyCol) +
+                          QStringLiteral(" = j.value"));
+}
+
 std::unique_ptr<TKXStoreQuery> NewRowExistsQuery(TKXStore& store, const QString& table,
                                                  const QString& keyCol) {
     return store.NewQuery(QStringLiteral("SELECT 1 FROM ") + QuoteSqlName(table) + QStringLiteral(" WHERE ") +

@@ -20,6 +20,10 @@ QString QuoteSqlName(const QString& name);
 std::vector<std::pair<QString, QString>> TableColumnTypes(TKXStore& store, const QString& table);
 // Every column of the table's row whose key column is parameter 0.
 std::unique_ptr<TKXStoreQuery> NewRowByKeyQuery(TKXStore& store, const QString& table, const QString& keyCol);
+// Every column of the rows whose keys the JSON array of texts parameter 0 lists, one look-up per listed
+// key (a key listed twice gives its row twice; an unknown key gives none), in no promised order.
+std::unique_ptr<TKXStoreQuery> NewRowsByKeysQuery(TKXStore& store, const QString& table,
+                                                  const QString& keyCol);
 // One row (a 1) when the table has a row whose key column is parameter 0; none else.
 std::unique_ptr<TKXStoreQuery> NewRowExistsQuery(TKXStore& store, const QString& table,
                                                  const QString& keyCol);

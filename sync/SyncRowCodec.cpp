@@ -175,6 +175,7 @@ TKXSyncRowCodec::TRead& TKXSyncRowCodec::ReadOf(int tablePos) {
     read.Query = NewRowByKeyQuery(FStore, table.Name, table.KeyCol);
     read.Query->Bind(0, QString());
     read.Query->Open();
+    read.KeyPlace = read.Query->FieldIndex(table.KeyCol);
     for (const TKXCol& col : columns) {
         TReadColumn column;
         column.Place = read.Query->FieldIndex(col.Name);
@@ -209,10 +210,62 @@ QString TKXSyncRowCodec::RowJson(int tablePos, const QString& key, TKXRowFacts& 
 }
 
 void TKXSyncRowCodec::ReadRows(std::span<TKXRowRead> rows) {
+    std::array<std::vector<size_t>, KSyncTableCount> byTable;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        TableAt(rows[i].TablePos);
+        byTable[static_cast<size_t>(rows[i].TablePos)].push_back(i);
+    }
     JoinOrRunInTransaction(FStore, [&] {
-        for (TKXRowRead& row : rows)
-            row.Json = ReadRow(ReadOf(row.TablePos), row.Key, row.Facts);
+        for (int table = 0; table < KSyncTableCount; ++table)
+            if (!byTable[static_cast<size_t>(table)].empty())
+                ReadTableRows(table, rows, byTable[static_cast<size_t>(table)]);
     });
+}
+
+// One statement walks the table's keys of the package instead of one statement run per row: a push
+// reads thousands of rows, and running a statement cost more than finding its row. Keys are matched
+// as the engine's UTF-8 bytes, as a point read binds them.
+void TKXSyncRowCodec::ReadTableRows(int tablePos, std::span<TKXRowRead> rows,
+                                    const std::vector<size_t>& places) {
+    TRead& read = ReadOf(tablePos);
+    if (!read.Many) {
+        const TKXSyncTableDef& table = TableAt(tablePos);
+        read.Many = NewRowsByKeysQuery(FStore, table.Name, table.KeyCol);
+    }
+    QHash<QByteArray, size_t> placeOfKey;
+    placeOfKey.reserve(static_cast<qsizetype>(places.size()));
+    QByteArray keys = "[";
+    for (const size_t place : places) {
+        TKXRowRead& row = rows[place];
+        row.Json.clear();
+        row.Facts = {};
+        const QByteArray key = row.Key.toUtf8();
+        if (placeOfKey.contains(key))
+            continue;
+        placeOfKey.insert(key, place);
+        if (keys.size() > 1)
+            keys += ',';
+        AppendJsonString(keys, key);
+    }
+    keys += ']';
+    TKXStoreQuery& query = *read.Many;
+    query.Bind(0, QString::fromUtf8(keys));
+    for (query.Open(); !query.Eof(); query.Next()) {
+        const auto found = placeOfKey.constFind(query.Utf8(read.KeyPlace).toByteArray());
+        if (found == placeOfKey.constEnd())
+            continue;
+        TKXRowRead& row = rows[found.value()];
+        row.Json = RowText(read, query, row.Facts);
+    }
+    query.Close();
+    // A key listed twice reads as its first listing.
+    for (const size_t place : places) {
+        const size_t first = placeOfKey.value(rows[place].Key.toUtf8());
+        if (first != place) {
+            rows[place].Json = rows[first].Json;
+            rows[place].Facts = rows[first].Facts;
+        }
+    }
 }
 
 // The row as JSON, written as UTF-8 straight from the engine's bytes and made a text once: a package
@@ -227,6 +280,13 @@ QString TKXSyncRowCodec::ReadRow(TRead& read, const QString& key, TKXRowFacts& f
         query.Close();
         return {};
     }
+    QString json = RowText(read, query, facts);
+    query.Close();
+    return json;
+}
+
+QString TKXSyncRowCodec::RowText(const TRead& read, const TKXStoreQuery& query, TKXRowFacts& facts) {
+    facts = {};
     facts.Found = true;
     QByteArray json;
     json.reserve(1024);
@@ -264,7 +324,6 @@ QString TKXSyncRowCodec::ReadRow(TRead& read, const QString& key, TKXRowFacts& f
             break;
         }
     }
-    query.Close();
     json += '}';
     return QString::fromUtf8(json);
 }
@@ -286,6 +345,16 @@ TKXSyncRowCodec::TWrite& TKXSyncRowCodec::WriteOf(int tablePos) {
     return write;
 }
 
+int TKXSyncRowCodec::MemberPlace(TWrite& write, const QString& member) {
+    const auto known = write.Members.constFind(member);
+    if (known != write.Members.constEnd())
+        return known.value();
+    const auto found = write.Places.find(AsciiLower(member));
+    const int place = found == write.Places.end() || found->second == write.KeyPlace ? -1 : found->second;
+    write.Members.insert(member, place);
+    return place;
+}
+
 void TKXSyncRowCodec::WriteRow(int tablePos, const QString& key, const QString& json) {
     const TKXSyncTableDef& table = TableAt(tablePos);
     QJsonParseError error;
@@ -301,13 +370,12 @@ void TKXSyncRowCodec::WriteRow(int tablePos, const QString& key, const QString& 
     TKXParams values;
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const auto found = write.Places.find(AsciiLower(it.key()));
-        if (found == write.Places.end() || found->second == write.KeyPlace ||
-            taken[static_cast<size_t>(found->second)])
+        const int place = MemberPlace(write, it.key());
+        if (place < 0 || taken[static_cast<size_t>(place)])
             continue;
-        taken[static_cast<size_t>(found->second)] = true;
-        places.push_back(found->second);
-        values.push_back(ValueFor(it.value(), columns[static_cast<size_t>(found->second)].Kind));
+        taken[static_cast<size_t>(place)] = true;
+        places.push_back(place);
+        values.push_back(ValueFor(it.value(), columns[static_cast<size_t>(place)].Kind));
     }
 
     const TKXStoreLock lock(FStore);

@@ -2,6 +2,7 @@
 // Rows of the synchronised tables as JSON objects and back, generically from the columns the local
 // database declares, so devices with older and newer schemas exchange rows.
 
+#include <QHash>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -57,7 +58,8 @@ public:
     QString RowJson(int tablePos, const QString& key, TKXRowFacts& facts);
     // RowJson for every row of a package, in one read transaction (joined when the thread holds one):
     // all rows come from one state of the database, and the engine takes its lock once for all of
-    // them instead of once a row. Fills Json and Facts of each row.
+    // them instead of once a row. The rows of each table are read in one statement. Fills Json and
+    // Facts of each row.
     void ReadRows(std::span<TKXRowRead> rows);
     // Writes a received object: members that are no local column (ASCII case ignored) and the key
     // member are dropped, the rest inserts a new row or updates only the columns it names. Column
@@ -84,20 +86,30 @@ private:
     };
     struct TRead {
         std::unique_ptr<TKXStoreQuery> Query;
+        std::unique_ptr<TKXStoreQuery> Many; // the rows of a list of keys, made when first needed
+        int KeyPlace = -1;                   // of the key column in either result
         std::vector<TReadColumn> Columns;
     };
     TRead& ReadOf(int tablePos);
     QString ReadRow(TRead& read, const QString& key, TKXRowFacts& facts);
+    // The row the query stands on as JSON, with its facts.
+    static QString RowText(const TRead& read, const TKXStoreQuery& query, TKXRowFacts& facts);
+    // ReadRows for the rows at these places, all of one table.
+    void ReadTableRows(int tablePos, std::span<TKXRowRead> rows, const std::vector<size_t>& places);
     // The statements that write a table's rows, prepared once per set of columns a received object
     // names (the objects of one table nearly always name the same ones), and where each column stands.
     struct TWrite {
         bool Ready = false;
         int KeyPlace = -1;
         std::map<QString, int> Places; // ASCII-lower-cased column name -> place in TableColumns
+        // Received member name as it came -> place in TableColumns, -1 for no local column or the key:
+        // the rows of a table name the same members, so each name is looked up once.
+        QHash<QString, int> Members;
         std::unique_ptr<TKXStoreQuery> Exists;
         std::map<std::vector<int>, std::unique_ptr<TKXStoreQuery>> Inserts, Updates;
     };
     TWrite& WriteOf(int tablePos);
+    int MemberPlace(TWrite& write, const QString& member);
 
     TKXStore& FStore;
     std::map<QString, std::vector<TKXCol>> FColumns;

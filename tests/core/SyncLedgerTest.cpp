@@ -82,3 +82,32 @@ TEST(SyncLedger, UnsentNamedParentsAreTheOnesARowThatGoesOutNames) {
         EXPECT_EQ(parents, row.Expected);
     }
 }
+
+// The look-ups of many rows in one statement agree with the look-up of each row, and writing many
+// stamps replaces known ones as writing each does.
+TEST(SyncLedger, ManyRowsAtOnceAgreeWithOneRowAtATime) {
+    test::TTempStore db;
+    MigrateSchema(db.Store());
+    TKXSyncLedger ledger(db.Store());
+    const int vehicle = SyncTableIndex("vehicle");
+    const int entry = SyncTableIndex("entry");
+    ledger.SetRowStamp({vehicle, "v1", "old", "d0"});
+    ledger.SetRowStamps(
+        {{vehicle, "v1", "h1", "d1"}, {vehicle, "v\"2\\ ä", "h2", ""}, {entry, "v3", "h3", "d3"}});
+    db.Store().Exec("INSERT INTO sync_outbox (tbl, id) VALUES ('vehicle', 'v1'), ('vehicle', 'v1'), "
+                    "('entry', 'v\"2\\ ä'), ('vehicle', 'v4')");
+    const QStringList ids{"v1", "v\"2\\ ä", "v3", "v4", "none", "v1"};
+    for (const int table : {vehicle, entry}) {
+        const QHash<QString, QString> stamps = ledger.RowStamps(table, ids);
+        const QSet<QString> pending = ledger.PendingChanges(table, ids);
+        for (const QString& id : ids) {
+            SCOPED_TRACE(SyncTables()[table].Name.toStdString() + "/" + id.toStdString());
+            EXPECT_EQ(stamps.value(id), ledger.RowStamp(table, id));
+            EXPECT_EQ(pending.contains(id), ledger.HasPendingChange(table, id));
+        }
+    }
+    EXPECT_EQ(ledger.RowStamp(vehicle, "v1"), "h1");
+    EXPECT_EQ(db.Store().ScalarStr("SELECT device FROM sync_row WHERE id = 'v3'", {}, "-"), "d3");
+    EXPECT_TRUE(ledger.RowStamps(vehicle, {}).isEmpty());
+    EXPECT_EQ(db.Store().ScalarInt("SELECT COUNT(*) FROM sync_row", {}, -1), 3);
+}

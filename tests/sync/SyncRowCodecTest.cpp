@@ -166,3 +166,29 @@ TEST(SyncRowCodec, MalformedObjectsRaise) {
     TKXRowFacts facts;
     EXPECT_THROW(db.Codec.RowJson(-1, "x", facts), EKXSync);
 }
+
+// Reading a package's rows in one statement per table gives each row what the point read gives it:
+// rows of several tables mixed, keys that need quoting, a key listed twice, keys with no row.
+TEST(SyncRowCodec, ReadRowsGivesWhatRowJsonGives) {
+    TCodecDb db;
+    const QStringList keys{"k1", "k\"2\\", "k ä€ \t3"};
+    for (const int pos : {SyncTableIndex("vehicle"), SyncTableIndex("entry_fuel"), SyncTableIndex("contact")})
+        for (const QString& key : keys)
+            db.Codec.WriteRow(pos, key, SampleRowJson(db.Codec, db.Store, SyncTables()[pos], key));
+    db.Store.Exec("UPDATE vehicle SET deleted = 1, updated_at = '2025-03-07T14:05:09Z' WHERE id = 'k1'");
+    std::vector<TKXRowRead> reads;
+    for (const char* table : {"vehicle", "contact", "entry_fuel", "tank"})
+        for (const QString& key : keys + QStringList{"missing", "k1"})
+            reads.push_back({SyncTableIndex(table), key, "stale", {}});
+    db.Codec.ReadRows(reads);
+    for (const TKXRowRead& read : reads) {
+        SCOPED_TRACE(SyncTables()[read.TablePos].Name.toStdString() + "/" + read.Key.toStdString());
+        TKXRowFacts facts;
+        EXPECT_EQ(read.Json, db.Codec.RowJson(read.TablePos, read.Key, facts));
+        EXPECT_EQ(read.Facts.Found, facts.Found);
+        EXPECT_EQ(read.Facts.Deleted, facts.Deleted);
+        EXPECT_EQ(read.Facts.UpdatedAtMs, facts.UpdatedAtMs);
+        EXPECT_EQ(read.Facts.BuiltIn, facts.BuiltIn);
+    }
+    EXPECT_TRUE(reads.front().Facts.Deleted);
+}
