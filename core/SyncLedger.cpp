@@ -2,9 +2,8 @@
 
 #include "core/Store.h"
 #include "core/SyncLocal.h"
+#include "core/SyncRowStatements.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <algorithm>
 
 namespace kx {
@@ -48,7 +47,14 @@ QString NamedParentStatement(const TKXSyncLink& link) {
 // The ids as one JSON array, which a statement walks with json_each: a package's thousands of rows
 // are looked up in one statement instead of one each.
 QString IdArray(const QStringList& ids) {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+    QByteArray json = "[";
+    for (const QString& id : ids) {
+        if (json.size() > 1)
+            json += ',';
+        AppendJsonString(json, id.toUtf8());
+    }
+    json += ']';
+    return QString::fromUtf8(json);
 }
 
 } // namespace
@@ -130,11 +136,7 @@ QString TKXSyncLedger::RowStamp(int table, const QString& id) {
 }
 
 void TKXSyncLedger::SetRowStamp(const TKXRowStamp& stamp) {
-    TKXStoreQuery& query = Prepared(
-        FStampWrite,
-        QStringLiteral("INSERT OR REPLACE INTO sync_row (tbl, id, hlc, device) VALUES (:p0, :p1, :p2, :p3)"));
-    query.SetParams({TableAt(stamp.Table).Name, stamp.Id, stamp.Hlc, stamp.Device});
-    query.ExecSql();
+    SetRowStamps({stamp});
 }
 
 QHash<QString, QString> TKXSyncLedger::RowStamps(int table, const QStringList& ids) {
@@ -152,18 +154,19 @@ QHash<QString, QString> TKXSyncLedger::RowStamps(int table, const QStringList& i
     return stamps;
 }
 
+// One prepared statement stepped per stamp, its values bound one by one: measured faster than one
+// statement reading the stamps from a JSON array, whose texts cost more to write and to take apart.
 void TKXSyncLedger::SetRowStamps(const std::vector<TKXRowStamp>& stamps) {
-    if (stamps.empty())
-        return;
-    QJsonArray rows;
-    for (const TKXRowStamp& stamp : stamps)
-        rows.append(QJsonArray{TableAt(stamp.Table).Name, stamp.Id, stamp.Hlc, stamp.Device});
-    TKXStoreQuery& query =
-        Prepared(FStampsWrite,
-                 QStringLiteral("INSERT OR REPLACE INTO sync_row (tbl, id, hlc, device) SELECT "
-                                "value ->> 0, value ->> 1, value ->> 2, value ->> 3 FROM json_each(:p0)"));
-    query.Bind(0, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
-    query.ExecSql();
+    TKXStoreQuery& query = Prepared(
+        FStampWrite,
+        QStringLiteral("INSERT OR REPLACE INTO sync_row (tbl, id, hlc, device) VALUES (:p0, :p1, :p2, :p3)"));
+    for (const TKXRowStamp& stamp : stamps) {
+        query.Bind(0, TableAt(stamp.Table).Name);
+        query.Bind(1, stamp.Id);
+        query.Bind(2, stamp.Hlc);
+        query.Bind(3, stamp.Device);
+        query.ExecSql();
+    }
 }
 
 std::vector<TKXRowStamp> TKXSyncLedger::KnownRows(int table) {

@@ -74,7 +74,7 @@ public:
     void SetRowStamp(const TKXRowStamp& stamp);
     // RowStamp for many rows of one table in one statement: id -> stamp of those that have one.
     QHash<QString, QString> RowStamps(int table, const QStringList& ids);
-    // SetRowStamp for many rows in one statement, in the caller's transaction.
+    // SetRowStamp for many rows, one prepared statement stepped per row, in the caller's transaction.
     void SetRowStamps(const std::vector<TKXRowStamp>& stamps);
     // Every row of the table that was sent or accepted, with its stamp.
     std::vector<TKXRowStamp> KnownRows(int table);
@@ -120,8 +120,7 @@ private:
 
     TKXStore& FStore;
     bool FForeignKeysWere = true;
-    std::unique_ptr<TKXStoreQuery> FStampRead, FStampWrite, FStampsRead, FStampsWrite, FPending, FPendings,
-        FDropPending;
+    std::unique_ptr<TKXStoreQuery> FStampRead, FStampWrite, FStampsRead, FPending, FPendings, FDropPending;
     std::vector<std::unique_ptr<TKXStoreQuery>> FDemo;
 };
 

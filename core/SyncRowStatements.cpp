@@ -59,4 +59,46 @@ std::unique_ptr<TKXStoreQuery> NewRowUpdate(TKXStore& store, const QString& tabl
                           QuoteSqlName(keyCol) + QStringLiteral(" = :p") + QString::number(columns.size()));
 }
 
+void AppendJsonString(QByteArray& out, QByteArrayView utf8) {
+    static constexpr char KHex[] = "0123456789ABCDEF";
+    out += '"';
+    qsizetype plain = 0; // start of the bytes not yet copied
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 32 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8.data() + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += "\\u00";
+            out += KHex[c >> 4];
+            out += KHex[c & 15];
+        }
+    }
+    out.append(utf8.data() + plain, utf8.size() - plain);
+    out += '"';
+}
+
 } // namespace kx

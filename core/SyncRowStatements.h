@@ -34,4 +34,9 @@ std::unique_ptr<TKXStoreQuery> NewRowInsert(TKXStore& store, const QString& tabl
 std::unique_ptr<TKXStoreQuery> NewRowUpdate(TKXStore& store, const QString& table, const QString& keyCol,
                                             const QStringList& columns);
 
+// Appends the UTF-8 text as a JSON string: quote, backslash and \b \t \n \f \r escaped, other bytes
+// below 32 as \u00XX (upper-case hex), every byte from 32 up as it is. Row texts are written this way,
+// and so are the key lists that a statement walks with json_each.
+void AppendJsonString(QByteArray& out, QByteArrayView utf8);
+
 } // namespace kx

@@ -72,8 +72,9 @@ public:
     const QString& Path() const { return FPath; }
 
     // Creates the file exclusively with mode 0600 and writes bytes into it (none: an empty file, which
-    // the database opens as a new one).
-    void Create(const QByteArray& bytes) const {
+    // the database opens as a new one). Reads the caller's bytes in place: a package of megabytes is
+    // not copied to be written.
+    void Create(QByteArrayView bytes) const {
         const QByteArray name = QFile::encodeName(FPath);
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
@@ -187,7 +188,7 @@ TKXSyncContainer DecodeContainer(const QByteArray& encKey, const QByteArray& byt
     if (CRYPTO_memcmp(expected.constData(), bytes.constData() + signedSize, KMacSize) != 0)
         throw EKXSyncWrongCode(QString::fromUtf8(KMacMismatch));
     const TPrivateFile file;
-    file.Create(bytes.sliced(KHeaderSize, signedSize - KHeaderSize));
+    file.Create(QByteArrayView(bytes).sliced(KHeaderSize, signedSize - KHeaderSize));
     const auto db = OpenContainerDatabase(file, encKey);
     return ReadContainerRows(*db);
 }
