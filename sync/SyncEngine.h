@@ -16,14 +16,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 namespace kx {
 
 class TKXStore;
+class TKXSyncLedger;
 class TKXSyncRowCodec;
 class TKXSyncWorker;
+struct TKXOutboxKey;
+struct TKXRowStamp;
 
 // The published status; a copy. State is a status code ("off", "idle", "running", "ok", "auth",
 // "wrong_code", "space_missing", "provider_moved", "quota", "cancelled", "error").
@@ -216,8 +220,19 @@ private:
     void CheckSeq();
     void InitialEnqueue();
     bool PushOutbox(TKXSyncResult& result);
+    // Adds the rows of the keys from next on to the package, up to its room, and moves next past the
+    // keys it took; runs in the package's read transaction.
+    void AddPushRows(TKXSyncLedger& ledger, const std::vector<TKXOutboxKey>& keys, size_t& next,
+                     const std::set<std::pair<int, QString>>& named, bool anyDemo, TKXSyncContainer& package);
     void PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed);
     void ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit, TKXSyncResult& result);
+    // Applies received rows of one table (their order kept) under the stamp rule and adds the stamps
+    // of those it applied to accepted; the number applied. Runs in ApplyRows' transaction.
+    int ApplyTableRows(TKXSyncLedger& ledger, int table, const std::vector<const TKXSyncRow*>& rows,
+                       std::vector<TKXRowStamp>& accepted);
+    // Whether a received row whose stamp is above the local one wins over a local change waiting in the
+    // outbox (then that change is dropped).
+    bool ReplacesLocalChange(TKXSyncLedger& ledger, int table, const TKXSyncRow& row, const QString& local);
     void ApplySnapshot(const QString& name, TKXSyncResult& result);
     TKXSyncContainer BuildSnapshot();
     void WriteSnapshot();

@@ -197,43 +197,30 @@ void TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {
 
 void TKXSyncEngine::ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit,
                               TKXSyncResult& result) {
-    // Parents before children; rows of one table in the order they came.
-    std::stable_sort(rows.begin(), rows.end(), [](const TKXSyncRow& a, const TKXSyncRow& b) {
-        return SyncTableIndex(a.Tbl) < SyncTableIndex(b.Tbl);
-    });
+    // Parents before children; rows of one table in the order they came. Each row's table is found
+    // once, not in every comparison of the sort.
+    std::vector<std::pair<int, size_t>> order;
+    order.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        order.emplace_back(SyncTableIndex(rows[i].Tbl), i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     TKXSyncLedger ledger(FDb);
-    int64_t received = 0;
     QStringList changed;
+    std::vector<TKXRowStamp> accepted;
     const TKXStoreLock lock(FDb);
     ledger.BeginApply();
     try {
-        for (const TKXSyncRow& row : rows) {
-            const int table = SyncTableIndex(row.Tbl);
-            if (table < 0 || row.Id.isEmpty() || row.Hlc.isEmpty())
-                continue;
-            const QString local = ledger.RowStamp(table, row.Id);
-            if (!(row.Hlc > local))
-                continue;
-            if (ledger.HasPendingChange(table, row.Id)) {
-                // The stamp the local change will travel with decides.
-                TKXRowFacts facts;
-                FCodec->RowJson(table, row.Id, facts);
-                const int64_t time = facts.Found && facts.UpdatedAtMs >= 1 ? facts.UpdatedAtMs : FClock();
-                const bool localLives = !local.isEmpty() || (facts.Found && !facts.Deleted);
-                if (localLives && NextHlc(time, local, FDeviceId) > row.Hlc)
-                    continue;
-                ledger.DropPendingChange(table, row.Id);
-            }
-            if (row.Json.isEmpty())
-                ledger.DeleteRow(table, row.Id);
-            else
-                FCodec->WriteRow(table, row.Id, row.Json);
-            ledger.SetRowStamp({table, row.Id, row.Hlc, row.Device});
-            ++received;
-            const QString& name = SyncTables()[static_cast<size_t>(table)].Name;
-            if (!changed.contains(name))
-                changed << name;
+        for (size_t first = 0; first < order.size();) {
+            const int table = order[first].first;
+            std::vector<const TKXSyncRow*> tableRows;
+            for (; first < order.size() && order[first].first == table; ++first)
+                tableRows.push_back(&rows[order[first].second]);
+            if (table >= 0 && ApplyTableRows(ledger, table, tableRows, accepted) > 0)
+                changed << SyncTables()[static_cast<size_t>(table)].Name;
         }
+        // The stamps of all accepted rows after the rows: one prepared statement stepped per stamp.
+        ledger.SetRowStamps(accepted);
         if (beforeCommit)
             beforeCommit();
         ledger.EndApply();
@@ -241,10 +228,56 @@ void TKXSyncEngine::ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeC
         ledger.AbortApply();
         throw;
     }
-    result.Received += received;
+    result.Received += static_cast<int64_t>(accepted.size());
     for (const QString& name : changed)
         if (!FChanged.contains(name))
             FChanged << name;
+}
+
+// The table's stamps and waiting local changes are read in one statement each instead of two
+// statements run per row, and kept up to date here, as a key could come twice.
+int TKXSyncEngine::ApplyTableRows(TKXSyncLedger& ledger, int table,
+                                  const std::vector<const TKXSyncRow*>& rows,
+                                  std::vector<TKXRowStamp>& accepted) {
+    QStringList ids;
+    for (const TKXSyncRow* row : rows)
+        ids << row->Id;
+    QHash<QString, QString> stamps = ledger.RowStamps(table, ids);
+    QSet<QString> pending = ledger.PendingChanges(table, ids);
+    int applied = 0;
+    for (const TKXSyncRow* row : rows) {
+        if (row->Id.isEmpty() || row->Hlc.isEmpty())
+            continue;
+        const QString local = stamps.value(row->Id);
+        if (!(row->Hlc > local))
+            continue;
+        if (pending.contains(row->Id)) {
+            if (!ReplacesLocalChange(ledger, table, *row, local))
+                continue;
+            pending.remove(row->Id);
+        }
+        if (row->Json.isEmpty())
+            ledger.DeleteRow(table, row->Id);
+        else
+            FCodec->WriteRow(table, row->Id, row->Json);
+        stamps.insert(row->Id, row->Hlc);
+        accepted.push_back({table, row->Id, row->Hlc, row->Device});
+        ++applied;
+    }
+    return applied;
+}
+
+bool TKXSyncEngine::ReplacesLocalChange(TKXSyncLedger& ledger, int table, const TKXSyncRow& row,
+                                        const QString& local) {
+    // The stamp the local change will travel with decides.
+    TKXRowFacts facts;
+    FCodec->RowJson(table, row.Id, facts);
+    const int64_t time = facts.Found && facts.UpdatedAtMs >= 1 ? facts.UpdatedAtMs : FClock();
+    const bool localLives = !local.isEmpty() || (facts.Found && !facts.Deleted);
+    if (localLives && NextHlc(time, local, FDeviceId) > row.Hlc)
+        return false;
+    ledger.DropPendingChange(table, row.Id);
+    return true;
 }
 
 } // namespace kx

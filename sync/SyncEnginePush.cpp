@@ -9,12 +9,48 @@
 #include "sync/SyncEngineTexts.h"
 #include "sync/SyncRowCodec.h"
 
+#include <array>
 #include <set>
 
 namespace kx {
 
 using namespace synctext;
 using namespace syncengine;
+
+// The keys are read a batch at a time, as many as the package still has room for, each table's rows
+// and their stamps in one statement: a statement run per row cost more than finding the row.
+void TKXSyncEngine::AddPushRows(TKXSyncLedger& ledger, const std::vector<TKXOutboxKey>& keys, size_t& next,
+                                const std::set<std::pair<int, QString>>& named, bool anyDemo,
+                                TKXSyncContainer& package) {
+    const size_t room = static_cast<size_t>(FMaxRowsPerPackage) - package.Rows.size();
+    std::vector<TKXRowRead> reads;
+    std::array<QStringList, KSyncTableCount> ids;
+    while (next < keys.size() && reads.size() < room) {
+        const TKXOutboxKey& key = keys[next++];
+        if (key.Table < 0 || (anyDemo && ledger.IsDemoRow(key.Table, key.Id)))
+            continue;
+        reads.push_back({key.Table, key.Id, {}, {}});
+        ids[static_cast<size_t>(key.Table)] << key.Id;
+    }
+    FCodec->ReadRows(reads);
+    std::array<QHash<QString, QString>, KSyncTableCount> stamps;
+    for (size_t table = 0; table < stamps.size(); ++table)
+        stamps[table] = ledger.RowStamps(static_cast<int>(table), ids[table]);
+    for (TKXRowRead& read : reads) {
+        const TKXRowFacts& facts = read.Facts;
+        if (facts.Found && facts.BuiltIn)
+            continue;
+        const QString stamp = stamps[static_cast<size_t>(read.TablePos)].value(read.Key);
+        // A row that was never sent and no longer lives is not announced (see PushOutbox).
+        if (stamp.isEmpty() &&
+            (!facts.Found || (facts.Deleted && named.count({read.TablePos, read.Key}) == 0)))
+            continue;
+        const int64_t time = facts.Found && facts.UpdatedAtMs >= 1 ? facts.UpdatedAtMs : FClock();
+        package.Rows.push_back({SyncTables()[static_cast<size_t>(read.TablePos)].Name, read.Key,
+                                NextHlc(time, stamp, FDeviceId), FDeviceId,
+                                facts.Found ? std::move(read.Json) : QString()});
+    }
+}
 
 bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
     TKXSyncLedger ledger(FDb);
@@ -46,24 +82,8 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
         {
             const TKXStoreLock lock(FDb);
             RunInTransaction(FDb, [&] {
-                while (next < keys.size() && static_cast<int>(package.Rows.size()) < FMaxRowsPerPackage) {
-                    const TKXOutboxKey& key = keys[next++];
-                    if (key.Table < 0 || (anyDemo && ledger.IsDemoRow(key.Table, key.Id)))
-                        continue;
-                    TKXRowFacts facts;
-                    QString json = FCodec->RowJson(key.Table, key.Id, facts);
-                    if (facts.Found && facts.BuiltIn)
-                        continue;
-                    const QString stamp = ledger.RowStamp(key.Table, key.Id);
-                    // A row that was never sent and no longer lives is not announced (see above).
-                    if (stamp.isEmpty() &&
-                        (!facts.Found || (facts.Deleted && named.count({key.Table, key.Id}) == 0)))
-                        continue;
-                    const int64_t time = facts.Found && facts.UpdatedAtMs >= 1 ? facts.UpdatedAtMs : FClock();
-                    package.Rows.push_back({SyncTables()[static_cast<size_t>(key.Table)].Name, key.Id,
-                                            NextHlc(time, stamp, FDeviceId), FDeviceId,
-                                            facts.Found ? std::move(json) : QString()});
-                }
+                while (next < keys.size() && static_cast<int>(package.Rows.size()) < FMaxRowsPerPackage)
+                    AddPushRows(ledger, keys, next, named, anyDemo, package);
             });
         }
         if (package.Rows.empty())
