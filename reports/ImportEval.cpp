@@ -56,6 +56,15 @@ bool TImportLookups::CostCategory(const QString& text, QString& id) {
     return !id.isEmpty();
 }
 
+int TImportLookups::KindCode(const QString& text) {
+    const auto found = FKinds.constFind(text);
+    if (found != FKinds.constEnd())
+        return *found;
+    const int code = KindFromText(text);
+    FKinds.insert(text, code);
+    return code;
+}
+
 bool TImportLookups::RowExists(const QString& vehicleId, const TKXImportRow& row,
                                const QString& otherThanImport) {
     // The vehicle and the excluded import are the same for every question of one evaluation.
@@ -181,7 +190,7 @@ bool EvaluateCost(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSecti
         else if (!SameAscii(r.Title, c))
             r.Title = c + QStringLiteral(" – ") + r.Title;
     }
-    switch (KindFromText(cell(ifKind))) {
+    switch (ctx.Lookups->KindCode(cell(ifKind))) {
     case 2:
         r.Kind = ekService;
         break;
@@ -265,7 +274,7 @@ TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKX
 
     bool refuel = section.Kind == rkFuel;
     if (section.Kind == rkAuto) {
-        const int code = KindFromText(cell(ifKind));
+        const int code = c.Lookups->KindCode(cell(ifKind));
         if (code == -2 || code == -3) {
             r.Status = rsSkipped;
             r.Message =

@@ -22,6 +22,8 @@ public:
     bool ItemExists(const QString& id);
     QString EnergyId(const QString& text, TKXImportSource source);
     bool CostCategory(const QString& text, QString& id);
+    // KindFromText of a kind cell, worked out once per distinct text.
+    int KindCode(const QString& text);
     // A live entry like row in the vehicle, other than those of the import otherThanImport.
     bool RowExists(const QString& vehicleId, const TKXImportRow& row, const QString& otherThanImport);
 
@@ -30,6 +32,7 @@ private:
     QHash<QString, bool> FExists;
     QHash<QString, QString> FEnergies;
     QHash<QString, QString> FCategories;
+    QHash<QString, int> FKinds;
     std::unique_ptr<TKXStoreQuery> FExistsQuery;
     // The dates of the vehicle's entries, read with the first question: a row outside them is asked no
     // query (all rows of an import into an empty or older vehicle).
