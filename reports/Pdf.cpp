@@ -181,24 +181,37 @@ std::string TKXPdf::Num(float v) {
     return text;
 }
 
+// Thousandths rounded to the nearest (ties to even, as to_chars rounds), printed as integers: a float
+// times 1000 is exact in a double, so the digits are those of to_chars at three decimals.
 void TKXPdf::AppendNum(std::string& out, float v) {
     const double d = v;
     if (!std::isfinite(d) || std::fabs(d) < 0.0005) { // an operand must stay a number
         out.push_back('0');
         return;
     }
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 3);
-    if (ec != std::errc()) {
-        out.push_back('0');
+    const double scaled = std::nearbyint(d * 1000);
+    if (std::fabs(scaled) >= 1e15) {
+        char buf[64];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 0);
+        out.append(buf, ec == std::errc() ? std::size_t(end - buf) : 0);
         return;
     }
-    std::string_view text(buf, std::size_t(end - buf));
-    while (text.back() == '0')
-        text.remove_suffix(1);
-    if (text.back() == '.')
-        text.remove_suffix(1);
-    out.append(text);
+    const long long thousandths = static_cast<long long>(scaled);
+    const unsigned long long magnitude = static_cast<unsigned long long>(std::llabs(thousandths));
+    if (thousandths < 0)
+        out.push_back('-');
+    char buf[32];
+    const auto whole = std::to_chars(buf, buf + sizeof buf, magnitude / 1000);
+    out.append(buf, std::size_t(whole.ptr - buf));
+    unsigned fraction = unsigned(magnitude % 1000);
+    if (fraction == 0)
+        return;
+    char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10),
+                      char('0' + fraction % 10)};
+    std::size_t length = 4;
+    while (digits[length - 1] == '0')
+        --length;
+    out.append(digits, length);
 }
 
 namespace {
