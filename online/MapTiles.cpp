@@ -121,6 +121,11 @@ bool TKXMapTileStore::InMemory(int z, int x, int y) const {
     return FTiles.contains(TileKey(z, x, y));
 }
 
+bool TKXMapTileStore::Failed(int z, int x, int y) const {
+    std::lock_guard guard(FLock);
+    return FFailed.contains(TileKey(z, x, y));
+}
+
 std::shared_ptr<const TKXVectorTile> TKXMapTileStore::Get(int z, int x, int y, bool fetch) {
     if (z < 0 || z > KMaxZoom)
         return nullptr;

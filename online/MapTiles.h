@@ -83,6 +83,8 @@ public:
     int Running() const;
     std::vector<TPending> Queue() const;
     bool InMemory(int z, int x, int y) const;
+    // The last download of the tile failed (no connection, no usable answer) and it has not arrived since.
+    bool Failed(int z, int x, int y) const;
 
     static QString TileKey(int z, int x, int y);      // "12/2200/1343"
     static QString TileFileName(int z, int x, int y); // "12_2200_1343.pbf"

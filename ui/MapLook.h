@@ -81,6 +81,17 @@ struct TKXMapLook {
     static constexpr QRgb OverlayFill = TKXTheme::Surface;
     static constexpr QRgb OverlayHeader = TKXTheme::Brand;
     static constexpr TKXTextStyle OverlayTitle{18, TKXTheme::OnDark, true, false};
+    // The hint at the bottom of a map whose tiles cannot load, under markers and tracks (the station
+    // in the middle stays readable); it keeps clear of the buttons' column at the right (10 + 36 + 10)
+    // and of the attribution below it.
+    static constexpr QRgb HintFill = TKXTheme::Surface;
+    static constexpr TKXTextStyle HintText{14, TKXTheme::Text, false, false};
+    static constexpr double HintMaxWidth = 320;
+    static constexpr double HintMargin = 56;
+    static constexpr double HintTop = 10;    // a view too low for the box: from here
+    static constexpr double HintBottom = 26; // above the attribution (18) with a gap
+    static constexpr double HintPad = 12;
+    static constexpr double HintRadius = 10;
 };
 
 } // namespace kx

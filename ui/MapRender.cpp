@@ -249,6 +249,7 @@ void TKXMapView::RenderWanted() {
 
 void TKXMapView::DrawTiles(QPainter& p, const TKXMapFrame& frame) {
     FWanted.clear();
+    FUnavailable = 0;
     const int tz = frame.TileZoom();
     const double f = frame.Factor();
     const int n = 1 << tz;
@@ -280,8 +281,12 @@ void TKXMapView::DrawTiles(QPainter& p, const TKXMapFrame& frame) {
                 p.drawImage(rect, *ancestor, QRectF((wx & mask) * part, (y & mask) * part, part, part));
                 drawn = true;
             }
-            if (!drawn)
+            if (!drawn) {
                 p.fillRect(rect, QColor::fromRgba(L::Ground));
+                const TSource source = SourceOf(tz, wx, y);
+                if (FStore->Failed(source.Z, source.X, source.Y))
+                    ++FUnavailable;
+            }
         }
     if (!FWanted.empty())
         QueueRender();

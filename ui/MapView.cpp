@@ -156,6 +156,12 @@ QRectF PillRect(const QPointF& point, double textWidth, bool selected) {
     return {point.x() - w / 2, point.y() - 6 - h, w, h};
 }
 
+QRectF UnavailableHintRect(const QSizeF& view, const std::function<double(double width)>& textHeightAt) {
+    const double w = std::max(0.0, std::min(L::HintMaxWidth, view.width() - 2 * L::HintMargin));
+    const double h = std::ceil(textHeightAt(std::max(0.0, w - 2 * L::HintPad))) + 2 * L::HintPad;
+    return {(view.width() - w) / 2, std::max(L::HintTop, view.height() - L::HintBottom - h), w, h};
+}
+
 QRectF MarkerHitRect(const TKXMapMarker& marker, const QPointF& point, double textWidth) {
     if (marker.Kind == mkDot)
         return {point.x() - 16, point.y() - 16, 32, 32};
@@ -348,6 +354,8 @@ void TKXMapView::paintEvent(QPaintEvent*) {
         const TKXMapFrame frame = Frame();
         DrawTiles(p, frame);
         DrawLabels(p, frame);
+        if (FUnavailable > 0)
+            DrawUnavailableHint(p);
         DrawPaths(p, frame);
         DrawMarkers(p, frame);
         if (FShowButtons)
@@ -452,6 +460,25 @@ void TKXMapView::DrawButtons(QPainter& p) {
                     p.drawLine(corner, c + QPointF(8 * sx, 3 * sy));
                 }
     }
+}
+
+// Without a connection the tiles stay empty; a plain beige area would look like a broken map.
+void TKXMapView::DrawUnavailableHint(QPainter& p) {
+    if (Width() - 2 * L::HintMargin <= 2 * L::HintPad)
+        return; // too narrow for any text; the attribution still names the map
+    const QString text = Tr("Die Karte kann gerade nicht geladen werden – Kartenkacheln brauchen eine "
+                            "Internetverbindung.");
+    const QFont font = TKXTheme::Font(L::HintText);
+    const QRectF box = UnavailableHintRect(QSizeF(Width(), Height()), [&font, &text](double width) {
+        return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+    });
+    p.setPen(QPen(QColor::fromRgba(L::Border), 1));
+    p.setBrush(QColor::fromRgba(L::HintFill));
+    p.drawRoundedRect(box, L::HintRadius, L::HintRadius);
+    p.setFont(font);
+    p.setPen(QColor::fromRgba(L::HintText.Color));
+    p.drawText(box.marginsRemoved(QMarginsF(L::HintPad, L::HintPad, L::HintPad, L::HintPad)),
+               Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 void TKXMapView::DrawAttribution(QPainter& p) {
@@ -613,7 +640,12 @@ void CloseMapOverlay(QWidget* control) {
 }
 
 void RegisterMapTexts() {
-    static const char* const pairs[] = {"Karte: %1", "Map: %1"};
+    static const char* const pairs[] = {
+        "Karte: %1",
+        "Map: %1",
+        "Die Karte kann gerade nicht geladen werden – Kartenkacheln brauchen eine Internetverbindung.",
+        "The map cannot be loaded right now – map tiles need an internet connection.",
+    };
     RegisterTranslations(pairs);
 }
 

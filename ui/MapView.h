@@ -63,6 +63,11 @@ QRectF PillRect(const QPointF& point, double textWidth, bool selected);
 // The clickable area of a marker at its point: a dot ±16 pixels, a pill from 4 pixels around its body
 // down to 2 pixels below the point.
 QRectF MarkerHitRect(const TKXMapMarker& marker, const QPointF& point, double textWidth);
+// The box of the hint that tiles cannot load: at most TKXMapLook::HintMaxWidth wide and HintMargin
+// inside the view's sides, as high as its text wrapped at the box's inner width (textHeightAt) and the
+// padding, centred across the view with its bottom HintBottom above the view's (at least HintTop below
+// the top).
+QRectF UnavailableHintRect(const QSizeF& view, const std::function<double(double width)>& textHeightAt);
 // The id of the click: the last drawn rectangle that contains point, else none.
 std::optional<QString> HitMarker(const std::vector<std::pair<QRectF, QString>>& hits, const QPointF& point);
 
@@ -117,6 +122,9 @@ public:
     bool HasBitmap(int z, int x, int y) const;
     // The display tiles the last paint had no bitmap for.
     const std::vector<QString>& Wanted() const { return FWanted; }
+    // Display tiles of the last paint left empty because their download failed; the view then says
+    // that the map needs a connection.
+    int Unavailable() const { return FUnavailable; }
     // Renders one display tile from its source tile (zoom 14 above 14) here and now; none while the
     // store lacks it. The view itself renders on its worker threads.
     std::optional<QImage> RenderTile(int z, int x, int y);
@@ -165,6 +173,7 @@ private:
     void DrawMarkers(QPainter& p, const TKXMapFrame& frame);
     void DrawButtons(QPainter& p);
     void DrawAttribution(QPainter& p);
+    void DrawUnavailableHint(QPainter& p);
 
     TKXMapTileStore* FStore;
     double FLat = 51.2, FLng = 10.4, FZoom = 6;
@@ -173,6 +182,7 @@ private:
     QHash<QString, QImage> FBitmaps;
     std::vector<QString> FBmpOrder;
     std::vector<QString> FWanted;
+    int FUnavailable = 0;
     QSet<QString> FRendering; // keys on the worker threads
     quint64 FGeneration = 0;  // a new scale drops the bitmaps and what is still being rendered
     bool FRenderQueued = false;

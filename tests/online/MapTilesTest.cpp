@@ -110,7 +110,10 @@ TEST_F(MapTiles, DiskCacheIsReusedForThirtyDaysAndEmptyTilesAreNotWritten) {
 
 TEST_F(MapTiles, AFailedTileWaitsSixtySeconds) {
     auto store = SyncStore();
+    EXPECT_FALSE(store->Failed(10, 1, 13));
     EXPECT_EQ(store->Get(10, 1, 13, true), nullptr);
+    EXPECT_TRUE(store->Failed(10, 1, 13)); // the map view tells the user so
+    EXPECT_FALSE(store->Failed(10, 1, 12));
     EXPECT_EQ(store->Get(10, 1, 13, true), nullptr);
     EXPECT_EQ(FServer.RequestCount(), 1);
     TKXClock::Fix(KStart.addSecs(59));

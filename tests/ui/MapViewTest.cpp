@@ -1,5 +1,7 @@
 #include "ui/MapView.h"
 
+#include "core/Lang.h"
+#include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TileWriter.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -234,6 +236,86 @@ TEST_F(MapView, RenderedTileColoursByZoom) {
     for (QRgb pure : {0xFFFFEBA2u, 0xFFD5B468u, 0xFFEDE8E2u})
         EXPECT_NE(tunnel.rgb(), pure);
     EXPECT_GT(tunnel.red(), 0xD5);
+}
+
+TEST(MapViewRules, UnavailableHintSitsAboveTheAttributionClearOfTheButtons) {
+    const struct {
+        const char* Name;
+        QSizeF View;
+        double TextHeight;
+        QRectF Box;
+    } rows[] = {
+        {"wide view: the box keeps its width", {800, 400}, 36, {240, 314, 320, 60}},
+        {"phone view: 56 from each side", {300, 400}, 54, {56, 296, 188, 78}},
+        {"text height rounded up", {800, 400}, 35.2, {240, 314, 320, 60}},
+        {"low view: from the top", {800, 80}, 36, {240, 10, 320, 60}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        double askedWidth = -1;
+        const QRectF box = UnavailableHintRect(row.View, [&](double width) {
+            askedWidth = width;
+            return row.TextHeight;
+        });
+        EXPECT_EQ(box, row.Box);
+        EXPECT_EQ(askedWidth, row.Box.width() - 24); // wrapped inside the padding
+    }
+}
+
+TEST(MapViewOffline, TilesThatCannotLoadShowTheHint) {
+    TKXTheme::LoadFonts();
+    // Nothing listens on port 1 of this machine: the connection is refused, as without network.
+    TFakeHttpServer failing([](const TFakeHttpServer::TRequest&) {
+        return TFakeHttpServer::TAnswer{503, {}, {}};
+    });
+    const struct {
+        const char* Name;
+        QString Server;
+    } servers[] = {{"connection refused", QStringLiteral("http://127.0.0.1:1")},
+                   {"server answers 503", failing.BaseUrl()}};
+    for (const auto& server : servers) {
+        TTempDir dir;
+        TKXMapTileStore store(dir.Path(), {}, true); // the program's own download
+        store.SetServerUrl(server.Server);
+        for (const char* lang : {"de", "en"}) {
+            SetLanguage(QLatin1String(lang));
+            for (const bool phone : {false, true}) {
+                SCOPED_TRACE(std::string(server.Name) + " " + lang + (phone ? " phone" : " desktop"));
+                TKXMapView view(nullptr, &store);
+                view.SetTileScale(1);
+                const QSize size = phone ? QSize(360, 300) : QSize(640, 360);
+                view.resize(size);
+                view.SetBounds(0, 0, size.width(), size.height());
+                view.grab(); // asks for the tiles; the failed downloads show on the next paint
+                FlushEvents();
+                const QImage shot =
+                    SaveScreenshot(&view, QStringLiteral(KX_SCREENSHOT_DIR),
+                                   QStringLiteral("map_offline_%1_%2")
+                                       .arg(phone ? "phone" : "desktop", QLatin1String(lang)));
+                EXPECT_GT(view.Unavailable(), 0);
+                const QColor inBox(shot.pixel(size.width() / 2, size.height() - 30));
+                EXPECT_EQ(inBox.lightness(), 255); // the hint's white box, not the beige ground
+            }
+        }
+    }
+    SetLanguage(QStringLiteral("de"));
+    // A map whose tiles arrive shows no hint.
+    TTempDir dir;
+    TKXMapTileStore online(
+        dir.Path(),
+        [](const QString& url, int& status, QByteArray& body) {
+            status = 200;
+            body = AnyTile(url);
+            return QString();
+        },
+        true);
+    TKXMapView view(nullptr, &online);
+    view.resize(400, 300);
+    view.SetBounds(0, 0, 400, 300);
+    view.grab();
+    FlushEvents();
+    view.grab();
+    EXPECT_EQ(view.Unavailable(), 0);
 }
 
 TEST_F(MapView, ScreenshotWithPillsTrackAndLabels) {
