@@ -374,14 +374,14 @@ void AddPriceAttribution(QWidget* parent, const IKXFuelPriceProvider& provider) 
         return;
     }
     TKXCard* card = TKXKit::Card(parent, 14, 6);
-    TKXControl* row = TKXKit::Row(card, 30);
+    TKXControl* row = TKXKit::Row(card, TFuelLook::SourceRow);
     TKXControl* logo = SourceLogoImage(row, 22);
     logo->SetAlign(alLeft);
-    logo->SetMargins(TKXMargins(0, 4, 10, 4));
+    logo->SetMargins(TKXMargins(0, 7, 10, 7));
     auto* label = new TKXLabel(row);
     label->SetHitTest(false);
     label->SetStyle(TFuelLook::Strong13);
-    label->SetTrimming(ttCharacter);
+    label->SetTrimming(ttFit);
     label->SetText(Tr("Preisdaten: Markttransparenzstelle für Kraftstoffe (MTS-K)"));
     label->SetAlign(alClient);
     TKXKit::Text(card,

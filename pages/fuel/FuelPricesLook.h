@@ -60,6 +60,7 @@ struct TFuelLook {
     static constexpr double StationMaxWidth = 820;
     static constexpr double ComplaintMaxWidth = 760;
     static constexpr double RowHeight44 = 44;
+    static constexpr double SourceRow = 36; // two lines of the source's name where one does not hold it
     static constexpr double StationRow = 78;
     static constexpr double StationRowNote = 96;
     static constexpr double StationRowExtra = 18;

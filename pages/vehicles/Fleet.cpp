@@ -43,7 +43,7 @@ TKXLabel* FleetLabel(QWidget* parent, const QString& text, const TKXTextStyle& s
     label->SetHitTest(false);
     label->SetStyle(style);
     label->SetWordWrap(false);
-    label->SetTrimming(ttCharacter);
+    label->SetTrimming(ttFit);
     label->SetHAlign(textAlign);
     label->SetText(TKXKit::UiText(text));
     if (align == alRight)
@@ -575,7 +575,7 @@ TKXControl* AddUnitRow(TKXCard* card, TUnitRowKind kind, const std::array<TUnitC
         cell->SetHitTest(false);
         cell->SetStyle(style);
         cell->SetWordWrap(false);
-        cell->SetTrimming(ttCharacter);
+        cell->SetTrimming(ttFit);
         cell->SetHAlign(taTrailing);
         cell->SetText(TKXKit::UiText(cells[i].Text));
         cell->SetWidth(widths[i - 1]);
@@ -591,7 +591,7 @@ TKXControl* AddUnitRow(TKXCard* card, TUnitRowKind kind, const std::array<TUnitC
     name->SetHitTest(false);
     name->SetStyle(nameStyle);
     name->SetWordWrap(false);
-    name->SetTrimming(ttCharacter);
+    name->SetTrimming(ttFit);
     name->SetHAlign(taLeading);
     name->SetText(TKXKit::UiText(cells[0].Text));
     name->SetAlign(alClient);

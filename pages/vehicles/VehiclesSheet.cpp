@@ -616,7 +616,7 @@ void TKXVehiclePage::BuildSection(QWidget* grid, const TKXSheetSection& section)
         TKXLabel* value =
             AddLabel(row, r.Value, L::RowValue.WithColor(r.Color ? r.Color : L::RowValue.Color));
         value->SetHAlign(taTrailing);
-        value->SetTrimming(ttCharacter);
+        value->SetTrimming(ttFit); // a long value (an EC class) shrinks or takes a second line
         value->SetAlign(alClient);
         if (!r.CallContactId.isEmpty())
             Cards().AttachContactCall(card, r.CallContactId);

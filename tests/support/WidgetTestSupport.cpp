@@ -1,5 +1,6 @@
 #include "tests/support/WidgetTestSupport.h"
 
+#include "ui/kit/Chips.h"
 #include "ui/kit/Control.h"
 #include "ui/kit/Figures.h"
 #include "ui/kit/Layout.h"
@@ -63,13 +64,15 @@ void AddLine(QWidget* root, QWidget* widget, const QString& text, const TKXTextS
 }
 
 void AddLabel(QWidget* root, TKXLabel* label, std::vector<TShownText>& shown) {
-    const QString text = label->ShownText();
-    if (text.isEmpty() || label->WordWrap())
+    const TKXLabelFit fit = label->ShownFit();
+    if (fit.Text.isEmpty() || fit.Wrap)
         return;
     const TKXMargins& pad = label->Padding(); // the label draws inside its padding
     const QRectF box =
         QRectF(0, 0, label->width(), label->height()).adjusted(pad.Left, pad.Top, -pad.Right, -pad.Bottom);
-    AddLine(root, label, text, label->Style(), label->HAlign(), box, shown);
+    TKXTextStyle style = label->Style();
+    style.Size = fit.Size;
+    AddLine(root, label, fit.Text, style, label->HAlign(), box, shown);
 }
 
 void AddPaintedRow(QWidget* root, TKXPaintedListRow* row, std::vector<TShownText>& shown) {
@@ -114,6 +117,35 @@ std::vector<TShownText> ShownTexts(QWidget* root) {
     if (root)
         WalkShown(root, root, shown);
     return shown;
+}
+
+QStringList CutTexts(QWidget* root) {
+    QStringList cut;
+    if (!root)
+        return cut;
+    const auto shownIn = [root](QWidget* widget) { return widget == root || widget->isVisibleTo(root); };
+    for (TKXLabel* label : root->findChildren<TKXLabel*>())
+        if (shownIn(label) && label->ShownText() != label->Text())
+            cut << label->Text();
+    for (TKXKpi* kpi : root->findChildren<TKXKpi*>()) {
+        if (!shownIn(kpi))
+            continue;
+        if (kpi->ShownValue().Text != kpi->Value())
+            cut << kpi->Value();
+        if (kpi->ShownSub() != kpi->Sub())
+            cut << kpi->Sub();
+    }
+    // A chip reaching past its strip is cut by the strip's edge.
+    for (TKXSegmented* chips : root->findChildren<TKXSegmented*>()) {
+        if (!shownIn(chips))
+            continue;
+        for (const QString& key : chips->Keys()) {
+            const TKXRectangle* chip = chips->Chip(key);
+            if (chip && chip->X() + chip->Width() > chips->Width() + 0.5)
+                cut << chip->findChild<TKXLabel*>()->Text();
+        }
+    }
+    return cut;
 }
 
 void ExpectTextsFitApart(QWidget* root) {

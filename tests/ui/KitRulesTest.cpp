@@ -4,6 +4,7 @@
 #include "ui/kit/Theme.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace kx;
 
@@ -153,6 +154,88 @@ TEST(KitRules, KeyFigureHeightsAndEllipsis) {
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
         EXPECT_EQ(EllipsizeText(row.Text, row.Max, TenPerChar), row.Shown);
+    }
+}
+
+TEST(KitRules, LabelFitShrinksThenWrapsThenCuts) {
+    // Ten units per character at size 10, scaled with the size; wrapped lines are size + 2 high.
+    const auto widthAt = [](const QString& text, double size) { return text.size() * size; };
+    const auto wrappedHeightAt = [&](const QString& text, double size, double width) {
+        double lines = 1, line = 0;
+        for (const QString& word : text.split(' ')) {
+            const double w = word.size() * size;
+            if (w > width)
+                return std::numeric_limits<double>::infinity();
+            const double next = line == 0 ? w : line + size + w;
+            if (next > width) {
+                ++lines;
+                line = w;
+            } else {
+                line = next;
+            }
+        }
+        return lines * (size + 2);
+    };
+    struct TRow {
+        const char* Name;
+        QString Text;
+        QSizeF Area;
+        double Size;
+        bool Wrap;
+        QString Shown;
+    };
+    const TRow rows[] = {
+        {"fits at full size", "Kombi", {60, 20}, 10, false, "Kombi"},
+        {"shrinks one step", "Kombis", {55, 20}, 9, false, "Kombis"},
+        {"shrinks to the least size", "Kombiwagen", {80, 20}, 8, false, "Kombiwagen"},
+        {"wraps at full size where shrinking is not enough",
+         "M1 Pkw bis acht",
+         {70, 40},
+         10,
+         true,
+         "M1 Pkw bis acht"},
+        {"wraps smaller where two lines at full size do not fit",
+         "Pkw Pkw Pkw Pkw",
+         {70, 22},
+         9,
+         true,
+         "Pkw Pkw Pkw Pkw"},
+        {"cut only when nothing holds it", "Personenkraftwagen", {80, 40}, 8, false, "Personenk…"},
+        {"empty", "", {10, 10}, 10, false, ""},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TKXLabelFit fit = FitLabelText(row.Text, row.Area, 10, 8, widthAt, wrappedHeightAt);
+        EXPECT_EQ(fit.Size, row.Size);
+        EXPECT_EQ(fit.Wrap, row.Wrap);
+        EXPECT_EQ(fit.Text, row.Shown);
+    }
+}
+
+TEST(KitRules, ChipFlowStartsARowWhereAChipWouldNotFit) {
+    const struct {
+        const char* Name;
+        std::vector<double> Widths;
+        double Width;
+        std::vector<QRectF> Rects;
+        double Height;
+    } rows[] = {
+        {"one row", {50, 60}, 200, {{0, 2, 50, 36}, {58, 2, 60, 36}}, 40},
+        {"exactly fits", {50, 60}, 118, {{0, 2, 50, 36}, {58, 2, 60, 36}}, 40},
+        {"second row", {50, 60, 70}, 150, {{0, 2, 50, 36}, {58, 2, 60, 36}, {0, 46, 70, 36}}, 84},
+        {"wider than the strip stands alone",
+         {50, 300, 20},
+         150,
+         {{0, 2, 50, 36}, {0, 46, 300, 36}, {0, 90, 20, 36}},
+         128},
+        {"no width yet: one row", {50, 60}, 0, {{0, 2, 50, 36}, {58, 2, 60, 36}}, 40},
+        {"no chips", {}, 100, {}, 40},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TKXChipFlow flow = FlowChips(row.Widths, row.Width, 36, 8, 2);
+        EXPECT_EQ(flow.Rects, row.Rects);
+        EXPECT_EQ(flow.Height, row.Height);
     }
 }
 

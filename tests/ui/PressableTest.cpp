@@ -206,6 +206,16 @@ TEST(Kpi, HeightsAndCutCaption) {
     EXPECT_TRUE(withSub->ShownCaption().endsWith(QChar(0x2026)));
     EXPECT_LE(TextWidth(withSub->ShownCaption(), TKXTheme::Caption), 160 - 28);
 
+    // A long sub text and a large sum shrink to show whole on a phone tile.
+    TKXKpi* energy =
+        TKXKit::Kpi(&parent, "Total energy", "€11,176.88", "", "Diesel 7,547 l · Gasoline 729 l", 0, false);
+    TKXKpi* sum = TKXKit::Kpi(&parent, "Kosten", "1.000.000.000,12 €", "", "", 0, false);
+    for (TKXKpi* tile : {energy, sum})
+        tile->SetWidth(170);
+    EXPECT_EQ(energy->ShownSub(), energy->Sub());
+    EXPECT_LT(energy->ShownSubFit().Size, TKXTheme::Caption.Size);
+    EXPECT_EQ(sum->ShownValue().Text, sum->Value());
+
     // In a grid row the lower tile takes the taller one's height.
     TKXGrid grid;
     grid.SetWidth(600);
@@ -255,6 +265,32 @@ TEST(Chips, FirstChipSelectedAndEveryClickMarksAndFires) {
     EXPECT_EQ(chips->Chip("x")->X(), 0);
 }
 
+TEST(Chips, ChipsWrapOntoRowsSoEachShowsWhole) {
+    TKXTheme::LoadFonts();
+    TEditorShell shell;
+    TEditPage page(&shell);
+    page.resize(360, 600);
+    page.SetBounds(0, 0, 360, 600);
+    auto* chips = new TKXSegmented(page.Body());
+    const char* const names[] = {"All", "Fuel/Charge", "Costs", "Maintenance", "Trips", "Other"};
+    for (const char* name : names)
+        chips->Add(QLatin1String(name), QLatin1String(name), QStringLiteral("fuel"));
+    FlushEvents();
+    const double width = chips->Width();
+    ASSERT_GT(width, 0);
+    ASSERT_LT(width, 400);
+    EXPECT_GT(chips->Height(), 40); // more than one row
+    EXPECT_EQ(chips->Height(), chips->HeightForWidth(width));
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const TKXRectangle* chip = chips->Chip(QLatin1String(name));
+        EXPECT_GE(chip->X(), 0);
+        EXPECT_LE(chip->X() + chip->Width(), width);
+        EXPECT_LE(chip->Y() + chip->Height(), chips->Height());
+    }
+    EXPECT_EQ(chips->HeightForWidth(2000), 40); // one row where everything fits
+}
+
 TEST(Chips, StripFindsTheOuterScrollBox) {
     TKXTheme::LoadFonts();
     TEditorShell shell;
@@ -270,8 +306,11 @@ TEST(Chips, APanScrollsEitherTheStripOrThePage) {
     TEditorShell shell;
     TEditPage page(&shell);
     auto* chips = new TKXSegmented(page.Body());
+    // Chips wrap onto rows; only a chip wider than the strip leaves something to scroll sideways.
+    QStringList names;
     for (int i = 0; i < 20; ++i)
-        chips->Add(QString::number(i), QStringLiteral("Kategorie %1").arg(i));
+        names << QStringLiteral("Kategorie %1").arg(i);
+    chips->Add(QStringLiteral("long"), names.join(QStringLiteral(" · ")));
     for (int i = 0; i < 30; ++i)
         TKXKit::Spacer(page.Body(), 100);
     FlushEvents();

@@ -66,9 +66,6 @@ TKXSegmented::TKXSegmented(QWidget* parent) : TKXControl(parent) {
 }
 
 void TKXSegmented::Add(const QString& key, const QString& text, const QString& icon) {
-    double x = 0;
-    if (!FChips.empty() && FChips.back())
-        x = FChips.back()->X() + FChips.back()->Width() + TKXTheme::ChipSpacing;
     auto* chip = new TKXRectangle(FScroll);
     chip->SetRadius(TKXTheme::ChipRadius);
     chip->setCursor(Qt::PointingHandCursor);
@@ -82,13 +79,41 @@ void TKXSegmented::Add(const QString& key, const QString& text, const QString& i
     label->SetAlign(alClient);
     label->SetStyle(TKXTheme::Chip);
     label->SetText(TKXKit::UiText(text));
-    chip->SetBounds(x, 2, ChipWidth(TextWidth(text, TKXTheme::Chip), !icon.isEmpty()), TKXTheme::ChipHeight);
+    chip->SetSize(ChipWidth(TextWidth(TKXKit::UiText(text), TKXTheme::Chip), !icon.isEmpty()),
+                  TKXTheme::ChipHeight);
     OnClick(chip, this, [this, key](QObject*) { ChipClick(key); });
     FChips.emplace_back(chip);
     FKeys.push_back(key);
     if (FSelected.isEmpty())
         FSelected = key;
+    PlaceChips();
     UpdateChips();
+}
+
+double TKXSegmented::HeightForWidth(double width) {
+    return Flow(width).Height;
+}
+
+void TKXSegmented::DoResized() {
+    PlaceChips();
+}
+
+TKXChipFlow TKXSegmented::Flow(double width) const {
+    std::vector<double> widths;
+    for (const QPointer<TKXRectangle>& chip : FChips)
+        widths.push_back(chip ? chip->Width() : 0);
+    const double inset = (TKXTheme::ChipStripHeight - TKXTheme::ChipHeight) / 2;
+    return FlowChips(widths, width, TKXTheme::ChipHeight, TKXTheme::ChipSpacing, inset);
+}
+
+void TKXSegmented::PlaceChips() {
+    const TKXChipFlow flow = Flow(Width());
+    for (size_t i = 0; i < FChips.size(); ++i)
+        if (FChips[i])
+            FChips[i]->SetBounds(flow.Rects[i]);
+    // Outside a stack nobody asks for the height of the rows: take it.
+    if (Width() > 0 && HeightChanged(Height(), flow.Height))
+        SetHeight(flow.Height);
 }
 
 void TKXSegmented::ClearItems() {
@@ -96,6 +121,7 @@ void TKXSegmented::ClearItems() {
         FreeControlLater(chip);
     FChips.clear();
     FKeys.clear();
+    PlaceChips();
 }
 
 void TKXSegmented::SetSelected(const QString& key) {

@@ -3,6 +3,7 @@
 // shares pan gestures with the page's vertical scrolling.
 
 #include "ui/kit/KitRules.h"
+#include "ui/kit/Layout.h"
 #include "ui/kit/ScrollBox.h"
 
 #include <QPointer>
@@ -32,10 +33,12 @@ private:
     TKXPanRoute FPanRoute = prUndecided;
 };
 
-// A row of chips in a horizontal scroll box, 40 high; the chip of the selected key is filled orange.
-// The first chip added becomes selected; a click on any chip (also the selected one) selects it, marks
-// the page dirty and raises Changed. A child of its parent; main thread only.
-class TKXSegmented : public TKXControl {
+// Chips in a horizontal scroll box, 40 high for one row; the chip of the selected key is filled
+// orange. Chips that do not fit beside each other wrap onto further rows (FlowChips), so every chip
+// shows whole at any width, and the strip grows with its rows. The first chip added becomes selected;
+// a click on any chip (also the selected one) selects it, marks the page dirty and raises Changed. A
+// child of its parent; main thread only.
+class TKXSegmented : public TKXControl, public IKXAutoHeight {
     Q_OBJECT
 public:
     explicit TKXSegmented(QWidget* parent = nullptr);
@@ -50,11 +53,18 @@ public:
     // The chip of a key; nullptr when there is none.
     TKXRectangle* Chip(const QString& key) const;
     TKXHorzScrollBox* Scroll() const { return FScroll; }
+    // The height of the chips' rows at that width.
+    double HeightForWidth(double width) override;
 
 signals:
     void Changed();
 
+protected:
+    void DoResized() override;
+
 private:
+    TKXChipFlow Flow(double width) const;
+    void PlaceChips();
     void UpdateChips();
     void ChipClick(const QString& key);
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcKxUi, "kx.ui")
@@ -473,17 +474,41 @@ QString ShownLabelText(const QString& text, const TKXTextLook& look, double widt
     return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
+TKXLabelFit LabelFit(const QString& text, const TKXTextLook& look, const QSizeF& area) {
+    if (look.Trimming != ttFit)
+        return {look.Style.Size, look.WordWrap, ShownLabelText(text, look, area.width())};
+    TKXTextStyle style = look.Style;
+    const auto metricsAt = [&style](double size) {
+        style.Size = size;
+        return QFontMetricsF(TKXTheme::Font(style));
+    };
+    const auto widthAt = [&](const QString& t, double size) { return metricsAt(size).horizontalAdvance(t); };
+    const auto wrappedHeightAt = [&](const QString& t, double size, double width) {
+        const QRectF box = metricsAt(size).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, t);
+        return box.width() > width ? std::numeric_limits<double>::infinity() : box.height();
+    };
+    const double smallest = std::floor(look.Style.Size * TKXTheme::FitSmallestShare);
+    return FitLabelText(text, area, look.Style.Size, smallest, widthAt, wrappedHeightAt);
+}
+
 void PaintLabelText(QPainter& painter, const QRectF& area, const QString& text, const TKXTextLook& look) {
+    const TKXLabelFit fit = LabelFit(text, look, area.size());
+    TKXTextStyle style = look.Style;
+    style.Size = fit.Size;
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setFont(TKXTheme::Font(look.Style));
+    painter.setFont(TKXTheme::Font(style));
     painter.setPen(QColor::fromRgba(look.Style.Color));
     const int flags = static_cast<int>(QtAlign(look.HAlign, look.VAlign)) |
-                      (look.WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-    painter.drawText(area, flags, ShownLabelText(text, look, area.width()));
+                      (fit.Wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+    painter.drawText(area, flags, fit.Text);
 }
 
 QString TKXLabel::ShownText() const {
-    return ShownLabelText(FText, LookOf(*this), LabelTextRect(*this).width());
+    return ShownFit().Text;
+}
+
+TKXLabelFit TKXLabel::ShownFit() const {
+    return LabelFit(FText, LookOf(*this), LabelTextRect(*this).size());
 }
 
 void TKXLabel::paintEvent(QPaintEvent*) {

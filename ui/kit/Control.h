@@ -4,6 +4,7 @@
 // radius and per-side stroke, eliding label).
 
 #include "ui/kit/Geometry.h"
+#include "ui/kit/KitRules.h"
 #include "ui/kit/Theme.h"
 
 #include <QLoggingCategory>
@@ -191,8 +192,10 @@ private:
 
 // Horizontal or vertical placement of text in its box.
 enum TKXTextAlign { taLeading, taCenter, taTrailing };
-// What happens to text that does not fit: nothing (it is clipped) or cut with "…" after a character.
-enum TKXTrimming { ttNone, ttCharacter };
+// What happens to text that does not fit: nothing (it is clipped), cut with "…" after a character, or
+// fitted so that it shows whole: smaller, down to TKXTheme::FitSmallestShare of its size, else broken
+// onto further lines as far as the label's height holds them (FitLabelText), cut only after that.
+enum TKXTrimming { ttNone, ttCharacter, ttFit };
 
 // How a label lays out its text.
 struct TKXTextLook {
@@ -205,6 +208,9 @@ struct TKXTextLook {
 // The text as a label of that look shows it in a text area of that width (cut with "…" when trimming
 // applies).
 QString ShownLabelText(const QString& text, const TKXTextLook& look, double width);
+// How a label of that look draws text in a text area of that size: with ttFit as FitLabelText decides
+// (without word wrap of its own); else at the style's size as ShownLabelText shows it.
+TKXLabelFit LabelFit(const QString& text, const TKXTextLook& look, const QSizeF& area);
 // Paints text as a label of that look does into its text area (the label's area inside its padding).
 void PaintLabelText(QPainter& painter, const QRectF& area, const QString& text, const TKXTextLook& look);
 
@@ -233,6 +239,8 @@ public:
 
     // The text as it is drawn at the current width (shortened with "…" when trimming applies).
     QString ShownText() const;
+    // Size, wrapping and text as drawn in the current text area.
+    TKXLabelFit ShownFit() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -23,6 +23,10 @@ void DrawText(QPainter& painter, const QRectF& rect, const TKXTextStyle& style, 
     painter.drawText(rect, static_cast<int>(align) | Qt::TextSingleLine, text);
 }
 
+// The sub text's one line; a longer sub text shrinks to fit it.
+constexpr double KKpiSubTop = 64;
+constexpr double KKpiSubHeight = 20;
+
 } // namespace
 
 // ---- TKXKpi ----
@@ -48,9 +52,14 @@ QString TKXKpi::ShownCaption() const {
     return EllipsizeText(FCaption, Width() - 28, Measure(TKXTheme::Caption));
 }
 
-QString TKXKpi::ShownSub() const {
+TKXLabelFit TKXKpi::ShownSubFit() const {
     const TKXTextStyle style{TKXTheme::Caption.Size, 0, FDark || FSubColor != 0, false};
-    return EllipsizeText(FSub, Width() - 26, Measure(style));
+    const TKXTextLook look{style, taLeading, taCenter, false, ttFit};
+    return LabelFit(FSub, look, QSizeF(Width() - 26, KKpiSubHeight));
+}
+
+QString TKXKpi::ShownSub() const {
+    return ShownSubFit().Text;
 }
 
 namespace {
@@ -113,9 +122,10 @@ void TKXKpi::paintEvent(QPaintEvent*) {
                  TKXTheme::KpiUnit.WithColor(captionColor), Qt::AlignLeft | Qt::AlignVCenter, ShownUnit());
     }
     if (!FSub.isEmpty()) {
-        const TKXTextStyle style{TKXTheme::Caption.Size, subColor, FDark || FSubColor != 0, false};
-        DrawText(painter, QRectF(QPointF(x, 64), QPointF(w - 10, 84)), style,
-                 Qt::AlignLeft | Qt::AlignVCenter, ShownSub());
+        const TKXLabelFit fit = ShownSubFit();
+        const TKXTextStyle style{fit.Size, subColor, FDark || FSubColor != 0, false};
+        DrawText(painter, QRectF(QPointF(x, KKpiSubTop), QPointF(w - 10, KKpiSubTop + KKpiSubHeight)), style,
+                 Qt::AlignLeft | Qt::AlignVCenter, fit.Text);
     }
 }
 

@@ -13,7 +13,8 @@ namespace kx {
 
 // A key-figure tile: caption, a big value with an optional unit after it and an optional sub text,
 // on white (with a border) or on the dark brand colour. 92 high with a sub text, 72 without (a grid
-// may stretch it to its row). Caption and sub text are cut with "…"; takes no hits. Main thread only.
+// may stretch it to its row). The caption is cut with "…", the sub text shrinks before it is cut;
+// takes no hits. Main thread only.
 class TKXKpi : public TKXControl {
     Q_OBJECT
 public:
@@ -27,9 +28,11 @@ public:
     QString UnitText() const { return FUnitText; }
     QString Sub() const { return FSub; }
     bool Dark() const { return FDark; }
-    // The caption and sub text as drawn at the current width.
+    // The caption and sub text as drawn at the current width; the sub text shrinks to fit its line
+    // (as a label fitted to show its text whole) before it is cut.
     QString ShownCaption() const;
     QString ShownSub() const;
+    TKXLabelFit ShownSubFit() const;
     // The value as drawn at the current width and its font size: the value shrinks until it fits
     // beside its unit, and is cut with "…" at the smallest size.
     TKXValueFit ShownValue() const;

@@ -121,6 +121,25 @@ TKXValueFit FitValueText(const QString& text, double room, double largest, doubl
     return {smallest, EllipsizeText(text, room, [&](const QString& t) { return width(t, smallest); })};
 }
 
+// ---- labels shown whole ----
+
+TKXLabelFit
+FitLabelText(const QString& text, const QSizeF& area, double largest, double smallest,
+             const std::function<double(const QString&, double size)>& widthAt,
+             const std::function<double(const QString&, double size, double width)>& wrappedHeightAt) {
+    if (text.isEmpty())
+        return {largest, false, text};
+    for (double size = largest; size >= smallest; size -= 1)
+        if (widthAt(text, size) <= area.width())
+            return {size, false, text};
+    // A second line keeps the size readable where shrinking alone would not do.
+    for (double size = largest; size >= smallest; size -= 1)
+        if (wrappedHeightAt(text, size, area.width()) <= area.height())
+            return {size, true, text};
+    return {smallest, false,
+            EllipsizeText(text, area.width(), [&](const QString& t) { return widthAt(t, smallest); })};
+}
+
 // ---- bar chart ----
 
 TKXBarLayout LayoutBarChart(const QSizeF& size, int columns, const std::vector<std::vector<double>>& series,
@@ -196,6 +215,23 @@ QRectF FitChartValue(const QRectF& valueRect, double textWidth, double chartWidt
 
 double ChipWidth(double textWidth, bool hasIcon) {
     return textWidth + TKXTheme::ChipExtra + (hasIcon ? TKXTheme::ChipIconExtra : 0);
+}
+
+TKXChipFlow FlowChips(const std::vector<double>& chipWidths, double width, double chipHeight, double spacing,
+                      double inset) {
+    TKXChipFlow flow;
+    double x = 0;
+    double y = inset;
+    for (const double w : chipWidths) {
+        if (x > 0 && width > 0 && x + w > width) {
+            x = 0;
+            y += chipHeight + spacing;
+        }
+        flow.Rects.emplace_back(x, y, w, chipHeight);
+        x += w + spacing;
+    }
+    flow.Height = y + chipHeight + inset;
+    return flow;
 }
 
 TKXPanRoute RoutePan(TKXPanRoute route, QPointF start, QPointF now) {

@@ -119,6 +119,24 @@ struct TKXValueFit {
 TKXValueFit FitValueText(const QString& text, double room, double largest, double smallest,
                          const std::function<double(const QString&, double size)>& width);
 
+// ---- labels shown whole ----
+
+// How a label that must show its text whole draws it.
+struct TKXLabelFit {
+    double Size = 0;   // font size
+    bool Wrap = false; // broken onto further lines at word boundaries
+    QString Text;      // cut with "…" only when no size and no wrapping holds it
+};
+// Fits text into area: one line at the largest size from largest down to smallest (in steps of 1)
+// that holds it; else, wrapped at the area's width, the largest such size whose lines are no higher
+// than the area; else one line at the smallest size cut by EllipsizeText. widthAt(text, size) is one
+// line's width; wrappedHeightAt(text, size, width) the height of the text wrapped at width (infinite
+// when a single word is wider). Unchanged for an empty text.
+TKXLabelFit
+FitLabelText(const QString& text, const QSizeF& area, double largest, double smallest,
+             const std::function<double(const QString&, double size)>& widthAt,
+             const std::function<double(const QString&, double size, double width)>& wrappedHeightAt);
+
 // ---- bar chart ----
 
 struct TKXBarSegment {
@@ -158,6 +176,17 @@ QRectF FitChartValue(const QRectF& valueRect, double textWidth, double chartWidt
 
 // A chip's width: its text at the chip style + 30, + 24 with an icon.
 double ChipWidth(double textWidth, bool hasIcon);
+
+// Chips placed left to right in rows, so that every chip shows whole: a chip that does not fit beside
+// the ones before it within width starts a new row (one wider than width stands alone in its row).
+// Rows are chipHeight high with spacing between chips and between rows, the first inset from the
+// top; the height ends inset below the last row. A width of 0 or less (not laid out yet) keeps one row.
+struct TKXChipFlow {
+    std::vector<QRectF> Rects; // one per chip, in order
+    double Height = 0;
+};
+TKXChipFlow FlowChips(const std::vector<double>& chipWidths, double width, double chipHeight, double spacing,
+                      double inset);
 
 // Which scroll box a pan gesture moves.
 enum TKXPanRoute { prUndecided, prHorizontal, prVertical };

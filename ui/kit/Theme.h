@@ -350,7 +350,9 @@ public:
 
     // ---- key figures and charts ----
     static constexpr double KpiPadX = 16;
-    static constexpr double KpiValueMinSize = 16; // a long value shrinks down to this, then is cut
+    static constexpr double KpiValueMinSize = 12; // a long value shrinks down to this, then is cut
+    // A label fitted to show its text whole shrinks to this share of its size before it wraps.
+    static constexpr double FitSmallestShare = 0.8;
     static constexpr double ChartHeight = 240;
     static constexpr double ChartLabelRoom = 22; // above the bars for the value, below for the labels
     static constexpr double ChartMaxBar = 44;

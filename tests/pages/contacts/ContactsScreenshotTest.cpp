@@ -3,6 +3,8 @@
 #include "pages/contacts/ContactEdit.h"
 #include "pages/contacts/ContactWidgets.h"
 #include "tests/pages/contacts/ContactsFixture.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/kit/Chips.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,8 @@ protected:
                 show(factor, width);
                 Screenshot(QStringLiteral("contacts-%1-%2-%3")
                                .arg(QLatin1String(name), QLatin1String(tag), QLatin1String(lang)));
+                const std::string cut = CutTexts(FPage->findChild<TKXSegmented*>()).join(" | ").toStdString();
+                EXPECT_EQ(cut, "") << name << " " << tag << " " << lang; // the filter chips
             }
         }
         SetLanguage(QStringLiteral("de"));

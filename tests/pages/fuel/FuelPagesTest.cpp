@@ -19,6 +19,7 @@
 #include "tests/pages/PageTestSupport.h"
 #include "tests/pages/entries/EntryEditFixture.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/FormCheck.h"
 #include "ui/MapView.h"
 #include "ui/kit/Fields.h"
@@ -479,6 +480,7 @@ TEST_F(FuelPagesTest, StationPageScreenshots) {
             EXPECT_EQ(shown.Name, "Aral abc-123");
             Screenshot(QStringLiteral("fuel_station_%1_%2")
                            .arg(factor == ffMobile ? "phone" : "desktop", QString::fromUtf8(language)));
+            EXPECT_EQ(CutTexts(FPage.get()).join(" | ").toStdString(), "") << language;
         }
     }
 }

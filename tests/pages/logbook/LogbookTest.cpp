@@ -4,6 +4,7 @@
 #include "core/Lang.h"
 #include "pages/gps/GpsTrips.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Photos.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Chips.h"
@@ -538,8 +539,11 @@ TEST_F(LogbookTest, ScreenshotsWithTheSampleData) {
         Show<TKXLogbookPage>(ffDesktop, 1280);
         EXPECT_GT(EntryRows().size(), 10u);
         Screenshot(QStringLiteral("logbook_desktop_%1").arg(lang));
+        EXPECT_EQ(test::CutTexts(FPage.get()).join(" | ").toStdString(), "") << lang;
         Show<TKXLogbookPage>(ffMobile, 390);
         Screenshot(QStringLiteral("logbook_phone_%1").arg(lang));
+        EXPECT_EQ(test::CutTexts(FPage.get()).join(" | ").toStdString(), "")
+            << lang; // the filter chips and summary tiles
     }
     SetLanguage(QStringLiteral("de"));
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.tractor"));

@@ -264,6 +264,8 @@ TEST_F(TiresPageTest, EditorsInBothLayoutsAndLanguages) {
             Screenshot("tireset-stored" + suffix);
             Show<TKXTireEventEditPage>(factor, width, "new:" + stored + ":2");
             Screenshot("tire-event-new" + suffix);
+            const std::string cut = CutTexts(FPage->findChild<TKXSegmented*>()).join(" | ").toStdString();
+            EXPECT_EQ(cut, "") << suffix.toStdString(); // the type chips
         }
     }
     SetLanguage("de");

@@ -370,8 +370,10 @@ TEST_F(FleetPageTest, SampleDataInBothLayoutsAndLanguages) {
         EXPECT_FALSE(Visible<TKXBarChart>().empty());
         EXPECT_GE(VehicleRows().size(), 2u);
         Screenshot(QStringLiteral("fleet-desktop-%1").arg(QLatin1String(lang)));
+        EXPECT_EQ(CutTexts(FPage.get()).join(" | ").toStdString(), "") << lang;
         Show<TKXFleetPage>(ffMobile, 400);
         Screenshot(QStringLiteral("fleet-phone-%1").arg(QLatin1String(lang)));
+        EXPECT_EQ(CutTexts(FPage.get()).join(" | ").toStdString(), "") << lang;
     }
     EXPECT_TRUE(FShell.Toasts.isEmpty()) << FShell.Toasts.join('\n').toStdString();
 }
