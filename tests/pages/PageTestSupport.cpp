@@ -119,16 +119,20 @@ void PageTest::Type(TKXTextField* field, const QString& text) {
 
 namespace {
 
-// The number and money fields under root that take no negative value, in tree order.
-std::vector<TKXTextField*> SignedInputs(const std::vector<TKXNumberField*>& numbers,
-                                        const std::vector<TKXMoneyField*>& amounts) {
-    std::vector<TKXTextField*> found;
+// A number or money field with the bad inputs it must refuse: text always, a negative value where
+// the field takes none.
+struct TCheckedInput {
+    TKXTextField* Field = nullptr;
+    bool AllowNegative = false;
+};
+
+std::vector<TCheckedInput> CheckedInputs(const std::vector<TKXNumberField*>& numbers,
+                                         const std::vector<TKXMoneyField*>& amounts) {
+    std::vector<TCheckedInput> found;
     for (TKXNumberField* field : numbers)
-        if (!field->AllowNegative())
-            found.push_back(field);
+        found.push_back({field, field->AllowNegative()});
     for (TKXMoneyField* field : amounts)
-        if (!field->AllowNegative())
-            found.push_back(field);
+        found.push_back({field, field->AllowNegative()});
     return found;
 }
 
@@ -137,14 +141,16 @@ std::vector<TKXTextField*> SignedInputs(const std::vector<TKXNumberField*>& numb
 void PageTest::ExpectBadNumbersRefused(const std::function<void()>& save,
                                        const std::function<int()>& written) {
     const int before = written();
-    const size_t count = SignedInputs(Visible<TKXNumberField>(), Visible<TKXMoneyField>()).size();
+    const size_t count = CheckedInputs(Visible<TKXNumberField>(), Visible<TKXMoneyField>()).size();
     ASSERT_GT(count, 0u);
     for (size_t i = 0; i < count; ++i) {
         for (const char* bad : {"abc", "-5"}) {
-            std::vector<TKXTextField*> fields =
-                SignedInputs(Visible<TKXNumberField>(), Visible<TKXMoneyField>());
-            ASSERT_EQ(fields.size(), count);
-            TKXTextField* field = fields[i];
+            std::vector<TCheckedInput> inputs =
+                CheckedInputs(Visible<TKXNumberField>(), Visible<TKXMoneyField>());
+            ASSERT_EQ(inputs.size(), count);
+            if (inputs[i].AllowNegative && QLatin1String(bad) == QLatin1String("-5"))
+                continue;
+            TKXTextField* field = inputs[i].Field;
             SCOPED_TRACE((field->Caption() + QStringLiteral(": ") + QString::fromLatin1(bad)).toStdString());
             const QString kept = field->Edit()->text();
             FShell.Calls.clear();
@@ -152,9 +158,9 @@ void PageTest::ExpectBadNumbersRefused(const std::function<void()>& save,
             Type(field, QString::fromLatin1(bad));
             save();
             ProcessQueued();
-            fields = SignedInputs(Visible<TKXNumberField>(), Visible<TKXMoneyField>());
-            ASSERT_EQ(fields.size(), count);
-            field = fields[i];
+            inputs = CheckedInputs(Visible<TKXNumberField>(), Visible<TKXMoneyField>());
+            ASSERT_EQ(inputs.size(), count);
+            field = inputs[i].Field;
             EXPECT_TRUE(field->ErrorShown());
             EXPECT_EQ(field->Edit()->text(), QString::fromLatin1(bad)); // nothing typed is dropped
             EXPECT_FALSE(FShell.Calls.contains(QStringLiteral("pop")));

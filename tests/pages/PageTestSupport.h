@@ -79,8 +79,8 @@ protected:
     static void ProcessQueued();
     // Grows the page to its whole content and saves it as name.png in the screenshot folder.
     QImage Screenshot(const QString& name);
-    // For every number and money field the page shows that takes no negative value, one at a time:
-    // types text ("abc") and then a negative value ("-5"), runs save and expects the field to show an
+    // For every number and money field the page shows, one at a time: types text ("abc") and, where the
+    // field takes no negative value, a negative value ("-5"), runs save and expects the field to show an
     // error, an error toast, no closing of the page and written() unchanged; the field's text is put
     // back after each case. Fields are found anew for each case (a save may rebuild the page).
     void ExpectBadNumbersRefused(const std::function<void()>& save, const std::function<int()>& written);

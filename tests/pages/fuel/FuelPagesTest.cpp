@@ -539,6 +539,29 @@ TEST_F(FuelPagesTest, ComplaintIsSentOnceADayAndShowsTheAnswer) {
     EXPECT_TRUE(VisibleTexts().contains("Tankstelle nicht gefunden"));
 }
 
+TEST_F(FuelPagesTest, ComplaintRefusesTextOrANegativePriceInItsNumberFields) {
+    TFakeHttpServer service([](const TFakeHttpServer::TRequest&) {
+        return Json(201, R"({"success":true,"id":17,"message":"Danke"})");
+    });
+    Set("fuel_complaint_url", service.BaseUrl() + "/complaint/api.php");
+    MergeStationCache({CachedStation("abc-123", 51.31, 9.49, 17490)});
+    auto& page = Show<TKXFuelComplaintPage>(ffDesktop, 900, "abc-123");
+    const auto sent = [&service, &page] {
+        return service.RequestCount() + (page.Sending() || page.Done() ? 1 : 0);
+    };
+    // Each form is complete apart from the bad field, so only the field's check holds the report back.
+    page.SetKind(ComplaintKindKey(ckPriceE10));
+    ProcessQueued();
+    Type(Visible<TKXMoneyField>().at(0), "1,659");
+    ExpectBadNumbersRefused([&page] { page.SendClick(); }, sent);
+    page.SetKind(ComplaintKindKey(ckLocation));
+    ProcessQueued();
+    page.SetPosition(51.32, 9.5);
+    ProcessQueued();
+    ExpectBadNumbersRefused([&page] { page.SendClick(); }, sent); // text only: west and south are negative
+    EXPECT_EQ(service.RequestCount(), 0);
+}
+
 TEST_F(FuelPagesTest, ComplaintPageScreenshots) {
     MergeStationCache({CachedStation("abc-123", 51.31, 9.49, 17490)});
     for (const char* language : {"de", "en"}) {

@@ -773,4 +773,19 @@ TEST_F(TiresPageTest, TextOrNegativeInANumberFieldBlocksTheSave) {
     }
 }
 
+TEST_F(TireChangeTest, TextOrNegativeInANumberFieldKeepsTheStepAndBlocksTheSave) {
+    auto& page = Wizard();
+    // A refused step is not left (its value would be lost) and nothing is written.
+    const auto stepAndEvents = [this, &page] {
+        return page.Step() * 1000 + static_cast<int>(Repo().TireEvents(FWinter).size());
+    };
+    for (const int step : {2, 3, 4}) {
+        SCOPED_TRACE(step);
+        Click("Weiter");
+        ASSERT_EQ(page.Step(), step);
+        const QString go = step == 4 ? QStringLiteral("Wechsel speichern") : QStringLiteral("Weiter");
+        ExpectBadNumbersRefused([this, go] { Click(go); }, stepAndEvents);
+    }
+}
+
 } // namespace kx::test
