@@ -3,6 +3,7 @@
 #include "core/Store.h"
 #include "core/SyncLocal.h"
 #include "core/SyncRowStatements.h"
+#include "core/SyncSettingKeys.h"
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@ namespace kx {
 namespace {
 
 const QString KApplying = QStringLiteral("applying");
-const QString KReadPrefix = QStringLiteral("sync.read.");
 
 const TKXSyncTableDef& TableAt(int table) {
     return SyncTables().at(static_cast<size_t>(table));
@@ -283,13 +283,13 @@ std::map<QString, int64_t> TKXSyncLedger::ReadMarks() {
     for (query->Open(); !query->Eof(); query->Next()) {
         bool ok = false;
         const int64_t seq = query->Str(1).toLongLong(&ok);
-        marks[query->Str(0).mid(KReadPrefix.size())] = ok ? seq : 0;
+        marks[query->Str(0).mid(synckey::KReadPrefix.size())] = ok ? seq : 0;
     }
     return marks;
 }
 
 void TKXSyncLedger::DeleteReadMark(const QString& deviceId) {
-    FStore.Exec(QStringLiteral("DELETE FROM settings WHERE key = :p0"), {KReadPrefix + deviceId});
+    FStore.Exec(QStringLiteral("DELETE FROM settings WHERE key = :p0"), {synckey::KReadPrefix + deviceId});
 }
 
 void TKXSyncLedger::ForgetSpace() {

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Store.h"
+#include "core/SyncSettingKeys.h"
 #include "core/Text.h"
 
 #include <QDateTime>
@@ -342,10 +343,10 @@ void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
         SetSyncSetting(store, key, value);
     store.Exec(QStringLiteral("DELETE FROM sync_outbox"));
     store.Exec(QStringLiteral("DELETE FROM sync_flag"));
-    SetSyncSetting(store, QStringLiteral("sync.initialized"), QStringLiteral("0"));
-    SetSyncSetting(store, QStringLiteral("sync.seq_checked"), QString());
-    if (!GetSyncSetting(store, QStringLiteral("sync.code")).isEmpty())
-        SetSyncSetting(store, QStringLiteral("sync.reread_own"), QStringLiteral("1"));
+    SetSyncSetting(store, synckey::KInitialized, QStringLiteral("0"));
+    SetSyncSetting(store, synckey::KSeqChecked, QString());
+    if (!GetSyncSetting(store, synckey::KCode).isEmpty())
+        SetSyncSetting(store, synckey::KRereadOwn, QStringLiteral("1"));
 }
 
 } // namespace kx

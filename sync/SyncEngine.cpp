@@ -6,6 +6,7 @@
 #include "core/Store.h"
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
 #include "sync/SyncRowCodec.h"
@@ -21,6 +22,7 @@ namespace kx {
 
 using namespace synctext;
 using namespace syncengine;
+using namespace synckey;
 
 namespace syncengine {
 
@@ -210,15 +212,15 @@ void TKXSyncEngine::CheckDatabase() const {
 
 void TKXSyncEngine::RefreshStatus() {
     TKXSyncStatus status;
-    status.Enabled = Setting(QStringLiteral("sync.enabled")) == QLatin1String("1");
-    status.Code = Setting(QStringLiteral("sync.code"));
-    status.Provider = Setting(QStringLiteral("sync.provider"), KVelteric);
-    status.DeviceId = Setting(QStringLiteral("sync.device_id"));
-    status.DeviceName = Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName);
-    status.LastOk = Setting(QStringLiteral("sync.last_ok"));
-    status.LastError = Setting(QStringLiteral("sync.last_error"));
-    status.MovedTo = Setting(QStringLiteral("sync.moved_to"));
-    status.State = status.Enabled ? Setting(QStringLiteral("sync.status"), QStringLiteral("idle")) : S("off");
+    status.Enabled = Setting(KEnabled) == QLatin1String("1");
+    status.Code = Setting(KCode);
+    status.Provider = Setting(KProvider, KVelteric);
+    status.DeviceId = Setting(KDeviceId);
+    status.DeviceName = Setting(KDeviceName, KDefaultDeviceName);
+    status.LastOk = Setting(KLastOk);
+    status.LastError = Setting(KLastError);
+    status.MovedTo = Setting(KMovedTo);
+    status.State = status.Enabled ? Setting(KStatus, QStringLiteral("idle")) : S("off");
     const std::lock_guard lock(FStatusLock);
     if (IsRunning()) {
         status.State = QStringLiteral("running");

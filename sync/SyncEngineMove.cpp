@@ -3,6 +3,7 @@
 
 #include "core/Store.h"
 #include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
 #include "sync/SyncRowCodec.h"
@@ -11,6 +12,7 @@ namespace kx {
 
 using namespace synctext;
 using namespace syncengine;
+using namespace synckey;
 
 TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
     TKXSyncResult result;
@@ -28,11 +30,11 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
         FCodec->ClearColumns();
         SetState(QStringLiteral("running"), {}, false);
         CheckDatabase();
-        if (Setting(QStringLiteral("sync.enabled")) != QLatin1String("1"))
+        if (Setting(KEnabled) != QLatin1String("1"))
             throw EKXSync(S(KStOff));
         EnsureDeviceId();
         EnsureKeys();
-        oldKind = Setting(QStringLiteral("sync.provider"), KVelteric);
+        oldKind = Setting(KProvider, KVelteric);
         readOld = true;
         if (oldKind == newKind) {
             EndRun();
@@ -58,16 +60,16 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
             } catch (const EKXSyncConflict&) {
             }
             std::vector<TKXSyncDevice> devices;
-            admin->Join(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName), devices);
+            admin->Join(Setting(KDeviceName, KDefaultDeviceName), devices);
         }
-        SetSetting(QStringLiteral("sync.provider"), newKind);
-        SetSetting(QStringLiteral("sync.space_ok"), {});
+        SetSetting(KProvider, newKind);
+        SetSetting(KSpaceOk, {});
         EnsureSpaceJson(true);
         try {
             FStore->Delete(QStringLiteral("moved.json"));
         } catch (...) {
         }
-        SetSetting(QStringLiteral("sync.seq_checked"), {});
+        SetSetting(KSeqChecked, {});
         CheckSeq();
         PushOutbox(result);
         WriteSnapshot();
@@ -80,16 +82,16 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
             oldStore->Put(QStringLiteral("moved.json"), EncodeJsonContainer(keys.EncKey, notice));
         } catch (...) {
         }
-        SetSetting(QStringLiteral("sync.moved_to"), {});
-        SetSetting(QStringLiteral("sync.create_pending"), QStringLiteral("0"));
+        SetSetting(KMovedTo, {});
+        SetSetting(KCreatePending, QStringLiteral("0"));
         result.Status = QStringLiteral("ok");
         result.Ok = true;
     } catch (const std::exception& error) {
         try {
             if (readOld)
-                SetSetting(QStringLiteral("sync.provider"), oldKind);
-            SetSetting(QStringLiteral("sync.space_ok"), {});
-            SetSetting(QStringLiteral("sync.seq_checked"), {});
+                SetSetting(KProvider, oldKind);
+            SetSetting(KSpaceOk, {});
+            SetSetting(KSeqChecked, {});
         } catch (...) {
         }
         result.Ok = false;

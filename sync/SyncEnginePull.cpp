@@ -6,6 +6,7 @@
 #include "core/Store.h"
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
 #include "sync/SyncRowCodec.h"
@@ -17,6 +18,7 @@ namespace kx {
 
 using namespace synctext;
 using namespace syncengine;
+using namespace synckey;
 
 namespace {
 
@@ -25,7 +27,6 @@ namespace {
 constexpr int64_t KAwaitMs = int64_t{14} * 24 * 3600 * 1000;
 // Most numbers awaited per device; the oldest numbers go first.
 constexpr size_t KMaxAwaited = 1000;
-const QString KAwaitedPrefix = QStringLiteral("sync.missing.");
 
 // Package numbers of one device skipped below its read mark -> engine clock milliseconds when skipped.
 using TKXAwaited = std::map<int64_t, int64_t>;
@@ -76,7 +77,7 @@ void AwaitGap(TKXAwaited& awaited, int64_t mark, int64_t seq, int64_t now) {
 } // namespace
 
 int64_t TKXSyncEngine::ReadMark(const QString& deviceId) const {
-    return Setting(QStringLiteral("sync.read.") + deviceId, QStringLiteral("0")).toLongLong();
+    return Setting(KReadPrefix + deviceId, QStringLiteral("0")).toLongLong();
 }
 
 std::map<QString, int64_t> TKXSyncEngine::ReadMarks() const {
@@ -84,11 +85,11 @@ std::map<QString, int64_t> TKXSyncEngine::ReadMarks() const {
 }
 
 void TKXSyncEngine::SetReadMark(const QString& deviceId, int64_t seq) {
-    SetSetting(QStringLiteral("sync.read.") + deviceId, QString::number(seq));
+    SetSetting(KReadPrefix + deviceId, QString::number(seq));
 }
 
 void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed) {
-    const bool rereadOwn = Setting(QStringLiteral("sync.reread_own")) == QLatin1String("1");
+    const bool rereadOwn = Setting(KRereadOwn) == QLatin1String("1");
     std::map<QString, std::vector<int64_t>> byDevice;
     for (const TKXSyncObject& object : listed) {
         QString device;
@@ -113,7 +114,7 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
             if (object.Name.endsWith(QLatin1String(".kxs")) && object.Name > newest)
                 newest = object.Name;
         // A snapshot applied once is not loaded again on every run of a device that is alone.
-        if (!newest.isEmpty() && newest != Setting(QStringLiteral("sync.snapshot_applied")))
+        if (!newest.isEmpty() && newest != Setting(KSnapshotApplied))
             ApplySnapshot(newest, result);
     }
 
@@ -173,7 +174,7 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
     }
     if (rereadOwn) {
         TKXSyncLedger(FDb).DeleteReadMark(FDeviceId);
-        SetSetting(QStringLiteral("sync.reread_own"), QStringLiteral("0"));
+        SetSetting(KRereadOwn, QStringLiteral("0"));
     }
 }
 
@@ -190,7 +191,7 @@ void TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {
                 if (it.key() != FDeviceId && ReadMark(it.key()) < covered)
                     SetReadMark(it.key(), covered);
             }
-            SetSetting(QStringLiteral("sync.snapshot_applied"), name);
+            SetSetting(KSnapshotApplied, name);
         },
         result);
 }

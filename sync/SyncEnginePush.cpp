@@ -5,6 +5,7 @@
 #include "core/Store.h"
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
 #include "sync/SyncRowCodec.h"
@@ -16,6 +17,7 @@ namespace kx {
 
 using namespace synctext;
 using namespace syncengine;
+using namespace synckey;
 
 // The keys are read a batch at a time, as many as the package still has room for, each table's rows
 // and their stamps in one statement: a statement run per row cost more than finding the row.
@@ -89,8 +91,8 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
         if (package.Rows.empty())
             break;
         // Counted before the upload: a failed upload leaves a gap, never a number used twice.
-        const int64_t seq = Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong() + 1;
-        SetSetting(QStringLiteral("sync.seq"), QString::number(seq));
+        const int64_t seq = Setting(KSeq, QStringLiteral("0")).toLongLong() + 1;
+        SetSetting(KSeq, QString::number(seq));
         package.SetMeta(QStringLiteral("type"), QStringLiteral("package"));
         package.SetMeta(QStringLiteral("device"), FDeviceId);
         package.SetMeta(QStringLiteral("seq"), QString::number(seq));

@@ -6,6 +6,7 @@
 #include "core/Store.h"
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
 #include "sync/SyncRowCodec.h"
@@ -17,6 +18,7 @@ namespace kx {
 
 using namespace synctext;
 using namespace syncengine;
+using namespace synckey;
 
 TKXSyncResult TKXSyncEngine::SyncNow() {
     TKXSyncResult result;
@@ -60,12 +62,12 @@ TKXSyncResult TKXSyncEngine::SyncNow() {
 // The end of every run and switch: status and history stored, busy lock released, listeners told.
 void TKXSyncEngine::FinishRun(const QString& started, TKXSyncResult& result) {
     try {
-        SetSetting(QStringLiteral("sync.status"), result.Status);
+        SetSetting(KStatus, result.Status);
         if (result.Ok) {
-            SetSetting(QStringLiteral("sync.last_ok"), NowUtcIso());
-            SetSetting(QStringLiteral("sync.last_error"), {});
+            SetSetting(KLastOk, NowUtcIso());
+            SetSetting(KLastError, {});
         } else if (result.Status != QLatin1String("provider_moved")) {
-            SetSetting(QStringLiteral("sync.last_error"), result.Message);
+            SetSetting(KLastError, result.Message);
         }
     } catch (...) {
         // The database went away under the run; the result still says what happened.
@@ -95,8 +97,8 @@ void TKXSyncEngine::WriteLog(const QString& started, const TKXSyncResult& result
 void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     EnsureDeviceId();
     EnsureKeys();
-    const QString provider = Setting(QStringLiteral("sync.provider"), KVelteric);
-    const bool createPending = Setting(QStringLiteral("sync.create_pending")) == QLatin1String("1");
+    const QString provider = Setting(KProvider, KVelteric);
+    const bool createPending = Setting(KCreatePending) == QLatin1String("1");
     DeleteOldSpace();
     CheckCancel();
     FStore = CreateStore(provider, Keys());
@@ -110,16 +112,16 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
             }
         }
         std::vector<TKXSyncDevice> devices;
-        admin->Join(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName), devices);
+        admin->Join(Setting(KDeviceName, KDefaultDeviceName), devices);
     }
     if (CheckMoved()) {
         result.Status = QStringLiteral("provider_moved");
-        result.Message = Setting(QStringLiteral("sync.moved_to"));
+        result.Message = Setting(KMovedTo);
         return;
     }
     EnsureSpaceJson(createPending);
     if (createPending)
-        SetSetting(QStringLiteral("sync.create_pending"), QStringLiteral("0"));
+        SetSetting(KCreatePending, QStringLiteral("0"));
     CheckSeq();
     InitialEnqueue();
     CheckCancel();
@@ -144,9 +146,9 @@ IKXSyncStorePtr TKXSyncEngine::CreateStore(const QString& kind, const TKXSyncKey
     if (kind == KVelteric) {
         TKXHttpFunc http = FHttpFunc ? FHttpFunc : DefaultHttpFunc(FAbort);
         auto sleep = FRetrySleep ? FRetrySleep : [this](int ms) { Sleep(ms); };
-        return std::make_shared<TKXVeltericSyncStore>(
-            Setting(QStringLiteral("sync.base_url"), DefaultSyncBaseUrl()), keys.SpaceId, keys.AuthToken,
-            FDeviceId, SyncPlatformName(), std::move(http), std::move(sleep));
+        return std::make_shared<TKXVeltericSyncStore>(Setting(KBaseUrl, DefaultSyncBaseUrl()), keys.SpaceId,
+                                                      keys.AuthToken, FDeviceId, SyncPlatformName(),
+                                                      std::move(http), std::move(sleep));
     }
     if (kind != KFolder) {
         if (IKXSyncStorePtr store = CreateSyncStore(kind, keys.SpaceId))
@@ -159,7 +161,7 @@ IKXSyncStorePtr TKXSyncEngine::CreateStore(const QString& kind, const TKXSyncKey
         root = FFolderRoot;
     }
     if (root.isEmpty())
-        root = Setting(QStringLiteral("sync.folder"));
+        root = Setting(KFolderRoot);
     if (root.isEmpty())
         throw EKXSync(S(KNoFolder));
     return std::make_shared<TKXFolderSyncStore>(root + QStringLiteral("/Karvex-Sync/") + keys.SpaceId);
@@ -167,14 +169,14 @@ IKXSyncStorePtr TKXSyncEngine::CreateStore(const QString& kind, const TKXSyncKey
 
 // The space of the previous code goes once the new one is in use; whatever fails here is left behind.
 void TKXSyncEngine::DeleteOldSpace() {
-    const QString oldCode = Setting(QStringLiteral("sync.old_code"));
+    const QString oldCode = Setting(KOldCode);
     if (oldCode.isEmpty())
         return;
     try {
         QString payload;
         if (ParseSyncCode(oldCode, payload) == TKXCodeCheck::ccOk) {
             const IKXSyncStorePtr old =
-                CreateStore(Setting(QStringLiteral("sync.old_provider"), KVelteric), DeriveSyncKeys(payload));
+                CreateStore(Setting(KOldProvider, KVelteric), DeriveSyncKeys(payload));
             if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(old.get())) {
                 admin->DeleteSpace();
             } else {
@@ -184,8 +186,8 @@ void TKXSyncEngine::DeleteOldSpace() {
         }
     } catch (...) {
     }
-    SetSetting(QStringLiteral("sync.old_code"), {});
-    SetSetting(QStringLiteral("sync.old_provider"), {});
+    SetSetting(KOldCode, {});
+    SetSetting(KOldProvider, {});
 }
 
 bool TKXSyncEngine::CheckMoved() {
@@ -199,14 +201,14 @@ bool TKXSyncEngine::CheckMoved() {
         ParseObject(DecodeJsonContainer(Keys().EncKey, bytes)).value(QStringLiteral("provider")).toString();
     if (provider.isEmpty() || provider == FStore->Kind())
         return false;
-    SetSetting(QStringLiteral("sync.moved_to"), provider);
+    SetSetting(KMovedTo, provider);
     return true;
 }
 
 void TKXSyncEngine::EnsureSpaceJson(bool create) {
     const TKXSyncKeys keys = Keys();
     const QString marker = keys.SpaceId + QLatin1Char('@') + FStore->Kind();
-    if (Setting(QStringLiteral("sync.space_ok")) == marker)
+    if (Setting(KSpaceOk) == marker)
         return;
     const QString name = QStringLiteral("space.json");
     try {
@@ -217,33 +219,33 @@ void TKXSyncEngine::EnsureSpaceJson(bool create) {
             throw EKXSyncNotFound(S(KStSpaceMissing));
         FStore->Put(name, BuildSpaceJson(keys.EncKey, NowUtcIso()));
     }
-    SetSetting(QStringLiteral("sync.space_ok"), marker);
+    SetSetting(KSpaceOk, marker);
 }
 
 // The own package counter stays ahead of every package of this device the store holds (after a restore
 // the settings may know fewer).
 void TKXSyncEngine::CheckSeq() {
     const QString check = FDeviceId + QLatin1Char('@') + Keys().SpaceId + QLatin1Char('@') + FStore->Kind();
-    if (Setting(QStringLiteral("sync.seq_checked")) == check)
+    if (Setting(KSeqChecked) == check)
         return;
-    int64_t seq = Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong();
+    int64_t seq = Setting(KSeq, QStringLiteral("0")).toLongLong();
     for (const TKXSyncObject& object : FStore->List(QStringLiteral("pk/") + FDeviceId + QLatin1Char('/'))) {
         QString device;
         int64_t number = 0;
         if (ParsePackageName(object.Name, device, number) && device == FDeviceId)
             seq = std::max(seq, number);
     }
-    SetSetting(QStringLiteral("sync.seq"), QString::number(seq));
-    SetSetting(QStringLiteral("sync.seq_checked"), check);
+    SetSetting(KSeq, QString::number(seq));
+    SetSetting(KSeqChecked, check);
 }
 
 void TKXSyncEngine::InitialEnqueue() {
-    if (Setting(QStringLiteral("sync.initialized")) == QLatin1String("1"))
+    if (Setting(KInitialized) == QLatin1String("1"))
         return;
     const TKXStoreLock lock(FDb);
     RunInTransaction(FDb, [this] {
         EnqueueAllRows(FDb);
-        SetSetting(QStringLiteral("sync.initialized"), QStringLiteral("1"));
+        SetSetting(KInitialized, QStringLiteral("1"));
     });
 }
 

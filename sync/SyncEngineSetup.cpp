@@ -5,6 +5,7 @@
 #include "core/Store.h"
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
 
@@ -12,21 +13,22 @@ namespace kx {
 
 using namespace synctext;
 using namespace syncengine;
+using namespace synckey;
 
 void TKXSyncEngine::EnsureDeviceId() {
-    QString id = Setting(QStringLiteral("sync.device_id"));
+    QString id = Setting(KDeviceId);
     if (id.isEmpty()) {
         id = RandomHex(8);
-        SetSetting(QStringLiteral("sync.device_id"), id);
+        SetSetting(KDeviceId, id);
     }
     FDeviceId = id;
-    if (Setting(QStringLiteral("sync.device_name")).isEmpty())
-        SetSetting(QStringLiteral("sync.device_name"), KDefaultDeviceName);
+    if (Setting(KDeviceName).isEmpty())
+        SetSetting(KDeviceName, KDefaultDeviceName);
 }
 
 void TKXSyncEngine::EnsureKeys() {
     QString payload;
-    if (ParseSyncCode(Setting(QStringLiteral("sync.code")), payload) != TKXCodeCheck::ccOk)
+    if (ParseSyncCode(Setting(KCode), payload) != TKXCodeCheck::ccOk)
         throw EKXSync(S(KBadCode));
     if (Keys().Code20 == payload)
         return;
@@ -37,13 +39,11 @@ void TKXSyncEngine::EnsureKeys() {
 
 void TKXSyncEngine::ResetSpaceState(bool createPending) {
     TKXSyncLedger(FDb).ForgetSpace();
-    SetSetting(QStringLiteral("sync.initialized"), QStringLiteral("0"));
-    for (const char* key :
-         {"sync.space_ok", "sync.seq_checked", "sync.moved_to", "sync.last_error", "sync.snapshot_applied"})
-        SetSetting(QString::fromLatin1(key), {});
-    SetSetting(QStringLiteral("sync.status"), QStringLiteral("idle"));
-    SetSetting(QStringLiteral("sync.create_pending"),
-               createPending ? QStringLiteral("1") : QStringLiteral("0"));
+    SetSetting(KInitialized, QStringLiteral("0"));
+    for (const QString& key : {KSpaceOk, KSeqChecked, KMovedTo, KLastError, KSnapshotApplied})
+        SetSetting(key, {});
+    SetSetting(KStatus, QStringLiteral("idle"));
+    SetSetting(KCreatePending, createPending ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TKXSyncEngine::StopRunAndWait() {
@@ -58,10 +58,10 @@ QString TKXSyncEngine::SetupNew(const QString& provider) {
     const QString code = NewSyncCode();
     CheckDatabase();
     EnsureDeviceId();
-    SetSetting(QStringLiteral("sync.code"), code);
-    SetSetting(QStringLiteral("sync.provider"), provider);
+    SetSetting(KCode, code);
+    SetSetting(KProvider, provider);
     ResetSpaceState(true);
-    SetSetting(QStringLiteral("sync.enabled"), QStringLiteral("1"));
+    SetSetting(KEnabled, QStringLiteral("1"));
     RefreshStatus();
     return code;
 }
@@ -74,20 +74,20 @@ void TKXSyncEngine::JoinWithCode(const QString& code, const QString& provider) {
     StopRunAndWait();
     CheckDatabase();
     EnsureDeviceId();
-    SetSetting(QStringLiteral("sync.code"), FormatSyncCode(payload));
-    SetSetting(QStringLiteral("sync.provider"), provider);
+    SetSetting(KCode, FormatSyncCode(payload));
+    SetSetting(KProvider, provider);
     ResetSpaceState(false);
-    SetSetting(QStringLiteral("sync.enabled"), QStringLiteral("1"));
+    SetSetting(KEnabled, QStringLiteral("1"));
     RefreshStatus();
 }
 
 void TKXSyncEngine::Disable() {
     StopRunAndWait();
     CheckDatabase();
-    SetSetting(QStringLiteral("sync.enabled"), QStringLiteral("0"));
-    SetSetting(QStringLiteral("sync.code"), {});
+    SetSetting(KEnabled, QStringLiteral("0"));
+    SetSetting(KCode, {});
     ResetSpaceState(false);
-    SetSetting(QStringLiteral("sync.status"), QStringLiteral("off"));
+    SetSetting(KStatus, QStringLiteral("off"));
     {
         const std::lock_guard lock(FStatusLock);
         FKeys = {};
@@ -99,21 +99,21 @@ QString TKXSyncEngine::ChangeCode() {
     StopRunAndWait();
     const QString code = NewSyncCode();
     CheckDatabase();
-    const QString old = Setting(QStringLiteral("sync.code"));
+    const QString old = Setting(KCode);
     if (!old.isEmpty()) {
-        SetSetting(QStringLiteral("sync.old_code"), old);
-        SetSetting(QStringLiteral("sync.old_provider"), Setting(QStringLiteral("sync.provider"), KVelteric));
+        SetSetting(KOldCode, old);
+        SetSetting(KOldProvider, Setting(KProvider, KVelteric));
     }
-    SetSetting(QStringLiteral("sync.code"), code);
+    SetSetting(KCode, code);
     ResetSpaceState(true);
-    SetSetting(QStringLiteral("sync.enabled"), QStringLiteral("1"));
+    SetSetting(KEnabled, QStringLiteral("1"));
     RefreshStatus();
     return code;
 }
 
 void TKXSyncEngine::SetDeviceName(const QString& name) {
     CheckDatabase();
-    SetSetting(QStringLiteral("sync.device_name"), name.trimmed());
+    SetSetting(KDeviceName, name.trimmed());
     RefreshStatus();
 }
 
@@ -122,20 +122,20 @@ void TKXSyncEngine::SetFolderRoot(const QString& folder) {
         const std::lock_guard lock(FStatusLock);
         FFolderRoot = folder;
     }
-    SetSetting(QStringLiteral("sync.folder"), folder);
+    SetSetting(KFolderRoot, folder);
 }
 
 void TKXSyncEngine::AcceptMove() {
     StopRunAndWait();
     CheckDatabase();
-    const QString movedTo = Setting(QStringLiteral("sync.moved_to"));
+    const QString movedTo = Setting(KMovedTo);
     if (movedTo.isEmpty())
         return;
-    SetSetting(QStringLiteral("sync.provider"), movedTo);
-    for (const char* key : {"sync.moved_to", "sync.space_ok", "sync.seq_checked"})
-        SetSetting(QString::fromLatin1(key), {});
-    SetSetting(QStringLiteral("sync.initialized"), QStringLiteral("0"));
-    SetSetting(QStringLiteral("sync.status"), QStringLiteral("idle"));
+    SetSetting(KProvider, movedTo);
+    for (const QString& key : {KMovedTo, KSpaceOk, KSeqChecked})
+        SetSetting(key, {});
+    SetSetting(KInitialized, QStringLiteral("0"));
+    SetSetting(KStatus, QStringLiteral("idle"));
     RefreshStatus();
 }
 

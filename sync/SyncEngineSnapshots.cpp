@@ -7,6 +7,7 @@
 #include "core/Store.h"
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
 #include "sync/SyncRowCodec.h"
@@ -19,6 +20,7 @@ namespace kx {
 
 using namespace synctext;
 using namespace syncengine;
+using namespace synckey;
 
 namespace {
 
@@ -45,7 +47,7 @@ TKXSyncContainer TKXSyncEngine::BuildSnapshot() {
     TKXSyncContainer snapshot;
     TKXSyncLedger ledger(FDb);
     std::map<QString, int64_t> covers = ReadMarks();
-    covers[FDeviceId] = Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong();
+    covers[FDeviceId] = Setting(KSeq, QStringLiteral("0")).toLongLong();
     snapshot.SetMeta(QStringLiteral("covers"), MarksJson(covers));
     snapshot.SetMeta(QStringLiteral("type"), QStringLiteral("snapshot"));
     snapshot.SetMeta(QStringLiteral("device"), FDeviceId);
@@ -74,16 +76,15 @@ void TKXSyncEngine::WriteSnapshot() {
                          TKXClock::NowUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-') +
                          FDeviceId + QStringLiteral(".kxs");
     FStore->Put(name, EncodeContainer(Keys().EncKey, snapshot));
-    SetSetting(QStringLiteral("sync.last_snapshot"), NowUtcIso());
+    SetSetting(KLastSnapshot, NowUtcIso());
 }
 
 void TKXSyncEngine::WriteDeviceRecord() {
     const QString json =
         QStringLiteral("{\"id\":") + JsonAscii(FDeviceId) + QStringLiteral(",\"name\":") +
-        JsonAscii(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName)) +
-        QStringLiteral(",\"platform\":") + JsonAscii(SyncPlatformName()) + QStringLiteral(",\"last_seen\":") +
-        JsonAscii(NowUtcIso()) + QStringLiteral(",\"seq\":") +
-        QString::number(Setting(QStringLiteral("sync.seq"), QStringLiteral("0")).toLongLong()) +
+        JsonAscii(Setting(KDeviceName, KDefaultDeviceName)) + QStringLiteral(",\"platform\":") +
+        JsonAscii(SyncPlatformName()) + QStringLiteral(",\"last_seen\":") + JsonAscii(NowUtcIso()) +
+        QStringLiteral(",\"seq\":") + QString::number(Setting(KSeq, QStringLiteral("0")).toLongLong()) +
         QStringLiteral(",\"read\":") + MarksJson(ReadMarks()) + QLatin1Char('}');
     FStore->Put(QStringLiteral("dev/") + FDeviceId + QStringLiteral(".json"),
                 EncodeJsonContainer(Keys().EncKey, json));
@@ -94,10 +95,10 @@ std::vector<TKXSyncDevice> TKXSyncEngine::Devices() {
     EnsureDeviceId();
     EnsureKeys();
     const TKXSyncKeys keys = Keys();
-    const IKXSyncStorePtr store = CreateStore(Setting(QStringLiteral("sync.provider"), KVelteric), keys);
+    const IKXSyncStorePtr store = CreateStore(Setting(KProvider, KVelteric), keys);
     if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(store.get())) {
         std::vector<TKXSyncDevice> devices;
-        admin->Join(Setting(QStringLiteral("sync.device_name"), KDefaultDeviceName), devices);
+        admin->Join(Setting(KDeviceName, KDefaultDeviceName), devices);
         return devices;
     }
     std::vector<TKXSyncDevice> devices;
@@ -121,7 +122,7 @@ void TKXSyncEngine::RemoveDevice(const QString& deviceId) {
     CheckDatabase();
     EnsureDeviceId();
     EnsureKeys();
-    const IKXSyncStorePtr store = CreateStore(Setting(QStringLiteral("sync.provider"), KVelteric), Keys());
+    const IKXSyncStorePtr store = CreateStore(Setting(KProvider, KVelteric), Keys());
     if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(store.get()))
         admin->RemoveDevice(deviceId);
     else
@@ -131,7 +132,7 @@ void TKXSyncEngine::RemoveDevice(const QString& deviceId) {
 void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages) {
     if (static_cast<int64_t>(packages.size()) <= PackThreshold)
         return;
-    const int64_t lastSnapshot = IsoToUnixMs(Setting(QStringLiteral("sync.last_snapshot")));
+    const int64_t lastSnapshot = IsoToUnixMs(Setting(KLastSnapshot));
     if (lastSnapshot <= 0 || FClock() - lastSnapshot >= int64_t{SnapshotMinHours} * 3600000)
         WriteSnapshot();
     std::vector<QString> snapshots;

@@ -1,0 +1,37 @@
+#pragma once
+// The names of the sync settings in the settings table, in one place. They are stored: a name never
+// changes, or devices lose their set-up on update.
+
+#include <QString>
+
+namespace kx::synckey {
+
+// set-up
+inline const QString KEnabled = QStringLiteral("sync.enabled");   // "1" while sync is on
+inline const QString KCode = QStringLiteral("sync.code");         // the code in display form
+inline const QString KProvider = QStringLiteral("sync.provider"); // the storage kind in use
+inline const QString KFolderRoot = QStringLiteral("sync.folder"); // the folder store's root
+inline const QString KBaseUrl = QStringLiteral("sync.base_url");  // the maker's service
+inline const QString KDeviceId = QStringLiteral("sync.device_id");
+inline const QString KDeviceName = QStringLiteral("sync.device_name");
+inline const QString KOldCode = QStringLiteral("sync.old_code");         // a space to delete on the next run
+inline const QString KOldProvider = QStringLiteral("sync.old_provider"); // its storage kind
+// status
+inline const QString KStatus = QStringLiteral("sync.status"); // the state code of the last run
+inline const QString KLastOk = QStringLiteral("sync.last_ok");
+inline const QString KLastError = QStringLiteral("sync.last_error");
+inline const QString KMovedTo = QStringLiteral("sync.moved_to"); // kind another device moved the space to
+// the space and this device's place in it
+inline const QString KCreatePending = QStringLiteral("sync.create_pending"); // "1": the next run creates it
+inline const QString KSpaceOk = QStringLiteral("sync.space_ok");             // "<space>@<kind>" checked
+inline const QString KSeq = QStringLiteral("sync.seq");                      // the last package number used
+inline const QString KSeqChecked = QStringLiteral("sync.seq_checked");       // "<device>@<space>@<kind>"
+inline const QString KInitialized = QStringLiteral("sync.initialized");      // "1": every row was enqueued
+inline const QString KRereadOwn = QStringLiteral("sync.reread_own");         // "1": read own packages again
+inline const QString KSnapshotApplied = QStringLiteral("sync.snapshot_applied"); // name of the last one
+inline const QString KLastSnapshot = QStringLiteral("sync.last_snapshot");       // when this device wrote one
+// per device of the space: "<prefix><device>"
+inline const QString KReadPrefix = QStringLiteral("sync.read.");       // the highest package applied
+inline const QString KAwaitedPrefix = QStringLiteral("sync.missing."); // package numbers awaited late
+
+} // namespace kx::synckey
