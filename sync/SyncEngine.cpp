@@ -26,18 +26,18 @@ using namespace synckey;
 
 namespace syncengine {
 
-QString StatusOfException(const std::exception& error) {
+TKXSyncState StatusOfException(const std::exception& error) {
     if (dynamic_cast<const EKXSyncCancelled*>(&error))
-        return QStringLiteral("cancelled");
+        return TKXSyncState::ssCancelled;
     if (dynamic_cast<const EKXSyncAuth*>(&error))
-        return QStringLiteral("auth");
+        return TKXSyncState::ssAuth;
     if (dynamic_cast<const EKXSyncWrongCode*>(&error))
-        return QStringLiteral("wrong_code");
+        return TKXSyncState::ssWrongCode;
     if (dynamic_cast<const EKXSyncQuota*>(&error))
-        return QStringLiteral("quota");
+        return TKXSyncState::ssQuota;
     if (dynamic_cast<const EKXSyncNotFound*>(&error))
-        return QStringLiteral("space_missing");
-    return QStringLiteral("error");
+        return TKXSyncState::ssSpaceMissing;
+    return TKXSyncState::ssError;
 }
 
 QJsonObject ParseObject(const QString& json) {
@@ -220,10 +220,11 @@ void TKXSyncEngine::RefreshStatus() {
     status.LastOk = Setting(KLastOk);
     status.LastError = Setting(KLastError);
     status.MovedTo = Setting(KMovedTo);
-    status.State = status.Enabled ? Setting(KStatus, QStringLiteral("idle")) : S("off");
+    status.State = status.Enabled ? SyncStateOf(Setting(KStatus, SyncStateCode(TKXSyncState::ssIdle)))
+                                  : TKXSyncState::ssOff;
     const std::lock_guard lock(FStatusLock);
     if (IsRunning()) {
-        status.State = QStringLiteral("running");
+        status.State = TKXSyncState::ssRunning;
         status.Running = true;
     }
     FStatus = status;
@@ -254,7 +255,7 @@ std::vector<TKXSyncRun> TKXSyncEngine::History() {
     return runs;
 }
 
-void TKXSyncEngine::SetState(const QString& state, const QString& error, bool setLastOk) {
+void TKXSyncEngine::SetState(TKXSyncState state, const QString& error, bool setLastOk) {
     TKXSyncStatus copy;
     {
         const std::lock_guard lock(FStatusLock);

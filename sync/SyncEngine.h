@@ -29,10 +29,34 @@ class TKXSyncWorker;
 struct TKXOutboxKey;
 struct TKXRowStamp;
 
-// The published status; a copy. State is a status code ("off", "idle", "running", "ok", "auth",
-// "wrong_code", "space_missing", "provider_moved", "quota", "cancelled", "error").
+// The state of the engine and the outcome of a run. Settings and the run history keep it as its code
+// (SyncStateCode): "off", "idle", "running", "ok", "auth", "wrong_code", "space_missing",
+// "provider_moved", "quota", "cancelled", "error" and "blocked" (a run the gate refused). ssUnknown is a
+// stored code this version does not know (one a newer version wrote); the engine never sets it.
+enum class TKXSyncState {
+    ssOff,
+    ssIdle,
+    ssRunning,
+    ssOk,
+    ssAuth,
+    ssWrongCode,
+    ssSpaceMissing,
+    ssProviderMoved,
+    ssQuota,
+    ssCancelled,
+    ssError,
+    ssBlocked,
+    ssUnknown
+};
+
+// The stored code of a state.
+QString SyncStateCode(TKXSyncState state);
+// The state of a stored code; other codes read ssUnknown.
+TKXSyncState SyncStateOf(const QString& code);
+
+// The published status; a copy.
 struct TKXSyncStatus {
-    QString State = QStringLiteral("off");
+    TKXSyncState State = TKXSyncState::ssOff;
     bool Enabled = false;
     bool Running = false;
     QString Provider;
@@ -44,9 +68,9 @@ struct TKXSyncStatus {
     QString MovedTo;   // storage kind another device moved the space to; empty when none
 };
 
-// The result of a run or a provider switch.
+// The result of a run or a provider switch (ssIdle: a switch onto the kind in use, nothing done).
 struct TKXSyncResult {
-    QString Status;
+    TKXSyncState Status = TKXSyncState::ssIdle;
     bool Ok = false;
     int64_t Sent = 0;
     int64_t Received = 0;
@@ -56,7 +80,7 @@ struct TKXSyncResult {
     QStringList ChangedTables;
 };
 
-// One row of the run history.
+// One row of the run history; Status is the stored code (see SyncStateCode).
 struct TKXSyncRun {
     QString Started;
     QString Finished;
@@ -82,8 +106,10 @@ using TKXSyncStatusProc = std::function<void(const TKXSyncStatus&)>;
 // A store for a kind and space id, or null to leave the kind to the engine's own choice.
 using TKXSyncKindFactory = std::function<IKXSyncStorePtr(const QString& kind, const QString& spaceId)>;
 
-// The display text of a status code (translated); "error" and unknown codes read "Sync failed".
-QString SyncStatusText(const QString& state);
+// The display text of a state (translated); ssError, ssBlocked and ssUnknown read "Sync failed".
+QString SyncStatusText(TKXSyncState state);
+// The same for a stored code; unknown codes read "Sync failed".
+QString SyncStatusText(const QString& code);
 // "Velteric Cloud", "Google Drive", "Dropbox", "OneDrive", "Ordner"/"Folder"; other kinds unchanged.
 QString ProviderDisplayName(const QString& kind);
 
@@ -129,8 +155,8 @@ public:
     // Follows a move announced by another device (status "provider_moved").
     void AcceptMove();
     // Moves the space to another storage kind: what the old store holds is pulled, the new one gets
-    // this device's data and a snapshot, the old one a move notice. Not ok with an empty status for the
-    // kind in use. Raises EKXSync "Synchronisation läuft gerade" when a run does not end within 60 s of
+    // this device's data and a snapshot, the old one a move notice. Not ok with status ssIdle for the kind
+    // in use. Raises EKXSync "Synchronisation läuft gerade" when a run does not end within 60 s of
     // being cancelled; other failures are the result's status, the old kind stays then.
     TKXSyncResult SwitchProvider(const QString& newKind);
     // The devices of the space (the maker's service's list, else the device records); with a store of
@@ -205,7 +231,7 @@ private:
     void EnsureKeys();
     void ResetSpaceState(bool createPending);
     void RefreshStatus();
-    void SetState(const QString& state, const QString& error, bool setLastOk);
+    void SetState(TKXSyncState state, const QString& error, bool setLastOk);
     void ReportProgress(TKXSyncPhase phase, const QString& text, int64_t done, int64_t total);
     void Deliver(std::function<void()> call);
     void WriteLog(const QString& started, const TKXSyncResult& result);

@@ -28,7 +28,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
     try {
         FChanged.clear();
         FCodec->ClearColumns();
-        SetState(QStringLiteral("running"), {}, false);
+        SetState(TKXSyncState::ssRunning, {}, false);
         CheckDatabase();
         if (Setting(KEnabled) != QLatin1String("1"))
             throw EKXSync(S(KStOff));
@@ -84,7 +84,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
         }
         SetSetting(KMovedTo, {});
         SetSetting(KCreatePending, QStringLiteral("0"));
-        result.Status = QStringLiteral("ok");
+        result.Status = TKXSyncState::ssOk;
         result.Ok = true;
     } catch (const std::exception& error) {
         try {

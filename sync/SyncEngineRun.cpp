@@ -22,11 +22,11 @@ using namespace synckey;
 
 TKXSyncResult TKXSyncEngine::SyncNow() {
     TKXSyncResult result;
-    result.Status = QStringLiteral("error");
+    result.Status = TKXSyncState::ssError;
     try {
         QString reason;
         if (!SyncAllowed(reason)) {
-            result.Status = QStringLiteral("blocked");
+            result.Status = TKXSyncState::ssBlocked;
             result.Message = reason;
             return result;
         }
@@ -35,14 +35,14 @@ TKXSyncResult TKXSyncEngine::SyncNow() {
         return result;
     }
     if (!TryBeginRun()) {
-        result.Status = QStringLiteral("running");
+        result.Status = TKXSyncState::ssRunning;
         return result;
     }
     const QString started = NowUtcIso();
     try {
         FChanged.clear();
         FCodec->ClearColumns();
-        SetState(QStringLiteral("running"), {}, false);
+        SetState(TKXSyncState::ssRunning, {}, false);
         CheckDatabase();
         ReportProgress(TKXSyncPhase::spStart, Tr(KPrStart), 0, 0);
         RunSteps(result);
@@ -52,7 +52,7 @@ TKXSyncResult TKXSyncEngine::SyncNow() {
         result.Message = UserMessageOf(error);
     } catch (...) {
         result.Ok = false;
-        result.Status = QStringLiteral("error");
+        result.Status = TKXSyncState::ssError;
         result.Message = UserMessageOf(std::current_exception());
     }
     FinishRun(started, result);
@@ -62,11 +62,11 @@ TKXSyncResult TKXSyncEngine::SyncNow() {
 // The end of every run and switch: status and history stored, busy lock released, listeners told.
 void TKXSyncEngine::FinishRun(const QString& started, TKXSyncResult& result) {
     try {
-        SetSetting(KStatus, result.Status);
+        SetSetting(KStatus, SyncStateCode(result.Status));
         if (result.Ok) {
             SetSetting(KLastOk, NowUtcIso());
             SetSetting(KLastError, {});
-        } else if (result.Status != QLatin1String("provider_moved")) {
+        } else if (result.Status != TKXSyncState::ssProviderMoved) {
             SetSetting(KLastError, result.Message);
         }
     } catch (...) {
@@ -87,8 +87,8 @@ void TKXSyncEngine::FinishRun(const QString& started, TKXSyncResult& result) {
 
 void TKXSyncEngine::WriteLog(const QString& started, const TKXSyncResult& result) {
     try {
-        TKXSyncLedger(FDb).WriteLog(
-            {started, NowUtcIso(), result.Ok, result.Sent, result.Received, result.Status, result.Message});
+        TKXSyncLedger(FDb).WriteLog({started, NowUtcIso(), result.Ok, result.Sent, result.Received,
+                                     SyncStateCode(result.Status), result.Message});
     } catch (...) {
         // The history is a convenience; a run does not fail over it.
     }
@@ -115,7 +115,7 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
         admin->Join(Setting(KDeviceName, KDefaultDeviceName), devices);
     }
     if (CheckMoved()) {
-        result.Status = QStringLiteral("provider_moved");
+        result.Status = TKXSyncState::ssProviderMoved;
         result.Message = Setting(KMovedTo);
         return;
     }
@@ -135,7 +135,7 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     WriteDeviceRecord();
     CheckCancel();
     Compact(packages);
-    result.Status = QStringLiteral("ok");
+    result.Status = TKXSyncState::ssOk;
     result.Ok = true;
 }
 

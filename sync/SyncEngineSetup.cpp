@@ -42,7 +42,7 @@ void TKXSyncEngine::ResetSpaceState(bool createPending) {
     SetSetting(KInitialized, QStringLiteral("0"));
     for (const QString& key : {KSpaceOk, KSeqChecked, KMovedTo, KLastError, KSnapshotApplied})
         SetSetting(key, {});
-    SetSetting(KStatus, QStringLiteral("idle"));
+    SetSetting(KStatus, SyncStateCode(TKXSyncState::ssIdle));
     SetSetting(KCreatePending, createPending ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
@@ -87,7 +87,7 @@ void TKXSyncEngine::Disable() {
     SetSetting(KEnabled, QStringLiteral("0"));
     SetSetting(KCode, {});
     ResetSpaceState(false);
-    SetSetting(KStatus, QStringLiteral("off"));
+    SetSetting(KStatus, SyncStateCode(TKXSyncState::ssOff));
     {
         const std::lock_guard lock(FStatusLock);
         FKeys = {};
@@ -135,7 +135,7 @@ void TKXSyncEngine::AcceptMove() {
     for (const QString& key : {KMovedTo, KSpaceOk, KSeqChecked})
         SetSetting(key, {});
     SetSetting(KInitialized, QStringLiteral("0"));
-    SetSetting(KStatus, QStringLiteral("idle"));
+    SetSetting(KStatus, SyncStateCode(TKXSyncState::ssIdle));
     RefreshStatus();
 }
 

@@ -3,6 +3,7 @@
 // and small helpers. Internal to the sync library; callers use sync/SyncEngine.h.
 
 #include "core/Errors.h"
+#include "sync/SyncEngine.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -22,9 +23,8 @@ inline QString S(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// The status code of a failed run ("cancelled", "auth", "wrong_code", "quota", "space_missing", else
-// "error").
-QString StatusOfException(const std::exception& error);
+// The state of a failed run: cancelled, auth, wrong code, quota, space missing, else error.
+TKXSyncState StatusOfException(const std::exception& error);
 // The object of a JSON text; empty for anything else.
 QJsonObject ParseObject(const QString& json);
 // One line of JSON text with every character outside 32..127 escaped.

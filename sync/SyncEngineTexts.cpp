@@ -49,21 +49,57 @@ void RegisterSyncEngineTexts() {
     // clang-format on
 }
 
-QString SyncStatusText(const QString& state) {
-    static const std::map<QString, const char*> texts{
-        {QStringLiteral("off"), KStOff},
-        {QStringLiteral("idle"), KStIdle},
-        {QStringLiteral("running"), KStRunning},
-        {QStringLiteral("ok"), KStOk},
-        {QStringLiteral("auth"), KStAuth},
-        {QStringLiteral("wrong_code"), KStWrongCode},
-        {QStringLiteral("space_missing"), KStSpaceMissing},
-        {QStringLiteral("provider_moved"), KStMoved},
-        {QStringLiteral("quota"), KStQuota},
-        {QStringLiteral("cancelled"), KStCancelled},
-    };
-    const auto found = texts.find(state);
-    return Tr(found != texts.end() ? found->second : KStError);
+namespace {
+
+// Every state with its stored code and its text.
+struct TStateRow {
+    TKXSyncState State;
+    const char* Code;
+    const char* Text;
+};
+
+constexpr TStateRow KStates[] = {
+    {TKXSyncState::ssOff, "off", KStOff},
+    {TKXSyncState::ssIdle, "idle", KStIdle},
+    {TKXSyncState::ssRunning, "running", KStRunning},
+    {TKXSyncState::ssOk, "ok", KStOk},
+    {TKXSyncState::ssAuth, "auth", KStAuth},
+    {TKXSyncState::ssWrongCode, "wrong_code", KStWrongCode},
+    {TKXSyncState::ssSpaceMissing, "space_missing", KStSpaceMissing},
+    {TKXSyncState::ssProviderMoved, "provider_moved", KStMoved},
+    {TKXSyncState::ssQuota, "quota", KStQuota},
+    {TKXSyncState::ssCancelled, "cancelled", KStCancelled},
+    {TKXSyncState::ssError, "error", KStError},
+    {TKXSyncState::ssBlocked, "blocked", KStError},
+    {TKXSyncState::ssUnknown, "unknown", KStError},
+};
+
+const TStateRow& RowOf(TKXSyncState state) {
+    for (const TStateRow& row : KStates)
+        if (row.State == state)
+            return row;
+    return KStates[static_cast<size_t>(TKXSyncState::ssError)];
+}
+
+} // namespace
+
+QString SyncStateCode(TKXSyncState state) {
+    return QString::fromLatin1(RowOf(state).Code);
+}
+
+TKXSyncState SyncStateOf(const QString& code) {
+    for (const TStateRow& row : KStates)
+        if (code == QLatin1String(row.Code))
+            return row.State;
+    return TKXSyncState::ssUnknown;
+}
+
+QString SyncStatusText(TKXSyncState state) {
+    return Tr(RowOf(state).Text);
+}
+
+QString SyncStatusText(const QString& code) {
+    return SyncStatusText(SyncStateOf(code));
 }
 
 QString ProviderDisplayName(const QString& kind) {

@@ -15,7 +15,7 @@ namespace {
 // One row of the status table: its level, headline, detail and action. A headline or detail with "%s"
 // takes the provider's display name.
 struct TStateRow {
-    const char* State;
+    TKXSyncState State;
     TKXSyncLevel Level;
     const char* Headline;
     const char* Detail;
@@ -23,30 +23,30 @@ struct TStateRow {
 };
 
 constexpr TStateRow KStates[] = {
-    {"ok", slOk, "Alles synchronisiert",
+    {TKXSyncState::ssOk, slOk, "Alles synchronisiert",
      "Deine Daten sind auf dem Stand aller Geräte – verschlüsselt über %s.", saSyncNow},
-    {"idle", slBusy, "Bereit", "Der erste Abgleich startet gleich von selbst.", saSyncNow},
-    {"error", slWarn, "Gerade keine Verbindung",
+    {TKXSyncState::ssIdle, slBusy, "Bereit", "Der erste Abgleich startet gleich von selbst.", saSyncNow},
+    {TKXSyncState::ssError, slWarn, "Gerade keine Verbindung",
      "%s war nicht erreichbar. Karvex versucht es automatisch wieder – deine Änderungen bleiben sicher auf "
      "diesem Gerät.",
      saSyncNow},
-    {"cancelled", slWarn, "Abgebrochen",
+    {TKXSyncState::ssCancelled, slWarn, "Abgebrochen",
      "Der letzte Abgleich wurde abgebrochen und wird automatisch wiederholt.", saSyncNow},
-    {"auth", slError, "Anmeldung nötig",
+    {TKXSyncState::ssAuth, slError, "Anmeldung nötig",
      "Melde dich erneut bei %s an, damit dieses Gerät weiter synchronisiert.", saSignIn},
-    {"wrong_code", slError, "Sync-Code passt nicht",
+    {TKXSyncState::ssWrongCode, slError, "Sync-Code passt nicht",
      "Der Code gehört nicht zu den Daten in diesem Speicher. Prüfe den Code und gib ihn gegebenenfalls neu "
      "ein.",
      saCheckCode},
-    {"space_missing", slError, "Keine Daten zu diesem Code",
+    {TKXSyncState::ssSpaceMissing, slError, "Keine Daten zu diesem Code",
      "Bei %s liegt zu diesem Code nichts. Prüfe den Code – oder wähle den Speicherort, den dein Rechner "
      "benutzt.",
      saChooseProvider},
-    {"provider_moved", slWarn, "Speicherort wurde auf %s umgestellt",
+    {TKXSyncState::ssProviderMoved, slWarn, "Speicherort wurde auf %s umgestellt",
      "Ein Rechner hat die Daten an einen neuen Speicherort gebracht. Folge ihm, damit dieses Gerät weiter "
      "synchronisiert.",
      saAcceptMove},
-    {"quota", slError, "Speicher voll",
+    {TKXSyncState::ssQuota, slError, "Speicher voll",
      "Bei %s ist kein Platz mehr. Gib dort Platz frei oder wechsle den Speicherort.", saSwitchProvider},
 };
 
@@ -207,17 +207,17 @@ QString ProviderIcon(const QString& kind) {
 }
 
 TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop) {
-    if (!status.Enabled || status.State == QLatin1String("off"))
+    if (!status.Enabled || status.State == TKXSyncState::ssOff)
         return {slOff, Tr("Synchronisation aus"),
                 desktop ? Tr("Richte die Synchronisation ein, um deine Daten auf Handy, Tablet und weiteren "
                              "Rechnern zu haben.")
                         : Tr("Gib den Sync-Code von deinem Rechner ein, um die Daten hierher zu holen."),
                 saNone};
-    if (status.Running || status.State == QLatin1String("running"))
+    if (status.Running || status.State == TKXSyncState::ssRunning)
         return {slBusy, Tr("Synchronisiere …"), Tr("Du kannst währenddessen weiterarbeiten."), saNone};
     const QString provider = ProviderDisplayName(status.Provider);
     for (const TStateRow& row : KStates) {
-        if (status.State != QLatin1String(row.State))
+        if (status.State != row.State)
             continue;
         const QString headlineValue =
             row.Action == saAcceptMove ? ProviderDisplayName(status.MovedTo) : provider;

@@ -368,7 +368,7 @@ void TKXSyncHost::SwitchProviderAsync(const QString& kind,
             result = engine->SwitchProvider(kind);
         } catch (const std::exception& e) {
             result = TKXSyncResult();
-            result.Status = QStringLiteral("error");
+            result.Status = TKXSyncState::ssError;
             result.Ok = false;
             result.Message = UserMessageOf(e);
         }
@@ -442,7 +442,7 @@ void TKXSyncHost::FinalSync(int limitMs, std::function<void()> done) {
     FFinalThread = std::thread([engine = FEngine.get(), finished = FFinalFinished, stop = FFinalStop] {
         for (;;) {
             const TKXSyncResult result = engine->SyncNow();
-            if (result.Status != QLatin1String("running") || stop->load())
+            if (result.Status != TKXSyncState::ssRunning || stop->load())
                 break;
             std::this_thread::sleep_for(KFinalRetry);
             if (stop->load())

@@ -72,7 +72,7 @@ QString ContactName(TKXStore& store, const QString& id) {
 }
 
 void ExpectOk(const TKXSyncResult& result, const QString& kind) {
-    EXPECT_EQ(result.Status, QStringLiteral("ok"))
+    EXPECT_EQ(result.Status, TKXSyncState::ssOk)
         << kind.toStdString() << ": " << result.Message.toStdString();
 }
 

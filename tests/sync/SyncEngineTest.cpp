@@ -92,7 +92,7 @@ struct TPair {
 };
 
 void ExpectOk(const TKXSyncResult& result) {
-    EXPECT_EQ(result.Status, QStringLiteral("ok")) << result.Message.toStdString();
+    EXPECT_EQ(result.Status, TKXSyncState::ssOk) << result.Message.toStdString();
     EXPECT_TRUE(result.Ok);
 }
 
@@ -146,7 +146,7 @@ TEST(SyncEngine, ChangeReachesTheOtherDeviceAndIsNotSentBack) {
     ExpectOk(again);
     EXPECT_EQ(again.Sent, 0);
     EXPECT_TRUE(pair.Space().List("pk/" + pair.B.Id() + "/").empty());
-    EXPECT_EQ(pair.B.Engine->Status().State, QStringLiteral("ok"));
+    EXPECT_EQ(pair.B.Engine->Status().State, TKXSyncState::ssOk);
     EXPECT_FALSE(pair.B.Engine->Status().LastOk.isEmpty());
 }
 
@@ -277,12 +277,12 @@ TEST(SyncEngine, FailedUploadKeepsTheOutboxAndTheNextRunSendsAgain) {
     faulty->PutsBeforeFailure = 1; // the second package fails
 
     const TKXSyncResult failed = pair.A.Engine->SyncNow();
-    EXPECT_EQ(failed.Status, QStringLiteral("error"));
+    EXPECT_EQ(failed.Status, TKXSyncState::ssError);
     EXPECT_EQ(failed.Message, QStringLiteral("Schreiben fehlgeschlagen"));
     EXPECT_EQ(pair.A.Count("SELECT COUNT(*) FROM sync_outbox"), queued);
     EXPECT_EQ(pair.A.Count("SELECT COUNT(*) FROM sync_row"), 0);
     EXPECT_EQ(pair.A.Get("sync.last_error"), QStringLiteral("Schreiben fehlgeschlagen"));
-    EXPECT_EQ(pair.A.Engine->Status().State, QStringLiteral("error"));
+    EXPECT_EQ(pair.A.Engine->Status().State, TKXSyncState::ssError);
 
     faulty->FailPackages = false;
     const TKXSyncResult resent = pair.A.Engine->SyncNow();
@@ -296,10 +296,10 @@ TEST(SyncEngine, FailedUploadKeepsTheOutboxAndTheNextRunSendsAgain) {
 TEST(SyncEngine, GateAndBusyLock) {
     TDevice off;
     const TKXSyncResult blocked = off.Engine->SyncNow();
-    EXPECT_EQ(blocked.Status, QStringLiteral("blocked"));
+    EXPECT_EQ(blocked.Status, TKXSyncState::ssBlocked);
     EXPECT_EQ(blocked.Message, QStringLiteral("no_code"));
     EXPECT_EQ(off.Count("SELECT COUNT(*) FROM sync_log"), 0);
-    EXPECT_EQ(off.Engine->Status().State, QStringLiteral("off"));
+    EXPECT_EQ(off.Engine->Status().State, TKXSyncState::ssOff);
     EXPECT_EQ(off.Get("sync.status"), QString());
 
     TPair pair;
@@ -312,8 +312,8 @@ TEST(SyncEngine, GateAndBusyLock) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(faulty->Entered.load());
     EXPECT_TRUE(pair.A.Engine->IsRunning());
-    EXPECT_EQ(pair.A.Engine->Status().State, QStringLiteral("running"));
-    EXPECT_EQ(pair.A.Engine->SyncNow().Status, QStringLiteral("running"));
+    EXPECT_EQ(pair.A.Engine->Status().State, TKXSyncState::ssRunning);
+    EXPECT_EQ(pair.A.Engine->SyncNow().Status, TKXSyncState::ssRunning);
     faulty->Hold = false;
     EXPECT_TRUE(pair.A.Engine->WaitIdle(10000));
     EXPECT_EQ(pair.A.Get("sync.status"), QStringLiteral("ok"));
@@ -339,7 +339,7 @@ TEST(SyncEngine, SpaceChecks) {
     ExpectOk(pair.A.Engine->SyncNow());
     pair.Space().Put("space.json", BuildSpaceJson(EncKeyOf(NewSyncCode()), NowUtcIso()));
     const TKXSyncResult wrong = pair.B.Engine->SyncNow();
-    EXPECT_EQ(wrong.Status, QStringLiteral("wrong_code"));
+    EXPECT_EQ(wrong.Status, TKXSyncState::ssWrongCode);
     EXPECT_EQ(wrong.Message, QStringLiteral("Der Sync-Code passt nicht zu diesem Speicher"));
     EXPECT_EQ(pair.B.Engine->Status().LastError, wrong.Message);
 
@@ -348,7 +348,7 @@ TEST(SyncEngine, SpaceChecks) {
     TDevice lone(folder.Path());
     lone.Engine->JoinWithCode(NewSyncCode(), "folder");
     const TKXSyncResult missing = lone.Engine->SyncNow();
-    EXPECT_EQ(missing.Status, QStringLiteral("space_missing"));
+    EXPECT_EQ(missing.Status, TKXSyncState::ssSpaceMissing);
     EXPECT_EQ(lone.Engine->History().front().Status, QStringLiteral("space_missing"));
 }
 
@@ -381,9 +381,9 @@ TEST(SyncEngine, SetUpOperationsKeepTheirSettings) {
     EXPECT_EQ(pair.B.Get("sync.old_code"), QString());
 
     a.Engine->Disable();
-    EXPECT_EQ(a.Engine->Status().State, QStringLiteral("off"));
+    EXPECT_EQ(a.Engine->Status().State, TKXSyncState::ssOff);
     EXPECT_EQ(a.Get("sync.code"), QString());
-    EXPECT_EQ(a.Engine->SyncNow().Status, QStringLiteral("blocked"));
+    EXPECT_EQ(a.Engine->SyncNow().Status, TKXSyncState::ssBlocked);
 }
 
 TEST(SyncEngine, RequestSyncOnlyBringsTheNextRunForward) {
@@ -443,7 +443,7 @@ TEST(SyncEngine, StatusTextsInBothLanguages) {
 
 TEST(SyncEngine, CallbacksComeOnTheMainThreadAndStopWithTheEngine) {
     TPair pair;
-    std::vector<QString> states;
+    std::vector<TKXSyncState> states;
     QStringList changed;
     bool onMain = true;
     auto mainThread = QCoreApplication::instance()->thread();
@@ -458,7 +458,7 @@ TEST(SyncEngine, CallbacksComeOnTheMainThreadAndStopWithTheEngine) {
     std::thread([&] { pair.B.Engine->SyncNow(); }).join();
     EXPECT_TRUE(states.empty()); // queued, not called on the run's thread
     QCoreApplication::processEvents();
-    EXPECT_EQ(states, (std::vector<QString>{"running", "ok"}));
+    EXPECT_EQ(states, (std::vector<TKXSyncState>{TKXSyncState::ssRunning, TKXSyncState::ssOk}));
     EXPECT_EQ(changed, QStringList{"contact"});
     EXPECT_TRUE(onMain);
 
@@ -706,7 +706,7 @@ TEST(SyncEngine, MovingTheSpaceToAnotherStorageKind) {
 
     const TKXSyncResult same = pair.A.Engine->SwitchProvider("folder");
     EXPECT_FALSE(same.Ok);
-    EXPECT_TRUE(same.Status.isEmpty());
+    EXPECT_EQ(same.Status, TKXSyncState::ssIdle);
 
     PutContact(pair.A.Store, "c2", "beim Umzug");
     const TKXSyncResult moved = pair.A.Engine->SwitchProvider("drive");
@@ -717,7 +717,7 @@ TEST(SyncEngine, MovingTheSpaceToAnotherStorageKind) {
 
     PutContact(pair.B.Store, "c3", "auf B");
     const TKXSyncResult follow = pair.B.Engine->SyncNow();
-    EXPECT_EQ(follow.Status, QStringLiteral("provider_moved"));
+    EXPECT_EQ(follow.Status, TKXSyncState::ssProviderMoved);
     EXPECT_EQ(follow.Sent, 0);
     EXPECT_EQ(pair.B.Engine->Status().MovedTo, QStringLiteral("drive"));
     pair.B.Engine->AcceptMove();
@@ -730,7 +730,7 @@ TEST(SyncEngine, MovingTheSpaceToAnotherStorageKind) {
 TEST(SyncEngine, MovingFailsWithoutSyncOrOntoAnotherCodesSpace) {
     TDevice off;
     const TKXSyncResult disabled = off.Engine->SwitchProvider("folder");
-    EXPECT_EQ(disabled.Status, QStringLiteral("error"));
+    EXPECT_EQ(disabled.Status, TKXSyncState::ssError);
     EXPECT_EQ(disabled.Message, QStringLiteral("Synchronisation aus"));
 
     TPair pair;
@@ -743,7 +743,7 @@ TEST(SyncEngine, MovingFailsWithoutSyncOrOntoAnotherCodesSpace) {
     ExpectOk(pair.A.Engine->SyncNow());
     TKindStore("drive", drive.Path()).Put("space.json", BuildSpaceJson(EncKeyOf(NewSyncCode()), NowUtcIso()));
     const TKXSyncResult wrong = pair.A.Engine->SwitchProvider("drive");
-    EXPECT_EQ(wrong.Status, QStringLiteral("wrong_code"));
+    EXPECT_EQ(wrong.Status, TKXSyncState::ssWrongCode);
     EXPECT_EQ(pair.A.Get("sync.provider"), QStringLiteral("folder"));
     EXPECT_FALSE(pair.Space().List({}).empty());
     ExpectOk(pair.A.Engine->SyncNow());

@@ -20,7 +20,7 @@ struct TGerman {
 
 TKXSyncStatus StatusOf(const QString& state, bool enabled = true, bool running = false) {
     TKXSyncStatus status;
-    status.State = state;
+    status.State = SyncStateOf(state);
     status.Enabled = enabled;
     status.Running = running;
     status.Provider = "gdrive";

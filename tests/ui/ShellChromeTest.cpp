@@ -334,7 +334,7 @@ TEST_F(ShellChrome, SyncButtonShowsTheHostsState) {
         FHost.IsActive = true;
         FHost.State.Enabled = row.Enabled;
         FHost.State.Running = row.Running;
-        FHost.State.State = row.State;
+        FHost.State.State = SyncStateOf(row.State);
         FHost.State.LastOk = TKXClock::NowUtc().addSecs(-600).toString("yyyy-MM-ddTHH:mm:ssZ");
         FHost.Tell(seStatus);
         EXPECT_TRUE(Window().SyncButton()->Visible());
@@ -474,7 +474,7 @@ TEST_F(ShellChrome, ScreenshotsWithAFewVehicles) {
     TKXApp::Current().SetCurrentVehicleId(golf);
     FHost.IsActive = true;
     FHost.State.Enabled = true;
-    FHost.State.State = "ok";
+    FHost.State.State = TKXSyncState::ssOk;
     FHost.State.LastOk = TKXClock::NowUtc().addSecs(-300).toString("yyyy-MM-ddTHH:mm:ssZ");
     struct TRow {
         const char* Name;

@@ -117,7 +117,7 @@ protected:
 
 TEST_F(SyncHostTest, BeforeStartItIsOffAndNeverCallsBack) {
     EXPECT_FALSE(Host.Active());
-    EXPECT_EQ(Host.Status().State, QStringLiteral("off"));
+    EXPECT_EQ(Host.Status().State, TKXSyncState::ssOff);
     EXPECT_FALSE(Host.Status().Enabled);
     bool finished = false;
     Host.FinalSync(8000, [&] { finished = true; });
@@ -163,16 +163,16 @@ TEST_F(SyncHostTest, DataChangesRequestOneRunLaterButNotWhilePaused) {
 
 TEST_F(SyncHostTest, RowsFromAnotherDeviceAreAnnouncedOnceWithoutANewRun) {
     const QString code = StartEnabled();
-    ASSERT_EQ(Host.Engine()->SyncNow().Status, QStringLiteral("ok")); // the space exists from the first run
+    ASSERT_EQ(Host.Engine()->SyncNow().Status, TKXSyncState::ssOk); // the space exists from the first run
     TOtherDevice other(Shared.Path());
     other.Engine->JoinWithCode(code, QStringLiteral("folder"));
     other.Db.Store().Exec("INSERT INTO contact (id, name, created_at, updated_at) VALUES ('c9', 'Huber', "
                           "'2026-11-02T10:00:00Z', '2026-11-02T10:00:00Z')");
-    ASSERT_EQ(other.Engine->SyncNow().Status, QStringLiteral("ok"));
+    ASSERT_EQ(other.Engine->SyncNow().Status, TKXSyncState::ssOk);
     Seen.clear();
     int statusEvents = 0;
     Host.AddListener([&](TKXSyncEvent event) { statusEvents += event == seStatus ? 1 : 0; });
-    ASSERT_EQ(Host.Engine()->SyncNow().Status, QStringLiteral("ok"));
+    ASSERT_EQ(Host.Engine()->SyncNow().Status, TKXSyncState::ssOk);
     WaitFor([&] { return !Seen.empty() && statusEvents > 0; }, 2000);
     test::FlushEvents();
     EXPECT_EQ(Seen, std::vector<TKXChange>{chAll});
@@ -183,7 +183,7 @@ TEST_F(SyncHostTest, RowsFromAnotherDeviceAreAnnouncedOnceWithoutANewRun) {
 TEST_F(SyncHostTest, DeviceListLoadsAtMostOnceAMinuteUnlessForced) {
     TFixedClock clock(QDateTime(QDate(2026, 11, 2), QTime(10, 0), QTimeZone::utc()));
     StartEnabled();
-    ASSERT_EQ(Host.Engine()->SyncNow().Status, QStringLiteral("ok")); // writes this device's record
+    ASSERT_EQ(Host.Engine()->SyncNow().Status, TKXSyncState::ssOk); // writes this device's record
     int loads = 0;
     Host.AddListener([&](TKXSyncEvent event) {
         if (event == seDevices && Host.DevicesLoad() == dlLoading)
@@ -210,7 +210,7 @@ TEST_F(SyncHostTest, DeviceListLoadsAtMostOnceAMinuteUnlessForced) {
 
 TEST_F(SyncHostTest, FinalSyncEndsOnTheTickAfterTheRun) {
     StartEnabled();
-    ASSERT_EQ(Host.Engine()->SyncNow().Status, QStringLiteral("ok"));
+    ASSERT_EQ(Host.Engine()->SyncNow().Status, TKXSyncState::ssOk);
     EXPECT_FALSE(Host.WantsFinalSync()); // nothing waits
     PutContact("c1");
     EXPECT_TRUE(Host.HasPending());
@@ -220,7 +220,7 @@ TEST_F(SyncHostTest, FinalSyncEndsOnTheTickAfterTheRun) {
     EXPECT_FALSE(finished);
     ASSERT_TRUE(WaitFor([&] { return finished; }, 5000));
     EXPECT_FALSE(Host.HasPending());
-    EXPECT_EQ(Host.Status().State, QStringLiteral("ok"));
+    EXPECT_EQ(Host.Status().State, TKXSyncState::ssOk);
 }
 
 TEST_F(SyncHostTest, FinalSyncGivesUpAtTheDeadlineAndShutdownStillJoins) {

@@ -33,7 +33,7 @@ protected:
     CorePages() {
         RegisterCorePages();
         SetSyncHost(&FHost);
-        FHost.State.State = "ok";
+        FHost.State.State = TKXSyncState::ssOk;
         FHost.State.Provider = "folder";
     }
     // Each variant starts from a fresh data folder: a window that already wrote to the
@@ -235,7 +235,7 @@ TEST_F(CorePages, MoreSyncRowByState) {
         SCOPED_TRACE(row.Name);
         FHost.State.Enabled = row.Enabled;
         FHost.State.LastOk = row.LastOk;
-        FHost.State.State = row.State;
+        FHost.State.State = SyncStateOf(row.State);
         Start({"lang=de"});
         Window().Navigate("more", QString());
         Flush();
@@ -365,7 +365,7 @@ TEST_F(CorePages, Screenshots) {
     AddVehicle("VW Golf");
     FHost.IsActive = true;
     FHost.State.Enabled = true;
-    FHost.State.State = "auth";
+    FHost.State.State = TKXSyncState::ssAuth;
     shoot("more", "more");
     shoot("about", "about");
     BreakDatabase();
