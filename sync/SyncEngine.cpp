@@ -59,6 +59,27 @@ QString JsonAscii(const QString& text) {
     return out + QLatin1Char('"');
 }
 
+QString MaskedSecrets(QString text, const TKXSyncKeys& keys) {
+    const QString code = keys.Code20.isEmpty() ? QString() : FormatSyncCode(keys.Code20);
+    for (const QString& secret : {code, keys.Code20, keys.SpaceId, keys.AuthToken, keys.EncKeyHex()})
+        if (!secret.isEmpty())
+            text.replace(secret, QStringLiteral("[…]"), Qt::CaseInsensitive);
+    return text;
+}
+
+void LogSwallowed(const char* what, const TKXSyncKeys* keys, const TKXSyncKeys* other) noexcept {
+    try {
+        QString message = UserMessageOf(std::current_exception());
+        if (keys)
+            message = MaskedSecrets(message, *keys);
+        if (other)
+            message = MaskedSecrets(message, *other);
+        qWarning("KX Sync: %s übergangen: %s", what, qUtf8Printable(message));
+    } catch (...) {
+        // Logging is the last resort; nothing is left to tell.
+    }
+}
+
 } // namespace syncengine
 
 namespace {
@@ -141,6 +162,7 @@ private:
                 FEngine.SyncNow();
             } catch (...) {
                 // The worker outlives every failure of a run.
+                FEngine.Swallowed("Zeitgesteuerter Lauf", nullptr);
             }
             lock.lock();
         }
@@ -174,6 +196,7 @@ TKXSyncEngine::~TKXSyncEngine() {
     try {
         StopAuto();
     } catch (...) {
+        Swallowed("Anhalten des Zeitgebers", nullptr);
     }
     WaitUntil([this] { return FAsyncDone.load(); }, -1);
     if (FAsync.joinable())
@@ -187,6 +210,19 @@ QString TKXSyncEngine::Setting(const QString& key, const QString& def) const {
 
 void TKXSyncEngine::SetSetting(const QString& key, const QString& value) {
     SetSyncSetting(FDb, key, value);
+}
+
+void TKXSyncEngine::Swallowed(const char* what, TKXSyncResult* result,
+                              const TKXSyncKeys* other) const noexcept {
+    if (result)
+        ++result->SwallowedFailures;
+    try {
+        const TKXSyncKeys keys = Keys();
+        LogSwallowed(what, &keys, other);
+    } catch (...) {
+        // Without the keys nothing can be masked: the message stays out of the log.
+        qWarning("KX Sync: %s übergangen", what);
+    }
 }
 
 TKXSyncKeys TKXSyncEngine::Keys() const {
@@ -284,6 +320,8 @@ void TKXSyncEngine::Deliver(std::function<void()> call) {
         try {
             call();
         } catch (...) {
+            // The callback is the program's, never the space's: nothing of the code can be in it.
+            LogSwallowed("Rückmeldung an das Programm", nullptr);
         }
     };
     QCoreApplication* app = QCoreApplication::instance();
@@ -350,6 +388,7 @@ void TKXSyncEngine::SyncAsync() {
         try {
             SyncNow();
         } catch (...) {
+            Swallowed("Lauf im Hintergrund", nullptr);
         }
         FAsyncDone = true;
     });

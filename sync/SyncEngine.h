@@ -76,6 +76,9 @@ struct TKXSyncResult {
     int64_t Received = 0;
     int64_t AttUp = 0;
     int64_t AttDown = 0;
+    // Failures the run went on without (an old space left behind, a history row not written …); each
+    // is logged with its message.
+    int64_t SwallowedFailures = 0;
     QString Message;
     QStringList ChangedTables;
 };
@@ -234,13 +237,17 @@ private:
     void SetState(TKXSyncState state, const QString& error, bool setLastOk);
     void ReportProgress(TKXSyncPhase phase, const QString& text, int64_t done, int64_t total);
     void Deliver(std::function<void()> call);
-    void WriteLog(const QString& started, const TKXSyncResult& result);
+    void WriteLog(const QString& started, TKXSyncResult& result);
+    // Inside a catch block: logs the failure the engine goes on without, its message with the secrets of
+    // the space (and of other, if given) masked, and counts it in result if there is one. Never raises.
+    void Swallowed(const char* what, TKXSyncResult* result,
+                   const TKXSyncKeys* other = nullptr) const noexcept;
     QString Setting(const QString& key, const QString& def = {}) const;
     void SetSetting(const QString& key, const QString& value);
     // the run's steps
     void RunSteps(TKXSyncResult& result);
     IKXSyncStorePtr CreateStore(const QString& kind, const TKXSyncKeys& keys);
-    void DeleteOldSpace();
+    void DeleteOldSpace(TKXSyncResult& result);
     bool CheckMoved();
     void EnsureSpaceJson(bool create);
     void CheckSeq();

@@ -52,6 +52,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
             throw;
         } catch (...) {
             // A broken old store does not keep the data from moving.
+            Swallowed("Abholen aus dem alten Speicherort", &result);
         }
         FStore = CreateStore(newKind, keys);
         if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(FStore.get())) {
@@ -67,7 +68,10 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
         EnsureSpaceJson(true);
         try {
             FStore->Delete(QStringLiteral("moved.json"));
+        } catch (const EKXSyncNotFound&) {
+            // No notice there: nothing to remove.
         } catch (...) {
+            Swallowed("Entfernen eines alten Umzugshinweises", &result);
         }
         SetSetting(KSeqChecked, {});
         CheckSeq();
@@ -81,6 +85,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
                                    QStringLiteral(",\"by\":") + JsonAscii(FDeviceId) + QLatin1Char('}');
             oldStore->Put(QStringLiteral("moved.json"), EncodeJsonContainer(keys.EncKey, notice));
         } catch (...) {
+            Swallowed("Umzugshinweis im alten Speicherort", &result);
         }
         SetSetting(KMovedTo, {});
         SetSetting(KCreatePending, QStringLiteral("0"));
@@ -93,6 +98,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
             SetSetting(KSpaceOk, {});
             SetSetting(KSeqChecked, {});
         } catch (...) {
+            Swallowed("Zurücksetzen nach fehlgeschlagenem Umzug", &result);
         }
         result.Ok = false;
         result.Status = StatusOfException(error);

@@ -71,12 +71,18 @@ void TKXSyncEngine::FinishRun(const QString& started, TKXSyncResult& result) {
         }
     } catch (...) {
         // The database went away under the run; the result still says what happened.
+        Swallowed("Speichern des Status", &result);
     }
     WriteLog(started, result);
     try {
         RefreshStatus();
     } catch (...) {
+        Swallowed("Lesen des Status", &result);
     }
+    if (result.SwallowedFailures > 0)
+        qWarning("KX Sync: Lauf beendet (%s), %lld Fehler übergangen",
+                 qUtf8Printable(SyncStateCode(result.Status)),
+                 static_cast<long long>(result.SwallowedFailures));
     result.ChangedTables = FChanged;
     EndRun();
     SetState(result.Status, Status().LastError, result.Ok);
@@ -85,12 +91,18 @@ void TKXSyncEngine::FinishRun(const QString& started, TKXSyncResult& result) {
         Deliver([proc = FOnRemoteChanges, tables = result.ChangedTables] { proc(tables); });
 }
 
-void TKXSyncEngine::WriteLog(const QString& started, const TKXSyncResult& result) {
+void TKXSyncEngine::WriteLog(const QString& started, TKXSyncResult& result) {
+    // An ok run keeps the failures it went on without in its history row; the log has their messages.
+    const QString message =
+        result.Ok && result.SwallowedFailures > 0
+            ? Tr(KSwallowed).replace(QLatin1String("%1"), QString::number(result.SwallowedFailures))
+            : result.Message;
     try {
         TKXSyncLedger(FDb).WriteLog({started, NowUtcIso(), result.Ok, result.Sent, result.Received,
-                                     SyncStateCode(result.Status), result.Message});
+                                     SyncStateCode(result.Status), message});
     } catch (...) {
         // The history is a convenience; a run does not fail over it.
+        Swallowed("Eintrag in den Verlauf", &result);
     }
 }
 
@@ -99,7 +111,7 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     EnsureKeys();
     const QString provider = Setting(KProvider, KVelteric);
     const bool createPending = Setting(KCreatePending) == QLatin1String("1");
-    DeleteOldSpace();
+    DeleteOldSpace(result);
     CheckCancel();
     FStore = CreateStore(provider, Keys());
     ReportProgress(TKXSyncPhase::spSpace, Tr(KPrSpace), 0, 0);
@@ -168,15 +180,16 @@ IKXSyncStorePtr TKXSyncEngine::CreateStore(const QString& kind, const TKXSyncKey
 }
 
 // The space of the previous code goes once the new one is in use; whatever fails here is left behind.
-void TKXSyncEngine::DeleteOldSpace() {
+void TKXSyncEngine::DeleteOldSpace(TKXSyncResult& result) {
     const QString oldCode = Setting(KOldCode);
     if (oldCode.isEmpty())
         return;
+    TKXSyncKeys oldKeys;
     try {
         QString payload;
         if (ParseSyncCode(oldCode, payload) == TKXCodeCheck::ccOk) {
-            const IKXSyncStorePtr old =
-                CreateStore(Setting(KOldProvider, KVelteric), DeriveSyncKeys(payload));
+            oldKeys = DeriveSyncKeys(payload);
+            const IKXSyncStorePtr old = CreateStore(Setting(KOldProvider, KVelteric), oldKeys);
             if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(old.get())) {
                 admin->DeleteSpace();
             } else {
@@ -185,6 +198,7 @@ void TKXSyncEngine::DeleteOldSpace() {
             }
         }
     } catch (...) {
+        Swallowed("Löschen des alten Speicherbereichs", &result, &oldKeys);
     }
     SetSetting(KOldCode, {});
     SetSetting(KOldProvider, {});

@@ -27,6 +27,10 @@ inline QString S(const char* text) {
 TKXSyncState StatusOfException(const std::exception& error);
 // The object of a JSON text; empty for anything else.
 QJsonObject ParseObject(const QString& json);
+// The text with the code, space id, access token and key of the space masked (any case), for the log.
+QString MaskedSecrets(QString text, const TKXSyncKeys& keys);
+// Inside a catch block: logs the failure a part of the engine goes on without. Never raises.
+void LogSwallowed(const char* what, const TKXSyncKeys* keys, const TKXSyncKeys* other = nullptr) noexcept;
 // One line of JSON text with every character outside 32..127 escaped.
 QString JsonAscii(const QString& text);
 

@@ -43,6 +43,7 @@ void RegisterSyncEngineTexts() {
         KNoFolder, "No sync folder selected",
         KBusy, "Sync is running",
         KStOff, "Sync off",
+        KSwallowed, "%1 failures passed over (details in the log)",
         KBadPackage,
         "The sync object %1 cannot be read (%2). Removing or replacing it in the storage lets sync go on.",
     });

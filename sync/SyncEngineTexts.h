@@ -38,6 +38,8 @@ inline constexpr const char* KNoProvider = "Speicheranbieter %1 ist nicht verfü
 inline constexpr const char* KNoFolder = "Kein Sync-Ordner gewählt";
 inline constexpr const char* KFolderName = "Ordner";
 inline constexpr const char* KBusy = "Synchronisation läuft gerade";
+// the history row of an ok run that went on without some failures
+inline constexpr const char* KSwallowed = "%1 Fehler übergangen (Einzelheiten im Protokoll)";
 inline constexpr const char* KBadPackage =
     "Das Sync-Objekt %1 lässt sich nicht lesen (%2). Wird es im Speicher entfernt oder ersetzt, geht die "
     "Synchronisation weiter.";

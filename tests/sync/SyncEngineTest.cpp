@@ -753,6 +753,97 @@ TEST(SyncEngine, MovingFailsWithoutSyncOrOntoAnotherCodesSpace) {
 
 namespace {
 
+// Forwards to a store, but listing or writing one name fails with a message that echoes the space's
+// code, id, access token and key, as a careless service answer might.
+class TLeakyStore : public IKXSyncStore {
+public:
+    TLeakyStore(std::shared_ptr<IKXSyncStore> inner, QString failing, const TKXSyncKeys& keys)
+        : FInner(std::move(inner)), FFailing(std::move(failing)), FKeys(keys) {}
+    QString Kind() const override { return FInner->Kind(); }
+    std::vector<TKXSyncObject> List(const QString& prefix) override {
+        Fail(prefix);
+        return FInner->List(prefix);
+    }
+    QByteArray Get(const QString& name) override { return FInner->Get(name); }
+    void Put(const QString& name, const QByteArray& data) override {
+        Fail(name);
+        FInner->Put(name, data);
+    }
+    void Delete(const QString& name) override { FInner->Delete(name); }
+    bool Quota(qint64& used, qint64& total) override { return FInner->Quota(used, total); }
+
+private:
+    void Fail(const QString& name) const {
+        if (name == FFailing)
+            throw EKXSyncNetwork("Dienst lehnt ab: " + FormatSyncCode(FKeys.Code20) + " " +
+                                 FKeys.Code20.toLower() + " " + FKeys.SpaceId + " " + FKeys.AuthToken + " " +
+                                 FKeys.EncKeyHex().toUpper());
+    }
+
+    std::shared_ptr<IKXSyncStore> FInner;
+    QString FFailing;
+    TKXSyncKeys FKeys;
+};
+
+} // namespace
+
+// A failure a run goes on without is counted in its result and its history row, and logged with its
+// message but never with the code, id, token or key of a space (the old space's neither).
+TEST(SyncEngine, SwallowedFailuresAreCountedAndLoggedWithoutSecrets) {
+    const struct {
+        const char* Name;
+        bool Move;
+        const char* Logged;
+    } rows[] = {
+        {"old space not deleted", false, "Löschen des alten Speicherbereichs übergangen: Dienst lehnt ab"},
+        {"move notice not written", true, "Umzugshinweis im alten Speicherort übergangen: Dienst lehnt ab"},
+    };
+    static QStringList* sink = nullptr;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        test::TTempDir drive;
+        QString payload;
+        ParseSyncCode(pair.Code, payload);
+        const TKXSyncKeys keys = DeriveSyncKeys(payload);
+        const QString space = pair.SpaceFolder();
+        const QString failing = row.Move ? QStringLiteral("moved.json") : QString();
+        pair.A.Engine->SetStoreFactory([&](const QString& kind, const QString& id) -> IKXSyncStorePtr {
+            if (kind == "drive")
+                return std::make_shared<TKindStore>("drive", drive.Path() + "/" + id);
+            if (id != keys.SpaceId)
+                return nullptr;
+            return std::make_shared<TLeakyStore>(std::make_shared<TKXFolderSyncStore>(space), failing, keys);
+        });
+        ExpectOk(pair.A.Engine->SyncNow());
+
+        QStringList log;
+        sink = &log;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { *sink << text; });
+        TKXSyncResult result;
+        if (row.Move) {
+            result = pair.A.Engine->SwitchProvider("drive");
+        } else {
+            pair.A.Engine->ChangeCode();
+            result = pair.A.Engine->SyncNow();
+        }
+        qInstallMessageHandler(previous);
+
+        ExpectOk(result);
+        EXPECT_EQ(result.SwallowedFailures, 1);
+        EXPECT_EQ(pair.A.Engine->History().front().Message,
+                  QStringLiteral("1 Fehler übergangen (Einzelheiten im Protokoll)"));
+        const QString text = log.join('\n');
+        EXPECT_TRUE(text.contains(row.Logged)) << text.toStdString();
+        for (const QString& secret :
+             {FormatSyncCode(keys.Code20), keys.Code20, keys.SpaceId, keys.AuthToken, keys.EncKeyHex()})
+            EXPECT_FALSE(text.contains(secret, Qt::CaseInsensitive)) << text.toStdString();
+    }
+}
+
+namespace {
+
 void PutAttachment(TKXStore& store, const QString& id, const QString& fileName) {
     store.Exec("INSERT INTO attachment (id, owner_type, owner_id, file_name, created_at, updated_at) "
                "VALUES (:i, 0, 'v1', :f, :u, :u)",
