@@ -102,15 +102,22 @@ bool RenameNew(const QString& from, const QString& to) {
     return false;
 }
 
+// Whether a received receipt may take the place of a file under its name: only of a stale one.
+enum class TPlacing { NewOnly, OverStale };
+
 // A received receipt is written under a temporary name in its own folder and takes its name only once
 // every byte is on the disk: a run killed mid-way leaves the temporary file, never a truncated receipt,
-// and the next run removes it and fetches the receipt again.
-bool PlaceReceipt(const QString& path, const QByteArray& bytes) {
+// and the next run removes it and fetches the receipt again. Over a stale file the rename replaces the
+// name's entry itself, never what a link there would point to.
+bool PlaceReceipt(const QString& path, const QByteArray& bytes, TPlacing placing) {
     const QString part = path + KPartSuffix;
     ::unlink(QFile::encodeName(part).constData()); // a leftover of a killed run; unlink follows no link
     if (!WriteNewFile(part, bytes))
         return false;
-    if (RenameNew(part, path))
+    const bool placed = placing == TPlacing::OverStale ? ::rename(QFile::encodeName(part).constData(),
+                                                                  QFile::encodeName(path).constData()) == 0
+                                                       : RenameNew(part, path);
+    if (placed)
         return true;
     QFile::remove(part);
     return false;
@@ -184,7 +191,11 @@ void TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
             continue;
         }
         const QFileInfo local(path);
-        if (local.exists() || local.isSymLink()) {
+        // A plain file whose size is not the row's is a receipt cut short by a sync of an older version
+        // (it wrote into the final name): it is fetched again and replaced.
+        const bool stale = row.Size > 0 && !local.isSymLink() && local.isFile() && local.size() != row.Size &&
+                           stored.count(name) > 0;
+        if ((local.exists() || local.isSymLink()) && !stale) {
             QByteArray bytes;
             if (!row.Known || stored.count(name) > 0 || !ReadPlainFile(path, MaxAttachmentBytes, bytes))
                 continue;
@@ -212,7 +223,7 @@ void TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
         }
         // The folders just made must still lead where the name says.
         if (!MakeReceiptFolders(FAttachmentRoot, row.FileName) || AttachmentPath(row.FileName) != path ||
-            !PlaceReceipt(path, content.Blob))
+            !PlaceReceipt(path, content.Blob, stale ? TPlacing::OverStale : TPlacing::NewOnly))
             continue;
         ++result.AttDown;
     }
