@@ -1,5 +1,6 @@
 #include "catalog/AdminView.h"
 
+#include "catalog/App.h"
 #include "catalog/CatalogInternal.h"
 #include "core/Store.h"
 #include "core/Text.h"
@@ -149,6 +150,10 @@ TKXCatalogScopeRow LoadScopeRow(TKXStore& store, const QString& itemId, int scop
         row.Favorite = query->Bool(3);
     }
     return row;
+}
+
+TKXCatalogScopeRow LoadScopeRow(TKXApp& app, const QString& itemId, int scope, const QString& scopeId) {
+    return LoadScopeRow(app.Store(), itemId, scope, scopeId);
 }
 
 void ApplyCatalogAction(TKXCatalog& catalog, TKXStore& store, const TKXCatalogItem& item, int scope,

@@ -10,6 +10,7 @@
 
 namespace kx {
 
+class TKXApp;
 class TKXStore;
 
 // Counts of an effective list: rows with children, rows without, own rows and hidden rows.
@@ -53,6 +54,8 @@ bool ItemHasAlias(const TKXCatalogItem& item, bool english);
 // Reads the live override of the item in the scope (scope 0 always with the empty scope id). Store
 // errors pass through.
 TKXCatalogScopeRow LoadScopeRow(TKXStore& store, const QString& itemId, int scope, const QString& scopeId);
+// The same on the application's store.
+TKXCatalogScopeRow LoadScopeRow(TKXApp& app, const QString& itemId, int scope, const QString& scopeId);
 // Applies one action to the item's override in the scope and writes all its values back through
 // TKXCatalog::SetOverride (keeping its sort). Without a stored override it starts from the item's shown
 // state. Raises what SetOverride raises.

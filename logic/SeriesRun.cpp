@@ -3,6 +3,7 @@
 #include "logic/SeriesRun.h"
 
 #include "catalog/EntryCalc.h"
+#include "core/EntryBatch.h"
 #include "core/SeriesRows.h"
 #include "logic/Series.h"
 
@@ -79,14 +80,18 @@ int BookSeriesEntries(TKXRepo& repo, TKXCostSeries* series, TDate lastDay) {
 
     // The checks read in one transaction: the engine takes its read lock once, not once a date.
     std::vector<TKXEntry> entries;
-    RunInTransaction(repo.Store(), [&] {
+    JoinOrRunInTransaction(repo.Store(), [&] {
         TKXSeriesBookedCheck booked(repo.Store());
         for (TDate date : dates)
             if (!booked.On(series->Id, date))
                 entries.push_back(EntryOf(*series, date));
     });
-    // Each entry in a transaction of its own, so that what was booked before a failure stays.
-    repo.SaveEntriesEach(entries);
+    // Each entry in a transaction of its own, so that what was booked before a failure stays, unless
+    // the caller's transaction is to take all of it.
+    if (repo.Store().InTransaction())
+        SaveEntriesInTransaction(repo, entries);
+    else
+        repo.SaveEntriesEach(entries);
     const int count = static_cast<int>(entries.size());
     const TDate latest = std::max(series->LastGenerated, dates.back());
     if (latest > series->LastGenerated) {

@@ -20,8 +20,9 @@ namespace kx {
 // entry in its own transaction, then saves the series with LastGenerated advanced to the latest due
 // date handled (booked or found booked). An empty series note is first filled from a note kept in the
 // settings (see SeriesNote). Returns the number of entries created; 0 and nothing written for no
-// series, a deleted one, one without id, count or start date, or no due date. Must not be called
-// inside an open transaction. Entries saved before an error stay.
+// series, a deleted one, one without id, count or start date, or no due date. Inside a transaction
+// this thread holds, everything joins it (its caller commits or rolls back); else entries saved
+// before an error stay.
 int BookSeriesEntries(TKXRepo& repo, TKXCostSeries* series, TDate lastDay);
 // Moves notes kept in the settings into their series (errors there are ignored), then books every
 // live series of a live, not archived vehicle, ordered by start date and id. Returns the number of

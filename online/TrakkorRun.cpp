@@ -194,7 +194,7 @@ int RemoveTrakkorEntries(TKXStore& store, const QString& deviceId) {
     {
         const TKXStoreLock lock(store);
         ids = TrakkorEntryIds(store, deviceId, false);
-        RunInTransaction(store, [&] {
+        JoinOrRunInTransaction(store, [&] {
             for (const QString& id : ids)
                 MarkEntryRemoved(store, id);
         });

@@ -79,7 +79,8 @@ int CountTrakkorEntries(TKXStore& store, const QString& deviceId);
 // Entry id → title of the vehicle's live imported trip entries (the logbook's marks).
 QHash<QString, QString> TrakkorTripTitles(TKXStore& store, const QString& vehicleId);
 // Removes every live imported entry of the device (empty id: of all devices), edited ones too, in one
-// transaction (all or nothing; a later import may bring them back), then drops the since marks.
+// transaction or the caller's (all or nothing; a later import may bring them back), then drops the
+// since marks.
 // Returns the number removed.
 int RemoveTrakkorEntries(TKXStore& store, const QString& deviceId);
 // Id not empty and a live vehicle has it.

@@ -377,6 +377,9 @@ TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString&
                           const TKXImportVerdicts* verdicts = nullptr);
 TKXImportInfo LastImportInfo(TKXStore& store);
 QString ImportVehicleToRemove(TKXStore& store, const QString& importId);
+// The two on the repository's store, for the import page.
+TKXImportInfo LastImportInfo(TKXRepo& repo);
+QString ImportVehicleToRemove(TKXRepo& repo, const QString& importId);
 bool VehicleRemovableAfterImport(TKXStore& store, const TKXImportInfo& info, const QString& importId);
 // Soft-deletes the import's entries (and the vehicle made for it while untouched); returns how many of
 // its entries were live before. Store errors roll back and pass on.

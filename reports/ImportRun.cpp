@@ -275,6 +275,14 @@ QString ImportVehicleToRemove(TKXStore& store, const QString& importId) {
                                                                                            : QString();
 }
 
+TKXImportInfo LastImportInfo(TKXRepo& repo) {
+    return LastImportInfo(repo.Store());
+}
+
+QString ImportVehicleToRemove(TKXRepo& repo, const QString& importId) {
+    return ImportVehicleToRemove(repo.Store(), importId);
+}
+
 int UndoLastImport(TKXRepo& repo, const QString& importId, QString& removedVehicleId) {
     removedVehicleId.clear();
     if (importId.isEmpty())

@@ -3,6 +3,7 @@
 #include "catalog/AdminView.h"
 #include "catalog/App.h"
 #include "core/Lang.h"
+#include "logic/CatalogSave.h"
 
 #include <algorithm>
 
@@ -81,7 +82,7 @@ void TKXCatalogEdit::Load(const QString& catalog, const QString& itemId, int sco
     EffHidden = r.Hidden;
     EffFavorite = r.Favorite;
 
-    const TKXCatalogScopeRow row = LoadScopeRow(app.Store(), itemId, scope, scopeId);
+    const TKXCatalogScopeRow row = LoadScopeRow(app, itemId, scope, scopeId);
     HasRow = row.Exists;
     Hidden = row.Exists ? row.Hidden : r.Hidden;
     Favorite = row.Exists ? row.Favorite : r.Favorite;
@@ -104,20 +105,27 @@ bool TKXCatalogEdit::Save(QString& error) {
         error = Tr("Bitte einen Namen eingeben.");
         return false;
     }
-    TKXCatalog& catalog = TKXApp::Current().Catalog();
-    const QString appliesTo = JoinAppliesTo(Groups, OtherApplies);
-    if (IsNew) {
-        ItemId = catalog.AddOwnItem(Catalog, ParentId, NameDe.trimmed(), NameEn.trimmed(), appliesTo, {}, {});
-        IsNew = false;
-    } else if (IsOwn) {
-        catalog.UpdateOwnItem(ItemId, ParentId, NameDe.trimmed(), NameEn.trimmed(), appliesTo, Defaults,
-                              Icon);
-    }
-    const bool reason =
+    TKXCatalogItemSave item;
+    item.Catalog = Catalog;
+    item.ItemId = IsNew ? QString() : ItemId;
+    item.Own = IsOwn;
+    item.ParentId = ParentId;
+    item.NameDe = NameDe.trimmed();
+    item.NameEn = NameEn.trimmed();
+    item.AppliesTo = JoinAppliesTo(Groups, OtherApplies);
+    item.Defaults = Defaults;
+    item.Icon = Icon;
+    item.Scope = Scope;
+    item.ScopeId = ScopeId;
+    item.WriteOverride =
         HasRow || Hidden != EffHidden || Favorite != EffFavorite || !Alias.trimmed().isEmpty() || IsDefault;
-    // A default is never stored hidden, and the sort is never set from here.
-    if (reason)
-        catalog.SetOverride(ItemId, Scope, ScopeId, Hidden && !IsDefault, Alias, -1, Favorite, IsDefault);
+    // A default is never stored hidden.
+    item.Hidden = Hidden && !IsDefault;
+    item.Favorite = Favorite;
+    item.IsDefault = IsDefault;
+    item.Alias = Alias;
+    ItemId = SaveCatalogItem(TKXApp::Current(), item);
+    IsNew = false;
     return true;
 }
 

@@ -45,9 +45,10 @@ struct TKXCatalogEdit {
     void Load(const QString& catalog, const QString& itemId, int scope, const QString& scopeId);
     // Prepares a new own item.
     void LoadNew(const QString& catalog, int scope, const QString& scopeId);
-    // Writes the item (own items) and the scope's override when there is a reason for one; false with
-    // "Bitte einen Namen eingeben." in error (nothing written) for an own item without a German name.
-    // Errors of the catalog service pass on as exceptions.
+    // Writes the item (own items) and the scope's override when there is a reason for one through
+    // SaveCatalogItem, which announces the change; false with "Bitte einen Namen eingeben." in error
+    // (nothing written) for an own item without a German name. Errors of the catalog service pass on
+    // as exceptions.
     bool Save(QString& error);
     // Whether the vehicle group is in Groups, letter case ignored.
     bool HasGroup(const QString& group) const;

@@ -2,6 +2,7 @@
 // item page, and the registration of the catalog pages with their texts.
 #include "catalog/App.h"
 #include "core/Lang.h"
+#include "logic/CatalogSave.h"
 #include "pages/catalogs/Catalogs.h"
 #include "pages/catalogs/CatalogsLook.h"
 #include "ui/kit/Fields.h"
@@ -165,20 +166,17 @@ bool TKXCatalogEditorView::DoSave() {
 }
 
 void TKXCatalogEditorView::SaveClick() {
-    if (DoSave())
-        QueueToMain(this, [] { TKXApp::Current().Changed(chCatalog); });
+    DoSave();
 }
 
 void TKXCatalogEditorView::ResetClick() {
     QueueToMain(this, [this] {
-        TKXApp& app = TKXApp::Current();
-        app.Catalog().ResetOverride(FEdit->ItemId, FEdit->Scope, FEdit->ScopeId);
+        ResetCatalogItem(TKXApp::Current(), FEdit->ItemId, FEdit->Scope, FEdit->ScopeId);
         FEdit->Load(FEdit->Catalog, FEdit->ItemId, FEdit->Scope, FEdit->ScopeId);
         if (OnStored)
             OnStored();
         if (FPage && FPage->Shell())
             FPage->Shell()->Toast(Tr("Zurückgesetzt"), false);
-        app.Changed(chCatalog);
     });
 }
 
@@ -191,8 +189,7 @@ void TKXCatalogEditorView::DoDelete() {
         [self] {
             if (!self)
                 return;
-            TKXApp& app = TKXApp::Current();
-            app.Catalog().DeleteOwnItem(self->FEdit->ItemId);
+            DeleteCatalogItem(TKXApp::Current(), self->FEdit->ItemId);
             self->FEdit->Valid = false;
             if (self->FPage) {
                 self->FPage->ClearDirty();
@@ -201,7 +198,6 @@ void TKXCatalogEditorView::DoDelete() {
             const std::function<void()> onClose = self->OnClose;
             if (onClose)
                 onClose();
-            app.Changed(chCatalog);
         });
 }
 
@@ -268,7 +264,6 @@ void TKXCatalogItemPage::SaveClick() {
         return;
     }
     FEdit->Load(FEdit->Catalog, FEdit->ItemId, FEdit->Scope, FEdit->ScopeId);
-    TKXApp::Current().Changed(chCatalog);
     Shell()->Toast(Tr("Gespeichert"), false);
     FDirty = false;
     Shell()->Pop();

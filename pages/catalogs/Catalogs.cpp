@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
+#include "logic/CatalogSave.h"
 #include "pages/catalogs/CatalogsLook.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Fields.h"
@@ -577,12 +578,10 @@ void TKXCatalogsPage::ImportFile(const QString& path) {
     QPointer<TKXCatalogsPage> self(this);
     FImport = TKXPageWork::Start(
         *this, Tr("Auswahllisten werden importiert …"),
-        [catalog, path](const TKXWorkProgress& progress) {
-            catalog->ImportOwnJson(ReadCatalogFile(path), progress);
-        },
+        [catalog, path](const TKXWorkProgress& progress) { ImportCatalogFile(*catalog, path, progress); },
         [self, path](std::exception_ptr error) {
             if (!error)
-                TKXApp::Current().Changed(chCatalog);
+                CatalogImported(TKXApp::Current());
             if (!self)
                 return;
             RunGuarded(self, "import lists", [&] {
@@ -776,6 +775,10 @@ void TKXCatalogsPage::AddTreeRow(QWidget* list, int index) {
     }
 }
 
+void TKXCatalogsPage::DataChanged() {
+    QueueToMain(this, [this] { Rebuild(); });
+}
+
 void TKXCatalogsPage::ApplyLater(const QString& itemId, TKXCatalogAction action) {
     const int scope = FScope;
     const QString scopeId = CurrentScopeId(scope);
@@ -785,13 +788,11 @@ void TKXCatalogsPage::ApplyLater(const QString& itemId, TKXCatalogAction action)
         if (it == FItems.end())
             return;
         const TKXCatalogItem row = *it;
-        TKXApp& app = TKXApp::Current();
-        ApplyCatalogAction(app.Catalog(), app.Store(), row, scope, scopeId, action, {});
+        ApplyCatalogAction(TKXApp::Current(), row, scope, scopeId, action, {});
         if (action == caHide)
             Shell()->Toast(Fill(Tr("„%s“ ausgeblendet"), {row.Name}), false);
         else if (action == caShow)
             Shell()->Toast(Fill(Tr("„%s“ wieder sichtbar"), {row.Name}), false);
-        app.Changed(chCatalog);
     });
 }
 

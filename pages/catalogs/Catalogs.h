@@ -97,6 +97,9 @@ public:
     void ToggleExpand(const QString& itemId);
     void MoreClick();
     void ApplyLater(const QString& itemId, TKXCatalogAction action);
+    // Rebuilds once the handler that caused the change is done: the editor's writes announce it
+    // before the editor has taken its saved state.
+    void DataChanged() override;
     // Runs proc at once without unsaved changes of the open item, else after "Verwerfen".
     void ConfirmDiscard(std::function<void()> proc);
     bool EditIsDirty() const;

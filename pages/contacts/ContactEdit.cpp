@@ -7,6 +7,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
+#include "logic/ContactSave.h"
 #include "logic/Contacts.h"
 #include "pages/contacts/ContactWidgets.h"
 #include "pages/contacts/ContactsLook.h"
@@ -314,12 +315,10 @@ void TKXContactEditPage::SaveClick() {
         Shell()->Toast(Tr("Bitte einen Namen eingeben."), true);
         return;
     }
-    TKXApp& app = TKXApp::Current();
-    app.Repo().Save(*FC);
+    SaveContact(TKXApp::Current(), *FC);
     FIsNew = false;
     FDirty = false;
     TKXContactPicked picked = std::exchange(FOnPicked, nullptr);
-    app.Changed(chContacts);
     Shell()->Toast(Tr("Gespeichert"), false);
     IKXShell* shell = Shell();
     const QString id = FC->Id;
@@ -340,10 +339,8 @@ void TKXContactEditPage::DeleteClick() {
                {FC->Name}),
         [this, id] {
             RunGuarded(this, "delete contact", [this, id] {
-                TKXApp& app = TKXApp::Current();
-                DeleteContactUnlinked(app.Repo(), id);
+                DeleteContact(TKXApp::Current(), id);
                 FDirty = false;
-                app.Changed(chContacts);
                 Shell()->Toast(Tr("Gelöscht"), false);
                 IKXShell* shell = Shell();
                 QueueToMain(this, [shell] { shell->Pop(); });

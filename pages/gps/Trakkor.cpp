@@ -6,6 +6,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "online/TrakkorRun.h"
+#include "online/TrakkorSave.h"
 #include "pages/gps/GpsCards.h"
 #include "pages/gps/TrakkorLook.h"
 #include "pages/gps/TrakkorParts.h"
@@ -477,8 +478,7 @@ void TKXTrakkorPage::RemoveEntriesClick() {
                        Tr("Entfernen"), Tr("Abbrechen"), [self] {
                            if (!self || !self->IsLive())
                                return;
-                           const int removed = RemoveTrakkorEntries(Store(), QString());
-                           TKXApp::Current().Changed(chEntries);
+                           const int removed = RemoveImportedEntries(TKXApp::Current(), QString());
                            self->Toast(TrakkorCounted("%d Einträge entfernt", removed), false);
                            self->QueueRebuild();
                        });

@@ -7,6 +7,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "online/TrakkorRun.h"
+#include "online/TrakkorSave.h"
 #include "online/TrakkorVehicles.h"
 #include "pages/gps/TrakkorLook.h"
 #include "pages/gps/TrakkorParts.h"
@@ -417,9 +418,8 @@ void TKXTrakkorPage::ApplyOptions(const QString& deviceId, const TTrakkorOptions
 }
 
 void TKXTrakkorPage::SaveOptions(const QString& deviceId, const TTrakkorOptions& options) {
-    const int removed = SaveTrakkorOptions(Store(), deviceId, options, TKXClock::Today());
+    const int removed = SaveDeviceOptions(TKXApp::Current(), deviceId, options);
     if (removed > 0) {
-        TKXApp::Current().Changed(chEntries);
         Toast(TrakkorCounted("%d bisherige Einträge entfernt – der nächste Abruf übernimmt neu.", removed),
               false);
     }

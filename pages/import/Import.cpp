@@ -6,9 +6,9 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Lang.h"
-#include "logic/VehicleSave.h"
-#include "pages/import/ImportLook.h"
+#include "logic/ImportSave.h"
 #include "pages/PageWork.h"
+#include "pages/import/ImportLook.h"
 #include "ui/FilePick.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Pressable.h"
@@ -38,42 +38,12 @@ QPointer<TKXImportPage>& CurrentPage() {
 // A run that found no row to take: the page says so as a toast and changes nothing.
 struct TNoValidRow {};
 
-// What a new vehicle for the import is made of, gathered on the main thread.
-struct TNewVehicleSpec {
-    QString Name;
-    QString Type;
-    TKXCountry Country = cDE;
-    TKXTypeDefaults Defaults;
-};
-
 TKXTypeDefaults TypeDefaultsOf(const QString& typeId) {
     for (const TKXCatalogItem& item :
          TKXApp::Current().Catalog().Items(QStringLiteral("vehicle_type"), {}, {}, true, IsEnglish()))
         if (item.Id == typeId)
             return ParseTypeDefaults(item.Defaults);
     return ParseTypeDefaults(QString());
-}
-
-// Saves the vehicle with its main counter and, for a motorised type, tank 1 of the energy of the
-// file's first valid row (else the type's). Returns its id.
-QString CreateImportVehicle(TKXRepo& repo, const TNewVehicleSpec& spec, const QString& rowEnergy) {
-    const QString energy = rowEnergy.isEmpty() ? spec.Defaults.EnergyId : rowEnergy;
-    TKXVehicleParts parts;
-    parts.Vehicle.VehicleTypeId = spec.Type;
-    parts.Vehicle.Country = spec.Country;
-    parts.Vehicle.Name = spec.Name;
-    parts.Vehicle.IdentType = DefaultIdentType(spec.Type);
-    parts.Vehicle.PlateTypeId = spec.Defaults.PlateTypeId;
-    parts.Counters.resize(1);
-    parts.Counters[0].Kind = spec.Defaults.Counter;
-    if (IsMotorizedType(spec.Type)) {
-        TKXTank& tank = parts.Tanks.emplace_back();
-        tank.Nr = 1;
-        tank.EnergyId = energy;
-        tank.EnergyUnit = IsElectricEnergy(energy) ? euKWh : euLiter;
-    }
-    WriteVehicleParts(repo, parts);
-    return parts.Vehicle.Id;
 }
 
 // A share of a progress report: from..to of the whole.
@@ -517,10 +487,10 @@ void TKXImportPage::RunImportNow() {
         return;
     }
     // What the worker needs, read here: the settings cache and the catalog answer on the main thread.
-    std::optional<TNewVehicleSpec> spec;
+    std::optional<TKXImportVehicleSpec> spec;
     if (FNewVehicle)
-        spec = TNewVehicleSpec{FNewName.trimmed(), FNewType, TKXApp::Current().Country(),
-                               TypeDefaultsOf(FNewType)};
+        spec = TKXImportVehicleSpec{FNewName.trimmed(), FNewType, TKXApp::Current().Country(),
+                                    TypeDefaultsOf(FNewType)};
     const std::shared_ptr<const TKXImportDoc> doc = FDoc;
     // The preview's evaluation, which the run takes over when nothing changed since.
     const std::optional<TKXImportPreview> preview = FPreview;
@@ -568,8 +538,7 @@ void TKXImportPage::RunImportNow() {
                     page->FVehicleId = outcome->VehicleId;
                     page->FNewVehicle = false;
                 }
-                app.SetCurrentVehicleId(outcome->VehicleId);
-                app.Changed(chVehicles);
+                AnnounceImportVehicle(app, outcome->VehicleId);
             }
             if (page)
                 if (error) {
@@ -595,9 +564,7 @@ void TKXImportPage::RunImportNow() {
                 page->FStep = isResult;
                 page->FScrollTop = true;
             }
-            if (app.CurrentVehicleId() != outcome->VehicleId)
-                app.SetCurrentVehicleId(outcome->VehicleId);
-            app.Changed(chEntries);
+            AnnounceImportedEntries(app, outcome->VehicleId);
             if (page) {
                 page->QueueRebuild();
                 page->FShell->Toast(
@@ -612,7 +579,7 @@ void TKXImportPage::ConfirmUndo(const QString& importId, int count, bool fromRes
     QString question = FillFormat(Tr("Import rückgängig machen? %d importierte Einträge werden gelöscht."),
                                   {QString::number(count)});
     TKXApp& app = TKXApp::Current();
-    const QString vehicleId = ImportVehicleToRemove(app.Store(), importId);
+    const QString vehicleId = ImportVehicleToRemove(app.Repo(), importId);
     if (!vehicleId.isEmpty()) {
         if (const auto vehicle = app.Repo().LoadVehicle(vehicleId); vehicle && !vehicle->Deleted)
             question +=
@@ -651,7 +618,7 @@ void TKXImportPage::Undo(const QString& importId, bool fromResultStep) {
                 page->FVehicleRemoved = !removed.isEmpty();
             }
             if (removed.isEmpty()) {
-                app.Changed(chEntries);
+                AnnounceImportUndone(app, removed);
                 if (page) {
                     page->QueueRebuild();
                     page->FShell->Toast(
@@ -663,9 +630,7 @@ void TKXImportPage::Undo(const QString& importId, bool fromResultStep) {
                 page->FVehicleId.clear();
                 page->FNewVehicle = true;
             }
-            if (app.CurrentVehicleId() == removed)
-                app.SetCurrentVehicleId(QString());
-            app.Changed(chVehicles);
+            AnnounceImportUndone(app, removed);
             if (page) {
                 page->QueueRebuild();
                 page->FShell->Toast(FillFormat(Tr("%d Einträge und das angelegte Fahrzeug entfernt"),
@@ -737,7 +702,7 @@ void TKXImportPage::BuildFileStep() {
 
 void TKXImportPage::BuildLastImportCard() {
     TKXApp& app = TKXApp::Current();
-    const TKXImportInfo info = LastImportInfo(app.Store());
+    const TKXImportInfo info = LastImportInfo(app.Repo());
     if (info.ImportId.isEmpty() || info.Count <= 0)
         return;
     TKXKit::Section(FBody, Tr("Letzter Import"), QString(), nullptr);
@@ -754,7 +719,7 @@ void TKXImportPage::BuildLastImportCard() {
     TKXKit::Button(
         row, Tr("Import rückgängig machen"), TKXTheme::OutlineButton,
         [this](QObject*) {
-            const TKXImportInfo again = LastImportInfo(TKXApp::Current().Store());
+            const TKXImportInfo again = LastImportInfo(TKXApp::Current().Repo());
             ConfirmUndo(again.ImportId, again.Count, false);
         },
         QStringLiteral("refresh"))

@@ -4,6 +4,7 @@
 #include "catalog/App.h"
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "logic/PhotoSave.h"
 #include "pages/photos/PhotosAttachmentView.h"
 #include "ui/Photos.h"
 #include "ui/PhotosSeed.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kx {
 
@@ -367,8 +369,7 @@ void TKXPhotoGalleryPage::StarClick() {
     const QString vehicleId = FVehicleId;
     QueueToMain(this, [shell, vehicleId, id] {
         try {
-            SharedAttachments().SetTitlePhoto(vehicleId, id);
-            TKXApp::Current().Changed(chVehicles);
+            SetTitlePhoto(TKXApp::Current(), SharedAttachments(), vehicleId, id);
             if (shell)
                 shell->Toast(Tr("Als Titelbild gesetzt"), false);
         } catch (const std::exception& error) {
@@ -405,15 +406,19 @@ void TKXPhotoGalleryPage::DeleteClick() {
     shell->Confirm(Tr("Dieses Foto löschen?"), [page, shell, id, next] {
         if (!page)
             return;
+        // The deletion's announcement rebuilds the page, which then shows the neighbour.
+        const QString shown = std::exchange(page->FCurrentId, next);
         int remaining = 0;
-        FailAs("Löschen fehlgeschlagen: %1", [&] {
-            SharedAttachments().Delete(id);
-            ForgetThumbs(id);
-            remaining = SharedAttachments().PhotoCount(page->FVehicleId);
-            page->FCurrentId = next;
-        });
+        try {
+            FailAs("Löschen fehlgeschlagen: %1", [&] {
+                remaining = DeletePhoto(TKXApp::Current(), SharedAttachments(), page->FVehicleId, id);
+            });
+        } catch (...) {
+            page->FCurrentId = shown;
+            throw;
+        }
+        ForgetThumbs(id);
         QueueToMain(page, [shell, remaining] {
-            TKXApp::Current().Changed(chVehicles);
             shell->Toast(Tr("Gelöscht"), false);
             if (remaining == 0)
                 shell->Pop();

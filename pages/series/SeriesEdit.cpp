@@ -6,6 +6,7 @@
 #include "core/Lang.h"
 #include "logic/Series.h"
 #include "logic/SeriesRun.h"
+#include "logic/SeriesSave.h"
 #include "pages/series/Series.h"
 #include "pages/series/SeriesLook.h"
 #include "ui/CatalogChoices.h"
@@ -270,11 +271,8 @@ void TKXSeriesEditPage::SaveClick() {
         return;
     if (FSeries->Note.trimmed().isEmpty())
         FSeries->Note.clear();
-    TKXApp& app = TKXApp::Current();
-    app.Repo().Save(*FSeries);
-    const int booked = BookSeriesEntries(app.Repo(), FSeries.get(), TKXClock::Today());
+    const int booked = SaveSeries(TKXApp::Current(), *FSeries);
     FIsNew = false;
-    app.Changed(chEntries);
     FShell->Toast(SeriesSavedText(booked), false);
     ClearDirty();
     FShell->Pop();
@@ -317,9 +315,7 @@ void TKXSeriesEditPage::DoDelete(bool withEntries) {
 }
 
 void TKXSeriesEditPage::DeleteConfirmed(bool withEntries) {
-    TKXApp& app = TKXApp::Current();
-    DeleteSeries(app.Repo(), FSeries->Id, withEntries);
-    app.Changed(chEntries);
+    DeleteSeries(TKXApp::Current(), FSeries->Id, withEntries);
     FShell->Toast(Tr("Gelöscht"), false);
     ClearDirty();
     FShell->Pop();

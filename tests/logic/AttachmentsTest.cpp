@@ -1,8 +1,11 @@
 #include "logic/Attachments.h"
 
 #include "FiguresFixture.h"
+#include "catalog/App.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
+#include "logic/PhotoSave.h"
+#include "tests/support/UseCaseProbe.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -546,6 +549,29 @@ TEST(AttachmentPhotos, EffectiveTitleAndOrderOfAList) {
     EXPECT_EQ(Ids(list), (QStringList{"c", "r", "d", "a", "b"}));
     TKXAttachments::OrderPhotos(list, {});
     EXPECT_EQ(Ids(list), (QStringList{"r", "d", "c", "a", "b"}));
+}
+
+// The gallery's writes fail in their last write, the vehicle's title photo: nothing stays (the deleted
+// photo's file neither moves) and nothing is announced; without the failure each announces once.
+TEST_F(Attachments, GalleryWritesAreAllOrNothingAndAnnouncedOnce) {
+    TKXApp app(Store());
+    const QString vehicle = AddVehicle(QStringLiteral("Golf"));
+    AddPhoto(vehicle, QStringLiteral("2024-01-01T10:00:00Z"));
+    const TKXAttachment cover = AddPhoto(vehicle, QStringLiteral("2024-02-01T10:00:00Z"));
+    const QString coverFile = TKXAttachments::FullPath(&cover);
+    const auto snapshot = [&] {
+        return QStringLiteral("%1 %2 %3")
+            .arg(Files().PhotoCount(vehicle))
+            .arg(StoredPhoto(vehicle),
+                 QFileInfo::exists(coverFile) ? QStringLiteral("file") : QStringLiteral("moved"));
+    };
+    const TUseCaseRow cases[] = {
+        {"choose the title photo", "vehicle", TFailingWrite::fwUpdate, chVehicles,
+         [&] { SetTitlePhoto(app, Files(), vehicle, cover.Id); }},
+        {"delete the title photo", "vehicle", TFailingWrite::fwUpdate, chVehicles,
+         [&] { EXPECT_EQ(DeletePhoto(app, Files(), vehicle, cover.Id), 1); }},
+    };
+    ExpectAllOrNothing(app, snapshot, cases);
 }
 
 TEST_F(Attachments, ThumbnailNamesAndFreshness) {

@@ -1,8 +1,12 @@
-// Contact usage, lookups and the deletion that unlinks a contact, on a migrated database.
+// Contact usage, lookups, the deletion that unlinks a contact and the editor's writes, on a migrated
+// database.
 #include "logic/Contacts.h"
 
 #include "FiguresFixture.h"
+#include "catalog/App.h"
 #include "core/Clock.h"
+#include "logic/ContactSave.h"
+#include "tests/support/UseCaseProbe.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -435,4 +439,31 @@ TEST_F(Contacts, DeleteJoinsTheCallersTransaction) {
     EXPECT_EQ(Snapshot(), before) << "the caller's rollback takes the deletion back";
     RunInTransaction(Store(), [&] { DeleteContactUnlinked(Repo(), nord); });
     EXPECT_EQ(ContactName(Repo(), nord), QString());
+}
+
+// The editor's writes fail in their last write, the contact row's: nothing stays and nothing is
+// announced; without the failure each announces once. An unknown contact is neither written nor
+// announced.
+TEST_F(Contacts, EditorWritesAreAllOrNothingAndAnnouncedOnce) {
+    TKXApp app(Store());
+    const QString car = AddVehicle(u"Golf"_s);
+    const QString nord = AddContact(u"Autohaus Nord"_s);
+    AddVisit(car, nord, Day(2024, 1, 1), 1, u"Ölwechsel"_s);
+    const TFixedClock clock(Utc(2026, 12, 14, 10, 0, 0));
+    const TUseCaseRow cases[] = {
+        {"save", "contact", TFailingWrite::fwInsert, chContacts,
+         [&] {
+             TKXContact contact;
+             contact.Name = u"Reifen Süd"_s;
+             SaveContact(app, contact);
+         }},
+        {"delete with its links", "contact", TFailingWrite::fwUpdate, chContacts,
+         [&] { EXPECT_EQ(DeleteContact(app, nord), 1); }},
+    };
+    ExpectAllOrNothing(
+        app, [this] { return Snapshot().join(u'\n'); }, cases);
+
+    const TChangeProbe probe(app);
+    EXPECT_EQ(DeleteContact(app, u"unbekannt"_s), -1);
+    EXPECT_TRUE(probe.Changes().empty());
 }

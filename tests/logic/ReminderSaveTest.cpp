@@ -6,7 +6,6 @@
 #include "tests/support/UseCaseProbe.h"
 
 #include <QTimeZone>
-#include <functional>
 
 using namespace kx;
 using namespace kx::test;
@@ -28,13 +27,10 @@ protected:
     }
 
     QString Snapshot() {
-        const auto count = [this](const char* sql) {
-            return QString::number(Store().ScalarInt(QString::fromLatin1(sql), {}, -1));
-        };
-        return count("SELECT COUNT(*) FROM reminder WHERE deleted = 0") + u' ' +
-               count("SELECT COUNT(*) FROM reminder WHERE deleted = 0 AND done_at IS NOT NULL "
-                     "AND done_at <> ''") +
-               u' ' + count("SELECT COUNT(*) FROM reminder WHERE title = 'Geändert'");
+        return RowFacts(Store(), {"SELECT COUNT(*) FROM reminder WHERE deleted = 0",
+                                  "SELECT COUNT(*) FROM reminder WHERE deleted = 0 AND done_at IS NOT NULL "
+                                  "AND done_at <> ''",
+                                  "SELECT COUNT(*) FROM reminder WHERE title = 'Geändert'"});
     }
 
     TFixedClock FClock;
@@ -58,42 +54,26 @@ TEST_F(ReminderSave, CompletingSavesTheEditAndItsFollowUpTogether) {
 // Each use case fails in its last write (the engine refuses it): nothing of it stays and nothing is
 // announced; without the failure it announces exactly one change.
 TEST_F(ReminderSave, EachWriteIsAllOrNothingAndAnnouncedOnce) {
-    struct TCase {
-        const char* Name;
-        TFailingWrite::TWrite LastWrite;
-        std::function<void()> Act;
-    };
     TKXReminder edited = Yearly(QStringLiteral("Ölwechsel"));
     Repo().Save(edited);
     edited.Title = QStringLiteral("Geändert");
     TKXReminder stored = Yearly(QStringLiteral("Service"));
     Repo().Save(stored);
-    const TCase cases[] = {
-        {"save", TFailingWrite::fwInsert,
+    const TUseCaseRow cases[] = {
+        {"save", "reminder", TFailingWrite::fwInsert, chReminders,
          [this] {
              TKXReminder added = Yearly(QStringLiteral("Neu"));
              SaveReminder(FApp, added);
          }},
-        {"save and complete with the follow-up", TFailingWrite::fwInsert,
+        {"save and complete with the follow-up", "reminder", TFailingWrite::fwInsert, chReminders,
          [this, &edited] { SaveAndCompleteReminder(FApp, edited); }},
-        {"complete", TFailingWrite::fwInsert, [this, &stored] { CompleteReminder(FApp, stored.Id); }},
-        {"delete", TFailingWrite::fwUpdate, [this, &stored] { DeleteReminder(FApp, stored.Id); }},
+        {"complete", "reminder", TFailingWrite::fwInsert, chReminders,
+         [this, &stored] { CompleteReminder(FApp, stored.Id); }},
+        {"delete", "reminder", TFailingWrite::fwUpdate, chReminders,
+         [this, &stored] { DeleteReminder(FApp, stored.Id); }},
     };
-    for (const TCase& row : cases) {
-        SCOPED_TRACE(row.Name);
-        const QString before = Snapshot();
-        TChangeProbe probe(FApp);
-        {
-            const TFailingWrite failing(Store(), QStringLiteral("reminder"), row.LastWrite);
-            EXPECT_THROW(row.Act(), EKXError);
-        }
-        EXPECT_FALSE(Store().InTransaction());
-        EXPECT_EQ(Snapshot(), before);
-        EXPECT_TRUE(probe.Changes().empty());
-        row.Act();
-        EXPECT_NE(Snapshot(), before);
-        EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{chReminders});
-    }
+    ExpectAllOrNothing(
+        FApp, [this] { return Snapshot(); }, cases);
 }
 
 } // namespace

@@ -5,8 +5,6 @@
 #include "core/Errors.h"
 #include "tests/support/UseCaseProbe.h"
 
-#include <functional>
-
 using namespace kx;
 using namespace kx::test;
 
@@ -32,13 +30,11 @@ protected:
 
     // Live entries, sets, events and which sets are mounted.
     QString Snapshot() {
-        const auto count = [this](const char* sql) {
-            return QString::number(Store().ScalarInt(QString::fromLatin1(sql), {}, -1));
-        };
-        return count("SELECT COUNT(*) FROM entry WHERE deleted = 0") + u' ' +
-               count("SELECT COUNT(*) FROM tire_set WHERE deleted = 0") + u' ' +
-               count("SELECT COUNT(*) FROM tire_event WHERE deleted = 0") + u' ' +
-               count("SELECT group_concat(kind_id) FROM tire_set WHERE active = 1 AND deleted = 0");
+        return RowFacts(Store(),
+                        {"SELECT COUNT(*) FROM entry WHERE deleted = 0",
+                         "SELECT COUNT(*) FROM tire_set WHERE deleted = 0",
+                         "SELECT COUNT(*) FROM tire_event WHERE deleted = 0",
+                         "SELECT group_concat(kind_id) FROM tire_set WHERE active = 1 AND deleted = 0"});
     }
 
     TKXTireChange WinterOn() const {
@@ -80,14 +76,7 @@ TEST_F(TireSave, TheChangeLinksItsCostEntryAndStoresTheSetThatCameOff) {
 // Each use case fails in its last write (the engine refuses it): nothing of it stays and nothing is
 // announced; without the failure it announces exactly one change.
 TEST_F(TireSave, EachWriteIsAllOrNothingAndAnnouncedOnce) {
-    struct TCase {
-        const char* Name;
-        const char* Table;
-        TFailingWrite::TWrite LastWrite;
-        TKXChange Announced;
-        std::function<void()> Act;
-    };
-    const TCase cases[] = {
+    const TUseCaseRow cases[] = {
         {"tyre change with its cost", "tire_event", TFailingWrite::fwInsert, chEntries,
          [this] { SaveTireChange(FApp, WinterOn(), CostEntry()); }},
         {"new set fitted today", "tire_event", TFailingWrite::fwInsert, chTires,
@@ -110,21 +99,8 @@ TEST_F(TireSave, EachWriteIsAllOrNothingAndAnnouncedOnce) {
         {"delete a set with its events", "tire_set", TFailingWrite::fwUpdate, chTires,
          [this] { DeleteTireSet(FApp, FWinter); }},
     };
-    for (const TCase& row : cases) {
-        SCOPED_TRACE(row.Name);
-        const QString before = Snapshot();
-        TChangeProbe probe(FApp);
-        {
-            const TFailingWrite failing(Store(), QString::fromLatin1(row.Table), row.LastWrite);
-            EXPECT_THROW(row.Act(), EKXError);
-        }
-        EXPECT_FALSE(Store().InTransaction());
-        EXPECT_EQ(Snapshot(), before);
-        EXPECT_TRUE(probe.Changes().empty());
-        row.Act();
-        EXPECT_NE(Snapshot(), before);
-        EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{row.Announced});
-    }
+    ExpectAllOrNothing(
+        FApp, [this] { return Snapshot(); }, cases);
 }
 
 } // namespace

@@ -3,9 +3,8 @@
 #include "FiguresFixture.h"
 #include "catalog/App.h"
 #include "core/Errors.h"
+#include "logic/ImportSave.h"
 #include "tests/support/UseCaseProbe.h"
-
-#include <functional>
 
 using namespace kx;
 using namespace kx::test;
@@ -76,37 +75,45 @@ TEST_F(VehicleSave, WritesTheVehicleWithItsCountersAndTanks) {
 // Each use case fails in its last write, the vehicle row's (the engine refuses it): nothing of it stays
 // and nothing is announced; without the failure it announces exactly one change.
 TEST_F(VehicleSave, EachWriteIsAllOrNothingAndAnnouncedOnce) {
-    struct TCase {
-        const char* Name;
-        std::function<void()> Act;
-    };
     const QString stored = AddVehicle(QStringLiteral("Bestand"));
     FApp.SetCurrentVehicleId(AddVehicle(QStringLiteral("Aktuell")));
-    const TCase cases[] = {
-        {"save a new vehicle",
+    const TUseCaseRow cases[] = {
+        {"save a new vehicle", "vehicle", TFailingWrite::fwUpdate, chVehicles,
          [this] {
              TKXVehicleParts parts = NewCar();
              SaveVehicle(FApp, parts);
          }},
-        {"archive", [this, stored] { EXPECT_EQ(ToggleVehicleArchived(FApp, stored), true); }},
-        {"delete", [this, stored] { DeleteVehicle(FApp, stored); }},
+        {"archive", "vehicle", TFailingWrite::fwUpdate, chVehicles,
+         [this, stored] { EXPECT_EQ(ToggleVehicleArchived(FApp, stored), true); }},
+        {"delete", "vehicle", TFailingWrite::fwUpdate, chVehicles,
+         [this, stored] { DeleteVehicle(FApp, stored); }},
     };
-    for (const TCase& row : cases) {
-        SCOPED_TRACE(row.Name);
-        const QString before = Snapshot();
-        TChangeProbe probe(FApp);
-        {
-            const TFailingWrite failing(Store(), QStringLiteral("vehicle"), TFailingWrite::fwUpdate);
-            EXPECT_THROW(row.Act(), EKXError);
-        }
-        EXPECT_FALSE(Store().InTransaction());
-        EXPECT_EQ(Snapshot(), before);
-        EXPECT_TRUE(probe.Changes().empty());
-        row.Act();
-        EXPECT_NE(Snapshot(), before);
-        EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{chVehicles});
-    }
+    ExpectAllOrNothing(
+        FApp, [this] { return Snapshot(); }, cases);
     EXPECT_EQ(ToggleVehicleArchived(FApp, QStringLiteral("no-such-vehicle")), std::nullopt);
+}
+
+// The import writes its vehicle on a worker, whole or not at all, and announces it afterwards on the
+// main thread: the new vehicle becomes the current one, then the vehicles changed.
+TEST_F(VehicleSave, TheImportsVehicleIsWholeOrAbsentAndThenBecomesCurrent) {
+    TKXImportVehicleSpec spec;
+    spec.Name = QStringLiteral("Import");
+    spec.Type = QStringLiteral("vt.car");
+    spec.Defaults.Counter = ckKm;
+    const QString before = Snapshot();
+    {
+        const TFailingWrite failing(Store(), QStringLiteral("vehicle"), TFailingWrite::fwUpdate);
+        EXPECT_THROW(CreateImportVehicle(FApp.Repo(), spec, QStringLiteral("energy.e5")), EKXError);
+    }
+    EXPECT_FALSE(Store().InTransaction());
+    EXPECT_EQ(Snapshot(), before);
+
+    const QString id = CreateImportVehicle(FApp.Repo(), spec, QStringLiteral("energy.e5"));
+    EXPECT_EQ(Snapshot(), "1 0 1 1");
+    const TChangeProbe probe(FApp);
+    AnnounceImportVehicle(FApp, id);
+    EXPECT_EQ(probe.Changes(), (std::vector<TKXChange>{chCurrentVehicle, chVehicles}));
+    EXPECT_EQ(FApp.CurrentVehicleId(), id);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "online/TrakkorRun.h"
 
+#include "catalog/App.h"
+#include "online/TrakkorSave.h"
 #include "tests/online/TrakkorFixture.h"
 #include "tests/support/FakeTrakkorPortal.h"
+#include "tests/support/UseCaseProbe.h"
 #include "tests/sync/CloudTestSupport.h"
 
 namespace kx {
@@ -243,6 +246,31 @@ TEST(TrakkorRunTexts, CachesReadBack) {
     EXPECT_EQ(back[0].Name, d.Name);
     EXPECT_EQ(back[0].OdometerM, 5);
     EXPECT_EQ(back[0].ModelYear, 2020);
+}
+
+// The GPS page's writes fail in their last write, the marks' deletion: no entry is removed and no mark
+// dropped, and nothing is announced; without the failure each announces once.
+TEST_F(TrakkorRunTest, PageWritesAreAllOrNothingAndAnnouncedOnce) {
+    ConnectTrakkorKey(Store(), nullptr, KAccount, {});
+    SetMappedVehicle(Store(), "7", VehicleId);
+    SetMappedVehicle(Store(), "9", VehicleId);
+    ASSERT_TRUE(Run().Ok);
+    TKXApp app(Store());
+    const auto snapshot = [this] {
+        return QStringLiteral("%1 %2").arg(Entries()).arg(
+            Count("SELECT COUNT(*) FROM settings WHERE key LIKE 'trakkor.since.%'"));
+    };
+    const test::TUseCaseRow cases[] = {
+        {"options with trip entries", "settings", test::TFailingWrite::fwDelete, chEntries,
+         [&] {
+             TTrakkorOptions options = LoadTrakkorOptions(Store(), "7", EncodeDate(2024, 6, 1));
+             options.PerDay = false;
+             EXPECT_EQ(SaveDeviceOptions(app, "7", options), 1);
+         }},
+        {"remove the imported entries", "settings", test::TFailingWrite::fwDelete, chEntries,
+         [&] { EXPECT_EQ(RemoveImportedEntries(app, {}), 1); }},
+    };
+    test::ExpectAllOrNothing(app, snapshot, cases);
 }
 
 } // namespace
