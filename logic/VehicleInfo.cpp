@@ -1,5 +1,6 @@
 #include "logic/VehicleInfo.h"
 
+#include "core/FigureRows.h"
 #include "core/Format.h"
 #include "core/Text.h"
 
@@ -92,6 +93,10 @@ TKXFillPoint FillPointOf(const TKXFuelPoint& fuel) {
     point.MissedBefore = fuel.MissedBefore;
     point.LevelAfterPct = !fuel.Full && fuel.LevelAfter > 0 ? fuel.LevelAfter : -1;
     return point;
+}
+
+TKXEntryTotals VehicleEntryTotals(TKXRepo& repo, const QString& vehicleId) {
+    return EntryTotalsOf(repo.Store(), vehicleId);
 }
 
 } // namespace kx

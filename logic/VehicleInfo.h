@@ -1,6 +1,6 @@
 #pragma once
-// Two small readers the pages share: the header data of one vehicle (name, currency, main counter,
-// tanks) and the fill points of one tank for the consumption rule.
+// Small readers the pages share: the header data of one vehicle (name, currency, main counter, tanks),
+// the fill points of one tank for the consumption rule and the totals of a vehicle's entries.
 
 #include "core/Repo.h"
 #include "core/Types.h"
@@ -54,5 +54,11 @@ TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId);
 std::vector<TKXFillPoint> LoadFillPoints(TKXRepo& repo, const QString& vehicleId, int tankNr);
 // One stored refuel as a fill point, as LoadFillPoints gives it.
 TKXFillPoint FillPointOf(const TKXFuelPoint& fuel);
+
+struct TKXEntryTotals; // core/FigureRows.h
+
+// The sum of the vehicle's live entries and their lowest counter reading (EntryTotalsOf). Store errors
+// pass on.
+TKXEntryTotals VehicleEntryTotals(TKXRepo& repo, const QString& vehicleId);
 
 } // namespace kx

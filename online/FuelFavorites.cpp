@@ -1,6 +1,7 @@
 #include "online/FuelFavorites.h"
 
 #include "core/FavoriteRows.h"
+#include "core/Repo.h"
 #include "online/FuelLive.h"
 
 namespace kx {
@@ -26,6 +27,8 @@ QString EnergyIdOf(TKXFuelType type) {
 }
 
 } // namespace
+
+TKXFuelFavorites::TKXFuelFavorites(TKXRepo& repo) : FStore(repo.Store()) {}
 
 std::vector<TKXFavoriteStation> TKXFuelFavorites::All(TKXStore& store) {
     std::vector<TKXFavoriteStation> favorites;

@@ -8,6 +8,7 @@
 #include "core/Lang.h"
 #include "core/Migrate.h"
 #include "core/Paths.h"
+#include "core/Repo.h"
 #include "core/Store.h"
 
 #include <QDate>
@@ -530,6 +531,14 @@ QString CreateArchive(TKXStore& store, const QString& folder, const QString& kin
     }
     RemoveIfExists(tmpDb);
     return result;
+}
+
+QString BackupFolderOf(const TKXRepo& repo) {
+    return BackupFolderOf(repo.Store());
+}
+
+QString CreateBackup(TKXRepo& repo, const QString& folder, const QString& kind, TDateTime when) {
+    return CreateBackup(repo.Store(), folder, kind, when);
 }
 
 QString CreateBackup(TKXStore& store, const QString& folder, const QString& kind, TDateTime when) {

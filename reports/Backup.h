@@ -12,6 +12,7 @@
 
 namespace kx {
 
+class TKXRepo;
 class TKXStore;
 
 // Every failure of creating or restoring an archive, with its German text.
@@ -50,6 +51,7 @@ void SetBackupAppVersion(const QString& version);
 
 // "Backup" beside the store's database file, created with its parents when missing.
 QString BackupFolderOf(const TKXStore& store);
+QString BackupFolderOf(const TKXRepo& repo); // of the repository's store
 // "Belege" beside the store's database file (not created).
 QString ReceiptFolderOf(const TKXStore& store);
 // "Karvex_yyyy-mm-dd_hhnn.kxbak" in folder for the local time when, with "_2", "_3" ... before the
@@ -62,6 +64,8 @@ bool IsSkippedReceiptPath(const QString& relativePath);
 // means BackupFolderOf(store), when 0 the clock's local now. The store is closed while its file is
 // copied (under its lock) and ends in the open state it had. Raises EKXBackup; leaves no partial archive.
 QString CreateBackup(TKXStore& store, const QString& folder, const QString& kind, TDateTime when);
+// The same of the repository's store; any thread, as the store's lock guards it.
+QString CreateBackup(TKXRepo& repo, const QString& folder, const QString& kind, TDateTime when);
 
 // Reads the manifest of an archive and checks the zip directory against it as the restore does (no
 // more receipts or bytes than the manifest states); with verify it also hashes the database entry as
@@ -90,6 +94,8 @@ bool IsSafeEntryName(const QString& name);
 // reopened, then left open or closed as it was. Returns the safety archive's path, empty when there was
 // nothing to secure. Raises EKXBackup.
 QString RestoreBackup(const QString& fileName, TKXStore& store);
+// The same into the repository's store.
+QString RestoreBackup(const QString& fileName, TKXRepo& repo);
 // The restore as the user starts it: BeforeRestoreHook, RestoreBackup on the application's store, a
 // restart of the application context and chAll; AfterRestoreHook on every path. Raises EKXBackup.
 QString RestoreAndReopen(const QString& fileName);

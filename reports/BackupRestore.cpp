@@ -322,6 +322,10 @@ void Swap(TKXStore& store, TKXRestoreRecord record, bool wasOpen, const QString&
 
 } // namespace
 
+QString RestoreBackup(const QString& fileName, TKXRepo& repo) {
+    return RestoreBackup(fileName, repo.Store());
+}
+
 QString RestoreBackup(const QString& fileName, TKXStore& store) {
     // The database entry is verified once, while it is staged: the same bytes that are restored.
     TKXBackupInfo info;

@@ -105,7 +105,7 @@ void TKXFuelPricesPage::Load(bool force) {
     query.FuelType = FType;
     query.Sort = FSort;
     QStringList ids;
-    for (const TKXFavoriteStation& favorite : TKXFuelFavorites::All(TKXApp::Current().Store()))
+    for (const TKXFavoriteStation& favorite : TKXFuelFavorites(TKXApp::Current().Repo()).All())
         ids << favorite.StationId;
     FLoading = true;
     TKXFuelAsync::Run<TKXFuelPageData>(
@@ -127,7 +127,7 @@ void TKXFuelPricesPage::ApplyData(const TKXFuelPageData& data) {
     TKXApp& app = TKXApp::Current();
     if (data.Nearby.Ok()) {
         MergeStationCache(data.Nearby.Stations);
-        TKXFuelFavorites::UpdatePositions(app.Store(), data.Nearby.Stations);
+        TKXFuelFavorites(app.Repo()).UpdatePositions(data.Nearby.Stations);
         for (TKXFuelType type : KTypeOrder) {
             const TKXMarketStats stats = MarketStatsOf(data.Nearby.Stations, type);
             if (type == FType || stats.Count >= 2)
@@ -145,7 +145,7 @@ void TKXFuelPricesPage::CheckAlarms() {
         return;
     FAlarmChecked = true;
     QStringList lines;
-    for (const TKXFavoriteStation& favorite : TKXFuelFavorites::All(TKXApp::Current().Store())) {
+    for (const TKXFavoriteStation& favorite : TKXFuelFavorites(TKXApp::Current().Repo()).All()) {
         const TKXFuelType type = favorite.FuelType(FType);
         TKXFuelStation station;
         if (!FindFavoriteStation(favorite.StationId, station) || !station.IsOpen)
@@ -200,7 +200,7 @@ void TKXFuelPricesPage::BuildContent() {
     if (!FInit)
         InitFromSettings();
     const std::shared_ptr<IKXFuelPriceProvider> provider = PageFuelProvider();
-    const std::vector<TKXFavoriteStation> favorites = TKXFuelFavorites::All(TKXApp::Current().Store());
+    const std::vector<TKXFavoriteStation> favorites = TKXFuelFavorites(TKXApp::Current().Repo()).All();
     BuildFavorites(favorites, LastMarketStats(FType));
     TKXKit::Section(Body(), Tr("Tankstellen in der Nähe"), QString(), nullptr);
     BuildFilters();
@@ -584,9 +584,9 @@ void TKXFuelPricesPage::ExampleClick() {
 }
 
 void TKXFuelPricesPage::StarClick(const QString& stationId) {
-    TKXStore& store = TKXApp::Current().Store();
-    if (TKXFuelFavorites::IsFavorite(store, stationId)) {
-        TKXFuelFavorites::Remove(store, stationId);
+    const TKXFuelFavorites favorites(TKXApp::Current().Repo());
+    if (favorites.IsFavorite(stationId)) {
+        favorites.Remove(stationId);
         if (Shell())
             Shell()->Toast(Tr("Aus den Favoriten entfernt"), false);
     } else {
@@ -598,7 +598,7 @@ void TKXFuelPricesPage::StarClick(const QString& stationId) {
         }
         if (!known)
             return;
-        TKXFuelFavorites::Add(store, station, FType);
+        favorites.Add(station, FType);
         if (Shell())
             Shell()->Toast(Tr("Als Favorit gemerkt"), false);
     }

@@ -85,7 +85,7 @@ void FetchStationQuote(QObject* owner, const QString& stationId, const QString& 
 
 std::vector<TKXChoiceItem> FavoriteStationChoices() {
     std::vector<TKXChoiceItem> items;
-    for (const TKXFavoriteStation& favorite : TKXFuelFavorites::All(TKXApp::Current().Store())) {
+    for (const TKXFavoriteStation& favorite : TKXFuelFavorites(TKXApp::Current().Repo()).All()) {
         TKXChoiceItem item;
         item.Key = favorite.StationId;
         item.Text =

@@ -162,7 +162,7 @@ void TKXFuelStationPage::BuildContent() {
         return;
     }
     TKXFavoriteStation favorite;
-    const bool isFavorite = TKXFuelFavorites::Find(TKXApp::Current().Store(), station.Id, favorite);
+    const bool isFavorite = TKXFuelFavorites(TKXApp::Current().Repo()).Find(station.Id, favorite);
     if (isFavorite)
         AddHeaderAction(
             QStringLiteral("star_fill"), Tr("Favorit entfernen"), [this](QObject*) { FavClick(); },
@@ -407,8 +407,9 @@ void TKXFuelStationPage::FavClick() {
     if (!CurrentStation(station))
         return;
     TKXApp& app = TKXApp::Current();
-    if (TKXFuelFavorites::IsFavorite(app.Store(), station.Id)) {
-        TKXFuelFavorites::Remove(app.Store(), station.Id);
+    const TKXFuelFavorites favorites(app.Repo());
+    if (favorites.IsFavorite(station.Id)) {
+        favorites.Remove(station.Id);
         if (Shell())
             Shell()->Toast(Tr("Aus den Favoriten entfernt"), false);
     } else {
@@ -416,7 +417,7 @@ void TKXFuelStationPage::FavClick() {
         QString note;
         if (!VehicleFuelType(type, note))
             type = FuelTypeFromKey(app.Setting(QStringLiteral("fuel_type"), QStringLiteral("e10")), ftE10);
-        TKXFuelFavorites::Add(app.Store(), station, type);
+        favorites.Add(station, type);
         FAlarmTypeSet = false;
         if (Shell())
             Shell()->Toast(Tr("Als Favorit gemerkt"), false);
@@ -458,7 +459,7 @@ void TKXFuelStationPage::AlarmSaveClick() {
         FAlarmField->SetError(Tr("Bitte einen Literpreis eingeben, z. B. 1,699."));
         return;
     }
-    TKXFuelFavorites::SetAlarm(TKXApp::Current().Store(), station.Id, FAlarmType, FAlarmField->Value());
+    TKXFuelFavorites(TKXApp::Current().Repo()).SetAlarm(station.Id, FAlarmType, FAlarmField->Value());
     ClearDirty();
     if (Shell())
         Shell()->Toast(Tr("Preisalarm gespeichert"), false);
@@ -469,7 +470,7 @@ void TKXFuelStationPage::AlarmClearClick() {
     TKXFuelStation station;
     if (!CurrentStation(station))
         return;
-    TKXFuelFavorites::SetAlarm(TKXApp::Current().Store(), station.Id, FAlarmType, Currency());
+    TKXFuelFavorites(TKXApp::Current().Repo()).SetAlarm(station.Id, FAlarmType, Currency());
     ClearDirty();
     if (Shell())
         Shell()->Toast(Tr("Preisalarm entfernt"), false);

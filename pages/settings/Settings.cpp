@@ -7,7 +7,6 @@
 #include "core/Csv.h"
 #include "core/Format.h"
 #include "core/Lang.h"
-#include "core/Migrate.h"
 #include "core/Paths.h"
 #include "core/SelfTest.h"
 #include "core/StoreFacts.h"
@@ -297,13 +296,12 @@ void TKXSettingsPage::BuildDataSection() {
     AddLabel(card, Tr("Datenordner"), L::Caption)->SetHeight(18);
     TKXKit::Text(card, TKXPaths::DataDir(), L::Folder)->SetMargins(TKXMargins(0, 0, 0, L::FolderGap));
 
-    const TKXStoreFacts facts = LoadStoreFacts(app.Store());
+    const TKXStoreFacts facts = LoadStoreFacts(app.Repo());
     const auto count = [](int64_t n) { return FormatDecimal(0, double(n)); };
     SettingsInfoRow(card, Tr("Datenbank"),
-                    StoreFileSizeText(app.Store().FileName()) + QStringLiteral(" · ") +
-                        Tr("AES-256 verschlüsselt"),
+                    StoreFileSizeText(facts.FileName) + QStringLiteral(" · ") + Tr("AES-256 verschlüsselt"),
                     true);
-    SettingsInfoRow(card, Tr("Schema-Version"), QString::number(SchemaVersion(app.Store())), true);
+    SettingsInfoRow(card, Tr("Schema-Version"), QString::number(facts.SchemaVersion), true);
     SettingsInfoRow(card, Tr("Fahrzeuge"), count(facts.Vehicles), true);
     SettingsInfoRow(card, Tr("Einträge"), count(facts.Entries), true);
     SettingsInfoRow(card, Tr("Hoftanks"), count(facts.FarmTanks), true);

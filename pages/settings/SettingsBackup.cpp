@@ -68,7 +68,7 @@ void CopyArchive(const QString& source, const QString& target) {
 
 void TKXSettingsPage::BuildBackupSection() {
     TKXApp& app = TKXApp::Current();
-    const std::vector<TKXBackupInfo> archives = ListBackups(BackupFolderOf(app.Store()));
+    const std::vector<TKXBackupInfo> archives = ListBackups(BackupFolderOf(app.Repo()));
     TKXKit::Section(FBody, Tr("Sicherung"), QString(), nullptr);
     TKXCard* card = TKXKit::Card(FBody, L::CardPadding, L::CardGap);
     TKXKit::Text(
@@ -137,13 +137,13 @@ void TKXSettingsPage::BackupNowClick() {
         if (!self)
             return;
         SetBackupAppVersion(KAppVersion);
-        TKXStore* store = &TKXApp::Current().Store();
+        TKXRepo* repo = &TKXApp::Current().Repo();
         const TDateTime now = TKXClock::Now();
         auto made = std::make_shared<TKXBackupInfo>();
         self->StartWork(
             Tr("Sicherung wird erstellt …"),
-            [store, now, made](const TKXWorkProgress& progress) {
-                const QString path = CreateBackup(*store, QString(), "manual", now);
+            [repo, now, made](const TKXWorkProgress& progress) {
+                const QString path = CreateBackup(*repo, QString(), "manual", now);
                 progress(0.9);
                 *made = ReadBackupInfo(path, false);
                 progress(1);
@@ -169,13 +169,13 @@ void TKXSettingsPage::ExportClick() {
         if (!self)
             return;
         SetBackupAppVersion(KAppVersion);
-        TKXStore* store = &TKXApp::Current().Store();
+        TKXRepo* repo = &TKXApp::Current().Repo();
         const TDateTime now = TKXClock::Now();
         auto path = std::make_shared<QString>();
         self->StartWork(
             Tr("Sicherung wird erstellt …"),
-            [store, now, path](const TKXWorkProgress& progress) {
-                *path = CreateBackup(*store, QString(), "manual", now);
+            [repo, now, path](const TKXWorkProgress& progress) {
+                *path = CreateBackup(*repo, QString(), "manual", now);
                 progress(1);
             },
             [self, path](std::exception_ptr error) {
@@ -245,11 +245,11 @@ void TKXSettingsPage::RestoreWithConfirm(const QString& path) {
                                    if (!self || self->Working())
                                        return;
                                    BeforeRestore();
-                                   TKXStore* store = &TKXApp::Current().Store();
+                                   TKXRepo* repo = &TKXApp::Current().Repo();
                                    self->StartWork(
                                        Tr("Sicherung wird wiederhergestellt …"),
-                                       [store, path](const TKXWorkProgress& progress) {
-                                           RestoreBackup(path, *store);
+                                       [repo, path](const TKXWorkProgress& progress) {
+                                           RestoreBackup(path, *repo);
                                            progress(1);
                                        },
                                        [shell](std::exception_ptr error) {

@@ -405,7 +405,7 @@ std::vector<TKXSheetFigure> SheetKeyFigures(TKXRepo& repo, const TKXSheetFacts& 
         {Tr("Ø Verbrauch"),
          average > 0 ? FormatConsumption(kind, TankDisplayUnit(f.Tanks[f.Primary]), average) : KDash, false});
 
-    const TKXEntryTotals sums = EntryTotalsOf(repo.Store(), v.Id);
+    const TKXEntryTotals sums = VehicleEntryTotals(repo, v.Id);
     const Currency total = sums.Amount;
     const double lowest = sums.LowestReading;
     const double distance = SheetDistance(latest, f.Counters[f.Main].StartValue, v.CounterAtPurchase, lowest);
