@@ -128,9 +128,15 @@ std::unique_ptr<TKXStore> OpenContainerDatabase(const TPrivateFile& file, const 
     return db;
 }
 
+QString SpaceCheck(const QByteArray& encKey) {
+    return HmacSha256Hex(encKey, QString::fromLatin1(KCheckLabel.data(), KCheckLabel.size()));
+}
+
+} // namespace
+
 // One line of JSON text with every character outside 32..127 escaped, so the marker reads the same
 // in any encoding a store or a person may assume.
-QString JsonAsciiQuote(const QString& text) {
+QString JsonAscii(const QString& text) {
     QString out = QStringLiteral("\"");
     for (const QChar c : text) {
         const ushort u = c.unicode();
@@ -143,12 +149,6 @@ QString JsonAsciiQuote(const QString& text) {
     }
     return out + QLatin1Char('"');
 }
-
-QString SpaceCheck(const QByteArray& encKey) {
-    return HmacSha256Hex(encKey, QString::fromLatin1(KCheckLabel.data(), KCheckLabel.size()));
-}
-
-} // namespace
 
 void RegisterSyncCryptoTexts() {
     // clang-format off
@@ -204,9 +204,9 @@ QString DecodeJsonContainer(const QByteArray& encKey, const QByteArray& bytes) {
 }
 
 QByteArray BuildSpaceJson(const QByteArray& encKey, const QString& createdUtc) {
-    const QString text = QStringLiteral("{\"format\":1,\"created\":") + JsonAsciiQuote(createdUtc) +
-                         QStringLiteral(",\"app\":\"Karvex\",\"check\":") +
-                         JsonAsciiQuote(SpaceCheck(encKey)) + QLatin1Char('}');
+    const QString text = QStringLiteral("{\"format\":1,\"created\":") + JsonAscii(createdUtc) +
+                         QStringLiteral(",\"app\":\"Karvex\",\"check\":") + JsonAscii(SpaceCheck(encKey)) +
+                         QLatin1Char('}');
     return text.toUtf8();
 }
 

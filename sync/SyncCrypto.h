@@ -28,6 +28,10 @@ QByteArray EncodeJsonContainer(const QByteArray& encKey, const QString& json);
 // The "json" meta value of a container; empty when it has none. Fails as DecodeContainer.
 QString DecodeJsonContainer(const QByteArray& encKey, const QByteArray& bytes);
 
+// One line of JSON text with every character outside 32..127 escaped, so a marker or record reads the
+// same in any encoding a store or a person may assume.
+QString JsonAscii(const QString& text);
+
 // The UTF-8 bytes of space.json: format 1, the creation time text, the app name and the check value of
 // the key; one line, every character outside 32..127 escaped.
 QByteArray BuildSpaceJson(const QByteArray& encKey, const QString& createdUtc);

@@ -45,20 +45,6 @@ QJsonObject ParseObject(const QString& json) {
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-QString JsonAscii(const QString& text) {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\') + c;
-        else if (u < 32 || u > 127)
-            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out + QLatin1Char('"');
-}
-
 QString MaskedSecrets(QString text, const TKXSyncKeys& keys) {
     const QString code = keys.Code20.isEmpty() ? QString() : FormatSyncCode(keys.Code20);
     for (const QString& secret : {code, keys.Code20, keys.SpaceId, keys.AuthToken, keys.EncKeyHex()})

@@ -3,6 +3,7 @@
 // and small helpers. Internal to the sync library; callers use sync/SyncEngine.h.
 
 #include "core/Errors.h"
+#include "sync/SyncCrypto.h"
 #include "sync/SyncEngine.h"
 
 #include <QJsonObject>
@@ -31,7 +32,5 @@ QJsonObject ParseObject(const QString& json);
 QString MaskedSecrets(QString text, const TKXSyncKeys& keys);
 // Inside a catch block: logs the failure a part of the engine goes on without. Never raises.
 void LogSwallowed(const char* what, const TKXSyncKeys* keys, const TKXSyncKeys* other = nullptr) noexcept;
-// One line of JSON text with every character outside 32..127 escaped.
-QString JsonAscii(const QString& text);
 
 } // namespace kx::syncengine
