@@ -1,5 +1,12 @@
 #include "core/ImportRows.h"
 
+#include "core/SyncContainerRows.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <array>
+
 namespace kx {
 
 namespace {
@@ -150,6 +157,87 @@ void DeleteImportedVehicle(TKXStore& store, const QString& vehicleId, const QStr
                    "UPDATE tank SET deleted = 1, updated_at = :p0 WHERE vehicle_id = :p1 AND deleted = 0"),
                params);
     store.Exec(QStringLiteral("UPDATE vehicle SET deleted = 1, updated_at = :p0 WHERE id = :p1"), params);
+}
+
+// ---- keys beyond memory ----------------------------------------------------------------------------
+
+namespace {
+
+// The spill's own page cache: enough for the end of its index, where keys of a file in date order land.
+constexpr int KSpillCacheKib = 8192;
+
+QByteArray RandomKeyHex() {
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char*>(words.data()), int(sizeof(words))).toHex();
+}
+
+} // namespace
+
+TKXImportSpill::TKXImportSpill()
+    : FDir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kximport_XXXXXX"))) {
+    // QTemporaryDir makes the folder 0700; the store makes its file 0600.
+    if (!FDir->isValid())
+        throw EKXStore(QStringLiteral("Datenbank konnte nicht geöffnet werden: %1"), {FDir->errorString()});
+    FDb = TKXStore::OpenWithRawKey(FDir->filePath(QStringLiteral("seen.db")), RandomKeyHex());
+    UseThrowAwayJournal(*FDb);
+    FDb->Exec(QStringLiteral("PRAGMA cache_size = -") + QString::number(KSpillCacheKib));
+    FDb->Exec(
+        QStringLiteral("CREATE TABLE seen (date INTEGER NOT NULL, tenths INTEGER NOT NULL, amount INTEGER "
+                       "NOT NULL, line INTEGER NOT NULL, PRIMARY KEY (date, tenths, amount)) WITHOUT ROWID"));
+    FDb->Exec(QStringLiteral(
+        "CREATE TABLE seen_text (key TEXT NOT NULL PRIMARY KEY, line INTEGER NOT NULL) WITHOUT ROWID"));
+    FAdd = FDb->NewQuery(QStringLiteral(
+        "INSERT OR IGNORE INTO seen (date, tenths, amount, line) VALUES (:p0, :p1, :p2, :p3)"));
+    FFind = FDb->NewQuery(
+        QStringLiteral("SELECT line FROM seen WHERE date = :p0 AND tenths = :p1 AND amount = :p2"));
+    FAddText = FDb->NewQuery(QStringLiteral("INSERT OR IGNORE INTO seen_text (key, line) VALUES (:p0, :p1)"));
+    FFindText = FDb->NewQuery(QStringLiteral("SELECT line FROM seen_text WHERE key = :p0"));
+    // One transaction for the whole evaluation: pages are written out only when the cache is full, and
+    // nothing is ever committed (the file is thrown away).
+    FDb->StartTransaction();
+}
+
+TKXImportSpill::~TKXImportSpill() {
+    FAdd.reset();
+    FFind.reset();
+    FAddText.reset();
+    FFindText.reset();
+    FDb->Rollback(); // never raises; gives back the transaction's hold of the lock
+    FDb->Close();
+}
+
+namespace {
+
+// The line of the key's row: the insert is ignored when the key was recorded, then its line is read.
+int RecordedLine(TKXStore& db, TKXStoreQuery& add, TKXStoreQuery& find, int line) {
+    add.ExecSql();
+    if (db.Changes() > 0)
+        return 0;
+    find.Open();
+    const int first = find.Eof() ? 0 : int(find.Int(0));
+    find.Close();
+    return first;
+}
+
+} // namespace
+
+int TKXImportSpill::FirstLine(int32_t date, int64_t tenths, int64_t amount, int line) {
+    // Bound one by one into the statements' kept values: no list of values made per row.
+    for (TKXStoreQuery* query : {FAdd.get(), FFind.get()}) {
+        query->Bind(0, int64_t{date});
+        query->Bind(1, tenths);
+        query->Bind(2, amount);
+    }
+    FAdd->Bind(3, line);
+    return RecordedLine(*FDb, *FAdd, *FFind, line);
+}
+
+int TKXImportSpill::FirstLine(const QString& key, int line) {
+    FAddText->Bind(0, key);
+    FAddText->Bind(1, line);
+    FFindText->Bind(0, key);
+    return RecordedLine(*FDb, *FAddText, *FFindText, line);
 }
 
 } // namespace kx

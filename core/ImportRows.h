@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+class QTemporaryDir;
+
 namespace kx {
 
 // ---- catalog answers ---------------------------------------------------------------------------------
@@ -35,6 +37,31 @@ bool SameEntryExists(TKXStore& store, const QString& vehicleId, TDate date, doub
 // false (first and last untouched) when it has none. No entry outside them can be like a row.
 bool LiveEntryDates(TKXStore& store, const QString& vehicleId, const QString& otherThanImport, TDate& first,
                     TDate& last);
+
+// The duplicate keys of an import's evaluation that its table in memory does not take: two indexed
+// tables in a database file of their own, in a new folder of the system's temporary folder readable
+// by its owner only, encrypted under a random key that lives only in this object, with no journal on
+// disk and a small page cache, so memory does not grow with the keys. The folder goes with the object.
+// Raises EKXStore when the file cannot be made and what the store raises when it cannot be written.
+// One thread (the one that made it).
+class TKXImportSpill {
+public:
+    TKXImportSpill();
+    ~TKXImportSpill();
+    TKXImportSpill(const TKXImportSpill&) = delete;
+    TKXImportSpill& operator=(const TKXImportSpill&) = delete;
+
+    // The line recorded with the key (date, counter in tenths, amount in raw units); 0 after recording
+    // line as the key's first.
+    int FirstLine(int32_t date, int64_t tenths, int64_t amount, int line);
+    // The same for a key kept as text (a counter reading beyond 64 bits).
+    int FirstLine(const QString& key, int line);
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TKXStore> FDb;
+    std::unique_ptr<TKXStoreQuery> FAdd, FFind, FAddText, FFindText;
+};
 
 // ---- a run -------------------------------------------------------------------------------------------
 // The two insert statements of an import (entry row and fuel part), prepared once per run.

@@ -5,6 +5,7 @@
 #include "reports/ImportLookups.h"
 
 #include <QSet>
+#include <atomic>
 #include <cmath>
 
 namespace kx {
@@ -25,12 +26,25 @@ TKXImportRow Fail(TKXImportRow& row, const QString& message) {
 
 // ---- lookups ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Keeps an answer for its text. A file of ever new texts (a category per row) would grow the memo
+// with the rows, so a full memo starts over: the answers stay the same, asked again.
+template <class V>
+void Remember(QHash<QString, V>& memo, const QString& text, const V& answer) {
+    if (size_t(memo.size()) >= KImportLookupAnswers)
+        memo.clear();
+    memo.insert(text, answer);
+}
+
+} // namespace
+
 bool TImportLookups::ItemExists(const QString& id) {
     const auto found = FExists.constFind(id);
     if (found != FExists.constEnd())
         return *found;
     const bool exists = CatalogItemExists(FStore, id);
-    FExists.insert(id, exists);
+    Remember(FExists, id, exists);
     return exists;
 }
 
@@ -40,7 +54,7 @@ QString TImportLookups::EnergyId(const QString& text, TKXImportSource source) {
     if (found != FEnergies.constEnd())
         return *found;
     const QString id = ResolveEnergyId(FStore, text, source);
-    FEnergies.insert(key, id);
+    Remember(FEnergies, key, id);
     return id;
 }
 
@@ -49,7 +63,7 @@ bool TImportLookups::CostCategory(const QString& text, QString& id) {
     if (found == FCategories.constEnd()) {
         QString resolved;
         ResolveCostCategory(FStore, text, resolved);
-        FCategories.insert(text, resolved);
+        Remember(FCategories, text, resolved);
         id = resolved;
     } else
         id = *found;
@@ -61,7 +75,7 @@ int TImportLookups::KindCode(const QString& text) {
     if (found != FKinds.constEnd())
         return *found;
     const int code = KindFromText(text);
-    FKinds.insert(text, code);
+    Remember(FKinds, text, code);
     return code;
 }
 
@@ -333,23 +347,55 @@ uint64_t Mix(uint64_t x) {
 
 } // namespace
 
+namespace {
+std::atomic<size_t> GKeysInMemory{0}; // 0: the defaults
+} // namespace
+
+void SetImportKeysInMemoryForTests(size_t keys) {
+    GKeysInMemory = keys;
+}
+
+TImportSeenKeys::TImportSeenKeys() {
+    const size_t keys = GKeysInMemory;
+    FMaxKeys = keys ? keys : KImportKeysInMemory;
+    FMaxWide = keys ? keys : KImportTextKeysInMemory;
+}
+
+TKXImportSpill& TImportSeenKeys::Spill() {
+    if (!FSpill)
+        FSpill = std::make_unique<TKXImportSpill>();
+    return *FSpill;
+}
+
 int TImportSeenKeys::FirstLine(const TKXImportRow& row) {
+    // A key is recorded once: in memory while there is room, else in the spill, which is asked only for
+    // keys that memory does not hold (memory's keys came first and stay).
     int64_t tenths = 0;
     if (!CompactCounter(row.Counter, tenths)) {
         const QString key = ImportDuplicateKey(row);
         const auto found = FWide.constFind(key);
         if (found != FWide.constEnd())
             return *found;
+        if (size_t(FWide.size()) >= FMaxWide)
+            return Spill().FirstLine(key, row.Line);
         FWide.insert(key, row.Line);
         return 0;
     }
-    if ((FUsed + 1) * 10 > FSlots.size() * 7)
-        Grow();
     const TSlot key{tenths, CurrencyToRaw(row.Amount), row.Date, row.Line};
-    TSlot& slot = Find(key);
-    if (slot.Line != 0)
-        return slot.Line;
-    slot = key;
+    if (!FSlots.empty()) {
+        TSlot& slot = Find(key);
+        if (slot.Line != 0)
+            return slot.Line;
+        if (FUsed < FMaxKeys && (FUsed + 1) * 10 <= FSlots.size() * 7) {
+            slot = key;
+            ++FUsed;
+            return 0;
+        }
+    }
+    if (FUsed >= FMaxKeys)
+        return Spill().FirstLine(key.Date, key.Tenths, key.Amount, row.Line);
+    Grow();
+    Find(key) = key;
     ++FUsed;
     return 0;
 }

@@ -2,6 +2,7 @@
 // Inside the import: the catalog answers and prepared statements one evaluation or run shares, and
 // the progress reports of its long steps.
 
+#include "core/ImportRows.h"
 #include "core/Store.h"
 #include "reports/Import.h"
 
@@ -13,8 +14,12 @@
 
 namespace kx {
 
+// The distinct texts of each kind whose answers TImportLookups keeps; a file of more starts over.
+inline constexpr size_t KImportLookupAnswers = 4096;
+
 // Remembers each catalog answer per distinct text, so a file of many rows asks the database once per
-// energy, category or item id, and keeps the duplicate query prepared. References the store; one thread.
+// energy, category or item id (up to KImportLookupAnswers texts of each), and keeps the duplicate
+// query prepared. References the store; one thread.
 class TImportLookups {
 public:
     explicit TImportLookups(TKXStore& store) : FStore(store) {}
@@ -42,11 +47,24 @@ private:
     TDate FLastDate = KNoDate;
 };
 
+// How many distinct rows one evaluation keeps in its table in memory for the duplicates in the file:
+// at most 2^20 slots of 24 bytes (24 MiB, and half that again while the table doubles the last time).
+inline constexpr size_t KImportKeysInMemory = 700000;
+// Of them, how many keys kept as text (counter readings beyond 64 bits, each up to about 700 bytes).
+inline constexpr size_t KImportTextKeysInMemory = 1000;
+// The number of keys evaluations from now on keep in memory (both limits above); 0 restores the
+// defaults. For tests, which show the temporary database with a few rows; any thread.
+void SetImportKeysInMemoryForTests(size_t keys);
+
 // The rows an evaluation has seen, by the duplicate key (date, counter in tenths, amount), with the
-// line of the first: an open table of 24 bytes a slot, about a tenth of a hash of text keys.
+// line of the first: an open table of 24 bytes a slot, about a tenth of a hash of text keys. Keys
+// beyond its limit go to a temporary database (TKXImportSpill), made when the first of them comes, so
+// memory stays bounded whatever the number of rows; the answers are the same. One thread.
 class TImportSeenKeys {
 public:
+    TImportSeenKeys();
     // The line of an earlier row with row's key; 0 after recording row (under row.Line) as the first.
+    // Raises what TKXImportSpill raises once the keys go beyond memory.
     int FirstLine(const TKXImportRow& row);
 
 private:
@@ -59,9 +77,14 @@ private:
     TSlot& Find(const TSlot& key);
     void Grow();
 
+    TKXImportSpill& Spill();
+
     std::vector<TSlot> FSlots;
     size_t FUsed = 0;
-    QHash<QString, int> FWide; // rows whose counter has no 64-bit key
+    QHash<QString, int> FWide;              // rows whose counter has no 64-bit key
+    size_t FMaxKeys;                        // in FSlots
+    size_t FMaxWide;                        // in FWide
+    std::unique_ptr<TKXImportSpill> FSpill; // the keys beyond both
 };
 
 // One evaluation's state: the vehicle's defaults and lookups, and the rows seen for the duplicates in
