@@ -114,7 +114,7 @@ TKXCard* CreateContactCostCard(QWidget* parent, IKXShell* shell, const QString& 
         value->SetAlign(alRight);
         auto* name = new TKXLabel(line);
         name->SetStyle(L::CostName);
-        name->SetTrimming(ttCharacter);
+        name->SetTrimming(ttFit); // a long firm name beside a wide amount shrinks instead of losing its end
         name->SetText(names.value(id, QStringLiteral("–")));
         name->SetAlign(alClient);
 

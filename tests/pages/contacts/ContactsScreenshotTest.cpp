@@ -4,7 +4,6 @@
 #include "pages/contacts/ContactWidgets.h"
 #include "tests/pages/contacts/ContactsFixture.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/kit/Chips.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +38,9 @@ protected:
                 show(factor, width);
                 Screenshot(QStringLiteral("contacts-%1-%2-%3")
                                .arg(QLatin1String(name), QLatin1String(tag), QLatin1String(lang)));
-                const std::string cut = CutTexts(FPage->findChild<TKXSegmented*>()).join(" | ").toStdString();
-                EXPECT_EQ(cut, "") << name << " " << tag << " " << lang; // the filter chips
+                // Every text whole: the filter chips, the names beside the amounts of the cost card.
+                const std::string cut = CutTexts(FPage.get()).join(" | ").toStdString();
+                EXPECT_EQ(cut, "") << name << " " << tag << " " << lang;
             }
         }
         SetLanguage(QStringLiteral("de"));
