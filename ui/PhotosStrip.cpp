@@ -273,17 +273,18 @@ void TKXDashedButton::Setup(const QString& caption, const QString& icon, bool da
     glyph->SetAlign(alLeft);
     FCaption = new TKXLabel(FContent);
     FCaption->SetStyle(style);
-    FCaption->SetTrimming(ttCharacter);
+    FCaption->SetTrimming(ttFit);
     FCaption->SetText(caption);
     FCaption->SetAlign(alClient);
     FitContent();
 }
 
-// A caption wider than a narrow button (two buttons side by side on a phone) is cut with "…"
-// instead of running over the dashed border.
+// A caption wider than a narrow button (two buttons side by side on a phone) shrinks or takes a second
+// line instead of running over the dashed border: the content then gets the button's height for it.
 void TKXDashedButton::FitContent() {
     if (FContent && Width() > 0)
-        FContent->SetWidth(std::min(FContentWidth, std::max(28.0, Width() - 16)));
+        FContent->SetSize(std::min(FContentWidth, std::max(28.0, Width() - 16)),
+                          std::max(24.0, Height() - 8));
 }
 
 void TKXDashedButton::DoResized() {

@@ -2,6 +2,7 @@
 
 #include "catalog/App.h"
 #include "core/Lang.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/PhotosFixture.h"
 #include "tests/ui/PhotosHostFixture.h"
 #include "ui/Photos.h"
@@ -225,6 +226,7 @@ TEST_F(PhotosAvatarTest, Screenshots) {
         const QImage image = Render(Host.get(), 1);
         EXPECT_TRUE(image.save(folder + "/" + row.name + ".png"));
         EXPECT_GT(column->Height(), 400);
+        EXPECT_EQ(CutTexts(Host.get()).join(" | ").toStdString(), ""); // the add buttons' captions among them
         TearDown();
         CloseWindow();
         TKXApp::FreeCurrent();
