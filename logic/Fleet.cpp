@@ -289,22 +289,42 @@ TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today) 
     return fleet;
 }
 
+TKXFleetKey FleetKeyNow(TKXRepo& repo, int year, bool includeArchived, TDate today) {
+    TKXStore& store = repo.Store();
+    const TKXStoreLock lock(store);
+    return TKXFleetKey{&store, store.Stamp(), year, includeArchived, today, IsEnglish()};
+}
+
+TKXFleetOverview ComputeFleetOverview(TKXRepo& repo, int year, bool includeArchived, TDate today) {
+    const TKXStoreLock lock(repo.Store());
+    TKXFleetOverview overview;
+    overview.Key = FleetKeyNow(repo, year, includeArchived, today);
+    overview.Fleet = std::make_shared<const TKXFleet>(BuildFleet(repo, year, includeArchived, today));
+    overview.Cacheable = !repo.Store().InTransaction();
+    return overview;
+}
+
 std::shared_ptr<const TKXFleet> TKXFleetCache::Overview(TKXRepo& repo, int year, bool includeArchived,
                                                         TDate today) {
-    TKXStore& store = repo.Store();
-    // The stamp is read before the overview under one lock, so a write can only make the next call
-    // build again, never leave a stale overview in place.
-    const TKXStoreLock lock(store);
-    const TKey key{&store, store.Stamp(), year, includeArchived, today, IsEnglish()};
-    if (FKey == key)
-        return FFleet;
+    // The key is read again under the lock ComputeFleetOverview takes, so no write comes between.
+    const TKXStoreLock lock(repo.Store());
+    if (std::shared_ptr<const TKXFleet> kept = Find(FleetKeyNow(repo, year, includeArchived, today)))
+        return kept;
     Clear();
-    auto fleet = std::make_shared<const TKXFleet>(BuildFleet(repo, year, includeArchived, today));
-    if (!store.InTransaction()) {
-        FKey = key;
-        FFleet = fleet;
-    }
-    return fleet;
+    const TKXFleetOverview overview = ComputeFleetOverview(repo, year, includeArchived, today);
+    Keep(overview);
+    return overview.Fleet;
+}
+
+std::shared_ptr<const TKXFleet> TKXFleetCache::Find(const TKXFleetKey& key) const {
+    return FKey == key ? FFleet : nullptr;
+}
+
+void TKXFleetCache::Keep(const TKXFleetOverview& overview) {
+    if (!overview.Cacheable)
+        return;
+    FKey = overview.Key;
+    FFleet = overview.Fleet;
 }
 
 void TKXFleetCache::Clear() {

@@ -107,28 +107,50 @@ struct TKXFleet {
 // Repository and store errors propagate.
 TKXFleet BuildFleet(TKXRepo& repo, int year, bool includeArchived, TDate today);
 
+// The state of the data an overview was computed from: the same key, the same overview.
+struct TKXFleetKey {
+    const TKXStore* Store = nullptr;
+    TKXStoreStamp Stamp;
+    int Year = 0;
+    bool IncludeArchived = false;
+    TDate Today = KNoDate;
+    bool English = false; // the reminder titles are in the language of the moment
+    bool operator==(const TKXFleetKey&) const = default;
+};
+
+// An overview with the key it was computed under. Cacheable is false when it was read inside a
+// pending transaction, whose rows may still be rolled back.
+struct TKXFleetOverview {
+    TKXFleetKey Key;
+    std::shared_ptr<const TKXFleet> Fleet;
+    bool Cacheable = false;
+};
+
+// The key of the overview of year at today with the data as it is now; a few microseconds (it waits
+// while another thread holds the store's lock). Any thread.
+TKXFleetKey FleetKeyNow(TKXRepo& repo, int year, bool includeArchived, TDate today);
+// BuildFleet with the key read before it under the same lock, so that a write can only make the key
+// older than the data, never an old overview look current. Any thread; errors propagate.
+TKXFleetOverview ComputeFleetOverview(TKXRepo& repo, int year, bool includeArchived, TDate today);
+
 // The overview kept between rebuilds of a page: reading every entry of a large fleet takes several
 // frames, while the page is drawn again far more often than its data changes. Built anew only when
 // the store's data, the year, the archived switch, the day or the language changed; never kept
-// while a transaction is pending, whose rows may still be rolled back. One per page; main thread.
+// while a transaction is pending. One per page; main thread (the overview itself may be computed
+// elsewhere by ComputeFleetOverview and handed in by Keep).
 class TKXFleetCache {
 public:
     // The overview as BuildFleet gives it, shared with earlier calls while nothing changed. Errors
     // propagate and keep nothing.
     std::shared_ptr<const TKXFleet> Overview(TKXRepo& repo, int year, bool includeArchived, TDate today);
+    // The overview kept for key; null when the cache holds none for it.
+    std::shared_ptr<const TKXFleet> Find(const TKXFleetKey& key) const;
+    // Keeps overview in place of the one held, when it may be kept.
+    void Keep(const TKXFleetOverview& overview);
     void Clear();
 
 private:
-    struct TKey {
-        const TKXStore* Store = nullptr;
-        TKXStoreStamp Stamp;
-        int Year = 0;
-        bool IncludeArchived = false;
-        TDate Today = KNoDate;
-        bool English = false; // the reminder titles are in the language of the moment
-        bool operator==(const TKey&) const = default;
-    };
-    std::optional<TKey> FKey;
+    std::optional<TKXFleetKey> FKey;
     std::shared_ptr<const TKXFleet> FFleet;
 };
 

@@ -1,7 +1,8 @@
 // The fleet page on the reference fleet and on 200 vehicles beside BuildFleet alone, its rebuild with
 // unchanged data (the page's fleet cache answers, the rows are built again), what an announced change
 // costs the page of 200 vehicles when its figures stayed (the rows stay) and when a cost was saved
-// (figures and rows anew), and the statistics page of a vehicle with 10,000 entries beside
+// (the figures computed by a worker, the rows anew once they arrive: the CPU time is the main
+// thread's, the wall time includes waiting for the worker), and the statistics page of a vehicle with 10,000 entries beside
 // BuildInsights alone, in the same run: the difference is what the pages add. A frame of 60 Hz lasts
 // 16.7 ms.
 #include "bench/support/BenchRun.h"
@@ -13,6 +14,7 @@
 #include "pages/statistics/Stats.h"
 #include "pages/vehicles/Fleet.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 
@@ -73,8 +75,8 @@ void BM_FleetChangeAnnouncedUnchanged200(benchmark::State& state) {
     }
 }
 
-// The same after a cost of the first vehicle was saved with another amount (not timed): the overview
-// and the rows are made anew.
+// The same after a cost of the first vehicle was saved with another amount (not timed): a worker
+// computes the overview while the main thread waits for events, then the rows are made anew.
 void BM_FleetChangeAnnouncedChanged200(benchmark::State& state) {
     const QString vehicle = Data(dMany).Fleet().VehicleIds.at(0);
     TBenchShell shell;
@@ -92,6 +94,8 @@ void BM_FleetChangeAnnouncedChanged200(benchmark::State& state) {
         TKXApp::Current().Repo().SaveEntry(cost);
         state.ResumeTiming();
         page.DataChanged();
+        while (page.ComputingFigures())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         bench::RunEventLoopTurn();
     }
 }

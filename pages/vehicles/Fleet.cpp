@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "core/Store.h"
 #include "core/Text.h"
 #include "pages/reports/ReportExport.h"
 #include "pages/start/OverviewLayout.h"
@@ -19,6 +20,7 @@
 #include "ui/kit/Chips.h"
 #include "ui/kit/Figures.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/LazyRows.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 #include "ui/kit/Theme.h"
@@ -77,12 +79,45 @@ QString Distance(TKXCounterKind kind, double distance) {
     return FormatCounter(kind, std::round(distance));
 }
 
+// Makes count rows of rowHeight in card as they come into view, each by make into a holder as wide as
+// the card's content widened by margins and as high as the row and the card's gap below it (the last
+// without): the card is as high as with every row made, and the rows keep the dividers they set.
+void AddLazyList(TKXCard* card, TKXScrollBox* scroll, int count, double rowHeight, const TKXMargins& margins,
+                 std::function<void(int index, TKXControl* holder)> make) {
+    if (count <= 0)
+        return;
+    auto* list = new TKXStack(card);
+    list->SetGap(0);
+    list->SetPadding(TKXMargins(0));
+    const double gap = card->Gap();
+    std::vector<double> heights(count, rowHeight + gap);
+    heights.back() = rowHeight;
+    new TKXLazyRows(list, scroll, heights,
+                    [heights, margins, make = std::move(make)](int index, TKXStack* stack) {
+                        auto* holder = new TKXControl(stack);
+                        holder->SetHitTest(false);
+                        holder->SetHeight(heights[index]);
+                        holder->SetMargins(margins);
+                        make(index, holder);
+                    });
+}
+
 QString EnergySub(const TKXFleet& fleet) {
     QStringList parts;
     for (const TKXFleetEnergy& line : fleet.Energy)
         parts << FleetEnergyName(line.Kind) + QLatin1Char(' ') +
                      FormatQuantity(line.EnergyUnit, 0, line.Quantity);
     return parts.isEmpty() ? Tr("keine Tankungen") : parts.join(QStringLiteral(" · "));
+}
+
+// The vehicles of fleet with a counter of kind, in the fleet's order. The pointers live as long as fleet.
+std::vector<const TKXFleetVehicle*> VehiclesOfKind(const std::shared_ptr<const TKXFleet>& fleet,
+                                                   TKXCounterKind kind) {
+    std::vector<const TKXFleetVehicle*> vehicles;
+    for (const TKXFleetVehicle& vehicle : fleet->Vehicles)
+        if (vehicle.CounterKind == kind)
+            vehicles.push_back(&vehicle);
+    return vehicles;
 }
 
 } // namespace
@@ -170,6 +205,26 @@ int CountVehiclesOfKind(const TKXFleet& fleet, TKXCounterKind kind) {
                       [kind](const TKXFleetVehicle& v) { return v.CounterKind == kind; }));
 }
 
+std::vector<int> FleetChipYears(TKXRepo& repo, TDate today) {
+    std::vector<int> years = FleetYears(repo, false);
+    if (years.empty())
+        years.push_back(YearOf(today));
+    return years;
+}
+
+int FleetShownYear(const std::vector<int>& years, int year) {
+    return std::find(years.begin(), years.end(), year) != years.end() ? year : years.front();
+}
+
+TKXFleetFigures ReadFleetFigures(TKXRepo& repo, int year, TDate today) {
+    const TKXStoreLock lock(repo.Store());
+    TKXFleetFigures figures;
+    figures.Years = FleetChipYears(repo, today);
+    figures.Year = FleetShownYear(figures.Years, year);
+    figures.Overview = ComputeFleetOverview(repo, figures.Year, false, today);
+    return figures;
+}
+
 // ---- status tile ----
 
 TKXStatusKpi::TKXStatusKpi(QWidget* parent) : TKXControl(parent) {
@@ -246,6 +301,7 @@ TKXCard* TKXFleetPage::NewFleetCard() {
 }
 
 void TKXFleetPage::BuildContent() {
+    ++FBuilds;
     ClearHeaderActions();
     FF.reset();
     TKXApp& app = TKXApp::Current();
@@ -261,11 +317,9 @@ void TKXFleetPage::BuildContent() {
     if (FYear != 0)
         fleet = FCache.Overview(app.Repo(), FYear, false, today);
     if (!fleet || fleet != FYearsOf) {
-        FYears = FleetYears(app.Repo(), false);
-        if (FYears.empty())
-            FYears.push_back(YearOf(today));
-        if (std::find(FYears.begin(), FYears.end(), FYear) == FYears.end()) {
-            FYear = FYears.front();
+        FYears = FleetChipYears(app.Repo(), today);
+        if (const int shown = FleetShownYear(FYears, FYear); shown != FYear) {
+            FYear = shown;
             fleet = FCache.Overview(app.Repo(), FYear, false, today);
         }
         FYearsOf = fleet;
@@ -309,21 +363,75 @@ void TKXFleetPage::BuildContent() {
 }
 
 void TKXFleetPage::DataChanged() {
-    if (!ShowsCurrentFigures())
-        Rebuild();
+    if (FRun)
+        return; // the figures on their way are checked against the data when they arrive
+    if (!Built() || !FF || FBuiltPhone != Phone()) {
+        Rebuild(); // no figures to keep showing meanwhile (an empty state, a first build)
+        return;
+    }
+    try {
+        if (ShowsCurrentFigures())
+            return;
+    } catch (...) {
+        Rebuild(); // the rebuild reads again and shows the failure
+        return;
+    }
+    StartFigures();
 }
 
-// The overview cache answers with the object the page was built from while the data, the year, the
-// day and the language are the same; that check costs microseconds, a build of 200 vehicles' rows
+// The overview cache holds the object the page was built from while the data, the year, the day and
+// the language are the same; that check costs microseconds, computing the overview of 200 vehicles
 // some frames.
 bool TKXFleetPage::ShowsCurrentFigures() {
-    if (!Built() || !FF || FBuiltPhone != Phone())
-        return false;
-    try {
-        return FCache.Overview(TKXApp::Current().Repo(), FYear, false, TKXClock::Today()) == FF;
-    } catch (...) {
-        return false; // the rebuild reads again and shows the failure
+    return FF && FCache.Find(FleetKeyNow(TKXApp::Current().Repo(), FYear, false, TKXClock::Today())) == FF;
+}
+
+// The overview takes several frames for a large fleet: a worker computes it while the page keeps
+// showing the previous figures.
+void TKXFleetPage::StartFigures() {
+    TKXRepo* repo = &TKXApp::Current().Repo();
+    const int year = FYear;
+    const TDate today = TKXClock::Today();
+    const int builds = FBuilds;
+    auto figures = std::make_shared<TKXFleetFigures>(); // written by the worker before it ends
+    FRun = TKXBackgroundRun::Start(
+        this,
+        [repo, year, today, figures](TKXBackgroundRun&) { *figures = ReadFleetFigures(*repo, year, today); },
+        [this, figures, builds](const std::exception_ptr& error) {
+            FRun = nullptr;
+            if (TKXBackgroundRun::IsStopped(error))
+                return;
+            if (error) {
+                Rebuild(); // reads again and shows the failure
+                return;
+            }
+            FiguresArrived(*figures, builds);
+        });
+}
+
+void TKXFleetPage::FiguresArrived(const TKXFleetFigures& figures, int builds) {
+    if (builds != FBuilds)
+        return; // a build since (another year chosen, the language changed) read its own figures
+    if (!figures.Overview.Cacheable) {
+        Rebuild();
+        return;
     }
+    FCache.Keep(figures.Overview);
+    try {
+        // Written again while they were computed: the page shows the previous figures a little longer.
+        if (FCache.Find(FleetKeyNow(TKXApp::Current().Repo(), figures.Year, false, TKXClock::Today())) !=
+            figures.Overview.Fleet) {
+            StartFigures();
+            return;
+        }
+    } catch (...) {
+        Rebuild();
+        return;
+    }
+    FYear = figures.Year;
+    FYears = figures.Years;
+    FYearsOf = figures.Overview.Fleet;
+    Rebuild();
 }
 
 void TKXFleetPage::BuildEmpty(int vehicleCount) {
@@ -426,49 +534,56 @@ void TKXFleetPage::BuildEnergyCard(TKXCard* card) {
 void TKXFleetPage::BuildVehicleCostCard(TKXCard* card) {
     using L = TFleetLook;
     TKXKit::Section(card, Tr("Kosten je Fahrzeug"), QString(), nullptr);
-    for (const TKXFleetVehicle& vehicle : FF->Vehicles) {
-        auto* row = new TKXPressable(card);
-        row->SetHeight(L::VehicleRowHeight);
-        row->SetRadius(12);
-        row->SetPadding(TKXMargins(6, 9, 8, 9));
-        row->SetMargins(TKXMargins(-6, 0, 0, 0));
-        const QString id = vehicle.VehicleId;
-        OnClick(row, this, [this, id](QObject*) { VehicleClick(id); });
+    const std::shared_ptr<const TKXFleet> fleet = FF;
+    AddLazyList(card, Scroll(), static_cast<int>(fleet->Vehicles.size()), L::VehicleRowHeight,
+                TKXMargins(-6, 0, 0, 0), [this, fleet](int index, TKXControl* holder) {
+                    AddVehicleCostRow(holder, fleet->Vehicles[index]);
+                });
+}
 
-        TKXVehicleAvatar* avatar = CreateVehicleAvatar(row, vehicle.VehicleId, vehicle.TypeKey, false, 44);
-        avatar->SetHitTest(false);
-        avatar->SetPosition(-1, avatar->Y());
-        avatar->SetAlign(alLeft);
-        avatar->SetMargins(TKXMargins(0, 0, 12, 0));
+void TKXFleetPage::AddVehicleCostRow(TKXControl* holder, const TKXFleetVehicle& vehicle) {
+    using L = TFleetLook;
+    auto* row = new TKXPressable(holder);
+    row->SetHeight(L::VehicleRowHeight);
+    row->SetRadius(12);
+    row->SetPadding(TKXMargins(6, 9, 8, 9));
+    row->SetAlign(alTop);
+    const QString id = vehicle.VehicleId;
+    OnClick(row, this, [this, id](QObject*) { VehicleClick(id); });
 
-        auto* lines = new TKXControl(row);
-        lines->SetHitTest(false);
-        lines->SetAlign(alClient);
-        auto* top = new TKXControl(lines);
-        top->SetHitTest(false);
-        top->SetHeight(22);
-        top->SetAlign(alTop);
-        const QString cost = FormatMoney(vehicle.Cost, KEur);
-        TKXLabel* costLabel = FleetLabel(top, cost, L::RowStrong, alRight, taTrailing);
-        costLabel->SetWidth(TextWidth(cost, L::RowStrong) + 8);
-        costLabel->SetMargins(TKXMargins(8, 0, 0, 0));
-        FleetLabel(top, vehicle.Name, L::RowStrong, alClient, taLeading);
+    TKXVehicleAvatar* avatar = CreateVehicleAvatar(row, vehicle.VehicleId, vehicle.TypeKey, false, 44);
+    avatar->SetHitTest(false);
+    avatar->SetPosition(-1, avatar->Y());
+    avatar->SetAlign(alLeft);
+    avatar->SetMargins(TKXMargins(0, 0, 12, 0));
 
-        auto* bottom = new TKXControl(lines);
-        bottom->SetHitTest(false);
-        bottom->SetHeight(22);
-        bottom->SetPosition(0, 30);
-        bottom->SetAlign(alTop);
-        const QString share =
-            FormatPercent(1, vehicle.SharePct) + QStringLiteral(" · ") + VehicleGroupName(vehicle.Group);
-        TKXLabel* shareLabel = FleetLabel(bottom, share, L::RowMuted, alRight, taTrailing);
-        shareLabel->SetWidth(TextWidth(share, L::RowMuted) + 8);
-        shareLabel->SetMargins(TKXMargins(10, 0, 0, 0));
-        auto* bar = new TKXShareBar(bottom);
-        bar->SetAlign(alClient);
-        bar->SetMargins(TKXMargins(0, 7, 0, 7));
-        bar->SetShare(vehicle.SharePct, VehicleGroupColor(vehicle.Group));
-    }
+    auto* lines = new TKXControl(row);
+    lines->SetHitTest(false);
+    lines->SetAlign(alClient);
+    auto* top = new TKXControl(lines);
+    top->SetHitTest(false);
+    top->SetHeight(22);
+    top->SetAlign(alTop);
+    const QString cost = FormatMoney(vehicle.Cost, KEur);
+    TKXLabel* costLabel = FleetLabel(top, cost, L::RowStrong, alRight, taTrailing);
+    costLabel->SetWidth(TextWidth(cost, L::RowStrong) + 8);
+    costLabel->SetMargins(TKXMargins(8, 0, 0, 0));
+    FleetLabel(top, vehicle.Name, L::RowStrong, alClient, taLeading);
+
+    auto* bottom = new TKXControl(lines);
+    bottom->SetHitTest(false);
+    bottom->SetHeight(22);
+    bottom->SetPosition(0, 30);
+    bottom->SetAlign(alTop);
+    const QString share =
+        FormatPercent(1, vehicle.SharePct) + QStringLiteral(" · ") + VehicleGroupName(vehicle.Group);
+    TKXLabel* shareLabel = FleetLabel(bottom, share, L::RowMuted, alRight, taTrailing);
+    shareLabel->SetWidth(TextWidth(share, L::RowMuted) + 8);
+    shareLabel->SetMargins(TKXMargins(10, 0, 0, 0));
+    auto* bar = new TKXShareBar(bottom);
+    bar->SetAlign(alClient);
+    bar->SetMargins(TKXMargins(0, 7, 0, 7));
+    bar->SetShare(vehicle.SharePct, VehicleGroupColor(vehicle.Group));
 }
 
 void TKXFleetPage::BuildDeadlineCard(TKXCard* card) {
@@ -517,11 +632,11 @@ void TKXFleetPage::BuildUnitCard(TKXCard* card) {
             continue;
         if (!first)
             TKXKit::Spacer(card, 4);
-        first = false;
         if (Phone())
-            BuildUnitList(card, kind);
+            BuildUnitList(card, kind, !first);
         else
             BuildUnitTable(card, kind);
+        first = false;
     }
     const TKXFleetUsage& none = FF->Usage[ckNone];
     if (none.VehicleCount > 0)
@@ -535,6 +650,8 @@ namespace {
 
 enum TUnitRowKind { urHeader, urVehicle, urTotal };
 
+constexpr double KUnitRowHeight = 42; // a vehicle's row of a cost-per-unit table
+
 struct TUnitCell {
     QString Text;
     bool Bold = false;
@@ -542,20 +659,21 @@ struct TUnitCell {
 
 // One row of a cost-per-unit table: the name on the left, then distance, costs, cost per unit and
 // consumption in fixed columns from left to right.
-TKXControl* AddUnitRow(TKXCard* card, TUnitRowKind kind, const std::array<TUnitCell, 5>& cells) {
+TKXControl* AddUnitRow(QWidget* parent, TUnitRowKind kind, const std::array<TUnitCell, 5>& cells) {
     using L = TFleetLook;
     TKXControl* row = nullptr;
     if (kind == urHeader) {
-        row = new TKXControl(card);
+        row = new TKXControl(parent);
         row->SetHeight(30);
     } else if (kind == urVehicle) {
-        auto* pressable = new TKXPressable(card);
-        pressable->SetHeight(42);
+        auto* pressable = new TKXPressable(parent);
+        pressable->SetHeight(KUnitRowHeight);
+        pressable->SetAlign(alTop);
         pressable->SetRadius(8);
         pressable->SetDivider(true);
         row = pressable;
     } else {
-        auto* total = new TKXRectangle(card);
+        auto* total = new TKXRectangle(parent);
         total->SetHeight(40);
         total->SetFill(L::TotalFill);
         total->SetStroke(0);
@@ -598,9 +716,10 @@ TKXControl* AddUnitRow(TKXCard* card, TUnitRowKind kind, const std::array<TUnitC
     return row;
 }
 
-void ShowConsumptionColumn(TKXCard* card) {
+// Shows or hides the consumption cells under root by the width of card.
+void ShowConsumptionColumn(TKXCard* card, QWidget* root) {
     const bool show = card->Width() >= KUnitConsumptionMinWidth;
-    for (QWidget* cell : card->findChildren<QWidget*>(QString::fromLatin1(KConsumptionCell)))
+    for (QWidget* cell : root->findChildren<QWidget*>(QString::fromLatin1(KConsumptionCell)))
         if (auto* control = qobject_cast<TKXControl*>(cell))
             control->SetVisible(show);
 }
@@ -614,43 +733,53 @@ void TKXFleetPage::BuildUnitTable(TKXCard* card, TKXCounterKind kind) {
     AddUnitRow(card, urHeader,
                {header(Tr("Fahrzeug")), header(kind == ckHours ? Tr("Betriebsstunden") : Tr("Strecke")),
                 header(Tr("Kosten")), header(Tr("Kosten je %1").arg(unit)), header(Tr("Ø Verbrauch"))});
-    for (const TKXFleetVehicle& vehicle : FF->Vehicles) {
-        if (vehicle.CounterKind != kind)
-            continue;
-        TKXControl* row =
-            AddUnitRow(card, urVehicle,
-                       {TUnitCell{vehicle.Name}, TUnitCell{Distance(kind, vehicle.Distance)},
-                        TUnitCell{FormatMoney(vehicle.Cost, KEur)},
-                        TUnitCell{UnitCost(vehicle.CostPerUnit), true}, TUnitCell{Consumption(vehicle)}});
-        const QString id = vehicle.VehicleId;
-        OnClick(row, this, [this, id](QObject*) { VehicleClick(id); });
-    }
+    const auto vehicles =
+        std::make_shared<const std::vector<const TKXFleetVehicle*>>(VehiclesOfKind(FF, kind));
+    AddLazyList(card, Scroll(), static_cast<int>(vehicles->size()), KUnitRowHeight, TKXMargins(0),
+                [this, card, kind, fleet = FF, vehicles](int index, TKXControl* holder) {
+                    const TKXFleetVehicle& vehicle = *(*vehicles)[index];
+                    auto* row = static_cast<TKXPressable*>(AddUnitRow(
+                        holder, urVehicle,
+                        {TUnitCell{vehicle.Name}, TUnitCell{Distance(kind, vehicle.Distance)},
+                         TUnitCell{FormatMoney(vehicle.Cost, KEur)},
+                         TUnitCell{UnitCost(vehicle.CostPerUnit), true}, TUnitCell{Consumption(vehicle)}}));
+                    const QString id = vehicle.VehicleId;
+                    OnClick(row, this, [this, id](QObject*) { VehicleClick(id); });
+                    ShowConsumptionColumn(card, holder);
+                });
     const TKXFleetUsage& usage = FF->Usage[kind];
     AddUnitRow(card, urTotal,
                {TUnitCell{Tr("Summe"), true}, TUnitCell{Distance(kind, usage.Distance), true},
                 TUnitCell{FormatMoney(usage.Cost, KEur), true}, TUnitCell{UnitCost(usage.CostPerUnit), true},
                 TUnitCell{}});
     // Every table of the card connects; showing a column twice is harmless.
-    Listen(card, &TKXControl::Resized, card, [card](QObject*) { ShowConsumptionColumn(card); });
-    ShowConsumptionColumn(card);
+    Listen(card, &TKXControl::Resized, card, [card](QObject*) { ShowConsumptionColumn(card, card); });
+    ShowConsumptionColumn(card, card);
 }
 
-void TKXFleetPage::BuildUnitList(TKXCard* card, TKXCounterKind kind) {
+void TKXFleetPage::BuildUnitList(TKXCard* card, TKXCounterKind kind, bool rowsAbove) {
     TKXKit::Text(card, UnitHeading(kind), TFleetLook::TableHeading);
     const QString perUnit = Tr("je %1").arg(CounterUnitText(kind));
-    for (const TKXFleetVehicle& vehicle : FF->Vehicles) {
-        if (vehicle.CounterKind != kind)
-            continue;
-        QString sub =
-            Distance(kind, vehicle.Distance) + QStringLiteral(" · ") + FormatMoney(vehicle.Cost, KEur);
-        if (vehicle.AvgConsumption > 0)
-            sub += QStringLiteral(" · Ø ") + Consumption(vehicle);
-        const QString id = vehicle.VehicleId;
-        TKXListRow* row = TKXKit::ListRow(
-            card, TKXKit::VehicleIcon(vehicle.TypeKey), TKXTheme::AccentPale, TKXTheme::Accent, vehicle.Name,
-            sub, UnitCost(vehicle.CostPerUnit), perUnit, [this, id](QObject*) { VehicleClick(id); }, false);
-        NoPadding(row);
-    }
+    const auto vehicles =
+        std::make_shared<const std::vector<const TKXFleetVehicle*>>(VehiclesOfKind(FF, kind));
+    // Every row has a sub text, so all are as high.
+    AddLazyList(card, Scroll(), static_cast<int>(vehicles->size()), TKXTheme::ListRowHeight, TKXMargins(0),
+                [this, kind, perUnit, rowsAbove, fleet = FF, vehicles](int index, TKXControl* holder) {
+                    const TKXFleetVehicle& vehicle = *(*vehicles)[index];
+                    QString sub = Distance(kind, vehicle.Distance) + QStringLiteral(" · ") +
+                                  FormatMoney(vehicle.Cost, KEur);
+                    if (vehicle.AvgConsumption > 0)
+                        sub += QStringLiteral(" · Ø ") + Consumption(vehicle);
+                    const QString id = vehicle.VehicleId;
+                    TKXListRow* row = TKXKit::ListRow(
+                        holder, TKXKit::VehicleIcon(vehicle.TypeKey), TKXTheme::AccentPale, TKXTheme::Accent,
+                        vehicle.Name, sub, UnitCost(vehicle.CostPerUnit), perUnit,
+                        [this, id](QObject*) { VehicleClick(id); }, false);
+                    row->SetAlign(alTop);
+                    // As in a list card: every row below another list row of the card has a divider.
+                    row->SetDivider(index > 0 || rowsAbove);
+                    NoPadding(row);
+                });
     const TKXFleetUsage& usage = FF->Usage[kind];
     if (usage.CostPerUnit <= Currency())
         return;
@@ -658,6 +787,7 @@ void TKXFleetPage::BuildUnitList(TKXCard* card, TKXCounterKind kind) {
         card, QStringLiteral("euro"), TKXTheme::AccentPale, TKXTheme::Brand, Tr("Summe"),
         Distance(kind, usage.Distance) + QStringLiteral(" · ") + FormatMoney(usage.Cost, KEur),
         FormatMoney(usage.CostPerUnit, KEur), perUnit, nullptr, false);
+    total->SetDivider(!vehicles->empty()); // it follows the vehicles' rows
     NoPadding(total);
 }
 

@@ -7,8 +7,10 @@
 #include "logic/Fleet.h"
 #include "pages/statistics/Stats.h"
 #include "ui/Page.h"
+#include "ui/kit/Background.h"
 
 #include <QFontMetricsF>
+#include <QPointer>
 #include <QRgb>
 #include <QString>
 #include <functional>
@@ -50,6 +52,21 @@ constexpr double KUnitConsumptionMinWidth = 726;
 QString UnitHeading(TKXCounterKind kind);
 int CountVehiclesOfKind(const TKXFleet& fleet, TKXCounterKind kind);
 
+// The years of the year chips, newest first; the year of today when no entry has a year yet.
+std::vector<int> FleetChipYears(TKXRepo& repo, TDate today);
+// The year the page shows of years: year when it is among them, else the newest.
+int FleetShownYear(const std::vector<int>& years, int year);
+
+// What a build of the page shows besides its widgets: the years of the chips, the year shown and its
+// overview, read in one state of the data.
+struct TKXFleetFigures {
+    std::vector<int> Years;
+    int Year = 0;
+    TKXFleetOverview Overview;
+};
+// Reads the figures of year (FleetShownYear) at today. Any thread; errors propagate.
+TKXFleetFigures ReadFleetFigures(TKXRepo& repo, int year, TDate today);
+
 // A key-figure tile whose value and sub text take a status colour. Paint only; 92 high.
 class TKXStatusKpi : public TKXControl {
     Q_OBJECT
@@ -83,8 +100,11 @@ public:
     QString Title() const override;
     QString Subtitle() const override;
     // Builds again only when the figures it shows changed (the data, the day or the language): a change
-    // elsewhere that leaves them as they were keeps the built rows.
+    // elsewhere that leaves them as they were keeps the built rows. The new figures are computed off the
+    // main thread; the page shows the previous ones until they arrive.
     void DataChanged() override;
+    // New figures are being computed after an announced change.
+    bool ComputingFigures() const { return !FRun.isNull(); }
 
     int Year() const { return FYear; }
     // The figures of the last build; empty while the page shows an empty state.
@@ -96,15 +116,19 @@ private:
     void BuildMonthCard(TKXCard* card);
     void BuildEnergyCard(TKXCard* card);
     void BuildVehicleCostCard(TKXCard* card);
+    void AddVehicleCostRow(TKXControl* holder, const TKXFleetVehicle& vehicle);
     void BuildDeadlineCard(TKXCard* card);
     void BuildUnitCard(TKXCard* card);
     void BuildUnitTable(TKXCard* card, TKXCounterKind kind);
-    void BuildUnitList(TKXCard* card, TKXCounterKind kind);
+    // rowsAbove: an earlier table of the card has rows.
+    void BuildUnitList(TKXCard* card, TKXCounterKind kind, bool rowsAbove);
     void BuildIdleCard(TKXCard* card);
     TKXCard* NewFleetCard();
     void VehicleClick(const QString& vehicleId);
     bool Phone() const;
     bool ShowsCurrentFigures();
+    void StartFigures();
+    void FiguresArrived(const TKXFleetFigures& figures, int builds);
 
     int FYear = 0; // 0 until the first build picks the newest year
     TKXFleetCache FCache;
@@ -112,6 +136,8 @@ private:
     std::vector<int> FYears;                  // the year chips' years, newest first
     std::shared_ptr<const TKXFleet> FYearsOf; // the overview FYears were read with
     bool FBuiltPhone = false;                 // the form factor FF was built for
+    QPointer<TKXBackgroundRun> FRun;          // computes new figures after an announced change
+    int FBuilds = 0;                          // builds so far: figures asked before the last one are late
 };
 
 // Registers the page for route "fleet". Main thread, at start.

@@ -4,6 +4,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
+#include "core/Store.h"
 #include "core/Text.h"
 #include "pages/reports/ReportExport.h"
 #include "reports/FleetLabels.h"
@@ -247,10 +248,52 @@ TEST_F(FleetPageTest, AnAnnouncedChangeKeepsTheRowsWhileTheFiguresStay) {
         const QPointer<TKXPressable> row = VehicleRows().front();
         step.Change();
         page.DataChanged();
+        ASSERT_TRUE(WaitFor([&page] { return !page.ComputingFigures(); }, 20000));
         ProcessQueued();
         EXPECT_EQ(!row, step.Rebuilt);
         EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8(step.Shown)));
     }
+}
+
+// New figures are computed off the main thread: until they arrive the page keeps its rows and the
+// previous figures, then it shows the new ones; changes announced meanwhile count in the same run.
+TEST_F(FleetPageTest, AfterAChangeThePageShowsTheNewFiguresOnceTheWorkerIsDone) {
+    const QString a = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    Cost(a, EncodeDate(2026, 3, 1), 100);
+    TKXFleetPage& page = Show<TKXFleetPage>(ffDesktop, 1100);
+    const QPointer<TKXPressable> row = VehicleRows().front();
+    {
+        // The worker waits for the store while the test holds its lock.
+        const TKXStoreLock hold(Repo().Store());
+        Cost(a, EncodeDate(2026, 4, 1), 50);
+        page.DataChanged();
+        EXPECT_TRUE(page.ComputingFigures());
+        Cost(a, EncodeDate(2026, 5, 1), 25);
+        page.DataChanged();
+        ProcessQueued();
+        EXPECT_TRUE(page.ComputingFigures());
+        EXPECT_TRUE(row);
+        EXPECT_EQ(page.Fleet().CostYear, CurrencyFromDouble(2, 100));
+        EXPECT_TRUE(VisibleTexts().contains(QStringLiteral("100,00 €")));
+    }
+    ASSERT_TRUE(WaitFor([&page] { return !page.ComputingFigures(); }, 20000));
+    ProcessQueued();
+    EXPECT_FALSE(row);
+    EXPECT_EQ(page.Fleet().CostYear, CurrencyFromDouble(2, 175));
+    const QStringList texts = VisibleTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("175,00 €"))) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("100,00 €")));
+
+    // A page that goes while its figures are computed waits for the worker and hears nothing.
+    {
+        const TKXStoreLock hold(Repo().Store());
+        Cost(a, EncodeDate(2026, 6, 1), 5);
+        page.DataChanged();
+        EXPECT_TRUE(page.ComputingFigures());
+    }
+    FPage.reset();
+    ProcessQueued();
 }
 
 // The fleet report of the page's year shows the figures the page shows, in both languages.
