@@ -128,7 +128,6 @@ public:
     TKXControl* PageHeadActions() const { return FPageHeadActions; }
     TKXControl* HeadMore() const { return FHeadMore; }
     TKXControl* Tabs() const { return FTabs; }
-    TKXButton* NewButton() const { return FNewBtn; }
     TKXRectangle* SyncButton() const { return FSyncBtn; }
     TKXRectangle* SyncDot() const { return FSyncDot; }
     TKXIcon* SyncIcon() const { return FSyncIcon; }
@@ -136,7 +135,6 @@ public:
     const QTimer* SyncTimer() const { return FSyncTimer; }
     // Phone chrome (nullptr on the desktop).
     TKXRectangle* AppBar() const { return FAppBar; }
-    TKXLabel* AppBarTitle() const { return FAppBarTitle; }
     TKXPressable* AppBarBack() const { return FAppBarBack; }
     TKXControl* AppBarActions() const { return FAppBarActions; }
     TKXRectangle* TabBar() const { return FTabBar; }
@@ -152,7 +150,6 @@ public:
     const QString& RootKey() const { return FRootKey; }
     bool Started() const { return FStarted; }
     const QString& StartError() const { return FStartError; }
-    const TKXCommandLine& CommandLine() const { return FCommandLine; }
     // The area the pages of the stack fill.
     TKXControl* Host() const { return FHost; }
     TKXRectangle* Overlay() const { return FOverlay; }

@@ -219,10 +219,6 @@ void TKXMapView::StoreBitmap(const QString& key, QImage bitmap) {
     }
 }
 
-bool TKXMapView::HasBitmap(int z, int x, int y) const {
-    return FBitmaps.contains(TKXMapTileStore::TileKey(z, x, y));
-}
-
 void TKXMapView::RenderWanted() {
     // A dense city tile takes a good part of a second to draw: the workers draw, the main thread only
     // hands out the tiles (newest wanted first, a few per turn) and stores the bitmaps that come back.

@@ -239,11 +239,6 @@ void TKXMapView::ClearMarkers() {
     update();
 }
 
-void TKXMapView::ClearPaths() {
-    FPaths.clear();
-    update();
-}
-
 void TKXMapView::AddMarker(const TKXMapMarker& marker) {
     FMarkers.push_back(marker);
     update();

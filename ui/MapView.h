@@ -92,7 +92,6 @@ public:
     // Shows all points at most at maxZoom, once the control is laid out (wider and higher than 20).
     void FitTo(const std::vector<TKXLatLng>& points, double maxZoom);
     void ClearMarkers();
-    void ClearPaths();
     void AddMarker(const TKXMapMarker& marker);
     // A path of fewer than two points adds nothing.
     void AddPath(const TKXMapPath& path);
@@ -106,9 +105,7 @@ public:
     double Lat() const { return FLat; }
     double Lng() const { return FLng; }
     double Zoom() const { return FZoom; }
-    bool Interactive() const { return FInteractive; }
     void SetInteractive(bool on) { FInteractive = on; }
-    bool ShowButtons() const { return FShowButtons; }
     void SetShowButtons(bool on);
     bool WheelNeedsCtrl() const { return FWheelNeedsCtrl; }
     void SetWheelNeedsCtrl(bool on) { FWheelNeedsCtrl = on; }
@@ -119,7 +116,6 @@ public:
     // Renders the wanted tiles on a later turn of the main thread (at most 6 per turn).
     void QueueRender();
     int BitmapCount() const { return static_cast<int>(FBitmaps.size()); }
-    bool HasBitmap(int z, int x, int y) const;
     // The display tiles the last paint had no bitmap for.
     const std::vector<QString>& Wanted() const { return FWanted; }
     // Display tiles of the last paint left empty because their download failed; the view then says

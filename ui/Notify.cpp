@@ -206,11 +206,6 @@ void TKXNotifier::CatchUp() {
         Center().Present(item);
 }
 
-void TKXNotifier::AskPermission() {
-    if (Center().Supported() && !Center().Authorized())
-        Center().RequestPermission();
-}
-
 bool TKXNotifier::RemindersEnabled() {
     return TKXApp::Current().Setting(KRemindersKey, QStringLiteral("1")) == QLatin1String("1");
 }

@@ -57,7 +57,6 @@ public:
     // Shows what fell due since the last check (see the class comment); the first check only stores
     // its time. Raises what the repository raises.
     void CatchUp();
-    void AskPermission();
 
     // The platform has a notification centre (see IKXNotificationCenter::Available).
     bool HasNotificationCenter();

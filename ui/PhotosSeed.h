@@ -36,7 +36,6 @@ class TKXPhotoSeeder : public QObject {
 public:
     TKXPhotoSeeder(QObject* parent, const QString& folder, const QString& target);
     void TimerTick();
-    int Ticks() const { return FTicks; }
 
 private:
     QString FFolder;

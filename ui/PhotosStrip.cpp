@@ -348,10 +348,6 @@ void TKXAttachmentStrip::SetEmptyHint(const QString& hint) {
         Refresh();
 }
 
-const TKXAttachment* TKXAttachmentStrip::FindPending(const QString& id) const {
-    return FPending ? FPending->Find(id) : nullptr;
-}
-
 void TKXAttachmentStrip::Refresh() {
     const bool phone = FShell && FShell->FormFactor() == ffMobile;
     BeginUpdate();

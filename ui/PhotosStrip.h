@@ -87,7 +87,6 @@ public:
     QRectF ImageRect() const;
 
     const TKXAttachment& Attachment() const { return FAtt; }
-    bool PhotoMode() const { return FPhotoMode; }
     bool IsTitle() const { return FIsTitle; }
     bool Failed() const { return FFailed; }
     int BrushSize() const { return FBrushSize; }
@@ -168,7 +167,6 @@ public:
     void SetEmptyHint(const QString& hint);
 
     bool IsPending() const { return FOwnerId.isEmpty(); }
-    const TKXAttachment* FindPending(const QString& id) const;
     const std::vector<TKXAttachment>& Items() const { return FItems; }
     TKXTileFlow* Flow() const { return FFlow; }
     TKXStripMode Mode() const { return FMode; }

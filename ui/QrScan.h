@@ -42,7 +42,6 @@ class TKXQrView : public TKXControl {
 public:
     explicit TKXQrView(QWidget* parent = nullptr);
 
-    const TQrMatrix& Matrix() const { return FMatrix; }
     void SetMatrix(TQrMatrix matrix);
     int Quiet() const { return FQuiet; }
     void SetQuiet(int quiet) { FQuiet = quiet; }

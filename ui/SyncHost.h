@@ -84,7 +84,6 @@ public:
     // Moves the space to another storage kind in the background (paused meanwhile).
     void SwitchProviderAsync(const QString& kind, std::function<void(const TKXSyncResult& result)> done);
     bool IsBusy() const { return FBusy > 0; }
-    const QString& BusyText() const { return FBusyText; }
 
     // The maker's cloud always; a cloud drive when this build is registered with it; nothing else.
     bool ProviderAvailable(const QString& kind) const;

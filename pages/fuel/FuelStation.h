@@ -24,7 +24,6 @@ public:
     bool CurrentStation(TKXFuelStation& station) const;
     void Load();
     bool Loading() const { return FLoading; }
-    TKXFuelType AlarmType() const { return FAlarmType; }
     TKXMoneyField* AlarmField() const { return FAlarmField; }
 
     void FavClick();

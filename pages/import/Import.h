@@ -93,7 +93,6 @@ public:
     const QString& VehicleId() const { return FVehicleId; }
     bool NewVehicle() const { return FNewVehicle; }
     const QString& NewName() const { return FNewName; }
-    const QString& NewType() const { return FNewType; }
     const QString& Error() const { return FError; }
     const TKXImportResult& Result() const { return FResult; }
     bool Undone() const { return FUndone; }

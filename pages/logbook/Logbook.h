@@ -124,7 +124,6 @@ public:
 
     TKXStack* Left() const { return FLeft; }
     TKXStack* Right() const { return FRight; }
-    double RightWidth() const { return FRightWidth; }
 
 protected:
     void DoRealign() override;

@@ -321,8 +321,7 @@ void TKXStatsPage::BuildCategoryCard(TKXCard* card) {
         value->SetHAlign(taTrailing);
         value->SetWidth(L::CategoryValueWidth);
         value->SetAlign(alRight);
-        TKXLabel* name =
-            RowLabel(line, TKXKit::UiText(CategoryName(catalog, category.CategoryKey)), L::RowName);
+        TKXLabel* name = RowLabel(line, UiText(CategoryName(catalog, category.CategoryKey)), L::RowName);
         name->SetTrimming(ttCharacter);
         name->SetAlign(alClient);
         auto* bar = new TKXShareBar(row);

@@ -72,13 +72,10 @@ public:
     void ApplyCode(const QString& code, const QString& kind);
 
     const QString& Provider() const { return FProvider; }
-    const QString& CodeDraft() const { return FCodeDraft; }
     bool JoinMode() const { return FJoinMode; }
     TKXTextField* CodeField() const { return FCodeField; }
-    TKXRectangle* ProgressFill() const { return FProgFill; }
     bool EditingName() const { return FEditName; }
     TKXTextField* NameField() const { return FNameField; }
-    bool ShowingHistory() const { return FShowHistory; }
 
 private:
     void HostEvent(int event);

@@ -41,7 +41,6 @@ public:
 
     void Tick();
     bool Running() const;
-    int Tries() const { return FTries; }
 
 private:
     QTimer* FTimer;

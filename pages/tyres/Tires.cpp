@@ -88,7 +88,7 @@ TKXRectangle* CreateTireKindChip(QWidget* parent, const QString& tireTypeKey) {
     label->SetAlign(alClient);
     label->SetStyle(L::ChipLabel.WithColor(ink));
     label->SetWordWrap(false);
-    label->SetText(TKXKit::UiText(text));
+    label->SetText(UiText(text));
     return chip;
 }
 

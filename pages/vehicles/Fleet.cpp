@@ -47,7 +47,7 @@ TKXLabel* FleetLabel(QWidget* parent, const QString& text, const TKXTextStyle& s
     label->SetWordWrap(false);
     label->SetTrimming(ttFit);
     label->SetHAlign(textAlign);
-    label->SetText(TKXKit::UiText(text));
+    label->SetText(UiText(text));
     if (align == alRight)
         label->SetPosition(100000, label->Y()); // sorts to the far right
     label->SetAlign(align);
@@ -695,7 +695,7 @@ TKXControl* AddUnitRow(QWidget* parent, TUnitRowKind kind, const std::array<TUni
         cell->SetWordWrap(false);
         cell->SetTrimming(ttFit);
         cell->SetHAlign(taTrailing);
-        cell->SetText(TKXKit::UiText(cells[i].Text));
+        cell->SetText(UiText(cells[i].Text));
         cell->SetWidth(widths[i - 1]);
         cell->SetPosition(500 + 100 * i, 0);
         cell->SetAlign(alRight);
@@ -711,7 +711,7 @@ TKXControl* AddUnitRow(QWidget* parent, TUnitRowKind kind, const std::array<TUni
     name->SetWordWrap(false);
     name->SetTrimming(ttFit);
     name->SetHAlign(taLeading);
-    name->SetText(TKXKit::UiText(cells[0].Text));
+    name->SetText(UiText(cells[0].Text));
     name->SetAlign(alClient);
     return row;
 }

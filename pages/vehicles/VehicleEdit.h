@@ -110,7 +110,6 @@ public:
     bool IsNew() const { return FIsNew; }
     bool NotFound() const { return FNotFound; }
     bool Saving() const { return FSaving; }
-    const QString& NameSuggestion() const { return FNameSuggestion; }
     TKXChoiceField* TypeField() const { return FTypeField; }
     TKXTextField* NameField() const { return FNameField; }
     TKXTextField* IdentField() const { return FIdentField; }
@@ -121,8 +120,6 @@ public:
     TKXDateField* LastInspField() const { return FLastInspField; }
     // Photos picked before a new vehicle is saved; created by the first build, lives with the page.
     TKXPendingAttachments* PhotoPending() const { return FPhotoPending; }
-    // The field mask of the current build.
-    TKXVehicleFields Mask() const { return FMask; }
 
     // The defaults of a vehicle type (empty ones, counter km, for an unknown or empty id).
     static TKXTypeDefaults TypeDefaultsOf(const QString& typeId);

@@ -177,7 +177,7 @@ TEST(KitBuilders, BadgeColoursAndWidth) {
     }
     EXPECT_EQ(TKXKit::VehicleIcon("VT.TRACTOR"), "tractor");
     EXPECT_EQ(TKXKit::VehicleIcon(""), "car");
-    EXPECT_EQ(TKXKit::UiText("Tanken"), "Tanken");
+    EXPECT_EQ(UiText("Tanken"), "Tanken");
 }
 
 TEST(KitBuilders, FieldBuildersSetCaptionAndValueQuietly) {

@@ -183,16 +183,6 @@ TEST(Theme, ButtonCaptionChangesAndKeepsTheWidth) {
     EXPECT_EQ(button->IconName(), "check");
 }
 
-TEST(Theme, CardIsWhiteWithBorderAndRadius) {
-    TKXControl parent;
-    TKXRectangle* card = TKXTheme::CreateCard(&parent);
-    EXPECT_EQ(card->parentWidget(), &parent);
-    EXPECT_EQ(card->Fill(), TKXTheme::Surface);
-    EXPECT_EQ(card->Stroke(), TKXTheme::Border);
-    EXPECT_EQ(card->StrokeThickness(), 1);
-    EXPECT_EQ(card->Corners(), TKXCornerRadii(16));
-}
-
 TEST(Theme, StatusColoursByLevel) {
     struct TCase {
         TKXStatus Status;

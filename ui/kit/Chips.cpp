@@ -78,9 +78,8 @@ void TKXSegmented::Add(const QString& key, const QString& text, const QString& i
     auto* label = new TKXLabel(chip);
     label->SetAlign(alClient);
     label->SetStyle(TKXTheme::Chip);
-    label->SetText(TKXKit::UiText(text));
-    chip->SetSize(ChipWidth(TextWidth(TKXKit::UiText(text), TKXTheme::Chip), !icon.isEmpty()),
-                  TKXTheme::ChipHeight);
+    label->SetText(UiText(text));
+    chip->SetSize(ChipWidth(TextWidth(UiText(text), TKXTheme::Chip), !icon.isEmpty()), TKXTheme::ChipHeight);
     OnClick(chip, this, [this, key](QObject*) { ChipClick(key); });
     FChips.emplace_back(chip);
     FKeys.push_back(key);

@@ -43,7 +43,7 @@ class TKXSegmented : public TKXControl, public IKXAutoHeight {
 public:
     explicit TKXSegmented(QWidget* parent = nullptr);
 
-    // Adds a chip with a caption (through TKXKit::UiText) and an optional leading icon.
+    // Adds a chip with a caption (through UiText) and an optional leading icon.
     void Add(const QString& key, const QString& text, const QString& icon = {});
     // Frees every chip; the selected key stays.
     void ClearItems();

@@ -1,6 +1,5 @@
 #include "ui/kit/Control.h"
 
-#include "ui/kit/Routines.h"
 #include "ui/kit/Theme.h"
 
 #include <QChildEvent>
@@ -13,8 +12,6 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcKxUi, "kx.ui")
 
 namespace kx {
 

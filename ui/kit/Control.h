@@ -4,10 +4,10 @@
 // radius and per-side stroke, eliding label).
 
 #include "ui/kit/Geometry.h"
+#include "ui/kit/Guarded.h"
 #include "ui/kit/KitRules.h"
 #include "ui/kit/Theme.h"
 
-#include <QLoggingCategory>
 #include <QRgb>
 #include <QString>
 #include <QWidget>
@@ -15,12 +15,16 @@
 
 class QPainter;
 
-Q_DECLARE_LOGGING_CATEGORY(lcKxUi)
-
 namespace kx {
 
 // An event handler that receives the control that raised the event.
 using TKXNotifyEvent = std::function<void(QObject* sender)>;
+
+// The one hook every text a kit widget shows passes through; texts arrive translated (the kit never
+// calls Tr), so it returns them unchanged.
+inline QString UiText(const QString& text) {
+    return text;
+}
 
 // The base control. Geometry lives in float units (Bounds) and is rounded only when handed to Qt.
 // Qt's parent tree is the only owner: a control is created in its parent, which shows, places and
@@ -83,7 +87,6 @@ public:
     void Realign();
     void BeginUpdate();
     void EndUpdate();
-    bool IsUpdating() const { return FUpdateCount > 0; }
     bool IsDestroying() const { return FDestroying; }
 
 signals:
@@ -103,7 +106,6 @@ protected:
     void SetParentDirect(QWidget* parent);
     // The size a control starts with, set from its constructor without placing any children.
     void SetInitialSize(double w, double h);
-    bool InRealign() const { return FInRealign; }
 
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -173,7 +175,6 @@ public:
     void SetStroke(QRgb stroke);
     double StrokeThickness() const { return FThickness; }
     void SetStrokeThickness(double thickness);
-    int Sides() const { return FSides; }
     void SetSides(int sides);
     const TKXCornerRadii& Corners() const { return FRadii; }
     void SetCorners(const TKXCornerRadii& radii);

@@ -4,7 +4,6 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "ui/kit/Icons.h"
-#include "ui/kit/KitBuilders.h"
 #include "ui/kit/KitRules.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Theme.h"
@@ -89,12 +88,12 @@ void StyleCalendar(QCalendarWidget* calendar) {
 
 TKXDateField::TKXDateField(QWidget* parent) : TKXField(parent) {
     Box()->SetPadding(TKXTheme::DateBoxPadding);
-    FCalBtn = TKXKit::IconButton(
+    FCalBtn = NewIconButton(
         Box(), QStringLiteral("calendar"), [this](QObject*) { OpenCalendar(); }, TKXTheme::Accent, 0,
         TKXTheme::DateCalendarButton);
     FCalBtn->SetAlign(alRight);
     FCalBtn->SetMargins(CentredInBox(TKXTheme::DateCalendarButton));
-    FClear = TKXKit::IconButton(
+    FClear = NewIconButton(
         Box(), QStringLiteral("close"), [this](QObject*) { SetDate(KNoDate); }, TKXTheme::TextMuted, 0,
         TKXTheme::DateClearButton);
     FClear->SetAlign(alRight);

@@ -4,7 +4,6 @@
 #include "core/Lang.h"
 #include "core/Money.h"
 #include "ui/kit/Icons.h"
-#include "ui/kit/KitBuilders.h"
 #include "ui/kit/KitRules.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Theme.h"
@@ -71,7 +70,7 @@ void TKXField::SetRequired(bool required) {
 }
 
 void TKXField::UpdateCaption() {
-    FCaption->SetText(FieldCaptionText(TKXKit::UiText(FCaptionText), FRequired));
+    FCaption->SetText(FieldCaptionText(UiText(FCaptionText), FRequired));
 }
 
 void TKXField::SetError(const QString& text) {
@@ -333,7 +332,7 @@ void TKXChoiceField::SetEmptyText(const QString& text) {
 
 void TKXChoiceField::UpdateLabel() {
     const QString text = KeyText();
-    FLabel->SetText(text.isEmpty() ? FEmptyText : TKXKit::UiText(text));
+    FLabel->SetText(text.isEmpty() ? FEmptyText : UiText(text));
     FLabel->SetColor(text.isEmpty() ? TKXTheme::TextMuted : TKXTheme::Text);
 }
 
@@ -422,8 +421,8 @@ TKXSwitchField::TKXSwitchField(QWidget* parent) : TKXControl(parent) {
 }
 
 void TKXSwitchField::Setup(const QString& caption, const QString& hint) {
-    FLabel->SetText(TKXKit::UiText(caption));
-    FHint->SetText(TKXKit::UiText(hint));
+    FLabel->SetText(UiText(caption));
+    FHint->SetText(UiText(hint));
     FHint->SetVisible(!hint.isEmpty());
     FLabel->SetMargins(TKXMargins(0, hint.isEmpty() ? 10 : 4, 0, 0));
     SetHeight(HeightForWidth(hint.isEmpty() ? Width() : std::max(Width(), 300.0)));

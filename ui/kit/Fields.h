@@ -40,7 +40,6 @@ public:
     // The caption as given (shown with " *" when required).
     QString Caption() const { return FCaptionText; }
     void SetCaption(const QString& text);
-    bool Required() const { return FRequired; }
     void SetRequired(bool required);
     // Shows the error line with the text (wrapped) and the error border; an empty text clears both.
     void SetError(const QString& text);

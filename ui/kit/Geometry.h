@@ -3,6 +3,8 @@
 // alignment, the stack and grid passes, the scroll bar's thumb, icon scaling and rounded shapes.
 // Nothing here touches a widget; the controls apply the results and round only when handing them to Qt.
 
+#include "ui/kit/Margins.h"
+
 #include <QPainterPath>
 #include <QRect>
 #include <QRectF>
@@ -12,26 +14,6 @@
 #include <vector>
 
 namespace kx {
-
-// How a control is placed inside its parent. alNone: where its own bounds say. alTop/alBottom:
-// full width at the remaining top/bottom edge, own height. alLeft/alRight: full remaining height at
-// that edge, own width. alClient: whatever room the edge controls left. alContents: the parent's whole
-// area, padding and other controls ignored. alCenter: own size, centred in the remaining room.
-enum TKXAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alContents, alCenter };
-
-// Distances on the four sides, used both for a control's margins (outside) and padding (inside).
-struct TKXMargins {
-    double Left = 0;
-    double Top = 0;
-    double Right = 0;
-    double Bottom = 0;
-
-    constexpr TKXMargins() = default;
-    constexpr explicit TKXMargins(double all) : Left(all), Top(all), Right(all), Bottom(all) {}
-    constexpr TKXMargins(double left, double top, double right, double bottom)
-        : Left(left), Top(top), Right(right), Bottom(bottom) {}
-    bool operator==(const TKXMargins&) const = default;
-};
 
 // One child as the dock pass sees it.
 struct TKXDockItem {
@@ -116,7 +98,6 @@ struct TKXCornerRadii {
     constexpr TKXCornerRadii(double tl, double tr, double br, double bl)
         : TopLeft(tl), TopRight(tr), BottomRight(br), BottomLeft(bl) {}
     bool operator==(const TKXCornerRadii&) const = default;
-    bool IsSquare() const { return TopLeft <= 0 && TopRight <= 0 && BottomRight <= 0 && BottomLeft <= 0; }
 };
 
 // The outline of a rectangle with its own radius per corner; each radius is limited to half the

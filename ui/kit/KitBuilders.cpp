@@ -197,16 +197,7 @@ TKXRectangle* TKXKit::Badge(QWidget* parent, const QString& text, TKXDueStatus s
 
 TKXPressable* TKXKit::IconButton(QWidget* parent, const QString& icon, TKXNotifyEvent onClick, QRgb fore,
                                  QRgb back, double size) {
-    auto* button = new TKXPressable(parent);
-    button->SetSize(size, size);
-    button->SetRadius(TKXTheme::IconButtonRadius);
-    if (back != 0) {
-        button->SetSelectedColor(back);
-        button->SetSelected(true);
-    }
-    OnClick(button, button, std::move(onClick));
-    CreateIcon(button, icon, fore, IconButtonGlyph(size))->SetAlign(alCenter);
-    return button;
+    return NewIconButton(parent, icon, std::move(onClick), fore, back, size);
 }
 
 TKXTextField* TKXKit::TextField(QWidget* parent, const QString& caption, const QString& value) {

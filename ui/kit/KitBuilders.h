@@ -88,7 +88,8 @@ public:
                        const QString& sub, QRgb subColor, bool dark);
     // A free-standing status badge, 26 high, as wide as its text needs; keeps its label as a child.
     static TKXRectangle* Badge(QWidget* parent, const QString& text, TKXDueStatus status);
-    // A square icon button; back 0 shows no background until hovered, any other colour always fills it.
+    // A square icon button (NewIconButton); back 0 shows no background until hovered, any other colour
+    // always fills it.
     static TKXPressable* IconButton(QWidget* parent, const QString& icon, TKXNotifyEvent onClick, QRgb fore,
                                     QRgb back, double size);
 
@@ -108,9 +109,6 @@ public:
     static void DueColors(TKXDueStatus status, QRgb& back, QRgb& fore);
     // The icon of a vehicle type or group key.
     static QString VehicleIcon(const QString& vehicleTypeKey);
-    // The one hook every text a kit widget shows passes through; texts arrive translated, so it
-    // returns them unchanged.
-    static QString UiText(const QString& text) { return text; }
 };
 
 } // namespace kx

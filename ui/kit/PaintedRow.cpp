@@ -1,7 +1,6 @@
 #include "ui/kit/PaintedRow.h"
 
 #include "ui/kit/Icons.h"
-#include "ui/kit/KitBuilders.h"
 #include "ui/kit/Routines.h"
 #include "ui/kit/Theme.h"
 
@@ -140,9 +139,9 @@ void TKXPaintedListRow::Setup(const QString& icon, QRgb iconBack, QRgb iconFore,
     FIconPath = icon.isEmpty() ? QPainterPath() : IconDrawing(icon);
     FIconBack = iconBack;
     FIconFore = iconFore;
-    FTitle = TKXKit::UiText(title);
+    FTitle = UiText(title);
     FTitleWidth = TextWidth(MeasuredTitle(FTitle), T::BodyStrong);
-    FSub = TKXKit::UiText(sub);
+    FSub = UiText(sub);
     FValue = value;
     FValueSub = valueSub;
     FShape.Icon = !icon.isEmpty();

@@ -38,7 +38,7 @@ class TKXPaintedListRow : public TKXPressable, public IKXAutoHeight {
 public:
     explicit TKXPaintedListRow(QWidget* parent = nullptr);
 
-    // As TKXListRow::Setup: icon empty, no icon box; title and subtitle pass through TKXKit::UiText,
+    // As TKXListRow::Setup: icon empty, no icon box; title and subtitle pass through UiText,
     // values are shown as given.
     void Setup(const QString& icon, QRgb iconBack, QRgb iconFore, const QString& title, const QString& sub,
                const QString& value, const QString& valueSub, bool chevron);
@@ -51,9 +51,7 @@ public:
     QString Sub() const { return FSub; }
     QString Value() const { return FValue; }
     QString ValueSub() const { return FValueSub; }
-    QString BadgeText() const { return FBadgeText; }
     QRgb ValueColor() const { return FValueColor; }
-    const TKXListRowShape& Shape() const { return FShape; }
     bool BadgeStacked() const { return FShape.BadgeStacked; }
     // Where the parts lie at the current size.
     const TKXListRowParts& Parts() const;

@@ -1,7 +1,6 @@
 #include "ui/kit/Pressable.h"
 
 #include "ui/kit/Icons.h"
-#include "ui/kit/KitBuilders.h"
 #include "ui/kit/KitRules.h"
 #include "ui/kit/Routines.h"
 #include "ui/kit/Theme.h"
@@ -181,9 +180,9 @@ void TKXListRow::Setup(const QString& icon, QRgb iconBack, QRgb iconFore, const 
     FIconBox->SetFill(iconBack);
     FIcon->SetIcon(icon);
     FIcon->SetColor(iconFore);
-    FTitle->SetText(TKXKit::UiText(title));
+    FTitle->SetText(UiText(title));
     FTitleWidth = TextWidth(MeasuredTitle(FTitle->Text()), TKXTheme::BodyStrong);
-    FSub->SetText(TKXKit::UiText(sub));
+    FSub->SetText(UiText(sub));
     FSub->SetVisible(!sub.isEmpty());
     FValue->SetText(value);
     FValueSub->SetText(valueSub);
@@ -316,6 +315,20 @@ void TKXListRow::LayoutBadge() {
     FIconBox->SetMargins(iconMargins);
     FBadgeStacked = stacked;
     FInBadgeLayout = false;
+}
+
+TKXPressable* NewIconButton(QWidget* parent, const QString& icon, TKXNotifyEvent onClick, QRgb fore,
+                            QRgb back, double size) {
+    auto* button = new TKXPressable(parent);
+    button->SetSize(size, size);
+    button->SetRadius(TKXTheme::IconButtonRadius);
+    if (back != 0) {
+        button->SetSelectedColor(back);
+        button->SetSelected(true);
+    }
+    OnClick(button, button, std::move(onClick));
+    CreateIcon(button, icon, fore, IconButtonGlyph(size))->SetAlign(alCenter);
+    return button;
 }
 
 } // namespace kx

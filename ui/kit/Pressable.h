@@ -19,17 +19,14 @@ class TKXPressable : public TKXControl {
 public:
     explicit TKXPressable(QWidget* parent = nullptr);
 
-    QRgb HoverColor() const { return FHoverColor; }
     void SetHoverColor(QRgb color);
     bool Selected() const { return FSelected; }
     void SetSelected(bool selected);
-    QRgb SelectedColor() const { return FSelectedColor; }
     void SetSelectedColor(QRgb color);
     double Radius() const { return FRadius; }
     void SetRadius(double radius);
     bool Divider() const { return FDivider; }
     void SetDivider(bool divider);
-    double DividerInset() const { return FDividerInset; }
     void SetDividerInset(double inset);
 
     bool Hovered() const { return FHover; }
@@ -58,6 +55,11 @@ private:
     double FDividerInset = 0;
 };
 
+// A square icon button of side size in parent; back 0 shows no background until hovered, any other
+// colour always fills it. onClick runs through OnClick.
+TKXPressable* NewIconButton(QWidget* parent, const QString& icon, TKXNotifyEvent onClick, QRgb fore,
+                            QRgb back, double size);
+
 // The standard row of every list: an optional icon box, the title with an optional subtitle (both cut
 // with "…"), a value column with a value and its sub text, an optional chevron, and an optional status
 // badge in place of the values that moves under the title when the row is too narrow for both. 64 high
@@ -68,7 +70,7 @@ public:
     explicit TKXListRow(QWidget* parent = nullptr);
 
     // Icon empty: no icon box. Empty texts hide their labels; the value column shows when either value
-    // text is given. Title and subtitle pass through TKXKit::UiText; values are shown as given.
+    // text is given. Title and subtitle pass through UiText; values are shown as given.
     void Setup(const QString& icon, QRgb iconBack, QRgb iconFore, const QString& title, const QString& sub,
                const QString& value, const QString& valueSub, bool chevron);
     // Shows a status badge instead of the value texts (may be called again to change it).

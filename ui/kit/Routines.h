@@ -1,9 +1,9 @@
 #pragma once
-// Small routines the widgets and pages share: the guarded edge of the event loop with the one way to
-// attach handlers, text measurement in the theme styles, deferred freeing of controls and work queued
-// to the main thread.
+// Small routines the widgets and pages share: the one way to attach handlers (run at the guarded edge),
+// text measurement in the theme styles, deferred freeing of controls and work queued to the main thread.
 
 #include "ui/kit/Control.h"
+#include "ui/kit/Guarded.h"
 
 #include <QObject>
 #include <QString>
@@ -11,17 +11,6 @@
 #include <functional>
 
 namespace kx {
-
-// Runs work at an edge of Qt's event loop (a handler, a timer, a queued call, a page build) and keeps
-// every exception from reaching Qt. A failure is logged with `where` and shown in the UI language as
-// an error toast of the shell context belongs to (that of the page containing it, or the main window
-// itself); without such a shell it is only logged. Main thread only.
-void RunGuarded(QObject* context, const char* where, const std::function<void()>& work) noexcept;
-
-// Runs work; a failure of it is raised again as EKXError(failedText, {its message in the UI language}),
-// so that the guarded runner shows one registered text with %1 ("Speichern fehlgeschlagen: %1")
-// instead of a text glued to a detail. failedText must be registered with RegisterErrorTexts.
-void FailAs(const char* failedText, const std::function<void()>& work);
 
 // The one way to attach a handler to an event of the kit: handler runs with the sender on every
 // emission of signal, through RunGuarded with context, and never once the sender or context is gone.

@@ -82,7 +82,6 @@ public:
     std::optional<TKXThumb> ThumbRect() const;
     // Scrolls the box so that y is the view's top (limited to the content).
     void ScrollTo(double y);
-    bool Hot() const { return FHot; }
     bool Dragging() const { return FDrag; }
 
 protected:

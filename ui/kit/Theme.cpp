@@ -1,7 +1,5 @@
 #include "ui/kit/Theme.h"
 
-#include "ui/kit/Control.h"
-
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <cmath>
@@ -76,10 +74,6 @@ void TKXTheme::LoadFonts() {
     ProcessFonts().Load();
 }
 
-const TKXFontSet& TKXTheme::Fonts() {
-    return ProcessFonts();
-}
-
 QString TKXTheme::TextFamily() {
     return ProcessFonts().TextFamily();
 }
@@ -94,15 +88,6 @@ QFont TKXTheme::Font(const TKXTextStyle& style) {
     font.setWeight(style.Bold ? QFont::Bold : QFont::Normal);
     font.setItalic(false);
     return font;
-}
-
-TKXRectangle* TKXTheme::CreateCard(QWidget* parent) {
-    auto* card = new TKXRectangle(parent);
-    card->SetFill(Surface);
-    card->SetStroke(Border);
-    card->SetStrokeThickness(CardStroke);
-    card->SetRadius(CardRadius);
-    return card;
 }
 
 void TKXTheme::StatusColors(TKXStatus status, QRgb& back, QRgb& text) {

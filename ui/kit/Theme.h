@@ -2,18 +2,14 @@
 // The one light theme as data: the palette by role, named text and button styles, the metrics of
 // the kit, the pages, the overlays and the toast, and the embedded Barlow faces with their fallback.
 
-#include "ui/kit/Geometry.h"
+#include "ui/kit/Margins.h"
 
 #include <QFont>
 #include <QRgb>
 #include <QString>
 #include <functional>
 
-class QWidget;
-
 namespace kx {
-
-class TKXRectangle;
 
 // The three levels of a status badge.
 enum TKXStatus { stGood, stSoon, stDue };
@@ -178,8 +174,6 @@ public:
     // cannot be registered leaves its family unavailable.
     void Load();
     bool Loaded() const { return FLoaded; }
-    bool TextFaceAvailable() const { return FText; }
-    bool DisplayFaceAvailable() const { return FDisplay; }
     // "Barlow" when its regular face is in, else the fallback family.
     QString TextFamily() const;
     // "Barlow Semi Condensed" when its bold face is in, else whatever TextFamily gives.
@@ -407,12 +401,7 @@ public:
     static QString DisplayFamily();
     // The font of a text style: its face (display or text), pixel size and weight.
     static QFont Font(const TKXTextStyle& style);
-    // A plain card: white, 1-wide border in Border, radius 16, shown in parent.
-    static TKXRectangle* CreateCard(QWidget* parent);
     static void StatusColors(TKXStatus status, QRgb& back, QRgb& text);
-
-    // The process-wide font state (for diagnostics and tests).
-    static const TKXFontSet& Fonts();
 };
 
 } // namespace kx

@@ -1,0 +1,2 @@
+#pragma once
+// Planted for the include-ring check: the header RingA includes. Never compiled.
