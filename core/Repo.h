@@ -194,6 +194,9 @@ public:
     QString NewestEntryId(const QString& vehicleId, TKXEntryKind kind);
     // The id of the owner's first live attachment (oldest first); empty without one.
     QString FirstAttachmentId(TKXOwnerType ownerType, const QString& ownerId);
+    // The store's stamp now: a page compares it with the one taken when it read its data, to tell
+    // whether anything may have been written since.
+    TKXStoreStamp DataStamp() const { return FStore.Stamp(); }
 
     // ---- cost series, reminders, tyres, farm tank, contacts and attachments -----------------------
     std::optional<TKXCostSeries> LoadCostSeries(const QString& id);

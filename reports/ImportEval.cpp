@@ -470,7 +470,7 @@ TKXImportPreview BuildImportPreview(TKXRepo& repo, const TKXImportDoc& doc, cons
     auto verdicts = std::make_shared<TKXImportVerdicts>();
     verdicts->DocKey = doc.EvaluationKey();
     verdicts->VehicleId = vehicleId;
-    verdicts->Stamp = repo.Store().Stamp();
+    verdicts->Stamp = repo.DataStamp();
     verdicts->Write.reserve(size_t(doc.RowCount()));
     EvaluateImportRows(
         repo, doc, vehicleId,

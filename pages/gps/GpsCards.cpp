@@ -3,8 +3,7 @@
 #include "catalog/App.h"
 #include "core/Format.h"
 #include "core/Lang.h"
-#include "core/TrakkorRows.h"
-#include "online/TrakkorRun.h"
+#include "online/TrakkorPortal.h"
 #include "pages/gps/GpsTrips.h"
 #include "pages/gps/TrakkorLook.h"
 #include "pages/gps/TrakkorParts.h"
@@ -27,8 +26,6 @@ namespace {
 
 using L = TTrakkorLook;
 
-const QString KImportPrefix = QStringLiteral("trakkor:");
-
 TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& style) {
     auto* label = new TKXLabel(parent);
     label->SetHitTest(false);
@@ -37,13 +34,18 @@ TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& sty
     return label;
 }
 
+TKXTrakkorPortal Portal() {
+    return TKXTrakkorPortal(TKXApp::Current().Repo());
+}
+
 // The decoded portal data of an imported entry; false for any other entry.
 bool ImportedExtData(const QString& entryId, TGpsEntryState& state, TGpsExtData& data) {
     if (entryId.isEmpty() || !TKXApp::Current().Started())
         return false;
-    state = LoadEntryState(TKXApp::Current().Store(), entryId);
-    if (!state.Exists || state.Deleted || !state.ImportId.startsWith(KImportPrefix))
+    const std::optional<TGpsEntryState> imported = Portal().ImportedEntry(entryId);
+    if (!imported)
         return false;
+    state = *imported;
     data = ParseExtData(state.ExtData);
     return true;
 }
@@ -87,8 +89,7 @@ void AddDot(TKXMapView* map, const TKXLatLng& at, QRgb color) {
 }
 
 void OpenPortal(TKXPage* page) {
-    const QString address =
-        PortalTripsUrl(GetSetting(TKXApp::Current().Store(), QStringLiteral("trakkor.portal_url")));
+    const QString address = Portal().PortalTripsAddress();
     // The portal's address is a setting anyone may type: only a secure address leaves the program.
     if (IsSafeTrakkorAddress(address) && OpenExternal(address))
         return;
@@ -260,8 +261,8 @@ void BuildGpsTripCardOf(TKXPage* page, QWidget* parent, const QString& entryId) 
 // ---- vehicle page and logbook -------------------------------------------------------------------------
 
 void BuildVehicleGpsCard(IKXShell* shell, QWidget* parent, const QString& vehicleId) {
-    TKXStore& store = TKXApp::Current().Store();
-    const std::vector<TTrakkorDevice> devices = VehicleDevices(store, vehicleId);
+    const TKXTrakkorPortal portal = Portal();
+    const std::vector<TTrakkorDevice> devices = portal.VehicleDevices(vehicleId);
     TKXStack* stack = TKXKit::Stack(parent, 8);
     stack->setObjectName(QStringLiteral("gps_vehicle_card"));
     TKXKit::Section(stack, QStringLiteral("Trakkor"), QString(), nullptr);
@@ -273,10 +274,9 @@ void BuildVehicleGpsCard(IKXShell* shell, QWidget* parent, const QString& vehicl
     QString sub;
     if (!names.isEmpty()) {
         title = TrakkorFilled("Trakkor: verbunden mit %s", names.join(QStringLiteral(", ")));
-        sub = GetSetting(store, QStringLiteral("trakkor.vkey.") + vehicleId).isEmpty()
-                  ? Tr("Über den Konto-Schlüssel")
-                  : Tr("Eigener Geräte-Schlüssel");
-        const QString lastRun = GetSetting(store, QStringLiteral("trakkor.last_run"));
+        sub =
+            portal.HasVehicleKey(vehicleId) ? Tr("Eigener Geräte-Schlüssel") : Tr("Über den Konto-Schlüssel");
+        const QString lastRun = portal.LastRun();
         if (!lastRun.isEmpty())
             sub += QStringLiteral(" · ") + TrakkorFilled("zuletzt %s", TrakkorFetchTimeText(lastRun));
     } else {
@@ -297,7 +297,7 @@ void BuildVehicleGpsCard(IKXShell* shell, QWidget* parent, const QString& vehicl
 QHash<QString, QString> GpsImportedTripsOf(const QString& vehicleId) {
     if (vehicleId.isEmpty() || !TKXApp::Current().Started())
         return {};
-    return ImportedTripTitles(TKXApp::Current().Store(), vehicleId, KImportPrefix);
+    return Portal().TripTitles(vehicleId);
 }
 
 void InstallGpsCards() {

@@ -5,6 +5,7 @@
 #include "catalog/App.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "online/TrakkorPortal.h"
 #include "online/TrakkorRun.h"
 #include "online/TrakkorSave.h"
 #include "pages/gps/GpsCards.h"
@@ -36,12 +37,8 @@ std::vector<TKXTrakkorPage*>& LivePages() {
     return pages;
 }
 
-TKXStore& Store() {
-    return TKXApp::Current().Store();
-}
-
-QString Setting(const char* key, const QString& def = {}) {
-    return GetSetting(Store(), QString::fromLatin1(key), def);
+TKXTrakkorPortal Portal() {
+    return TKXTrakkorPortal(TKXApp::Current().Repo());
 }
 
 TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& style) {
@@ -126,13 +123,13 @@ void TKXTrakkorPage::BuildContent() {
     FVehicleId.clear();
     if (Param().startsWith(KVehicleParam))
         FVehicleId = Param().mid(KVehicleParam.size());
-    FMe = CachedTrakkorMe(Store());
+    FMe = Portal().CachedMe();
     if (!FVehicleId.isEmpty()) {
         BuildVehicleMode();
         return;
     }
-    FDevices = CachedTrakkorDevices(Store());
-    if (Setting("trakkor.key").isEmpty() || FEditKey) {
+    FDevices = Portal().CachedDevices();
+    if (!Portal().HasAccountKey() || FEditKey) {
         BuildConnect();
     } else {
         AddHeaderAction(
@@ -316,7 +313,7 @@ void TKXTrakkorPage::EditKeyClick() {
 
 void TKXTrakkorPage::CheckClick() {
     const QPointer<TKXTrakkorPage> self(this);
-    TheGpsHost().CheckKeyAsync(Setting("trakkor.key"), QString(), [self](bool ok, const QString& message) {
+    TheGpsHost().CheckKeyAsync(Portal().AccountKey(), QString(), [self](bool ok, const QString& message) {
         if (self && self->IsLive())
             self->Toast(message, !ok);
     });
@@ -340,9 +337,10 @@ void TKXTrakkorPage::FetchClick() {
 // ---- status card --------------------------------------------------------------------------------------
 
 void TKXTrakkorPage::BuildStatus() {
-    const QString lastError = Setting("trakkor.last_error");
-    const QString lastRun = Setting("trakkor.last_run");
-    const QString lastResult = Setting("trakkor.last_result");
+    const TKXTrakkorPortal portal = Portal();
+    const QString lastError = portal.LastError();
+    const QString lastRun = portal.LastRun();
+    const QString lastResult = portal.LastResult();
     const bool busy = TheGpsHost().Running() || TheGpsHost().Checking();
     TKXCard* card = TKXKit::Card(Body(), 20, 10);
     card->setObjectName(QStringLiteral("status"));
@@ -440,7 +438,7 @@ void TKXTrakkorPage::BuildDisconnect() {
     TKXKit::Text(
         card, Tr("Trennen entfernt den Schlüssel von diesem Gerät. Übernommene Einträge bleiben erhalten."),
         L::Body14);
-    const int count = CountTrakkorEntries(Store(), QString());
+    const int count = Portal().ImportedEntryCount(QString());
     StartButtons(card);
     AddButton(Tr("Verbindung trennen"), TKXTheme::OutlineButton, QStringLiteral("close"),
               [this] { DisconnectClick(); });
@@ -460,7 +458,7 @@ void TKXTrakkorPage::DisconnectClick() {
         Tr("Trennen"), Tr("Abbrechen"), [self] {
             if (!self || !self->IsLive())
                 return;
-            DisconnectTrakkor(Store());
+            Portal().Disconnect();
             self->Toast(Tr("Verbindung getrennt"), false);
             self->QueueRebuild();
         });
@@ -469,7 +467,7 @@ void TKXTrakkorPage::DisconnectClick() {
 void TKXTrakkorPage::RemoveEntriesClick() {
     if (!Shell())
         return;
-    const int count = CountTrakkorEntries(Store(), QString());
+    const int count = Portal().ImportedEntryCount(QString());
     const QPointer<TKXTrakkorPage> self(this);
     Shell()->ConfirmEx(Tr("Übernommene Einträge entfernen?"),
                        TrakkorCounted("%d aus Trakkor übernommene Einträge (Fahrten und Tankvorgänge) werden "
@@ -499,50 +497,38 @@ void TKXTrakkorPage::BuildAdvanced() {
     TKXSwitchField* autoFetch = TKXKit::SwitchField(
         card, Tr("Automatisch abrufen"),
         Tr("Beim Start, alle 30 Minuten solange die App offen ist und am Handy beim Öffnen."),
-        Setting("trakkor.auto", QStringLiteral("1")) != QLatin1String("0"));
+        Portal().AutoFetch());
     autoFetch->setObjectName(QStringLiteral("auto"));
-    OnChange(autoFetch, this, [autoFetch](QObject*) {
-        SetSetting(Store(), QStringLiteral("trakkor.auto"),
-                   autoFetch->Checked() ? QStringLiteral("1") : QStringLiteral("0"));
-    });
+    OnChange(autoFetch, this, [autoFetch](QObject*) { Portal().SetAutoFetch(autoFetch->Checked()); });
 
-    TKXTextField* api =
-        TKXKit::TextField(card, Tr("Adresse der API (für Tests)"), Setting("trakkor.base_url"));
+    TKXTextField* api = TKXKit::TextField(card, Tr("Adresse der API (für Tests)"), Portal().ApiAddress());
     api->setObjectName(QStringLiteral("api"));
     api->Edit()->setPlaceholderText(TrakkorLiveApiUrl());
     OnChange(api, this, [api](QObject*) {
-        const QString text = api->Edit()->text().trimmed();
-        if (!IsSafeTrakkorAddress(text)) {
-            api->SetError(Tr("Nur https-Adressen sind erlaubt (http nur für diesen Rechner)."));
-            return;
-        }
-        api->SetError(QString());
-        SetSetting(Store(), QStringLiteral("trakkor.base_url"), text);
+        const bool stored = Portal().SetApiAddress(api->Edit()->text());
+        api->SetError(stored ? QString()
+                             : Tr("Nur https-Adressen sind erlaubt (http nur für diesen Rechner)."));
     });
     TKXKit::Text(card,
                  TrakkorFill("Leer = live (%s). Testsystem: %s", {TrakkorLiveApiUrl(), TrakkorTestApiUrl()}),
                  L::Note13);
     StartButtons(card);
     AddButton(Tr("Live"), TKXTheme::OutlineButton, QStringLiteral("globe"), [this] {
-        SetSetting(Store(), QStringLiteral("trakkor.base_url"), QString());
+        Portal().SetApiAddress(QString());
         QueueRebuild();
     });
     AddButton(Tr("Testsystem"), TKXTheme::OutlineButton, QStringLiteral("settings"), [this] {
-        SetSetting(Store(), QStringLiteral("trakkor.base_url"), TrakkorTestApiUrl());
+        Portal().SetApiAddress(TrakkorTestApiUrl());
         QueueRebuild();
     });
     TKXTextField* portal =
-        TKXKit::TextField(card, Tr("Portal für „Fahrten in Trakkor öffnen“"), Setting("trakkor.portal_url"));
+        TKXKit::TextField(card, Tr("Portal für „Fahrten in Trakkor öffnen“"), Portal().PortalAddress());
     portal->setObjectName(QStringLiteral("portal"));
     portal->Edit()->setPlaceholderText(TrakkorLivePortalUrl());
     OnChange(portal, this, [portal](QObject*) {
-        const QString text = portal->Edit()->text().trimmed();
-        if (!IsSafeTrakkorAddress(text)) {
-            portal->SetError(Tr("Nur https-Adressen sind erlaubt (http nur für diesen Rechner)."));
-            return;
-        }
-        portal->SetError(QString());
-        SetSetting(Store(), QStringLiteral("trakkor.portal_url"), text);
+        const bool stored = Portal().SetPortalAddress(portal->Edit()->text());
+        portal->SetError(stored ? QString()
+                                : Tr("Nur https-Adressen sind erlaubt (http nur für diesen Rechner)."));
     });
 }
 

@@ -6,7 +6,7 @@
 #include "core/Clock.h"
 #include "core/Format.h"
 #include "core/Lang.h"
-#include "online/TrakkorRun.h"
+#include "online/TrakkorPortal.h"
 #include "online/TrakkorSave.h"
 #include "online/TrakkorVehicles.h"
 #include "pages/gps/TrakkorLook.h"
@@ -30,8 +30,8 @@ namespace {
 
 using L = TTrakkorLook;
 
-TKXStore& Store() {
-    return TKXApp::Current().Store();
+TKXTrakkorPortal Portal() {
+    return TKXTrakkorPortal(TKXApp::Current().Repo());
 }
 
 TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& style) {
@@ -126,13 +126,14 @@ void TKXTrakkorPage::BuildDevices() {
     }
     TKXKit::Text(Body(), Tr("Ordne jedes Gerät einem Fahrzeug zu. Nur zugeordnete Geräte werden abgerufen."),
                  L::Note14);
-    const std::vector<TGpsVehicleRef> vehicles = LoadVehicleRefs(Store());
+    const TKXTrakkorPortal portal = Portal();
+    const std::vector<TGpsVehicleRef> vehicles = portal.VehicleRefs();
     std::map<QString, QString> mappings;
     std::map<QString, int> relevance;
     int mappedCount = 0;
     int importantCount = 0;
     for (const TTrakkorDevice& device : FDevices) {
-        QString mapped = MappedVehicle(Store(), device.Id);
+        QString mapped = portal.MappedVehicle(device.Id);
         mappings[device.Id] = mapped;
         const int rank = DeviceRelevance(device, mapped);
         relevance[device.Id] = rank;
@@ -233,7 +234,7 @@ TKXCard* TKXTrakkorPage::BuildDeviceCard(QWidget* parent, const TTrakkorDevice& 
         AddLabel(column, TrakkorDeviceDetail(device, false), L::Note13)->SetAlign(alClient);
     }
 
-    QString mapped = MappedVehicle(Store(), device.Id);
+    QString mapped = Portal().MappedVehicle(device.Id);
     if (Mapped(mapped) && !FindVehicle(vehicles, mapped))
         mapped.clear(); // a vehicle that is gone counts as no mapping
     TKXChoiceField* choice = TKXKit::ChoiceField(card, Tr("Fahrten übernehmen in"));
@@ -262,7 +263,7 @@ TKXCard* TKXTrakkorPage::BuildDeviceCard(QWidget* parent, const TTrakkorDevice& 
                           QueueToMain(self, [self, deviceId, vehicleId] {
                               if (!self || !self->IsLive())
                                   return;
-                              SetMappedVehicle(Store(), deviceId, vehicleId);
+                              Portal().SetMappedVehicle(deviceId, vehicleId);
                               self->QueueRebuild();
                           });
                       });
@@ -279,7 +280,7 @@ TKXCard* TKXTrakkorPage::BuildDeviceCard(QWidget* parent, const TTrakkorDevice& 
 
 void TKXTrakkorPage::MapChanged(const QString& deviceId, const QString& key) {
     if (key != QLatin1String("+new")) {
-        SetMappedVehicle(Store(), deviceId, key.isEmpty() ? QStringLiteral("-") : key);
+        Portal().SetMappedVehicle(deviceId, key.isEmpty() ? QStringLiteral("-") : key);
         QueueRebuild();
         return;
     }
@@ -297,7 +298,7 @@ void TKXTrakkorPage::MapChanged(const QString& deviceId, const QString& key) {
         if (!self || !self->IsLive())
             return;
         TKXApp& app = TKXApp::Current();
-        const QString domain = TrakkorDomain(GetSetting(Store(), QStringLiteral("trakkor.base_url")));
+        const QString domain = Portal().ImportDomain();
         const QString vehicleId = AddVehicleForDevice(app, domain, device);
         const auto vehicle = app.Repo().LoadVehicle(vehicleId);
         const QString name = vehicle ? vehicle->Name : QString();
@@ -310,7 +311,8 @@ void TKXTrakkorPage::MapChanged(const QString& deviceId, const QString& key) {
 
 void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
     const TDate today = TKXClock::Today();
-    const TTrakkorOptions options = LoadTrakkorOptions(Store(), deviceId, today);
+    const TKXTrakkorPortal portal = Portal();
+    const TTrakkorOptions options = portal.Options(deviceId, today);
     const auto granted = [this](const char* scope) {
         return FMe.Scopes.isEmpty() || FMe.HasScope(QString::fromLatin1(scope));
     };
@@ -329,7 +331,7 @@ void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
     const char* const fromKeys[] = {"today", "30", "90", "all"};
     fromChips->SetSelected(QString::fromLatin1(fromKeys[options.FromKind]));
     Listen(fromChips, &TKXSegmented::Changed, this, [this, fromChips, deviceId](QObject*) {
-        TTrakkorOptions changed = LoadTrakkorOptions(Store(), deviceId, TKXClock::Today());
+        TTrakkorOptions changed = Portal().Options(deviceId, TKXClock::Today());
         const QString key = fromChips->Selected();
         const TGpsFromKind kind = key == QLatin1String("30")    ? gf30
                                   : key == QLatin1String("90")  ? gf90
@@ -346,7 +348,7 @@ void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
     formChips->Add(QStringLiteral("trip"), Tr("Jede Fahrt einzeln"));
     formChips->SetSelected(options.PerDay ? QStringLiteral("day") : QStringLiteral("trip"));
     Listen(formChips, &TKXSegmented::Changed, this, [this, formChips, deviceId](QObject*) {
-        TTrakkorOptions changed = LoadTrakkorOptions(Store(), deviceId, TKXClock::Today());
+        TTrakkorOptions changed = Portal().Options(deviceId, TKXClock::Today());
         changed.PerDay = formChips->Selected() == QLatin1String("day");
         ApplyOptions(deviceId, changed);
     });
@@ -357,7 +359,7 @@ void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
         TKXSwitchField* field = TKXKit::SwitchField(switches, caption, hint, on);
         field->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + deviceId);
         Listen(field, &TKXSwitchField::Changed, this, [this, field, deviceId, apply](QObject*) {
-            TTrakkorOptions changed = LoadTrakkorOptions(Store(), deviceId, TKXClock::Today());
+            TTrakkorOptions changed = Portal().Options(deviceId, TKXClock::Today());
             apply(changed, field->Checked());
             ApplyOptions(deviceId, changed);
         });
@@ -380,18 +382,17 @@ void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
                            : Tr("Dem Schlüssel fehlt das Recht „Positionen“."),
               options.Track && trackGranted, [](TTrakkorOptions& o, bool on) { o.Track = on; });
 
-    bool ok = false;
-    qint64 since = GetSetting(Store(), QStringLiteral("trakkor.since.") + deviceId).toLongLong(&ok);
-    if (!ok)
-        since = 0;
     TKXText* status = TKXKit::Text(
-        parent, TrakkorOptionsStatus(since, CountTrakkorEntries(Store(), deviceId), options), L::Note13);
+        parent,
+        TrakkorOptionsStatus(portal.SinceMark(deviceId), portal.ImportedEntryCount(deviceId), options),
+        L::Note13);
     status->setObjectName(QStringLiteral("status_") + deviceId);
 }
 
 void TKXTrakkorPage::ApplyOptions(const QString& deviceId, const TTrakkorOptions& options) {
-    const TTrakkorOptions old = LoadTrakkorOptions(Store(), deviceId, TKXClock::Today());
-    const int count = old.PerDay != options.PerDay ? CountTrakkorEntries(Store(), deviceId) : 0;
+    const TKXTrakkorPortal portal = Portal();
+    const TTrakkorOptions old = portal.Options(deviceId, TKXClock::Today());
+    const int count = old.PerDay != options.PerDay ? portal.ImportedEntryCount(deviceId) : 0;
     const QPointer<TKXTrakkorPage> self(this);
     if (count == 0) {
         QueueToMain(this, [self, deviceId, options] {

@@ -2,10 +2,8 @@
 
 #include "core/Lang.h"
 #include "online/TrakkorApi.h"
-#include "sync/CurlTransfer.h"
 #include "ui/kit/Icons.h"
 
-#include <QUrl>
 #include <cmath>
 
 namespace kx {
@@ -25,19 +23,6 @@ QString TrakkorFill(const char* german, const QStringList& values) {
         out += text[i];
     }
     return out;
-}
-
-bool IsSafeTrakkorAddress(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return true;
-    // An address with a scheme of its own keeps it: only https, or http to this machine.
-    const QUrl url(trimmed.contains(QLatin1String("://")) ? trimmed : NormalizeTrakkorBaseUrl(trimmed));
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") ||
-           (scheme == QLatin1String("http") && IsLoopbackHost(url.host()));
 }
 
 TKXRectangle* TrakkorIconTile(QWidget* parent, double side, QRgb back, const QString& icon, double iconSize,

@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the GPS portal page and the portal's cards share: their texts with values filled in,
-// the check of an address the user types, and the square icon tile of their headers.
+// and the square icon tile of their headers.
 
 #include "ui/kit/Control.h"
 
@@ -18,9 +18,6 @@ inline QString TrakkorFilled(const char* german, const QString& value) {
 inline QString TrakkorCounted(const char* german, qint64 number) {
     return TrakkorFill(german, {QString::number(number)});
 }
-// An address the portal settings may hold: empty (the default), https, or plain http to this machine
-// (127.0.0.0/8, localhost, ::1). A text without a scheme counts as https.
-bool IsSafeTrakkorAddress(const QString& text);
 // A square of that side with a corner radius of 0.3 of it, filled, with the icon centred.
 TKXRectangle* TrakkorIconTile(QWidget* parent, double side, QRgb back, const QString& icon, double iconSize,
                               QRgb fore);

@@ -4,7 +4,7 @@
 
 #include "catalog/App.h"
 #include "core/Lang.h"
-#include "online/TrakkorRun.h"
+#include "online/TrakkorPortal.h"
 #include "pages/gps/TrakkorLook.h"
 #include "pages/gps/TrakkorParts.h"
 #include "ui/GpsHost.h"
@@ -19,19 +19,19 @@ namespace {
 
 using L = TTrakkorLook;
 
-TKXStore& Store() {
-    return TKXApp::Current().Store();
+TKXTrakkorPortal Portal() {
+    return TKXTrakkorPortal(TKXApp::Current().Repo());
 }
 
 } // namespace
 
 void TKXTrakkorPage::BuildVehicleMode() {
-    const QString key = GetSetting(Store(), QStringLiteral("trakkor.vkey.") + FVehicleId);
-    FDevices = VehicleDevices(Store(), FVehicleId);
-    const std::vector<TTrakkorDevice> keyDevices =
-        TrakkorDevicesFromJson(GetSetting(Store(), QStringLiteral("trakkor.vdev.") + FVehicleId));
+    const TKXTrakkorPortal portal = Portal();
+    const bool ownKey = portal.HasVehicleKey(FVehicleId);
+    FDevices = portal.VehicleDevices(FVehicleId);
+    const std::vector<TTrakkorDevice> keyDevices = portal.VehicleKeyDevices(FVehicleId);
 
-    if (key.isEmpty() && !FDevices.empty()) {
+    if (!ownKey && !FDevices.empty()) {
         QStringList names;
         for (const TTrakkorDevice& device : FDevices)
             names << (device.Name.isEmpty() ? device.Id : device.Name);
@@ -46,7 +46,7 @@ void TKXTrakkorPage::BuildVehicleMode() {
                   [this] { SettingsLinkClick(); });
     }
 
-    if (key.isEmpty() || FEditKey) {
+    if (!ownKey || FEditKey) {
         TKXKit::Section(Body(), Tr("Eigener Geräte-Schlüssel"), QString(), nullptr);
         TKXCard* card = TKXKit::Card(Body(), 18, 10);
         TKXKit::Text(
@@ -73,7 +73,7 @@ void TKXTrakkorPage::BuildVehicleMode() {
             InfoRow(card, Tr("Modell"), device.Model, L::InfoValue, true);
         BuildOptions(card, device.Id);
     }
-    const QString lastError = GetSetting(Store(), QStringLiteral("trakkor.last_error"));
+    const QString lastError = portal.LastError();
     if (!lastError.isEmpty())
         TKXKit::Text(card, Tr(lastError), L::Error13);
     StartButtons(card);
@@ -104,7 +104,7 @@ void TKXTrakkorPage::VehicleKeyRemoveClick() {
                        Tr("Entfernen"), Tr("Abbrechen"), [self] {
                            if (!self || !self->IsLive())
                                return;
-                           ForgetVehicleKey(Store(), self->FVehicleId);
+                           Portal().ForgetVehicleKey(self->FVehicleId);
                            self->Toast(Tr("Geräte-Schlüssel entfernt"), false);
                            self->QueueRebuild();
                        });

@@ -231,7 +231,7 @@ TKXEnergyUnit TKXLogbookData::Unit1() const {
 
 TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QString& filter, int rows) {
     TKXLogbookData data;
-    data.Stamp = repo.Store().Stamp();
+    data.Stamp = repo.DataStamp();
     data.Info = LoadVehicleInfo(repo, vehicleId);
     const TKXEntryKinds kinds = LogbookFilterKinds(filter);
     SumUp(EntryDaySums(repo, vehicleId, kinds), data);
@@ -502,7 +502,7 @@ void TKXLogbookPage::MoreClick() {
 void TKXLogbookPage::AppendMore() {
     TKXApp& app = TKXApp::Current();
     const bool same = FData && FNames && FList && FCard && FData->Info.Id == app.CurrentVehicleId() &&
-                      FData->Stamp == app.Store().Stamp();
+                      FData->Stamp == app.Repo().DataStamp();
     if (!same) {
         Rebuild();
         return;

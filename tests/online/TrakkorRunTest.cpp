@@ -1,6 +1,7 @@
 #include "online/TrakkorRun.h"
 
 #include "catalog/App.h"
+#include "online/TrakkorPortal.h"
 #include "online/TrakkorSave.h"
 #include "tests/online/TrakkorFixture.h"
 #include "tests/support/FakeTrakkorPortal.h"
@@ -271,6 +272,42 @@ TEST_F(TrakkorRunTest, PageWritesAreAllOrNothingAndAnnouncedOnce) {
          [&] { EXPECT_EQ(RemoveImportedEntries(app, {}), 1); }},
     };
     test::ExpectAllOrNothing(app, snapshot, cases);
+}
+
+// The pages' face over the repository reads what the run wrote, and stores an address only when it is
+// https or plain http to this machine; a refused one leaves the stored address as it was.
+TEST_F(TrakkorRunTest, PortalFaceReadsTheRunAndRefusesUnsafeAddresses) {
+    ConnectTrakkorKey(Store(), nullptr, KAccount, {});
+    SetMappedVehicle(Store(), "7", VehicleId);
+    ASSERT_TRUE(Run().Ok);
+    TKXRepo repo(Store());
+    const TKXTrakkorPortal portal(repo);
+    EXPECT_TRUE(portal.HasAccountKey());
+    EXPECT_EQ(portal.MappedVehicle("7"), VehicleId);
+    EXPECT_EQ(portal.ImportedEntryCount({}), Entries());
+    const QStringList trips = portal.TripTitles(VehicleId).keys();
+    ASSERT_EQ(trips.size(), 1);
+    EXPECT_TRUE(portal.ImportedEntry(trips[0]).has_value());
+    EXPECT_FALSE(portal.ImportedEntry("unknown").has_value());
+
+    struct Row {
+        const char* Typed;
+        bool Stored;
+        const char* Address; // stored afterwards
+    } rows[] = {
+        {" https://api.example.test ", true, "https://api.example.test"},
+        {"http://api.example.test", false, "https://api.example.test"},
+        {"ftp://127.0.0.1", false, "https://api.example.test"},
+        {"http://127.0.0.1:8080", true, "http://127.0.0.1:8080"},
+        {"", true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Typed);
+        EXPECT_EQ(portal.SetApiAddress(row.Typed), row.Stored);
+        EXPECT_EQ(portal.ApiAddress(), row.Address);
+        EXPECT_EQ(portal.SetPortalAddress(row.Typed), row.Stored);
+        EXPECT_EQ(portal.PortalAddress(), row.Address);
+    }
 }
 
 } // namespace
