@@ -1,13 +1,21 @@
 #pragma once
-// The photo writes a user causes in a vehicle's gallery: the title photo chosen, a photo deleted, each
-// in one transaction that announces chVehicles (the vehicle's picture may change with either).
+// The photo and attachment writes a user causes: the title photo chosen, a photo or any attachment
+// deleted, an attachment's details saved; each in one transaction that announces the change of the
+// attachment's owner (chVehicles for a vehicle's, whose picture may change).
+
+#include "catalog/App.h"
+#include "core/Types.h"
 
 #include <QString>
 
 namespace kx {
 
-class TKXApp;
 class TKXAttachments;
+class TKXAttachment;
+
+// The change a write to an owner's attachments announces: chVehicles for a vehicle's, chEntries for
+// the others' (entries, tyre sets and the rest show them beside entries).
+TKXChange AttachmentChange(TKXOwnerType ownerType);
 
 // Makes the photo the vehicle's title photo (TKXAttachments::SetTitlePhoto), then announces
 // chVehicles. Raises what SetTitlePhoto raises, and then nothing is announced.
@@ -18,5 +26,13 @@ void SetTitlePhoto(TKXApp& app, TKXAttachments& attachments, const QString& vehi
 // deleted id. When the file cannot be moved, the rows are rolled back too: the photo stays as it was.
 // Returns the number of the vehicle's photos left.
 int DeletePhoto(TKXApp& app, TKXAttachments& attachments, const QString& vehicleId, const QString& photoId);
+// Deletes the attachment (TKXAttachments::Delete) in one transaction, then announces AttachmentChange of
+// its owner; false, with nothing written or announced, for an unknown or deleted id. When the file
+// cannot be moved, the rows are rolled back too and the error passes on.
+bool DeleteAttachment(TKXApp& app, TKXAttachments& attachments, const QString& attachmentId);
+// Saves the attachment's details (TKXAttachments::Update: title, document type) in one transaction,
+// then announces AttachmentChange of its owner. Raises what Update raises, and then nothing stays and
+// nothing is announced.
+void SaveAttachmentDetails(TKXApp& app, TKXAttachments& attachments, TKXAttachment& attachment);
 
 } // namespace kx

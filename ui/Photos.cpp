@@ -5,6 +5,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
+#include "logic/PhotoSave.h"
 #include "ui/Opener.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/Routines.h"
@@ -409,7 +410,7 @@ TDate AttachmentDate(const TKXAttachment& attachment) {
 }
 
 void AnnounceOwnerChange(TKXOwnerType ownerType) {
-    TKXApp::Current().Changed(ownerType == otVehicle ? chVehicles : chEntries);
+    TKXApp::Current().Changed(AttachmentChange(ownerType));
 }
 
 void QueueProc(std::function<void()> work) {

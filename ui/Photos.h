@@ -124,7 +124,8 @@ QString ReceiptCountText(int count);
 QString FileSizeText(int64_t bytes);
 // The date part of the creation time; KNoDate when it is missing.
 TDate AttachmentDate(const TKXAttachment& attachment);
-// Announces a change of an owner's attachments: chVehicles for a vehicle, chEntries for the others.
+// Announces a change of an owner's attachments (AttachmentChange: chVehicles for a vehicle, chEntries
+// for the others).
 void AnnounceOwnerChange(TKXOwnerType ownerType);
 // Runs work on a later turn of the main thread, after the current event (also when called there).
 void QueueProc(std::function<void()> work);

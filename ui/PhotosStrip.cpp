@@ -3,6 +3,7 @@
 #include "catalog/App.h"
 #include "core/Errors.h"
 #include "core/Lang.h"
+#include "logic/PhotoSave.h"
 #include "ui/Page.h"
 #include "ui/Photos.h"
 #include "ui/PhotosAdd.h"
@@ -496,8 +497,9 @@ void TKXAttachmentStrip::AddClick(int source) {
         [self, pendingMode, ownerType](int) {
             if (self && IsLiveObject(self.data()))
                 self->AfterChange();
-            else if (!pendingMode)
-                AnnounceOwnerChange(ownerType);
+            // The picker wrote the rows; the change is announced once the strip has its new items.
+            if (!pendingMode)
+                QueueProc([ownerType] { AnnounceOwnerChange(ownerType); });
         },
         source);
 }
@@ -553,7 +555,7 @@ void TKXAttachmentStrip::DeleteNow(const QString& id) {
             if (FPending)
                 FPending->Remove(id);
         } else {
-            SharedAttachments().Delete(id);
+            DeleteAttachment(TKXApp::Current(), SharedAttachments(), id);
         }
         ForgetThumbs(id);
     });
@@ -571,7 +573,7 @@ void TKXAttachmentStrip::StarClick(QObject* sender) {
         FTitleId = id;
     } else {
         try {
-            SharedAttachments().SetTitlePhoto(FOwnerId, id);
+            SetTitlePhoto(TKXApp::Current(), SharedAttachments(), FOwnerId, id);
         } catch (const std::exception& error) {
             if (FShell)
                 FShell->Toast(UserMessageOf(error), true);
@@ -592,10 +594,6 @@ void TKXAttachmentStrip::AfterChange() {
     if (IsPending())
         MarkPageDirty(this);
     QueueRefresh();
-    if (!IsPending()) {
-        const TKXOwnerType ownerType = FOwnerType;
-        QueueProc([ownerType] { AnnounceOwnerChange(ownerType); });
-    }
 }
 
 void TKXAttachmentStrip::QueueRefresh() {

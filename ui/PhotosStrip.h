@@ -184,6 +184,7 @@ private:
     void BuildHeader();
     void BuildAddArea(bool phone);
     void DeleteNow(const QString& id);
+    // Reads the title photo again and queues the refresh; the writes announce their change themselves.
     void AfterChange();
     void QueueRefresh();
     bool Photos() const { return FMode == smPhotos; }

@@ -4,6 +4,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "logic/Attachments.h"
+#include "logic/PhotoSave.h"
 #include "ui/CatalogChoices.h"
 #include "ui/Photos.h"
 #include "ui/PhotosAvatar.h"
@@ -116,7 +117,8 @@ void TKXAttachmentViewPage::BuildDetails() {
 void TKXAttachmentViewPage::SaveAttachment() {
     if (!FAtt || FAtt->Deleted)
         return;
-    FailAs("Speichern fehlgeschlagen: %1", [&] { SharedAttachments().Update(*FAtt); });
+    FailAs("Speichern fehlgeschlagen: %1",
+           [&] { SaveAttachmentDetails(TKXApp::Current(), SharedAttachments(), *FAtt); });
 }
 
 void TKXAttachmentViewPage::OpenClick() {
@@ -128,17 +130,15 @@ void TKXAttachmentViewPage::DeleteClick() {
     if (!FAtt || !FShell)
         return;
     const QString id = FAtt->Id;
-    const TKXOwnerType owner = FAtt->OwnerType;
     IKXShell* shell = FShell;
-    shell->Confirm(Tr("Diesen Anhang löschen?"), [shell, id, owner] {
+    shell->Confirm(Tr("Diesen Anhang löschen?"), [shell, id] {
         FailAs("Löschen fehlgeschlagen: %1", [&] {
-            SharedAttachments().Delete(id);
+            DeleteAttachment(TKXApp::Current(), SharedAttachments(), id);
             ForgetThumbs(id);
         });
-        // The confirmation closes first; then the page goes and the others learn of the change.
-        QueueToMain(nullptr, [shell, owner] {
+        // The confirmation closes first; then the page goes (the page below reads the data again).
+        QueueToMain(nullptr, [shell] {
             shell->Pop();
-            AnnounceOwnerChange(owner);
             shell->Toast(Tr("Gelöscht"), false);
         });
     });

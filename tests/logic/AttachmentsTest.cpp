@@ -574,6 +574,44 @@ TEST_F(Attachments, GalleryWritesAreAllOrNothingAndAnnouncedOnce) {
     ExpectAllOrNothing(app, snapshot, cases);
 }
 
+// A receipt's details saved and attachments deleted, of an entry and of a vehicle: a failing row write
+// leaves rows and files as they were and announces nothing; without it each announces its owner's
+// change once. An unknown or already deleted id deletes and announces nothing.
+TEST_F(Attachments, AttachmentWritesAreAllOrNothingAndAnnounceTheirOwner) {
+    TKXApp app(Store());
+    const QString vehicle = AddVehicle(QStringLiteral("Golf"));
+    const QString receiptFile = Write(Folder() + QStringLiteral("/2024/beleg.pdf"));
+    TKXAttachment receipt = AddRow(QStringLiteral("2024/beleg.pdf"), QStringLiteral("e1"), KReceipt, otEntry);
+    const QString paperFile = Write(Folder() + QStringLiteral("/2024/schein.pdf"));
+    const TKXAttachment paper = AddRow(QStringLiteral("2024/schein.pdf"), vehicle, KReceipt, otVehicle);
+    const auto where = [](const QString& file) {
+        return QFileInfo::exists(file) ? QStringLiteral("file") : QStringLiteral("moved");
+    };
+    const auto snapshot = [&] {
+        return QStringLiteral("%1 %2 %3 %4 %5")
+            .arg(Files().CountOf(otEntry, QStringLiteral("e1")))
+            .arg(Files().CountOf(otVehicle, vehicle))
+            .arg(Repo().LoadAttachment(receipt.Id)->Title, where(receiptFile), where(paperFile));
+    };
+    const TUseCaseRow cases[] = {
+        {"save a receipt's details", "attachment", TFailingWrite::fwUpdate, chEntries,
+         [&] {
+             receipt.Title = QStringLiteral("Rechnung");
+             SaveAttachmentDetails(app, Files(), receipt);
+         }},
+        {"delete an entry's receipt", "attachment", TFailingWrite::fwUpdate, chEntries,
+         [&] { EXPECT_TRUE(DeleteAttachment(app, Files(), receipt.Id)); }},
+        {"delete a vehicle's document", "attachment", TFailingWrite::fwUpdate, chVehicles,
+         [&] { EXPECT_TRUE(DeleteAttachment(app, Files(), paper.Id)); }},
+    };
+    ExpectAllOrNothing(app, snapshot, cases);
+
+    const TChangeProbe probe(app);
+    EXPECT_FALSE(DeleteAttachment(app, Files(), receipt.Id));
+    EXPECT_FALSE(DeleteAttachment(app, Files(), QStringLiteral("unknown")));
+    EXPECT_TRUE(probe.Changes().empty());
+}
+
 TEST_F(Attachments, ThumbnailNamesAndFreshness) {
     const QString id = NewId();
     EXPECT_EQ(TKXAttachments::ThumbPath(id, 96),
