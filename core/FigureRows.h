@@ -57,7 +57,7 @@ std::vector<int> EntryYearsOfVehicles(TKXStore& store, bool includeArchived);
 TDate LastEntryDateUpTo(TKXStore& store, const QString& vehicleId, TDate day);
 
 // The sum of the amounts of the vehicle's live entries, and their lowest counter reading above 0 in
-// whole units (0 without any): TKXRepo::EntryTotal and LowestCounterReading in one pass.
+// whole units (0 without any), in one pass.
 struct TKXEntryTotals {
     Currency Amount;
     double LowestReading = 0;

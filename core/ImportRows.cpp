@@ -53,10 +53,6 @@ bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, TDate date,
     return exists;
 }
 
-bool SameEntryExists(TKXStore& store, const QString& vehicleId, TDate date, double counter, Currency amount) {
-    return SameEntryExists(*NewSameEntryQuery(store), vehicleId, date, counter, amount, QString());
-}
-
 bool LiveEntryDates(TKXStore& store, const QString& vehicleId, const QString& otherThanImport, TDate& first,
                     TDate& last) {
     const std::unique_ptr<TKXStoreQuery> query = store.NewQuery(QStringLiteral(

@@ -32,7 +32,6 @@ std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store);
 // query: one made by NewSameEntryQuery.
 bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, TDate date, double counter,
                      Currency amount, const QString& otherThanImport);
-bool SameEntryExists(TKXStore& store, const QString& vehicleId, TDate date, double counter, Currency amount);
 // The first and last date of the vehicle's live entries, not counting those of the import otherThanImport;
 // false (first and last untouched) when it has none. No entry outside them can be like a row.
 bool LiveEntryDates(TKXStore& store, const QString& vehicleId, const QString& otherThanImport, TDate& first,

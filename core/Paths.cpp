@@ -3,7 +3,6 @@
 #include "core/Errors.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -184,14 +183,6 @@ bool MakePrivate(const QString& path) {
     if (S_ISLNK(info.st_mode))
         return true;
     return ::chmod(native.constData(), S_ISDIR(info.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR)) == 0;
-}
-
-void MakePrivateTree(const QString& root) {
-    MakePrivate(root);
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        MakePrivate(it.next());
 }
 
 } // namespace kx

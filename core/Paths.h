@@ -58,7 +58,5 @@ bool OpenPrivate(QFileDevice& file, QIODevice::OpenMode mode);
 void WritePrivateFile(const QString& path, QByteArrayView bytes);
 // Makes an existing file (0600) or folder (0700) private; links are left alone. False on failure.
 bool MakePrivate(const QString& path);
-// MakePrivate for root and everything below it, without following links.
-void MakePrivateTree(const QString& root);
 
 } // namespace kx

@@ -179,10 +179,6 @@ public:
     std::map<QString, TDate> NextDueDates();
     // How many live entries the vehicle has.
     int EntryCount(const QString& vehicleId);
-    // The sum of the amounts of the vehicle's live entries.
-    Currency EntryTotal(const QString& vehicleId);
-    // The lowest counter reading above 0 of the vehicle's live entries, in whole units; 0 without any.
-    double LowestCounterReading(const QString& vehicleId);
     // The reading of the vehicle's newest live entry with one (above 0) dated before date, or on
     // or before it unless strict, leaving out the entry excludedId; readings of the counter counterId
     // and those without counter count (any counter for an empty counterId). By date, time (none

@@ -43,19 +43,6 @@ int TKXRepo::EntryCount(const QString& vehicleId) {
         QStringLiteral("SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0"), {vehicleId}, 0));
 }
 
-Currency TKXRepo::EntryTotal(const QString& vehicleId) {
-    return Currency::FromRaw(FStore.ScalarInt(
-        QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM entry WHERE vehicle_id = :p0 AND deleted = 0"),
-        {vehicleId}, 0));
-}
-
-double TKXRepo::LowestCounterReading(const QString& vehicleId) {
-    return static_cast<double>(
-        FStore.ScalarInt(QStringLiteral("SELECT CAST(COALESCE(MIN(counter_value), 0) AS INTEGER) FROM entry "
-                                        "WHERE vehicle_id = :p0 AND deleted = 0 AND counter_value > 0"),
-                         {vehicleId}, 0));
-}
-
 double TKXRepo::LastReadingBefore(const QString& vehicleId, const QString& counterId,
                                   const QString& excludedId, bool strict, TDate date) {
     // The comparison is one of two fixed texts, never the caller's.

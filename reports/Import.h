@@ -310,7 +310,10 @@ void EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc, const QString& v
                         const std::function<void(TKXImportRow&& row)>& onRow,
                         const TKXImportProgress& progress = {});
 QString ImportDuplicateKey(const TKXImportRow& row);
-bool ImportRowExists(TKXStore& store, const QString& vehicleId, const TKXImportRow& row);
+// With a target vehicle: it has a live entry like the row (same date and amount, a counter reading,
+// none as 0, within 0.05), not counting the entries of the import otherThanImport (the run that asks).
+// Asked through the context's lookups, which prepare the question once for all rows.
+bool ImportRowExists(const TImportCtx& ctx, const TKXImportRow& row, const QString& otherThanImport);
 
 // What an evaluation decided for every row, kept so that a run right after it need not decide again:
 // which rows to write (one bit a row), the counts and the first messages. Valid for the document's

@@ -321,8 +321,8 @@ QString ImportDuplicateKey(const TKXImportRow& row) {
         .arg(CurrencyToRaw(row.Amount));
 }
 
-bool ImportRowExists(TKXStore& store, const QString& vehicleId, const TKXImportRow& row) {
-    return SameEntryExists(store, vehicleId, row.Date, row.Counter, row.Amount);
+bool ImportRowExists(const TImportCtx& ctx, const TKXImportRow& row, const QString& otherThanImport) {
+    return !ctx.VehicleId.isEmpty() && ctx.Lookups->RowExists(ctx.VehicleId, row, otherThanImport);
 }
 
 namespace {
@@ -431,7 +431,7 @@ TKXImportRow TImportEvaluator::Evaluate(const TKXImportRecord& record) {
         row.Status = rsDuplicate;
         row.Message = Tr("Doppelt in der Datei (wie Zeile %d) – übersprungen")
                           .replace(QStringLiteral("%d"), QString::number(first));
-    } else if (!FCtx.VehicleId.isEmpty() && FCtx.Lookups->RowExists(FCtx.VehicleId, row, FRunImportId)) {
+    } else if (ImportRowExists(FCtx, row, FRunImportId)) {
         row.Status = rsDuplicate;
         row.Message = Tr("Bereits vorhanden – übersprungen");
     }

@@ -35,6 +35,13 @@ const QString KDash = QStringLiteral("–");
 
 using TSheetLook = TKXSheetLook;
 
+// What the other areas installed (see SetVehicleTireCard and the others).
+struct TKXVehicleSheetCards {
+    std::function<void(IKXShell* shell, QWidget* parent, const TKXVehicle& vehicle)> BuildVehicleTireCard;
+    std::function<void(IKXShell* shell, QWidget* parent, const QString& vehicleId)> BuildVehicleGpsCard;
+    std::function<bool(QWidget* container, const QString& contactId)> AttachContactCall;
+};
+
 TKXVehicleSheetCards StandInCards() {
     return {[](IKXShell*, QWidget*, const TKXVehicle&) {}, [](IKXShell*, QWidget*, const QString&) {},
             [](QWidget*, const QString&) { return false; }};
@@ -265,17 +272,6 @@ TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& sty
 }
 
 } // namespace
-
-void SetVehicleSheetCards(TKXVehicleSheetCards cards) {
-    const TKXVehicleSheetCards standIn = StandInCards();
-    TKXVehicleSheetCards& c = Cards();
-    c.BuildVehicleTireCard =
-        cards.BuildVehicleTireCard ? std::move(cards.BuildVehicleTireCard) : standIn.BuildVehicleTireCard;
-    c.BuildVehicleGpsCard =
-        cards.BuildVehicleGpsCard ? std::move(cards.BuildVehicleGpsCard) : standIn.BuildVehicleGpsCard;
-    c.AttachContactCall =
-        cards.AttachContactCall ? std::move(cards.AttachContactCall) : standIn.AttachContactCall;
-}
 
 void SetVehicleTireCard(
     std::function<void(IKXShell* shell, QWidget* parent, const TKXVehicle& vehicle)> build) {

@@ -19,26 +19,16 @@ namespace kx {
 class TKXCatalog;
 class TKXRepo;
 
-// The cards other areas add to the sheet, and the call button of a contact. The tyre, GPS portal and
-// contact pages install theirs; until then the stand-ins add nothing (AttachContactCall answers false).
-// Main thread.
-struct TKXVehicleSheetCards {
-    // The tyre card of the vehicle (mounted set, tread, DOT age, other sets), added to parent.
-    std::function<void(IKXShell* shell, QWidget* parent, const TKXVehicle& vehicle)> BuildVehicleTireCard;
-    // The GPS portal card of the vehicle, added to parent.
-    std::function<void(IKXShell* shell, QWidget* parent, const QString& vehicleId)> BuildVehicleGpsCard;
-    // A call button on the last row of container when the contact is live and has a phone number;
-    // answers whether it added one.
-    std::function<bool(QWidget* container, const QString& contactId)> AttachContactCall;
-};
-// Installs the cards; an empty member puts the stand-in back.
-void SetVehicleSheetCards(TKXVehicleSheetCards cards);
-// Installs the tyre card alone, leaving the others as they are; empty puts the stand-in back.
+// The cards other areas add to the sheet, and the call button of a contact: the tyre, GPS portal and
+// contact pages install theirs when they are registered; until then stand-ins add nothing. Each
+// installs one, leaving the others as they are; empty puts the stand-in back. Main thread.
+// The tyre card of the vehicle (mounted set, tread, DOT age, other sets), added to parent.
 void SetVehicleTireCard(
     std::function<void(IKXShell* shell, QWidget* parent, const TKXVehicle& vehicle)> build);
-// Installs the GPS portal card alone, leaving the others as they are; empty puts the stand-in back.
+// The GPS portal card of the vehicle, added to parent.
 void SetVehicleGpsCard(std::function<void(IKXShell* shell, QWidget* parent, const QString& vehicleId)> build);
-// Installs the call button of a contact alone, leaving the others as they are; empty puts the stand-in back.
+// A call button on the last row of container when the contact is live and has a phone number; attach
+// answers whether it added one.
 void SetVehicleContactCall(std::function<bool(QWidget* container, const QString& contactId)> attach);
 
 // The main counter of a vehicle's counters (in their stored order): the one with the vehicle's main

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/EntryReads.h"
+#include "core/FigureRows.h"
 #include "core/Migrate.h"
 #include "core/RowQuery.h"
 #include "core/Store.h"
@@ -1277,8 +1278,9 @@ TEST_F(Repo, NamedReadersAnswerTheShellAndThePages) {
     gone.CounterValue = 10;
     R.DeleteEntry(AddEntry(gone));
     EXPECT_EQ(R.EntryCount(car), 2);
-    EXPECT_EQ(R.EntryTotal(car), Currency::Units(105));
-    EXPECT_EQ(R.LowestCounterReading(car), 1000);
+    const TKXEntryTotals totals = EntryTotalsOf(Db.Store(), car);
+    EXPECT_EQ(totals.Amount, Currency::Units(105));
+    EXPECT_EQ(totals.LowestReading, 1000);
     EXPECT_EQ(R.NewestEntryId(car, ekFuel), secondId);
     EXPECT_EQ(R.NewestEntryId(car, ekTrip), "");
     EXPECT_EQ(R.LastReadingBefore(car, counter.Id, QString(), true, EncodeDate(2025, 3, 9)), 1000.7);

@@ -12,6 +12,7 @@
 #include "ui/PhotosAvatar.h"
 #include "ui/PhotosStrip.h"
 #include "ui/kit/Layout.h"
+#include "ui/kit/Pressable.h"
 
 #include <QFileInfo>
 #include <QTimeZone>
@@ -417,6 +418,36 @@ TEST_F(VehicleSheetPageTest, TypeLineAndIdentBadge) {
         const TKXIdentBadge badge = IdentBadge(vehicle);
         EXPECT_EQ(badge.Text, QString::fromUtf8(row.Text));
         EXPECT_EQ(badge.Status, row.Status);
+    }
+}
+
+// The contact pages give the sheet its call button at registration: the insurer's row carries one
+// while the insurer is a live contact with a phone number, and none without a number.
+TEST_F(VehicleSheetPageTest, InsurerWithAPhoneNumberGetsACallButton) {
+    const auto insurer = [this](const char* phone) {
+        TKXContact contact;
+        contact.Name = QStringLiteral("Versicherung Huber");
+        contact.KindId = QStringLiteral("ck.insurer");
+        contact.Phone = QString::fromUtf8(phone);
+        contact.Country = QStringLiteral("DE");
+        Repo().Save(contact);
+        return contact.Id;
+    };
+    const struct Row {
+        const char* Phone;
+        size_t Buttons;
+    } rows[] = {{"0821 123", 1}, {"", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Phone);
+        const QString id = AddVehicle("Golf", "vt.car");
+        TKXVehicle vehicle = *Repo().LoadVehicle(id);
+        vehicle.InsurerId = insurer(row.Phone);
+        Repo().Save(vehicle);
+        Show("vehicle", id, ffDesktop, 1100);
+        size_t calls = 0;
+        for (TKXPressable* button : Visible<TKXPressable>())
+            calls += button->toolTip() == QStringLiteral("Anrufen") ? 1 : 0;
+        EXPECT_EQ(calls, row.Buttons);
     }
 }
 
