@@ -1,20 +1,38 @@
 # SQL lives in core and catalog only: every other folder asks the repository by name. This script
-# fails, naming file and line, when a string literal in a source of FOLDERS (below ROOT) starts with an
-# SQL statement.
+# fails, naming file, line number and line, when a string literal in a source of FOLDERS (below ROOT)
+# starts with an SQL statement: a plain literal (blanks before the keyword count too) or a raw one.
 #   cmake -DROOT=<dir> -DFOLDERS=<a;b> -P CheckSqlLiterals.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT OR NOT FOLDERS)
   message(FATAL_ERROR "CheckSqlLiterals: ROOT and FOLDERS are required")
 endif()
-set(statement "\"(SELECT|INSERT|UPDATE|DELETE|CREATE|ALTER|DROP|PRAGMA|WITH|REPLACE) ")
+# The keyword ends at a blank, an escaped line break or the end of the line (a raw literal goes on).
+set(statement "(\"|R\"[^(]*\\()[ \t]*(SELECT|INSERT|UPDATE|DELETE|CREATE|ALTER|DROP|PRAGMA|WITH|REPLACE)([ \t]|\\\\n|$)")
 set(found "")
 foreach(folder IN LISTS FOLDERS)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.inc)
   foreach(source IN LISTS sources)
-    file(STRINGS ${ROOT}/${source} lines REGEX "${statement}")
+    # Only a file with a hit is read line by line, for the numbers.
+    file(STRINGS ${ROOT}/${source} hits REGEX "${statement}")
+    if(NOT hits)
+      continue()
+    endif()
+    # Semicolons and brackets would split or join the list of lines: they are masked while it is made.
+    file(READ ${ROOT}/${source} content)
+    string(REPLACE ";" "<semicolon>" content "${content}")
+    string(REPLACE "[" "<open>" content "${content}")
+    string(REPLACE "]" "<close>" content "${content}")
+    string(REPLACE "\n" ";" lines "${content}")
+    set(number 0)
     foreach(line IN LISTS lines)
-      string(STRIP "${line}" line)
-      string(APPEND found "\n  ${source}: ${line}")
+      math(EXPR number "${number} + 1")
+      if(line MATCHES "${statement}")
+        string(STRIP "${line}" line)
+        string(REPLACE "<semicolon>" ";" line "${line}")
+        string(REPLACE "<open>" "[" line "${line}")
+        string(REPLACE "<close>" "]" line "${line}")
+        string(APPEND found "\n  ${source}:${number}: ${line}")
+      endif()
     endforeach()
   endforeach()
 endforeach()
