@@ -1,5 +1,6 @@
 #include "core/ImportRows.h"
 
+#include "core/Paths.h"
 #include "core/SyncContainerRows.h"
 
 #include <QDir>
@@ -172,7 +173,9 @@ QByteArray RandomKeyHex() {
 
 TKXImportSpill::TKXImportSpill()
     : FDir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kximport_XXXXXX"))) {
-    // QTemporaryDir makes the folder 0700; the store makes its file 0600.
+    // QTemporaryDir makes the folder 0700; the store makes its file 0600. A killed run's folder holds
+    // a file whose key went with the run.
+    RemoveLeftoverTempFolders(QStringLiteral("kximport_"));
     if (!FDir->isValid())
         throw EKXStore(QStringLiteral("Datenbank konnte nicht geöffnet werden: %1"), {FDir->errorString()});
     FDb = TKXStore::OpenWithRawKey(FDir->filePath(QStringLiteral("seen.db")), RandomKeyHex());
@@ -206,7 +209,7 @@ TKXImportSpill::~TKXImportSpill() {
 namespace {
 
 // The line of the key's row: the insert is ignored when the key was recorded, then its line is read.
-int RecordedLine(TKXStore& db, TKXStoreQuery& add, TKXStoreQuery& find, int line) {
+int RecordedLine(TKXStore& db, TKXStoreQuery& add, TKXStoreQuery& find) {
     add.ExecSql();
     if (db.Changes() > 0)
         return 0;
@@ -226,14 +229,14 @@ int TKXImportSpill::FirstLine(int32_t date, int64_t tenths, int64_t amount, int 
         query->Bind(2, amount);
     }
     FAdd->Bind(3, line);
-    return RecordedLine(*FDb, *FAdd, *FFind, line);
+    return RecordedLine(*FDb, *FAdd, *FFind);
 }
 
 int TKXImportSpill::FirstLine(const QString& key, int line) {
     FAddText->Bind(0, key);
     FAddText->Bind(1, line);
     FFindText->Bind(0, key);
-    return RecordedLine(*FDb, *FAddText, *FFindText, line);
+    return RecordedLine(*FDb, *FAddText, *FFindText);
 }
 
 } // namespace kx

@@ -1,5 +1,6 @@
 #include "core/Paths.h"
 
+#include "core/Clock.h"
 #include "core/Errors.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStringDecoder>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx {
 
@@ -183,6 +185,21 @@ bool MakePrivate(const QString& path) {
     if (S_ISLNK(info.st_mode))
         return true;
     return ::chmod(native.constData(), S_ISDIR(info.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR)) == 0;
+}
+
+int RemoveLeftoverTempFolders(const QString& prefix) {
+    const QDateTime limit = TKXClock::NowUtc().addSecs(-3600);
+    int removed = 0;
+    const QFileInfoList folders =
+        QDir(QDir::tempPath())
+            .entryInfoList({prefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : folders) {
+        if (folder.isSymLink() || folder.ownerId() != ::getuid() || folder.lastModified().toUTC() >= limit)
+            continue;
+        if (QDir(folder.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace kx

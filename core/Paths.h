@@ -58,5 +58,10 @@ bool OpenPrivate(QFileDevice& file, QIODevice::OpenMode mode);
 void WritePrivateFile(const QString& path, QByteArrayView bytes);
 // Makes an existing file (0600) or folder (0700) private; links are left alone. False on failure.
 bool MakePrivate(const QString& path);
+// Removes the folders named prefix* in the system's temporary folder that belong to this user and are
+// older than an hour by the program's clock: private working folders that runs killed before their
+// clean-up left behind (a run of another instance of the program may still be using a newer one).
+// Returns how many went.
+int RemoveLeftoverTempFolders(const QString& prefix);
 
 } // namespace kx

@@ -1,11 +1,10 @@
 #include "sync/SyncCrypto.h"
 
-#include "core/Clock.h"
+#include "core/Paths.h"
 #include "core/Store.h"
 #include "sync/SyncCode.h"
 #include "sync/SyncStore.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -224,18 +223,7 @@ bool CheckSpaceJson(const QByteArray& encKey, const QByteArray& bytes) {
 }
 
 int RemoveLeftoverContainerFolders() {
-    const QDateTime limit = TKXClock::NowUtc().addSecs(-3600);
-    int removed = 0;
-    const QFileInfoList folders =
-        QDir(QDir::tempPath())
-            .entryInfoList({QStringLiteral("kxsync_*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& folder : folders) {
-        if (folder.isSymLink() || folder.ownerId() != ::getuid() || folder.lastModified().toUTC() >= limit)
-            continue;
-        if (QDir(folder.absoluteFilePath()).removeRecursively())
-            ++removed;
-    }
-    return removed;
+    return RemoveLeftoverTempFolders(QStringLiteral("kxsync_"));
 }
 
 } // namespace kx

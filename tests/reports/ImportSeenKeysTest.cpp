@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <sys/stat.h>
+#include <utime.h>
 
 using namespace kx;
 using namespace kx::test;
@@ -143,9 +144,15 @@ TEST_F(ImportSeenKeysRun, PreviewAndRunDecideAsWithAllKeysInMemory) {
     EXPECT_TRUE(QDir(temp.Path()).isEmpty());
 }
 
+// ... and a folder that a killed run left goes once it is an hour old.
 TEST_F(ImportSeenKeysRun, TheDatabaseFileIsPrivateAndEncrypted) {
     const TTempDir temp;
     const TEnvGuard tmpdir("TMPDIR", QFile::encodeName(temp.Path()));
+    for (const char* name : {"kximport_killed", "kximport_running"})
+        QDir().mkpath(temp.File(QString::fromLatin1(name)));
+    const time_t twoHoursAgo = ::time(nullptr) - 7200;
+    const utimbuf old{twoHoursAgo, twoHoursAgo};
+    ::utime(QFile::encodeName(temp.File(QStringLiteral("kximport_killed"))).constData(), &old);
     const TKeysInMemory one(1);
     TImportSeenKeys seen;
     for (int day = 1; day <= 3; ++day) {
@@ -155,9 +162,10 @@ TEST_F(ImportSeenKeysRun, TheDatabaseFileIsPrivateAndEncrypted) {
         row.Line = day;
         seen.FirstLine(row);
     }
-    const QFileInfoList folders = QDir(temp.Path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-    ASSERT_EQ(folders.size(), 1);
-    const QString file = QDir(folders[0].absoluteFilePath()).filePath(QStringLiteral("seen.db"));
+    QStringList folders = QDir(temp.Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_TRUE(folders.removeOne(QStringLiteral("kximport_running")));
+    const QString file = QDir(temp.File(folders[0])).filePath(QStringLiteral("seen.db"));
     EXPECT_EQ(ModeOf(file), 0600);
     EXPECT_GT(QFileInfo(file).size(), 0);
     EXPECT_FALSE(IsPlainDatabaseFile(file));
