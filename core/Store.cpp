@@ -103,7 +103,7 @@ bool SomePageAuthenticates(sqlite3* conn, const QString& fileName) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(conn, "PRAGMA cipher_integrity_check", -1, &raw, nullptr) != SQLITE_OK)
         return false;
-    const std::unique_ptr<sqlite3_stmt, TKXStatementFinalizer> stmt(raw);
+    const TKXStatementPtr stmt(raw);
     while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
         const auto* row = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
         if (row && std::strstr(row, "HMAC verification failed"))
@@ -118,7 +118,7 @@ bool QuickCheckPasses(sqlite3* conn) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(conn, "PRAGMA quick_check", -1, &raw, nullptr) != SQLITE_OK)
         return false;
-    const std::unique_ptr<sqlite3_stmt, TKXStatementFinalizer> stmt(raw);
+    const TKXStatementPtr stmt(raw);
     if (sqlite3_step(stmt.get()) != SQLITE_ROW)
         return false;
     const auto* first = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
@@ -330,34 +330,30 @@ void TKXStore::Exec(const QString& sql, const TKXParams& params) {
 namespace {
 // Enough for every statement the repository and the engines repeat; one-off texts beyond it are
 // finalized as before.
-constexpr qsizetype KKeptStatements = 256;
+constexpr size_t KKeptStatements = 256;
 } // namespace
 
-sqlite3_stmt* TKXStore::TakeStatement(const QString& sql) const {
-    const auto it = FStatements.constFind(sql);
-    if (it == FStatements.constEnd())
+TKXStatementPtr TKXStore::TakeStatement(const QString& sql) const {
+    const auto it = FStatements.find(sql);
+    if (it == FStatements.end())
         return nullptr;
-    sqlite3_stmt* stmt = it.value();
+    TKXStatementPtr stmt = std::move(it->second);
     FStatements.erase(it);
     return stmt;
 }
 
-void TKXStore::KeepStatement(const QString& sql, sqlite3_stmt* stmt) const {
+void TKXStore::KeepStatement(const QString& sql, TKXStatementPtr stmt) const {
     // A statement of an earlier connection, a second one of the same text or one beyond the limit goes.
-    if (!FConn || sqlite3_db_handle(stmt) != FConn.get() || FStatements.contains(sql) ||
-        FStatements.size() >= KKeptStatements) {
-        sqlite3_finalize(stmt);
+    if (!FConn || sqlite3_db_handle(stmt.get()) != FConn.get() || FStatements.contains(sql) ||
+        FStatements.size() >= KKeptStatements)
         return;
-    }
-    sqlite3_reset(stmt); // a kept statement must not hold a read of the file open
-    sqlite3_clear_bindings(stmt);
-    FStatements.insert(sql, stmt);
+    sqlite3_reset(stmt.get()); // a kept statement must not hold a read of the file open
+    sqlite3_clear_bindings(stmt.get());
+    FStatements.emplace(sql, std::move(stmt));
 }
 
 void TKXStore::DropStatements() const {
-    for (sqlite3_stmt* stmt : std::as_const(FStatements))
-        sqlite3_finalize(stmt);
-    FStatements.clear();
+    FStatements.clear(); // finalizes each
 }
 
 std::unique_ptr<TKXStoreQuery> TKXStore::NewQuery(const QString& sql) {
@@ -484,7 +480,7 @@ TKXStoreQuery::~TKXStoreQuery() {
     Close();
     if (FStmt) {
         std::lock_guard guard(FStore.FLock);
-        FStore.KeepStatement(FSql, FStmt.release());
+        FStore.KeepStatement(FSql, std::move(FStmt));
     }
 }
 
@@ -507,7 +503,7 @@ void TKXStoreQuery::Prepare() {
     if (FStmt && sqlite3_db_handle(FStmt.get()) != FStore.FConn.get())
         FStmt.reset();
     if (!FStmt)
-        FStmt.reset(FStore.TakeStatement(FSql));
+        FStmt = FStore.TakeStatement(FSql);
     if (!FStmt) {
         const QByteArray sql = FSql.toUtf8();
         sqlite3_stmt* stmt = nullptr;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct TKXConnectionCloser {
 struct TKXStatementFinalizer {
     void operator()(sqlite3_stmt* stmt) const noexcept;
 };
+using TKXStatementPtr = std::unique_ptr<sqlite3_stmt, TKXStatementFinalizer>;
 
 // Bytes bound as a BLOB (a plain QByteArray would bind as text).
 struct TKXBlob {
@@ -114,18 +116,13 @@ private:
 
     const TKXStore& FStore; // its lock and connection; the store outlives its queries
     QString FSql;
-    std::unique_ptr<sqlite3_stmt, TKXStatementFinalizer> FStmt;
+    TKXStatementPtr FStmt;
     int FColumnCount = 0; // of FStmt, checked on every column access
     std::vector<TKXValue> FParams;
     bool FHeld = false;
     bool FEof = true;
 };
 
-// The one connection to an encrypted database file. All statements of all threads are serialised
-// through one reentrant lock, which a transaction keeps from StartTransaction to Commit or Rollback
-// (both on the starting thread; transactions do not nest). Owns its connection; any thread.
-// Every statement routine raises EKXStore "Datenbank nicht geöffnet: ..." on a closed store and
-// EKXDatabase for errors of the engine; the lock is always given back for the failing call.
 // Tells whether the data of a store can have changed between two readings: equal stamps mean no row
 // was written through the store, no other connection committed and the file was not reopened.
 struct TKXStoreStamp {
@@ -135,6 +132,11 @@ struct TKXStoreStamp {
     bool operator==(const TKXStoreStamp&) const = default;
 };
 
+// The one connection to an encrypted database file. All statements of all threads are serialised
+// through one reentrant lock, which a transaction keeps from StartTransaction to Commit or Rollback
+// (both on the starting thread; transactions do not nest). Owns its connection; any thread.
+// Every statement routine raises EKXStore "Datenbank nicht geöffnet: ..." on a closed store and
+// EKXDatabase for errors of the engine; the lock is always given back for the failing call.
 class TKXStore {
 public:
     explicit TKXStore(QString fileName); // does not touch the file
@@ -209,8 +211,8 @@ private:
     // Statements of finished queries, kept by their text for the next query of the same text: the
     // repository runs a few dozen statements over and over, and preparing one costs more than running
     // it. Only for the present connection; under the lock.
-    sqlite3_stmt* TakeStatement(const QString& sql) const;
-    void KeepStatement(const QString& sql, sqlite3_stmt* stmt) const;
+    TKXStatementPtr TakeStatement(const QString& sql) const;
+    void KeepStatement(const QString& sql, TKXStatementPtr stmt) const;
     void DropStatements() const;
 
     QString FFileName;
@@ -220,7 +222,7 @@ private:
     QString FLastError;
     int FTxHeld = 0;
     int64_t FOpens = 0;
-    mutable QHash<QString, sqlite3_stmt*> FStatements;
+    mutable std::unordered_map<QString, TKXStatementPtr> FStatements;
 };
 
 // Unit-wide conventions of stored values.
