@@ -79,24 +79,23 @@ QString Distance(TKXCounterKind kind, double distance) {
     return FormatCounter(kind, std::round(distance));
 }
 
-// Makes count rows of rowHeight in card as they come into view, each by make into a holder as wide as
-// the card's content widened by margins and as high as the row and the card's gap below it (the last
-// without): the card is as high as with every row made, and the rows keep the dividers they set.
+// Makes count rows of rowHeight in card as they come into view, each by make into a holder as wide as the
+// card's content widened by margins and as high as the row and the card's gap below it. The list gives back
+// the last row's gap, so the card is as high as with every row made; the rows keep the dividers they set.
 void AddLazyList(TKXCard* card, TKXScrollBox* scroll, int count, double rowHeight, const TKXMargins& margins,
                  std::function<void(int index, TKXControl* holder)> make) {
     if (count <= 0)
         return;
+    const double height = rowHeight + card->Gap();
     auto* list = new TKXStack(card);
     list->SetGap(0);
     list->SetPadding(TKXMargins(0));
-    const double gap = card->Gap();
-    std::vector<double> heights(count, rowHeight + gap);
-    heights.back() = rowHeight;
-    new TKXLazyRows(list, scroll, heights,
-                    [heights, margins, make = std::move(make)](int index, TKXStack* stack) {
+    list->SetMargins(TKXMargins(0, 0, 0, -card->Gap()));
+    new TKXLazyRows(list, scroll, count, height,
+                    [height, margins, make = std::move(make)](int index, TKXStack* stack) {
                         auto* holder = new TKXControl(stack);
                         holder->SetHitTest(false);
-                        holder->SetHeight(heights[index]);
+                        holder->SetHeight(height);
                         holder->SetMargins(margins);
                         make(index, holder);
                     });
@@ -305,7 +304,7 @@ void TKXFleetPage::BuildContent() {
     ClearHeaderActions();
     FF.reset();
     TKXApp& app = TKXApp::Current();
-    const int vehicles = static_cast<int>(app.Repo().Vehicles(false).size());
+    const int vehicles = app.Repo().VehicleCount(false);
     if (vehicles < 2) {
         BuildEmpty(vehicles);
         return;
@@ -796,14 +795,21 @@ void TKXFleetPage::BuildIdleCard(TKXCard* card) {
     CardLine(
         card,
         Tr("Ohne Eintrag seit mehr als %1 Tagen – archivieren oder Eintrag nachtragen?").arg(KDormantDays));
-    for (const TKXFleetVehicle& vehicle : FF->Dormant) {
-        const QString id = vehicle.VehicleId;
-        TKXListRow* row = TKXKit::ListRow(
-            card, TKXKit::VehicleIcon(vehicle.TypeKey), TKXTheme::AccentPale, TKXTheme::Accent, vehicle.Name,
-            IdleText(vehicle), vehicle.LastEntry > 0 ? FormatDateOrDash(vehicle.LastEntry) : KDash,
-            Tr("letzter Eintrag"), [this, id](QObject*) { VehicleClick(id); }, true);
-        NoPadding(row);
-    }
+    const std::shared_ptr<const TKXFleet> fleet = FF;
+    // Every row has a sub text (IdleText), so all are as high.
+    AddLazyList(card, Scroll(), static_cast<int>(fleet->Dormant.size()), TKXTheme::ListRowHeight,
+                TKXMargins(0), [this, fleet](int index, TKXControl* holder) {
+                    const TKXFleetVehicle& vehicle = fleet->Dormant[index];
+                    const QString id = vehicle.VehicleId;
+                    TKXListRow* row = TKXKit::ListRow(
+                        holder, TKXKit::VehicleIcon(vehicle.TypeKey), TKXTheme::AccentPale, TKXTheme::Accent,
+                        vehicle.Name, IdleText(vehicle),
+                        vehicle.LastEntry > 0 ? FormatDateOrDash(vehicle.LastEntry) : KDash,
+                        Tr("letzter Eintrag"), [this, id](QObject*) { VehicleClick(id); }, true);
+                    row->SetAlign(alTop);
+                    row->SetDivider(index > 0); // as in a list card: below the first row of the card
+                    NoPadding(row);
+                });
 }
 
 // ---- registration ----
