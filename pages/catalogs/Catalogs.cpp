@@ -626,6 +626,7 @@ void TKXCatalogsPage::FillList() {
         source->SetHAlign(taTrailing);
         if (FWide) {
             TKXLabel* applies = AddLabel(header, Tr("Gilt für").toUpper(), L::HeaderLabel, alRight);
+            applies->SetTrimming(ttFit); // three type names in the fixed column
             applies->SetWidth(L::AppliesColumn);
             applies->SetMargins(TKXMargins(L::AppliesGap, 0, 0, 0));
         }
@@ -753,6 +754,7 @@ void TKXCatalogsPage::AddTreeRow(QWidget* list, int index) {
     source->SetWidth(sourceWidth);
     if (FWide) {
         TKXLabel* applies = AddLabel(row, AppliesToText(r.AppliesTo, FTypeNames), L::Applies, alRight);
+        applies->SetTrimming(ttFit); // three type names in the fixed column
         applies->SetWidth(L::AppliesColumn);
         applies->SetMargins(TKXMargins(L::AppliesGap, 0, 0, 0));
     }

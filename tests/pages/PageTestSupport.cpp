@@ -184,6 +184,10 @@ QImage PageTest::Screenshot(const QString& name) {
     return SaveScreenshot(FPage.get(), QStringLiteral(KX_SCREENSHOT_DIR), name);
 }
 
+std::string PageTest::CutPageTexts() const {
+    return CutTexts(FPage.get()).join(QStringLiteral(" | ")).toStdString();
+}
+
 QStringList PageTest::VisibleTexts(QWidget* root) const {
     return kx::test::VisibleTexts(root ? root : FPage.get());
 }

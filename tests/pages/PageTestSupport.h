@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -86,6 +87,8 @@ protected:
     void ExpectBadNumbersRefused(const std::function<void()>& save, const std::function<int()>& written);
     // Texts of the visible labels and wrapped texts under root (the page when null), in tree order.
     QStringList VisibleTexts(QWidget* root = nullptr) const;
+    // The page's texts shown cut (CutTexts), joined for a readable failure: "" when every one is whole.
+    std::string CutPageTexts() const;
     // The visible widgets of that type under root (the page when null), in tree order.
     template <class T>
     std::vector<T*> Visible(QWidget* root = nullptr) const {

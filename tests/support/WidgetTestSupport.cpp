@@ -76,9 +76,13 @@ void AddLabel(QWidget* root, TKXLabel* label, std::vector<TShownText>& shown) {
 }
 
 void AddPaintedRow(QWidget* root, TKXPaintedListRow* row, std::vector<TShownText>& shown) {
-    for (const TKXPaintedListRow::TText& text : row->Texts())
-        if (!text.Shown.isEmpty())
-            AddLine(root, row, text.Shown, text.Look.Style, text.Look.HAlign, QRectF(text.Area), shown);
+    for (const TKXPaintedListRow::TText& text : row->Texts()) {
+        if (text.Shown.Text.isEmpty() || text.Shown.Wrap)
+            continue;
+        TKXTextStyle style = text.Look.Style;
+        style.Size = text.Shown.Size;
+        AddLine(root, row, text.Shown.Text, style, text.Look.HAlign, QRectF(text.Area), shown);
+    }
 }
 
 void AddKpiValue(QWidget* root, TKXKpi* kpi, std::vector<TShownText>& shown) {

@@ -33,6 +33,8 @@ const TRowCase KCases[] = {
     {"long texts are cut", "wrench", "Hauptuntersuchung und Abgasuntersuchung beim TÜV und noch mehr davon",
      "fällig am 30.06.2025 · Werkstatt Maier · 2 Belege · 12.345 km · noch mehr", "1.234.567,89 €",
      "Summe aller Jahre und Monate", true, nullptr, false},
+    {"a little too long shrinks", "tire", "Continental WinterContact TS 870",
+     "Winter · Reifenhotel Autohaus Brenner, Regal C-17", "31,0 mm", "Profil", true, nullptr, false},
     {"muted value without subtitle", "alert", "Ereignis", "", "–", "", true, nullptr, true},
     {"badge", "route", "Pendelfahrt", "14.10.2026", "–", "", true, "Trakkor", false},
     {"badge beside a long title", "route", "Pendelfahrt von Köln nach Düsseldorf und wieder zurück",

@@ -125,7 +125,12 @@ TEST(ListRow, HeightsValueColumnAndCursor) {
                                                      TextWidth("Summe aller Jahre", TKXTheme::Caption)) +
                                                 12);
     FlushEvents();
-    // The title is cut with an ellipsis instead of running under the value column.
+    // A title a little too long shrinks and stays whole; a far longer one is cut with an ellipsis
+    // instead of running under the value column.
+    TKXListRow* shrunk = TKXKit::ListRow(&body, "wrench", 0, 0, KLongTitle, "", "9,99 €", "", nullptr, true);
+    FlushEvents();
+    EXPECT_EQ(shrunk->TitleLabel()->ShownText(), KLongTitle);
+    EXPECT_LT(shrunk->TitleLabel()->ShownFit().Size, TKXTheme::BodyStrong.Size);
     TKXListRow* cut =
         TKXKit::ListRow(&body, "wrench", 0, 0, KLongTitle + KLongTitle, "", "9,99 €", "", nullptr, true);
     FlushEvents();

@@ -43,13 +43,22 @@ const QString& ChevronName() {
     return name;
 }
 
-TKXTextLook RowTextLook(const TKXTextStyle& style, TKXTextAlign align) {
+TKXTextLook RowTextLook(const TKXTextStyle& style, TKXTextAlign align, TKXTrimming trimming = ttCharacter) {
     TKXTextLook look;
     look.Style = style;
     look.HAlign = align;
     look.VAlign = taCenter;
-    look.Trimming = ttCharacter;
+    look.Trimming = trimming;
     return look;
+}
+
+// The title lines fit as TKXListRow's title and subtitle labels do.
+TKXTextLook TitleLook() {
+    return RowTextLook(T::BodyStrong, taLeading, ttFit);
+}
+
+TKXTextLook SubLook() {
+    return RowTextLook(T::Caption, taLeading, ttFit);
 }
 
 } // namespace
@@ -229,14 +238,14 @@ std::vector<TKXPaintedListRow::TText> TKXPaintedListRow::Texts() const {
     std::vector<TText> texts;
     const auto add = [&](const TKXRowPart& part, const QString& text, const TKXTextLook& look) {
         if (part.Shown)
-            texts.push_back({text, look, part.Rect, ShownLabelText(text, look, part.Size.width())});
+            texts.push_back({text, look, part.Rect, LabelFit(text, look, part.Size)});
     };
     add(parts.Value, FValue, ValueLook());
     add(parts.ValueSub, FValueSub, RowTextLook(T::Caption, taTrailing));
     if (!FShape.BadgeStacked)
         add(parts.BadgeLabel, FBadgeText, BadgeLook());
-    add(parts.Title, FTitle, RowTextLook(T::BodyStrong, taLeading));
-    add(parts.Sub, FSub, RowTextLook(T::Caption, taLeading));
+    add(parts.Title, FTitle, TitleLook());
+    add(parts.Sub, FSub, SubLook());
     if (FShape.BadgeStacked)
         add(parts.BadgeLabel, FBadgeText, BadgeLook());
     return texts;
@@ -283,8 +292,8 @@ void TKXPaintedListRow::paintEvent(QPaintEvent* event) {
     label(parts.ValueSub, FValueSub, RowTextLook(T::Caption, taTrailing));
     if (!FShape.BadgeStacked)
         badge();
-    label(parts.Title, FTitle, RowTextLook(T::BodyStrong, taLeading));
-    label(parts.Sub, FSub, RowTextLook(T::Caption, taLeading));
+    label(parts.Title, FTitle, TitleLook());
+    label(parts.Sub, FSub, SubLook());
     if (FShape.BadgeStacked)
         badge();
 }

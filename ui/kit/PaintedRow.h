@@ -61,7 +61,7 @@ public:
         QString Text;
         TKXTextLook Look;
         QRect Area;
-        QString Shown; // as cut to fit
+        TKXLabelFit Shown; // size, wrapping and text as drawn (cut only where fitting fails)
     };
     // The texts it shows now, in the order the list row's labels stand.
     std::vector<TText> Texts() const;

@@ -170,8 +170,9 @@ TKXListRow::TKXListRow(QWidget* parent) : TKXPressable(parent) {
 
     FMid = new TKXControl(this);
     FMid->SetAlign(alClient);
-    FTitle = RowLabel(FMid, TKXTheme::BodyStrong, TKXTheme::ListRowTitleHeight, taLeading, ttCharacter);
-    FSub = RowLabel(FMid, TKXTheme::Caption, TKXTheme::ListRowSubHeight, taLeading, ttCharacter);
+    // A long title or subtitle shrinks before it loses its end: the row's name is what the user reads.
+    FTitle = RowLabel(FMid, TKXTheme::BodyStrong, TKXTheme::ListRowTitleHeight, taLeading, ttFit);
+    FSub = RowLabel(FMid, TKXTheme::Caption, TKXTheme::ListRowSubHeight, taLeading, ttFit);
 }
 
 void TKXListRow::Setup(const QString& icon, QRgb iconBack, QRgb iconFore, const QString& title,

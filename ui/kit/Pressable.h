@@ -60,10 +60,11 @@ private:
 TKXPressable* NewIconButton(QWidget* parent, const QString& icon, TKXNotifyEvent onClick, QRgb fore,
                             QRgb back, double size);
 
-// The standard row of every list: an optional icon box, the title with an optional subtitle (both cut
-// with "…"), a value column with a value and its sub text, an optional chevron, and an optional status
-// badge in place of the values that moves under the title when the row is too narrow for both. 64 high
-// with a subtitle, 56 without; the whole row is one click target. Main thread only.
+// The standard row of every list: an optional icon box, the title with an optional subtitle (both
+// fitted as ttFit labels: smaller first, cut with "…" only beyond that), a value column with a value
+// and its sub text, an optional chevron, and an optional status badge in place of the values that
+// moves under the title when the row is too narrow for both. 64 high with a subtitle, 56 without;
+// the whole row is one click target. Main thread only.
 class TKXListRow : public TKXPressable, public IKXAutoHeight {
     Q_OBJECT
 public:

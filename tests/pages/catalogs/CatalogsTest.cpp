@@ -541,15 +541,20 @@ TEST_F(CatalogsTest, Screenshots) {
         desktop.OpenItem("cost.fuel");
         ProcessQueued();
         Screenshot(QStringLiteral("catalogs-desktop-%1").arg(QLatin1String(lang)));
+        EXPECT_EQ(CutPageTexts(), "") << "catalogs-desktop " << lang;
         auto* search = qobject_cast<QLineEdit*>(desktop.SearchEdit());
         search->setText("miete");
         Screenshot(QStringLiteral("catalogs-search-%1").arg(QLatin1String(lang)));
+        EXPECT_EQ(CutPageTexts(), "") << "catalogs-search " << lang;
         Show<TKXCatalogsPage>(ffMobile, 400);
         Screenshot(QStringLiteral("catalogs-phone-list-%1").arg(QLatin1String(lang)));
+        EXPECT_EQ(CutPageTexts(), "") << "catalogs-phone-list " << lang;
         Show<TKXCatalogsPage>(ffMobile, 400, "cost_category");
         Screenshot(QStringLiteral("catalogs-phone-view-%1").arg(QLatin1String(lang)));
+        EXPECT_EQ(CutPageTexts(), "") << "catalogs-phone-view " << lang;
         Show<TKXCatalogItemPage>(ffMobile, 400, CatalogItemParam("cost_category", group, 0, {}));
         Screenshot(QStringLiteral("catalogs-phone-item-%1").arg(QLatin1String(lang)));
+        EXPECT_EQ(CutPageTexts(), "") << "catalogs-phone-item " << lang;
     }
     SetLanguage("de");
     SUCCEED();

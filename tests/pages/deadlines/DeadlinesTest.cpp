@@ -267,8 +267,10 @@ TEST_F(DeadlinesPageTest, ScreenshotsInBothLayoutsAndLanguages) {
         page.ToggleDoneClick();
         ProcessQueued();
         Screenshot(QStringLiteral("deadlines-desktop") + suffix);
+        EXPECT_EQ(CutPageTexts(), "") << lang;
         Show<TKXDeadlinesPage>(ffMobile, 400);
         Screenshot(QStringLiteral("deadlines-phone") + suffix);
+        EXPECT_EQ(CutPageTexts(), "") << lang; // the series row's long subtitle among them
     }
     SetLanguage(QStringLiteral("de"));
     EXPECT_TRUE(FShell.Toasts.isEmpty()) << FShell.Toasts.join('\n').toStdString();

@@ -448,6 +448,7 @@ TEST_F(SettingsTest, Screenshots) {
         }
         ExpectTextsFitApart(FPage.get());
         EXPECT_FALSE(Screenshot(shot.Name).isNull());
+        EXPECT_EQ(CutPageTexts(), ""); // the GPS portal's row among them
     }
 
     // The card of work that runs, over the disabled page.

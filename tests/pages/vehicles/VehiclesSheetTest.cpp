@@ -496,23 +496,17 @@ TEST_F(VehicleSheetPageTest, SheetScreenshots) {
     const Case cases[] = {{"car", VehicleOfType("vt.car")},
                           {"tractor", VehicleOfType("vt.tractor")},
                           {"austrian", austrian.Id}};
-    // The values of the data rows show whole, the long EC classes among them.
-    const auto cutValues = [this] {
-        QStringList cut;
-        for (TKXLabel* label : Visible<TKXLabel>())
-            if (label->Trimming() == ttFit && label->ShownText() != label->Text())
-                cut << label->Text();
-        return cut.join(" | ").toStdString();
-    };
+    // Every text shows whole: the long EC classes among the data rows, the tyre card's set names and
+    // the GPS portal row among the list rows.
     for (const char* lang : {"de", "en"}) {
         SetLanguage(QString::fromLatin1(lang));
         for (const Case& c : cases) {
             Show("vehicle", c.Id, ffDesktop, 1100);
             Screenshot(QString("vehicle-%1-desktop-%2").arg(c.Name, lang));
-            EXPECT_EQ(cutValues(), "") << c.Name << " desktop " << lang;
+            EXPECT_EQ(CutPageTexts(), "") << c.Name << " desktop " << lang;
             Show("vehicle", c.Id, ffMobile, 400);
             Screenshot(QString("vehicle-%1-phone-%2").arg(c.Name, lang));
-            EXPECT_EQ(cutValues(), "") << c.Name << " phone " << lang;
+            EXPECT_EQ(CutPageTexts(), "") << c.Name << " phone " << lang;
         }
     }
     EXPECT_TRUE(FShell.Toasts.isEmpty()) << FShell.Toasts.join("\n").toStdString();

@@ -206,6 +206,8 @@ TEST_F(VehiclesPageTest, ListScreenshots) {
             page.findChild<TKXSwitchField*>()->Switch()->Click();
             Flush();
             Screenshot(QString("vehicles-%1-%2").arg(name, lang));
+            EXPECT_EQ(CutPageTexts(), "")
+                << name << " " << lang; // the archived trailer's subtitle among them
         }
     }
     EXPECT_TRUE(FShell.Toasts.isEmpty()) << FShell.Toasts.join("\n").toStdString();
