@@ -409,8 +409,12 @@ void TKXFleetPage::StartFigures() {
 }
 
 void TKXFleetPage::FiguresArrived(const TKXFleetFigures& figures, int builds) {
-    if (builds != FBuilds)
-        return; // a build since (another year chosen, the language changed) read its own figures
+    if (builds != FBuilds) {
+        // A build since (another year chosen, the language changed) read figures of its own; a change
+        // announced after it, while these were computed, still counts.
+        DataChanged();
+        return;
+    }
     if (!figures.Overview.Cacheable) {
         Rebuild();
         return;

@@ -285,10 +285,25 @@ TEST_F(FleetPageTest, AfterAChangeThePageShowsTheNewFiguresOnceTheWorkerIsDone) 
     EXPECT_TRUE(texts.contains(QStringLiteral("175,00 €"))) << texts.join('|').toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("100,00 €")));
 
+    // A build while figures are computed (another year chosen) reads its own; a change announced after
+    // it still reaches the page.
+    {
+        const TKXStoreLock hold(Repo().Store());
+        Cost(a, EncodeDate(2026, 6, 1), 10);
+        page.DataChanged();
+        page.Rebuild();
+        EXPECT_EQ(page.Fleet().CostYear, CurrencyFromDouble(2, 185));
+        Cost(a, EncodeDate(2026, 7, 1), 15);
+        page.DataChanged();
+    }
+    ASSERT_TRUE(WaitFor([&page] { return !page.ComputingFigures(); }, 20000));
+    ProcessQueued();
+    EXPECT_EQ(page.Fleet().CostYear, CurrencyFromDouble(2, 200));
+
     // A page that goes while its figures are computed waits for the worker and hears nothing.
     {
         const TKXStoreLock hold(Repo().Store());
-        Cost(a, EncodeDate(2026, 6, 1), 5);
+        Cost(a, EncodeDate(2026, 8, 1), 5);
         page.DataChanged();
         EXPECT_TRUE(page.ComputingFigures());
     }
