@@ -336,4 +336,24 @@ std::vector<int> FleetYears(TKXRepo& repo, bool includeArchived) {
     return EntryYearsOfVehicles(repo.Store(), includeArchived);
 }
 
+std::vector<int> FleetChipYears(TKXRepo& repo, TDate today) {
+    std::vector<int> years = FleetYears(repo, false);
+    if (years.empty())
+        years.push_back(YearOf(today));
+    return years;
+}
+
+int FleetShownYear(const std::vector<int>& years, int year) {
+    return std::find(years.begin(), years.end(), year) != years.end() ? year : years.front();
+}
+
+TKXFleetFigures ReadFleetFigures(TKXRepo& repo, int year, TDate today) {
+    const TKXStoreLock lock(repo.Store());
+    TKXFleetFigures figures;
+    figures.Years = FleetChipYears(repo, today);
+    figures.Year = FleetShownYear(figures.Years, year);
+    figures.Overview = ComputeFleetOverview(repo, figures.Year, false, today);
+    return figures;
+}
+
 } // namespace kx

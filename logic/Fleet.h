@@ -157,6 +157,21 @@ private:
 // The years with live entries of live vehicles (archived ones only when they count), newest first.
 std::vector<int> FleetYears(TKXRepo& repo, bool includeArchived);
 
+// The years of the year chips, newest first; the year of today when no entry has a year yet.
+std::vector<int> FleetChipYears(TKXRepo& repo, TDate today);
+// The year the page shows of years: year when it is among them, else the newest.
+int FleetShownYear(const std::vector<int>& years, int year);
+
+// What a build of the page shows besides its widgets: the years of the chips, the year shown and its
+// overview, read in one state of the data.
+struct TKXFleetFigures {
+    std::vector<int> Years;
+    int Year = 0;
+    TKXFleetOverview Overview;
+};
+// Reads the figures of year (FleetShownYear) at today. Any thread; errors propagate.
+TKXFleetFigures ReadFleetFigures(TKXRepo& repo, int year, TDate today);
+
 // The fleet energy kind of an energy key (ASCII case ignored) measured in unit.
 TKXFleetEnergyKind FleetEnergyKindOf(const QString& energyId, TKXEnergyUnit unit);
 // The unit a kind is summed in: kg for gas and hydrogen, kWh for electricity, else litres.

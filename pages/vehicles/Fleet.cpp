@@ -7,7 +7,6 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Lang.h"
-#include "core/Store.h"
 #include "core/Text.h"
 #include "pages/reports/ReportExport.h"
 #include "pages/start/OverviewLayout.h"
@@ -202,26 +201,6 @@ int CountVehiclesOfKind(const TKXFleet& fleet, TKXCounterKind kind) {
     return static_cast<int>(
         std::count_if(fleet.Vehicles.begin(), fleet.Vehicles.end(),
                       [kind](const TKXFleetVehicle& v) { return v.CounterKind == kind; }));
-}
-
-std::vector<int> FleetChipYears(TKXRepo& repo, TDate today) {
-    std::vector<int> years = FleetYears(repo, false);
-    if (years.empty())
-        years.push_back(YearOf(today));
-    return years;
-}
-
-int FleetShownYear(const std::vector<int>& years, int year) {
-    return std::find(years.begin(), years.end(), year) != years.end() ? year : years.front();
-}
-
-TKXFleetFigures ReadFleetFigures(TKXRepo& repo, int year, TDate today) {
-    const TKXStoreLock lock(repo.Store());
-    TKXFleetFigures figures;
-    figures.Years = FleetChipYears(repo, today);
-    figures.Year = FleetShownYear(figures.Years, year);
-    figures.Overview = ComputeFleetOverview(repo, figures.Year, false, today);
-    return figures;
 }
 
 // ---- status tile ----

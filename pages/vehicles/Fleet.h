@@ -52,21 +52,6 @@ constexpr double KUnitConsumptionMinWidth = 726;
 QString UnitHeading(TKXCounterKind kind);
 int CountVehiclesOfKind(const TKXFleet& fleet, TKXCounterKind kind);
 
-// The years of the year chips, newest first; the year of today when no entry has a year yet.
-std::vector<int> FleetChipYears(TKXRepo& repo, TDate today);
-// The year the page shows of years: year when it is among them, else the newest.
-int FleetShownYear(const std::vector<int>& years, int year);
-
-// What a build of the page shows besides its widgets: the years of the chips, the year shown and its
-// overview, read in one state of the data.
-struct TKXFleetFigures {
-    std::vector<int> Years;
-    int Year = 0;
-    TKXFleetOverview Overview;
-};
-// Reads the figures of year (FleetShownYear) at today. Any thread; errors propagate.
-TKXFleetFigures ReadFleetFigures(TKXRepo& repo, int year, TDate today);
-
 // A key-figure tile whose value and sub text take a status colour. Paint only; 92 high.
 class TKXStatusKpi : public TKXControl {
     Q_OBJECT
