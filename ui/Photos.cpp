@@ -442,8 +442,11 @@ bool IsLiveObject(const void* object) {
 // ---- painting ----
 
 namespace {
+// The theme's badge, at the size the caller's badge is drawn in.
 TKXTextStyle BadgeStyle(double fontSize, QRgb color) {
-    return TKXTextStyle{fontSize, color, true, false};
+    TKXTextStyle style = TKXTheme::Badge.WithColor(color);
+    style.Size = fontSize;
+    return style;
 }
 } // namespace
 
