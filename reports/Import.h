@@ -214,12 +214,17 @@ public:
 private:
     void EndCell();
     void EndRecord();
+    // Plain characters from text[from] on, up to the next one that means something in the cell's state.
+    qsizetype PlainRun(QStringView text, qsizetype from) const;
 
     QChar FDelimiter;
     TSink FSink;
     std::vector<TRawRecord> FRecords;
-    QString FCell;
+    QString FCell; // keeps its capacity from cell to cell
+    // The record's cells are the first FCount; strings beyond them are kept from the last record, to
+    // be written over without allocating while the sink left them alone.
     QStringList FCells;
+    qsizetype FCount = 0;
     bool FFirst = true;    // a byte-order mark may come first
     bool FAfterCr = false; // the last character was a CR
     bool FInQuotes = false;

@@ -38,13 +38,13 @@ bool IsBlank(QStringView text) {
 }
 
 // Trims characters up to U+0020 at both ends, as the tokenizer's unquoted cells are trimmed.
-QString TrimControl(const QString& text) {
+QStringView TrimControl(QStringView text) {
     qsizetype from = 0, to = text.size();
     while (from < to && text[from].unicode() <= 0x20)
         ++from;
     while (to > from && text[to - 1].unicode() <= 0x20)
         --to;
-    return text.mid(from, to - from);
+    return text.sliced(from, to - from);
 }
 
 QString ColumnName(int number) {
@@ -175,26 +175,64 @@ TImportTokenizer::TImportTokenizer(QChar delimiter, TSink sink)
     : FDelimiter(delimiter), FSink(std::move(sink)) {}
 
 void TImportTokenizer::EndCell() {
-    FCells.append(FWasQuoted ? FCell : TrimControl(FCell));
-    FCell.clear();
+    QStringView cell(FCell);
+    if (!FWasQuoted)
+        cell = TrimControl(cell);
+    // A string left from the last record is written over in place while nobody else holds it; one
+    // still shared (a kept row, a value taken from it) detaches on the write and keeps its text.
+    if (FCount < FCells.size()) {
+        QString& slot = FCells[FCount];
+        slot.resize(cell.size());
+        std::copy(cell.begin(), cell.end(), slot.data());
+    } else
+        FCells.append(cell.toString());
+    ++FCount;
+    FCell.resize(0);
     FWasQuoted = false;
 }
 
 void TImportTokenizer::EndRecord() {
     EndCell();
+    if (FCells.size() > FCount)
+        FCells.resize(FCount);
     const bool blank =
         std::all_of(FCells.cbegin(), FCells.cend(), [](const QString& c) { return IsBlank(c); });
     if (!blank) {
         if (FSink)
             FSink(TRawRecordView{FRecordLine, FCells});
         else
-            FRecords.push_back({FRecordLine, FCells});
+            FRecords.push_back({FRecordLine, std::exchange(FCells, {})});
     }
-    FCells.clear();
+    FCount = 0;
+}
+
+qsizetype TImportTokenizer::PlainRun(QStringView text, qsizetype from) const {
+    const char16_t delimiter = FDelimiter.unicode();
+    qsizetype i = from;
+    if (FInQuotes) {
+        while (i < text.size() && text[i] != u'"' && text[i] != u'\r' && text[i] != u'\n')
+            ++i;
+    } else {
+        while (i < text.size() && text[i] != u'"' && text[i] != delimiter && text[i] != u'\r' &&
+               text[i] != u'\n')
+            ++i;
+    }
+    return i;
 }
 
 void TImportTokenizer::Feed(QStringView text) {
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // Characters that mean nothing here go into the cell as one run.
+        if (!FFirst && !FAfterCr && !FQuoteSeen) {
+            const qsizetype end = PlainRun(text, i);
+            if (end > i) {
+                FCell.append(text.sliced(i, end - i));
+                i = end;
+                if (i == text.size())
+                    break;
+            }
+        }
+        const QChar c = text[i];
         if (FFirst) {
             FFirst = false;
             if (c == QChar(0xFEFF))
@@ -228,7 +266,7 @@ void TImportTokenizer::Feed(QStringView text) {
             }
         }
         if (c == u'"' && IsBlank(FCell)) {
-            FCell.clear();
+            FCell.resize(0);
             FInQuotes = FWasQuoted = true;
         } else if (c == FDelimiter) {
             EndCell();
@@ -246,7 +284,7 @@ void TImportTokenizer::Feed(QStringView text) {
 std::vector<TRawRecord> TImportTokenizer::Finish() {
     if (FQuoteSeen)
         FInQuotes = false;
-    if (!FCell.isEmpty() || !FCells.isEmpty() || FWasQuoted)
+    if (!FCell.isEmpty() || FCount > 0 || FWasQuoted)
         EndRecord();
     return std::move(FRecords);
 }
@@ -270,19 +308,29 @@ bool LooksLikeHeader(const QStringList& cells) {
 }
 
 void VoteDecimalSeparator(const QString& cell, int& commaVotes, int& dotVotes) {
-    QString kept;
+    // What the vote needs of the cell's signs, digits and separators (the kept characters), counted
+    // as they pass: this runs for every cell of the file.
+    qsizetype len = 0, commas = 0, dots = 0, lastComma = -1, lastDot = -1;
+    bool endsInDigit = false;
     for (QChar c : QStringView(cell).trimmed()) {
-        if (c == u'+' || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9'))
-            kept += c;
-        else if (c.isLetter() || c == u'/' || c == u':')
-            return;
+        const bool digit = c >= u'0' && c <= u'9';
+        if (c == u',') {
+            ++commas;
+            lastComma = len;
+        } else if (c == u'.') {
+            ++dots;
+            lastDot = len;
+        } else if (!digit && c != u'+' && c != u'-') {
+            if (c.isLetter() || c == u'/' || c == u':')
+                return;
+            continue;
+        }
+        endsInDigit = digit;
+        ++len;
     }
     // The cheap look at the characters first: most cells of a file are no dates.
-    if (kept.isEmpty() || !(kept.back() >= u'0' && kept.back() <= u'9') || IsDateLike(cell))
+    if (len == 0 || !endsInDigit || IsDateLike(cell))
         return;
-    const qsizetype commas = kept.count(u','), dots = kept.count(u'.');
-    const qsizetype lastComma = kept.lastIndexOf(u','), lastDot = kept.lastIndexOf(u'.');
-    const qsizetype len = kept.size();
     if (commas > 0 && dots > 0)
         (lastComma > lastDot ? commaVotes : dotVotes) += 1;
     else if (commas == 1)
