@@ -122,10 +122,8 @@ void TfrmMain::StartContext() {
     if (!FStarted)
         return;
     // Sample data only into a database without vehicles, so it never mixes with the user's own.
-    if (FCommandLine.Demo && !HasCurrentVehicle()) {
-        RunGuarded(this, "sample data", [] { CreateDemoData(TKXApp::Current().Repo(), TKXClock::Now()); });
-        TKXApp::Current().Changed(chAll); // also after a failure: the rows written so far stay
-    }
+    if (FCommandLine.Demo && !HasCurrentVehicle())
+        RunGuarded(this, "sample data", [] { AddSampleData(TKXApp::Current(), TKXClock::Now()); });
     StartHosts();
 }
 

@@ -5,7 +5,6 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
-#include "logic/PhotoSave.h"
 #include "ui/Opener.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/Routines.h"
@@ -407,10 +406,6 @@ TDate AttachmentDate(const TKXAttachment& attachment) {
     if (attachment.CreatedAt.size() < 10)
         return KNoDate;
     return IsoToDate(attachment.CreatedAt.left(10));
-}
-
-void AnnounceOwnerChange(TKXOwnerType ownerType) {
-    TKXApp::Current().Changed(AttachmentChange(ownerType));
 }
 
 void QueueProc(std::function<void()> work) {

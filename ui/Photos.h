@@ -124,9 +124,6 @@ QString ReceiptCountText(int count);
 QString FileSizeText(int64_t bytes);
 // The date part of the creation time; KNoDate when it is missing.
 TDate AttachmentDate(const TKXAttachment& attachment);
-// Announces a change of an owner's attachments (AttachmentChange: chVehicles for a vehicle, chEntries
-// for the others).
-void AnnounceOwnerChange(TKXOwnerType ownerType);
 // Runs work on a later turn of the main thread, after the current event (also when called there).
 void QueueProc(std::function<void()> work);
 // The registry of live photo widgets: queued steps and dialog callbacks ask it before touching one.

@@ -1,10 +1,12 @@
 #include "ui/PhotosAdd.h"
 
+#include "catalog/App.h"
 #include "core/Clock.h"
 #include "core/Dates.h"
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "logic/PhotoSave.h"
 #include "ui/Page.h"
 #include "ui/Photos.h"
 #include "ui/PhotosStrip.h"
@@ -135,8 +137,9 @@ TKXAttachment ImportPickedFile(const QString& fileName, TKXOwnerType ownerType, 
         }
     }
     if (picture.isNull())
-        return SharedAttachments().ImportFile(fileName, ownerType, ownerId, docType, title,
-                                              save ? imSave : imPending);
+        return save ? AddAttachmentFile(TKXApp::Current(), SharedAttachments(), fileName,
+                                        {ownerType, ownerId, docType, title})
+                    : SharedAttachments().ImportFile(fileName, ownerType, ownerId, docType, title, imPending);
     if (TKXAttachments::NormalizeExt(QLatin1Char('.') + QFileInfo(fileName).suffix()) !=
         QLatin1String(".jpg"))
         FlattenOnWhite(picture);
@@ -148,8 +151,11 @@ TKXAttachment ImportPhotoBitmap(const QImage& image, TKXOwnerType ownerType, con
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     SaveBitmapJpeg(image, buffer, KPhotoJpegQuality);
-    TKXAttachment attachment = SharedAttachments().ImportStream(
-        &buffer, QStringLiteral(".jpg"), ownerType, ownerId, docType, title, save ? imSave : imPending);
+    const QString jpeg = QStringLiteral(".jpg");
+    TKXAttachment attachment =
+        save ? AddAttachmentBytes(TKXApp::Current(), SharedAttachments(), buffer.data(), jpeg,
+                                  {ownerType, ownerId, docType, title})
+             : SharedAttachments().ImportStream(&buffer, jpeg, ownerType, ownerId, docType, title, imPending);
     try {
         ThumbCache().StoreFrom(image, attachment.Id);
     } catch (const std::exception&) {

@@ -60,8 +60,9 @@ void AddFromFiles(IKXShell* shell, TKXOwnerType ownerType, const QString& ownerI
 
 // Stores one chosen file, titled by its name without folder and extension: a readable picture as
 // JPEG (85) of at most 2000 px, upright, transparency on white; anything else (PDF, a picture that
-// cannot be decoded) copied byte for byte. save: the row is written (the owner needs an id); else the
-// record is returned unsaved for a pending list. Raises EKXAttachment and store errors.
+// cannot be decoded) copied byte for byte. save: the attachment is added to its saved owner through
+// the use case, which announces the change; else the record is returned unsaved for a pending list.
+// Raises EKXAttachment and store errors.
 TKXAttachment ImportPickedFile(const QString& fileName, TKXOwnerType ownerType, const QString& ownerId,
                                const QString& docType, bool save);
 // Stores a picture as JPEG (85) and seeds both thumbnail sizes from it.

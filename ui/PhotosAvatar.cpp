@@ -36,14 +36,10 @@ void DrawImageRounded(QPainter& painter, const QRectF& r, double radius, const Q
     painter.restore();
 }
 
-// After a photo was added from the data sheet: the vehicle pages rebuild with it.
-TKXAddDone AnnounceVehiclesLater() {
-    return [](int) { QueueProc([] { TKXApp::Current().Changed(chVehicles); }); };
-}
-
+// The vehicle pages rebuild with an added photo: its use case announces the vehicle's change.
 void AddVehiclePhotos(IKXShell* shell, const QString& vehicleId) {
-    AddAttachmentsInteractive(shell, otVehicle, vehicleId, QStringLiteral("doc.photo"), true, nullptr,
-                              AnnounceVehiclesLater(), -1);
+    AddAttachmentsInteractive(shell, otVehicle, vehicleId, QStringLiteral("doc.photo"), true, nullptr, {},
+                              -1);
 }
 
 void PushGallery(IKXShell* shell, const QString& param) {

@@ -136,8 +136,6 @@ int SeedPhotosFromFolder(const QString& folder, IKXShell* shell, const QString& 
             qCWarning(lcKxUi) << "photo seeding skipped" << file << UserMessageOf(error);
         }
     }
-    if (imported > 0)
-        TKXApp::Current().Changed(chAll);
     const QString word = AsciiLower(target);
     if (!word.isEmpty() && shell)
         OpenTarget(shell, word, plan);

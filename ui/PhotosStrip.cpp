@@ -38,7 +38,7 @@ TKXPendingAttachments::~TKXPendingAttachments() {
 void TKXPendingAttachments::Commit(TKXOwnerType ownerType, const QString& ownerId) {
     if (FList.empty())
         return;
-    SharedAttachments().AttachPending(&FList, ownerType, ownerId);
+    AttachPendingAttachments(TKXApp::Current(), SharedAttachments(), FList, ownerType, ownerId);
 }
 
 void TKXPendingAttachments::Discard() {
@@ -490,16 +490,11 @@ void TKXAttachmentStrip::AddClick(int source) {
     if (IsPending() && !FPending)
         return;
     QPointer<TKXAttachmentStrip> self(this);
-    const bool pendingMode = IsPending();
-    const TKXOwnerType ownerType = FOwnerType;
     AddAttachmentsInteractive(
-        FShell, FOwnerType, FOwnerId, FDocType, Photos(), pendingMode ? FPending.data() : nullptr,
-        [self, pendingMode, ownerType](int) {
+        FShell, FOwnerType, FOwnerId, FDocType, Photos(), IsPending() ? FPending.data() : nullptr,
+        [self](int) {
             if (self && IsLiveObject(self.data()))
                 self->AfterChange();
-            // The picker wrote the rows; the change is announced once the strip has its new items.
-            if (!pendingMode)
-                QueueProc([ownerType] { AnnounceOwnerChange(ownerType); });
         },
         source);
 }

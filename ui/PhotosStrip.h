@@ -17,7 +17,7 @@ class IKXShell;
 class TKXLabel;
 
 // Attachments whose files are stored but whose rows wait for their owner to be saved. Owned by the
-// editor page (its QObject parent). Commit writes the rows after the page saved the owner; freeing
+// editor page (its QObject parent). Commit saves the rows after the page saved the owner; freeing
 // the list without a commit deletes the files and thumbnails, so leaving a page unsaved leaves nothing
 // behind. Main thread only.
 class TKXPendingAttachments : public QObject {
@@ -26,8 +26,9 @@ public:
     explicit TKXPendingAttachments(QObject* owner);
     ~TKXPendingAttachments() override;
 
-    // Gives every listed attachment the owner and writes its row, then empties the list. Nothing for
-    // an empty list; raises EKXAttachment "Anhang ohne Besitzer" for an empty owner id.
+    // Gives every listed attachment the owner and saves the rows in one use case that announces the
+    // owner's change, then empties the list. Nothing for an empty list; raises EKXAttachment "Anhang
+    // ohne Besitzer" for an empty owner id, and then the list keeps its attachments.
     void Commit(TKXOwnerType ownerType, const QString& ownerId);
     // Forgets the cached thumbnails and deletes the files of every listed attachment; empties the list.
     void Discard();

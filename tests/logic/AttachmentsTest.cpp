@@ -612,6 +612,64 @@ TEST_F(Attachments, AttachmentWritesAreAllOrNothingAndAnnounceTheirOwner) {
     EXPECT_TRUE(probe.Changes().empty());
 }
 
+// A file and re-encoded bytes added to an entry and to a vehicle: a failing row leaves neither row nor
+// stored file and announces nothing; without it each adds both and announces its owner's change once.
+TEST_F(Attachments, AddedAttachmentsAreAllOrNothingAndAnnounceTheirOwner) {
+    TKXApp app(Store());
+    const QString vehicle = AddVehicle(QStringLiteral("Golf"));
+    const QString source = Write(Outside() + QStringLiteral("/Rechnung.pdf"), "%PDF-1.4");
+    const auto snapshot = [&] {
+        return QStringLiteral("%1 %2 %3")
+            .arg(Files().CountOf(otEntry, QStringLiteral("e1")))
+            .arg(Files().CountOf(otVehicle, vehicle))
+            .arg(Files().TotalSize());
+    };
+    const TUseCaseRow cases[] = {
+        {"a receipt file of an entry", "attachment", TFailingWrite::fwInsert, chEntries,
+         [&] {
+             const TKXAttachment added =
+                 AddAttachmentFile(app, Files(), source, {otEntry, QStringLiteral("e1"), KReceipt, {}});
+             EXPECT_EQ(added.Title, QStringLiteral("Rechnung"));
+         }},
+        {"a photo's bytes of a vehicle", "attachment", TFailingWrite::fwInsert, chVehicles,
+         [&] {
+             const TKXAttachment added =
+                 AddAttachmentBytes(app, Files(), "jpeg", QStringLiteral(".jpg"),
+                                    {otVehicle, vehicle, KPhoto, QStringLiteral("Foto")});
+             EXPECT_EQ(Read(TKXAttachments::FullPath(&added)), QStringLiteral("jpeg"));
+         }},
+    };
+    ExpectAllOrNothing(app, snapshot, cases);
+}
+
+// Pending attachments joining their saved owner: when the last row fails, the first is rolled back too,
+// the list keeps both and nothing is announced; then both are saved and announced once.
+TEST_F(Attachments, PendingAttachmentsJoinTheirOwnerAllOrNothing) {
+    TKXApp app(Store());
+    const QString source = Write(Outside() + QStringLiteral("/a.pdf"));
+    std::vector<TKXAttachment> pending = {
+        Files().ImportFile(source, otEntry, {}, KReceipt, {}, imPending),
+        Files().ImportFile(source, otEntry, {}, KReceipt, {}, imPending),
+    };
+    const TChangeProbe probe(app);
+    Store().Exec(QStringLiteral("CREATE TEMP TRIGGER kx_failing_last BEFORE INSERT ON attachment "
+                                "WHEN NEW.id = '%1' BEGIN SELECT RAISE(ABORT, 'injected failure'); END")
+                     .arg(pending.back().Id));
+    EXPECT_THROW(AttachPendingAttachments(app, Files(), pending, otEntry, QStringLiteral("e1")), EKXStore);
+    Store().Exec(QStringLiteral("DROP TRIGGER kx_failing_last"));
+    EXPECT_FALSE(Store().InTransaction());
+    EXPECT_EQ(Files().CountOf(otEntry, QStringLiteral("e1")), 0);
+    EXPECT_EQ(pending.size(), 2u);
+    EXPECT_TRUE(probe.Changes().empty());
+
+    AttachPendingAttachments(app, Files(), pending, otEntry, QStringLiteral("e1"));
+    EXPECT_EQ(Files().CountOf(otEntry, QStringLiteral("e1")), 2);
+    EXPECT_TRUE(pending.empty());
+    EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{chEntries});
+    AttachPendingAttachments(app, Files(), pending, otEntry, QStringLiteral("e1")); // none: no change
+    EXPECT_EQ(probe.Changes().size(), 1u);
+}
+
 TEST_F(Attachments, ThumbnailNamesAndFreshness) {
     const QString id = NewId();
     EXPECT_EQ(TKXAttachments::ThumbPath(id, 96),

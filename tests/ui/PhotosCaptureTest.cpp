@@ -158,7 +158,6 @@ TEST_F(PhotosCaptureTest, HeadAvatarAddsPhotosAndAnnouncesVehicles) {
     EXPECT_EQ(head->Avatar()->Radius(), 16);
     EXPECT_TRUE(head->Avatar()->Selected());
     head->Click();
-    EXPECT_TRUE(changes.empty()); // announced on a later turn
     Flush();
     TKXApp::Current().RemoveListener(listener);
     EXPECT_TRUE(filter.startsWith("Bilder (JPG, PNG)"));

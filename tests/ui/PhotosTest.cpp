@@ -332,14 +332,9 @@ TEST_F(PhotosTest, SmallTexts) {
     EXPECT_EQ(AttachmentDate(attachment), EncodeDate(2026, 3, 5));
 }
 
-TEST_F(PhotosTest, SharedServiceFollowsTheContextAndChangesAreAnnounced) {
+TEST_F(PhotosTest, SharedServiceFollowsTheContext) {
     TKXAttachments* before = &SharedAttachments();
     EXPECT_EQ(&SharedAttachments(), before);
-    std::vector<TKXChange> changes;
-    TKXApp::Current().AddListener([&](TKXChange change) { changes.push_back(change); });
-    AnnounceOwnerChange(otVehicle);
-    AnnounceOwnerChange(otTireSet);
-    EXPECT_EQ(changes, (std::vector<TKXChange>{chVehicles, chEntries}));
 
     TKXApp::SetCurrent(std::make_unique<TKXApp>(*FStore)); // a reopened data store
     EXPECT_EQ(SharedAttachments().CountOf(otVehicle, "none"), 0);
