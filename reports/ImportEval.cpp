@@ -49,12 +49,16 @@ bool TImportLookups::ItemExists(const QString& id) {
 }
 
 QString TImportLookups::EnergyId(const QString& text, TKXImportSource source) {
-    const QString key = QString::number(source) + u'|' + text;
-    const auto found = FEnergies.constFind(key);
+    // One evaluation asks for one source; the answers of another start over.
+    if (source != FEnergySource) {
+        FEnergies.clear();
+        FEnergySource = source;
+    }
+    const auto found = FEnergies.constFind(text);
     if (found != FEnergies.constEnd())
         return *found;
     const QString id = ResolveEnergyId(FStore, text, source);
-    Remember(FEnergies, key, id);
+    Remember(FEnergies, text, id);
     return id;
 }
 
@@ -355,10 +359,16 @@ void SetImportKeysInMemoryForTests(size_t keys) {
     GKeysInMemory = keys;
 }
 
-TImportSeenKeys::TImportSeenKeys() {
+TImportSeenKeys::TImportSeenKeys(size_t rows) {
     const size_t keys = GKeysInMemory;
     FMaxKeys = keys ? keys : KImportKeysInMemory;
     FMaxWide = keys ? keys : KImportTextKeysInMemory;
+    // The size the table would double to for that many keys, at most what its limit lets it reach.
+    size_t size = 1024;
+    while (std::min(rows, FMaxKeys) * 10 > size * 7)
+        size *= 2;
+    if (rows > 0)
+        FSlots.resize(size);
 }
 
 TKXImportSpill& TImportSeenKeys::Spill() {
@@ -419,7 +429,8 @@ void TImportSeenKeys::Grow() {
 
 TImportEvaluator::TImportEvaluator(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
                                    const QString& runImportId)
-    : FRepo(repo), FDoc(doc), FCtx(BuildImportCtx(repo, vehicleId)), FRunImportId(runImportId) {}
+    : FRepo(repo), FDoc(doc), FCtx(BuildImportCtx(repo, vehicleId)), FRunImportId(runImportId),
+      FSeen(size_t(std::max(doc.RowCount(), 0))) {}
 
 TKXImportRow TImportEvaluator::Evaluate(const TKXImportRecord& record) {
     TKXImportRow row = EvaluateImportRow(FRepo, FDoc, record, FCtx);

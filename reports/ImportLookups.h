@@ -35,7 +35,8 @@ public:
 private:
     TKXStore& FStore;
     QHash<QString, bool> FExists;
-    QHash<QString, QString> FEnergies;
+    QHash<QString, QString> FEnergies; // of FEnergySource's texts
+    TKXImportSource FEnergySource = isGeneric;
     QHash<QString, QString> FCategories;
     QHash<QString, int> FKinds;
     std::unique_ptr<TKXStoreQuery> FExistsQuery;
@@ -48,7 +49,8 @@ private:
 };
 
 // How many distinct rows one evaluation keeps in its table in memory for the duplicates in the file:
-// at most 2^20 slots of 24 bytes (24 MiB, and half that again while the table doubles the last time).
+// at most 2^20 slots of 24 bytes (24 MiB; made at once for the rows of the file, it doubles only when
+// their number is not known, and takes half that again while it doubles the last time).
 inline constexpr size_t KImportKeysInMemory = 700000;
 // Of them, how many keys kept as text (counter readings beyond 64 bits, each up to about 700 bytes).
 inline constexpr size_t KImportTextKeysInMemory = 1000;
@@ -62,7 +64,9 @@ void SetImportKeysInMemoryForTests(size_t keys);
 // memory stays bounded whatever the number of rows; the answers are the same. One thread.
 class TImportSeenKeys {
 public:
-    TImportSeenKeys();
+    // rows: how many the evaluation will see at most, so that the table is made once at the size they
+    // need (never beyond its limit) instead of doubling on the way; 0 when unknown.
+    explicit TImportSeenKeys(size_t rows = 0);
     // The line of an earlier row with row's key; 0 after recording row (under row.Line) as the first.
     // Raises what TKXImportSpill raises once the keys go beyond memory.
     int FirstLine(const TKXImportRow& row);

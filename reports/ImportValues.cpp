@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "reports/Import.h"
 
+#include <QVarLengthArray>
 #include <cmath>
 #include <initializer_list>
 
@@ -92,35 +93,37 @@ const TEnergyRule KEnergyRules[] = {
 bool NormalizeNumber(const QString& text, QChar decimalSep, QString& canon) {
     canon.clear();
     const QChar other = decimalSep == u',' ? QChar(u'.') : QChar(u',');
-    QString kept;
+    // The signs, digits and separators of the text, on the stack for the usual short number.
+    QVarLengthArray<QChar, 32> kept;
     bool seenDigit = false, letterAfterDigit = false;
-    for (QChar c : text.trimmed()) {
+    for (QChar c : QStringView(text).trimmed()) {
         if (IsDigit(c)) {
             if (letterAfterDigit)
                 return false;
-            kept += c;
+            kept.append(c);
             seenDigit = true;
         } else if (c == u',' || c == u'.') {
-            kept += c;
+            kept.append(c);
         } else if (c == u'+' || c == u'-') {
             if (seenDigit)
                 return false;
-            kept += c;
+            kept.append(c);
         } else if (c.isLetter() && seenDigit) {
             letterAfterDigit = true;
         }
     }
     if (!seenDigit)
         return false;
-    for (qsizetype i = 1; i < kept.size(); ++i)
-        if (kept[i] == u'+' || kept[i] == u'-')
+    const QStringView keptText(kept.data(), kept.size());
+    for (qsizetype i = 1; i < keptText.size(); ++i)
+        if (keptText[i] == u'+' || keptText[i] == u'-')
             return false;
-    qsizetype seps = kept.count(decimalSep);
-    const qsizetype others = kept.count(other);
-    qsizetype lastSep = kept.lastIndexOf(decimalSep);
-    const qsizetype lastOther = kept.lastIndexOf(other);
+    qsizetype seps = keptText.count(decimalSep);
+    const qsizetype others = keptText.count(other);
+    qsizetype lastSep = keptText.lastIndexOf(decimalSep);
+    const qsizetype lastOther = keptText.lastIndexOf(other);
     QChar sep = decimalSep;
-    if (seps == 0 && others == 1 && kept.size() - lastOther - 1 != 3) {
+    if (seps == 0 && others == 1 && keptText.size() - lastOther - 1 != 3) {
         sep = other; // a single separator not followed by a thousands group is the decimal point
         seps = 1;
         lastSep = lastOther;
@@ -129,11 +132,12 @@ bool NormalizeNumber(const QString& text, QChar decimalSep, QString& canon) {
         return false;
     if (seps == 1 && sep == decimalSep && lastOther > lastSep)
         return false;
-    for (qsizetype i = 0; i < kept.size(); ++i) {
+    canon.reserve(keptText.size());
+    for (qsizetype i = 0; i < keptText.size(); ++i) {
         if (i == lastSep && seps == 1)
             canon += u'.';
-        else if (kept[i] != u',' && kept[i] != u'.')
-            canon += kept[i];
+        else if (keptText[i] != u',' && keptText[i] != u'.')
+            canon += keptText[i];
     }
     return !canon.isEmpty();
 }
@@ -216,23 +220,33 @@ bool ParseImportTime(const QString& text, QString& timeText) {
 }
 
 bool ParseImportDate(const QString& text, TKXDateOrder order, TDate& date, QString& timeText) {
+    // Views into text throughout: this runs for every row of an import, several times.
     date = KNoDate;
     timeText.clear();
-    const QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     if (t.isEmpty())
         return false;
     qsizetype split = t.indexOf(u' ');
     if (split < 0 && t.size() > 10 && t[10] == u'T')
         split = 10;
-    QString datePart = (split < 0 ? t : t.left(split)).trimmed();
-    const QString timePart = split < 0 ? QString() : t.mid(split + 1).trimmed();
+    QStringView datePart = (split < 0 ? t : t.first(split)).trimmed();
+    const QStringView timePart = split < 0 ? QStringView() : t.sliced(split + 1).trimmed();
     if (datePart.endsWith(u'.'))
         datePart.chop(1);
-    QString normalized = datePart;
-    normalized.replace(u'/', u'.').replace(u'-', u'.');
-    const QStringList parts = normalized.split(u'.');
+    // Day, month and year between dots, slashes or dashes, empty parts included.
+    QStringView parts[3];
+    int count = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= datePart.size(); ++i) {
+        if (i < datePart.size() && datePart[i] != u'.' && datePart[i] != u'/' && datePart[i] != u'-')
+            continue;
+        if (count == 3)
+            return false;
+        parts[count++] = datePart.sliced(start, i - start);
+        start = i + 1;
+    }
     int p[3] = {0, 0, 0};
-    if (parts.size() != 3)
+    if (count != 3)
         return false;
     for (int i = 0; i < 3; ++i)
         if (!ParseIntPart(parts[i], p[i]))
@@ -257,7 +271,7 @@ bool ParseImportDate(const QString& text, TKXDateOrder order, TDate& date, QStri
         return false;
     date = d;
     if (!timePart.isEmpty())
-        ParseImportTime(timePart, timeText);
+        ParseImportTime(timePart.toString(), timeText);
     return true;
 }
 
