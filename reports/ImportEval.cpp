@@ -142,7 +142,7 @@ namespace {
 
 // The refuel half of a row's evaluation; false when it ended in an error.
 bool EvaluateRefuel(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSection& section,
-                    const QStringList& cells, const TImportCtx& ctx) {
+                    const QStringList& cells, const TImportCtx& ctx, TImportDepth depth) {
     const auto cell = [&](TKXImportField f) { return ImportCell(section, cells, f); };
     r.Kind = ekFuel;
     if (r.Quantity <= 0) {
@@ -157,6 +157,8 @@ bool EvaluateRefuel(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSec
         Fail(r, WithCell("Betrag ungültig: „%s“", cell(ifAmount)));
         return false;
     }
+    if (depth == idVerdict)
+        return true;
     if (const QString full = cell(ifFull); !full.isEmpty())
         r.FullTank = doc.Source == isSpritmonitor ? full != u"2" : !IsFalseWord(full);
     if (const QString partial = cell(ifPartial); !partial.isEmpty() && IsTrueWord(partial))
@@ -178,7 +180,7 @@ bool EvaluateRefuel(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSec
 }
 
 bool EvaluateCost(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSection& section,
-                  const QStringList& cells, const TImportCtx& ctx) {
+                  const QStringList& cells, const TImportCtx& ctx, TImportDepth depth) {
     const auto cell = [&](TKXImportField f) { return ImportCell(section, cells, f); };
     r.Kind = ekCost;
     if (cell(ifAmount).isEmpty()) {
@@ -189,6 +191,8 @@ bool EvaluateCost(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSecti
         Fail(r, WithCell("Betrag ungültig: „%s“", cell(ifAmount)));
         return false;
     }
+    if (depth == idVerdict)
+        return true;
     QString c = cell(ifCategory);
     if (!c.isEmpty() && doc.Source == isFuelio) {
         const auto name = doc.CostCategories().constFind(c);
@@ -234,6 +238,11 @@ bool EvaluateCost(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSecti
 
 TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKXImportRecord& record,
                                const TImportCtx& ctx) {
+    return EvaluateImportRowTo(repo, doc, record, ctx, idValues);
+}
+
+TKXImportRow EvaluateImportRowTo(TKXRepo& repo, const TKXImportDoc& doc, const TKXImportRecord& record,
+                                 const TImportCtx& ctx, TImportDepth depth) {
     // A context from elsewhere than BuildImportCtx gets lookups of its own.
     TImportCtx local;
     if (!ctx.Lookups) {
@@ -258,7 +267,7 @@ TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKX
         return Fail(r, Tr("Datum fehlt"));
     if (!ParseImportDate(dateCell, section.DateOrder, r.Date, r.TimeText))
         return Fail(r, WithCell("Datum ungültig: „%s“", dateCell));
-    if (const QString time = cell(ifTime); !time.isEmpty()) {
+    if (const QString time = depth == idValues ? cell(ifTime) : QString(); !time.isEmpty()) {
         QString parsed;
         if (ParseImportTime(time, parsed))
             r.TimeText = parsed;
@@ -301,12 +310,14 @@ TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKX
         }
         refuel = code == 0 || (code == -1 && r.Quantity > 0);
     }
-    r.Title = cell(ifTitle);
-    r.Note = cell(ifNote);
+    if (depth == idValues) {
+        r.Title = cell(ifTitle);
+        r.Note = cell(ifNote);
+    }
     if (refuel)
-        EvaluateRefuel(r, doc, section, cells, c);
+        EvaluateRefuel(r, doc, section, cells, c, depth);
     else
-        EvaluateCost(r, doc, section, cells, c);
+        EvaluateCost(r, doc, section, cells, c, depth);
     return r;
 }
 
@@ -432,8 +443,8 @@ TImportEvaluator::TImportEvaluator(TKXRepo& repo, const TKXImportDoc& doc, const
     : FRepo(repo), FDoc(doc), FCtx(BuildImportCtx(repo, vehicleId)), FRunImportId(runImportId),
       FSeen(size_t(std::max(doc.RowCount(), 0))) {}
 
-TKXImportRow TImportEvaluator::Evaluate(const TKXImportRecord& record) {
-    TKXImportRow row = EvaluateImportRow(FRepo, FDoc, record, FCtx);
+TKXImportRow TImportEvaluator::Evaluate(const TKXImportRecord& record, TImportDepth depth) {
+    TKXImportRow row = EvaluateImportRowTo(FRepo, FDoc, record, FCtx, depth);
     if (row.Status == rsOk && FDoc.Sections()[size_t(record.Section)].SeveralVehicles)
         Fail(row, Tr("Die Datei enthält mehrere Fahrzeuge – nicht übernommen"));
     if (row.Status != rsOk)
@@ -462,14 +473,14 @@ void EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc, const QString& v
 
 void EvaluateRowsOfRun(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
                        const QString& runImportId, const std::function<void(TKXImportRow&&)>& onRow,
-                       const TKXImportProgress& progress) {
+                       const TKXImportProgress& progress, const std::function<TImportDepth()>& depth) {
     // Outside a run, one read transaction for all rows: every lookup sees one state of the database, and
     // the engine takes its file lock once instead of once per row.
     JoinOrRunInTransaction(repo.Store(), [&] {
         TImportSteps steps(progress, doc.RowCount(), 0, 1);
         TImportEvaluator evaluator(repo, doc, vehicleId, runImportId);
         doc.ForEachRow([&](const TKXImportRecord& record) {
-            onRow(evaluator.Evaluate(record));
+            onRow(evaluator.Evaluate(record, depth ? depth() : idValues));
             steps.Step();
         });
     });
@@ -483,8 +494,13 @@ TKXImportPreview BuildImportPreview(TKXRepo& repo, const TKXImportDoc& doc, cons
     verdicts->VehicleId = vehicleId;
     verdicts->Stamp = repo.DataStamp();
     verdicts->Write.reserve(size_t(doc.RowCount()));
-    EvaluateImportRows(
-        repo, doc, vehicleId,
+    // The rows past the shown ones count only by their verdicts, once the first energy is known.
+    const auto depth = [&] {
+        const bool shown = maxRows <= 0 || preview.Rows.size() < size_t(maxRows);
+        return shown || preview.FirstEnergyId.isEmpty() ? idValues : idVerdict;
+    };
+    EvaluateRowsOfRun(
+        repo, doc, vehicleId, QString(),
         [&](TKXImportRow&& row) {
             ++preview.Total;
             verdicts->Write.push_back(row.Status == rsOk);
@@ -509,7 +525,7 @@ TKXImportPreview BuildImportPreview(TKXRepo& repo, const TKXImportDoc& doc, cons
             if (maxRows <= 0 || preview.Rows.size() < size_t(maxRows))
                 preview.Rows.push_back(std::move(row));
         },
-        progress);
+        progress, depth);
     verdicts->Duplicates = preview.Duplicates;
     verdicts->Skipped = preview.Skipped;
     verdicts->Failed = preview.Errors;

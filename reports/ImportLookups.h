@@ -91,6 +91,10 @@ private:
     std::unique_ptr<TKXImportSpill> FSpill; // the keys beyond both
 };
 
+// How much of a row an evaluation works out: all its values, or only what decides whether it is written
+// (its status and message, and the date, counter reading and amount the duplicate checks compare).
+enum TImportDepth { idValues, idVerdict };
+
 // One evaluation's state: the vehicle's defaults and lookups, and the rows seen for the duplicates in
 // the file. References repo and doc; one thread.
 class TImportEvaluator {
@@ -98,8 +102,9 @@ public:
     // runImportId: the run that evaluates, whose rows written so far are not in the database before it.
     TImportEvaluator(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
                      const QString& runImportId = {});
-    // The row with its status, duplicates in the file and in the database marked.
-    TKXImportRow Evaluate(const TKXImportRecord& record);
+    // The row with its status, duplicates in the file and in the database marked; at idVerdict the
+    // values that decide nothing (time, texts, energy, category, kind, tank) are left at their defaults.
+    TKXImportRow Evaluate(const TKXImportRecord& record, TImportDepth depth = idValues);
     const TImportCtx& Ctx() const { return FCtx; }
 
 private:
@@ -110,10 +115,14 @@ private:
     TImportSeenKeys FSeen;
 };
 
-// EvaluateImportRows for the run runImportId.
+// EvaluateImportRows for the run runImportId; depth (asked before each row; empty: idValues) tells
+// how much of the next row is worked out.
 void EvaluateRowsOfRun(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
                        const QString& runImportId, const std::function<void(TKXImportRow&&)>& onRow,
-                       const TKXImportProgress& progress);
+                       const TKXImportProgress& progress, const std::function<TImportDepth()>& depth = {});
+// EvaluateImportRow down to depth.
+TKXImportRow EvaluateImportRowTo(TKXRepo& repo, const TKXImportDoc& doc, const TKXImportRecord& record,
+                                 const TImportCtx& ctx, TImportDepth depth);
 // "Zeile %d: %s" of a row that is not written.
 QString ImportRowMessage(const TKXImportRow& row);
 

@@ -1,6 +1,8 @@
 // Row evaluation, duplicates and preview of the import.
 #include "tests/reports/ImportFixture.h"
 
+#include <tuple>
+
 using namespace kx;
 using namespace kx::test;
 
@@ -275,6 +277,41 @@ TEST_F(ImportEval, PreviewCountsAndLimit) {
     EXPECT_EQ(first.Rows.size(), 1u);
     EXPECT_EQ(first.Total, 11);
     EXPECT_EQ(BuildImportPreview(Repo(), *doc, {}, 0).Rows.size(), 11u);
+}
+
+// Past the rows it shows (and the first energy), the preview works out only what decides a row; every
+// verdict, count and message must come out as when it works out everything.
+TEST_F(ImportEval, PreviewDecidesTheRowsPastTheShownOnesAsTheShownOnes) {
+    const QString vehicle = AddVehicle();
+    const QString header = QStringLiteral("Datum;Art;Zählerstand;Menge;Literpreis;Betrag;Sorte;Kategorie\n");
+    RunImport(Repo(), *ParseCsv(header + "10.1.2024;Kosten;;;;12;;\n"), vehicle, false);
+    const auto doc = ParseCsv(header + "1.1.2024;Tanken;1000;40;;72;Diesel;\n"
+                                       "2.1.2024;Tanken;1100;;;50;;\n"    // no quantity
+                                       "3.1.2024;Tanken;1200;30;1,5;;;\n" // amount from the price
+                                       "3.1.2024;Tanken;1200;31;;45;;\n"  // ... which this one repeats
+                                       "4.1.2024;Kosten;;;;-3;;\n"        // negative amount
+                                       "5.1.2024;Kosten;;;;;;\n"          // no amount
+                                       "6.1.2024;Einnahme;;;;5;;\n"       // income
+                                       "7.1.2024;Kosten;;;;5;Parken\n"
+                                       "7.1.2024;Kosten;;;;5;Maut\n" // the same day and amount
+                                       "8.1.2024;Wartung;;;;80;;\n"
+                                       "9.1.2024;Tanken;1300;-2;;10;;\n" // negative quantity
+                                       "10.1.2024;Kosten;;;;12;;\n");    // in the vehicle already
+    for (const QString& target : {vehicle, QString()}) {
+        SCOPED_TRACE(target.isEmpty() ? "without a vehicle" : "into the vehicle");
+        const TKXImportPreview shown = BuildImportPreview(Repo(), *doc, target, 1);
+        const TKXImportPreview full = BuildImportPreview(Repo(), *doc, target, 0);
+        EXPECT_EQ(shown.Valid, 5 - int(!target.isEmpty()));
+        EXPECT_EQ(shown.Duplicates, 2 + int(!target.isEmpty()));
+        EXPECT_EQ(shown.Errors, 4);
+        EXPECT_EQ(shown.Skipped, 1);
+        EXPECT_EQ(shown.FirstEnergyId, QStringLiteral("energy.diesel"));
+        EXPECT_EQ(std::make_tuple(shown.Total, shown.Valid, shown.Duplicates, shown.Skipped, shown.Errors),
+                  std::make_tuple(full.Total, full.Valid, full.Duplicates, full.Skipped, full.Errors));
+        EXPECT_EQ(shown.FirstEnergyId, full.FirstEnergyId);
+        EXPECT_EQ(shown.Verdicts->Write, full.Verdicts->Write);
+        EXPECT_EQ(shown.Verdicts->Messages, full.Verdicts->Messages);
+    }
 }
 
 TEST_F(ImportEval, VehicleDefaults) {
