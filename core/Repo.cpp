@@ -1309,9 +1309,10 @@ std::vector<TKXFarmMoveFact> TKXRepo::FarmMoveFacts(const QString& farmTankId, T
 
 std::vector<TKXFuelLine> TKXRepo::FuelLinesOf(const QString& vehicleId) {
     static const QString sql = QStringLiteral(
-        "SELECT f.entry_id, f.energy_id, f.quantity, f.station_name, f.tank_nr FROM entry_fuel f "
-        "JOIN entry e ON e.id = f.entry_id WHERE e.vehicle_id = :p0 AND e.deleted = 0");
-    enum { cEntry, cEnergy, cQuantity, cStation, cTank };
+        "SELECT f.entry_id, f.energy_id, f.quantity, f.station_name, f.tank_nr, f.full_tank, f.level_after, "
+        "f.missed_before FROM entry_fuel f JOIN entry e ON e.id = f.entry_id WHERE e.vehicle_id = :p0 AND "
+        "e.deleted = 0");
+    enum { cEntry, cEnergy, cQuantity, cStation, cTank, cFull, cLevel, cMissed };
     std::vector<TKXFuelLine> lines;
     TKXStoreLock lock(FStore);
     for (auto query = OpenQuery(FStore, sql, {vehicleId}); !query->Eof(); query->Next()) {
@@ -1321,6 +1322,9 @@ std::vector<TKXFuelLine> TKXRepo::FuelLinesOf(const QString& vehicleId) {
         ReadReal(*query, cQuantity, line.Quantity);
         ReadText(*query, cStation, line.StationName);
         line.TankNr = int(query->Int(cTank));
+        line.FullTank = query->Bool(cFull);
+        ReadReal(*query, cLevel, line.LevelAfter);
+        line.MissedBefore = query->Bool(cMissed);
     }
     return lines;
 }

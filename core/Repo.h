@@ -63,6 +63,11 @@ struct TKXFuelLine {
     double Quantity = 0; // in the tank's unit
     QString StationName;
     int TankNr = 1;
+    // What the consumption rule needs of a fill: full tank, the level after it (percent; 0 or less:
+    // not given) and a fill missed before it.
+    bool FullTank = false;
+    double LevelAfter = 0;
+    bool MissedBefore = false;
 };
 
 // Typed access between the record classes and their tables. Works on a store it only references

@@ -80,17 +80,29 @@ public:
         const TKey probe{QByteArray::fromRawData(category.data(), category.size()), kind,
                          QByteArray::fromRawData(series.data(), series.size())};
         auto it = FClasses.constFind(probe);
-        if (it == FClasses.cend()) {
-            TCostClass costClass;
-            costClass.CategoryKey = QString::fromUtf8(category);
-            costClass.GroupKey = FResolver.Top(costClass.CategoryKey, kind);
-            costClass.Group = CostGroupOf(costClass.GroupKey, kind, QString::fromUtf8(series));
-            it = FClasses.insert({category.toByteArray(), kind, series.toByteArray()}, costClass);
-        }
+        if (it == FClasses.cend())
+            it = FClasses.insert({category.toByteArray(), kind, series.toByteArray()},
+                                 Classify(QString::fromUtf8(category), kind, QString::fromUtf8(series)));
+        return *it;
+    }
+    // The same for the category and series of an entry record.
+    const TCostClass& Of(const QString& category, TKXEntryKind kind, const QString& series) {
+        const TTextKey key{category, kind, series};
+        auto it = FTextClasses.constFind(key);
+        if (it == FTextClasses.cend())
+            it = FTextClasses.insert(key, Classify(category, kind, series));
         return *it;
     }
 
 private:
+    TCostClass Classify(const QString& category, TKXEntryKind kind, const QString& series) const {
+        TCostClass costClass;
+        costClass.CategoryKey = category;
+        costClass.GroupKey = FResolver.Top(category, kind);
+        costClass.Group = CostGroupOf(costClass.GroupKey, kind, series);
+        return costClass;
+    }
+
     struct TKey {
         QByteArray Category;
         TKXEntryKind Kind;
@@ -102,9 +114,21 @@ private:
     friend size_t qHash(const TKey& key, size_t seed) {
         return qHashMulti(seed, key.Category, static_cast<int>(key.Kind), key.Series);
     }
+    struct TTextKey {
+        QString Category;
+        TKXEntryKind Kind;
+        QString Series;
+        bool operator==(const TTextKey& other) const {
+            return Kind == other.Kind && Category == other.Category && Series == other.Series;
+        }
+    };
+    friend size_t qHash(const TTextKey& key, size_t seed) {
+        return qHashMulti(seed, key.Category, static_cast<int>(key.Kind), key.Series);
+    }
 
     const TTopResolver& FResolver;
     QHash<TKey, TCostClass> FClasses;
+    QHash<TTextKey, TCostClass> FTextClasses;
 };
 
 // The costs, counter readings and fill points of a vehicle's entries.
@@ -139,22 +163,29 @@ TKXFillPart JoinedFillPart(const TKXStoreQuery& query) {
     return {query.Dbl(efQuantity), LevelPctOf(query, efLevel), query.Bool(efFull), query.Bool(efMissed)};
 }
 
-// Adds one row of the entry columns to the facts of its vehicle: the same fill points as the
-// repository's list (live refuels with a fuel part of tank 1), whose order does not matter because
-// the consumption rule sorts them. fills null: the fuel part is joined into the row.
-void AddFacts(const TKXStoreQuery& query, TCostClassifier& classifier, const TKXFillIndex* fills,
-              const TFactsWanted& wanted, TEntryFacts& facts) {
+// One entry as the facts take it, from either reader.
+struct TFactInput {
+    TKXEntryKind Kind = ekCost;
+    TDate Date = KNoDate;
+    Currency Amount;
+    double Counter = 0;
+};
+
+// Adds one entry to the facts of its vehicle: the same fill points as the repository's list (live
+// refuels with a fuel part of tank 1), whose order does not matter because the consumption rule sorts
+// them. classOf() gives the entry's cost class, asked only for a cost the figures can count; fillOf()
+// its fill point of tank 1 (nullopt: none), asked only when fill points are wanted.
+template <class TClassOf, class TFillOf>
+void AddFactsOf(const TFactInput& entry, TClassOf&& classOf, TFillOf&& fillOf, const TFactsWanted& wanted,
+                TEntryFacts& facts) {
     ++facts.EntryCount;
-    const TKXEntryKind kind = static_cast<TKXEntryKind>(query.Int(efKind));
-    const TDate date = query.Date(efDate);
-    if (date >= wanted.Ranges.YearStart && date <= wanted.Ranges.YearEnd)
+    if (entry.Date >= wanted.Ranges.YearStart && entry.Date <= wanted.Ranges.YearEnd)
         ++facts.YearEntryCount;
-    const Currency amount = query.Money(efAmount);
-    if (!amount.IsZero() && wanted.Ranges.MayCount(date)) {
-        const TCostClass& costClass = classifier.Of(query.Utf8(efCategory), kind, query.Utf8(efSeries));
+    if (!entry.Amount.IsZero() && wanted.Ranges.MayCount(entry.Date)) {
+        const TCostClass& costClass = classOf();
         TKXCostItem item;
-        item.Date = date;
-        item.Amount = amount;
+        item.Date = entry.Date;
+        item.Amount = entry.Amount;
         item.CategoryKey = costClass.CategoryKey;
         item.GroupKey = costClass.GroupKey;
         item.Kind = SplitKindOf(costClass.Group);
@@ -163,16 +194,40 @@ void AddFacts(const TKXStoreQuery& query, TCostClassifier& classifier, const TKX
         facts.Groups.push_back(costClass.Group);
     }
     // Every reading counts for the main counter, whichever counter the entry names.
-    const double counter = query.Dbl(efCounter);
-    if (wanted.Readings && counter > 0)
-        facts.Readings.push_back({date, counter});
-    if (!wanted.FillPoints || query.IsNull(efRefuelId))
+    if (wanted.Readings && entry.Counter > 0)
+        facts.Readings.push_back({entry.Date, entry.Counter});
+    if (!wanted.FillPoints)
         return;
-    const QByteArrayView refuelId = query.Utf8(efRefuelId);
-    const std::optional<TKXFillPart> part = fills ? fills->Find(refuelId) : JoinedFillPart(query);
-    if (part)
-        facts.FillPoints.push_back({QString::fromUtf8(refuelId), date, counter, part->Quantity, part->Full,
-                                    part->LevelPct, part->MissedBefore});
+    std::optional<TKXFillPoint> point = fillOf();
+    if (point)
+        facts.FillPoints.push_back(std::move(*point));
+}
+
+// Adds one row of the entry columns to the facts of its vehicle. fills null: the fuel part is joined
+// into the row.
+void AddFacts(const TKXStoreQuery& query, TCostClassifier& classifier, const TKXFillIndex* fills,
+              const TFactsWanted& wanted, TEntryFacts& facts) {
+    const TFactInput entry{static_cast<TKXEntryKind>(query.Int(efKind)), query.Date(efDate),
+                           query.Money(efAmount), query.Dbl(efCounter)};
+    const auto classOf = [&]() -> const TCostClass& {
+        return classifier.Of(query.Utf8(efCategory), entry.Kind, query.Utf8(efSeries));
+    };
+    const auto fillOf = [&]() -> std::optional<TKXFillPoint> {
+        if (query.IsNull(efRefuelId))
+            return std::nullopt;
+        const QByteArrayView refuelId = query.Utf8(efRefuelId);
+        const std::optional<TKXFillPart> part = fills ? fills->Find(refuelId) : JoinedFillPart(query);
+        if (!part)
+            return std::nullopt;
+        return TKXFillPoint{QString::fromUtf8(refuelId),
+                            entry.Date,
+                            entry.Counter,
+                            part->Quantity,
+                            part->Full,
+                            part->LevelPct,
+                            part->MissedBefore};
+    };
+    AddFactsOf(entry, classOf, fillOf, wanted, facts);
 }
 
 // The statement of one pass over a vehicle's live entries that reads only the columns the figures
@@ -203,8 +258,8 @@ QString NewestRefuelId(TKXRepo& repo, const QString& vehicleId) {
     return NewestRefuelId(repo.Store(), vehicleId);
 }
 
-void FillLastFuel(TKXRepo& repo, const QString& vehicleId, TKXLastFuel& last) {
-    const QString newestId = NewestRefuelId(repo, vehicleId);
+// The newest refuel's figures; newestId is the id of that refuel (empty: none).
+void FillLastFuel(TKXRepo& repo, const QString& newestId, TKXLastFuel& last) {
     if (newestId.isEmpty())
         return;
     const std::optional<TKXEntry> entry = repo.EntryWithDetails(newestId);
@@ -359,6 +414,7 @@ struct TVehicleRun {
     TFactsWanted Wanted;
     double Capacity = 0; // of tank 1
     TEntryFacts Facts;
+    std::optional<QString> NewestRefuelId; // known from the caller's entries; nullopt: to be read
 };
 
 // Everything of the vehicle the pass over its entries depends on.
@@ -379,7 +435,7 @@ TVehicleRun StartRun(TKXRepo& repo, const TKXVehicle& vehicle, int year, TDate t
     if (hasCounter)
         result.CurrentCounter = repo.LastCounterValue(vehicle.Id, QString());
     const TFactsWanted wanted{hasCounter, hasCounter && result.HasTank, TCostRanges(year, result.RefDate)};
-    return {std::move(result), wanted, capacity, {}};
+    return {std::move(result), wanted, capacity, {}, std::nullopt};
 }
 
 // The figures from the facts of the run's entries.
@@ -388,7 +444,8 @@ TKXInsights FinishRun(TKXRepo& repo, TVehicleRun& run, const TKXInsightsParts& p
     result.EntryCount = run.Facts.EntryCount;
     result.YearEntryCount = run.Facts.YearEntryCount;
     if (parts.LastFuel)
-        FillLastFuel(repo, result.VehicleId, result.LastFuel);
+        FillLastFuel(repo, run.NewestRefuelId ? *run.NewestRefuelId : NewestRefuelId(repo, result.VehicleId),
+                     result.LastFuel);
     FillCosts(run.Facts, run.Wanted.Ranges, result);
     if (result.CounterKind != ckNone) {
         FillDistances(MonotoneInPlace(std::move(run.Facts.Readings)), result);
@@ -526,6 +583,51 @@ TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDa
     const TTopResolver resolver(repo);
     TCostClassifier classifier(resolver);
     run.Facts = CollectFacts(*NewFactsQuery(repo, true), vehicle->Id, classifier, nullptr, run.Wanted);
+    return FinishRun(repo, run, {});
+}
+
+TKXInsights BuildInsightsOfEntries(TKXRepo& repo, const TKXVehicle& vehicle,
+                                   const std::vector<TKXEntry>& entries,
+                                   const std::vector<TKXFuelLine>& fuelLines, int year, TDate today) {
+    TVehicleRun run = StartRun(repo, vehicle, year, today);
+    const TTopResolver resolver(repo);
+    TCostClassifier classifier(resolver);
+    QHash<QString, const TKXFuelLine*> firstTank; // the fuel lines of tank 1 by entry id
+    if (run.Wanted.FillPoints) {
+        firstTank.reserve(qsizetype(fuelLines.size()));
+        for (const TKXFuelLine& line : fuelLines)
+            if (line.TankNr == 1)
+                firstTank.insert(line.EntryId, &line);
+    }
+    // The list runs newest first: its first refuel is the newest, and read backwards it gives the fills
+    // in the order the consumption rule would sort them into.
+    const auto newest =
+        std::find_if(entries.begin(), entries.end(), [](const TKXEntry& e) { return e.Kind == ekFuel; });
+    run.NewestRefuelId = newest != entries.end() ? newest->Id : QString();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const TKXEntry& e = *it;
+        const TFactInput entry{e.Kind, e.Date, e.Amount, e.CounterValue};
+        const auto classOf = [&]() -> const TCostClass& {
+            return classifier.Of(e.CategoryId, e.Kind, e.SeriesId);
+        };
+        const auto fillOf = [&]() -> std::optional<TKXFillPoint> {
+            if (e.Kind != ekFuel)
+                return std::nullopt;
+            const auto found = firstTank.constFind(e.Id);
+            if (found == firstTank.cend())
+                return std::nullopt;
+            const TKXFuelLine& line = **found;
+            // A stored level of 0 % means "not given", as in the engine's pass.
+            return TKXFillPoint{e.Id,
+                                e.Date,
+                                e.CounterValue,
+                                line.Quantity,
+                                line.FullTank,
+                                line.LevelAfter > 0 ? line.LevelAfter : -1,
+                                line.MissedBefore};
+        };
+        AddFactsOf(entry, classOf, fillOf, run.Wanted, run.Facts);
+    }
     return FinishRun(repo, run, {});
 }
 

@@ -182,6 +182,13 @@ TKXCounterFigures CounterFiguresOf(TKXRepo& repo, const TKXVehicle* vehicle, TDa
 // The key figures of the vehicle for year at today. A missing vehicle gives Found false and zero
 // figures; a deleted one Found false with the figures computed. Repository errors propagate.
 TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDate today);
+// The key figures of vehicle (a record the caller loaded) from all its live entries as TKXRepo::Entries
+// lists them with open dates and all kinds, and their fuel lines (TKXRepo::FuelLinesOf), which the
+// caller read already: the same figures as BuildInsights, without reading the entries a second time.
+// Repository errors propagate.
+TKXInsights BuildInsightsOfEntries(TKXRepo& repo, const TKXVehicle& vehicle,
+                                   const std::vector<TKXEntry>& entries,
+                                   const std::vector<TKXFuelLine>& fuelLines, int year, TDate today);
 // The key figures of each of the vehicle records the caller loaded (Found = not Deleted), in their
 // order: the same figures as one call per vehicle, read in one pass over all entries for the fleet
 // overview. A part left out of parts stays at its zero value. Repository errors propagate.

@@ -51,15 +51,14 @@ QString OneLine(QString note) {
     return note.replace(u'\r', u' ').replace(u'\n', u' ');
 }
 
-} // namespace
-
-TKXLogbookModel BuildLogbookModel(TKXRepo& repo, TKXReportNames& names, const TKXVehicle& vehicle,
-                                  const std::vector<TKXTank>& tanks, TKXCounterKind counterKind, TDate from,
-                                  TDate to) {
-    QHash<QString, TKXFuelLine> fuel;
-    for (TKXFuelLine& line : repo.FuelLinesOf(vehicle.Id))
-        fuel.insert(line.EntryId, std::move(line));
-    const std::vector<TKXEntry> entries = repo.Entries(vehicle.Id, from, to, {});
+// The logbook of the entries as TKXRepo::Entries lists them, with fuel lines that include theirs.
+TKXLogbookModel LogbookOf(TKXReportNames& names, const std::vector<TKXEntry>& entries,
+                          const std::vector<TKXFuelLine>& fuelLines, const std::vector<TKXTank>& tanks,
+                          TKXCounterKind counterKind) {
+    QHash<QString, const TKXFuelLine*> fuel;
+    fuel.reserve(qsizetype(fuelLines.size()));
+    for (const TKXFuelLine& line : fuelLines)
+        fuel.insert(line.EntryId, &line);
     TKXLogbookModel model;
     model.Rows.reserve(entries.size());
     // The repository lists newest first; the logbook runs from the oldest entry to the newest.
@@ -73,7 +72,7 @@ TKXLogbookModel BuildLogbookModel(TKXRepo& repo, TKXReportNames& names, const TK
         const QString category = names.Item(e.CategoryId);
         const auto found = fuel.constFind(e.Id);
         if (found != fuel.constEnd()) {
-            const TKXFuelLine& r = *found;
+            const TKXFuelLine& r = **found;
             row.Kind = EntryKindName(e.Kind, r.EnergyId);
             row.Unit = FuelUnit(r, tanks);
             if (r.Quantity > 0) {
@@ -93,6 +92,15 @@ TKXLogbookModel BuildLogbookModel(TKXRepo& repo, TKXReportNames& names, const TK
         model.Rows.push_back(std::move(row));
     }
     return model;
+}
+
+} // namespace
+
+TKXLogbookModel BuildLogbookModel(TKXRepo& repo, TKXReportNames& names, const TKXVehicle& vehicle,
+                                  const std::vector<TKXTank>& tanks, TKXCounterKind counterKind, TDate from,
+                                  TDate to) {
+    const std::vector<TKXFuelLine> fuelLines = repo.FuelLinesOf(vehicle.Id);
+    return LogbookOf(names, repo.Entries(vehicle.Id, from, to, {}), fuelLines, tanks, counterKind);
 }
 
 TKXVehicleFileModel BuildVehicleFileModel(TKXRepo& repo, TKXReportNames& names, const QString& vehicleId,
@@ -122,12 +130,26 @@ TKXVehicleFileModel BuildVehicleFileModel(TKXRepo& repo, TKXReportNames& names, 
     QString counterId;
     model.CounterKind = MainCounterOf(repo, &v, counterId);
     tell(0.02);
-    model.Insights = BuildInsights(repo, v.Id, model.Options.Year, today);
+    if (options.LogFrom == KNoDate && options.LogTo == KNoDate) {
+        // The logbook of every entry reads what the key figures read: one read serves both.
+        std::vector<TKXEntry> entries;
+        std::vector<TKXFuelLine> fuelLines;
+        {
+            const TKXStoreLock lock(repo.Store()); // entries and fuel lines of one state
+            entries = repo.Entries(v.Id, KNoDate, KNoDate, {});
+            fuelLines = repo.FuelLinesOf(v.Id);
+        }
+        model.Insights = BuildInsightsOfEntries(repo, v, entries, fuelLines, model.Options.Year, today);
+        tell(0.1);
+        model.Logbook = LogbookOf(names, entries, fuelLines, model.Tanks, model.CounterKind);
+    } else {
+        model.Insights = BuildInsights(repo, v.Id, model.Options.Year, today);
+        tell(0.1);
+        model.Logbook =
+            BuildLogbookModel(repo, names, v, model.Tanks, model.CounterKind, options.LogFrom, options.LogTo);
+    }
     for (const TKXCategoryCost& category : model.Insights.Categories)
         model.CategorySum += category.Amount;
-    tell(0.1);
-    model.Logbook =
-        BuildLogbookModel(repo, names, v, model.Tanks, model.CounterKind, options.LogFrom, options.LogTo);
     return model;
 }
 

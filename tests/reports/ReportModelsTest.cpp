@@ -72,6 +72,135 @@ TEST_F(ReportModels, VehicleFileKeepsLitresAndKilowattHoursApart) {
     EXPECT_EQ(model.CategorySum, CurrencyFromDouble(2, 216));
 }
 
+// The key figures field by field; doubles to the last few bits, as both sides add in the same order.
+void ExpectSameInsights(const TKXInsights& a, const TKXInsights& b) {
+    EXPECT_EQ(a.Found, b.Found);
+    EXPECT_EQ(a.CounterKind, b.CounterKind);
+    EXPECT_EQ(a.EnergyUnit, b.EnergyUnit);
+    EXPECT_EQ(a.EnergyId, b.EnergyId);
+    EXPECT_DOUBLE_EQ(a.CurrentCounter, b.CurrentCounter);
+    EXPECT_EQ(a.EntryCount, b.EntryCount);
+    EXPECT_EQ(a.YearEntryCount, b.YearEntryCount);
+    EXPECT_EQ(a.CostYear, b.CostYear);
+    EXPECT_EQ(a.CostYearToDate, b.CostYearToDate);
+    EXPECT_EQ(a.CostPrevToDate, b.CostPrevToDate);
+    EXPECT_EQ(a.HasPrev, b.HasPrev);
+    EXPECT_DOUBLE_EQ(a.ChangePct, b.ChangePct);
+    EXPECT_EQ(a.Split.Energy, b.Split.Energy);
+    EXPECT_EQ(a.Split.Maintenance, b.Split.Maintenance);
+    EXPECT_EQ(a.Split.Fixed, b.Split.Fixed);
+    EXPECT_EQ(a.Split.Other, b.Split.Other);
+    EXPECT_DOUBLE_EQ(a.Distance, b.Distance);
+    EXPECT_DOUBLE_EQ(a.Forecast, b.Forecast);
+    EXPECT_DOUBLE_EQ(a.DailyRate, b.DailyRate);
+    EXPECT_EQ(a.CostPerUnit, b.CostPerUnit);
+    EXPECT_EQ(a.EnergyPerUnit, b.EnergyPerUnit);
+    EXPECT_DOUBLE_EQ(a.AvgConsumption, b.AvgConsumption);
+    EXPECT_DOUBLE_EQ(a.AvgConsumptionYear, b.AvgConsumptionYear);
+    EXPECT_DOUBLE_EQ(a.RecentMin, b.RecentMin);
+    EXPECT_DOUBLE_EQ(a.RecentMax, b.RecentMax);
+    EXPECT_EQ(a.RecentCount, b.RecentCount);
+    ASSERT_EQ(a.Intervals.size(), b.Intervals.size());
+    for (std::size_t i = 0; i < a.Intervals.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.Intervals[i].FromId, b.Intervals[i].FromId);
+        EXPECT_EQ(a.Intervals[i].ToId, b.Intervals[i].ToId);
+        EXPECT_DOUBLE_EQ(a.Intervals[i].Quantity, b.Intervals[i].Quantity);
+        EXPECT_DOUBLE_EQ(a.Intervals[i].Value, b.Intervals[i].Value);
+        EXPECT_EQ(a.Intervals[i].Method, b.Intervals[i].Method);
+        EXPECT_EQ(a.Intervals[i].Valid, b.Intervals[i].Valid);
+        EXPECT_EQ(a.Intervals[i].Outlier, b.Intervals[i].Outlier);
+    }
+    EXPECT_EQ(a.LastFuel.Found, b.LastFuel.Found);
+    EXPECT_EQ(a.LastFuel.EntryId, b.LastFuel.EntryId);
+    EXPECT_DOUBLE_EQ(a.LastFuel.Quantity, b.LastFuel.Quantity);
+    EXPECT_EQ(a.LastFuel.EnergyId, b.LastFuel.EnergyId);
+    EXPECT_EQ(a.MonthCosts, b.MonthCosts);
+    for (int month = 0; month < 12; ++month)
+        EXPECT_DOUBLE_EQ(a.MonthDistance[month], b.MonthDistance[month]) << month;
+    ASSERT_EQ(a.Categories.size(), b.Categories.size());
+    for (std::size_t i = 0; i < a.Categories.size(); ++i) {
+        EXPECT_EQ(a.Categories[i].CategoryKey, b.Categories[i].CategoryKey);
+        EXPECT_EQ(a.Categories[i].Amount, b.Categories[i].Amount);
+        EXPECT_DOUBLE_EQ(a.Categories[i].SharePct, b.Categories[i].SharePct);
+    }
+    ASSERT_EQ(a.Reminders.size(), b.Reminders.size());
+    for (std::size_t i = 0; i < a.Reminders.size(); ++i) {
+        EXPECT_EQ(a.Reminders[i].Id, b.Reminders[i].Id);
+        EXPECT_EQ(a.Reminders[i].Status, b.Reminders[i].Status);
+        EXPECT_DOUBLE_EQ(a.Reminders[i].SortKey, b.Reminders[i].SortKey);
+    }
+}
+
+// The vehicle file of all entries takes its key figures from the entries it read for the logbook; they
+// must be those of the key-figure rule itself, whatever the fills, units, categories and years.
+TEST_F(ReportModels, VehicleFileKeyFiguresAreThoseOfTheKeyFigureRule) {
+    const TKXVehicle v = AddVehicle(QStringLiteral("Hybrid"));
+    TKXTank diesel = Repo().TanksOf(v.Id).front();
+    diesel.Capacity = 60; // so that a level after a fill makes an anchor
+    Repo().Save(diesel);
+    TKXTank battery;
+    battery.VehicleId = v.Id;
+    battery.Nr = 2;
+    battery.EnergyId = QStringLiteral("energy.ac");
+    Repo().Save(battery);
+    const TKXVehicle other = AddVehicle(QStringLiteral("Nachbar"));
+    AddRefuel(other.Id, EncodeDate(2025, 2, 1), 50, 80, 5000);
+
+    AddRefuel(v.Id, EncodeDate(2019, 5, 1), 40, 55, 100); // years before the figures' costs
+    AddRefuel(v.Id, EncodeDate(2024, 1, 10), 45, 70, 1000);
+    AddRefuel(v.Id, EncodeDate(2024, 6, 1), 30, 48, 1500, QStringLiteral("energy.diesel"));
+    TKXEntry partial = MakeEntry(v.Id, ekFuel, EncodeDate(2024, 8, 3), 30);
+    partial.CounterValue = 1900;
+    partial.HasFuel = true;
+    partial.Fuel.EnergyId = QStringLiteral("energy.diesel");
+    partial.Fuel.Quantity = 20;
+    partial.Fuel.FullTank = false;
+    partial.Fuel.LevelAfter = 75;
+    Repo().SaveEntry(partial);
+    TKXEntry missed = partial;
+    missed.Id.clear();
+    missed.Date = EncodeDate(2024, 11, 20);
+    missed.CounterValue = 2600;
+    missed.Fuel.FullTank = true;
+    missed.Fuel.LevelAfter = 0; // not given
+    missed.Fuel.MissedBefore = true;
+    Repo().SaveEntry(missed);
+    AddRefuel(v.Id, EncodeDate(2025, 1, 5), 35, 56, 3100);
+    AddRefuel(v.Id, EncodeDate(2025, 1, 5), 38, 60, 3100); // the same day and reading
+    AddRefuel(v.Id, EncodeDate(2025, 2, 12), 41, 66, 3700);
+    AddRefuel(v.Id, EncodeDate(2024, 12, 2), 22, 9, 2800, QStringLiteral("energy.ac"), 2);
+    AddRefuel(v.Id, EncodeDate(2025, 3, 1), 18, 7, 3900, QStringLiteral("energy.dc"), 2);
+    TKXEntry oil = MakeEntry(v.Id, ekService, EncodeDate(2025, 2, 20), 180, QStringLiteral("Ölwechsel"));
+    oil.CategoryId = QStringLiteral("cost.maint");
+    Repo().SaveEntry(oil);
+    TKXEntry insurance = MakeEntry(v.Id, ekCost, EncodeDate(2025, 1, 2), 420);
+    insurance.CategoryId = QStringLiteral("cost.insurance");
+    insurance.SeriesId = QStringLiteral("a-series");
+    Repo().SaveEntry(insurance);
+    TKXEntry wash = MakeEntry(v.Id, ekCost, EncodeDate(2024, 3, 9), 12);
+    wash.CategoryId = QStringLiteral("cost.care.wash.unknown");
+    Repo().SaveEntry(wash);
+    TKXEntry gone = MakeEntry(v.Id, ekCost, EncodeDate(2025, 2, 2), 999);
+    Repo().SaveEntry(gone);
+    Repo().DeleteEntry(gone.Id);
+    TKXReminder tuv;
+    tuv.VehicleId = v.Id;
+    tuv.Title = QStringLiteral("HU");
+    tuv.DueDate = EncodeDate(2025, 4, 1);
+    Repo().Save(tuv);
+
+    const TKXVehicleFileModel model = VehicleModel(v.Id);
+    const TKXInsights rule = BuildInsights(Repo(), v.Id, model.Options.Year, Today());
+    ASSERT_EQ(model.Logbook.Count(), 13);
+    ASSERT_FALSE(rule.Intervals.empty());
+    ASSERT_TRUE(rule.LastFuel.Found);
+    ASSERT_EQ(rule.Reminders.size(), 1u);
+    ExpectSameInsights(model.Insights, rule);
+    // A logbook of a period reads its own entries; its key figures are the rule's all the same.
+    ExpectSameInsights(VehicleModel(v.Id, EncodeDate(2025, 1, 1)).Insights, rule);
+}
+
 TEST_F(ReportModels, VehicleFileLogbookCountsTheDaysOfItsBounds) {
     const TKXVehicle v = AddVehicle(QStringLiteral("Golf"));
     AddRefuel(v.Id, EncodeDate(2024, 12, 31), 10, 15, 100);
