@@ -1,7 +1,7 @@
 #pragma once
 // The per-catalog tables behind AddSystemItems; each emits its catalog's items in production order.
 
-#include "catalog/CatalogData.h"
+#include "catalog/CatalogAdd.h"
 
 namespace kx::catalogdata {
 

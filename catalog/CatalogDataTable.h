@@ -5,7 +5,7 @@
 // and defaults, sort numbers, the expansion of the two long applies_to lists) happens here, so that the
 // tables read like the lists they stand for. Header only: the producers share it and nothing else does.
 
-#include "catalog/CatalogData.h"
+#include "catalog/CatalogAdd.h"
 
 #include <QStringList>
 #include <span>

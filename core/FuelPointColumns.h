@@ -2,7 +2,7 @@
 // A refuel's fill point as the refuel readers of core take it from the first columns of their query:
 // one place for the column list and the reading of it.
 
-#include "core/Repo.h"
+#include "core/FuelPoint.h"
 #include "core/Store.h"
 
 namespace kx {

@@ -1,7 +1,6 @@
 #include "core/Repo.h"
 
 #include "core/Clock.h"
-#include "core/EntryBatch.h"
 #include "core/FuelPointColumns.h"
 #include "core/RowQuery.h"
 
@@ -1139,14 +1138,13 @@ void TKXRepo::SaveEntriesEach(std::span<TKXEntry> entries) {
 }
 
 void TKXRepo::SaveEntryInTransaction(TKXEntry& entry) {
-    SaveEntriesInTransaction(*this, std::span<TKXEntry>(&entry, 1));
+    SaveEntriesInTransaction(std::span<TKXEntry>(&entry, 1));
 }
 
-void SaveEntriesInTransaction(TKXRepo& repo, std::span<TKXEntry> entries) {
-    TKXStore& store = repo.Store();
-    TKXStoreLock lock(store);
-    TWriter writer(store);
-    JoinOrRunInTransaction(store, [&] {
+void TKXRepo::SaveEntriesInTransaction(std::span<TKXEntry> entries) {
+    TKXStoreLock lock(FStore);
+    TWriter writer(FStore);
+    JoinOrRunInTransaction(FStore, [&] {
         for (TKXEntry& entry : entries)
             WriteEntry(writer, entry);
     });

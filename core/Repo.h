@@ -2,6 +2,7 @@
 // The repository: typed load, save (upsert by id), soft delete and ordered lists of every record class.
 
 #include "core/Dates.h"
+#include "core/FuelPoint.h"
 #include "core/Model.h"
 #include "core/Store.h"
 #include "core/Types.h"
@@ -35,17 +36,6 @@ private:
         return index >= ekFuel && index <= ekEvent ? uint32_t{1} << index : 0;
     }
     uint32_t FBits = 0;
-};
-
-// One refuel of a vehicle as the consumption rule needs it (see TKXRepo::FuelPoints).
-struct TKXFuelPoint {
-    QString Id;                // the entry's id
-    TDate Date = KNoDate;      // the entry's date
-    double Counter = 0;        // the entry's counter reading; 0 when it has none
-    double Quantity = 0;       // the filled quantity in the tank's energy unit
-    bool Full = false;         // the tank was filled up
-    double LevelAfter = -1;    // level after filling in percent; -1 when none was given (a level of 0 too)
-    bool MissedBefore = false; // a refuel before this one was not recorded
 };
 
 // One farm-tank movement as stock sums need it (see TKXRepo::FarmMoveFacts).
@@ -156,6 +146,12 @@ public:
     // commit or rollback stays with the caller. Outside a transaction it runs in one of its own, as
     // SaveEntry does.
     void SaveEntryInTransaction(TKXEntry& entry);
+    // SaveEntryInTransaction for many entries, in their order, with the statements prepared once for
+    // all: for writers that save many entries before the records that go with them (the sample data
+    // saves a vehicle's refuels before their farm tank withdrawals). Inside the transaction this thread
+    // holds on the store its commit or rollback stays with the caller, else in one of its own, all or
+    // nothing.
+    void SaveEntriesInTransaction(std::span<TKXEntry> entries);
     // A copy of source to be saved as a new entry: the entry and each of its service items lose id,
     // timestamps and deleted flag (and the items their entry link), every value stays.
     static TKXEntry CopyEntryAsNew(const TKXEntry& source);

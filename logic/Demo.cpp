@@ -2,7 +2,6 @@
 
 #include "catalog/App.h"
 #include "core/DemoRows.h"
-#include "core/EntryBatch.h"
 #include "core/Store.h"
 #include "logic/Deadlines.h"
 #include "logic/FarmTank.h"
@@ -170,7 +169,7 @@ TKXEntry TDemo::RefuelEntry(const TRefuel& refuel) const {
 void TDemo::AddRefuels(std::vector<TKXEntry>& refuels) {
     // One call writes the run with its statements prepared once; a withdrawal needs only its own
     // entry's id, so the withdrawals can follow the whole run.
-    SaveEntriesInTransaction(FRepo, refuels);
+    FRepo.SaveEntriesInTransaction(refuels);
     for (const TKXEntry& entry : refuels)
         if (!entry.Fuel.FarmTankId.isEmpty())
             SyncFarmWithdrawal(FRepo, entry);

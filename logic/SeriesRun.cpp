@@ -3,7 +3,6 @@
 #include "logic/SeriesRun.h"
 
 #include "catalog/EntryCalc.h"
-#include "core/EntryBatch.h"
 #include "core/SeriesRows.h"
 #include "logic/Series.h"
 
@@ -89,7 +88,7 @@ int BookSeriesEntries(TKXRepo& repo, TKXCostSeries* series, TDate lastDay) {
     // Each entry in a transaction of its own, so that what was booked before a failure stays, unless
     // the caller's transaction is to take all of it.
     if (repo.Store().InTransaction())
-        SaveEntriesInTransaction(repo, entries);
+        repo.SaveEntriesInTransaction(entries);
     else
         repo.SaveEntriesEach(entries);
     const int count = static_cast<int>(entries.size());

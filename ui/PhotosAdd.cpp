@@ -8,8 +8,8 @@
 #include "core/Lang.h"
 #include "logic/PhotoSave.h"
 #include "ui/Page.h"
+#include "ui/PendingAttachments.h"
 #include "ui/Photos.h"
-#include "ui/PhotosStrip.h"
 
 #include <QBuffer>
 #include <QFileDialog>

@@ -6,7 +6,6 @@
 // Each round starts from a new file; making it is not timed. Wall time: the commits wait for the disk.
 #include "core/Clock.h"
 #include "core/DemoRows.h"
-#include "core/EntryBatch.h"
 #include "core/Migrate.h"
 #include "core/Repo.h"
 #include "logic/Demo.h"
@@ -253,7 +252,7 @@ private:
                 Stampless(item);
             }
         }
-        SaveEntriesInTransaction(FRepo, entries);
+        FRepo.SaveEntriesInTransaction(entries);
         for (size_t i = 0; i < entries.size(); ++i)
             FIds.insert(old[static_cast<qsizetype>(i)], entries[i].Id);
     }

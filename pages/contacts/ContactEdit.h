@@ -4,7 +4,7 @@
 // a new contact's id back to the field that opened the picker.
 
 #include "core/Model.h"
-#include "pages/contacts/Contacts.h"
+#include "pages/contacts/ContactShared.h"
 #include "ui/Page.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Layout.h"

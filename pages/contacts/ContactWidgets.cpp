@@ -6,7 +6,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "logic/Contacts.h"
-#include "pages/contacts/Contacts.h"
+#include "pages/contacts/ContactShared.h"
 #include "pages/contacts/ContactsLook.h"
 #include "pages/statistics/Stats.h"
 #include "pages/vehicles/VehiclesSheet.h"

@@ -5,6 +5,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "pages/reports/ReportExport.h"
+#include "pages/vehicles/VehicleChoice.h"
 #include "pages/vehicles/VehiclesSheet.h"
 #include "reports/FleetLabels.h"
 #include "ui/PhotosAvatar.h"
@@ -65,27 +66,6 @@ int64_t CountVehicles(bool archived) {
 }
 
 } // namespace
-
-void QueueSelectVehicle(QObject* context, IKXShell* shell, const QString& vehicleId, const QString& route,
-                        const QString& param, bool push) {
-    QueueToMain(context, [shell, vehicleId, route, param, push] {
-        if (!vehicleId.isEmpty())
-            TKXApp::Current().SetCurrentVehicleId(vehicleId);
-        if (route.isEmpty() || !shell)
-            return;
-        if (push)
-            shell->Push(route, param);
-        else
-            shell->Navigate(route, param);
-    });
-}
-
-QString VehicleTypeName(TKXCatalog& catalog, const QString& typeId) {
-    if (typeId.isEmpty())
-        return {};
-    const QString name = catalog.ItemName(typeId, IsEnglish());
-    return name.isEmpty() ? typeId : name;
-}
 
 QString VehicleRowSub(const QString& plate, const QString& typeName, bool archived) {
     QString sub = plate.isEmpty() ? typeName : plate + KSep + typeName;

@@ -13,18 +13,6 @@
 
 namespace kx {
 
-class TKXCatalog;
-
-// The one way the vehicle pages change the current vehicle and move on. Captures its arguments and
-// runs on a later turn of the main thread (after the event of the tapped control), dropped when
-// context is gone by then: makes vehicleId current when it is not empty, then, when route is not
-// empty, pushes or navigates to route with param. Never raises into the event loop.
-void QueueSelectVehicle(QObject* context, IKXShell* shell, const QString& vehicleId, const QString& route,
-                        const QString& param, bool push);
-
-// The name of a vehicle type in the UI language; the key itself when the catalog has no name for it;
-// empty without a type.
-QString VehicleTypeName(TKXCatalog& catalog, const QString& typeId);
 // The sub line of a vehicle row: plate and type name joined by " · " (the plate only when there is
 // one), then " · archiviert" for an archived vehicle.
 QString VehicleRowSub(const QString& plate, const QString& typeName, bool archived);
