@@ -193,6 +193,17 @@ std::unique_ptr<TKXStore> TKXStore::OpenWithRawKey(QString fileName, const QByte
     return store;
 }
 
+std::unique_ptr<TKXStore> TKXStore::OpenImageWithRawKey(QByteArrayView image, const QByteArray& keyHex) {
+    if (!IsRawKeyHex(keyHex))
+        throw EKXStore(QString::fromUtf8(KCannotOpen), {QStringLiteral("invalid raw key")});
+    auto store = std::make_unique<TKXStore>(QStringLiteral(":memory:"));
+    store->FRawKeyHex = keyHex;
+    store->FImage = image;
+    store->FInMemory = true;
+    store->EnsureOpen();
+    return store;
+}
+
 TKXStore::~TKXStore() {
     Close();
 }
@@ -204,11 +215,14 @@ bool TKXStore::Open() {
     FLastError.clear();
     try {
         const std::vector<QByteArray> keys = KeyFormsOf(FRawKeyHex);
-        MakePrivatePath(QFileInfo(FFileName).absolutePath());
-        // An empty new database in place of one that a restore moved aside would hide the user's data.
-        if (!QFileInfo::exists(FFileName) && RestorePending(FFileName))
-            throw EKXStore(QString::fromUtf8(KRestorePending));
-        CreatePrivateFile(FFileName);
+        if (!FInMemory) {
+            MakePrivatePath(QFileInfo(FFileName).absolutePath());
+            // An empty new database in place of one that a restore moved aside would hide the user's
+            // data.
+            if (!QFileInfo::exists(FFileName) && RestorePending(FFileName))
+                throw EKXStore(QString::fromUtf8(KRestorePending));
+            CreatePrivateFile(FFileName);
+        }
         bool someKeyAuthenticates = false;
         for (const QByteArray& key : keys) {
             Connect(key);
@@ -219,7 +233,8 @@ bool TKXStore::Open() {
                 break;
             if (rc != SQLITE_NOTADB)
                 RaiseDb();
-            someKeyAuthenticates = someKeyAuthenticates || SomePageAuthenticates(FConn.get(), FFileName);
+            someKeyAuthenticates =
+                someKeyAuthenticates || (!FInMemory && SomePageAuthenticates(FConn.get(), FFileName));
             FConn.reset();
         }
         if (!FConn)
@@ -256,6 +271,14 @@ void TKXStore::Connect(const QByteArray& key) {
     FConn.reset(conn); // the engine hands out a connection even when opening fails
     if (rc != SQLITE_OK)
         RaiseDb();
+    // Read-only: the engine never writes into the caller's bytes (the cast only fits its signature).
+    // No bytes at all stay the empty database an empty file would be.
+    if (FInMemory && !FImage.isEmpty()) {
+        auto* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(FImage.data()));
+        if (sqlite3_deserialize(FConn.get(), "main", bytes, FImage.size(), FImage.size(),
+                                SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+            RaiseDb();
+    }
     // The cipher library would also print a wrong key to stderr; LastError already carries it.
     sqlite3_exec(FConn.get(), "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(FConn.get(), 5000);

@@ -145,6 +145,11 @@ public:
     // opening costs no key derivation. Raises EKXStore "Datenbank konnte nicht geöffnet werden: %1"
     // when the key is not 64 hex digits or the file does not open under it.
     static std::unique_ptr<TKXStore> OpenWithRawKey(QString fileName, const QByteArray& keyHex);
+    // The same for the bytes of such a file held in memory (a received sync container), opened
+    // read-only where they are: nothing is copied or written to disk. image must stay alive and
+    // unchanged as long as the store; the engine only reads it (an encrypted file's pages are always
+    // read by copy, never mapped, so decrypting them leaves image as it is). Checked as a file is.
+    static std::unique_ptr<TKXStore> OpenImageWithRawKey(QByteArrayView image, const QByteArray& keyHex);
     ~TKXStore();
     TKXStore(const TKXStore&) = delete;
     TKXStore& operator=(const TKXStore&) = delete;
@@ -217,6 +222,8 @@ private:
 
     QString FFileName;
     QByteArray FRawKeyHex; // empty: the program's own key
+    QByteArrayView FImage; // the file's bytes when FInMemory; owned by the caller
+    bool FInMemory = false;
     std::unique_ptr<sqlite3, TKXConnectionCloser> FConn;
     mutable std::recursive_mutex FLock; // reads of a const store take it too
     QString FLastError;

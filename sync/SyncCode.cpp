@@ -112,7 +112,7 @@ QString Sha256Hex(const QString& text) {
     return BytesToHex(Sha256Bytes(text.toUtf8()));
 }
 
-QByteArray HmacSha256(const QByteArray& key, const QByteArray& data) {
+QByteArray HmacSha256(const QByteArray& key, QByteArrayView data) {
     QByteArray mac(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
     unsigned int length = 0;
     // An empty key is a valid HMAC key; OpenSSL wants a non-null pointer for it.

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 
@@ -37,7 +38,7 @@ QString RandomHex(int byteCount); // lower case, two characters per byte
 QString BytesToHex(const QByteArray& bytes);
 QByteArray Sha256Bytes(const QByteArray& bytes);
 QString Sha256Hex(const QString& text); // of the UTF-8 bytes
-QByteArray HmacSha256(const QByteArray& key, const QByteArray& data);
+QByteArray HmacSha256(const QByteArray& key, QByteArrayView data);
 QString HmacSha256Hex(const QByteArray& key, const QString& text); // over the UTF-8 bytes
 // PBKDF2 with HMAC-SHA-256 (RFC 8018); iterations >= 1 and keyLength >= 1, else EKXSync.
 QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int keyLength);

@@ -60,7 +60,7 @@ QByteArray MacKey(const QByteArray& encKey) {
 }
 
 // A folder only this user can enter (0700), removed with everything in it when the object goes, on
-// every path out of an encode or decode. Holds one container database and its journal.
+// every path out of an encode. Holds one container database being written and its journal.
 class TPrivateFile {
 public:
     TPrivateFile() : FDir(NewFolder()) {
@@ -70,26 +70,12 @@ public:
     }
     const QString& Path() const { return FPath; }
 
-    // Creates the file exclusively with mode 0600 and writes bytes into it (none: an empty file, which
-    // the database opens as a new one). Reads the caller's bytes in place: a package of megabytes is
-    // not copied to be written.
-    void Create(QByteArrayView bytes) const {
+    // Creates the file empty and exclusively with mode 0600; the database opens it as a new one.
+    void Create() const {
         const QByteArray name = QFile::encodeName(FPath);
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
             throw EKXSync(QString::fromUtf8(KTempFile), {QString::fromLocal8Bit(strerror(errno))});
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                const int error = errno;
-                ::close(fd);
-                throw EKXSync(QString::fromUtf8(KTempFile), {QString::fromLocal8Bit(strerror(error))});
-            }
-            done += n;
-        }
         ::close(fd);
     }
 
@@ -166,7 +152,7 @@ void RegisterSyncCryptoTexts() {
 QByteArray EncodeContainer(const QByteArray& encKey, const TKXSyncContainer& content) {
     CheckKey(encKey);
     const TPrivateFile file;
-    file.Create({});
+    file.Create();
     {
         const auto db = OpenContainerDatabase(file, encKey);
         WriteContainerRows(*db, content);
@@ -183,12 +169,13 @@ TKXSyncContainer DecodeContainer(const QByteArray& encKey, const QByteArray& byt
     if (bytes[4] != KVersion)
         throw EKXSync(QString::fromUtf8(KNewerObject));
     const qsizetype signedSize = bytes.size() - KMacSize;
-    const QByteArray expected = HmacSha256(MacKey(encKey), bytes.first(signedSize));
+    // Over a view of the bytes: a package of megabytes is not copied to be checked.
+    const QByteArray expected = HmacSha256(MacKey(encKey), QByteArrayView(bytes).first(signedSize));
     if (CRYPTO_memcmp(expected.constData(), bytes.constData() + signedSize, KMacSize) != 0)
         throw EKXSyncWrongCode(QString::fromUtf8(KMacMismatch));
-    const TPrivateFile file;
-    file.Create(QByteArrayView(bytes).sliced(KHeaderSize, signedSize - KHeaderSize));
-    const auto db = OpenContainerDatabase(file, encKey);
+    // Read where the bytes are: no private file is written and read back for a received container.
+    const auto db = TKXStore::OpenImageWithRawKey(
+        QByteArrayView(bytes).sliced(KHeaderSize, signedSize - KHeaderSize), DatabaseKeyHex(encKey));
     return ReadContainerRows(*db);
 }
 

@@ -703,6 +703,38 @@ TEST(Store, OwnRawKeyAndBlobs) {
     EXPECT_FALSE(normal.Open());
 }
 
+// A received sync container is opened where its bytes are: it reads as its file does, is never written
+// and leaves the caller's bytes as they were (the engine decrypts copies of the pages, not the bytes);
+// a wrong key and a damaged page are refused as for a file.
+TEST(Store, ImageInMemoryReadsAsItsFileAndLeavesTheBytesAlone) {
+    test::TTempDir dir;
+    const QString file = dir.File("image.db");
+    const QByteArray key(64, 'a');
+    {
+        auto store = TKXStore::OpenWithRawKey(file, key);
+        store->Exec("CREATE TABLE t (a TEXT)");
+        for (int i = 0; i < 300; ++i)
+            store->Exec("INSERT INTO t (a) VALUES (:a)", {QString(100, QChar('a' + i % 26))});
+    }
+    QFile source(file);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const QByteArray before(bytes.constData(), bytes.size()); // a copy of its own
+    ASSERT_GT(bytes.size(), 4 * 4096);
+    {
+        auto image = TKXStore::OpenImageWithRawKey(bytes, key);
+        EXPECT_EQ(image->ScalarInt("SELECT COUNT(*) FROM t", {}, -1), 300);
+        EXPECT_EQ(image->ScalarInt("SELECT SUM(length(a)) FROM t", {}, -1), 300 * 100);
+        EXPECT_THROW(image->Exec("INSERT INTO t (a) VALUES ('x')"), EKXDatabase);
+    }
+    EXPECT_EQ(bytes, before);
+    EXPECT_THROW(TKXStore::OpenImageWithRawKey(bytes, QByteArray(64, 'b')), EKXStore);
+    QByteArray damaged = before;
+    damaged[3 * 4096 + 100] = static_cast<char>(damaged[3 * 4096 + 100] ^ 1);
+    EXPECT_THROW(TKXStore::OpenImageWithRawKey(damaged, key), EKXStore);
+    EXPECT_THROW(TKXStore::OpenImageWithRawKey(bytes, QByteArray(63, 'a')), EKXStore);
+}
+
 // ---- write-ahead log ---------------------------------------------------------------------------------
 
 TEST(StoreJournal, TheProgramsDatabaseKeepsAWriteAheadLogAtNormalSync) {
