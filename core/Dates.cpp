@@ -44,6 +44,13 @@ std::optional<TDate> PlainIsoDate(QByteArrayView text) {
 QString Padded(int value, int width) {
     return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
 }
+
+// Writes value (0 .. 10^width - 1) as width digits with leading zeros and moves out past them.
+void PutDigits(QChar*& out, int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = QLatin1Char(char('0' + value % 10));
+    out += width;
+}
 } // namespace
 
 bool IsLeapYear(int year) {
@@ -158,7 +165,17 @@ TDate IsoBytesToDate(QByteArrayView utf8) {
 QString DottedDate(TDate date) {
     int y, m, d;
     DecodeDate(date, y, m, d);
-    return Padded(d, 2) + QLatin1Char('.') + Padded(m, 2) + QLatin1Char('.') + Padded(y, 4);
+    if (y < 0 || y > 9999 || m < 0 || m > 99 || d < 0 || d > 99)
+        return Padded(d, 2) + QLatin1Char('.') + Padded(m, 2) + QLatin1Char('.') + Padded(y, 4);
+    // Written in place: lists and reports format thousands of dates.
+    QString text(10, Qt::Uninitialized);
+    QChar* out = text.data();
+    PutDigits(out, d, 2);
+    *out++ = QLatin1Char('.');
+    PutDigits(out, m, 2);
+    *out++ = QLatin1Char('.');
+    PutDigits(out, y, 4);
+    return text;
 }
 
 } // namespace kx

@@ -64,13 +64,24 @@ QString PlainAmount(Currency amount, int decimals) {
     static constexpr int64_t KPow10[] = {1, 10, 100, 1000, 10000};
     const int64_t raw = RoundCurrency(amount, decimals).Raw();
     const uint64_t magnitude = raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
-    QString plain = raw < 0 ? QStringLiteral("-") : QString();
-    plain += QString::number(magnitude / 10000);
+    // Written backwards into a buffer: reports and lists format thousands of amounts.
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* at = end;
     if (decimals > 0) {
-        const uint64_t fraction = (magnitude % 10000) / static_cast<uint64_t>(KPow10[4 - decimals]);
-        plain += QStringLiteral(".%1").arg(fraction, decimals, 10, QLatin1Char('0'));
+        uint64_t fraction = (magnitude % 10000) / static_cast<uint64_t>(KPow10[4 - decimals]);
+        for (int i = 0; i < decimals; ++i, fraction /= 10)
+            *--at = char('0' + fraction % 10);
+        *--at = '.';
     }
-    return plain;
+    uint64_t whole = magnitude / 10000;
+    do {
+        *--at = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (raw < 0)
+        *--at = '-';
+    return QString::fromLatin1(at, end - at);
 }
 
 QString FormatAmount(Currency amount, int decimals) {
@@ -110,8 +121,10 @@ QString InvariantNumberText(QString text) {
 } // namespace
 
 QString CurrencySymbol(const QString& currencyCode) {
+    if (currencyCode.isEmpty() || currencyCode == QLatin1String("EUR"))
+        return QStringLiteral("€"); // the usual case, without the upper-case copy
     const QString code = AsciiUpper(currencyCode);
-    if (code.isEmpty() || code == QLatin1String("EUR"))
+    if (code == QLatin1String("EUR"))
         return QStringLiteral("€");
     if (code == QLatin1String("USD"))
         return QStringLiteral("$");

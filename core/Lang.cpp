@@ -212,8 +212,10 @@ QString ApplyNumberSeparators(QStringView plain, TKXGrouping grouping, const TKX
             out += fs.ThousandSeparator;
         out += whole[i];
     }
-    if (point >= 0)
-        out += fs.DecimalSeparator + plain.mid(point + 1).toString();
+    if (point >= 0) {
+        out += fs.DecimalSeparator;
+        out += plain.mid(point + 1);
+    }
     return out;
 }
 

@@ -201,9 +201,12 @@ private:
     void DrawTableHeader();
     // A table cell's lines; Units is the width of its text in thousandths when it stands whole on one
     // line, -1 when it wraps.
+    // A cell that fits its column is Whole, Units wide; a wrapped one has its Lines and Units -1.
     struct TCellLines {
         QStringList Lines;
         int Units = -1;
+        QString Whole;
+        qsizetype Count() const { return Units >= 0 ? 1 : Lines.size(); }
     };
     // The lines of each cell of values in the open table, at size.
     std::vector<TCellLines> CellLines(const QStringList& values, float size, bool bold) const;
@@ -214,6 +217,9 @@ private:
     static qsizetype MostLines(const std::vector<TCellLines>& cells);
     // The width of s in thousandths, measured once per distinct text and weight of this document.
     int CachedUnits(const QString& s, bool bold) const;
+    // A table row whose cells take their colour from colors, else textColor.
+    void Row(const QStringList& values, const std::vector<TKXPdfColor>& colors, TKXPdfColor textColor,
+             bool bold, TKXPdfColor fill);
     std::string FooterContent(int page, int count);
     void DrawFooter(int page, int count);
     int AddImage(QByteArray data, const TKXJpegInfo& info, bool flate, QByteArray alpha);

@@ -235,9 +235,9 @@ std::vector<TKXPdf::TCellLines> TKXPdf::CellLines(const QStringList& values, flo
         const float width = FCols[i].Width - 10;
         const int units = CachedUnits(value, bold);
         if (Fits(units, size, width))
-            cells.push_back({QStringList{value}, units});
+            cells.push_back({{}, units, value});
         else
-            cells.push_back({BoxLines(value, size, bold, width), -1});
+            cells.push_back({BoxLines(value, size, bold, width), -1, {}});
     }
     return cells;
 }
@@ -245,7 +245,7 @@ std::vector<TKXPdf::TCellLines> TKXPdf::CellLines(const QStringList& values, flo
 qsizetype TKXPdf::MostLines(const std::vector<TCellLines>& cells) {
     qsizetype most = 1;
     for (const TCellLines& cell : cells)
-        most = std::max(most, cell.Lines.size());
+        most = std::max(most, cell.Count());
     return most;
 }
 
@@ -258,16 +258,17 @@ void TKXPdf::DrawCells(const std::vector<TCellLines>& cells, float top, float h,
         const float x = FColX[i] + 5;
         const float width = FCols[i].Width - 10;
         // One line sits where a row of the plain height puts it; more lines are centred around that.
-        const float first = top + h / 2 + 0.35f * FTableSize - float(lines.size() - 1) * step / 2;
+        const float first = top + h / 2 + 0.35f * FTableSize - float(cells[i].Count() - 1) * step / 2;
         if (cells[i].Units >= 0) {
             // A whole text measured by CellLines: drawn where TextBox would put it, without measuring again.
-            if (lines.front().isEmpty())
+            const QString& whole = cells[i].Whole;
+            if (whole.isEmpty())
                 continue;
             const float textWidth = pdf::Points(cells[i].Units, size);
             const float left = FCols[i].Align == paRight    ? x + width - textWidth
                                : FCols[i].Align == paCenter ? x + width / 2 - textWidth / 2
                                                             : x;
-            TextFrom(left, first, lines.front(), size, bold, color);
+            TextFrom(left, first, whole, size, bold, color);
             continue;
         }
         for (qsizetype k = 0; k < lines.size(); ++k)
@@ -294,11 +295,17 @@ float TKXPdf::TableRowHeight(const QStringList& values, bool bold) const {
 }
 
 void TKXPdf::TableRow(const QStringList& values, bool bold, TKXPdfColor fill, TKXPdfColor color) {
-    TableRowColored(values, std::vector<TKXPdfColor>(std::size_t(values.size()), color), bold, fill);
+    // One colour for every cell needs no list of colours: a long table draws thousands of rows.
+    Row(values, {}, pdf::HasColor(color) ? color : FTextColor, bold, fill);
 }
 
 void TKXPdf::TableRowColored(const QStringList& values, const std::vector<TKXPdfColor>& colors, bool bold,
                              TKXPdfColor fill) {
+    Row(values, colors, FTextColor, bold, fill);
+}
+
+void TKXPdf::Row(const QStringList& values, const std::vector<TKXPdfColor>& colors, TKXPdfColor textColor,
+                 bool bold, TKXPdfColor fill) {
     const std::vector<TCellLines> lines = CellLines(values, FTableSize, bold);
     const float h = FRowHeight + float(MostLines(lines) - 1) * KLineStep * FTableSize;
     EnsureSpace(h);
@@ -307,7 +314,7 @@ void TKXPdf::TableRowColored(const QStringList& values, const std::vector<TKXPdf
         fill = FStripeFill;
     if (pdf::HasColor(fill))
         Rect(FTableX, FY, FTableW, h, fill, PdfNoColor, 0, 0.5f);
-    DrawCells(lines, FY, h, FTableSize, bold, colors, FTextColor);
+    DrawCells(lines, FY, h, FTableSize, bold, colors, textColor);
     FY += h;
     Line(FTableX, FY, FTableX + FTableW, FY, 0.4f, FLineColor);
     ++FRowIndex;
