@@ -1,10 +1,11 @@
-// The fleet page on the reference fleet and on 200 vehicles beside BuildFleet alone, its rebuild with
+// The fleet page on the reference fleet and on 200 vehicles beside BuildFleet alone: its first opening
+// (the frame at once, the figures computed by a worker, the page built once they arrive), its rebuild with
 // unchanged data (the page's fleet cache answers, the rows are built again), what an announced change
 // costs the page of 200 vehicles when its figures stayed (the rows stay) and when a cost was saved
 // (the figures computed by a worker, the rows anew once they arrive: the CPU time is the main
-// thread's, the wall time includes waiting for the worker), and the statistics page of a vehicle with 10,000 entries beside
-// BuildInsights alone, in the same run: the difference is what the pages add. A frame of 60 Hz lasts
-// 16.7 ms.
+// thread's, the wall time includes waiting for the worker), and the statistics page of a vehicle with 10,000
+// entries beside BuildInsights alone, in the same run: the difference is what the pages add. A frame of 60 Hz
+// lasts 16.7 ms.
 #include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
@@ -40,7 +41,9 @@ bench::TBenchApp& Data(TData which) {
     return bench::BenchApp(Size(which), KNow);
 }
 
-// A new page each round: its cache is empty, so the overview is computed as on opening the page.
+// A new page each round: its cache is empty, so the overview is computed as on opening the page. The
+// page shows its frame, a worker computes the figures while the main thread waits for events, and the
+// page is built with them.
 void FirstBuild(benchmark::State& state, TData which) {
     Data(which);
     TBenchShell shell;
@@ -48,6 +51,8 @@ void FirstBuild(benchmark::State& state, TData which) {
         TKXFleetPage page(nullptr);
         shell.Place(page, bench::PhoneArg(state.range(0)));
         page.Rebuild();
+        while (page.ComputingFigures())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         bench::RunEventLoopTurn();
     }
     state.counters["vehicles"] = static_cast<double>(TKXApp::Current().Repo().Vehicles(false).size());

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kx {
 
@@ -288,6 +289,14 @@ void TKXFleetPage::BuildContent() {
         BuildEmpty(vehicles);
         return;
     }
+    if (FYear == 0 && !std::exchange(FReadHere, false)) {
+        // Opened without figures: the overview of a large fleet takes several frames, so the page shows
+        // its frame at once and a worker computes them; the page is built again once they arrive.
+        BuildLoading();
+        if (!FRun)
+            StartFigures();
+        return;
+    }
     const TDate today = TKXClock::Today();
     // Reading the years takes a scan of all entries: read them again only when the overview of the
     // year had to be computed again, that is when the data, the day or the language changed.
@@ -380,6 +389,7 @@ void TKXFleetPage::StartFigures() {
             if (TKXBackgroundRun::IsStopped(error))
                 return;
             if (error) {
+                FReadHere = true;
                 Rebuild(); // reads again and shows the failure
                 return;
             }
@@ -395,6 +405,7 @@ void TKXFleetPage::FiguresArrived(const TKXFleetFigures& figures, int builds) {
         return;
     }
     if (!figures.Overview.Cacheable) {
+        FReadHere = true;
         Rebuild();
         return;
     }
@@ -414,6 +425,10 @@ void TKXFleetPage::FiguresArrived(const TKXFleetFigures& figures, int builds) {
     FYears = figures.Years;
     FYearsOf = figures.Overview.Fleet;
     Rebuild();
+}
+
+void TKXFleetPage::BuildLoading() {
+    TKXKit::Text(NewFleetCard(), Tr("Die Zahlen des Fuhrparks werden berechnet …"), TFleetLook::Note);
 }
 
 void TKXFleetPage::BuildEmpty(int vehicleCount) {
@@ -808,6 +823,7 @@ void RegisterFleetPageTexts() {
         "Fuhrpark", "Fleet",
         "Alle Fahrzeuge · %1", "All vehicles · %1",
         "Fuhrpark ab zwei Fahrzeugen", "Fleet view from two vehicles",
+        "Die Zahlen des Fuhrparks werden berechnet …", "Calculating the fleet's figures …",
         "Die Fuhrpark-Übersicht vergleicht Kosten, Fristen und Verbrauch über alle Fahrzeuge. Lege dafür mindestens zwei Fahrzeuge an.",
         "The fleet view compares costs, deadlines and consumption across all vehicles. Add at least two vehicles.",
         "Die Fuhrpark-Übersicht vergleicht Kosten, Fristen und Verbrauch über alle Fahrzeuge. Lege dafür ein weiteres Fahrzeug an – die Zahlen deines Fahrzeugs findest du in Übersicht und Statistik.",

@@ -81,6 +81,8 @@ class TKXFleetPage : public TKXPage {
 public:
     explicit TKXFleetPage(QWidget* parent);
 
+    // The first build shows the page's frame with a loading note and has a worker compute the figures
+    // (ComputingFigures); the page is built with them once they arrive.
     void BuildContent() override;
     QString Title() const override;
     QString Subtitle() const override;
@@ -88,7 +90,7 @@ public:
     // elsewhere that leaves them as they were keeps the built rows. The new figures are computed off the
     // main thread; the page shows the previous ones until they arrive.
     void DataChanged() override;
-    // New figures are being computed after an announced change.
+    // Figures are being computed, for the first build or after an announced change.
     bool ComputingFigures() const { return !FRun.isNull(); }
 
     int Year() const { return FYear; }
@@ -97,6 +99,7 @@ public:
 
 private:
     void BuildEmpty(int vehicleCount);
+    void BuildLoading();
     void BuildKpis();
     void BuildMonthCard(TKXCard* card);
     void BuildEnergyCard(TKXCard* card);
@@ -121,8 +124,9 @@ private:
     std::vector<int> FYears;                  // the year chips' years, newest first
     std::shared_ptr<const TKXFleet> FYearsOf; // the overview FYears were read with
     bool FBuiltPhone = false;                 // the form factor FF was built for
-    QPointer<TKXBackgroundRun> FRun;          // computes new figures after an announced change
+    QPointer<TKXBackgroundRun> FRun;          // computes the figures of the first build or after a change
     int FBuilds = 0;                          // builds so far: figures asked before the last one are late
+    bool FReadHere = false; // the next build reads its figures itself: the worker failed or may not keep them
 };
 
 // Registers the page for route "fleet". Main thread, at start.

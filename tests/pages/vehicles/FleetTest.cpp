@@ -99,6 +99,13 @@ TEST(FleetRules, GroupColoursAndUnitHeadings) {
 
 class FleetPageTest : public PageTest {
 protected:
+    // The page shown with its figures: its first build leaves them to a worker.
+    TKXFleetPage& ShowFleet(TKXFormFactor factor, double width) {
+        TKXFleetPage& page = Show<TKXFleetPage>(factor, width);
+        EXPECT_TRUE(WaitFor([&page] { return !page.ComputingFigures(); }, 20000));
+        ProcessQueued();
+        return page;
+    }
     TKXEntry Cost(const QString& vehicleId, TDate date, double amount) {
         TKXEntry entry;
         entry.VehicleId = vehicleId;
@@ -131,7 +138,7 @@ protected:
 };
 
 TEST_F(FleetPageTest, EmptyStatesBelowTwoActiveVehicles) {
-    Show<TKXFleetPage>(ffDesktop, 1100);
+    ShowFleet(ffDesktop, 1100);
     QStringList texts = VisibleTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("Fuhrpark ab zwei Fahrzeugen")));
     EXPECT_TRUE(texts.filter(QStringLiteral("mindestens zwei Fahrzeuge")).size() == 1);
@@ -142,7 +149,7 @@ TEST_F(FleetPageTest, EmptyStatesBelowTwoActiveVehicles) {
     TKXVehicle vehicle = *Repo().LoadVehicle(archived);
     vehicle.Archived = true;
     Repo().Save(vehicle);
-    TKXFleetPage& page = Show<TKXFleetPage>(ffDesktop, 1100);
+    TKXFleetPage& page = ShowFleet(ffDesktop, 1100);
     texts = VisibleTexts();
     EXPECT_TRUE(texts.filter(QStringLiteral("ein weiteres Fahrzeug an")).size() == 1);
     EXPECT_EQ(LiveActions(), 0);
@@ -160,7 +167,7 @@ TEST_F(FleetPageTest, DeadlinesAreCappedAtTenWithTheRestCounted) {
         Reminder(i % 2 ? a : b, EncodeDate(2026, 9, 1 + i)); // all overdue on 14 October
     Cost(a, EncodeDate(2026, 3, 1), 100);
     for (TKXFormFactor factor : {ffDesktop, ffMobile}) {
-        TKXFleetPage& page = Show<TKXFleetPage>(factor, factor == ffDesktop ? 1100 : 400);
+        TKXFleetPage& page = ShowFleet(factor, factor == ffDesktop ? 1100 : 400);
         EXPECT_EQ(page.Fleet().DueCount, 11);
         std::vector<TKXListRow*> rows;
         for (TKXListRow* row : Visible<TKXListRow>())
@@ -185,7 +192,7 @@ TEST_F(FleetPageTest, VehicleRowOpensItsOverviewAsRoot) {
     const QString b = AddVehicle(QStringLiteral("vt.tractor"), ckHours, {});
     Cost(a, EncodeDate(2026, 3, 1), 100);
     Cost(b, EncodeDate(2026, 4, 1), 300);
-    Show<TKXFleetPage>(ffDesktop, 1100);
+    ShowFleet(ffDesktop, 1100);
     const std::vector<TKXPressable*> rows = VehicleRows();
     ASSERT_EQ(rows.size(), 2u);
     rows[0]->Click();
@@ -202,7 +209,7 @@ TEST_F(FleetPageTest, UnchangedRebuildReusesTheOverviewAndASavedEntryShowsNewFig
     const QString a = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     Cost(a, EncodeDate(2026, 3, 1), 100);
-    TKXFleetPage& page = Show<TKXFleetPage>(ffDesktop, 1100);
+    TKXFleetPage& page = ShowFleet(ffDesktop, 1100);
     const TKXFleet* first = &page.Fleet();
     page.Rebuild();
     EXPECT_EQ(&page.Fleet(), first);
@@ -225,12 +232,39 @@ TEST_F(FleetPageTest, UnchangedRebuildReusesTheOverviewAndASavedEntryShowsNewFig
     EXPECT_EQ(Visible<TKXSegmented>().front()->Keys(), std::vector<QString>{"2026"});
 }
 
+// The first opening has no figures to show: the page shows its frame with a note at once, and the
+// figures once the worker has computed them.
+TEST_F(FleetPageTest, TheFirstOpeningShowsItsFrameUntilTheWorkerBringsTheFigures) {
+    const QString a = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    Cost(a, EncodeDate(2026, 3, 1), 100);
+    TKXFleetPage* page = nullptr;
+    {
+        // The worker waits for the store while the test holds its lock.
+        const TKXStoreLock hold(Repo().Store());
+        page = &Show<TKXFleetPage>(ffDesktop, 1100);
+        ProcessQueued();
+        EXPECT_TRUE(page->ComputingFigures());
+        EXPECT_EQ(page->Fleet().VehicleCount, 0);
+        EXPECT_TRUE(VehicleRows().empty());
+        EXPECT_EQ(VisibleTexts(), QStringList{QStringLiteral("Die Zahlen des Fuhrparks werden berechnet …")});
+        Screenshot(QStringLiteral("fleet-first-opening-desktop-de"));
+        page->DataChanged(); // the figures on their way are those of now
+        EXPECT_TRUE(page->ComputingFigures());
+    }
+    ASSERT_TRUE(WaitFor([page] { return !page->ComputingFigures(); }, 20000));
+    ProcessQueued();
+    EXPECT_EQ(page->Fleet().CostYear, CurrencyFromDouble(2, 100));
+    EXPECT_EQ(VehicleRows().size(), 2u);
+    EXPECT_EQ(page->Subtitle(), QStringLiteral("Alle Fahrzeuge · 2026"));
+}
+
 // What the shell calls on any announced change: the rows stay while the figures they show stay.
 TEST_F(FleetPageTest, AnAnnouncedChangeKeepsTheRowsWhileTheFiguresStay) {
     const QString a = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     Cost(a, EncodeDate(2026, 3, 1), 100);
-    TKXFleetPage& page = Show<TKXFleetPage>(ffDesktop, 1100);
+    TKXFleetPage& page = ShowFleet(ffDesktop, 1100);
     struct Step {
         const char* Name;
         std::function<void()> Change;
@@ -261,7 +295,7 @@ TEST_F(FleetPageTest, AfterAChangeThePageShowsTheNewFiguresOnceTheWorkerIsDone) 
     const QString a = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     Cost(a, EncodeDate(2026, 3, 1), 100);
-    TKXFleetPage& page = Show<TKXFleetPage>(ffDesktop, 1100);
+    TKXFleetPage& page = ShowFleet(ffDesktop, 1100);
     const QPointer<TKXPressable> row = VehicleRows().front();
     {
         // The worker waits for the store while the test holds its lock.
@@ -323,7 +357,7 @@ TEST_F(FleetPageTest, ExportWritesTheReportWithThePagesFigures) {
         SCOPED_TRACE(language.toStdString());
         SetLanguage(language);
         FShell.Toasts.clear();
-        TKXFleetPage& page = Show<TKXFleetPage>(ffDesktop, 1100);
+        TKXFleetPage& page = ShowFleet(ffDesktop, 1100);
         ASSERT_EQ(LiveActions(), 1);
         page.Actions().front()->Click();
         ASSERT_TRUE(WaitFor([] { return !ReportExportRunning(); }, 20000));
@@ -370,7 +404,7 @@ TEST_F(FleetPageTest, OneRefuelIsNamedInTheSingular) {
     refuel(car, "energy.diesel", EncodeDate(2026, 8, 1));
     refuel(van, "energy.e5", EncodeDate(2026, 8, 1));
     refuel(van, "energy.e5", EncodeDate(2026, 9, 1));
-    Show<TKXFleetPage>(ffDesktop, 1100);
+    ShowFleet(ffDesktop, 1100);
     const QStringList texts = VisibleTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("1 Tankung"))) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("2 Tankungen"))) << texts.join('|').toStdString();
@@ -384,7 +418,7 @@ TEST_F(FleetPageTest, CostPerUnitTablesByCounterKindAndTheConsumptionColumn) {
     Cost(tractor, EncodeDate(2026, 3, 1), 200);
     Cost(trailer, EncodeDate(2026, 3, 1), 40);
     SetLanguage(QStringLiteral("en"));
-    Show<TKXFleetPage>(ffDesktop, 1100);
+    ShowFleet(ffDesktop, 1100);
     QStringList texts = VisibleTexts();
     const int km = texts.indexOf(QStringLiteral("Vehicles with odometer (km)"));
     const int hours = texts.indexOf(QStringLiteral("Vehicles with hour meter"));
@@ -414,7 +448,7 @@ TEST_F(FleetPageTest, CostPerUnitTablesByCounterKindAndTheConsumptionColumn) {
     };
     const double margin = 1100 - unitCard()->Width();
     for (const auto& [width, shown] : {std::pair{725.0, 0}, std::pair{726.0, 6}}) {
-        Show<TKXFleetPage>(ffDesktop, width + margin);
+        ShowFleet(ffDesktop, width + margin);
         ASSERT_EQ(unitCard()->Width(), width);
         EXPECT_EQ(consumptionCells(), shown) << width;
     }
@@ -424,12 +458,12 @@ TEST_F(FleetPageTest, SampleDataInBothLayoutsAndLanguages) {
     AddDemo();
     for (const char* lang : {"de", "en"}) {
         SetLanguage(QString::fromLatin1(lang));
-        Show<TKXFleetPage>(ffDesktop, 1100);
+        ShowFleet(ffDesktop, 1100);
         EXPECT_FALSE(Visible<TKXBarChart>().empty());
         EXPECT_GE(VehicleRows().size(), 2u);
         Screenshot(QStringLiteral("fleet-desktop-%1").arg(QLatin1String(lang)));
         EXPECT_EQ(CutTexts(FPage.get()).join(" | ").toStdString(), "") << lang;
-        Show<TKXFleetPage>(ffMobile, 400);
+        ShowFleet(ffMobile, 400);
         Screenshot(QStringLiteral("fleet-phone-%1").arg(QLatin1String(lang)));
         EXPECT_EQ(CutTexts(FPage.get()).join(" | ").toStdString(), "") << lang;
     }
