@@ -1,7 +1,6 @@
 #include "sync/CloudConfig.h"
 
 #include "core/Text.h"
-#include "sync/OAuth.h"
 #include "sync/SyncStore.h"
 #include "sync/Texts.h"
 
@@ -148,17 +147,14 @@ QString LoopbackRedirectUri(const QString& host, int port) {
     return QStringLiteral("http://") + host + QLatin1Char(':') + QString::number(port);
 }
 
-void OverrideOAuthProvider(const QString& kind, std::optional<TKXOAuthProviderInfo> info) {
+void SetOAuthProviderRow(const QString& kind, std::optional<TKXOAuthProviderInfo> info) {
     const QString lower = AsciiLower(kind);
-    {
-        TOverrides& overrides = Overrides();
-        std::lock_guard guard(overrides.Lock);
-        if (info)
-            overrides.Rows.insert(lower, *info);
-        else
-            overrides.Rows.remove(lower);
-    }
-    ForgetOAuthClient(lower);
+    TOverrides& overrides = Overrides();
+    std::lock_guard guard(overrides.Lock);
+    if (info)
+        overrides.Rows.insert(lower, *info);
+    else
+        overrides.Rows.remove(lower);
 }
 
 } // namespace kx

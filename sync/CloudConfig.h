@@ -38,7 +38,8 @@ bool OAuthConfigured(const QString& kind);
 QString LoopbackRedirectUri(const QString& host, int port);
 
 // Puts a row in place of the table's row of its kind (tests point a kind at a fake server); nullopt
-// takes the table's row back. Drops the cached OAuth client of the kind. Not for use while syncing.
-void OverrideOAuthProvider(const QString& kind, std::optional<TKXOAuthProviderInfo> info);
+// takes the table's row back. The table only: OverrideOAuthProvider (sync/OAuth.h) also drops the
+// cached client. Not for use while syncing.
+void SetOAuthProviderRow(const QString& kind, std::optional<TKXOAuthProviderInfo> info);
 
 } // namespace kx

@@ -324,4 +324,9 @@ void ForgetOAuthClient(const QString& kind) {
     clients.Items.remove(AsciiLower(kind));
 }
 
+void OverrideOAuthProvider(const QString& kind, std::optional<TKXOAuthProviderInfo> info) {
+    SetOAuthProviderRow(kind, std::move(info));
+    ForgetOAuthClient(kind);
+}
+
 } // namespace kx

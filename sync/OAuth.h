@@ -145,5 +145,9 @@ IKXOAuthClientPtr OAuthClient(const QString& kind);
 void SetOAuthTokenStore(IKXOAuthTokenStorePtr store);
 // Drops the cached client of the kind, so the next OAuthClient builds it again.
 void ForgetOAuthClient(const QString& kind);
+// Puts a row in place of the table's row of its kind (SetOAuthProviderRow; tests point a kind at a fake
+// server), nullopt takes the table's row back, and drops the cached client of the kind. Not for use
+// while syncing.
+void OverrideOAuthProvider(const QString& kind, std::optional<TKXOAuthProviderInfo> info);
 
 } // namespace kx

@@ -4,6 +4,7 @@
 
 #include "sync/SyncCode.h"
 #include "sync/SyncCrypto.h"
+#include "sync/SyncState.h"
 #include "sync/SyncStore.h"
 #include "sync/SyncVelteric.h"
 
@@ -28,31 +29,6 @@ class TKXSyncRowCodec;
 class TKXSyncWorker;
 struct TKXOutboxKey;
 struct TKXRowStamp;
-
-// The state of the engine and the outcome of a run. Settings and the run history keep it as its code
-// (SyncStateCode): "off", "idle", "running", "ok", "auth", "wrong_code", "space_missing",
-// "provider_moved", "quota", "cancelled", "error" and "blocked" (a run the gate refused). ssUnknown is a
-// stored code this version does not know (one a newer version wrote); the engine never sets it.
-enum class TKXSyncState {
-    ssOff,
-    ssIdle,
-    ssRunning,
-    ssOk,
-    ssAuth,
-    ssWrongCode,
-    ssSpaceMissing,
-    ssProviderMoved,
-    ssQuota,
-    ssCancelled,
-    ssError,
-    ssBlocked,
-    ssUnknown
-};
-
-// The stored code of a state.
-QString SyncStateCode(TKXSyncState state);
-// The state of a stored code; other codes read ssUnknown.
-TKXSyncState SyncStateOf(const QString& code);
 
 // The published status; a copy.
 struct TKXSyncStatus {
@@ -108,13 +84,6 @@ using TKXSyncChangedProc = std::function<void(const QStringList& tables)>;
 using TKXSyncStatusProc = std::function<void(const TKXSyncStatus&)>;
 // A store for a kind and space id, or null to leave the kind to the engine's own choice.
 using TKXSyncKindFactory = std::function<IKXSyncStorePtr(const QString& kind, const QString& spaceId)>;
-
-// The display text of a state (translated); ssError, ssBlocked and ssUnknown read "Sync failed".
-QString SyncStatusText(TKXSyncState state);
-// The same for a stored code; unknown codes read "Sync failed".
-QString SyncStatusText(const QString& code);
-// "Velteric Cloud", "Google Drive", "Dropbox", "OneDrive", "Ordner"/"Folder"; other kinds unchanged.
-QString ProviderDisplayName(const QString& kind);
 
 // The synchronisation of one database. References the store (which must outlive it) and owns its worker
 // thread and the threads SyncAsync starts: the destructor cancels a run (aborting a transfer of the
@@ -313,8 +282,5 @@ private:
     // Cleared by the destructor: queued callbacks of a gone engine are dropped.
     std::shared_ptr<std::atomic<bool>> FAlive;
 };
-
-// Registers the unit's text pairs.
-void RegisterSyncEngineTexts();
 
 } // namespace kx

@@ -3,8 +3,9 @@
 // and small helpers. Internal to the sync library; callers use sync/SyncEngine.h.
 
 #include "core/Errors.h"
+#include "sync/SyncCode.h"
 #include "sync/SyncCrypto.h"
-#include "sync/SyncEngine.h"
+#include "sync/SyncState.h"
 
 #include <QJsonObject>
 #include <QString>
