@@ -1,4 +1,5 @@
 // The restore of an archive into the live data: check, stage, secure, swap, and put back on failure.
+#include "reports/Backup.h"
 #include "reports/BackupZip.h"
 
 #include "catalog/App.h"

@@ -2,7 +2,8 @@
 // Inside the backup unit: the zip archive reader and writer over libzip, a streamed SHA-256 and the
 // parts that the archive, restore and list code share. Not for use outside reports/Backup*.cpp.
 
-#include "reports/Backup.h"
+#include "core/Dates.h"
+#include "reports/BackupInfo.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace kx {
+
+class TKXStore;
 
 // A failure reported by libzip or by the file system below it; its text is the library's own.
 class EZipError : public std::runtime_error {

@@ -6,7 +6,8 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Repo.h"
-#include "reports/VehicleReport.h"
+#include "reports/Pdf.h"
+#include "reports/Texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,27 @@ QString TKXReportNames::Item(const QString& id) {
     const QString name = stored.isEmpty() ? id : stored;
     FNames.insert(id, name);
     return name;
+}
+
+namespace {
+const char* const KVehicleNotFound = "Fahrzeug nicht gefunden";
+} // namespace
+
+void RegisterReportModelTexts() {
+    static const char* const errors[] = {KVehicleNotFound, "Vehicle not found"};
+    RegisterErrorTexts(errors);
+}
+
+void RaiseVehicleNotFound() {
+    throw EKXReport(QString::fromUtf8(KVehicleNotFound));
+}
+
+TKXEnergyUnit TankUnit(const TKXTank* tank) {
+    if (!tank)
+        return euLiter;
+    if (IsElectricEnergy(tank->EnergyId) && tank->EnergyUnit == euLiter)
+        return euKWh;
+    return tank->EnergyUnit;
 }
 
 namespace {

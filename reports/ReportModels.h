@@ -84,6 +84,11 @@ struct TKXVehicleFileModel {
     const TKXTank* Tank1() const { return FirstTank >= 0 ? &Tanks[std::size_t(FirstTank)] : nullptr; }
 };
 
+// Raises EKXReport "Fahrzeug nicht gefunden": the report's vehicle is missing or deleted.
+[[noreturn]] void RaiseVehicleNotFound();
+// The unit of a tank's quantities in the report: litres of an electric energy are kWh.
+TKXEnergyUnit TankUnit(const TKXTank* tank);
+
 // The model of the vehicle file. Raises EKXReport "Fahrzeug nicht gefunden" for a missing or deleted
 // vehicle; store errors pass on. progress (optional) is told 0.02 and 0.1 on the way.
 TKXVehicleFileModel BuildVehicleFileModel(TKXRepo& repo, TKXReportNames& names, const QString& vehicleId,

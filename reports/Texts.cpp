@@ -17,6 +17,7 @@ void RegisterReportsTexts() {
         RegisterPdfBrandTexts();
         RegisterReportBaseTexts();
         RegisterReportFileTexts();
+        RegisterReportModelTexts();
         RegisterVehicleReportTexts();
         RegisterVehicleReportDataTexts();
         RegisterAgriReportTexts();

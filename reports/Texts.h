@@ -13,6 +13,7 @@ void RegisterFleetLabelTexts();
 void RegisterPdfBrandTexts();
 void RegisterReportBaseTexts();
 void RegisterReportFileTexts();
+void RegisterReportModelTexts();
 void RegisterVehicleReportTexts();
 void RegisterVehicleReportDataTexts();
 void RegisterAgriReportTexts();

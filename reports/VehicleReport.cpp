@@ -18,8 +18,6 @@ namespace kx {
 
 namespace {
 
-const char* const KVehicleNotFound = "Fahrzeug nicht gefunden";
-
 // A picture that is not a JPEG goes into the file as pixels; more than this many on its longer side
 // only add bytes at the size the photo is printed.
 constexpr int KMaxPhotoPixels = 1200;
@@ -56,10 +54,6 @@ QString SignedPercent(double pct) {
 
 } // namespace
 
-void RaiseVehicleNotFound() {
-    throw EKXReport(QString::fromUtf8(KVehicleNotFound));
-}
-
 QString VehiclePhotoPath(TKXRepo& repo, const QString& attachmentId) {
     if (attachmentId.isEmpty())
         return {};
@@ -72,14 +66,6 @@ QString VehiclePhotoPath(TKXRepo& repo, const QString& attachmentId) {
     // The strict resolution of the receipts folder: a plain relative name whose real path lies inside it.
     const QString path = TKXAttachments::ResolvePath(row->FileName);
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
-}
-
-TKXEnergyUnit TankUnit(const TKXTank* tank) {
-    if (!tank)
-        return euLiter;
-    if (IsElectricEnergy(tank->EnergyId) && tank->EnergyUnit == euLiter)
-        return euKWh;
-    return tank->EnergyUnit;
 }
 
 QString IntWithUnit(int value, const QString& unit) {
@@ -345,8 +331,6 @@ void RegisterVehicleReportTexts() {
     };
     // clang-format on
     RegisterTranslations(pairs);
-    static const char* const errors[] = {KVehicleNotFound, "Vehicle not found"};
-    RegisterErrorTexts(errors);
 }
 
 } // namespace kx

@@ -41,14 +41,10 @@ private:
     const TKXTank* FTank1 = nullptr; // an element of the model's tanks
 };
 
-// Raises EKXReport "Fahrzeug nicht gefunden".
-[[noreturn]] void RaiseVehicleNotFound();
 // The full path of the vehicle photo of an attachment id: only a live attachment of document type
 // "doc.photo" (or none) whose file name resolves strictly inside the receipts folder to an existing
 // file; empty otherwise.
 QString VehiclePhotoPath(TKXRepo& repo, const QString& attachmentId);
-// The unit of a tank's quantities in the report: litres of an electric energy are kWh.
-TKXEnergyUnit TankUnit(const TKXTank* tank);
 // "" for 0 or less; else the whole number, with a blank and unit when unit is not empty.
 QString IntWithUnit(int value, const QString& unit);
 
