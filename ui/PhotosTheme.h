@@ -32,14 +32,14 @@ struct TKXPhotoTheme {
     static constexpr QRgb AvatarRing = TKXTheme::Action;
 
     // ---- text styles ----
-    static constexpr TKXTextStyle StripTitle{18, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle StripCount{14, TKXTheme::TextMuted, true, false};
-    static constexpr TKXTextStyle StripLink{14, TKXTheme::Accent, true, false};
-    static constexpr TKXTextStyle StripHint{13, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle StripEmpty{14, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle StripTitle = TKXTheme::CardTitle;
+    static constexpr TKXTextStyle StripCount = TKXTheme::HintStrong;
+    static constexpr TKXTextStyle StripLink = TKXTheme::Link;
+    static constexpr TKXTextStyle StripHint = TKXTheme::Caption;
+    static constexpr TKXTextStyle StripEmpty = TKXTheme::Hint;
     static constexpr TKXTextStyle TileName{13, TKXTheme::Text, true, false};
-    static constexpr TKXTextStyle TileType{12, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle TileExt{12, TKXTheme::Brand, true, false};
+    static constexpr TKXTextStyle TileType = TKXTheme::ChartLabel;
+    static constexpr TKXTextStyle TileExt = TKXTheme::ChartLabelStrong;
 
     // ---- sizes ----
     static constexpr double TileRadius = 12;
@@ -51,7 +51,7 @@ struct TKXPhotoTheme {
     static constexpr double StripGap = 12;
     static constexpr double StripHeader = 36;
     static constexpr double AddRow = 48;
-    static constexpr TKXTextStyle AddCaption{15, TKXTheme::Brand, true, false}; // the dashed add button's
+    static constexpr TKXTextStyle AddCaption = TKXTheme::PickerHeading; // the dashed add button's
 };
 
 } // namespace kx

@@ -12,7 +12,7 @@ struct TKXSplashLook {
     static constexpr double Width = 640;
     static constexpr double Height = 400;
     static constexpr double Radius = 14;
-    static constexpr QRgb Raised = 0xFF163670; // the ring and the track on the brand colour
+    static constexpr QRgb Raised = TKXTheme::BrandRaised; // the ring and the track on the brand colour
     static constexpr double RingThickness = 40;
     static constexpr QRectF Ring{410, -90, 320, 320};
     static constexpr QRectF Logo{48, 100, 132, 132};
@@ -30,7 +30,7 @@ struct TKXSplashLook {
     static constexpr TKXTextStyle NameStyle{46, TKXTheme::OnDark, true, true};
     static constexpr TKXTextStyle TaglineStyle{20, TKXTheme::Action, true, false};
     static constexpr TKXTextStyle LineStyle{14, TKXTheme::OnDarkMuted, false, false};
-    static constexpr TKXTextStyle SmallStyle{13, TKXTheme::OnDarkMuted, false, false};
+    static constexpr TKXTextStyle SmallStyle = TKXTheme::OnDarkCaption;
     static constexpr double MinBar = 20;
     static constexpr int MinShownMs = 900;
 };

@@ -9,7 +9,7 @@ struct TKXCatalogsLook {
     static constexpr double DesktopMaxWidth = 1600;
     static constexpr double PhoneMaxWidth = 1180;
     static constexpr double ItemPageMaxWidth = 640;
-    static constexpr TKXTextStyle Intro{14, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Intro = TKXTheme::Hint;
     static constexpr double CatalogRowHeight = 56;
 
     // side panes
@@ -20,20 +20,20 @@ struct TKXCatalogsLook {
     static constexpr double LeftStackGap = 2;
     static constexpr TKXMargins RightStackPadding{20, 18, 20, 24};
     static constexpr double RightStackGap = 12;
-    static constexpr TKXTextStyle PaneHeading{12, TKXTheme::TextMuted, true, false};
+    static constexpr TKXTextStyle PaneHeading = TKXTheme::TableHead;
     static constexpr double PaneHeadingHeight = 26;
     static constexpr double PaneHeadingIndent = 12;
     static constexpr double PaneRowHeight = 40;
     static constexpr double PaneRowRadius = 10;
     static constexpr double PaneRowPadX = 12;
     static constexpr double PaneCountWidth = 40;
-    static constexpr TKXTextStyle PaneCount{12, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle PaneCount = TKXTheme::ChartLabel;
     static constexpr TKXTextStyle PaneCountSelected{12, TKXTheme::SoonText, true, false};
-    static constexpr TKXTextStyle PaneName{14, TKXTheme::Text, false, false};
-    static constexpr TKXTextStyle PaneNameSelected{14, TKXTheme::Brand, true, false};
+    static constexpr TKXTextStyle PaneName = TKXTheme::TableCell;
+    static constexpr TKXTextStyle PaneNameSelected = TKXTheme::TileCaption;
 
     // detail: scope, show-hidden chip, search
-    static constexpr TKXTextStyle ScopeCaption{13, TKXTheme::TextMuted, true, false};
+    static constexpr TKXTextStyle ScopeCaption = TKXTheme::FieldCaption;
     static constexpr double ScopeRow = 44;
     static constexpr double ScopeCaptionExtra = 12;
     static constexpr double ScopeChipsTop = 2;
@@ -42,7 +42,7 @@ struct TKXCatalogsLook {
     static constexpr double SearchPadX = 12;
     static constexpr double SearchGlyph = 18;
     static constexpr double SearchGap = 8;
-    static constexpr TKXTextStyle SearchInput{16, TKXTheme::Text, false, false};
+    static constexpr TKXTextStyle SearchInput = TKXTheme::FieldInput;
     static constexpr double SearchPromptExtra = 60;
     static constexpr double HiddenChipHeight = 44;
     static constexpr double HiddenChipRadius = 10;
@@ -54,14 +54,14 @@ struct TKXCatalogsLook {
     static constexpr double HiddenBoxStroke = 1.5;
     static constexpr QRgb HiddenBoxOff = 0xFF9AA8C1;
     static constexpr double HiddenCheck = 14;
-    static constexpr TKXTextStyle HiddenCaption{14, TKXTheme::Text, false, false};
+    static constexpr TKXTextStyle HiddenCaption = TKXTheme::TableCell;
 
     // tree list
     static constexpr double TreeSideRoom = 56 + 14;
     static constexpr double WideTree = 780;
     static constexpr double HeaderRow = 38;
     static constexpr double HeaderPadX = 14;
-    static constexpr TKXTextStyle HeaderLabel{12, TKXTheme::TextMuted, true, false};
+    static constexpr TKXTextStyle HeaderLabel = TKXTheme::TableHead;
     static constexpr double VisibleColumn = 74;
     static constexpr double FavoriteColumn = 60;
     static constexpr double SourceWide = 150;
@@ -80,15 +80,15 @@ struct TKXCatalogsLook {
     static constexpr TKXMargins BadgeMargins{6, 12, 0, 12};
     static constexpr QRgb GroupTint = 0xFFF7F9FC;
     static constexpr QRgb StarOff = 0xFFC7D0DF;
-    static constexpr TKXTextStyle Name{15, TKXTheme::Text, false, false};
-    static constexpr TKXTextStyle GroupName{15, TKXTheme::Brand, true, false};
-    static constexpr TKXTextStyle HiddenName{15, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle Original{12, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Name = TKXTheme::Body;
+    static constexpr TKXTextStyle GroupName = TKXTheme::PickerHeading;
+    static constexpr TKXTextStyle HiddenName = TKXTheme::BodyMuted;
+    static constexpr TKXTextStyle Original = TKXTheme::ChartLabel;
     static constexpr double NameLine = 22;
     static constexpr double OriginalLine = 18;
-    static constexpr TKXTextStyle Applies{13, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Applies = TKXTheme::Caption;
     static constexpr double EmptyRow = 60;
-    static constexpr TKXTextStyle EmptyText{15, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle EmptyText = TKXTheme::BodyMuted;
     static constexpr double EmptyIndent = 18;
     static constexpr TKXMargins MorePadding{14, 8, 14, 8};
     static constexpr int FirstLimit = 100;
@@ -101,11 +101,11 @@ struct TKXCatalogsLook {
     static constexpr double HeadTileRadius = 12;
     static constexpr double HeadGlyph = 22;
     static constexpr double CloseButton = 40;
-    static constexpr TKXTextStyle Title{21, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle Subline{13, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Title = TKXTheme::MenuTitle;
+    static constexpr TKXTextStyle Subline = TKXTheme::Caption;
     static constexpr double ScopeBadgeRow = 26;
-    static constexpr TKXTextStyle GroupsCaption{13, TKXTheme::TextMuted, true, false};
-    static constexpr TKXTextStyle Note{12, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle GroupsCaption = TKXTheme::FieldCaption;
+    static constexpr TKXTextStyle Note = TKXTheme::ChartLabel;
     static constexpr double ButtonGap = 10;
     static constexpr double ButtonRow = 44;
     static constexpr double ItemCardPadding = 18;

@@ -12,12 +12,12 @@ struct TKXContactsLook {
     static constexpr double SearchPadX = 12;
     static constexpr double SearchGlyph = 18;
     static constexpr double SearchGap = 8;
-    static constexpr TKXTextStyle SearchInput{16, TKXTheme::Text, false, false};
+    static constexpr TKXTextStyle SearchInput = TKXTheme::FieldInput;
 
     // list and picker
-    static constexpr TKXTextStyle NoMatch{15, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle NoMatch = TKXTheme::BodyMuted;
     static constexpr TKXMargins NoMatchMargins{16, 14, 16, 14};
-    static constexpr TKXTextStyle KindHint{14, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle KindHint = TKXTheme::Hint;
     static constexpr double PickerGap = 8;
     static constexpr double PhoneNewRow = 44;
 
@@ -27,7 +27,7 @@ struct TKXContactsLook {
     static constexpr double FormGap = 12;
     static constexpr double FormColumn = 240;
     static constexpr int FormColumns = 3;
-    static constexpr TKXTextStyle CardHeading{18, TKXTheme::Brand, true, true};
+    static constexpr TKXTextStyle CardHeading = TKXTheme::CardTitle;
     static constexpr TKXTextStyle DuplicateHint{14, TKXTheme::SoonText, true, false};
     static constexpr double HeadRow = 52;
     static constexpr double HeadIconBox = 52;
@@ -35,9 +35,9 @@ struct TKXContactsLook {
     static constexpr double HeadIconGap = 12;
     static constexpr double HeadGlyph = 26;
     static constexpr double HeadNameLine = 28;
-    static constexpr TKXTextStyle HeadName{20, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle HeadLine{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle UsageLine{14, TKXTheme::Text, false, false};
+    static constexpr TKXTextStyle HeadName = TKXTheme::SectionTitle;
+    static constexpr TKXTextStyle HeadLine = TKXTheme::Hint;
+    static constexpr TKXTextStyle UsageLine = TKXTheme::TableCell;
     static constexpr double TileColumn = 56;
     static constexpr int TileColumns = 5;
     static constexpr double TileGap = 8;
@@ -47,8 +47,8 @@ struct TKXContactsLook {
     static constexpr double TileCircle = 42;
     static constexpr double TileGlyph = 22;
     static constexpr TKXTextStyle TileCaption{13, TKXTheme::Brand, true, false};
-    static constexpr TKXTextStyle VisitsEmpty{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle VisitsMore{13, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle VisitsEmpty = TKXTheme::Hint;
+    static constexpr TKXTextStyle VisitsMore = TKXTheme::Caption;
     static constexpr TKXMargins VisitsMoreMargins{16, 8, 16, 10};
     static constexpr int VisitRows = 100;
 
@@ -59,7 +59,7 @@ struct TKXContactsLook {
     static constexpr double FieldClearRadius = 8;
     static constexpr TKXMargins FieldClearMargins{6, 4, 6, 4};
     static constexpr double FieldClearGlyph = 16;
-    static constexpr TKXTextStyle FieldName{16, TKXTheme::Text, false, false};
+    static constexpr TKXTextStyle FieldName = TKXTheme::FieldInput;
 
     // call button
     static constexpr double CallButton = 32;
@@ -72,8 +72,8 @@ struct TKXContactsLook {
     static constexpr double CostRowRadius = 8;
     static constexpr double CostRowPadding = 4;
     static constexpr double CostLine = 24;
-    static constexpr TKXTextStyle CostAmount{14, TKXTheme::Text, true, false};
-    static constexpr TKXTextStyle CostName{14, TKXTheme::Text, false, false};
+    static constexpr TKXTextStyle CostAmount = TKXTheme::RowValue;
+    static constexpr TKXTextStyle CostName = TKXTheme::TableCell;
     static constexpr double CostAmountExtra = 8;
     static constexpr double CostBar = 8;
     static constexpr double CostBarTop = 6;

@@ -6,8 +6,8 @@
 namespace kx {
 
 struct TKXDeadlinesLook {
-    static constexpr TKXTextStyle Hint{13, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle RuleNote{12, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Hint = TKXTheme::Caption;
+    static constexpr TKXTextStyle RuleNote = TKXTheme::ChartLabel;
     static constexpr TKXTextStyle CardHeading{17, TKXTheme::Brand, true, true};
     static constexpr TKXTextStyle ActionValue{15, TKXTheme::Accent, true, false};
     static constexpr QRgb AccentBack = TKXTheme::AccentPale;

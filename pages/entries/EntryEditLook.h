@@ -7,11 +7,11 @@
 namespace kx {
 
 struct TEntryEditLook {
-    static constexpr TKXTextStyle Heading{18, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle Hint{13, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle Summary{14, TKXTheme::Brand, true, false}; // preview, distance, sums
+    static constexpr TKXTextStyle Heading = TKXTheme::CardTitle;
+    static constexpr TKXTextStyle Hint = TKXTheme::Caption;
+    static constexpr TKXTextStyle Summary = TKXTheme::TileCaption; // preview, distance, sums
     static constexpr TKXTextStyle SavingLine{13, TKXTheme::GoodText, true, false};
-    static constexpr TKXTextStyle PlaceLabel{13, TKXTheme::TextMuted, true, false};
+    static constexpr TKXTextStyle PlaceLabel = TKXTheme::FieldCaption;
     static constexpr double CardPadding = 16;
     static constexpr double CardGap = 12;
     static constexpr double HeadingHeight = 36;

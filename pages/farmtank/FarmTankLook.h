@@ -6,20 +6,20 @@
 namespace kx {
 
 struct TKXFarmTankLook {
-    static constexpr TKXTextStyle TankTitle{20, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle TankSub{13, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle TankTitle = TKXTheme::SectionTitle;
+    static constexpr TKXTextStyle TankSub = TKXTheme::Caption;
     static constexpr TKXTextStyle Stock{30, TKXTheme::Text, true, false};
-    static constexpr TKXTextStyle OfCapacity{14, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle OfCapacity = TKXTheme::Hint;
     static constexpr TKXTextStyle Warning{13, TKXTheme::SoonText, true, false};
-    static constexpr TKXTextStyle Hint{13, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle Notice{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle CaptionStrong{13, TKXTheme::TextMuted, true, false};
-    static constexpr TKXTextStyle RowLabel{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle RowLabelStrong{14, TKXTheme::Brand, true, false};
-    static constexpr TKXTextStyle RowValue{14, TKXTheme::Text, true, false};
+    static constexpr TKXTextStyle Hint = TKXTheme::Caption;
+    static constexpr TKXTextStyle Notice = TKXTheme::Hint;
+    static constexpr TKXTextStyle CaptionStrong = TKXTheme::FieldCaption;
+    static constexpr TKXTextStyle RowLabel = TKXTheme::Hint;
+    static constexpr TKXTextStyle RowLabelStrong = TKXTheme::TileCaption;
+    static constexpr TKXTextStyle RowValue = TKXTheme::RowValue;
     static constexpr TKXTextStyle EntryHeading{16, TKXTheme::SoonText, true, false};
-    static constexpr TKXTextStyle EntryText{14, TKXTheme::Text, false, false};
-    static constexpr TKXTextStyle SumText{15, TKXTheme::Brand, true, false};
+    static constexpr TKXTextStyle EntryText = TKXTheme::TableCell;
+    static constexpr TKXTextStyle SumText = TKXTheme::PickerHeading;
 
     static constexpr QRgb TankBack = TKXTheme::GoodBack;
     static constexpr QRgb TankFore = TKXTheme::GoodStrong;

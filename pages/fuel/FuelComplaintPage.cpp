@@ -75,7 +75,7 @@ void TKXFuelComplaintPage::BuildContent() {
         FLng = station.Lng;
         FPosSet = true;
     }
-    TKXCard* head = TKXKit::Card(Body(), 18, 8);
+    TKXCard* head = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGapSmall);
     TKXControl* row = TKXKit::Row(head, 34);
     TKXControl* logo = SourceLogoImage(row, 22);
     logo->SetAlign(alLeft);
@@ -94,7 +94,7 @@ void TKXFuelComplaintPage::BuildContent() {
            "Angaben unten und der Zeitpunkt gesendet – kein Name, kein Konto."),
         L::Note13);
     if (FDone) {
-        TKXCard* card = TKXKit::Card(Body(), 18, 10);
+        TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
         card->SetFillColor(L::SuccessFill);
         card->SetStrokeColor(0);
         TKXKit::Text(card, Tr("Gesendet"), L::SentTitle);
@@ -112,7 +112,7 @@ void TKXFuelComplaintPage::BuildContent() {
 }
 
 void TKXFuelComplaintPage::BuildForm(const TKXFuelStation& station) {
-    TKXCard* card = TKXKit::Card(Body(), 18, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     TKXChoiceField* kinds = TKXKit::ChoiceField(card, Tr("Was stimmt nicht?"));
     kinds->SetAllowEmpty(true);
     kinds->SetEmptyText(Tr("Bitte wählen …"));
@@ -161,7 +161,7 @@ void TKXFuelComplaintPage::BuildValueFields(TKXCard* card, const TKXFuelStation&
             Tr("Wo liegt die Tankstelle richtig? Wähle die Stelle auf der Karte oder trage Breiten- und "
                "Längengrad ein."),
             L::Note13);
-        TKXGrid* grid = TKXKit::Grid(card, 200, TKXMaxColumns(2), 12);
+        TKXGrid* grid = TKXKit::Grid(card, TKXTheme::GridMinColWidth, TKXMaxColumns(2), TKXTheme::GridGap);
         auto makeField = [&](const QString& caption, double value, double& target) {
             TKXNumberField* field = TKXKit::NumberField(grid, caption, QStringLiteral("°"), 6);
             field->SetGrouping(false);

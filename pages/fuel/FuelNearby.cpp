@@ -209,7 +209,7 @@ void TKXFuelPricesPage::BuildContent() {
         return;
     }
     if (!FHasData) {
-        TKXCard* card = TKXKit::Card(Body(), 18, 8);
+        TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGapSmall);
         TKXKit::Text(card, Tr("Preise werden geladen …"), L::Body15Grey);
         return;
     }
@@ -258,7 +258,7 @@ void TKXFuelPricesPage::BuildFavorites(const std::vector<TKXFavoriteStation>& fa
 }
 
 void TKXFuelPricesPage::BuildFilters() {
-    TKXCard* card = TKXKit::Card(Body(), 16, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPadding, TKXTheme::CardGap);
     TKXGrid* grid = TKXKit::Grid(card, 280, TKXMaxColumns(3), 14);
     auto addFilter = [&](const QString& caption) {
         TKXStack* stack = TKXKit::Stack(grid, 6);
@@ -407,7 +407,7 @@ void TKXFuelPricesPage::BuildNearby(const IKXFuelPriceProvider& provider,
 }
 
 void TKXFuelPricesPage::BuildError() {
-    TKXCard* card = TKXKit::Card(Body(), 18, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     card->SetFillColor(L::ErrorFill);
     card->SetStrokeColor(0);
     TKXControl* row = TKXKit::Row(card, 26);

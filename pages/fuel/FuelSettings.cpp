@@ -114,7 +114,7 @@ TKXTextField* ServiceField(QWidget* parent, QObject* context, const QString& cap
 TKXTextField* BuildFuelSettingsSection(TKXPage& page) {
     TKXStack* body = page.Body();
     TKXKit::Section(body, Tr("Spritpreise"), QString(), nullptr);
-    TKXCard* card = TKXKit::Card(body, 18, 10);
+    TKXCard* card = TKXKit::Card(body, TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     TKXApp& app = TKXApp::Current();
     const bool keyMissing = FuelServiceKey(AppSettingGetter()).isEmpty();
     TKXKit::Text(card,
@@ -141,7 +141,7 @@ TKXTextField* BuildFuelSettingsSection(TKXPage& page) {
         card,
         Tr("Preise der Markttransparenzstelle für Kraftstoffe (MTS-K) – nur Tankstellen in Deutschland."),
         L::Note12);
-    TKXGrid* service = TKXKit::Grid(card, 200, TKXMaxColumns(2), 12);
+    TKXGrid* service = TKXKit::Grid(card, TKXTheme::GridMinColWidth, TKXMaxColumns(2), TKXTheme::GridGap);
     TKXTextField* url =
         ServiceField(service, &page, Tr("Adresse des Preisdienstes"), QStringLiteral("fuel_api_url"));
     url->Edit()->setPlaceholderText(QString::fromLatin1(KFuelDefaultUrl));
@@ -168,9 +168,9 @@ TKXTextField* BuildFuelSettingsSection(TKXPage& page) {
     auto* caption = new TKXLabel(card);
     caption->SetHitTest(false);
     caption->SetStyle(L::Caption13);
-    caption->SetHeight(18);
+    caption->SetHeight(TKXTheme::CaptionLineHeight);
     caption->SetText(Tr("Standort für Spritpreise"));
-    TKXGrid* grid = TKXKit::Grid(card, 200, TKXMaxColumns(2), 12);
+    TKXGrid* grid = TKXKit::Grid(card, TKXTheme::GridMinColWidth, TKXMaxColumns(2), TKXTheme::GridGap);
     TKXNumberField* lat =
         PositionField(grid, &page, Tr("Breitengrad"), QStringLiteral("fuel_lat"), 90, KExamplePlace.Lat);
     TKXNumberField* lng =

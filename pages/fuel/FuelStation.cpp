@@ -148,7 +148,7 @@ void TKXFuelStationPage::BuildContent() {
     TKXFuelStation station;
     if (!CurrentStation(station)) {
         if (FLoading) {
-            TKXCard* card = TKXKit::Card(Body(), 18, 8);
+            TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGapSmall);
             TKXKit::Text(card, Tr("Tankstelle wird geladen …"), L::Body15Grey);
         } else {
             // The service's own "not found" would only repeat the title; say what the user can do.
@@ -194,7 +194,7 @@ void TKXFuelStationPage::BuildContent() {
 }
 
 void TKXFuelStationPage::BuildHead(const TKXFuelStation& station) {
-    TKXCard* card = TKXKit::Card(Body(), 18, 6);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGapTight);
     TKXControl* row = TKXKit::Row(card, L::FuelSquare);
     auto* square = new TKXRectangle(row);
     square->SetSize(L::FuelSquare, L::FuelSquare);
@@ -316,7 +316,7 @@ void TKXFuelStationPage::BuildPrices(const TKXFuelStation& station) {
 void TKXFuelStationPage::BuildFavorite(const TKXFuelStation& station, bool isFavorite,
                                        const TKXFavoriteStation& favorite) {
     TKXKit::Section(Body(), Tr("Favorit & Preisalarm"), QString(), nullptr);
-    TKXCard* card = TKXKit::Card(Body(), 18, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     if (!isFavorite) {
         TKXKit::Text(
             card,
@@ -386,7 +386,7 @@ void TKXFuelStationPage::BuildButtons(const TKXFuelStation& station) {
 
 void TKXFuelStationPage::BuildReport(const TKXFuelStation& station) {
     TKXKit::Section(Body(), Tr("Stimmt etwas nicht?"), QString(), nullptr);
-    TKXCard* card = TKXKit::Card(Body(), 18, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     TKXKit::Text(
         card,
         Tr("Falscher Preis, falscher Öffnungsstatus, Name, Adresse oder Standort? Melde es – die Meldung "

@@ -179,7 +179,7 @@ void BuildGpsTripCardOf(TKXPage* page, QWidget* parent, const QString& entryId) 
     const TGpsTripData& first = trips.front();
     const TGpsTripData& last = trips.back();
 
-    TKXCard* card = TKXKit::Card(parent, 16, 12);
+    TKXCard* card = TKXKit::Card(parent, TKXTheme::CardPadding, TKXTheme::StackGap);
     card->setObjectName(QStringLiteral("gps_trip_card"));
     TKXControl* head = TKXKit::Row(card, L::TripTile);
     auto* tile = new TKXRectangle(head);

@@ -215,7 +215,7 @@ void TKXTrakkorPage::BuildKeyFields(QWidget* card) {
 }
 
 void TKXTrakkorPage::BuildConnect() {
-    TKXCard* card = TKXKit::Card(Body(), 20, 12);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingWide, TKXTheme::StackGap);
     TKXControl* head = TKXKit::Row(card, L::HeaderTile);
     TKXRectangle* tile = TrakkorIconTile(head, L::HeaderTile, TKXTheme::AccentPale, QStringLiteral("pin"),
                                          L::HeaderIcon, TKXTheme::Accent);
@@ -342,7 +342,7 @@ void TKXTrakkorPage::BuildStatus() {
     const QString lastRun = portal.LastRun();
     const QString lastResult = portal.LastResult();
     const bool busy = TheGpsHost().Running() || TheGpsHost().Checking();
-    TKXCard* card = TKXKit::Card(Body(), 20, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingWide, TKXTheme::CardGap);
     card->setObjectName(QStringLiteral("status"));
     TKXControl* head = TKXKit::Row(card, L::HeaderTile);
     TKXRectangle* tile = nullptr;
@@ -434,7 +434,7 @@ void TKXTrakkorPage::BuildStatus() {
 
 void TKXTrakkorPage::BuildDisconnect() {
     TKXKit::Section(Body(), Tr("Verbindung trennen"), QString(), nullptr);
-    TKXCard* card = TKXKit::Card(Body(), 18, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     TKXKit::Text(
         card, Tr("Trennen entfernt den Schlüssel von diesem Gerät. Übernommene Einträge bleiben erhalten."),
         L::Body14);
@@ -492,7 +492,7 @@ void TKXTrakkorPage::BuildAdvanced() {
                     });
     if (!FShowAdvanced)
         return;
-    TKXCard* card = TKXKit::Card(Body(), 18, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     card->setObjectName(QStringLiteral("advanced"));
     TKXSwitchField* autoFetch = TKXKit::SwitchField(
         card, Tr("Automatisch abrufen"),

@@ -213,7 +213,7 @@ void TKXTrakkorPage::BuildDeviceCards(std::shared_ptr<const std::vector<TTrakkor
 
 TKXCard* TKXTrakkorPage::BuildDeviceCard(QWidget* parent, const TTrakkorDevice& device,
                                          const std::vector<TGpsVehicleRef>& vehicles) {
-    TKXCard* card = TKXKit::Card(parent, 18, 10);
+    TKXCard* card = TKXKit::Card(parent, TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     card->setObjectName(QStringLiteral("device_") + device.Id);
     TKXControl* head = TKXKit::Row(card, L::DeviceHeader);
     TKXRectangle* tile = TrakkorIconTile(head, L::DeviceTile, TKXTheme::AccentPale,

@@ -35,7 +35,7 @@ void TKXTrakkorPage::BuildVehicleMode() {
         QStringList names;
         for (const TTrakkorDevice& device : FDevices)
             names << (device.Name.isEmpty() ? device.Id : device.Name);
-        TKXCard* card = TKXKit::Card(Body(), 18, 10);
+        TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
         card->setObjectName(QStringLiteral("account_devices"));
         TKXKit::Text(
             card, TrakkorFilled("Über den Konto-Schlüssel zugeordnet: %s", names.join(QStringLiteral(", "))),
@@ -48,7 +48,7 @@ void TKXTrakkorPage::BuildVehicleMode() {
 
     if (!ownKey || FEditKey) {
         TKXKit::Section(Body(), Tr("Eigener Geräte-Schlüssel"), QString(), nullptr);
-        TKXCard* card = TKXKit::Card(Body(), 18, 10);
+        TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
         TKXKit::Text(
             card,
             Tr("Für ein einzelnes Gerät kannst du im Portal einen Geräte-Schlüssel anlegen – er sieht nur "
@@ -62,7 +62,7 @@ void TKXTrakkorPage::BuildVehicleMode() {
         QStringLiteral("refresh"), Tr("Jetzt abrufen"), [this](QObject*) { FetchClick(); },
         TKXTheme::PrimaryButton);
     TKXKit::Section(Body(), Tr("Eigener Geräte-Schlüssel"), QString(), nullptr);
-    TKXCard* card = TKXKit::Card(Body(), 18, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     card->setObjectName(QStringLiteral("vehicle_key"));
     for (const TTrakkorDevice& device : keyDevices) {
         TKXKit::Text(card, TrakkorFilled("Verbunden mit %s", device.Name.isEmpty() ? device.Id : device.Name),

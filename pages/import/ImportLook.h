@@ -7,7 +7,7 @@ namespace kx {
 
 struct TKXImportLook {
     static constexpr double MaxWidth = 980;
-    static constexpr TKXTextStyle Stepper{13, TKXTheme::TextMuted, true, false};
+    static constexpr TKXTextStyle Stepper = TKXTheme::FieldCaption;
     static constexpr double StepBarHeight = 6;
     static constexpr double StepBarGap = 6;
     static constexpr double StepBarMinWidth = 40;

@@ -93,7 +93,7 @@ void TKXAttachmentViewPage::BuildPreview(bool image) {
 }
 
 void TKXAttachmentViewPage::BuildDetails() {
-    TKXCard* card = TKXKit::Card(FBody, 18, 12);
+    TKXCard* card = TKXKit::Card(FBody, TKXTheme::CardPaddingLarge, TKXTheme::StackGap);
     TKXKit::Text(card, Tr("Angaben"), TKXTheme::CardTitle);
     TKXGrid* grid = TKXKit::Grid(card, 240, TKXMaxColumns(2), 14);
     TKXTextField* name = TKXKit::TextField(grid, Tr("Bezeichnung"), FAtt->Title);

@@ -6,12 +6,12 @@
 namespace kx {
 
 struct TKXSeriesLook {
-    static constexpr TKXTextStyle Intro{14, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Intro = TKXTheme::Hint;
     static constexpr TKXTextStyle CardHeading{17, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle Preview{14, TKXTheme::Brand, true, false};
-    static constexpr TKXTextStyle BookedHeading{15, TKXTheme::Text, true, false};
-    static constexpr TKXTextStyle BookedText{14, TKXTheme::Text, false, false};
-    static constexpr TKXTextStyle Hint{13, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Preview = TKXTheme::TileCaption;
+    static constexpr TKXTextStyle BookedHeading = TKXTheme::BodyStrong;
+    static constexpr TKXTextStyle BookedText = TKXTheme::TableCell;
+    static constexpr TKXTextStyle Hint = TKXTheme::Caption;
     static constexpr QRgb ActiveBack = TKXTheme::AccentPale;
     static constexpr QRgb ActiveFore = TKXTheme::Accent;
     static constexpr QRgb EndedFore = TKXTheme::TextMuted;

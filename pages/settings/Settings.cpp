@@ -197,7 +197,7 @@ void TKXSettingsPage::AddSettingsButton(TKXStack* stack, const QString& text, co
 void TKXSettingsPage::BuildLanguageSection() {
     TKXApp& app = TKXApp::Current();
     TKXCard* card = SectionCard(FBody, Tr("Sprache & Land"));
-    AddLabel(card, Tr("Sprache"), L::Caption)->SetHeight(18);
+    AddLabel(card, Tr("Sprache"), L::Caption)->SetHeight(TKXTheme::CaptionLineHeight);
     auto* language = new TKXSegmented(card);
     language->Add(QStringLiteral("sys"), Tr("Wie System"), IsMobile() ? QString() : QStringLiteral("globe"));
     language->Add(QStringLiteral("de"), QStringLiteral("Deutsch"));
@@ -209,7 +209,7 @@ void TKXSettingsPage::BuildLanguageSection() {
            [this, language](QObject*) { LangChange(language->Selected()); });
 
     TKXKit::Spacer(card, L::LanguageGap);
-    AddLabel(card, Tr("Land der Zulassung"), L::Caption)->SetHeight(18);
+    AddLabel(card, Tr("Land der Zulassung"), L::Caption)->SetHeight(TKXTheme::CaptionLineHeight);
     auto* country = new TKXSegmented(card);
     country->Add(QStringLiteral("DE"), CountryName(cDE));
     country->Add(QStringLiteral("AT"), CountryName(cAT));
@@ -293,7 +293,7 @@ void TKXSettingsPage::DemoRemoveClick() {
 void TKXSettingsPage::BuildDataSection() {
     TKXApp& app = TKXApp::Current();
     TKXCard* card = SectionCard(FBody, Tr("Daten"));
-    AddLabel(card, Tr("Datenordner"), L::Caption)->SetHeight(18);
+    AddLabel(card, Tr("Datenordner"), L::Caption)->SetHeight(TKXTheme::CaptionLineHeight);
     TKXKit::Text(card, TKXPaths::DataDir(), L::Folder)->SetMargins(TKXMargins(0, 0, 0, L::FolderGap));
 
     const TKXStoreFacts facts = LoadStoreFacts(app.Repo());

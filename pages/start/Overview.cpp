@@ -515,8 +515,10 @@ void TKXOverviewPage::BuildHero() {
 }
 
 void TKXOverviewPage::BuildKeyFigures(bool desktop) {
-    TKXGrid* grid = desktop ? TKXKit::Grid(FBody, 200, TKXMaxColumns(4), 16)
-                            : TKXKit::Grid(FBody, 140, TKXMaxColumns(2), 10);
+    TKXGrid* grid =
+        desktop ? TKXKit::Grid(FBody, TKXTheme::GridMinColWidth, TKXMaxColumns(TKXTheme::GridMaxCols),
+                               TKXTheme::KpiGridGap)
+                : TKXKit::Grid(FBody, TKXTheme::KpiGridMinPhone, TKXMaxColumns(2), TKXTheme::KpiGridGapPhone);
     for (const TKXKpiSpec& tile : KeyFigureTiles(FIns, desktop, FCurrency))
         TKXKit::Kpi(grid, tile.Caption, tile.Value, tile.Unit, tile.Sub, tile.SubColor, tile.Dark);
 }
@@ -529,7 +531,7 @@ void TKXOverviewPage::BuildMonthCard(TKXCard* card) {
     const QString perUnit = PerUnitText(FIns, FCurrency);
     if (!perUnit.isEmpty()) {
         TKXText* text = TKXKit::Text(card, perUnit, TKXTheme::Caption);
-        text->SetMargins(TKXMargins(0, -6, 0, 0));
+        text->SetMargins(TKXTheme::SubLineMargins);
     }
     auto* chart = new TKXBarChart(card);
     chart->SetHeight(L::ChartHeight);

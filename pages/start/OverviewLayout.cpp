@@ -175,8 +175,8 @@ void RegisterOverviewLayoutTexts() {
 TKXSplitRow::TKXSplitRow(QWidget* parent) : TKXControl(parent) {
     SetHitTest(false);
     SetInitialSize(0, 200);
-    FLeftCard = TKXKit::Card(this, 20, 10);
-    FRightCard = TKXKit::Card(this, 20, 10);
+    FLeftCard = TKXKit::Card(this, TKXTheme::CardPaddingWide, TKXTheme::CardGap);
+    FRightCard = TKXKit::Card(this, TKXTheme::CardPaddingWide, TKXTheme::CardGap);
     for (TKXCard* card : {FLeftCard, FRightCard}) {
         card->SetFillColor(0);
         card->SetStrokeColor(0);

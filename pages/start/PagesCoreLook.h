@@ -13,7 +13,7 @@ struct TKXCorePagesLook {
     static constexpr TKXTextStyle AboutName{30, TKXTheme::OnDark, true, true};
     static constexpr TKXTextStyle AboutNamePhone{24, TKXTheme::OnDark, true, true};
     static constexpr TKXTextStyle AboutTagline{15, TKXTheme::Action, true, false};
-    static constexpr TKXTextStyle Disclaimer{12, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle Disclaimer = TKXTheme::ChartLabel;
     static constexpr double WelcomeLogo = 96;
     static constexpr double WelcomeLogoRadius = 22;
     static constexpr double ButtonRow = 44;

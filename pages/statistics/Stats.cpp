@@ -103,7 +103,7 @@ TKXBarChart* AddChart(TKXCard* card, double height, TKXValueText valueText) {
 
 TKXText* CardLine(TKXCard* card, const QString& text) {
     TKXText* line = TKXKit::Text(card, text, TStatsLook::CardLine);
-    line->SetMargins(TKXMargins(0, -6, 0, 0));
+    line->SetMargins(TKXTheme::SubLineMargins);
     return line;
 }
 
@@ -245,7 +245,7 @@ void TKXStatsPage::BuildContent() {
         BuildCategoryCard(second);
     } else {
         BuildMonthCard(first);
-        BuildCategoryCard(TKXKit::Card(FBody, 16, 10));
+        BuildCategoryCard(TKXKit::Card(FBody, TKXTheme::CardPadding, TKXTheme::CardGap));
     }
     CreateContactCostCard(FBody, FShell, vehicleId, FCurrency, EncodeDate(FYear, 1, 1),
                           EncodeDate(FYear, 12, 31));
@@ -253,19 +253,19 @@ void TKXStatsPage::BuildContent() {
     if (FIns.CounterKind == ckNone)
         return;
     if (!FIns.HasTank) {
-        BuildDistanceCard(TKXKit::Card(FBody, 20, 10));
+        BuildDistanceCard(TKXKit::Card(FBody, TKXTheme::CardPaddingWide, TKXTheme::CardGap));
     } else if (CardPair(first, second, 0.5)) {
         BuildConsumptionCard(first);
         BuildDistanceCard(second);
     } else {
         BuildConsumptionCard(first);
-        BuildDistanceCard(TKXKit::Card(FBody, 16, 10));
+        BuildDistanceCard(TKXKit::Card(FBody, TKXTheme::CardPadding, TKXTheme::CardGap));
     }
 }
 
 bool TKXStatsPage::CardPair(TKXCard*& first, TKXCard*& second, double ratio) {
     if (Phone()) {
-        first = TKXKit::Card(FBody, 16, 10);
+        first = TKXKit::Card(FBody, TKXTheme::CardPadding, TKXTheme::CardGap);
         second = nullptr;
         return false;
     }
@@ -277,8 +277,10 @@ bool TKXStatsPage::CardPair(TKXCard*& first, TKXCard*& second, double ratio) {
 }
 
 void TKXStatsPage::BuildKeyFigures(int thisYear) {
-    TKXGrid* grid = Phone() ? TKXKit::Grid(FBody, 140, TKXMaxColumns(2), 10)
-                            : TKXKit::Grid(FBody, 200, TKXMaxColumns(4), 16);
+    TKXGrid* grid =
+        Phone() ? TKXKit::Grid(FBody, TKXTheme::KpiGridMinPhone, TKXMaxColumns(2), TKXTheme::KpiGridGapPhone)
+                : TKXKit::Grid(FBody, TKXTheme::GridMinColWidth, TKXMaxColumns(TKXTheme::GridMaxCols),
+                               TKXTheme::KpiGridGap);
     for (const TKXKpiSpec& tile : StatsTiles(FIns, thisYear, FCurrency))
         TKXKit::Kpi(grid, tile.Caption, tile.Value, tile.Unit, tile.Sub, tile.SubColor, tile.Dark);
 }

@@ -249,23 +249,23 @@ void TKXSyncPage::BuildStorageList() {
             row->SetOpacity(L::DimmedOpacity);
         else
             OnClick(row, this, [this, kind](QObject*) { ChooseProvider(kind); });
-        TKXRectangle* badge =
-            SyncIconBadge(row, L::ProviderBadge, selected ? L::Orange : L::PaleBlue, ProviderIcon(kind),
-                          L::ProviderIconSize, selected ? L::Navy : L::Blue);
+        TKXRectangle* badge = SyncIconBadge(
+            row, L::ProviderBadge, selected ? TKXTheme::Action : TKXTheme::AccentPale, ProviderIcon(kind),
+            L::ProviderIconSize, selected ? TKXTheme::Brand : TKXTheme::Accent);
         badge->SetAlign(alLeft);
         badge->SetMargins(TKXMargins(0, 0, 14, 0));
         auto* mark = new TKXRectangle(row);
         mark->SetSize(L::Mark, L::Mark);
         mark->SetRadius(L::Mark / 2);
         mark->SetStrokeThickness(2);
-        mark->SetFill(selected ? L::Orange : L::White);
-        mark->SetStroke(selected ? L::Orange : L::MarkStroke);
+        mark->SetFill(selected ? TKXTheme::Action : TKXTheme::Surface);
+        mark->SetStroke(selected ? TKXTheme::Action : TKXTheme::InputBorder);
         mark->SetHitTest(false);
         mark->SetAlign(alRight);
         const double markInset = ((Desktop() ? L::ProviderRow : L::ProviderRowPhone) - 24 - L::Mark) / 2;
         mark->SetMargins(TKXMargins(12, markInset, 0, markInset));
         if (selected)
-            CreateIcon(mark, QStringLiteral("check"), L::Navy, 16)->SetAlign(alCenter);
+            CreateIcon(mark, QStringLiteral("check"), TKXTheme::Brand, 16)->SetAlign(alCenter);
         auto* middle = new TKXControl(row);
         middle->SetHitTest(false);
         middle->SetAlign(alClient);
@@ -290,7 +290,7 @@ void TKXSyncPage::BuildStorageList() {
 
 void TKXSyncPage::BuildNoteCard(const QString& icon, QRgb iconColor, QRgb fill, const QString& title,
                                 const QString& text) {
-    TKXCard* note = TKXKit::Card(Body(), 16, 6);
+    TKXCard* note = TKXKit::Card(Body(), TKXTheme::CardPadding, TKXTheme::CardGapTight);
     note->SetFillColor(fill);
     note->SetStrokeColor(0);
     TKXControl* head = TKXKit::Row(note, 26);
@@ -307,21 +307,22 @@ void TKXSyncPage::BuildSampleNote() {
     if (!demo)
         return;
     BuildNoteCard(
-        QStringLiteral("info"), L::Amber, L::Cream, Tr("Beispieldaten werden nicht synchronisiert"),
+        QStringLiteral("info"), TKXTheme::SoonStrong, TKXTheme::SoonBack,
+        Tr("Beispieldaten werden nicht synchronisiert"),
         Tr("Die Beispielfahrzeuge bleiben nur auf diesem Gerät. Deine eigenen Fahrzeuge und Einträge "
            "werden übertragen. Beispieldaten entfernst du in den Einstellungen."));
 }
 
 void TKXSyncPage::BuildLockCard() {
     BuildNoteCard(
-        QStringLiteral("lock"), L::Blue, L::PaleBlue, Tr("Ende-zu-Ende verschlüsselt"),
+        QStringLiteral("lock"), TKXTheme::Accent, TKXTheme::AccentPale, Tr("Ende-zu-Ende verschlüsselt"),
         Tr("Deine Daten werden auf dem Gerät verschlüsselt, bevor sie es verlassen. Der Speicheranbieter – "
            "auch Velteric – sieht nur unlesbare Daten. Der Schlüssel steckt im Sync-Code."));
 }
 
 void TKXSyncPage::BuildSetup() {
     TKXKit::Section(Body(), Tr("Sync einrichten"), QString(), nullptr);
-    TKXCard* card = TKXKit::Card(Body(), 20, 8);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingWide, TKXTheme::CardGapSmall);
     TKXKit::Text(card, Tr("Wo sollen die verschlüsselten Daten liegen?"), L::Heading20);
     TKXKit::Text(
         card,
@@ -337,9 +338,10 @@ void TKXSyncPage::BuildSetup() {
 }
 
 void TKXSyncPage::BuildJoin() {
-    TKXCard* card = TKXKit::Card(Body(), 20, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingWide, TKXTheme::CardGap);
     if (!Desktop()) {
-        SyncIconBadge(TKXKit::Row(card, 52), 52, L::Cream, QStringLiteral("sync"), 28, L::Amber)
+        SyncIconBadge(TKXKit::Row(card, 52), 52, TKXTheme::SoonBack, QStringLiteral("sync"), 28,
+                      TKXTheme::SoonStrong)
             ->SetAlign(alLeft);
         TKXKit::Text(card, Tr("Mit deinem Rechner synchronisieren"), L::Heading22);
         TKXKit::Text(

@@ -36,17 +36,17 @@ struct TLevelLook {
 TLevelLook LevelLook(TKXSyncLevel level) {
     switch (level) {
     case slOk:
-        return {L::GreenFill, L::Green, "check"};
+        return {TKXTheme::GoodBack, TKXTheme::GoodStrong, "check"};
     case slBusy:
-        return {L::PaleBlue, L::Blue, "sync"};
+        return {TKXTheme::AccentPale, TKXTheme::Accent, "sync"};
     case slWarn:
-        return {L::Cream, L::Amber, "alert"};
+        return {TKXTheme::SoonBack, TKXTheme::SoonStrong, "alert"};
     case slError:
-        return {L::RedFill, L::Red, "alert"};
+        return {TKXTheme::DueBack, TKXTheme::DueStrong, "alert"};
     case slOff:
         break;
     }
-    return {L::PaleBlue, L::Muted, "cloud_off"};
+    return {TKXTheme::AccentPale, TKXTheme::TextMuted, "cloud_off"};
 }
 
 TKXSyncHost& Host() {
@@ -88,7 +88,7 @@ void TKXSyncPage::BuildActive() {
 void TKXSyncPage::BuildStatusCard() {
     const TKXSyncStatus status = Host().Status();
     const TKXSyncView view = SyncViewOf(status, Desktop());
-    TKXCard* card = TKXKit::Card(Body(), 20, 12);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingWide, TKXTheme::StackGap);
     card->setObjectName(QStringLiteral("status"));
     TKXControl* head = TKXKit::Row(card, L::StatusBadge);
     const TLevelLook look = LevelLook(view.Level);
@@ -117,12 +117,12 @@ void TKXSyncPage::BuildStatusCard() {
         FProgTrack = new TKXRectangle(card);
         FProgTrack->SetHeight(L::ProgressHeight);
         FProgTrack->SetRadius(L::ProgressHeight / 2);
-        FProgTrack->SetFill(L::PaleBlue);
+        FProgTrack->SetFill(TKXTheme::AccentPale);
         FProgTrack->SetStroke(0);
         FProgTrack->SetHitTest(false);
         FProgFill = new TKXRectangle(FProgTrack);
         FProgFill->SetRadius(L::ProgressHeight / 2);
-        FProgFill->SetFill(L::Orange);
+        FProgFill->SetFill(TKXTheme::Action);
         FProgFill->SetStroke(0);
         FProgFill->SetHitTest(false);
         FProgFill->SetBounds(0, 0, L::ProgressMin, L::ProgressHeight);
@@ -189,7 +189,7 @@ void TKXSyncPage::BuildCodeCard() {
     if (status.Code.isEmpty())
         return;
     TKXKit::Section(Body(), Tr("Dein Sync-Code"), QString(), nullptr);
-    TKXCard* card = TKXKit::Card(Body(), 20, 12);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingWide, TKXTheme::StackGap);
     card->setObjectName(QStringLiteral("code"));
     if (Desktop()) {
         TKXControl* row = TKXKit::Row(card, L::ChipRow);
@@ -200,12 +200,13 @@ void TKXSyncPage::BuildCodeCard() {
             chip->SetHitTest(false);
             chip->SetStroke(0);
             chip->SetRadius(10);
-            chip->SetFill(edge ? L::ChipEdge : L::PaleBlue);
+            chip->SetFill(edge ? TKXTheme::WindowBackground : TKXTheme::AccentPale);
             chip->SetWidth(TextWidth(groups[i], L::CodeChip) + L::ChipExtra);
             chip->SetAlign(alLeft);
             if (i > 0)
                 chip->SetMargins(TKXMargins(L::ChipGap, 0, 0, 0));
-            TKXLabel* text = SyncLabel(chip, groups[i], L::CodeChip.WithColor(edge ? L::Muted : L::Navy));
+            TKXLabel* text = SyncLabel(chip, groups[i],
+                                       L::CodeChip.WithColor(edge ? TKXTheme::TextMuted : TKXTheme::Brand));
             text->SetHAlign(taCenter);
             text->SetAlign(alClient);
         }
@@ -235,7 +236,7 @@ void TKXSyncPage::BuildQrCard() {
     if (matrix.empty())
         return;
     TKXKit::Section(Body(), Tr("Mit dem Handy scannen"), QString(), nullptr);
-    TKXCard* card = TKXKit::Card(Body(), 20, 12);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingWide, TKXTheme::StackGap);
     card->setObjectName(QStringLiteral("qr"));
     TKXControl* row = TKXKit::Row(card, L::QrSide);
     TKXQrView* view = CreateQrView(row, matrix, L::QrSide);
@@ -249,7 +250,7 @@ void TKXSyncPage::BuildQrCard() {
         Tr("Handy: Karvex › Mehr › Synchronisation › QR-Code scannen – oder einfach mit der Kamera-App."),
         L::Body15);
     TKXControl* warn = TKXKit::Row(column, 40);
-    CreateIcon(warn, QStringLiteral("lock"), L::Amber, 20)->SetAlign(alLeft);
+    CreateIcon(warn, QStringLiteral("lock"), TKXTheme::SoonStrong, 20)->SetAlign(alLeft);
     TKXLabel* warning = SyncLabel(
         warn, Tr("Zeig den QR-Code nur deinen eigenen Geräten – er enthält den Schlüssel zu deinen Daten."),
         L::Warning13);

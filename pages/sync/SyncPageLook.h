@@ -6,41 +6,24 @@
 namespace kx {
 
 struct TSyncLook {
-    static constexpr QRgb Navy = 0xFF0E2A5C;
-    static constexpr QRgb Ink = 0xFF142039;
-    static constexpr QRgb Muted = 0xFF56627A;
-    static constexpr QRgb Blue = 0xFF1D4489;
-    static constexpr QRgb PaleBlue = 0xFFE8EEF8;
-    static constexpr QRgb Orange = 0xFFF7941D;
-    static constexpr QRgb Amber = 0xFFA85400;
-    static constexpr QRgb DarkAmber = 0xFF8A4500;
-    static constexpr QRgb Cream = 0xFFFFF2DF;
-    static constexpr QRgb Red = 0xFFC4362C;
-    static constexpr QRgb RedFill = 0xFFFBE7E5;
-    static constexpr QRgb Green = 0xFF1E8A5A;
-    static constexpr QRgb GreenFill = 0xFFE3F3EB;
-    static constexpr QRgb White = 0xFFFFFFFF;
-    static constexpr QRgb MarkStroke = 0xFFC7D0DF;
-    static constexpr QRgb ChipEdge = 0xFFF4F6FA;
-
-    static constexpr TKXTextStyle Heading20{20, Navy, true, true};
-    static constexpr TKXTextStyle Heading22{22, Navy, true, true};
-    static constexpr TKXTextStyle Headline{19, Navy, true, true};
-    static constexpr TKXTextStyle Name{15, Navy, true, false};
-    static constexpr TKXTextStyle Body15{15, Ink, false, false};
-    static constexpr TKXTextStyle Body14{14, Ink, false, false};
-    static constexpr TKXTextStyle Strong16{16, Ink, true, false};
-    static constexpr TKXTextStyle Note15{15, Muted, false, false};
-    static constexpr TKXTextStyle Note14{14, Muted, false, false};
-    static constexpr TKXTextStyle Note13{13, Muted, false, false};
-    static constexpr TKXTextStyle Note12{12, Muted, false, false};
-    static constexpr TKXTextStyle NoteStrong14{14, Muted, true, false};
-    static constexpr TKXTextStyle NoteTitle{15, Navy, true, false};
-    static constexpr TKXTextStyle LinkBlue{14, Blue, true, false};
-    static constexpr TKXTextStyle Warning13{13, DarkAmber, true, false};
-    static constexpr TKXTextStyle CodeChip{26, Navy, true, true};
-    static constexpr TKXTextStyle CodePhone{17, Navy, true, true};
-    static constexpr TKXTextStyle Recommended{12, Navy, true, false};
+    static constexpr TKXTextStyle Heading20 = TKXTheme::SectionTitle;
+    static constexpr TKXTextStyle Heading22{22, TKXTheme::Brand, true, true};
+    static constexpr TKXTextStyle Headline = TKXTheme::EmptyTitle;
+    static constexpr TKXTextStyle Name = TKXTheme::PickerHeading;
+    static constexpr TKXTextStyle Body15 = TKXTheme::Body;
+    static constexpr TKXTextStyle Body14 = TKXTheme::TableCell;
+    static constexpr TKXTextStyle Strong16{16, TKXTheme::Text, true, false};
+    static constexpr TKXTextStyle Note15 = TKXTheme::BodyMuted;
+    static constexpr TKXTextStyle Note14 = TKXTheme::Hint;
+    static constexpr TKXTextStyle Note13 = TKXTheme::Caption;
+    static constexpr TKXTextStyle Note12 = TKXTheme::ChartLabel;
+    static constexpr TKXTextStyle NoteStrong14 = TKXTheme::HintStrong;
+    static constexpr TKXTextStyle NoteTitle = TKXTheme::PickerHeading;
+    static constexpr TKXTextStyle LinkBlue = TKXTheme::Link;
+    static constexpr TKXTextStyle Warning13{13, TKXTheme::SoonText, true, false};
+    static constexpr TKXTextStyle CodeChip{26, TKXTheme::Brand, true, true};
+    static constexpr TKXTextStyle CodePhone{17, TKXTheme::Brand, true, true};
+    static constexpr TKXTextStyle Recommended = TKXTheme::ChartLabelStrong;
 
     static constexpr double MaxWidth = 880;
     static constexpr double ButtonRow = 44;

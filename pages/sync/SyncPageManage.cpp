@@ -102,9 +102,10 @@ void TKXSyncPage::BuildDevices() {
     for (const TKXSyncDevice& device : devices) {
         const bool self = device.Id == status.DeviceId;
         const QString title = SyncDeviceTitle(device, status.DeviceId);
-        TKXListRow* row = TKXKit::ListRow(list, PlatformIcon(device.Platform), self ? L::Orange : L::PaleBlue,
-                                          self ? L::Navy : L::Blue, title, SyncDeviceSub(device, now),
-                                          QString(), QString(), nullptr, false);
+        TKXListRow* row = TKXKit::ListRow(list, PlatformIcon(device.Platform),
+                                          self ? TKXTheme::Action : TKXTheme::AccentPale,
+                                          self ? TKXTheme::Brand : TKXTheme::Accent, title,
+                                          SyncDeviceSub(device, now), QString(), QString(), nullptr, false);
         if (!removable || self)
             continue;
         const QString id = device.Id;
@@ -118,12 +119,12 @@ void TKXSyncPage::BuildDevices() {
 void TKXSyncPage::BuildStorageCard() {
     const QString provider = Host().Status().Provider;
     TKXKit::Section(Body(), Tr("Speicherort"), QString(), nullptr);
-    TKXCard* card = TKXKit::Card(Body(), 18, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     card->setObjectName(QStringLiteral("storage"));
     const double height = Desktop() ? L::StorageRow : L::StorageRowPhone;
     TKXControl* row = TKXKit::Row(card, height);
-    TKXRectangle* badge =
-        SyncIconBadge(row, L::StorageBadge, L::PaleBlue, ProviderIcon(provider), L::StorageIcon, L::Blue);
+    TKXRectangle* badge = SyncIconBadge(row, L::StorageBadge, TKXTheme::AccentPale, ProviderIcon(provider),
+                                        L::StorageIcon, TKXTheme::Accent);
     badge->SetAlign(alLeft);
     const double inset = (height - L::StorageBadge) / 2;
     badge->SetMargins(TKXMargins(0, inset, 14, inset));
@@ -159,7 +160,7 @@ void TKXSyncPage::BuildStorageCard() {
 void TKXSyncPage::BuildNameEditor() {
     if (FNameDraft.isEmpty())
         FNameDraft = Host().Status().DeviceName;
-    TKXCard* card = TKXKit::Card(Body(), 20, 10);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingWide, TKXTheme::CardGap);
     card->setObjectName(QStringLiteral("name_editor"));
     FNameField = TKXKit::TextField(card, Tr("Gerätename"), FNameDraft);
     FNameField->setObjectName(QStringLiteral("device_name"));
@@ -186,18 +187,19 @@ void TKXSyncPage::BuildManage() {
             list, QString::fromLatin1(icon), back, fore, title, sub, QString(), QString(),
             [this, click](QObject*) { (this->*click)(); }, true);
     };
-    row("edit", L::PaleBlue, L::Blue, Tr("Gerätename"), status.DeviceName, &TKXSyncPage::EditNameClick);
+    row("edit", TKXTheme::AccentPale, TKXTheme::Accent, Tr("Gerätename"), status.DeviceName,
+        &TKXSyncPage::EditNameClick);
     if (Desktop()) {
-        row("cloud", L::PaleBlue, L::Blue, Tr("Speicherort wechseln"),
+        row("cloud", TKXTheme::AccentPale, TKXTheme::Accent, Tr("Speicherort wechseln"),
             SyncFilled("Jetzt: %s · Daten ziehen vollständig mit", ProviderDisplayName(status.Provider)),
             &TKXSyncPage::SwitchStorageClick);
-        row("key", L::PaleBlue, L::Blue, Tr("Code ändern"),
+        row("key", TKXTheme::AccentPale, TKXTheme::Accent, Tr("Code ändern"),
             Tr("Neuer Code – alle anderen Geräte neu verbinden"), &TKXSyncPage::ChangeCodeClick);
-        row("close", L::RedFill, L::Red, Tr("Sync beenden"), Tr("Deine Daten bleiben auf diesem Rechner"),
-            &TKXSyncPage::StopSyncClick);
+        row("close", TKXTheme::DueBack, TKXTheme::DueStrong, Tr("Sync beenden"),
+            Tr("Deine Daten bleiben auf diesem Rechner"), &TKXSyncPage::StopSyncClick);
     } else {
-        row("close", L::RedFill, L::Red, Tr("Trennen"), Tr("Lokale Daten bleiben auf diesem Gerät"),
-            &TKXSyncPage::StopSyncClick);
+        row("close", TKXTheme::DueBack, TKXTheme::DueStrong, Tr("Trennen"),
+            Tr("Lokale Daten bleiben auf diesem Gerät"), &TKXSyncPage::StopSyncClick);
     }
 }
 
@@ -209,7 +211,7 @@ void TKXSyncPage::BuildHistory() {
     if (!FShowHistory) {
         TKXText* note = TKXKit::Text(
             Body(), Tr("Die letzten 50 Abgleiche – hilfreich, falls einmal etwas nicht ankommt."), L::Note13);
-        note->SetMargins(TKXMargins(0, -6, 0, 0));
+        note->SetMargins(TKXTheme::SubLineMargins);
         return;
     }
     std::vector<TKXSyncRun> runs;
@@ -231,7 +233,8 @@ void TKXSyncPage::BuildHistory() {
         RunGuarded(this, "sync history row", [&] {
             const TKXSyncRun& run = (*rows)[static_cast<size_t>(index)];
             TKXKit::ListRow(card, run.Ok ? QStringLiteral("check") : QStringLiteral("alert"),
-                            run.Ok ? L::GreenFill : L::RedFill, run.Ok ? L::Green : L::Red, SyncRunTitle(run),
+                            run.Ok ? TKXTheme::GoodBack : TKXTheme::DueBack,
+                            run.Ok ? TKXTheme::GoodStrong : TKXTheme::DueStrong, SyncRunTitle(run),
                             SyncRunSub(run), QString(), QString(), nullptr, false);
         });
     });

@@ -10,22 +10,22 @@ struct TKXTiresLook {
     // ---- texts ----
     static constexpr TKXTextStyle ChipLabel{13, TKXTheme::Brand, true, false}; // coloured by its kind
     static constexpr TKXTextStyle SetName{22, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle SetSize{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle TreadHeading{15, TKXTheme::Brand, true, false};
-    static constexpr TKXTextStyle Note{13, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle NoteStrong{13, TKXTheme::TextMuted, true, false}; // coloured by a status
-    static constexpr TKXTextStyle RuleBody{14, TKXTheme::Text, false, false};
-    static constexpr TKXTextStyle RuleBodyStrong{14, TKXTheme::Text, true, false};
-    static constexpr TKXTextStyle WheelCaption{12, TKXTheme::TextMuted, false, false};
+    static constexpr TKXTextStyle SetSize = TKXTheme::Hint;
+    static constexpr TKXTextStyle TreadHeading = TKXTheme::PickerHeading;
+    static constexpr TKXTextStyle Note = TKXTheme::Caption;
+    static constexpr TKXTextStyle NoteStrong = TKXTheme::FieldCaption; // coloured by a status
+    static constexpr TKXTextStyle RuleBody = TKXTheme::TableCell;
+    static constexpr TKXTextStyle RuleBodyStrong = TKXTheme::RowValue;
+    static constexpr TKXTextStyle WheelCaption = TKXTheme::ChartLabel;
     static constexpr TKXTextStyle WheelDepth{22, TKXTheme::Brand, true, true}; // coloured by its status
-    static constexpr TKXTextStyle WheelStatus{12, TKXTheme::Brand, true, false};
-    static constexpr TKXTextStyle LinkHeading{18, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle FieldLabel{13, TKXTheme::TextMuted, true, false};
+    static constexpr TKXTextStyle WheelStatus = TKXTheme::ChartLabelStrong;
+    static constexpr TKXTextStyle LinkHeading = TKXTheme::CardTitle;
+    static constexpr TKXTextStyle FieldLabel = TKXTheme::FieldCaption;
     static constexpr TKXTextStyle CardHeading{17, TKXTheme::Brand, true, true};
     static constexpr TKXTextStyle StepHeading{22, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle SummaryHeading{15, TKXTheme::Brand, true, false};
-    static constexpr TKXTextStyle Lead{14, TKXTheme::Text, false, false};
-    static constexpr TKXTextStyle LeadStrong{14, TKXTheme::Text, true, false};
+    static constexpr TKXTextStyle SummaryHeading = TKXTheme::PickerHeading;
+    static constexpr TKXTextStyle Lead = TKXTheme::TableCell;
+    static constexpr TKXTextStyle LeadStrong = TKXTheme::RowValue;
 
     // ---- colours ----
     static constexpr QRgb WheelFillNone = TKXTheme::WindowBackground;

@@ -56,7 +56,7 @@ TKXLabel* FleetLabel(QWidget* parent, const QString& text, const TKXTextStyle& s
 
 TKXText* CardLine(TKXCard* card, const QString& text) {
     TKXText* line = TKXKit::Text(card, text, TFleetLook::CardLine);
-    line->SetMargins(TKXMargins(0, -6, 0, 0));
+    line->SetMargins(TKXTheme::SubLineMargins);
     return line;
 }
 
@@ -276,7 +276,8 @@ bool TKXFleetPage::Phone() const {
 }
 
 TKXCard* TKXFleetPage::NewFleetCard() {
-    return TKXKit::Card(FBody, Phone() ? 16 : 20, 10);
+    return TKXKit::Card(FBody, Phone() ? TKXTheme::CardPadding : TKXTheme::CardPaddingWide,
+                        TKXTheme::CardGap);
 }
 
 void TKXFleetPage::BuildContent() {
@@ -465,8 +466,9 @@ void TKXFleetPage::VehicleClick(const QString& vehicleId) {
 
 void TKXFleetPage::BuildKpis() {
     const TKXFleet& f = *FF;
-    TKXGrid* grid = Phone() ? TKXKit::Grid(FBody, 140, TKXMaxColumns(2), 10)
-                            : TKXKit::Grid(FBody, 230, TKXMaxColumns(4), 16);
+    TKXGrid* grid =
+        Phone() ? TKXKit::Grid(FBody, TKXTheme::KpiGridMinPhone, TKXMaxColumns(2), TKXTheme::KpiGridGapPhone)
+                : TKXKit::Grid(FBody, 230, TKXMaxColumns(TKXTheme::GridMaxCols), TKXTheme::KpiGridGap);
     QString costSub = ChangeText(f.HasPrev, f.CostPrevToDate.ToDouble(), f.ChangePct);
     if (costSub.isEmpty())
         costSub = VehicleCountText(f.VehicleCount);

@@ -10,12 +10,12 @@ struct TKXFleetLook {
     static constexpr TKXTextStyle CardLine = TKXTheme::Caption;
     static constexpr TKXTextStyle RowStrong = TKXTheme::BodyStrong;
     static constexpr TKXTextStyle RowMuted = TKXTheme::Caption;
-    static constexpr TKXTextStyle TableHeading{14, TKXTheme::Brand, true, false};
+    static constexpr TKXTextStyle TableHeading = TKXTheme::TileCaption;
     static constexpr TKXTextStyle HeaderCell = TKXTheme::TableHead;
     static constexpr TKXTextStyle Cell = TKXTheme::TableCell;
     static constexpr TKXTextStyle TileCaption = TKXTheme::Caption;
-    static constexpr TKXTextStyle TileValue{26, TKXTheme::Text, true, true}; // in the tile's colour
-    static constexpr TKXTextStyle TileSub{13, TKXTheme::Text, true, false};  // likewise
+    static constexpr TKXTextStyle TileValue = TKXTheme::Display;            // in the tile's colour
+    static constexpr TKXTextStyle TileSub{13, TKXTheme::Text, true, false}; // likewise
     static constexpr QRgb Due = TKXTheme::DueText;
     static constexpr QRgb Soon = TKXTheme::SoonStrong;
     static constexpr QRgb Good = TKXTheme::GoodText;

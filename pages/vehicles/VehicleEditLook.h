@@ -6,12 +6,12 @@
 namespace kx {
 
 struct TKXVehicleEditLook {
-    static constexpr TKXTextStyle CardTitle{18, TKXTheme::Brand, true, true};
-    static constexpr TKXTextStyle Hint{13, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle BlockTitle{15, TKXTheme::Brand, true, false};
-    static constexpr TKXTextStyle KindLabel{14, TKXTheme::TextMuted, true, false};
-    static constexpr TKXTextStyle KindFixed{14, TKXTheme::TextMuted, false, false};
-    static constexpr TKXTextStyle TileName{14, TKXTheme::Brand, true, false};
+    static constexpr TKXTextStyle CardTitle = TKXTheme::CardTitle;
+    static constexpr TKXTextStyle Hint = TKXTheme::Caption;
+    static constexpr TKXTextStyle BlockTitle = TKXTheme::PickerHeading;
+    static constexpr TKXTextStyle KindLabel = TKXTheme::HintStrong;
+    static constexpr TKXTextStyle KindFixed = TKXTheme::Hint;
+    static constexpr TKXTextStyle TileName = TKXTheme::TileCaption;
     static constexpr double CardPadding = 18;
     static constexpr double CardGap = 12;
     static constexpr double GridMinCol = 240;

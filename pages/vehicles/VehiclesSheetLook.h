@@ -14,7 +14,7 @@ struct TKXSheetLook {
     static constexpr TKXTextStyle HeadName{25, TKXTheme::OnDark, true, true};
     static constexpr TKXTextStyle HeadType = TKXTheme::OnDarkCaption;
     static constexpr TKXTextStyle IdentPrefix{13, TKXTheme::OnDarkHighlight, true, false};
-    static constexpr TKXTextStyle IdentValue{15, TKXTheme::OnDark, true, false};
+    static constexpr TKXTextStyle IdentValue = TKXTheme::ToastText;
     static constexpr TKXTextStyle FigureCaption{11, TKXTheme::OnDarkMuted, false, false};
     static constexpr TKXTextStyle FigureValue{20, TKXTheme::OnDark, true, true};
     static constexpr TKXTextStyle Code{11, TKXTheme::Accent, true, false};

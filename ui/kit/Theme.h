@@ -286,6 +286,15 @@ public:
     static constexpr double CardPadding = 16;
     static constexpr double CardGap = 10;
     static constexpr double CardStroke = 1;
+    static constexpr double CardPaddingLarge = 18; // a card of a form or settings page
+    static constexpr double CardPaddingWide = 20;  // a card with a heading and a table or chart
+    static constexpr double CardGapSmall = 8;      // rows that belong together, as a heading and its note
+    static constexpr double CardGapTight = 6;      // short notes stacked in one card
+    static constexpr double KpiGridGap = 16;       // between key-figure tiles on a wide window
+    static constexpr double KpiGridMinPhone = 140; // least tile width on a phone, two columns at most
+    static constexpr double KpiGridGapPhone = 10;
+    static constexpr TKXMargins SubLineMargins{0, -6, 0, 0}; // a sub line drawn up to the line above
+    static constexpr double CaptionLineHeight = 18;          // a caption over a field of its own
     static constexpr double ButtonHeight = KitButton.Height;
     static constexpr double IconButtonRadius = 12;
     static constexpr double IconButtonGlyph = 0.55; // glyph side as a share of the button side
