@@ -85,7 +85,7 @@ struct TKXMapLook {
     // in the middle stays readable); it keeps clear of the buttons' column at the right (10 + 36 + 10)
     // and of the attribution below it.
     static constexpr QRgb HintFill = TKXTheme::Surface;
-    static constexpr TKXTextStyle HintText{14, TKXTheme::Text, false, false};
+    static constexpr TKXTextStyle HintText = TKXTheme::TableCell;
     static constexpr double HintMaxWidth = 320;
     static constexpr double HintMargin = 56;
     static constexpr double HintTop = 10;    // a view too low for the box: from here

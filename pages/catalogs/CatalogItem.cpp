@@ -70,7 +70,7 @@ void TKXCatalogEditorView::Build(QWidget* parent) {
                                 : Tr("Systemeintrag");
     if (!e.ParentName.isEmpty())
         subline += QStringLiteral(" · ") + e.ParentName;
-    TKXKit::Text(parent, subline, L::Subline)->SetMargins(TKXMargins(0, -8, 0, 0));
+    TKXKit::Text(parent, subline, L::Subline)->SetMargins(TKXMargins(0, L::SublinePull, 0, 0));
     TKXKit::Badge(TKXKit::Row(parent, L::ScopeBadgeRow), ScopeText(e.Scope, e.ScopeId), dsNone)
         ->SetAlign(alLeft);
 
@@ -103,7 +103,7 @@ void TKXCatalogEditorView::Build(QWidget* parent) {
                      [this, parentField](QObject*) { FEdit->ParentId = parentField->Key(); });
         }
         TKXKit::Text(parent, Tr("Gilt für (ohne Auswahl: alle Fahrzeuge)"), L::GroupsCaption)
-            ->SetMargins(TKXMargins(0, 4, 0, 0));
+            ->SetMargins(TKXMargins(0, L::GroupsCaptionTop, 0, 0));
         for (const char* group : KGroups) {
             const QString key = QLatin1String(group);
             TKXSwitchField* sw = TKXKit::SwitchField(
@@ -129,7 +129,7 @@ void TKXCatalogEditorView::Build(QWidget* parent) {
     OnChange(preset, this, [this, preset](QObject*) { FEdit->IsDefault = preset->Checked(); });
 
     TKXStack* buttons = TKXKit::Stack(parent, L::ButtonGap);
-    buttons->SetMargins(TKXMargins(0, 6, 0, 0));
+    buttons->SetMargins(TKXMargins(0, L::ButtonsTop, 0, 0));
     if (FInPanel)
         ButtonRow(
             buttons, Tr("Übernehmen"), TKXTheme::PrimaryButton, [this](QObject*) { SaveClick(); },

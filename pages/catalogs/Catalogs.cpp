@@ -347,11 +347,11 @@ void TKXCatalogsPage::AddShowHiddenChip(QWidget* parent, TKXAlign align) {
     box->SetAlign(alLeft);
     if (FShowHidden) {
         TKXIcon* check = CreateIcon(box, QStringLiteral("check"), TKXTheme::OnDark, L::HiddenCheck);
-        check->SetStroke(3);
+        check->SetStroke(L::HiddenCheckStroke);
         check->SetAlign(alCenter);
     }
     TKXLabel* label = AddLabel(chip, caption, L::HiddenCaption, alClient);
-    label->SetMargins(TKXMargins(8, 0, 0, 0));
+    label->SetMargins(TKXMargins(L::HiddenCaptionGap, 0, 0, 0));
 }
 
 void TKXCatalogsPage::BuildDetail() {
@@ -630,7 +630,8 @@ void TKXCatalogsPage::FillList() {
             applies->SetWidth(L::AppliesColumn);
             applies->SetMargins(TKXMargins(L::AppliesGap, 0, 0, 0));
         }
-        AddLabel(header, Tr("Name").toUpper(), L::HeaderLabel, alClient)->SetMargins(TKXMargins(4, 0, 0, 0));
+        AddLabel(header, Tr("Name").toUpper(), L::HeaderLabel, alClient)
+            ->SetMargins(TKXMargins(L::NameIndent, 0, 0, 0));
     }
     const std::vector<int> rows = VisibleRows(FItems, FFilter, &FExpanded, FShowHidden);
     const int added = std::min(int(rows.size()), FLimit);
@@ -705,7 +706,7 @@ void TKXCatalogsPage::AddTreeRow(QWidget* list, int index) {
         row, r.Hidden ? QStringLiteral("eye_off") : QStringLiteral("eye"),
         [this, id, hidden = r.Hidden](QObject*) { ApplyLater(id, hidden ? caShow : caHide); },
         r.Hidden ? TKXTheme::TextMuted : TKXTheme::Accent, 0, L::EyeButton);
-    eye->SetMargins(TKXMargins(0, 5, 0, 5));
+    eye->SetMargins(TKXMargins(0, L::EyeInset, 0, L::EyeInset));
     eye->SetAlign(alLeft);
     if (r.Level > 0) {
         TKXControl* indent = TKXKit::Row(row, 0);
@@ -717,7 +718,7 @@ void TKXCatalogsPage::AddTreeRow(QWidget* list, int index) {
             TKXPressable* chevron = TKXKit::IconButton(
                 row, expanded ? QStringLiteral("chevron_down") : QStringLiteral("chevron_right"),
                 [this, id](QObject*) { ToggleExpand(id); }, TKXTheme::Brand, 0, L::ChevronButton);
-            chevron->SetMargins(TKXMargins(0, 8, 0, 8));
+            chevron->SetMargins(TKXMargins(0, L::ChevronInset, 0, L::ChevronInset));
             chevron->SetAlign(alLeft);
         } else {
             TKXControl* space = TKXKit::Row(row, 0);
@@ -741,7 +742,7 @@ void TKXCatalogsPage::AddTreeRow(QWidget* list, int index) {
         b->SetMargins(L::BadgeMargins);
         b->SetAlign(alRight);
         if (phone)
-            sourceWidth += b->Width() + 6;
+            sourceWidth += b->Width() + L::BadgeGapPhone;
     };
     if (!r.IsDefault || FWide) {
         if (!r.IsSystem)
@@ -765,11 +766,11 @@ void TKXCatalogsPage::AddTreeRow(QWidget* list, int index) {
                  : (hasChildren ? L::GroupName : L::Name);
     auto* names = new TKXControl(row);
     names->SetAlign(alClient);
-    names->SetMargins(TKXMargins(4, 0, 0, 0));
+    names->SetMargins(TKXMargins(L::NameIndent, 0, 0, 0));
     if (aliased) {
         TKXLabel* shown = AddLabel(names, r.Name, style, alTop);
         shown->SetHeight(L::NameLine);
-        shown->SetMargins(TKXMargins(0, 4, 0, 0));
+        shown->SetMargins(TKXMargins(0, L::AliasTop, 0, 0));
         AddLabel(names, Fill(Tr("Original: %s"), {ItemBaseName(r, english)}), L::Original, alTop)
             ->SetHeight(L::OriginalLine);
     } else {

@@ -54,6 +54,8 @@ struct TKXCatalogsLook {
     static constexpr double HiddenBoxStroke = 1.5;
     static constexpr QRgb HiddenBoxOff = 0xFF9AA8C1;
     static constexpr double HiddenCheck = 14;
+    static constexpr double HiddenCheckStroke = 3;
+    static constexpr double HiddenCaptionGap = 8;
     static constexpr TKXTextStyle HiddenCaption = TKXTheme::TableCell;
 
     // tree list
@@ -72,12 +74,15 @@ struct TKXCatalogsLook {
     static constexpr double RowAliasedPhone = 58;
     static constexpr TKXMargins RowPadding{6, 0, 10, 0};
     static constexpr double EyeButton = 40;
+    static constexpr double EyeInset = 5; // above and below the eye button in its row
     static constexpr double LevelIndent = 22;
     static constexpr double ChevronButton = 34;
+    static constexpr double ChevronInset = 8;
     static constexpr double StarButton = 40;
     static constexpr TKXMargins StarDesktop{10, 5, 6, 5};
     static constexpr TKXMargins StarPhone{4, 5, 0, 5};
     static constexpr TKXMargins BadgeMargins{6, 12, 0, 12};
+    static constexpr double BadgeGapPhone = 6; // a phone's source column grows by each badge and this
     static constexpr QRgb GroupTint = 0xFFF7F9FC;
     static constexpr QRgb StarOff = 0xFFC7D0DF;
     static constexpr TKXTextStyle Name = TKXTheme::Body;
@@ -85,6 +90,8 @@ struct TKXCatalogsLook {
     static constexpr TKXTextStyle HiddenName = TKXTheme::BodyMuted;
     static constexpr TKXTextStyle Original = TKXTheme::ChartLabel;
     static constexpr double NameLine = 22;
+    static constexpr double NameIndent = 4; // the names and their column's heading
+    static constexpr double AliasTop = 4;   // an aliased name with the original under it
     static constexpr double OriginalLine = 18;
     static constexpr TKXTextStyle Applies = TKXTheme::Caption;
     static constexpr double EmptyRow = 60;
@@ -104,6 +111,9 @@ struct TKXCatalogsLook {
     static constexpr TKXTextStyle Title = TKXTheme::MenuTitle;
     static constexpr TKXTextStyle Subline = TKXTheme::Caption;
     static constexpr double ScopeBadgeRow = 26;
+    static constexpr double SublinePull = -8; // the item's kind sits close under its title
+    static constexpr double GroupsCaptionTop = 4;
+    static constexpr double ButtonsTop = 6;
     static constexpr TKXTextStyle GroupsCaption = TKXTheme::FieldCaption;
     static constexpr TKXTextStyle Note = TKXTheme::ChartLabel;
     static constexpr double ButtonGap = 10;

@@ -76,10 +76,11 @@ void TKXFuelComplaintPage::BuildContent() {
         FPosSet = true;
     }
     TKXCard* head = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGapSmall);
-    TKXControl* row = TKXKit::Row(head, 34);
-    TKXControl* logo = SourceLogoImage(row, 22);
+    TKXControl* row = TKXKit::Row(head, L::ComplaintHead);
+    TKXControl* logo = SourceLogoImage(row, L::SourceLogo);
     logo->SetAlign(alLeft);
-    logo->SetMargins(TKXMargins(0, 6, 10, 6));
+    const double inset = (L::ComplaintHead - L::SourceLogo) / 2;
+    logo->SetMargins(TKXMargins(0, inset, L::SourceLogoGap, inset));
     auto* name = new TKXLabel(row);
     name->SetHitTest(false);
     name->SetStyle(L::Heading18);

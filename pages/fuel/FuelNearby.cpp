@@ -259,10 +259,10 @@ void TKXFuelPricesPage::BuildFavorites(const std::vector<TKXFavoriteStation>& fa
 
 void TKXFuelPricesPage::BuildFilters() {
     TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPadding, TKXTheme::CardGap);
-    TKXGrid* grid = TKXKit::Grid(card, 280, TKXMaxColumns(3), 14);
+    TKXGrid* grid = TKXKit::Grid(card, L::FilterColumn, TKXMaxColumns(3), L::FilterGap);
     auto addFilter = [&](const QString& caption) {
-        TKXStack* stack = TKXKit::Stack(grid, 6);
-        LineLabel(stack, caption, L::Caption13, 18)->SetAlign(alNone);
+        TKXStack* stack = TKXKit::Stack(grid, L::FilterStackGap);
+        LineLabel(stack, caption, L::Caption13, TKXTheme::CaptionLineHeight)->SetAlign(alNone);
         return new TKXSegmented(stack);
     };
     TKXSegmented* types = addFilter(Tr("Sorte"));
@@ -301,16 +301,17 @@ void TKXFuelPricesPage::BuildFilters() {
 }
 
 void TKXFuelPricesPage::BuildNoLocation() {
-    TKXCard* card = TKXKit::Card(Body(), 24, 10);
-    TKXControl* row = TKXKit::Row(card, 64);
+    TKXCard* card = TKXKit::Card(Body(), TKXTheme::Empty.Padding, TKXTheme::CardGap);
+    TKXControl* row = TKXKit::Row(card, TKXTheme::Empty.Circle);
     auto* circle = new TKXRectangle(row);
-    circle->SetSize(64, 64);
+    circle->SetSize(TKXTheme::Empty.Circle, TKXTheme::Empty.Circle);
     circle->SetFill(L::PaleBlue);
     circle->SetStroke(0);
-    circle->SetRadius(32);
+    circle->SetRadius(TKXTheme::Empty.Circle / 2);
     circle->SetHitTest(false);
-    TKXIcon* pin = CreateIcon(circle, QStringLiteral("pin"), L::Pin, 30);
-    pin->SetPosition(17, 17);
+    TKXIcon* pin = CreateIcon(circle, QStringLiteral("pin"), L::Pin, TKXTheme::Empty.Glyph);
+    const double pinInset = (TKXTheme::Empty.Circle - TKXTheme::Empty.Glyph) / 2;
+    pin->SetPosition(pinInset, pinInset);
     TKXKit::Text(card, Tr("Wo soll gesucht werden?"), L::Heading19);
     TKXKit::Text(
         card,
@@ -351,11 +352,12 @@ void TKXFuelPricesPage::BuildNearby(const IKXFuelPriceProvider& provider,
         TKXKit::Kpi(grid, Tr("Teuerste"), PriceText(market.MaxPrice), euro,
                     FuelFormat(Tr("+%s ct"), {FormatDecimal(0, cents)}), L::Red, false);
     }
-    TKXControl* row = TKXKit::Row(Body(), 26);
+    TKXControl* row = TKXKit::Row(Body(), L::SourceLine);
     if (!provider.IsDemo()) {
-        TKXControl* logo = SourceLogoImage(row, 16);
+        TKXControl* logo = SourceLogoImage(row, L::SourceLogoSmall);
         logo->SetAlign(alLeft);
-        logo->SetMargins(TKXMargins(0, 5, 6, 5));
+        const double inset = (L::SourceLine - L::SourceLogoSmall) / 2;
+        logo->SetMargins(TKXMargins(0, inset, L::SourceLogoGapSmall, inset));
         auto* source = new TKXLabel(row);
         source->SetHitTest(false);
         source->SetStyle(L::Note12);
@@ -410,10 +412,11 @@ void TKXFuelPricesPage::BuildError() {
     TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     card->SetFillColor(L::ErrorFill);
     card->SetStrokeColor(0);
-    TKXControl* row = TKXKit::Row(card, 26);
-    TKXIcon* icon = CreateIcon(row, QStringLiteral("alert"), L::AlertIcon, 22);
+    TKXControl* row = TKXKit::Row(card, L::ErrorHead);
+    TKXIcon* icon = CreateIcon(row, QStringLiteral("alert"), L::AlertIcon, L::ErrorIcon);
     icon->SetAlign(alLeft);
-    icon->SetMargins(TKXMargins(0, 2, 8, 2));
+    const double inset = (L::ErrorHead - L::ErrorIcon) / 2;
+    icon->SetMargins(TKXMargins(0, inset, L::ErrorIconGap, inset));
     auto* title = new TKXLabel(row);
     title->SetHitTest(false);
     title->SetStyle(L::ErrorTitle);
@@ -451,7 +454,7 @@ void TKXFuelPricesPage::AddStationRow(TKXStack* card, const TKXFuelStation& stat
     auto* row = new TKXPressable(card);
     row->SetDivider(hasRows);
     row->SetHeight(StationRowHeight(station, note));
-    row->SetPadding(TKXMargins(4, 8, 14, 8));
+    row->SetPadding(L::StationRowPadding);
     const QString id = station.Id;
     OnClick(row, this, [this, id](QObject*) {
         if (Shell())
@@ -462,7 +465,7 @@ void TKXFuelPricesPage::AddStationRow(TKXStack* card, const TKXFuelStation& stat
         row, favorite ? QStringLiteral("star_fill") : QStringLiteral("star"),
         [this, id](QObject*) { StarClick(id); }, favorite ? L::Orange : L::Grey, 0, L::StarButton);
     star->SetAlign(alLeft);
-    star->SetMargins(TKXMargins(0, 0, 6, 0));
+    star->SetMargins(TKXMargins(0, 0, L::StarGap, 0));
 
     auto* prices = new TKXControl(row);
     prices->SetHitTest(false);
@@ -487,13 +490,13 @@ void TKXFuelPricesPage::AddStationRow(TKXStack* card, const TKXFuelStation& stat
     lines->SetHitTest(false);
     lines->SetAlign(alClient);
     const QString name = station.DisplayName();
-    LineLabel(lines, name, L::RowName, 22);
+    LineLabel(lines, name, L::RowName, L::NameLine);
     QString address = phone && !station.StreetLine().isEmpty() && !station.Place.isEmpty()
                           ? station.StreetLine() + QStringLiteral(", ") + station.Place
                           : station.Address();
     if (!station.Brand.isEmpty() && !StartsWithIgnoringAsciiCase(name, station.Brand))
         address = station.Brand + QStringLiteral(" · ") + address;
-    LineLabel(lines, address, L::Note13, 19);
+    LineLabel(lines, address, L::Note13, L::AddressLine);
     QString info = DistanceText(station.Dist);
     const auto append = [&info](const QString& part) {
         if (!info.isEmpty())
@@ -506,11 +509,11 @@ void TKXFuelPricesPage::AddStationRow(TKXStack* card, const TKXFuelStation& stat
     else if (station.IsOpen && !own.Available())
         append(FuelFormat(Tr("kein %s"), {FuelTypeShortText(FType)}));
     if (!info.isEmpty())
-        LineLabel(lines, info, L::RowLine, 18);
+        LineLabel(lines, info, L::RowLine, L::InfoLine);
     if (!opening.isEmpty())
-        LineLabel(lines, opening, L::RowStrong12.WithColor(openColor), 18);
+        LineLabel(lines, opening, L::RowStrong12.WithColor(openColor), L::InfoLine);
     if (!note.isEmpty())
-        LineLabel(lines, note, L::RowStrong12.WithColor(noteColor), 18);
+        LineLabel(lines, note, L::RowStrong12.WithColor(noteColor), L::InfoLine);
 }
 
 void TKXFuelPricesPage::BuildMap(const std::vector<TKXFuelStation>& stations, const TKXMarketStats& market) {

@@ -360,7 +360,7 @@ TKXRectangle* LevelBadge(QWidget* parent, bool open, TKXPriceLevel level) {
 void AddSampleNotice(QWidget* parent, const IKXFuelPriceProvider& provider) {
     if (!provider.IsDemo())
         return;
-    TKXControl* row = TKXKit::Row(parent, 26);
+    TKXControl* row = TKXKit::Row(parent, TFuelLook::BadgeRow);
     TKXKit::Badge(row, provider.SourceText(), dsSoon);
 }
 
@@ -373,11 +373,12 @@ void AddPriceAttribution(QWidget* parent, const IKXFuelPriceProvider& provider) 
         TKXKit::Text(parent, provider.SourceText(), TFuelLook::Note12);
         return;
     }
-    TKXCard* card = TKXKit::Card(parent, 14, 6);
+    TKXCard* card = TKXKit::Card(parent, TFuelLook::AttributionPadding, TKXTheme::CardGapTight);
     TKXControl* row = TKXKit::Row(card, TFuelLook::SourceRow);
-    TKXControl* logo = SourceLogoImage(row, 22);
+    TKXControl* logo = SourceLogoImage(row, TFuelLook::SourceLogo);
     logo->SetAlign(alLeft);
-    logo->SetMargins(TKXMargins(0, 7, 10, 7));
+    const double inset = (TFuelLook::SourceRow - TFuelLook::SourceLogo) / 2;
+    logo->SetMargins(TKXMargins(0, inset, TFuelLook::SourceLogoGap, inset));
     auto* label = new TKXLabel(row);
     label->SetHitTest(false);
     label->SetStyle(TFuelLook::Strong13);

@@ -28,24 +28,24 @@ struct TFuelLook {
     static constexpr QRgb LogoText = 0xFFFFFFFF;
 
     // ---- text styles ----
-    static constexpr TKXTextStyle Note12{12, Grey, false, false};
-    static constexpr TKXTextStyle Note13{13, Grey, false, false};
-    static constexpr TKXTextStyle Caption13{13, Grey, true, false};
-    static constexpr TKXTextStyle Body14{14, Dark, false, false};
-    static constexpr TKXTextStyle Body15Grey{15, Grey, false, false};
+    static constexpr TKXTextStyle Note12 = TKXTheme::ChartLabel;
+    static constexpr TKXTextStyle Note13 = TKXTheme::Caption;
+    static constexpr TKXTextStyle Caption13 = TKXTheme::FieldCaption;
+    static constexpr TKXTextStyle Body14 = TKXTheme::TableCell;
+    static constexpr TKXTextStyle Body15Grey = TKXTheme::BodyMuted;
     static constexpr TKXTextStyle Strong13{13, Dark, true, false};
-    static constexpr TKXTextStyle StatusLine{13, Grey, true, false};
-    static constexpr TKXTextStyle RowName{15, Dark, true, false};
-    static constexpr TKXTextStyle RowLine{12, Grey, false, false};
-    static constexpr TKXTextStyle RowStrong12{12, Grey, true, false};
+    static constexpr TKXTextStyle StatusLine = TKXTheme::FieldCaption;
+    static constexpr TKXTextStyle RowName = TKXTheme::BodyStrong;
+    static constexpr TKXTextStyle RowLine = TKXTheme::ChartLabel;
+    static constexpr TKXTextStyle RowStrong12 = TKXTheme::TableHead;
     static constexpr TKXTextStyle ErrorTitle{16, Red, true, false};
     static constexpr TKXTextStyle SentTitle{16, Green, true, false};
-    static constexpr TKXTextStyle Heading18{18, Blue, true, true};
-    static constexpr TKXTextStyle Heading19{19, Blue, true, true};
-    static constexpr TKXTextStyle Heading20{20, Blue, true, true};
-    static constexpr TKXTextStyle OpenState14{14, Grey, true, false};
+    static constexpr TKXTextStyle Heading18 = TKXTheme::CardTitle;
+    static constexpr TKXTextStyle Heading19 = TKXTheme::EmptyTitle;
+    static constexpr TKXTextStyle Heading20 = TKXTheme::SectionTitle;
+    static constexpr TKXTextStyle OpenState14 = TKXTheme::HintStrong;
     static constexpr TKXTextStyle TypeName{16, Dark, true, false};
-    static constexpr TKXTextStyle TypeInfo{13, Grey, false, false};
+    static constexpr TKXTextStyle TypeInfo = TKXTheme::Caption;
     static constexpr TKXTextStyle LogoCaption{42, LogoText, true, true};
 
     // The price view's digits: the display face in the caller's size and colour.
@@ -82,6 +82,38 @@ struct TFuelLook {
     static constexpr double FuelSquareRadius = 14;
     static constexpr double FuelGlyph = 28;
     static constexpr double PhoneButtonStep = 54;
+
+    // filters and the station rows of the list
+    static constexpr double FilterColumn = 280;
+    static constexpr double FilterGap = 14;
+    static constexpr double FilterStackGap = 6; // between a filter's caption and its chips
+    static constexpr TKXMargins StationRowPadding{4, 8, 14, 8};
+    static constexpr double StarGap = 6;
+    static constexpr double NameLine = 22;
+    static constexpr double AddressLine = 19;
+    static constexpr double InfoLine = 18; // distance, opening hours, a note
+
+    // the price service's logo beside its name, centred in its row
+    static constexpr double SourceLogo = 22;
+    static constexpr double SourceLogoSmall = 16; // under the list, beside the time of the prices
+    static constexpr double SourceLogoGap = 10;
+    static constexpr double SourceLogoGapSmall = 6;
+    static constexpr double SourceLine = 26;
+    static constexpr double ServiceRow = 30; // the settings' line naming the service
+    static constexpr double ServiceIcon = 20;
+    static constexpr double ServiceIconGap = 8;
+    static constexpr double AttributionPadding = 14;
+    static constexpr double ComplaintHead = 34;
+
+    // a line holding one badge, and the error card's head
+    static constexpr double BadgeRow = 26;
+    static constexpr double ErrorHead = 26;
+    static constexpr double ErrorIcon = 22;
+    static constexpr double ErrorIconGap = 8;
+
+    // a station's page: its head and the price rows
+    static constexpr double FuelSquareGap = 12;
+    static constexpr TKXMargins PriceRowPadding{16, 8, 16, 8};
 };
 
 } // namespace kx

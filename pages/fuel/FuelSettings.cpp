@@ -124,14 +124,15 @@ TKXTextField* BuildFuelSettingsSection(TKXPage& page) {
                             : Tr("Aktuelle Preise der Tankstellen in der Nähe – mit Ampel, Öffnungszeiten, "
                                  "Karte, Favoriten und Preisalarm."),
                  TKXTheme::Body.WithColor(L::Dark));
-    TKXControl* source = TKXKit::Row(card, 30);
-    TKXIcon* globe = CreateIcon(source, QStringLiteral("globe"), L::Grey, 20);
+    TKXControl* source = TKXKit::Row(card, L::ServiceRow);
+    const double inset = (L::ServiceRow - L::ServiceIcon) / 2;
+    TKXIcon* globe = CreateIcon(source, QStringLiteral("globe"), L::Grey, L::ServiceIcon);
     globe->SetAlign(alLeft);
-    globe->SetMargins(TKXMargins(0, 5, 8, 5));
-    TKXControl* logo = SourceLogoImage(source, 20);
+    globe->SetMargins(TKXMargins(0, inset, L::ServiceIconGap, inset));
+    TKXControl* logo = SourceLogoImage(source, L::ServiceIcon);
     logo->SetPosition(1000, 0);
     logo->SetAlign(alLeft);
-    logo->SetMargins(TKXMargins(0, 5, 10, 5));
+    logo->SetMargins(TKXMargins(0, inset, L::SourceLogoGap, inset));
     auto* label = new TKXLabel(source);
     label->SetHitTest(false);
     label->SetStyle(L::Body14);

@@ -203,7 +203,7 @@ void TKXFuelStationPage::BuildHead(const TKXFuelStation& station) {
     square->SetStroke(0);
     square->SetHitTest(false);
     square->SetAlign(alLeft);
-    square->SetMargins(TKXMargins(0, 0, 12, 0));
+    square->SetMargins(TKXMargins(0, 0, L::FuelSquareGap, 0));
     TKXIcon* glyph = CreateIcon(square, QStringLiteral("fuel"), L::FuelIcon, L::FuelGlyph);
     glyph->SetPosition((L::FuelSquare - L::FuelGlyph) / 2, (L::FuelSquare - L::FuelGlyph) / 2);
     auto* column = new TKXControl(row);
@@ -251,7 +251,7 @@ void TKXFuelStationPage::BuildPrices(const TKXFuelStation& station) {
         auto* row = new TKXControl(card);
         row->SetHitTest(false);
         row->SetHeight(phone ? L::PriceRowPhone : L::PriceRow);
-        row->SetPadding(TKXMargins(16, 8, 16, 8));
+        row->SetPadding(L::PriceRowPadding);
         const TKXPriceLevel level = PriceLevelOf(price, market);
         if (phone) {
             auto* column = new TKXControl(row);
@@ -265,11 +265,11 @@ void TKXFuelStationPage::BuildPrices(const TKXFuelStation& station) {
             view->SetAlign(alTop);
             auto* strip = new TKXControl(column);
             strip->SetHitTest(false);
-            strip->SetHeight(22);
+            strip->SetHeight(L::BadgeHeight);
             strip->SetPosition(0, 1000);
             strip->SetAlign(alTop);
             if (TKXRectangle* badge = LevelBadge(strip, station.IsOpen, level)) {
-                badge->SetHeight(22);
+                badge->SetHeight(L::BadgeHeight);
                 badge->SetAlign(alRight);
             }
         } else {
@@ -347,7 +347,7 @@ void TKXFuelStationPage::BuildFavorite(const TKXFuelStation& station, bool isFav
         FAlarmField->SetValue(favorite.AlarmPrice);
     if (favorite.AlarmPrice > Currency() && station.IsOpen &&
         AlarmPriceReached(favorite, station.Price(favoriteType))) {
-        TKXControl* row = TKXKit::Row(card, 26);
+        TKXControl* row = TKXKit::Row(card, L::BadgeRow);
         TKXKit::Badge(row, Tr("unter deinem Alarmpreis"), dsGood);
     }
     TKXKit::Text(

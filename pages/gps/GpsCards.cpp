@@ -189,11 +189,11 @@ void BuildGpsTripCardOf(TKXPage* page, QWidget* parent, const QString& entryId) 
     tile->SetStroke(0);
     tile->SetHitTest(false);
     tile->SetAlign(alLeft);
-    tile->SetMargins(TKXMargins(0, 0, 10, 0));
+    tile->SetMargins(TKXMargins(0, 0, L::TripTileGap, 0));
     CreateIcon(tile, QStringLiteral("pin"), TKXTheme::Accent, L::TripIcon)->SetAlign(alCenter);
     TKXRectangle* badge = TKXKit::Badge(head, QStringLiteral("Trakkor"), dsNone);
     badge->SetAlign(alRight);
-    badge->SetMargins(TKXMargins(8, 5, 0, 5));
+    badge->SetMargins(L::TripBadgeMargins);
     const QString title = trips.size() == 1
                               ? Tr("Aus Trakkor übernommen")
                               : TrakkorCounted("Aus Trakkor · %d Fahrten", static_cast<int>(trips.size()));
@@ -263,7 +263,7 @@ void BuildGpsTripCardOf(TKXPage* page, QWidget* parent, const QString& entryId) 
 void BuildVehicleGpsCard(IKXShell* shell, QWidget* parent, const QString& vehicleId) {
     const TKXTrakkorPortal portal = Portal();
     const std::vector<TTrakkorDevice> devices = portal.VehicleDevices(vehicleId);
-    TKXStack* stack = TKXKit::Stack(parent, 8);
+    TKXStack* stack = TKXKit::Stack(parent, L::VehicleCardGap);
     stack->setObjectName(QStringLiteral("gps_vehicle_card"));
     TKXKit::Section(stack, QStringLiteral("Trakkor"), QString(), nullptr);
     TKXCard* list = TKXKit::ListCard(stack);

@@ -220,12 +220,12 @@ void TKXTrakkorPage::BuildConnect() {
     TKXRectangle* tile = TrakkorIconTile(head, L::HeaderTile, TKXTheme::AccentPale, QStringLiteral("pin"),
                                          L::HeaderIcon, TKXTheme::Accent);
     tile->SetAlign(alLeft);
-    tile->SetMargins(TKXMargins(0, 0, 16, 0));
+    tile->SetMargins(TKXMargins(0, 0, L::HeaderTileGap, 0));
     auto* column = new TKXControl(head);
     column->SetHitTest(false);
     column->SetAlign(alClient);
     TKXLabel* title = AddLabel(column, Tr("Mit Trakkor verbinden"), L::Heading21);
-    title->SetHeight(30);
+    title->SetHeight(L::HeaderTitleLine);
     title->SetAlign(alTop);
     const QString line = Tr("Fahrten, Kilometer und Tankvorgänge automatisch übernehmen");
     if (IsMobile()) {
@@ -359,13 +359,13 @@ void TKXTrakkorPage::BuildStatus() {
                                L::HeaderIcon, TKXTheme::GoodStrong);
     }
     tile->SetAlign(alLeft);
-    tile->SetMargins(TKXMargins(0, 0, 16, 0));
+    tile->SetMargins(TKXMargins(0, 0, L::HeaderTileGap, 0));
     auto* column = new TKXControl(head);
     column->SetHitTest(false);
     column->SetAlign(alClient);
     TKXLabel* title =
         AddLabel(column, FMe.CustomerName.isEmpty() ? Tr("Verbunden") : FMe.CustomerName, L::Heading21);
-    title->SetHeight(30);
+    title->SetHeight(L::HeaderTitleLine);
     title->SetAlign(alTop);
     QString kind;
     if (FMe.IsDeviceKey())

@@ -220,12 +220,12 @@ TKXCard* TKXTrakkorPage::BuildDeviceCard(QWidget* parent, const TTrakkorDevice& 
                                          TKXKit::VehicleIcon(VehicleTypeForDevice(device.VehicleType)),
                                          L::DeviceIcon, TKXTheme::Accent);
     tile->SetAlign(alLeft);
-    tile->SetMargins(TKXMargins(0, 2, 12, 2));
+    tile->SetMargins(TKXTheme::ListRowIconMargins);
     auto* column = new TKXControl(head);
     column->SetHitTest(false);
     column->SetAlign(alClient);
     TKXLabel* name = AddLabel(column, device.Name.isEmpty() ? device.Id : device.Name, L::Heading17);
-    name->SetHeight(26);
+    name->SetHeight(L::DeviceNameLine);
     name->SetAlign(alTop);
     if (IsMobile()) {
         name->SetAlign(alClient); // the detail line wraps below the head on a phone
@@ -320,8 +320,8 @@ void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
     const bool trackGranted = granted("track");
 
     TKXGrid* grid = TKXKit::Grid(parent, L::OptionColumn, TKXMaxColumns(2), L::OptionGap);
-    TKXStack* from = TKXKit::Stack(grid, 6);
-    AddLabel(from, Tr("Fahrten ab"), L::NoteStrong13)->SetHeight(20);
+    TKXStack* from = TKXKit::Stack(grid, L::OptionStackGap);
+    AddLabel(from, Tr("Fahrten ab"), L::NoteStrong13)->SetHeight(L::OptionCaptionLine);
     auto* fromChips = new TKXSegmented(from);
     fromChips->setObjectName(QStringLiteral("from_") + deviceId);
     fromChips->Add(QStringLiteral("today"), Tr("Heute"));
@@ -340,8 +340,8 @@ void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
         changed.SetFromKind(kind, TKXClock::Today());
         ApplyOptions(deviceId, changed);
     });
-    TKXStack* form = TKXKit::Stack(grid, 6);
-    AddLabel(form, Tr("Einträge im Logbuch"), L::NoteStrong13)->SetHeight(20);
+    TKXStack* form = TKXKit::Stack(grid, L::OptionStackGap);
+    AddLabel(form, Tr("Einträge im Logbuch"), L::NoteStrong13)->SetHeight(L::OptionCaptionLine);
     auto* formChips = new TKXSegmented(form);
     formChips->setObjectName(QStringLiteral("form_") + deviceId);
     formChips->Add(QStringLiteral("day"), Tr("Je Tag zusammengefasst"));

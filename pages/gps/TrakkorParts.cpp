@@ -2,6 +2,7 @@
 
 #include "core/Lang.h"
 #include "online/TrakkorApi.h"
+#include "pages/gps/TrakkorLook.h"
 #include "ui/kit/Icons.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ TKXRectangle* TrakkorIconTile(QWidget* parent, double side, QRgb back, const QSt
                               QRgb fore) {
     auto* tile = new TKXRectangle(parent);
     tile->SetSize(side, side);
-    tile->SetRadius(std::round(0.3 * side));
+    tile->SetRadius(std::round(TTrakkorLook::TileRadiusShare * side));
     tile->SetFill(back);
     tile->SetStroke(0);
     tile->SetHitTest(false);

@@ -24,6 +24,10 @@ struct TViewLook {
     static constexpr double PreviewNoPicture = 200;
     static constexpr int MaxEdge = 2400;
     static constexpr double DeleteRow = 44;
+    static constexpr double PreviewPadding = 12;
+    static constexpr double FieldColumn = 240;
+    static constexpr double FieldGap = 14;
+    static constexpr double InfoTop = 2;
 };
 
 } // namespace
@@ -74,7 +78,7 @@ void TKXAttachmentViewPage::BuildContent() {
 }
 
 void TKXAttachmentViewPage::BuildPreview(bool image) {
-    TKXCard* card = TKXKit::Card(FBody, 12, 0);
+    TKXCard* card = TKXKit::Card(FBody, TViewLook::PreviewPadding, 0);
     FPreview = new TKXPhotoView(card);
     FPreview->Fit = pfContain;
     FPreview->Radius = TViewLook::PreviewRadius;
@@ -95,7 +99,7 @@ void TKXAttachmentViewPage::BuildPreview(bool image) {
 void TKXAttachmentViewPage::BuildDetails() {
     TKXCard* card = TKXKit::Card(FBody, TKXTheme::CardPaddingLarge, TKXTheme::StackGap);
     TKXKit::Text(card, Tr("Angaben"), TKXTheme::CardTitle);
-    TKXGrid* grid = TKXKit::Grid(card, 240, TKXMaxColumns(2), 14);
+    TKXGrid* grid = TKXKit::Grid(card, TViewLook::FieldColumn, TKXMaxColumns(2), TViewLook::FieldGap);
     TKXTextField* name = TKXKit::TextField(grid, Tr("Bezeichnung"), FAtt->Title);
     OnChange(name, this, [this](QObject* sender) {
         FAtt->Title = static_cast<TKXTextField*>(sender)->Text().trimmed();
@@ -111,7 +115,7 @@ void TKXAttachmentViewPage::BuildDetails() {
     QString info = TKXAttachments::ExtLabel(*FAtt) + QStringLiteral(" · ") + FileSizeText(FAtt->Size);
     if (const TDate added = AttachmentDate(*FAtt); added > KNoDate)
         info += QStringLiteral(" · ") + Tr("hinzugefügt am %1").arg(FormatDateOrDash(added));
-    TKXKit::Text(card, info, TKXTheme::Caption)->SetMargins(TKXMargins(0, 2, 0, 0));
+    TKXKit::Text(card, info, TKXTheme::Caption)->SetMargins(TKXMargins(0, TViewLook::InfoTop, 0, 0));
 }
 
 void TKXAttachmentViewPage::SaveAttachment() {

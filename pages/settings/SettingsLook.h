@@ -14,14 +14,14 @@ struct TSettingsLook {
     static constexpr QRgb IconFore = TKXTheme::Accent;
     static constexpr QRgb RowLine = TKXTheme::DividerLine;
 
-    static constexpr TKXTextStyle Caption{13, Grey, true, false};   // "Sprache", "Datenordner"
-    static constexpr TKXTextStyle Hint13{13, Grey, false, false};   // the notes under a card's fields
+    static constexpr TKXTextStyle Caption = TKXTheme::FieldCaption; // "Sprache", "Datenordner"
+    static constexpr TKXTextStyle Hint13 = TKXTheme::Caption;       // the notes under a card's fields
     static constexpr TKXTextStyle Error13{13, Red, false, false};   // a failure to point out
-    static constexpr TKXTextStyle Body15{15, Ink, false, false};    // a card's explanation
-    static constexpr TKXTextStyle Grey15{15, Grey, false, false};   // a section without function here
-    static constexpr TKXTextStyle Folder{14, Ink, true, false};     // the data folder's path
-    static constexpr TKXTextStyle RowLabel{14, Grey, false, false}; // label of a label/value row
-    static constexpr TKXTextStyle RowValue{14, Ink, true, false};   // its value
+    static constexpr TKXTextStyle Body15 = TKXTheme::Body;          // a card's explanation
+    static constexpr TKXTextStyle Grey15 = TKXTheme::BodyMuted;     // a section without function here
+    static constexpr TKXTextStyle Folder = TKXTheme::RowValue;      // the data folder's path
+    static constexpr TKXTextStyle RowLabel = TKXTheme::Hint;        // label of a label/value row
+    static constexpr TKXTextStyle RowValue = TKXTheme::RowValue;    // its value
     static constexpr TKXTextStyle SelfTestTitle{17, Navy, true, true};
     static constexpr TKXTextStyle SelfTestLog{13, Ink, false, false};
 

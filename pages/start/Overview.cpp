@@ -420,7 +420,8 @@ void TKXOverviewPage::BuildHero() {
     hero->SetStroke(0);
     hero->SetHitTest(false);
     hero->SetHeight(L::HeroHeight);
-    hero->SetMargins(TKXMargins(-TKXTheme::Page.PaddingMobile, 0, -TKXTheme::Page.PaddingMobile, -24));
+    hero->SetMargins(
+        TKXMargins(-TKXTheme::Page.PaddingMobile, 0, -TKXTheme::Page.PaddingMobile, -L::HeroSpill));
     hero->SetPadding(TKXMargins(L::HeroPad, L::HeroPad, L::HeroPad, 0));
 
     // The light page colour curving into the hero.
@@ -439,14 +440,14 @@ void TKXOverviewPage::BuildHero() {
         TKXKit::IconButton(bar, QStringLiteral("bell"), Go(QStringLiteral("deadlines"), false),
                            TKXTheme::OnDark, L::HeroRaised, L::BellSize);
     bell->SetRadius(L::HeroRadius);
-    bell->SetMargins(TKXMargins(12, 4, 0, 4));
+    bell->SetMargins(L::BellMargins);
     bell->SetAlign(alRight);
     const bool urgent =
         std::any_of(FIns.Reminders.begin(), FIns.Reminders.end(),
                     [](const TKXReminderState& s) { return s.Status == dsSoon || s.Status == dsDue; });
     if (urgent) {
         auto* dot = new TKXRectangle(bell);
-        dot->SetBounds(29, 9, L::DotSize, L::DotSize);
+        dot->SetBounds(L::DotLeft, L::DotTop, L::DotSize, L::DotSize);
         dot->SetRadius(L::DotSize / 2);
         dot->SetFill(TKXTheme::Action);
         dot->SetStroke(0);
@@ -457,16 +458,17 @@ void TKXOverviewPage::BuildHero() {
     chooser->SetRadius(L::HeroRadius);
     chooser->SetSelectedColor(L::HeroRaised);
     chooser->SetSelected(true);
-    chooser->SetPadding(TKXMargins(8, 8, 12, 8));
+    chooser->SetPadding(L::ChooserPadding);
     chooser->SetAlign(alClient);
     OnClick(chooser, this, [this](QObject*) {
         if (FShell)
             FShell->ChooseVehicle();
     });
     TKXVehicleAvatar* avatar = CreateVehicleAvatar(chooser, FVehicleId, FVehicleType, true, L::Avatar);
-    avatar->SetMargins(TKXMargins(0, 0, 12, 0));
+    avatar->SetMargins(TKXMargins(0, 0, L::AvatarGap, 0));
     avatar->SetAlign(alLeft);
-    TKXIcon* chevron = CreateIcon(chooser, QStringLiteral("chevron_down"), TKXTheme::OnDarkMuted, 20);
+    TKXIcon* chevron =
+        CreateIcon(chooser, QStringLiteral("chevron_down"), TKXTheme::OnDarkMuted, L::ChooserChevron);
     chevron->SetAlign(alRight);
     TKXControl* names = TKXKit::Row(chooser, 0);
     names->SetAlign(alClient);
@@ -475,7 +477,7 @@ void TKXOverviewPage::BuildHero() {
     name->SetTrimming(ttCharacter);
     name->SetVAlign(taLeading);
     name->SetText(FVehicleName);
-    name->SetHeight(21);
+    name->SetHeight(L::NameLine);
     name->SetAlign(alTop);
     QString line = FPlate;
     if (FIns.CounterKind != ckNone)
@@ -484,7 +486,7 @@ void TKXOverviewPage::BuildHero() {
     plate->SetStyle(L::HeroLine);
     plate->SetTrimming(ttCharacter);
     plate->SetText(line);
-    plate->SetHeight(19); // right under the name: the chooser's 40 inner pixels hold both lines
+    plate->SetHeight(L::PlateLine);
     plate->SetAlign(alTop);
 
     TKXControl* cost = TKXKit::Row(hero, L::CostBlockHeight);
@@ -493,13 +495,13 @@ void TKXOverviewPage::BuildHero() {
     auto* caption = new TKXLabel(cost);
     caption->SetStyle(L::HeroCaption);
     caption->SetText(Tr("Kosten %1").arg(FIns.Year));
-    caption->SetBounds(0, 0, 0, 20);
+    caption->SetBounds(0, 0, 0, L::CostCaptionLine);
     caption->SetAlign(alTop);
     auto* amount = new TKXLabel(cost);
     amount->SetStyle(L::HeroCost);
     amount->SetText(Money(FIns.CostYear));
-    amount->SetHeight(48);
-    amount->SetMargins(TKXMargins(0, 10, 0, 0));
+    amount->SetHeight(L::CostLine);
+    amount->SetMargins(TKXMargins(0, L::CostGap, 0, 0));
     amount->SetAlign(alTop);
     const QString sub = CostSubLine(FIns, FCurrency);
     if (!sub.isEmpty()) {
@@ -507,8 +509,8 @@ void TKXOverviewPage::BuildHero() {
         subLabel->SetStyle(L::HeroSub);
         subLabel->SetTrimming(ttCharacter);
         subLabel->SetText(sub);
-        subLabel->SetHeight(22);
-        subLabel->SetMargins(TKXMargins(0, 12, 0, 0));
+        subLabel->SetHeight(L::CostSubLine);
+        subLabel->SetMargins(TKXMargins(0, L::CostSubGap, 0, 0));
         subLabel->SetAlign(alTop);
     }
     hero->EndUpdate();
@@ -575,10 +577,10 @@ void TKXOverviewPage::BuildRecentDesktop() {
     using L = TOverviewLook;
     const std::vector<TKXEntry> entries = RecentEntries(6);
     TKXCard* card = TKXKit::Card(FBody, 0, 0);
-    card->SetPadding(TKXMargins(0, 16, 0, 6));
+    card->SetPadding(L::RecentPadding);
     TKXControl* title = TKXKit::Section(card, Tr("Letzte Einträge"), Tr("Logbuch öffnen"),
                                         Go(QStringLiteral("logbook"), false));
-    title->SetMargins(TKXMargins(20, 0, 14, 8));
+    title->SetMargins(L::RecentTitleMargins);
 
     TKXControl* head = TKXKit::Row(card, L::TableHeadHeight);
     head->SetPadding(TKXMargins(L::TablePadX, 0, L::TablePadX, 0));

@@ -27,10 +27,27 @@ struct TKXOverviewLook {
     static constexpr double HeroRadius = 14;
     static constexpr double Avatar = 40;
     static constexpr double DotSize = 9;
+    static constexpr double DotLeft = 29; // the dot on the bell's upper right, inside the button
+    static constexpr double DotTop = 9;
+    static constexpr double HeroSpill = 24; // the hero reaches this far under the content below it
+    static constexpr TKXMargins BellMargins{12, 4, 0, 4};
+    static constexpr TKXMargins ChooserPadding{8, 8, 12, 8};
+    static constexpr double AvatarGap = 12;
+    static constexpr double ChooserChevron = 20;
+    // the chooser's 40 inner pixels hold both lines: the name and, right under it, plate and counter
+    static constexpr double NameLine = 21;
+    static constexpr double PlateLine = 19;
+    static constexpr double CostCaptionLine = 20;
+    static constexpr double CostLine = 48;
+    static constexpr double CostGap = 10;
+    static constexpr double CostSubLine = 22;
+    static constexpr double CostSubGap = 12;
     static constexpr double CostBlockTop = 12;     // keeps the sub line clear of the curve below
     static constexpr double CostBlockHeight = 112; // caption, value and sub line (at 90, 22 high)
     static constexpr double CompactRowHeight = 60;
     static constexpr double TableHeadHeight = 34;
+    static constexpr TKXMargins RecentPadding{0, 16, 0, 6};
+    static constexpr TKXMargins RecentTitleMargins{20, 0, 14, 8};
     static constexpr double TableRowHeight = 44;
     static constexpr double TablePadX = 20;
     static constexpr double DateWidth = 120;

@@ -93,7 +93,7 @@ void TKXWelcomePage::BuildContent() {
 }
 
 void TKXWelcomePage::BuildHead() {
-    TKXCard* card = DarkCard(FBody, 28, 12);
+    TKXCard* card = DarkCard(FBody, TKXCorePagesLook::WelcomeHeadPadding, TKXCorePagesLook::WelcomeHeadGap);
     TKXControl* logoRow = TKXKit::Row(card, TKXCorePagesLook::WelcomeLogo);
     CreateLogoImage(logoRow, TKXCorePagesLook::WelcomeLogo, TKXCorePagesLook::WelcomeLogoRadius)
         ->SetAlign(alLeft);
@@ -103,7 +103,7 @@ void TKXWelcomePage::BuildHead() {
 }
 
 void TKXWelcomePage::BuildSetup() {
-    TKXCard* card = TKXKit::Card(FBody, 20, 14);
+    TKXCard* card = TKXKit::Card(FBody, TKXTheme::CardPaddingWide, TKXCorePagesLook::WelcomeCardGap);
     TKXKit::Text(card, Tr("Wo ist dein Fuhrpark zugelassen?"), TKXCorePagesLook::CardTitle);
     TKXKit::Text(
         card,
@@ -127,7 +127,7 @@ void TKXWelcomePage::BuildSetup() {
 }
 
 void TKXWelcomePage::BuildStart() {
-    TKXCard* card = TKXKit::Card(FBody, 20, 14);
+    TKXCard* card = TKXKit::Card(FBody, TKXTheme::CardPaddingWide, TKXCorePagesLook::WelcomeCardGap);
     TKXKit::Text(card, Tr("Los geht's"), TKXCorePagesLook::CardTitle);
     TKXKit::Text(
         card,
@@ -320,19 +320,21 @@ void TKXAboutPage::BuildContent() {
 
 void TKXAboutPage::BuildHead() {
     const bool mobile = IsMobile();
-    TKXCard* card = DarkCard(FBody, 22, 0);
+    TKXCard* card = DarkCard(FBody, TKXCorePagesLook::AboutHeadPadding, 0);
     // The desktop row is 76 high, but its version line ends at 90: it reaches into the card's
     // padding, which a widget cannot draw outside its parent; the row takes that strip over.
     const double spill = mobile ? 0 : 14;
     if (!mobile) {
         card->SetRadius(0);
-        card->SetPadding(TKXMargins(22, 22, 22, 22 - spill));
+        const double pad = TKXCorePagesLook::AboutHeadPadding;
+        card->SetPadding(TKXMargins(pad, pad, pad, pad - spill));
     }
-    TKXControl* row = TKXKit::Row(card, (mobile ? 120 : 76) + spill);
-    const double logoSize = mobile ? 76 : 72;
+    TKXControl* row = TKXKit::Row(
+        card, (mobile ? TKXCorePagesLook::AboutHeadRowPhone : TKXCorePagesLook::AboutHeadRow) + spill);
+    const double logoSize = mobile ? TKXCorePagesLook::AboutLogoPhone : TKXCorePagesLook::AboutLogo;
     TKXControl* holder = AddBox(row, alLeft, logoSize, logoSize);
-    holder->SetMargins(TKXMargins(0, 0, 18, spill));
-    TKXLogo* logo = CreateLogoImage(holder, logoSize, 18);
+    holder->SetMargins(TKXMargins(0, 0, TKXCorePagesLook::AboutLogoGap, spill));
+    TKXLogo* logo = CreateLogoImage(holder, logoSize, TKXCorePagesLook::AboutLogoRadius);
     logo->SetAlign(alCenter);
 
     TKXControl* column = AddBox(row, alClient, 100, 76);
@@ -368,10 +370,10 @@ void TKXAboutPage::BuildInfo() {
     const bool mobile = IsMobile();
     TKXCard* card = TKXKit::Card(FBody, 0, 0);
     if (mobile) {
-        card->SetPadding(TKXMargins(16, 8, 16, 14));
-        card->SetGap(6);
+        card->SetPadding(TKXCorePagesLook::InfoPaddingPhone);
+        card->SetGap(TKXCorePagesLook::InfoGapPhone);
     } else {
-        card->SetPadding(TKXMargins(26, 12, 26, 8));
+        card->SetPadding(TKXCorePagesLook::InfoPadding);
         card->SetStrokeColor(0);
         card->SetRadius(0);
     }
@@ -388,13 +390,15 @@ void TKXAboutPage::BuildInfo() {
                                        Tr("Fristen und Verbrauchswerte ohne Gewähr – Herstellerangaben und "
                                           "Prüfstellen haben Vorrang."),
                                    TKXCorePagesLook::Disclaimer);
-    notice->SetMargins(TKXMargins(0, 8, 0, 0));
+    notice->SetMargins(TKXMargins(0, TKXCorePagesLook::NoticeTop, 0, 0));
 }
 
 void TKXAboutPage::AddInfoRow(QWidget* card, const QString& label, const QString& value, bool last) {
     if (IsMobile()) {
-        TKXKit::Text(card, label, TKXTheme::Caption)->SetMargins(TKXMargins(0, 6, 0, 0));
-        TKXKit::Text(card, value, TKXTheme::BodyStrong)->SetMargins(TKXMargins(0, -8, 0, 0));
+        TKXKit::Text(card, label, TKXTheme::Caption)
+            ->SetMargins(TKXMargins(0, TKXCorePagesLook::InfoCaptionTopPhone, 0, 0));
+        TKXKit::Text(card, value, TKXTheme::BodyStrong)
+            ->SetMargins(TKXMargins(0, TKXCorePagesLook::InfoValuePullPhone, 0, 0));
         return;
     }
     TKXControl* row = TKXKit::Row(card, TKXCorePagesLook::InfoRow);
@@ -418,10 +422,11 @@ void TKXAboutPage::AddInfoRow(QWidget* card, const QString& label, const QString
 void TKXAboutPage::AddSyncRow(QWidget* card) {
     const bool mobile = IsMobile();
     auto* row = new TKXPressable(card);
-    row->SetHeight(40);
-    row->SetRadius(8);
+    row->SetHeight(TKXCorePagesLook::SyncRow);
+    row->SetRadius(TKXCorePagesLook::SyncRowRadius);
     OnClick(row, this, [this](QObject*) { SyncClick(); });
-    TKXIcon* chevron = CreateIcon(row, QStringLiteral("chevron_right"), TKXTheme::Accent, 18);
+    TKXIcon* chevron =
+        CreateIcon(row, QStringLiteral("chevron_right"), TKXTheme::Accent, TKXTheme::ListRowChevron);
     chevron->SetAlign(alRight);
     TKXLabel* caption = AddLabel(row, Tr("Synchronisation"), TKXTheme::Hint);
     caption->SetWidth(TKXCorePagesLook::InfoLabelWidth);
@@ -435,7 +440,7 @@ void TKXAboutPage::AddSyncRow(QWidget* card) {
 void TKXAboutPage::BuildFooter() {
     auto* footer = new TKXRectangle(FBody);
     footer->SetHeight(TKXCorePagesLook::FooterHeight);
-    footer->SetPadding(TKXMargins(26, 14, 26, 14));
+    footer->SetPadding(TKXCorePagesLook::FooterPadding);
     footer->SetFill(TKXTheme::WindowBackground);
     footer->SetStroke(TKXTheme::Border);
     footer->SetSides(sdTop);
@@ -451,7 +456,7 @@ void TKXAboutPage::BuildFooter() {
     };
     button("Schließen", TKXTheme::PrimaryButton, QString(), &TKXAboutPage::CloseClick, alRight);
     button("Lizenzen", TKXTheme::OutlineButton, QString(), &TKXAboutPage::LicenseClick, alRight)
-        ->SetMargins(TKXMargins(0, 0, 10, 0));
+        ->SetMargins(TKXMargins(0, 0, TKXCorePagesLook::ButtonGap, 0));
     button("Handbuch (PDF)", TKXTheme::OutlineButton, QStringLiteral("file"), &TKXAboutPage::ManualClick,
            alLeft);
 }

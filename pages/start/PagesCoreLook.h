@@ -23,6 +23,31 @@ struct TKXCorePagesLook {
     static constexpr double FooterHeight = 68;
     static constexpr double FooterButton = 40;
     static constexpr double PhoneManualButton = 48;
+
+    // the welcome page's cards
+    static constexpr double WelcomeHeadPadding = 28;
+    static constexpr double WelcomeHeadGap = 12;
+    static constexpr double WelcomeCardGap = 14;
+
+    // the about page's head: logo and the lines beside it
+    static constexpr double AboutHeadPadding = 22;
+    static constexpr double AboutHeadRow = 76;
+    static constexpr double AboutHeadRowPhone = 120;
+    static constexpr double AboutLogo = 72;
+    static constexpr double AboutLogoPhone = 76;
+    static constexpr double AboutLogoGap = 18;
+    static constexpr double AboutLogoRadius = 18;
+
+    // the about page's facts
+    static constexpr TKXMargins InfoPadding{26, 12, 26, 8};
+    static constexpr TKXMargins InfoPaddingPhone{16, 8, 16, 14};
+    static constexpr double InfoGapPhone = 6;
+    static constexpr double InfoCaptionTopPhone = 6;
+    static constexpr double InfoValuePullPhone = -8; // the value sits close under its caption
+    static constexpr double NoticeTop = 8;
+    static constexpr double SyncRow = 40;
+    static constexpr double SyncRowRadius = 8;
+    static constexpr TKXMargins FooterPadding{26, 14, 26, 14};
 };
 
 } // namespace kx

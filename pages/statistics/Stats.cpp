@@ -313,7 +313,7 @@ void TKXStatsPage::BuildCategoryCard(TKXCard* card) {
     for (int i = 0; i < std::min(count, KStatsCategoryRows); ++i) {
         const TKXCategoryCost& category = FIns.Categories[i];
         TKXControl* row = TKXKit::Row(card, L::CategoryRowHeight);
-        TKXControl* line = TKXKit::Row(row, 24);
+        TKXControl* line = TKXKit::Row(row, L::CategoryLine);
         line->SetAlign(alTop);
         line->SetHitTest(false);
         TKXLabel* value = RowLabel(line,
@@ -328,8 +328,8 @@ void TKXStatsPage::BuildCategoryCard(TKXCard* card) {
         name->SetAlign(alClient);
         auto* bar = new TKXShareBar(row);
         bar->SetAlign(alTop);
-        bar->SetMargins(TKXMargins(0, 4, 0, 0));
-        bar->SetHeight(8);
+        bar->SetMargins(TKXMargins(0, L::CategoryBarTop, 0, 0));
+        bar->SetHeight(L::CategoryBar);
         bar->SetShare(category.SharePct,
                       CostGroupColor(CostGroupOf(category.CategoryKey, ekCost, QString())));
     }

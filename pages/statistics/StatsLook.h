@@ -19,6 +19,9 @@ struct TKXStatsLook {
     static constexpr double ShareMinWidth = 6;
     static constexpr double CategoryRowHeight = 42;
     static constexpr double CategoryValueWidth = 150;
+    static constexpr double CategoryLine = 24; // name and amount, above the share bar
+    static constexpr double CategoryBarTop = 4;
+    static constexpr double CategoryBar = 8;
     static constexpr int ConsumptionBarCount = 12;
 };
 

@@ -243,7 +243,7 @@ void TKXSyncPage::BuildStorageList() {
         row->setObjectName(QStringLiteral("provider_") + kind);
         row->SetHeight(Desktop() ? L::ProviderRow : L::ProviderRowPhone);
         row->SetDivider(kind != SyncPageKinds().front());
-        row->SetPadding(TKXMargins(16, 12, 16, 12));
+        row->SetPadding(L::ProviderRowPadding);
         row->SetHitTest(available);
         if (!available)
             row->SetOpacity(L::DimmedOpacity);
@@ -253,24 +253,26 @@ void TKXSyncPage::BuildStorageList() {
             row, L::ProviderBadge, selected ? TKXTheme::Action : TKXTheme::AccentPale, ProviderIcon(kind),
             L::ProviderIconSize, selected ? TKXTheme::Brand : TKXTheme::Accent);
         badge->SetAlign(alLeft);
-        badge->SetMargins(TKXMargins(0, 0, 14, 0));
+        badge->SetMargins(TKXMargins(0, 0, L::BadgeGap, 0));
         auto* mark = new TKXRectangle(row);
         mark->SetSize(L::Mark, L::Mark);
         mark->SetRadius(L::Mark / 2);
-        mark->SetStrokeThickness(2);
+        mark->SetStrokeThickness(L::MarkStroke);
         mark->SetFill(selected ? TKXTheme::Action : TKXTheme::Surface);
         mark->SetStroke(selected ? TKXTheme::Action : TKXTheme::InputBorder);
         mark->SetHitTest(false);
         mark->SetAlign(alRight);
-        const double markInset = ((Desktop() ? L::ProviderRow : L::ProviderRowPhone) - 24 - L::Mark) / 2;
-        mark->SetMargins(TKXMargins(12, markInset, 0, markInset));
+        const double markInset = ((Desktop() ? L::ProviderRow : L::ProviderRowPhone) -
+                                  L::ProviderRowPadding.Top - L::ProviderRowPadding.Bottom - L::Mark) /
+                                 2;
+        mark->SetMargins(TKXMargins(L::MarkGap, markInset, 0, markInset));
         if (selected)
-            CreateIcon(mark, QStringLiteral("check"), TKXTheme::Brand, 16)->SetAlign(alCenter);
+            CreateIcon(mark, QStringLiteral("check"), TKXTheme::Brand, L::MarkCheck)->SetAlign(alCenter);
         auto* middle = new TKXControl(row);
         middle->SetHitTest(false);
         middle->SetAlign(alClient);
         TKXLabel* name = SyncLabel(middle, ProviderDisplayName(kind), L::Name);
-        name->SetHeight(24);
+        name->SetHeight(L::NameLine);
         name->SetAlign(alTop);
         QString line;
         if (kind == QLatin1String("velteric")) {
@@ -293,11 +295,11 @@ void TKXSyncPage::BuildNoteCard(const QString& icon, QRgb iconColor, QRgb fill, 
     TKXCard* note = TKXKit::Card(Body(), TKXTheme::CardPadding, TKXTheme::CardGapTight);
     note->SetFillColor(fill);
     note->SetStrokeColor(0);
-    TKXControl* head = TKXKit::Row(note, 26);
-    CreateIcon(head, icon, iconColor, 22)->SetAlign(alLeft);
+    TKXControl* head = TKXKit::Row(note, L::NoteHead);
+    CreateIcon(head, icon, iconColor, L::NoteIcon)->SetAlign(alLeft);
     TKXLabel* heading = SyncLabel(head, title, L::NoteTitle);
     heading->SetAlign(alClient);
-    heading->SetMargins(TKXMargins(10, 0, 0, 0));
+    heading->SetMargins(TKXMargins(L::NoteIconGap, 0, 0, 0));
     TKXKit::Text(note, text, L::Body14);
 }
 
@@ -340,8 +342,8 @@ void TKXSyncPage::BuildSetup() {
 void TKXSyncPage::BuildJoin() {
     TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingWide, TKXTheme::CardGap);
     if (!Desktop()) {
-        SyncIconBadge(TKXKit::Row(card, 52), 52, TKXTheme::SoonBack, QStringLiteral("sync"), 28,
-                      TKXTheme::SoonStrong)
+        SyncIconBadge(TKXKit::Row(card, L::JoinBadge), L::JoinBadge, TKXTheme::SoonBack,
+                      QStringLiteral("sync"), L::JoinIcon, TKXTheme::SoonStrong)
             ->SetAlign(alLeft);
         TKXKit::Text(card, Tr("Mit deinem Rechner synchronisieren"), L::Heading22);
         TKXKit::Text(
@@ -351,14 +353,14 @@ void TKXSyncPage::BuildJoin() {
             L::Body15);
         // Both lead to a picture file here: this platform has neither camera nor photo library.
         TKXKit::Button(
-            TKXKit::Row(card, 56), Tr("QR-Code scannen"), TKXTheme::DarkButton,
+            TKXKit::Row(card, L::ScanButtonRow), Tr("QR-Code scannen"), TKXTheme::DarkButton,
             [this](QObject*) { ScanClick(); }, QStringLiteral("camera"))
             ->SetAlign(alClient);
         TKXKit::Button(
             TKXKit::Row(card, L::ButtonRow), Tr("Aus Fotos wählen"), TKXTheme::OutlineButton,
             [this](QObject*) { ScanClick(); }, QStringLiteral("file"))
             ->SetAlign(alClient);
-        TKXLabel* or_ = SyncLabel(TKXKit::Row(card, 24), Tr("oder Code eintippen"), L::NoteStrong14);
+        TKXLabel* or_ = SyncLabel(TKXKit::Row(card, L::OrLine), Tr("oder Code eintippen"), L::NoteStrong14);
         or_->SetHAlign(taCenter);
         or_->SetAlign(alClient);
     } else {
@@ -374,7 +376,7 @@ void TKXSyncPage::BuildJoin() {
     FCodeField->setObjectName(QStringLiteral("code"));
     FCodeField->Edit()->setPlaceholderText(QStringLiteral("KXS-XXXX-XXXX-XXXX-XXXX-XXXX-XX"));
     QFont font = FCodeField->Edit()->font();
-    font.setPixelSize(Desktop() ? 18 : 15);
+    font.setPixelSize(Desktop() ? L::CodeInputSize : L::CodeInputSizePhone);
     font.setCapitalization(QFont::AllUppercase);
     FCodeField->Edit()->setFont(font);
     OnChange(FCodeField, this, [this](QObject*) {
@@ -390,7 +392,7 @@ void TKXSyncPage::BuildJoin() {
                      L::Note13);
         if (!Host().ProviderAvailable(FProvider))
             FProvider = QStringLiteral("velteric");
-        TKXControl* row = TKXKit::Row(card, 30);
+        TKXControl* row = TKXKit::Row(card, L::ChangeRow);
         TKXLabel* change = SyncLabel(row, Tr("Ändern"), L::LinkBlue);
         change->SetHitTest(true);
         change->setCursor(Qt::PointingHandCursor);

@@ -94,7 +94,7 @@ void TKXSyncPage::BuildStatusCard() {
     const TLevelLook look = LevelLook(view.Level);
     auto* badge = new TKXRectangle(head);
     badge->SetSize(L::StatusBadge, L::StatusBadge);
-    badge->SetRadius(0.3 * L::StatusBadge);
+    badge->SetRadius(L::BadgeRadiusShare * L::StatusBadge);
     badge->SetFill(look.Fill);
     badge->SetStroke(0);
     badge->SetHitTest(false);
@@ -106,10 +106,10 @@ void TKXSyncPage::BuildStatusCard() {
     auto* texts = new TKXControl(head);
     texts->SetHitTest(false);
     texts->SetAlign(alClient);
-    texts->SetMargins(TKXMargins(16, 4, 0, 4));
+    texts->SetMargins(L::StatusTextMargins);
     TKXLabel* headline = SyncLabel(texts, view.Headline, L::Headline);
     headline->setObjectName(QStringLiteral("headline"));
-    headline->SetHeight(26);
+    headline->SetHeight(L::HeadlineLine);
     headline->SetAlign(alTop);
     SyncLabel(texts, LastSyncText(status, SyncNowUtc()), L::Note14)->SetAlign(alClient);
     TKXKit::Text(card, view.Detail, L::Body15);
@@ -126,7 +126,7 @@ void TKXSyncPage::BuildStatusCard() {
         FProgFill->SetStroke(0);
         FProgFill->SetHitTest(false);
         FProgFill->SetBounds(0, 0, L::ProgressMin, L::ProgressHeight);
-        FProgLabel = SyncLabel(TKXKit::Row(card, 20), QString(), L::Note13);
+        FProgLabel = SyncLabel(TKXKit::Row(card, L::ProgressLine), QString(), L::Note13);
         FProgLabel->SetAlign(alClient);
         QueueToMain(this, [this] {
             if (FProgFill)
@@ -199,7 +199,7 @@ void TKXSyncPage::BuildCodeCard() {
             auto* chip = new TKXRectangle(row);
             chip->SetHitTest(false);
             chip->SetStroke(0);
-            chip->SetRadius(10);
+            chip->SetRadius(L::ChipRadius);
             chip->SetFill(edge ? TKXTheme::WindowBackground : TKXTheme::AccentPale);
             chip->SetWidth(TextWidth(groups[i], L::CodeChip) + L::ChipExtra);
             chip->SetAlign(alLeft);
@@ -242,21 +242,21 @@ void TKXSyncPage::BuildQrCard() {
     TKXQrView* view = CreateQrView(row, matrix, L::QrSide);
     view->SetAlign(alLeft);
     view->SetMargins(TKXMargins(0, 0, L::QrGap, 0));
-    TKXStack* column = TKXKit::Stack(row, 10);
+    TKXStack* column = TKXKit::Stack(row, L::QrColumnGap);
     column->SetAlign(alClient);
     TKXKit::Text(column, Tr("Handy mit diesem Rechner verbinden"), L::Heading20);
     TKXKit::Text(
         column,
         Tr("Handy: Karvex › Mehr › Synchronisation › QR-Code scannen – oder einfach mit der Kamera-App."),
         L::Body15);
-    TKXControl* warn = TKXKit::Row(column, 40);
-    CreateIcon(warn, QStringLiteral("lock"), TKXTheme::SoonStrong, 20)->SetAlign(alLeft);
+    TKXControl* warn = TKXKit::Row(column, L::WarnRow);
+    CreateIcon(warn, QStringLiteral("lock"), TKXTheme::SoonStrong, L::WarnIcon)->SetAlign(alLeft);
     TKXLabel* warning = SyncLabel(
         warn, Tr("Zeig den QR-Code nur deinen eigenen Geräten – er enthält den Schlüssel zu deinen Daten."),
         L::Warning13);
     warning->SetWordWrap(true);
     warning->SetAlign(alClient);
-    warning->SetMargins(TKXMargins(8, 0, 0, 0));
+    warning->SetMargins(TKXMargins(L::WarnIconGap, 0, 0, 0));
     TKXKit::Button(
         TKXKit::Row(column, L::ButtonRow), Tr("QR-Code vergrößern"), TKXTheme::OutlineButton,
         [this](QObject*) { EnlargeQrClick(); }, QStringLiteral("expand"));

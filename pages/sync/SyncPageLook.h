@@ -49,6 +49,40 @@ struct TSyncLook {
     static constexpr double StorageIcon = 26;
     // A button at the right end of a list row, a little lower than the row's content.
     static constexpr TKXMargins RowButtonMargins{10, 2, 0, 2};
+
+    // provider and storage rows
+    static constexpr TKXMargins ProviderRowPadding{16, 12, 16, 12};
+    static constexpr double BadgeGap = 14; // from a row's icon badge to its texts
+    static constexpr double MarkGap = 12;  // from the texts to the choice mark
+    static constexpr double MarkStroke = 2;
+    static constexpr double MarkCheck = 16;
+    static constexpr double NameLine = 24;          // a name above its line
+    static constexpr double BadgeRadiusShare = 0.3; // an icon badge's corners, as a share of its side
+
+    // note cards and one-line message cards
+    static constexpr double NoteHead = 26;
+    static constexpr double NoteIcon = 22;
+    static constexpr double NoteIconGap = 10;
+    static constexpr double MessageGap = 4;
+
+    // status, code and QR cards
+    static constexpr TKXMargins StatusTextMargins{16, 4, 0, 4};
+    static constexpr double HeadlineLine = 26;
+    static constexpr double ProgressLine = 20;
+    static constexpr double ChipRadius = 10;
+    static constexpr double QrColumnGap = 10;
+    static constexpr double WarnRow = 40;
+    static constexpr double WarnIcon = 20;
+    static constexpr double WarnIconGap = 8;
+
+    // joining on a phone
+    static constexpr double JoinBadge = 52;
+    static constexpr double JoinIcon = 28;
+    static constexpr double ScanButtonRow = 56;
+    static constexpr double OrLine = 24;
+    static constexpr double ChangeRow = 30;
+    static constexpr int CodeInputSize = 18; // the typed code, larger than a field's text on a desktop
+    static constexpr int CodeInputSizePhone = 15;
 };
 
 } // namespace kx

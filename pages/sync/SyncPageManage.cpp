@@ -34,7 +34,7 @@ TKXSyncHost& Host() {
 
 // A card holding one line of text, for the states of the device list and the empty history.
 TKXCard* MessageCard(QWidget* parent, const QString& text, const TKXTextStyle& style) {
-    TKXCard* card = TKXKit::Card(parent, 16, 4);
+    TKXCard* card = TKXKit::Card(parent, TKXTheme::CardPadding, L::MessageGap);
     TKXKit::Text(card, text, style);
     return card;
 }
@@ -127,7 +127,7 @@ void TKXSyncPage::BuildStorageCard() {
                                         L::StorageIcon, TKXTheme::Accent);
     badge->SetAlign(alLeft);
     const double inset = (height - L::StorageBadge) / 2;
-    badge->SetMargins(TKXMargins(0, inset, 14, inset));
+    badge->SetMargins(TKXMargins(0, inset, L::BadgeGap, inset));
     if (Desktop()) {
         TKXButton* change = TKXKit::Button(
             row, Tr("Wechseln"), TKXTheme::OutlineButton, [this](QObject*) { SwitchStorageClick(); },
@@ -147,7 +147,7 @@ void TKXSyncPage::BuildStorageCard() {
     if (line.isEmpty()) {
         name->SetAlign(alClient); // alone, the name sits in the middle of the row
     } else {
-        name->SetHeight(24);
+        name->SetHeight(L::NameLine);
         name->SetAlign(alTop);
         TKXLabel* sub = SyncLabel(middle, line, L::Note13);
         sub->SetWordWrap(!Desktop());

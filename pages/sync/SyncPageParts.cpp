@@ -1,6 +1,7 @@
 #include "pages/sync/SyncPageParts.h"
 
 #include "core/Lang.h"
+#include "pages/sync/SyncPageLook.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncView.h"
 #include "ui/SyncHost.h"
@@ -26,7 +27,7 @@ TKXRectangle* SyncIconBadge(QWidget* parent, double side, QRgb back, const QStri
                             QRgb fore) {
     auto* badge = new TKXRectangle(parent);
     badge->SetSize(side, side);
-    badge->SetRadius(0.3 * side);
+    badge->SetRadius(TSyncLook::BadgeRadiusShare * side);
     badge->SetFill(back);
     badge->SetStroke(0);
     badge->SetHitTest(false);

@@ -66,6 +66,7 @@ struct TKXTiresLook {
     static constexpr double KpiGap = 10;
     static constexpr double TreadRow = 30;
     static constexpr double BadgeGap = 8;
+    static constexpr double BlockTop = 4; // above the tread row and the buttons of the active set
     static constexpr double ButtonMin = 150;
     static constexpr double ButtonGap = 8;
     static constexpr double RulesPadding = 16;

@@ -244,7 +244,8 @@ void TKXTiresPage::BuildActive(TKXStack* column, const TKXVehicle& vehicle, cons
     TKXControl* head = TKXKit::Row(card, L::HeadRow);
     TKXRectangle* chip = CreateTireKindChip(head, set.KindId);
     chip->SetAlign(alLeft);
-    chip->SetMargins(TKXMargins(0, 3, 0, 3));
+    const double chipInset = (L::HeadRow - L::ChipHeight) / 2;
+    chip->SetMargins(TKXMargins(0, chipInset, 0, chipInset));
     TKXPressable* edit = TKXKit::IconButton(
         head, QStringLiteral("edit"),
         [this, setId](QObject*) { PushLater(QStringLiteral("tireset_edit"), setId); }, TKXTheme::Accent, 0,
@@ -273,11 +274,12 @@ void TKXTiresPage::BuildActive(TKXStack* column, const TKXVehicle& vehicle, cons
                 Tr("Kauf + Belege"), 0, false);
 
     TKXControl* treadRow = TKXKit::Row(card, L::TreadRow);
-    treadRow->SetMargins(TKXMargins(0, 4, 0, 0));
+    treadRow->SetMargins(TKXMargins(0, L::BlockTop, 0, 0));
     if (s.HasTread && s.Limits.Applies) {
         TKXRectangle* badge = TKXKit::Badge(treadRow, TreadStatusText(s.TreadStatus), s.TreadStatus);
         badge->SetAlign(alRight);
-        badge->SetMargins(TKXMargins(L::BadgeGap, 2, 0, 2));
+        const double badgeInset = (L::TreadRow - TKXTheme::BadgeHeight) / 2;
+        badge->SetMargins(TKXMargins(L::BadgeGap, badgeInset, 0, badgeInset));
     }
     TKXLabel* heading = RowLabel(treadRow, Tr("Profiltiefe"), L::TreadHeading);
     heading->SetAlign(alClient);
@@ -303,7 +305,7 @@ void TKXTiresPage::BuildActive(TKXStack* column, const TKXVehicle& vehicle, cons
         TKXKit::Text(card, age, L::NoteStrong.WithColor(TreadStatusColor(AgeLevelStatus(s.AgeLevel))));
 
     TKXGrid* buttons = TKXKit::Grid(card, L::ButtonMin, TKXMaxColumns(2), L::ButtonGap);
-    buttons->SetMargins(TKXMargins(0, 4, 0, 0));
+    buttons->SetMargins(TKXMargins(0, L::BlockTop, 0, 0));
     const QString vehicleId = FVehicleId;
     TKXKit::Button(
         buttons, Tr("Reifen wechseln"), TKXTheme::PrimaryButton,

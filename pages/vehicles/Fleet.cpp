@@ -468,7 +468,8 @@ void TKXFleetPage::BuildKpis() {
     const TKXFleet& f = *FF;
     TKXGrid* grid =
         Phone() ? TKXKit::Grid(FBody, TKXTheme::KpiGridMinPhone, TKXMaxColumns(2), TKXTheme::KpiGridGapPhone)
-                : TKXKit::Grid(FBody, 230, TKXMaxColumns(TKXTheme::GridMaxCols), TKXTheme::KpiGridGap);
+                : TKXKit::Grid(FBody, TFleetLook::KpiMinWidth, TKXMaxColumns(TKXTheme::GridMaxCols),
+                               TKXTheme::KpiGridGap);
     QString costSub = ChangeText(f.HasPrev, f.CostPrevToDate.ToDouble(), f.ChangePct);
     if (costSub.isEmpty())
         costSub = VehicleCountText(f.VehicleCount);
@@ -497,7 +498,7 @@ void TKXFleetPage::BuildMonthCard(TKXCard* card) {
         AddLegend(title, data.LegendLabels, data.LegendColors);
     CardLine(card, Tr("nach Fahrzeuggruppe · %1 im Jahr").arg(FormatMoney(FF->CostYear, KEur)));
     auto* chart = new TKXBarChart(card);
-    chart->SetHeight(phone ? 200 : 250);
+    chart->SetHeight(phone ? TFleetLook::ChartHeightPhone : TFleetLook::ChartHeight);
     chart->SetValueText([](double value) { return FormatMoneyWhole(CurrencyFromDouble(4, value), KEur); });
     chart->SetSeries(data.Labels, data.Series, data.Colors);
 }
@@ -534,54 +535,54 @@ void TKXFleetPage::BuildVehicleCostCard(TKXCard* card) {
     using L = TFleetLook;
     TKXKit::Section(card, Tr("Kosten je Fahrzeug"), QString(), nullptr);
     const std::shared_ptr<const TKXFleet> fleet = FF;
-    AddLazyList(card, Scroll(), static_cast<int>(fleet->Vehicles.size()), L::VehicleRowHeight,
-                TKXMargins(-6, 0, 0, 0), [this, fleet](int index, TKXControl* holder) {
-                    AddVehicleCostRow(holder, fleet->Vehicles[index]);
-                });
+    AddLazyList(
+        card, Scroll(), static_cast<int>(fleet->Vehicles.size()), L::VehicleRowHeight, L::VehicleListMargins,
+        [this, fleet](int index, TKXControl* holder) { AddVehicleCostRow(holder, fleet->Vehicles[index]); });
 }
 
 void TKXFleetPage::AddVehicleCostRow(TKXControl* holder, const TKXFleetVehicle& vehicle) {
     using L = TFleetLook;
     auto* row = new TKXPressable(holder);
     row->SetHeight(L::VehicleRowHeight);
-    row->SetRadius(12);
-    row->SetPadding(TKXMargins(6, 9, 8, 9));
+    row->SetRadius(L::VehicleRowRadius);
+    row->SetPadding(L::VehicleRowPadding);
     row->SetAlign(alTop);
     const QString id = vehicle.VehicleId;
     OnClick(row, this, [this, id](QObject*) { VehicleClick(id); });
 
-    TKXVehicleAvatar* avatar = CreateVehicleAvatar(row, vehicle.VehicleId, vehicle.TypeKey, false, 44);
+    TKXVehicleAvatar* avatar =
+        CreateVehicleAvatar(row, vehicle.VehicleId, vehicle.TypeKey, false, L::VehicleAvatar);
     avatar->SetHitTest(false);
     avatar->SetPosition(-1, avatar->Y());
     avatar->SetAlign(alLeft);
-    avatar->SetMargins(TKXMargins(0, 0, 12, 0));
+    avatar->SetMargins(TKXMargins(0, 0, L::VehicleAvatarGap, 0));
 
     auto* lines = new TKXControl(row);
     lines->SetHitTest(false);
     lines->SetAlign(alClient);
     auto* top = new TKXControl(lines);
     top->SetHitTest(false);
-    top->SetHeight(22);
+    top->SetHeight(L::VehicleLine);
     top->SetAlign(alTop);
     const QString cost = FormatMoney(vehicle.Cost, KEur);
     TKXLabel* costLabel = FleetLabel(top, cost, L::RowStrong, alRight, taTrailing);
-    costLabel->SetWidth(TextWidth(cost, L::RowStrong) + 8);
-    costLabel->SetMargins(TKXMargins(8, 0, 0, 0));
+    costLabel->SetWidth(TextWidth(cost, L::RowStrong) + L::FigureExtra);
+    costLabel->SetMargins(TKXMargins(L::CostGap, 0, 0, 0));
     FleetLabel(top, vehicle.Name, L::RowStrong, alClient, taLeading);
 
     auto* bottom = new TKXControl(lines);
     bottom->SetHitTest(false);
-    bottom->SetHeight(22);
-    bottom->SetPosition(0, 30);
+    bottom->SetHeight(L::VehicleLine);
+    bottom->SetPosition(0, L::VehicleBottomLineTop);
     bottom->SetAlign(alTop);
     const QString share =
         FormatPercent(1, vehicle.SharePct) + QStringLiteral(" · ") + VehicleGroupName(vehicle.Group);
     TKXLabel* shareLabel = FleetLabel(bottom, share, L::RowMuted, alRight, taTrailing);
-    shareLabel->SetWidth(TextWidth(share, L::RowMuted) + 8);
-    shareLabel->SetMargins(TKXMargins(10, 0, 0, 0));
+    shareLabel->SetWidth(TextWidth(share, L::RowMuted) + L::FigureExtra);
+    shareLabel->SetMargins(TKXMargins(L::ShareGap, 0, 0, 0));
     auto* bar = new TKXShareBar(bottom);
     bar->SetAlign(alClient);
-    bar->SetMargins(TKXMargins(0, 7, 0, 7));
+    bar->SetMargins(TKXMargins(0, L::ShareBarInset, 0, L::ShareBarInset));
     bar->SetShare(vehicle.SharePct, VehicleGroupColor(vehicle.Group));
 }
 
@@ -630,7 +631,7 @@ void TKXFleetPage::BuildUnitCard(TKXCard* card) {
         if (CountVehiclesOfKind(*FF, kind) == 0)
             continue;
         if (!first)
-            TKXKit::Spacer(card, 4);
+            TKXKit::Spacer(card, TFleetLook::UnitTableGap);
         if (Phone())
             BuildUnitList(card, kind, !first);
         else
@@ -649,8 +650,6 @@ namespace {
 
 enum TUnitRowKind { urHeader, urVehicle, urTotal };
 
-constexpr double KUnitRowHeight = 42; // a vehicle's row of a cost-per-unit table
-
 struct TUnitCell {
     QString Text;
     bool Bold = false;
@@ -663,25 +662,25 @@ TKXControl* AddUnitRow(QWidget* parent, TUnitRowKind kind, const std::array<TUni
     TKXControl* row = nullptr;
     if (kind == urHeader) {
         row = new TKXControl(parent);
-        row->SetHeight(30);
+        row->SetHeight(L::UnitHeaderRow);
     } else if (kind == urVehicle) {
         auto* pressable = new TKXPressable(parent);
-        pressable->SetHeight(KUnitRowHeight);
+        pressable->SetHeight(L::UnitRow);
         pressable->SetAlign(alTop);
-        pressable->SetRadius(8);
+        pressable->SetRadius(L::UnitRowRadius);
         pressable->SetDivider(true);
         row = pressable;
     } else {
         auto* total = new TKXRectangle(parent);
-        total->SetHeight(40);
+        total->SetHeight(L::UnitTotalRow);
         total->SetFill(L::TotalFill);
         total->SetStroke(0);
         total->SetStrokeThickness(0);
-        total->SetCorners(TKXCornerRadii(8));
+        total->SetCorners(TKXCornerRadii(L::UnitRowRadius));
         total->SetHitTest(false);
         row = total;
     }
-    row->SetPadding(TKXMargins(8, 0, 8, 0));
+    row->SetPadding(TKXMargins(L::UnitRowPadX, 0, L::UnitRowPadX, 0));
     static constexpr double widths[] = {130, 120, 120, 130};
     // Right-aligned controls line up from the right edge in creation order: the last column first.
     for (int i = 4; i >= 1; --i) {
@@ -734,7 +733,7 @@ void TKXFleetPage::BuildUnitTable(TKXCard* card, TKXCounterKind kind) {
                 header(Tr("Kosten")), header(Tr("Kosten je %1").arg(unit)), header(Tr("Ø Verbrauch"))});
     const auto vehicles =
         std::make_shared<const std::vector<const TKXFleetVehicle*>>(VehiclesOfKind(FF, kind));
-    AddLazyList(card, Scroll(), static_cast<int>(vehicles->size()), KUnitRowHeight, TKXMargins(0),
+    AddLazyList(card, Scroll(), static_cast<int>(vehicles->size()), TFleetLook::UnitRow, TKXMargins(0),
                 [this, card, kind, fleet = FF, vehicles](int index, TKXControl* holder) {
                     const TKXFleetVehicle& vehicle = *(*vehicles)[index];
                     auto* row = static_cast<TKXPressable*>(AddUnitRow(

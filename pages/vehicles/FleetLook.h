@@ -40,6 +40,30 @@ struct TKXFleetLook {
     static constexpr double TileRadius = 16;
     static constexpr double VehicleRowHeight = 62;
     static constexpr double DesktopDeadlineRowHeight = 60;
+    static constexpr double KpiMinWidth = 230;
+    static constexpr double ChartHeight = 250;
+    static constexpr double ChartHeightPhone = 200;
+
+    // a vehicle's cost row: avatar, name and cost above, share bar and share below
+    static constexpr TKXMargins VehicleListMargins{-6, 0, 0, 0}; // the avatars line up with the title
+    static constexpr double VehicleRowRadius = 12;
+    static constexpr TKXMargins VehicleRowPadding{6, 9, 8, 9};
+    static constexpr double VehicleAvatar = 44;
+    static constexpr double VehicleAvatarGap = 12;
+    static constexpr double VehicleLine = 22;
+    static constexpr double VehicleBottomLineTop = 30;
+    static constexpr double FigureExtra = 8; // beside the cost and the share, beyond their text
+    static constexpr double CostGap = 8;
+    static constexpr double ShareGap = 10;
+    static constexpr double ShareBarInset = 7;
+
+    // the cost-per-unit tables
+    static constexpr double UnitTableGap = 4;
+    static constexpr double UnitHeaderRow = 30;
+    static constexpr double UnitRow = 42;
+    static constexpr double UnitTotalRow = 40;
+    static constexpr double UnitRowRadius = 8;
+    static constexpr double UnitRowPadX = 8;
 };
 
 } // namespace kx
