@@ -103,28 +103,21 @@ private:
         return costClass;
     }
 
-    struct TKey {
-        QByteArray Category;
+    // A class's key: the engine's bytes for rows read straight from it, texts for entry records.
+    template <class Text>
+    struct TKeyOf {
+        Text Category;
         TKXEntryKind Kind;
-        QByteArray Series;
-        bool operator==(const TKey& other) const {
+        Text Series;
+        bool operator==(const TKeyOf& other) const {
             return Kind == other.Kind && Category == other.Category && Series == other.Series;
         }
-    };
-    friend size_t qHash(const TKey& key, size_t seed) {
-        return qHashMulti(seed, key.Category, static_cast<int>(key.Kind), key.Series);
-    }
-    struct TTextKey {
-        QString Category;
-        TKXEntryKind Kind;
-        QString Series;
-        bool operator==(const TTextKey& other) const {
-            return Kind == other.Kind && Category == other.Category && Series == other.Series;
+        friend size_t qHash(const TKeyOf& key, size_t seed) {
+            return qHashMulti(seed, key.Category, static_cast<int>(key.Kind), key.Series);
         }
     };
-    friend size_t qHash(const TTextKey& key, size_t seed) {
-        return qHashMulti(seed, key.Category, static_cast<int>(key.Kind), key.Series);
-    }
+    using TKey = TKeyOf<QByteArray>;
+    using TTextKey = TKeyOf<QString>;
 
     const TTopResolver& FResolver;
     QHash<TKey, TCostClass> FClasses;
