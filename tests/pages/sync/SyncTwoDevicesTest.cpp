@@ -51,15 +51,23 @@ protected:
         return WaitFor(
             [&] { return !TheSyncHost().Status().Running && TheSyncHost().History().size() >= runs; }, 10000);
     }
-    QStringList DeviceRows(TKXSyncPage& page) {
-        TheSyncHost().LoadDevices(true);
-        EXPECT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
-        page.Rebuild();
-        ProcessQueued();
+    // The device rows the page shows once the host has loaded the list. A device that has just started
+    // may still be busy with its first run while the list loads, so the list is asked for again until
+    // it shows the expected number of devices (or ten seconds have gone).
+    QStringList DeviceRows(TKXSyncPage& page, int expected) {
         QStringList titles;
-        for (TKXListRow* row : Visible<TKXListRow>())
-            if (row->parentWidget()->objectName() == QLatin1String("devices"))
-                titles << row->TitleLabel()->Text();
+        WaitFor([&] {
+            TheSyncHost().LoadDevices(true);
+            if (!WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000))
+                return false;
+            page.Rebuild();
+            ProcessQueued();
+            titles.clear();
+            for (TKXListRow* row : Visible<TKXListRow>())
+                if (row->parentWidget()->objectName() == QLatin1String("devices"))
+                    titles << row->TitleLabel()->Text();
+            return titles.size() == expected;
+        }, 10000);
         titles.sort();
         return titles;
     }
@@ -132,7 +140,7 @@ TEST_F(SyncTwoDevicesTest, ComputerAndPhoneShareARefuelThroughTheMakersService) 
     const std::vector<TKXFuelLine> lines = Repo().FuelLinesOf(vehicleId);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_DOUBLE_EQ(lines.front().Quantity, 42.5);
-    EXPECT_EQ(DeviceRows(*page),
+    EXPECT_EQ(DeviceRows(*page, 2),
               (QStringList{QString::fromUtf8("Büro-PC"), QString::fromUtf8("Linux · dieses Gerät")}));
     EXPECT_EQ(TheSyncHost().Status().Code, code);
     Screenshot("sync-active-phone");
@@ -140,7 +148,7 @@ TEST_F(SyncTwoDevicesTest, ComputerAndPhoneShareARefuelThroughTheMakersService) 
     // The computer again: it lists the phone and may sign it out.
     StartDevice(FStore.Store());
     page = &ShowSync(ffDesktop);
-    EXPECT_EQ(DeviceRows(*page), (QStringList{QString::fromUtf8("Büro-PC · dieses Gerät"), "Linux"}));
+    EXPECT_EQ(DeviceRows(*page, 2), (QStringList{QString::fromUtf8("Büro-PC · dieses Gerät"), "Linux"}));
     int signOut = 0;
     for (TKXButton* button : Visible<TKXButton>())
         signOut += button->Caption() == QLatin1String("Abmelden") ? 1 : 0;
