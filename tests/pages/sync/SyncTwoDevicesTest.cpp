@@ -56,18 +56,20 @@ protected:
     // it shows the expected number of devices (or ten seconds have gone).
     QStringList DeviceRows(TKXSyncPage& page, int expected) {
         QStringList titles;
-        WaitFor([&] {
-            TheSyncHost().LoadDevices(true);
-            if (!WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000))
-                return false;
-            page.Rebuild();
-            ProcessQueued();
-            titles.clear();
-            for (TKXListRow* row : Visible<TKXListRow>())
-                if (row->parentWidget()->objectName() == QLatin1String("devices"))
-                    titles << row->TitleLabel()->Text();
-            return titles.size() == expected;
-        }, 10000);
+        WaitFor(
+            [&] {
+                TheSyncHost().LoadDevices(true);
+                if (!WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000))
+                    return false;
+                page.Rebuild();
+                ProcessQueued();
+                titles.clear();
+                for (TKXListRow* row : Visible<TKXListRow>())
+                    if (row->parentWidget()->objectName() == QLatin1String("devices"))
+                        titles << row->TitleLabel()->Text();
+                return titles.size() == expected;
+            },
+            10000);
         titles.sort();
         return titles;
     }
