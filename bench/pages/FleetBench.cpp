@@ -41,6 +41,15 @@ bench::TBenchApp& Data(TData which) {
     return bench::BenchApp(Size(which), KNow);
 }
 
+// The page's first build: its frame, then the figures from the worker while the main thread waits
+// for events, then the rows built with them.
+void OpenAndWaitForFigures(TKXFleetPage& page) {
+    page.Rebuild();
+    while (page.ComputingFigures())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    bench::RunEventLoopTurn();
+}
+
 // A new page each round: its cache is empty, so the overview is computed as on opening the page. The
 // page shows its frame, a worker computes the figures while the main thread waits for events, and the
 // page is built with them.
@@ -50,10 +59,7 @@ void FirstBuild(benchmark::State& state, TData which) {
     for (auto _ : state) {
         TKXFleetPage page(nullptr);
         shell.Place(page, bench::PhoneArg(state.range(0)));
-        page.Rebuild();
-        while (page.ComputingFigures())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        bench::RunEventLoopTurn();
+        OpenAndWaitForFigures(page);
     }
     state.counters["vehicles"] = static_cast<double>(TKXApp::Current().Repo().Vehicles(false).size());
 }
@@ -63,7 +69,7 @@ void Rebuild(benchmark::State& state, TData which) {
     TBenchShell shell;
     TKXFleetPage page(nullptr);
     shell.Place(page, bench::PhoneArg(state.range(0)));
-    page.Rebuild();
+    OpenAndWaitForFigures(page);
     bench::MeasureRebuilds(state, page);
 }
 
@@ -73,7 +79,7 @@ void BM_FleetChangeAnnouncedUnchanged200(benchmark::State& state) {
     TBenchShell shell;
     TKXFleetPage page(nullptr);
     shell.Place(page, bench::PhoneArg(state.range(0)));
-    page.Rebuild();
+    OpenAndWaitForFigures(page);
     for (auto _ : state) {
         page.DataChanged();
         bench::RunEventLoopTurn();
@@ -87,7 +93,7 @@ void BM_FleetChangeAnnouncedChanged200(benchmark::State& state) {
     TBenchShell shell;
     TKXFleetPage page(nullptr);
     shell.Place(page, bench::PhoneArg(state.range(0)));
-    page.Rebuild();
+    OpenAndWaitForFigures(page);
     TKXEntry cost;
     cost.VehicleId = vehicle;
     cost.Kind = ekCost;
