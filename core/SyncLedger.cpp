@@ -155,11 +155,15 @@ QHash<QString, QString> TKXSyncLedger::RowStamps(int table, const QStringList& i
 }
 
 // One prepared statement stepped per stamp, its values bound one by one: measured faster than one
-// statement reading the stamps from a JSON array, whose texts cost more to write and to take apart.
+// statement reading the stamps from a JSON array, whose texts cost more to write and to take apart,
+// and as fast as one statement copying them from a temporary table filled row by row. A known row's
+// stamp is updated where it stands: replacing it would delete the row and its key and insert both
+// anew (recording a push of 10,000 rows that were all sent before took a fifth longer).
 void TKXSyncLedger::SetRowStamps(const std::vector<TKXRowStamp>& stamps) {
-    TKXStoreQuery& query = Prepared(
-        FStampWrite,
-        QStringLiteral("INSERT OR REPLACE INTO sync_row (tbl, id, hlc, device) VALUES (:p0, :p1, :p2, :p3)"));
+    TKXStoreQuery& query =
+        Prepared(FStampWrite, QStringLiteral("INSERT INTO sync_row (tbl, id, hlc, device) VALUES (:p0, :p1, "
+                                             ":p2, :p3) ON CONFLICT (tbl, id) DO UPDATE SET "
+                                             "hlc = excluded.hlc, device = excluded.device"));
     for (const TKXRowStamp& stamp : stamps) {
         query.Bind(0, TableAt(stamp.Table).Name);
         query.Bind(1, stamp.Id);

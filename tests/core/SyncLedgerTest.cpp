@@ -111,3 +111,23 @@ TEST(SyncLedger, ManyRowsAtOnceAgreeWithOneRowAtATime) {
     EXPECT_TRUE(ledger.RowStamps(vehicle, {}).isEmpty());
     EXPECT_EQ(db.Store().ScalarInt("SELECT COUNT(*) FROM sync_row", {}, -1), 3);
 }
+
+// After a push: a known row's stamp takes the new version, a new one is added, the other rows keep
+// theirs, and only the outbox up to the push's last sequence is gone.
+TEST(SyncLedger, FinishPushRecordsTheStampsAndEmptiesTheOutboxUpToItsMark) {
+    test::TTempStore db;
+    MigrateSchema(db.Store());
+    TKXSyncLedger ledger(db.Store());
+    const int vehicle = SyncTableIndex("vehicle");
+    const int entry = SyncTableIndex("entry");
+    ledger.SetRowStamps({{vehicle, "v1", "old", "d0"}, {entry, "e9", "kept", "d0"}});
+    db.Store().Exec("INSERT INTO sync_outbox (seq, tbl, id) VALUES (1, 'vehicle', 'v1'), (2, 'entry', 'e1'), "
+                    "(3, 'vehicle', 'v1'), (4, 'entry', 'e2')");
+    ledger.FinishPush({{vehicle, "v1", "new", "d1"}, {entry, "e1", "h1", "d1"}}, 3);
+    QStringList stamps;
+    auto query = db.Store().NewQuery("SELECT tbl, id, hlc, device FROM sync_row ORDER BY tbl, id");
+    for (query->Open(); !query->Eof(); query->Next())
+        stamps << QStringList{query->Str(0), query->Str(1), query->Str(2), query->Str(3)}.join('/');
+    EXPECT_EQ(stamps, (QStringList{"entry/e1/h1/d1", "entry/e9/kept/d0", "vehicle/v1/new/d1"}));
+    EXPECT_EQ(db.Store().ScalarStr("SELECT group_concat(seq || ':' || id) FROM sync_outbox", {}, {}), "4:e2");
+}
