@@ -44,19 +44,6 @@ QString NamedParentStatement(const TKXSyncLink& link) {
     return sql;
 }
 
-// The ids as one JSON array, which a statement walks with json_each: a package's thousands of rows
-// are looked up in one statement instead of one each.
-QString IdArray(const QStringList& ids) {
-    QByteArray json = "[";
-    for (const QString& id : ids) {
-        if (json.size() > 1)
-            json += ',';
-        AppendJsonString(json, id.toUtf8());
-    }
-    json += ']';
-    return QString::fromUtf8(json);
-}
-
 } // namespace
 
 TKXSyncLedger::TKXSyncLedger(TKXStore& store) : FStore(store), FDemo(KSyncTableCount) {}
@@ -147,7 +134,7 @@ QHash<QString, QString> TKXSyncLedger::RowStamps(int table, const QStringList& i
     TKXStoreQuery& query =
         Prepared(FStampsRead, QStringLiteral("SELECT s.id, s.hlc FROM json_each(:p0) j CROSS JOIN sync_row s "
                                              "ON s.tbl = :p1 AND s.id = j.value"));
-    query.SetParams({IdArray(ids), TableAt(table).Name});
+    query.SetParams({JsonTextArray(ids), TableAt(table).Name});
     for (query.Open(); !query.Eof(); query.Next())
         stamps.insert(query.Str(0), query.Str(1));
     query.Close();
@@ -218,7 +205,7 @@ QSet<QString> TKXSyncLedger::PendingChanges(int table, const QStringList& ids) {
     TKXStoreQuery& query = Prepared(
         FPendings, QStringLiteral("SELECT DISTINCT o.id FROM json_each(:p0) j CROSS JOIN sync_outbox o "
                                   "ON o.tbl = :p1 AND o.id = j.value"));
-    query.SetParams({IdArray(ids), TableAt(table).Name});
+    query.SetParams({JsonTextArray(ids), TableAt(table).Name});
     for (query.Open(); !query.Eof(); query.Next())
         pending.insert(query.Str(0));
     query.Close();

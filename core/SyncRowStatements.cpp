@@ -37,6 +37,13 @@ std::unique_ptr<TKXStoreQuery> NewRowExistsQuery(TKXStore& store, const QString&
                           QuoteSqlName(keyCol) + QStringLiteral(" = :p0"));
 }
 
+std::unique_ptr<TKXStoreQuery> NewKeysExistQuery(TKXStore& store, const QString& table,
+                                                 const QString& keyCol) {
+    return store.NewQuery(QStringLiteral("SELECT t.") + QuoteSqlName(keyCol) +
+                          QStringLiteral(" FROM json_each(:p0) j CROSS JOIN ") + QuoteSqlName(table) +
+                          QStringLiteral(" t ON t.") + QuoteSqlName(keyCol) + QStringLiteral(" = j.value"));
+}
+
 std::unique_ptr<TKXStoreQuery> NewRowInsert(TKXStore& store, const QString& table, const QString& keyCol,
                                             const QStringList& columns) {
     QString sql =
@@ -99,6 +106,17 @@ void AppendJsonString(QByteArray& out, QByteArrayView utf8) {
     }
     out.append(utf8.data() + plain, utf8.size() - plain);
     out += '"';
+}
+
+QString JsonTextArray(const QStringList& texts) {
+    QByteArray json = "[";
+    for (const QString& text : texts) {
+        if (json.size() > 1)
+            json += ',';
+        AppendJsonString(json, text.toUtf8());
+    }
+    json += ']';
+    return QString::fromUtf8(json);
 }
 
 } // namespace kx

@@ -27,6 +27,10 @@ std::unique_ptr<TKXStoreQuery> NewRowsByKeysQuery(TKXStore& store, const QString
 // One row (a 1) when the table has a row whose key column is parameter 0; none else.
 std::unique_ptr<TKXStoreQuery> NewRowExistsQuery(TKXStore& store, const QString& table,
                                                  const QString& keyCol);
+// The key column of each of the table's rows whose keys the JSON array of texts parameter 0 lists, one
+// look-up per listed key.
+std::unique_ptr<TKXStoreQuery> NewKeysExistQuery(TKXStore& store, const QString& table,
+                                                 const QString& keyCol);
 // Inserts a row: the key column is parameter 0, the columns parameters 1 … n in their order.
 std::unique_ptr<TKXStoreQuery> NewRowInsert(TKXStore& store, const QString& table, const QString& keyCol,
                                             const QStringList& columns);
@@ -38,5 +42,7 @@ std::unique_ptr<TKXStoreQuery> NewRowUpdate(TKXStore& store, const QString& tabl
 // below 32 as \u00XX (upper-case hex), every byte from 32 up as it is. Row texts are written this way,
 // and so are the key lists that a statement walks with json_each.
 void AppendJsonString(QByteArray& out, QByteArrayView utf8);
+// The texts as one JSON array of strings (AppendJsonString), for a statement to walk with json_each.
+QString JsonTextArray(const QStringList& texts);
 
 } // namespace kx

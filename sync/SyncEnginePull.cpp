@@ -235,8 +235,8 @@ void TKXSyncEngine::ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeC
             FChanged << name;
 }
 
-// The table's stamps and waiting local changes are read in one statement each instead of two
-// statements run per row, and kept up to date here, as a key could come twice.
+// The table's stamps, waiting local changes and existing rows are read in one statement each instead
+// of three statements run per row, and kept up to date here, as a key could come twice.
 int TKXSyncEngine::ApplyTableRows(TKXSyncLedger& ledger, int table,
                                   const std::vector<const TKXSyncRow*>& rows,
                                   std::vector<TKXRowStamp>& accepted) {
@@ -245,6 +245,7 @@ int TKXSyncEngine::ApplyTableRows(TKXSyncLedger& ledger, int table,
         ids << row->Id;
     QHash<QString, QString> stamps = ledger.RowStamps(table, ids);
     QSet<QString> pending = ledger.PendingChanges(table, ids);
+    QSet<QByteArray> existing = FCodec->ExistingKeys(table, ids);
     int applied = 0;
     for (const TKXSyncRow* row : rows) {
         if (row->Id.isEmpty() || row->Hlc.isEmpty())
@@ -257,10 +258,14 @@ int TKXSyncEngine::ApplyTableRows(TKXSyncLedger& ledger, int table,
                 continue;
             pending.remove(row->Id);
         }
-        if (row->Json.isEmpty())
+        const QByteArray key = row->Id.toUtf8();
+        if (row->Json.isEmpty()) {
             ledger.DeleteRow(table, row->Id);
-        else
-            FCodec->WriteRow(table, row->Id, row->Json);
+            existing.remove(key);
+        } else {
+            FCodec->WriteRow(table, row->Id, row->Json, existing.contains(key));
+            existing.insert(key);
+        }
         stamps.insert(row->Id, row->Hlc);
         accepted.push_back({table, row->Id, row->Hlc, row->Device});
         ++applied;

@@ -92,6 +92,32 @@ TKXValue ValueFor(const QJsonValue& value, TKXColKind kind) {
     return nullptr;
 }
 
+// ValueFor for a member read by ReadFlatJsonObject.
+TKXValue FlatValueFor(const TKXFlatMember& member, TKXColKind kind) {
+    using TKind = TKXFlatMember::TKind;
+    switch (member.Kind) {
+    case TKind::Null:
+        return nullptr;
+    case TKind::Bool:
+        return member.Int != 0 ? 1 : 0;
+    case TKind::Int:
+        if (kind == TKXColKind::ckInt)
+            return static_cast<long long>(member.Int);
+        if (kind == TKXColKind::ckReal)
+            return static_cast<double>(member.Int);
+        return QString::number(member.Int);
+    case TKind::Double:
+        if (kind == TKXColKind::ckInt)
+            return static_cast<long long>(SaturatedInt(member.Dbl));
+        if (kind == TKXColKind::ckReal)
+            return member.Dbl;
+        return DoubleText(member.Dbl);
+    case TKind::Text:
+        return member.Text;
+    }
+    return nullptr;
+}
+
 void AppendNumber(QByteArray& out, int64_t value) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -312,50 +338,110 @@ int TKXSyncRowCodec::MemberPlace(TWrite& write, const QString& member) {
     return place;
 }
 
-void TKXSyncRowCodec::WriteRow(int tablePos, const QString& key, const QString& json) {
-    const TKXSyncTableDef& table = TableAt(tablePos);
+int TKXSyncRowCodec::RecentMemberPlace(TWrite& write, size_t index, QStringView member) {
+    if (index < write.Recent.size() && write.Recent[index].first == member)
+        return write.Recent[index].second;
+    const QString name = member.toString();
+    const int place = MemberPlace(write, name);
+    if (index >= write.Recent.size())
+        write.Recent.resize(index + 1);
+    write.Recent[index] = {name, place};
+    return place;
+}
+
+bool TKXSyncRowCodec::FlatMembers(TWrite& write, const std::vector<TKXCol>& columns, const QString& json) {
+    if (!ReadFlatJsonObject(json, FMembers))
+        return false;
+    std::vector<bool> taken(columns.size(), false);
+    for (size_t i = 0; i < FMembers.size(); ++i) {
+        const TKXFlatMember& member = FMembers[i];
+        const int place = RecentMemberPlace(write, i, member.Name);
+        if (place < 0)
+            continue;
+        // Two members for one column: QJsonDocument's order of members decides which one counts.
+        if (taken[static_cast<size_t>(place)])
+            return false;
+        taken[static_cast<size_t>(place)] = true;
+        FPlaces.push_back(place);
+        FValues.push_back(FlatValueFor(member, columns[static_cast<size_t>(place)].Kind));
+    }
+    return true;
+}
+
+void TKXSyncRowCodec::JsonMembers(TWrite& write, const std::vector<TKXCol>& columns, int tablePos,
+                                  const QString& key, const QString& json) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw EKXSync(QString::fromUtf8(KBadRow), {table.Name, key});
-    const std::vector<TKXCol>& columns = TableColumns(table.Name);
-    TWrite& write = WriteOf(tablePos);
-
-    // Names and kinds come from the local columns only; a received member just selects one of them.
-    std::vector<int> places;
+        throw EKXSync(QString::fromUtf8(KBadRow), {TableAt(tablePos).Name, key});
     std::vector<bool> taken(columns.size(), false);
-    TKXParams values;
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         const int place = MemberPlace(write, it.key());
         if (place < 0 || taken[static_cast<size_t>(place)])
             continue;
         taken[static_cast<size_t>(place)] = true;
-        places.push_back(place);
-        values.push_back(ValueFor(it.value(), columns[static_cast<size_t>(place)].Kind));
+        FPlaces.push_back(place);
+        FValues.push_back(ValueFor(it.value(), columns[static_cast<size_t>(place)].Kind));
     }
+}
 
+QSet<QByteArray> TKXSyncRowCodec::ExistingKeys(int tablePos, const QStringList& keys) {
+    const TKXSyncTableDef& table = TableAt(tablePos);
+    TWrite& write = WriteOf(tablePos);
+    QSet<QByteArray> existing;
+    if (keys.isEmpty())
+        return existing;
+    if (!write.ExistingMany)
+        write.ExistingMany = NewKeysExistQuery(FStore, table.Name, table.KeyCol);
+    write.ExistingMany->Bind(0, JsonTextArray(keys));
+    for (write.ExistingMany->Open(); !write.ExistingMany->Eof(); write.ExistingMany->Next())
+        existing.insert(write.ExistingMany->Utf8(0).toByteArray());
+    write.ExistingMany->Close();
+    return existing;
+}
+
+void TKXSyncRowCodec::WriteRow(int tablePos, const QString& key, const QString& json) {
+    TWrite& write = WriteOf(tablePos);
     const TKXStoreLock lock(FStore);
     write.Exists->Bind(0, key);
     write.Exists->Open();
     const bool exists = !write.Exists->Eof();
     write.Exists->Close();
+    WriteRow(tablePos, key, json, exists);
+}
+
+void TKXSyncRowCodec::WriteRow(int tablePos, const QString& key, const QString& json, bool exists) {
+    const TKXSyncTableDef& table = TableAt(tablePos);
+    const std::vector<TKXCol>& columns = TableColumns(table.Name);
+    TWrite& write = WriteOf(tablePos);
+
+    // Names and kinds come from the local columns only; a received member just selects one of them.
+    FPlaces.clear();
+    FValues.clear();
+    if (!FlatMembers(write, columns, json)) {
+        FPlaces.clear();
+        FValues.clear();
+        JsonMembers(write, columns, tablePos, key, json);
+    }
+
+    const TKXStoreLock lock(FStore);
     if (!exists) {
-        std::unique_ptr<TKXStoreQuery>& insert = write.Inserts[places];
+        std::unique_ptr<TKXStoreQuery>& insert = write.Inserts[FPlaces];
         if (!insert)
-            insert = NewRowInsert(FStore, table.Name, table.KeyCol, NamesAt(columns, places));
-        values.insert(values.begin(), key);
-        insert->SetParams(values);
+            insert = NewRowInsert(FStore, table.Name, table.KeyCol, NamesAt(columns, FPlaces));
+        FValues.insert(FValues.begin(), key);
+        insert->SetParams(FValues);
         insert->ExecSql();
         return;
     }
-    if (places.empty())
+    if (FPlaces.empty())
         return;
-    std::unique_ptr<TKXStoreQuery>& update = write.Updates[places];
+    std::unique_ptr<TKXStoreQuery>& update = write.Updates[FPlaces];
     if (!update)
-        update = NewRowUpdate(FStore, table.Name, table.KeyCol, NamesAt(columns, places));
-    values.push_back(key);
-    update->SetParams(values);
+        update = NewRowUpdate(FStore, table.Name, table.KeyCol, NamesAt(columns, FPlaces));
+    FValues.push_back(key);
+    update->SetParams(FValues);
     update->ExecSql();
 }
 

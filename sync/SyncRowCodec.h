@@ -2,8 +2,12 @@
 // Rows of the synchronised tables as JSON objects and back, generically from the columns the local
 // database declares, so devices with older and newer schemas exchange rows.
 
+#include "sync/FlatJsonObject.h"
+
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -15,6 +19,7 @@ namespace kx {
 
 class TKXStore;
 class TKXStoreQuery;
+class TKXValue;
 
 enum class TKXColKind { ckInt, ckReal, ckText };
 
@@ -67,6 +72,12 @@ public:
     // "Ungültige Zeile %1/%2" when json is no object; database errors (constraints) propagate. Runs in
     // the caller's transaction.
     void WriteRow(int tablePos, const QString& key, const QString& json);
+    // WriteRow for a caller that knows whether the table has a row with this key (ExistingKeys): a
+    // package's rows are looked up in one statement instead of one each.
+    void WriteRow(int tablePos, const QString& key, const QString& json, bool exists);
+    // The keys among these that have a row in the table, found in one statement, as UTF-8 (the bytes
+    // the engine compares, as a point read binds them).
+    QSet<QByteArray> ExistingKeys(int tablePos, const QStringList& keys);
 
     // A JSON string literal: quote, backslash and \b \t \n \f \r escaped, other characters below 32 as
     // \u00XX (upper-case hex), everything else as it is.
@@ -105,16 +116,29 @@ private:
         // Received member name as it came -> place in TableColumns, -1 for no local column or the key:
         // the rows of a table name the same members, so each name is looked up once.
         QHash<QString, int> Members;
-        std::unique_ptr<TKXStoreQuery> Exists;
+        // The member names of the table's last row in their order, with their places: the next row
+        // nearly always names the same ones, so they are compared where they stand in its text.
+        std::vector<std::pair<QString, int>> Recent;
+        std::unique_ptr<TKXStoreQuery> Exists, ExistingMany;
         std::map<std::vector<int>, std::unique_ptr<TKXStoreQuery>> Inserts, Updates;
     };
     TWrite& WriteOf(int tablePos);
     int MemberPlace(TWrite& write, const QString& member);
+    int RecentMemberPlace(TWrite& write, size_t index, QStringView member);
+    // The columns a received object names and their values: read by ReadFlatJsonObject where it takes
+    // the text, else by QJsonDocument (which raises for a text that is no object).
+    bool FlatMembers(TWrite& write, const std::vector<TKXCol>& columns, const QString& json);
+    void JsonMembers(TWrite& write, const std::vector<TKXCol>& columns, int tablePos, const QString& key,
+                     const QString& json);
 
     TKXStore& FStore;
     std::map<QString, std::vector<TKXCol>> FColumns;
     std::array<TRead, 19> FReads;
     std::array<TWrite, 19> FWrites;
+    // Of the row being written, kept between rows for their memory.
+    std::vector<TKXFlatMember> FMembers;
+    std::vector<int> FPlaces;
+    std::vector<TKXValue> FValues;
 };
 
 // Registers the unit's text pairs.

@@ -149,6 +149,10 @@ TEST(SyncRowCodec, ReceivedMembersAreMatchedToLocalColumnsOnly) {
     EXPECT_EQ(
         db.Store.ScalarStr("SELECT name || '/' || vehicle_type_id FROM vehicle WHERE id = 'v1'", {}, ""),
         "Polo/vt.car");
+    // Two members for one column: the first in QJsonDocument's order of names counts, wherever it stands.
+    db.Codec.WriteRow(vehicle, "v1", R"({"name":"Up","NAME":"Fox"})");
+    EXPECT_EQ(db.Store.ScalarStr("SELECT name FROM vehicle WHERE id = 'v1'", {}, ""), "Fox");
+    EXPECT_EQ(db.Codec.ExistingKeys(vehicle, {"none", "v1", "v1"}), QSet<QByteArray>{"v1"});
 }
 
 TEST(SyncRowCodec, MalformedObjectsRaise) {
