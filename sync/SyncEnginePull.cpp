@@ -198,14 +198,17 @@ void TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {
 
 void TKXSyncEngine::ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit,
                               TKXSyncResult& result) {
-    // Parents before children; rows of one table in the order they came. Each row's table is found
-    // once, not in every comparison of the sort.
+    // Parents before children; the rows of one table by key, and the versions of one key in the order
+    // they came. In key order the rows and their stamps go into the key indexes one beside the other,
+    // which fills fewer pages than keys that land anywhere. Each row's table is found once, not in
+    // every comparison of the sort.
     std::vector<std::pair<int, size_t>> order;
     order.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         order.emplace_back(SyncTableIndex(rows[i].Tbl), i);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(order.begin(), order.end(), [&rows](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : rows[a.second].Id < rows[b.second].Id;
+    });
     TKXSyncLedger ledger(FDb);
     QStringList changed;
     std::vector<TKXRowStamp> accepted;
