@@ -173,7 +173,14 @@ void TKXSyncLedger::FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m) 
     const TKXStoreLock lock(FStore);
     RunInTransaction(FStore, [&] {
         SetRowStamps(sent);
-        FStore.Exec(QStringLiteral("DELETE FROM sync_outbox WHERE seq <= :p0"), {static_cast<long long>(m)});
+        // Nothing changed while the push ran: the outbox is emptied as a whole, which the engine does by
+        // freeing its pages; deleting every row and its key one by one took a tenth of recording a push
+        // of 10,000 rows. The sequence goes on from where it stood either way.
+        if (OutboxMax() == m)
+            FStore.Exec(QStringLiteral("DELETE FROM sync_outbox"));
+        else
+            FStore.Exec(QStringLiteral("DELETE FROM sync_outbox WHERE seq <= :p0"),
+                        {static_cast<long long>(m)});
     });
 }
 

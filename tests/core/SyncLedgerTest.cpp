@@ -113,21 +113,38 @@ TEST(SyncLedger, ManyRowsAtOnceAgreeWithOneRowAtATime) {
 }
 
 // After a push: a known row's stamp takes the new version, a new one is added, the other rows keep
-// theirs, and only the outbox up to the push's last sequence is gone.
+// theirs, and only the outbox up to the push's last sequence is gone, whether or not a change came in
+// behind it; the sequence goes on where it stood.
 TEST(SyncLedger, FinishPushRecordsTheStampsAndEmptiesTheOutboxUpToItsMark) {
-    test::TTempStore db;
-    MigrateSchema(db.Store());
-    TKXSyncLedger ledger(db.Store());
-    const int vehicle = SyncTableIndex("vehicle");
-    const int entry = SyncTableIndex("entry");
-    ledger.SetRowStamps({{vehicle, "v1", "old", "d0"}, {entry, "e9", "kept", "d0"}});
-    db.Store().Exec("INSERT INTO sync_outbox (seq, tbl, id) VALUES (1, 'vehicle', 'v1'), (2, 'entry', 'e1'), "
-                    "(3, 'vehicle', 'v1'), (4, 'entry', 'e2')");
-    ledger.FinishPush({{vehicle, "v1", "new", "d1"}, {entry, "e1", "h1", "d1"}}, 3);
-    QStringList stamps;
-    auto query = db.Store().NewQuery("SELECT tbl, id, hlc, device FROM sync_row ORDER BY tbl, id");
-    for (query->Open(); !query->Eof(); query->Next())
-        stamps << QStringList{query->Str(0), query->Str(1), query->Str(2), query->Str(3)}.join('/');
-    EXPECT_EQ(stamps, (QStringList{"entry/e1/h1/d1", "entry/e9/kept/d0", "vehicle/v1/new/d1"}));
-    EXPECT_EQ(db.Store().ScalarStr("SELECT group_concat(seq || ':' || id) FROM sync_outbox", {}, {}), "4:e2");
+    const struct {
+        const char* Name;
+        int64_t M;
+        const char* OutboxLeft;
+    } cases[] = {
+        {"a change came in during the push", 3, "4:e2,5:new"},
+        {"nothing came in", 4, "5:new"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        test::TTempStore db;
+        MigrateSchema(db.Store());
+        TKXSyncLedger ledger(db.Store());
+        const int vehicle = SyncTableIndex("vehicle");
+        const int entry = SyncTableIndex("entry");
+        ledger.SetRowStamps({{vehicle, "v1", "old", "d0"}, {entry, "e9", "kept", "d0"}});
+        db.Store().Exec("INSERT INTO sync_outbox (seq, tbl, id) VALUES (1, 'vehicle', 'v1'), "
+                        "(2, 'entry', 'e1'), (3, 'vehicle', 'v1'), (4, 'entry', 'e2')");
+        ledger.FinishPush({{vehicle, "v1", "new", "d1"}, {entry, "e1", "h1", "d1"}}, row.M);
+        db.Store().Exec("INSERT INTO sync_outbox (tbl, id) VALUES ('entry', 'new')");
+        QStringList stamps;
+        auto query = db.Store().NewQuery("SELECT tbl, id, hlc, device FROM sync_row ORDER BY tbl, id");
+        for (query->Open(); !query->Eof(); query->Next())
+            stamps << QStringList{query->Str(0), query->Str(1), query->Str(2), query->Str(3)}.join('/');
+        EXPECT_EQ(stamps, (QStringList{"entry/e1/h1/d1", "entry/e9/kept/d0", "vehicle/v1/new/d1"}));
+        EXPECT_EQ(
+            db.Store().ScalarStr("SELECT group_concat(seq || ':' || id) FROM (SELECT * FROM sync_outbox "
+                                 "ORDER BY seq)",
+                                 {}, {}),
+            row.OutboxLeft);
+    }
 }
