@@ -62,12 +62,27 @@ int64_t TKXSyncLedger::OutboxMax() {
 
 std::vector<TKXOutboxKey> TKXSyncLedger::OutboxKeys(int64_t m) {
     std::vector<TKXOutboxKey> keys;
+    // The changes in their order, each key kept at its first: the engine walks the outbox along its
+    // sequence instead of grouping the keys and sorting the groups (a third of the time). Keys are
+    // compared as the engine's bytes, as its grouping did.
+    std::map<QByteArray, QSet<QByteArray>> seen; // table name -> ids
     auto query =
-        FStore.NewQuery(QStringLiteral("SELECT tbl, id, MIN(seq) AS s FROM sync_outbox WHERE seq <= :p0 "
-                                       "GROUP BY tbl, id ORDER BY s"));
+        FStore.NewQuery(QStringLiteral("SELECT tbl, id FROM sync_outbox WHERE seq <= :p0 ORDER BY seq"));
     query->Bind(0, static_cast<long long>(m));
-    for (query->Open(); !query->Eof(); query->Next())
-        keys.push_back({SyncTableIndex(query->Str(0)), query->Str(1)});
+    QSet<QByteArray>* ids = nullptr; // of the previous row's table
+    QByteArray table;
+    int tablePos = -1;
+    for (query->Open(); !query->Eof(); query->Next()) {
+        if (!ids || query->Utf8(0) != table) {
+            table = query->Utf8(0).toByteArray();
+            ids = &seen[table];
+            tablePos = SyncTableIndex(QString::fromUtf8(table));
+        }
+        const qsizetype known = ids->size();
+        ids->insert(query->Utf8(1).toByteArray());
+        if (ids->size() != known)
+            keys.push_back({tablePos, query->Str(1)});
+    }
     return keys;
 }
 

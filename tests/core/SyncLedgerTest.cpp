@@ -83,6 +83,23 @@ TEST(SyncLedger, UnsentNamedParentsAreTheOnesARowThatGoesOutNames) {
     }
 }
 
+// The keys of a push: each once, in the order of its first change up to the push's last sequence;
+// the same id in another table, or in a table that is not synchronised, is a key of its own.
+TEST(SyncLedger, OutboxKeysComeOnceInTheOrderOfTheirFirstChange) {
+    test::TTempStore db;
+    MigrateSchema(db.Store());
+    db.Store().Exec("INSERT INTO sync_outbox (seq, tbl, id) VALUES (1, 'vehicle', 'v1'), (2, 'entry', 'e1'), "
+                    "(3, 'vehicle', 'v1'), (4, 'entry', 'v1'), (5, 'gone', 'x'), (6, 'entry', 'e0'), "
+                    "(7, 'gone', 'x'), (8, 'gone2', 'x'), (9, 'entry', 'e9')");
+    QStringList keys;
+    for (const TKXOutboxKey& key : TKXSyncLedger(db.Store()).OutboxKeys(8))
+        keys << QString::number(key.Table) + ":" + key.Id;
+    const QString vehicle = QString::number(SyncTableIndex("vehicle"));
+    const QString entry = QString::number(SyncTableIndex("entry"));
+    EXPECT_EQ(keys,
+              (QStringList{vehicle + ":v1", entry + ":e1", entry + ":v1", "-1:x", entry + ":e0", "-1:x"}));
+}
+
 // The look-ups of many rows in one statement agree with the look-up of each row, and writing many
 // stamps replaces known ones as writing each does.
 TEST(SyncLedger, ManyRowsAtOnceAgreeWithOneRowAtATime) {
