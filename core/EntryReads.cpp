@@ -190,7 +190,8 @@ std::vector<TKXEntryDaySum> EntryDaySums(TKXRepo& repo, const QString& vehicleId
     TKXStore& store = repo.Store();
     // Grouped by the stored day, not the month: each group's day is read as every entry's date is, so
     // a malformed day falls where it would fall row by row. An amount counts as its integer reading,
-    // as Money reads it.
+    // as Money reads it. The vehicle's day-and-kind index holds every column asked, in the order of
+    // the groups, so the engine neither visits the entry rows nor sorts.
     const QString sql = QStringLiteral("SELECT date, kind, COUNT(*), SUM(CAST(amount AS INTEGER)) FROM entry "
                                        "WHERE vehicle_id = :p0 AND deleted = 0%1 GROUP BY date, kind")
                             .arg(KindCondition(kinds, QStringLiteral("kind")));

@@ -208,6 +208,9 @@ const char* const KLookupIndexes[] = {
     // name one), so that counting, summing and the recent contacts need not visit the entry rows.
     "CREATE INDEX IF NOT EXISTS ix_entry_contact ON entry(contact_id, deleted, vehicle_id, date, amount, "
     "created_at) WHERE contact_id IS NOT NULL",
+    // A vehicle's live entries by day with their kind and amount: the sums of a selection by day and
+    // kind read the index alone, and the refuels visit only the rows of their own kind.
+    "CREATE INDEX IF NOT EXISTS ix_entry_vehicle_day_kind ON entry(vehicle_id, deleted, date, kind, amount)",
 };
 
 void RunStepInTransaction(TKXStore& store, int step) {

@@ -93,10 +93,10 @@ TEST_F(MigrateFixture, EmptyDatabaseReachesVersion8WithTheWholeSchema) {
     EXPECT_EQ(Names(Store, "table"), expectedTables);
 
     const QStringList expectedIndexes{
-        "ix_attachment_owner", "ix_catalog_item_cat",   "ix_counter_vehicle",    "ix_entry_contact",
-        "ix_entry_import",     "ix_entry_series",       "ix_entry_vehicle_date", "ix_farm_move_tank_date",
-        "ix_reminder_vehicle", "ix_service_item_entry", "ix_sync_outbox_row",    "ix_sync_row_hlc",
-        "ix_tank_vehicle"};
+        "ix_attachment_owner",    "ix_catalog_item_cat", "ix_counter_vehicle",    "ix_entry_contact",
+        "ix_entry_import",        "ix_entry_series",     "ix_entry_vehicle_date", "ix_entry_vehicle_day_kind",
+        "ix_farm_move_tank_date", "ix_reminder_vehicle", "ix_service_item_entry", "ix_sync_outbox_row",
+        "ix_sync_row_hlc",        "ix_tank_vehicle"};
     EXPECT_EQ(Names(Store, "index"), expectedIndexes);
 
     QStringList triggers = Names(Store, "trigger");
@@ -114,21 +114,32 @@ TEST_F(MigrateFixture, LookupIndexComesBackOnASchema8FileWithoutANewVersion) {
     MigrateSchema(Store);
     Store.Exec("DROP INDEX ix_entry_series"); // a file of a program without the indexes
     Store.Exec("DROP INDEX ix_entry_contact");
+    Store.Exec("DROP INDEX ix_entry_vehicle_day_kind");
     Store.SetMeta("schema_updated", "before");
     MigrateSchema(Store);
-    EXPECT_TRUE(Names(Store, "index").contains("ix_entry_series"));
-    EXPECT_TRUE(Names(Store, "index").contains("ix_entry_contact"));
+    for (const char* index : {"ix_entry_series", "ix_entry_contact", "ix_entry_vehicle_day_kind"})
+        EXPECT_TRUE(Names(Store, "index").contains(index)) << index;
     EXPECT_EQ(Store.GetMeta("schema", ""), "8");
     EXPECT_EQ(Store.GetMeta("schema_updated", ""), "before");
 
+    const auto plan = [this](const QString& sql, const TKXParams& params) {
+        QString steps;
+        auto query = Store.NewQuery("EXPLAIN QUERY PLAN " + sql);
+        query->SetParams(params);
+        for (query->Open(); !query->Eof(); query->Next())
+            steps += query->Str("detail") + "\n";
+        return steps;
+    };
     // The booked-date check of recurring costs searches the index instead of every entry.
-    QString plan;
-    auto query = Store.NewQuery("EXPLAIN QUERY PLAN SELECT EXISTS (SELECT 1 FROM entry WHERE series_id = :s "
-                                "AND date = :d)");
-    query->SetParams({"s", "2025-01-01"});
-    for (query->Open(); !query->Eof(); query->Next())
-        plan += query->Str("detail") + "\n";
-    EXPECT_TRUE(plan.contains("USING COVERING INDEX ix_entry_series")) << plan.toStdString();
+    const QString booked =
+        plan("SELECT EXISTS (SELECT 1 FROM entry WHERE series_id = :s AND date = :d)", {"s", "2025-01-01"});
+    EXPECT_TRUE(booked.contains("USING COVERING INDEX ix_entry_series")) << booked.toStdString();
+    // A vehicle's sums by day and kind read the index alone, already in the order of their groups.
+    const QString sums = plan("SELECT date, kind, COUNT(*), SUM(CAST(amount AS INTEGER)) FROM entry WHERE "
+                              "vehicle_id = :v AND deleted = 0 AND kind IN (1, 2) GROUP BY date, kind",
+                              {"v"});
+    EXPECT_TRUE(sums.contains("USING COVERING INDEX ix_entry_vehicle_day_kind")) << sums.toStdString();
+    EXPECT_FALSE(sums.contains("TEMP B-TREE")) << sums.toStdString();
 }
 
 TEST_F(MigrateFixture, IntegerColumnsBecomeBigintAndKeep64BitAmounts) {
