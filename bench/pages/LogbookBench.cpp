@@ -4,7 +4,9 @@
 // the frame it paints. Beside them in the same run: the page's own reading (LoadLogbook), and the
 // yardstick, a bare reading of what the first step shows: its rows with their fuel and trip lines, the
 // sums of the selection and every refuel, which the fuelled quantity and the consumption figures need.
-// A frame of 60 Hz lasts 16.7 ms.
+// A build leaves the fuel figures to a worker: the builds wait for it and take its figures, so their
+// CPU time is the main thread's two turns (the first picture, then the figures); the first picture and
+// the figures' arrival are also measured alone. A frame of 60 Hz lasts 16.7 ms.
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
 #include "core/EntryReads.h"
@@ -26,14 +28,23 @@ void RunQueued() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Waits for the worker of the fuel figures and runs the turn that shows them.
+void TakeFigures(const TKXLogbookPage& page) {
+    while (page.ComputingFigures())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    RunQueued();
+}
+
 struct TShownPage {
     explicit TShownPage(TKXFormFactor factor) {
         Shell.Place(Page, factor, 1280);
         Page.show();
+        TakeFigures(Page);
     }
     // Builds the page and loads more until it shows at least rows rows.
     void ShowRows(int rows) {
         Page.Rebuild();
+        TakeFigures(Page);
         while (Page.Shown() < rows) {
             Page.MoreClick();
             RunQueued();
@@ -49,9 +60,38 @@ void BM_LogbookFirstBuild(benchmark::State& state) {
     for (auto _ : state) {
         shown.Page.Rebuild();
         RunQueued(); // free the last build's controls
+        TakeFigures(shown.Page);
     }
     state.counters["rows"] = shown.Page.Shown();
     state.counters["entries"] = shown.Page.Count();
+}
+
+// The first turn alone: the build and the picture it shows before the fuel figures arrive.
+void BM_LogbookFirstPicture(benchmark::State& state) {
+    bench::SelectBusyVehicle();
+    TShownPage shown(bench::PhoneArg(state.range(0)));
+    for (auto _ : state) {
+        shown.Page.Rebuild();
+        RunQueued();
+        state.PauseTiming();
+        TakeFigures(shown.Page);
+        state.ResumeTiming();
+    }
+}
+
+// The second turn alone: the rows made and the summary take the fuel figures.
+void BM_LogbookFiguresArrive(benchmark::State& state) {
+    bench::SelectBusyVehicle();
+    TShownPage shown(bench::PhoneArg(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.Page.Rebuild();
+        RunQueued();
+        while (shown.Page.ComputingFigures())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.ResumeTiming();
+        RunQueued();
+    }
 }
 
 // Moves the view to the end of the page.
@@ -69,6 +109,7 @@ void BM_LogbookRebuildAfterFiveSteps(benchmark::State& state) {
     for (auto _ : state) {
         shown.Page.Rebuild();
         RunQueued();
+        TakeFigures(shown.Page);
     }
     state.counters["rows"] = shown.Page.Shown();
 }
@@ -108,7 +149,7 @@ void BM_LogbookScrollStep(benchmark::State& state) {
             state.PauseTiming();
             box->SetViewportPosition(QPointF(0, 0));
             shown.Page.Rebuild();
-            RunQueued();
+            TakeFigures(shown.Page);
             top = 0;
             state.ResumeTiming();
         }
@@ -144,6 +185,8 @@ void BM_LogbookReadingWhatItShows(benchmark::State& state) {
 BENCHMARK(BM_LogbookReadingWhatItShows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogbookReadingAlone)->ArgName("rows")->Arg(120)->Arg(720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogbookFirstBuild)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogbookFirstPicture)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogbookFiguresArrive)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogbookRebuildAfterFiveSteps)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogbookLoadMoreStep)
     ->ArgNames({"phone", "shown"})

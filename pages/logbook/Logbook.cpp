@@ -22,6 +22,8 @@
 #include "ui/kit/Theme.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace kx {
 
@@ -56,18 +58,19 @@ void LoadFuelTripInfo(TKXRepo& repo, const QString& vehicleId, TDate from, TDate
 }
 
 // Consumption of tank 1 per refuel and on average.
-void LoadConsumption(const std::vector<TKXRefuel>& refuels, TKXLogbookData& data) {
+void LoadConsumption(const std::vector<TKXRefuel>& refuels, const TKXVehicleInfo& info,
+                     TKXLogbookFuelFigures& figures) {
     std::vector<TKXFillPoint> points;
     points.reserve(refuels.size());
     for (const TKXRefuel& refuel : refuels)
         if (refuel.TankNr == 1)
             points.push_back(FillPointOf(refuel.Point));
     const std::vector<TKXConsumptionInterval> intervals =
-        CalcConsumption(points, data.Info.CounterKind, data.Info.CapacityOf(1));
+        CalcConsumption(points, info.CounterKind, info.CapacityOf(1));
     for (const TKXConsumptionInterval& interval : intervals)
         if (interval.Valid && !interval.Outlier)
-            data.Consumption.insert(interval.ToId, interval.Value);
-    data.Average = AverageConsumption(intervals, data.Info.CounterKind);
+            figures.Consumption.insert(interval.ToId, interval.Value);
+    figures.Average = AverageConsumption(intervals, info.CounterKind);
 }
 
 void SumUp(const std::vector<TKXEntryDaySum>& sums, TKXLogbookData& data) {
@@ -83,16 +86,22 @@ void SumUp(const std::vector<TKXEntryDaySum>& sums, TKXLogbookData& data) {
     }
 }
 
+// The energy unit of tank 1; litres without tank 1.
+TKXEnergyUnit Unit1Of(const TKXVehicleInfo& info) {
+    TKXTankInfo tank;
+    return info.TankByNr(1, tank) ? tank.EnergyUnit : euLiter;
+}
+
 // The refuelled quantity in tank 1's unit: quantities of another unit (a second tank with electricity
 // or gas) do not add up with tank 1's.
-double FuelledInUnit1(const std::vector<TKXRefuel>& refuels, const TKXLogbookData& data) {
-    const TKXEnergyUnit unit1 = data.Unit1();
+double FuelledInUnit1(const std::vector<TKXRefuel>& refuels, const TKXVehicleInfo& info) {
+    const TKXEnergyUnit unit1 = Unit1Of(info);
     QHash<QString, double> quantities;
     for (const TKXRefuel& refuel : refuels)
         quantities[refuel.EnergyId] += refuel.Point.Quantity;
     double fuelled = 0;
     for (auto it = quantities.constBegin(); it != quantities.constEnd(); ++it)
-        if (data.Info.UnitOf(it.key()) == unit1)
+        if (info.UnitOf(it.key()) == unit1)
             fuelled += it.value();
     return fuelled;
 }
@@ -225,11 +234,11 @@ QString EntryCountText(int count) {
 }
 
 TKXEnergyUnit TKXLogbookData::Unit1() const {
-    TKXTankInfo tank;
-    return Info.TankByNr(1, tank) ? tank.EnergyUnit : euLiter;
+    return Unit1Of(Info);
 }
 
-TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QString& filter, int rows) {
+TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QString& filter, int rows,
+                           TKXFuelFiguresRead read) {
     TKXLogbookData data;
     data.Stamp = repo.DataStamp();
     data.Info = LoadVehicleInfo(repo, vehicleId);
@@ -243,12 +252,28 @@ TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QStrin
     data.GpsTrips = GpsImportedTrips(vehicleId);
     // The fuel figures (fuelled quantity, each refuel's consumption, the average) show only with the
     // refuels in the selection; they need every refuel of the vehicle, not its other entries.
-    if (kinds.IsEmpty() || kinds.Contains(ekFuel)) {
-        const std::vector<TKXRefuel> refuels = VehicleRefuels(repo, vehicleId);
-        data.Fuelled = FuelledInUnit1(refuels, data);
-        LoadConsumption(refuels, data);
+    if ((kinds.IsEmpty() || kinds.Contains(ekFuel)) && data.KindCounts[ekFuel] > 0) {
+        if (read == frNow)
+            ApplyFuelFigures(ReadLogbookFuelFigures(repo, data.Info), data);
+        else
+            data.FuelPending = true;
     }
     return data;
+}
+
+TKXLogbookFuelFigures ReadLogbookFuelFigures(TKXRepo& repo, const TKXVehicleInfo& info) {
+    const std::vector<TKXRefuel> refuels = VehicleRefuels(repo, info.Id);
+    TKXLogbookFuelFigures figures;
+    figures.Fuelled = FuelledInUnit1(refuels, info);
+    LoadConsumption(refuels, info, figures);
+    return figures;
+}
+
+void ApplyFuelFigures(TKXLogbookFuelFigures figures, TKXLogbookData& data) {
+    data.Consumption = std::move(figures.Consumption);
+    data.Fuelled = figures.Fuelled;
+    data.Average = figures.Average;
+    data.FuelPending = false;
 }
 
 void LoadLogbookRows(TKXRepo& repo, const QString& filter, int rows, TKXLogbookData& data) {
@@ -303,13 +328,19 @@ std::vector<TKXKpiSpec> LogbookSummaryTiles(const TKXLogbookData& data, const QS
     tiles.push_back({Tr("Einträge"), FormatDecimal(0, double(data.Count)), {}, {}});
     tiles.push_back({Tr("Summe"), FormatMoneyWhole(data.Total, currency), {}, {}});
     const TKXEnergyUnit unit1 = data.Unit1();
-    if (data.Average > 0 && (filter == QLatin1String("all") || filter == QLatin1String("fuel")))
+    // Pending figures are those of a selection with refuels, which shows both tiles once they arrive
+    // (unless no refuel has a quantity or two full tanks).
+    const bool pending = data.FuelPending;
+    if ((pending || data.Average > 0) && (filter == QLatin1String("all") || filter == QLatin1String("fuel")))
         tiles.push_back({Tr("Ø Verbrauch"),
-                         FormatDecimal(1, data.Average),
-                         ConsumptionUnitText(data.Info.CounterKind, unit1),
+                         pending ? KDash : FormatDecimal(1, data.Average),
+                         pending ? QString() : ConsumptionUnitText(data.Info.CounterKind, unit1),
                          {}});
-    if (data.Fuelled > 0)
-        tiles.push_back({Tr("Getankt"), FormatDecimal(0, data.Fuelled), EnergyUnitText(unit1), {}});
+    if (pending || data.Fuelled > 0)
+        tiles.push_back({Tr("Getankt"),
+                         pending ? KDash : FormatDecimal(0, data.Fuelled),
+                         pending ? QString() : EnergyUnitText(unit1),
+                         {}});
     return tiles;
 }
 
@@ -357,6 +388,10 @@ QString TKXLogbookPage::Subtitle() const {
 }
 
 void TKXLogbookPage::BuildContent() {
+    ++FBuilds;
+    if (FRun)
+        FRun->Stop(); // its figures are dropped when they arrive
+    FRun = nullptr;
     ClearHeaderActions();
     FData.reset();
     FNames.reset();
@@ -364,6 +399,8 @@ void TKXLogbookPage::BuildContent() {
     FPrevKey = -1;
     FCard = nullptr;
     FCardRows = nullptr;
+    FSummary = nullptr;
+    FPendingRows.clear();
     TKXApp& app = TKXApp::Current();
     const QString vehicleId = app.CurrentVehicleId();
     if (vehicleId.isEmpty()) {
@@ -382,7 +419,10 @@ void TKXLogbookPage::BuildContent() {
     chips->SetSelected(FFilter);
     Listen(chips, &TKXSegmented::Changed, this, [this](QObject* sender) { FilterChange(sender); });
 
-    FData = std::make_unique<TKXLogbookData>(LoadLogbook(app.Repo(), vehicleId, FFilter, FLimit));
+    // Every refuel of the vehicle takes longer to read than a frame lasts: a worker reads them after the
+    // build, unless the last worker failed, when this build reads them and shows the failure.
+    const TKXFuelFiguresRead read = std::exchange(FReadHere, false) ? frNow : frLater;
+    FData = std::make_unique<TKXLogbookData>(LoadLogbook(app.Repo(), vehicleId, FFilter, FLimit, read));
     FCount = FData->Count;
     if (FData->Entries.empty()) {
         const bool all = FFilter == QLatin1String("all");
@@ -398,12 +438,73 @@ void TKXLogbookPage::BuildContent() {
     FNames = std::make_unique<TKXItemNames>(app.Catalog(), IsEnglish());
     if (IsMobile()) {
         BuildList(FBody);
+    } else {
+        auto* columns = new TKXTwoColumns(FBody);
+        BuildList(columns->Left());
+        FSummary = columns->Right();
+        BuildSummary(FSummary);
+        columns->Relayout();
+    }
+    if (FData->FuelPending)
+        StartFuelFigures();
+}
+
+// Reads the fuel figures of this build off the main thread; the page shows them once they arrive,
+// unless it was built again meanwhile.
+void TKXLogbookPage::StartFuelFigures() {
+    TKXRepo* repo = &TKXApp::Current().Repo();
+    const TKXVehicleInfo info = FData->Info;
+    const int builds = FBuilds;
+    auto figures = std::make_shared<TKXLogbookFuelFigures>(); // written by the worker before it ends
+    FRun = TKXBackgroundRun::Start(
+        this, [repo, info, figures](TKXBackgroundRun&) { *figures = ReadLogbookFuelFigures(*repo, info); },
+        [this, figures, builds](const std::exception_ptr& error) {
+            if (builds != FBuilds || TKXBackgroundRun::IsStopped(error))
+                return;
+            FRun = nullptr;
+            if (error) {
+                FReadHere = true;
+                Rebuild(); // reads them here and shows the failure
+                return;
+            }
+            FuelFiguresArrived(std::move(*figures));
+        });
+}
+
+// The rows made so far and the summary take the figures in place; a page whose data was written since
+// its build read it is built again instead, as the figures may not fit the rows it shows.
+void TKXLogbookPage::FuelFiguresArrived(TKXLogbookFuelFigures figures) {
+    bool same = false;
+    try {
+        TKXApp& app = TKXApp::Current();
+        same = FData && FNames && FData->Info.Id == app.CurrentVehicleId() &&
+               FData->Stamp == app.Repo().DataStamp();
+    } catch (...) {
+        // The rebuild reads again and shows the failure.
+    }
+    if (!same) {
+        Rebuild();
         return;
     }
-    auto* columns = new TKXTwoColumns(FBody);
-    BuildList(columns->Left());
-    BuildSummary(columns->Right());
-    columns->Relayout();
+    RunGuarded(this, "logbook figures", [&] {
+        ApplyFuelFigures(std::move(figures), *FData);
+        const bool desktop = !IsMobile();
+        for (const auto& [index, row] : FPendingRows) {
+            if (!row)
+                continue;
+            const TKXLogbookRow texts =
+                LogbookRow(FData->Entries[static_cast<size_t>(index)], *FData, *FNames, desktop);
+            row->Setup(texts.Icon, texts.Back, texts.Fore, texts.Title, texts.Sub, texts.Value,
+                       texts.ValueSub, desktop);
+        }
+        FPendingRows.clear();
+        if (FSummary) {
+            FSummary->Clear();
+            BuildSummary(FSummary);
+            if (auto* columns = qobject_cast<TKXTwoColumns*>(FSummary->parentWidget()))
+                columns->Relayout();
+        }
+    });
 }
 
 void TKXLogbookPage::BuildList(TKXStack* column) {
@@ -465,6 +566,8 @@ void TKXLogbookPage::MakeRow(int index, TKXStack* card) {
         TKXPaintedListRow* row = TKXKit::PaintedListRow(
             card, texts.Icon, texts.Back, texts.Fore, texts.Title, texts.Sub, texts.Value, texts.ValueSub,
             [this, id](QObject*) { EntryClick(id); }, desktop);
+        if (FData->FuelPending && entry.Kind == ekFuel)
+            FPendingRows.emplace_back(index, row);
         if (texts.PortalBadge)
             row->SetBadge(QStringLiteral("Trakkor"), dsNone, true);
         else if (texts.MutedValue)

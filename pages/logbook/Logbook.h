@@ -3,8 +3,8 @@
 // the month's total, filter chips per kind, rows shown in steps of 120, and on the desktop a summary
 // column with key figures and the totals per kind of the selection. A build reads the rows of its
 // steps and the sums of the whole selection (LoadLogbook), a step more reads only its own rows
-// (LoadLogbookRows); row texts come from pure functions, and the rows' widgets are made only as they
-// come near the view.
+// (LoadLogbookRows); the fuel figures, which need every refuel of the vehicle, come from a worker. Row
+// texts come from pure functions, and the rows' widgets are made only as they come near the view.
 
 #include "core/Model.h"
 #include "core/Money.h"
@@ -12,6 +12,7 @@
 #include "logic/VehicleInfo.h"
 #include "pages/start/Overview.h"
 #include "ui/Page.h"
+#include "ui/kit/Background.h"
 
 #include <QHash>
 #include <QPointer>
@@ -27,6 +28,7 @@ namespace kx {
 class TKXCard;
 class TKXCatalog;
 class TKXLazyRows;
+class TKXPaintedListRow;
 
 // The icon background and foreground of an entry kind in the logbook and the contact pages.
 void EntryKindColors(TKXEntryKind kind, const QString& energyId, QRgb& back, QRgb& fore);
@@ -72,18 +74,37 @@ struct TKXLogbookData {
     // tank 1 over the valid, usual intervals; both 0 when there is none or the selection has no refuels.
     double Fuelled = 0;
     double Average = 0;
+    // The fuel figures (Consumption, Fuelled, Average) are still to be read; they stay empty meanwhile.
+    bool FuelPending = false;
     TKXStoreStamp Stamp; // of the store when it was read
 
     // The energy unit of tank 1; litres without tank 1.
     TKXEnergyUnit Unit1() const;
 };
 
+// When LoadLogbook reads the fuel figures of a selection with refuels: at once, or later by
+// ReadLogbookFuelFigures (the data says FuelPending then).
+enum TKXFuelFiguresRead { frNow, frLater };
+
 // Reads the selection of the filter key ("all", "fuel", "cost", "service", "trip", "other") of a
 // vehicle: its newest rows (at most rows) with their fuel and trip lines, the sums of the whole
 // selection (one aggregate query), receipt counts, contact names and imported trips, and for a
-// selection with refuels the fuelled quantity and consumption from the vehicle's refuels. Raises what
-// the store raises.
-TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QString& filter, int rows);
+// selection with refuels the fuelled quantity and consumption from the vehicle's refuels, as read
+// asks. Raises what the store raises.
+TKXLogbookData LoadLogbook(TKXRepo& repo, const QString& vehicleId, const QString& filter, int rows,
+                           TKXFuelFiguresRead read = frNow);
+
+// What the fuel figures of a selection with refuels take from every refuel of the vehicle.
+struct TKXLogbookFuelFigures {
+    QHash<QString, double> Consumption; // as TKXLogbookData's
+    double Fuelled = 0;
+    double Average = 0;
+};
+// Reads every refuel of the vehicle of info and works out its fuel figures. Any thread (the store's
+// lock serialises the read); raises what the store raises.
+TKXLogbookFuelFigures ReadLogbookFuelFigures(TKXRepo& repo, const TKXVehicleInfo& info);
+// Puts the figures into data and ends its FuelPending.
+void ApplyFuelFigures(TKXLogbookFuelFigures figures, TKXLogbookData& data);
 // Reads the next rows of the same selection after those data holds, up to rows in all, with their fuel
 // and trip lines. Raises what the store raises.
 void LoadLogbookRows(TKXRepo& repo, const QString& filter, int rows, TKXLogbookData& data);
@@ -112,7 +133,8 @@ struct TKXLogbookRow {
 TKXLogbookRow LogbookRow(const TKXEntry& entry, const TKXLogbookData& data, TKXItemNames& names,
                          bool desktop);
 
-// The key-figure tiles of the summary column for that filter key.
+// The key-figure tiles of the summary column for that filter key; while the fuel figures are pending,
+// the tiles they fill show the dash where a selection with refuels will show them.
 std::vector<TKXKpiSpec> LogbookSummaryTiles(const TKXLogbookData& data, const QString& filter);
 
 // A list column and a side column of 320 beside it with a gap of 20; the control takes the height of
@@ -136,7 +158,9 @@ private:
 };
 
 // The logbook page. Built by the shell's page factory; rebuilt on data changes with its filter and
-// step kept; main thread only.
+// step kept. A build shows its rows and sums at once; the fuel figures of a selection with refuels need
+// every refuel of the vehicle, which a worker reads (ComputingFigures), and the rows made and the
+// summary take them once they arrive. Main thread only.
 class TKXLogbookPage : public TKXPage {
     Q_OBJECT
 public:
@@ -152,6 +176,8 @@ public:
     int Count() const { return FCount; }
     // Entry rows in the list now (their widgets are made as they come near the view).
     int Shown() const { return FShown; }
+    // The worker of the fuel figures is running.
+    bool ComputingFigures() const { return !FRun.isNull(); }
     // The handlers, public for the tests: a chip change (sender: the chips) and the "load more" click
     // queue their work to the main thread.
     void FilterChange(QObject* sender);
@@ -165,6 +191,8 @@ private:
     void AddMoreButton();
     void AppendMore();
     void BuildSummary(TKXStack* column);
+    void StartFuelFigures();
+    void FuelFiguresArrived(TKXLogbookFuelFigures figures);
     void EntryClick(const QString& id);
     void NewEntryClick();
 
@@ -182,6 +210,13 @@ private:
     QPointer<TKXControl> FMoreRow;
     int FPrevKey = -1;
     int FShown = 0;
+    QPointer<TKXStack> FSummary; // the desktop's summary column
+    // The refuel rows made while the fuel figures were pending, by entry index: they show their
+    // consumption once the figures arrive.
+    std::vector<std::pair<int, QPointer<TKXPaintedListRow>>> FPendingRows;
+    QPointer<TKXBackgroundRun> FRun; // reads the fuel figures of the current build
+    int FBuilds = 0;                 // builds so far: figures of an earlier build are dropped
+    bool FReadHere = false;          // the next build reads the fuel figures itself (the worker failed)
 };
 
 // Registers the page for route "logbook". Main thread, at start.

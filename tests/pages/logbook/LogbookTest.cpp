@@ -6,6 +6,7 @@
 #include "tests/pages/PageTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/Photos.h"
+#include "ui/kit/Background.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Figures.h"
@@ -20,6 +21,7 @@ namespace kx {
 namespace {
 
 using test::PageTest;
+using test::WaitFor;
 
 const TDate KToday = EncodeDate(2026, 10, 14);
 
@@ -96,6 +98,19 @@ protected:
         entry.Id = QString::fromLatin1(id);
         data.Entries.push_back(entry);
         return entry;
+    }
+    // The page shown with its fuel figures: its build leaves them to a worker.
+    TKXLogbookPage& ShowLogbook(TKXFormFactor factor, double width, double height = 900) {
+        auto& page = Show<TKXLogbookPage>(factor, width, {}, height);
+        EXPECT_TRUE(WaitFor([&page] { return !page.ComputingFigures(); }, 20000));
+        ProcessQueued();
+        return page;
+    }
+    QStringList KpiTexts() {
+        QStringList tiles;
+        for (TKXKpi* tile : Visible<TKXKpi>())
+            tiles << tile->Caption() + "=" + tile->Value();
+        return tiles;
     }
     // The entry rows of the list (the summary's kind rows take no clicks).
     std::vector<TKXPaintedListRow*> EntryRows() {
@@ -330,7 +345,7 @@ TEST_F(LogbookTest, PagesInStepsOf120AndAppendsTheNextRows) {
     // 121 costs of 1 € on consecutive days back from today; the 121st lies in June.
     for (int day = 0; day < 121; ++day)
         AddEntry(Entry(ekCost, KToday - day, 1));
-    auto& page = Show<TKXLogbookPage>(ffDesktop, 1200);
+    auto& page = ShowLogbook(ffDesktop, 1200);
     EXPECT_EQ(page.Subtitle(), QStringLiteral("121 Einträge"));
     EXPECT_EQ(page.Shown(), 120);
     // Only the rows near the view are made; the rest appear as the view reaches them.
@@ -370,7 +385,7 @@ TEST_F(LogbookTest, LoadMoreAfterAChangeBuildsFromTheNewData) {
     AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     for (int day = 0; day < 130; ++day)
         AddEntry(Entry(ekCost, KToday - day, 1));
-    auto& page = Show<TKXLogbookPage>(ffMobile, 400, {}, 30000);
+    auto& page = ShowLogbook(ffMobile, 400, 30000);
     AddEntry(Entry(ekCost, KToday + 1, 5));
     page.MoreClick();
     ProcessQueued();
@@ -383,7 +398,7 @@ TEST_F(LogbookTest, ADataChangeKeepsTheScrollPlaceAndMakesOnlyTheRowsNearIt) {
     const QString car = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     for (int day = 0; day < 400; ++day)
         AddEntry(Entry(ekCost, KToday - day, 1));
-    auto& page = Show<TKXLogbookPage>(ffDesktop, 1200);
+    auto& page = ShowLogbook(ffDesktop, 1200);
     for (int step = 0; step < 2; ++step) {
         page.MoreClick();
         ProcessQueued();
@@ -437,7 +452,7 @@ TEST_F(LogbookTest, ADataChangeKeepsTheScrollPlaceAndMakesOnlyTheRowsNearIt) {
 }
 
 TEST_F(LogbookTest, EmptyStates) {
-    auto& none = Show<TKXLogbookPage>(ffDesktop, 1000);
+    auto& none = ShowLogbook(ffDesktop, 1000);
     EXPECT_EQ(none.Subtitle(), QStringLiteral("0 Einträge"));
     EXPECT_TRUE(VisibleTexts().contains(QStringLiteral("Noch kein Fahrzeug")));
     EXPECT_TRUE(VisibleTexts().contains(QStringLiteral("Fahrzeug hinzufügen")));
@@ -445,11 +460,11 @@ TEST_F(LogbookTest, EmptyStates) {
     EXPECT_EQ(FShell.Calls.last(), QStringLiteral("push vehicle_edit new"));
 
     AddVehicle(QStringLiteral("vt.car"), ckKm, {});
-    Show<TKXLogbookPage>(ffDesktop, 1000);
+    ShowLogbook(ffDesktop, 1000);
     EXPECT_TRUE(VisibleTexts().contains(QStringLiteral("Noch keine Einträge")));
 
     AddEntry(Entry(ekCost, KToday, 10));
-    auto& page = Show<TKXLogbookPage>(ffDesktop, 1000);
+    auto& page = ShowLogbook(ffDesktop, 1000);
     auto* chips = Visible<TKXSegmented>().front();
     chips->SetSelected(QStringLiteral("trip"));
     page.FilterChange(chips);
@@ -467,7 +482,7 @@ TEST_F(LogbookTest, DesktopSummaryColumnAndPhoneHeaderAction) {
         AddEntry(Refuel(EncodeDate(2026, 9, 1), 1, QStringLiteral("energy.diesel"), 30, 1500, 55));
     AddEntry(Entry(ekCost, EncodeDate(2026, 9, 3), 20));
 
-    auto& desktop = Show<TKXLogbookPage>(ffDesktop, 1200);
+    auto& desktop = ShowLogbook(ffDesktop, 1200);
     EXPECT_TRUE(desktop.Actions().empty());
     QStringList texts = VisibleTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("Auswertung")));
@@ -485,13 +500,86 @@ TEST_F(LogbookTest, DesktopSummaryColumnAndPhoneHeaderAction) {
     rows[1]->Clicked();
     EXPECT_EQ(FShell.Calls.last(), QStringLiteral("push entry_edit ") + last.Id);
 
-    auto& phone = Show<TKXLogbookPage>(ffMobile, 400);
+    auto& phone = ShowLogbook(ffMobile, 400);
     ASSERT_EQ(phone.Actions().size(), 1u);
     EXPECT_EQ(phone.Actions().front()->Caption(), QStringLiteral("Neuer Eintrag"));
     texts = VisibleTexts();
     EXPECT_FALSE(texts.contains(QStringLiteral("Auswertung")));
     phone.Actions().front()->Clicked();
     EXPECT_EQ(FShell.Calls.last(), QStringLiteral("new entry"));
+}
+
+// Every refuel of the vehicle takes a worker: the rows and sums show at once, the consumption of the
+// refuel rows made and the summary's fuel tiles once it is done; figures of data written since the
+// build read it, or of a build since, are not shown.
+TEST_F(LogbookTest, TheFuelFiguresArriveFromAWorker) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {{QStringLiteral("energy.diesel"), euLiter, 60}});
+    AddEntry(Refuel(EncodeDate(2026, 8, 1), 1, QStringLiteral("energy.diesel"), 40, 1000, 70));
+    AddEntry(Refuel(EncodeDate(2026, 9, 1), 1, QStringLiteral("energy.diesel"), 30, 1500, 55));
+    AddEntry(Entry(ekCost, EncodeDate(2026, 9, 3), 20));
+    const auto refuelValues = [this] {
+        QStringList values;
+        for (TKXPaintedListRow* row : EntryRows())
+            if (row->Title().startsWith(QStringLiteral("Diesel")))
+                values << row->ValueSub();
+        return values;
+    };
+    const auto chips = [this] { return Visible<TKXSegmented>().front(); };
+    TKXLogbookPage* page = nullptr;
+    {
+        // The worker waits for the store while the test holds its lock.
+        const TKXStoreLock hold(Repo().Store());
+        page = &Show<TKXLogbookPage>(ffDesktop, 1200);
+        ProcessQueued();
+        EXPECT_TRUE(page->ComputingFigures());
+        EXPECT_EQ(EntryRows().size(), 3u);
+        EXPECT_EQ(page->Subtitle(), QStringLiteral("3 Einträge"));
+        EXPECT_EQ(refuelValues(), QStringList({"30,00 l", "40,00 l"}));
+        EXPECT_EQ(KpiTexts(), QStringList({"Einträge=3", "Summe=145 €", "Ø Verbrauch=–", "Getankt=–"}));
+        Screenshot(QStringLiteral("logbook_figures_pending_desktop_de"));
+        // Written while the worker reads, not yet announced: its figures are not shown.
+        AddEntry(Refuel(EncodeDate(2026, 10, 1), 1, QStringLiteral("energy.diesel"), 50, 2000, 90));
+    }
+    ASSERT_TRUE(WaitFor([page] { return !page->ComputingFigures(); }, 20000));
+    ProcessQueued();
+    EXPECT_EQ(refuelValues(), QStringList({"10,0 l/100 km", "6,0 l/100 km", "40,00 l"}));
+    EXPECT_EQ(KpiTexts(), QStringList({"Einträge=4", "Summe=235 €", "Ø Verbrauch=8,0", "Getankt=120"}));
+
+    // A build since (another filter) drops the figures of the one before.
+    const auto runs = [page] {
+        const QList<QObject*> children = page->children();
+        return std::count_if(children.begin(), children.end(),
+                             [](QObject* child) { return dynamic_cast<TKXBackgroundRun*>(child); });
+    };
+    {
+        const TKXStoreLock hold(Repo().Store());
+        page->Rebuild();
+        EXPECT_TRUE(page->ComputingFigures());
+        chips()->SetSelected(QStringLiteral("cost"));
+        page->FilterChange(chips());
+        ProcessQueued();
+        EXPECT_FALSE(page->ComputingFigures()); // costs need no refuels
+        EXPECT_EQ(runs(), 1);
+    }
+    ASSERT_TRUE(WaitFor([&runs] { return runs() == 0; }, 20000));
+    ProcessQueued();
+    EXPECT_EQ(page->Filter(), QStringLiteral("cost"));
+    EXPECT_EQ(KpiTexts(), QStringList({"Einträge=1", "Summe=20 €"}));
+    EXPECT_TRUE(refuelValues().isEmpty());
+
+    // A worker that fails leaves the next build to read the figures itself, which shows the failure.
+    chips()->SetSelected(QStringLiteral("all"));
+    {
+        const TKXStoreLock hold(Repo().Store());
+        page->FilterChange(chips());
+        ProcessQueued();
+        EXPECT_TRUE(page->ComputingFigures());
+        FStore.Store().Close();
+    }
+    ASSERT_TRUE(WaitFor([page] { return !page->ComputingFigures(); }, 20000));
+    ProcessQueued();
+    ASSERT_EQ(FShell.Toasts.size(), 1);
+    EXPECT_TRUE(FShell.Toasts[0].startsWith(QStringLiteral("error: ")));
 }
 
 TEST_F(LogbookTest, ImportedTripsShowThePortalTitleAndBadge) {
@@ -506,7 +594,7 @@ TEST_F(LogbookTest, ImportedTripsShowThePortalTitleAndBadge) {
                              trips.insert(trip.Id, QStringLiteral("Pendelfahrt"));
                          return trips;
                      }});
-    Show<TKXLogbookPage>(ffDesktop, 1200);
+    ShowLogbook(ffDesktop, 1200);
     SetGpsTripHooks({});
     const std::vector<TKXPaintedListRow*> rows = EntryRows();
     ASSERT_EQ(rows.size(), 1u);
@@ -519,7 +607,7 @@ TEST_F(LogbookTest, StoreFailuresBecomeErrorToasts) {
     AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     for (int day = 0; day < 130; ++day)
         AddEntry(Entry(ekCost, KToday - day, 1));
-    auto& page = Show<TKXLogbookPage>(ffDesktop, 1200);
+    auto& page = ShowLogbook(ffDesktop, 1200);
     ASSERT_TRUE(FShell.Toasts.isEmpty());
     // The store goes away between the click and the queued work, then before a whole build.
     page.MoreClick();
@@ -536,18 +624,18 @@ TEST_F(LogbookTest, ScreenshotsWithTheSampleData) {
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.car"));
     for (const char* lang : {"de", "en"}) {
         SetLanguage(QString::fromLatin1(lang));
-        Show<TKXLogbookPage>(ffDesktop, 1280);
+        ShowLogbook(ffDesktop, 1280);
         EXPECT_GT(EntryRows().size(), 10u);
         Screenshot(QStringLiteral("logbook_desktop_%1").arg(lang));
         EXPECT_EQ(test::CutTexts(FPage.get()).join(" | ").toStdString(), "") << lang;
-        Show<TKXLogbookPage>(ffMobile, 390);
+        ShowLogbook(ffMobile, 390);
         Screenshot(QStringLiteral("logbook_phone_%1").arg(lang));
         EXPECT_EQ(test::CutTexts(FPage.get()).join(" | ").toStdString(), "")
             << lang; // the filter chips and summary tiles
     }
     SetLanguage(QStringLiteral("de"));
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.tractor"));
-    Show<TKXLogbookPage>(ffDesktop, 1280);
+    ShowLogbook(ffDesktop, 1280);
     Screenshot(QStringLiteral("logbook_desktop_tractor_de"));
 }
 
