@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kx {
 
@@ -112,36 +113,23 @@ private:
         return -1;
     }
 
-    // The character of a \u escape; surrogates (a pair or not) are left to QJsonDocument.
+    // The character an escape stands for; a \u escape of a surrogate (a pair or not) is left to
+    // QJsonDocument.
     bool Escaped(char16_t& out) {
         const char16_t c = Peek();
         ++FPos;
-        switch (c) {
-        case u'"':
-        case u'\\':
-        case u'/':
-            out = c;
-            return true;
-        case u'b':
-            out = u'\b';
-            return true;
-        case u'f':
-            out = u'\f';
-            return true;
-        case u'n':
-            out = u'\n';
-            return true;
-        case u'r':
-            out = u'\r';
-            return true;
-        case u't':
-            out = u'\t';
-            return true;
-        case u'u':
-            break;
-        default:
+        // The escapes of one character: the character after the backslash and the one it stands for.
+        static constexpr std::pair<char16_t, char16_t> KShort[] = {
+            {u'"', u'"'},  {u'\\', u'\\'}, {u'/', u'/'},  {u'b', u'\b'},
+            {u'f', u'\f'}, {u'n', u'\n'},  {u'r', u'\r'}, {u't', u'\t'},
+        };
+        for (const auto& [escape, meant] : KShort)
+            if (c == escape) {
+                out = meant;
+                return true;
+            }
+        if (c != u'u')
             return false;
-        }
         if (FPos + 4 > FText.size())
             return false;
         int code = 0;
