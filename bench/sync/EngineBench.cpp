@@ -39,6 +39,8 @@ struct TChanged {
 // Device A: a fleet whose first 10,000 rows of several tables stand in for one run's outbox; device B:
 // an empty database that joined A's space. Both sync through one folder.
 struct TSetup {
+    enum class TStamps { Gone, Kept };
+
     TSetup() : A(bench::TFleetSize{.Vehicles = 10, .Entries = 8000, .Contacts = 300}) {
         for (const QString& table : KTables) {
             const int pos = SyncTableIndex(table);
@@ -65,12 +67,14 @@ struct TSetup {
         EngineB->JoinWithCode(Code, QStringLiteral("folder"));
     }
 
-    // The changed rows back in A's outbox, its earlier packages gone from the space.
-    void RefillOutbox() {
+    // The changed rows back in A's outbox, its earlier packages gone from the space; the stamps of
+    // earlier pushes kept or gone.
+    void RefillOutbox(TStamps stamps = TStamps::Gone) {
         TKXStore& store = A.Store();
         RunInTransaction(store, [&] {
             store.Exec(QStringLiteral("DELETE FROM sync_outbox"));
-            store.Exec(QStringLiteral("DELETE FROM sync_row"));
+            if (stamps == TStamps::Gone)
+                store.Exec(QStringLiteral("DELETE FROM sync_row"));
             for (const TChanged& row : Rows)
                 store.Exec(QStringLiteral("INSERT INTO sync_outbox (tbl, id) VALUES (:t, :i)"),
                            {SyncTables()[row.TablePos].Name, row.Key});
@@ -130,6 +134,23 @@ void BM_Push(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         setup.RefillOutbox();
+        state.ResumeTiming();
+        const TKXSyncResult result = setup.EngineA->SyncNow();
+        if (result.Sent != KRows)
+            state.SkipWithError(result.Message.toStdString().c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * KRows);
+}
+
+// The same push of rows that were all sent before (edited rows, the everyday case): each row's stamp
+// is there to be updated.
+void BM_PushOfRowsSentBefore(benchmark::State& state) {
+    TSetup& setup = Setup();
+    setup.RefillOutbox();
+    setup.EngineA->SyncNow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.RefillOutbox(TSetup::TStamps::Kept);
         state.ResumeTiming();
         const TKXSyncResult result = setup.EngineA->SyncNow();
         if (result.Sent != KRows)
@@ -339,6 +360,7 @@ void BM_BareInsert(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Push)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PushOfRowsSentBefore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareContainerWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareOpenSslWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareOpenSslRead)->Unit(benchmark::kMillisecond)->UseRealTime();
