@@ -13,6 +13,11 @@ namespace {
 
 const QString KApplying = QStringLiteral("applying");
 
+// The most pages the log of a pull grows to before a checkpoint all the same (64 MiB of 4 KiB pages):
+// the log file keeps its largest size until the store closes, so the first pull of a large snapshot
+// must not let it grow without bound.
+constexpr int64_t KHeldCheckpointPages = 16384;
+
 const TKXSyncTableDef& TableAt(int table) {
     return SyncTables().at(static_cast<size_t>(table));
 }
@@ -141,15 +146,15 @@ void TKXSyncLedger::SetRowStamp(const TKXRowStamp& stamp) {
     SetRowStamps({stamp});
 }
 
-QHash<QString, QString> TKXSyncLedger::RowStamps(int table, const QStringList& ids) {
+QHash<QString, QString> TKXSyncLedger::RowStamps(int table, const TKXKeyArray& ids) {
     QHash<QString, QString> stamps;
-    if (ids.isEmpty())
+    if (ids.IsEmpty())
         return stamps;
     // CROSS JOIN keeps the id list the outer loop, so each id is one look-up in the key index.
     TKXStoreQuery& query =
         Prepared(FStampsRead, QStringLiteral("SELECT s.id, s.hlc FROM json_each(:p0) j CROSS JOIN sync_row s "
                                              "ON s.tbl = :p1 AND s.id = j.value"));
-    query.SetParams({JsonTextArray(ids), TableAt(table).Name});
+    query.SetParams({ids.Json(), TableAt(table).Name});
     for (query.Open(); !query.Eof(); query.Next())
         stamps.insert(query.Str(0), query.Str(1));
     query.Close();
@@ -220,14 +225,14 @@ bool TKXSyncLedger::HasPendingChange(int table, const QString& id) {
     return pending;
 }
 
-QSet<QString> TKXSyncLedger::PendingChanges(int table, const QStringList& ids) {
+QSet<QString> TKXSyncLedger::PendingChanges(int table, const TKXKeyArray& ids) {
     QSet<QString> pending;
-    if (ids.isEmpty())
+    if (ids.IsEmpty())
         return pending;
     TKXStoreQuery& query = Prepared(
         FPendings, QStringLiteral("SELECT DISTINCT o.id FROM json_each(:p0) j CROSS JOIN sync_outbox o "
                                   "ON o.tbl = :p1 AND o.id = j.value"));
-    query.SetParams({JsonTextArray(ids), TableAt(table).Name});
+    query.SetParams({ids.Json(), TableAt(table).Name});
     for (query.Open(); !query.Eof(); query.Next())
         pending.insert(query.Str(0));
     query.Close();
@@ -287,6 +292,23 @@ void TKXSyncLedger::AbortApply() noexcept {
             FStore.Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     } catch (...) {
     }
+}
+
+int64_t TKXSyncLedger::HoldCheckpoints() {
+    const int64_t pages = FStore.ScalarInt(QStringLiteral("PRAGMA wal_autocheckpoint"), {}, 0);
+    // A threshold of 0 or less (checkpoints off) or above the bound stays as it is.
+    if (pages > 0 && pages < KHeldCheckpointPages)
+        FStore.ScalarInt(
+            QStringLiteral("PRAGMA wal_autocheckpoint = ") + QString::number(KHeldCheckpointPages), {}, 0);
+    return pages;
+}
+
+void TKXSyncLedger::ResumeCheckpoints(int64_t pages) {
+    FStore.ScalarInt(QStringLiteral("PRAGMA wal_autocheckpoint = ") + QString::number(pages), {}, 0);
+    // A checkpoint cannot run inside a transaction of the connection; whoever holds one holds the lock.
+    const TKXStoreLock lock(FStore);
+    if (!FStore.InTransaction())
+        FStore.ScalarInt(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), {}, 0);
 }
 
 std::map<QString, int64_t> TKXSyncLedger::ReadMarks() {

@@ -13,6 +13,7 @@
 
 namespace kx {
 
+class TKXKeyArray;
 class TKXStore;
 class TKXStoreQuery;
 
@@ -73,7 +74,7 @@ public:
     QString RowStamp(int table, const QString& id);
     void SetRowStamp(const TKXRowStamp& stamp);
     // RowStamp for many rows of one table in one statement: id -> stamp of those that have one.
-    QHash<QString, QString> RowStamps(int table, const QStringList& ids);
+    QHash<QString, QString> RowStamps(int table, const TKXKeyArray& ids);
     // SetRowStamp for many rows, one prepared statement stepped per row, in the caller's transaction.
     void SetRowStamps(const std::vector<TKXRowStamp>& stamps);
     // Every row of the table that was sent or accepted, with its stamp.
@@ -87,7 +88,7 @@ public:
     // Whether the outbox holds a change of the row, and dropping it.
     bool HasPendingChange(int table, const QString& id);
     // HasPendingChange for many rows of one table in one statement: the ids that have a change waiting.
-    QSet<QString> PendingChanges(int table, const QStringList& ids);
+    QSet<QString> PendingChanges(int table, const TKXKeyArray& ids);
     void DropPendingChange(int table, const QString& id);
     // A row received as gone.
     void DeleteRow(int table, const QString& id);
@@ -100,6 +101,16 @@ public:
     void EndApply();
     // Rolls back (the silence with it) and puts foreign keys back; never raises.
     void AbortApply() noexcept;
+
+    // The store's automatic checkpoints held back while a pull applies its packages, up to a bound:
+    // each package's commit then only appends to the log, and the pages that several packages change
+    // (the stamps' and the keys' indexes) are copied into the file once instead of at every checkpoint
+    // on the way. A committed package stays in the log, so a crash keeps it as before. Returns the
+    // threshold it replaced, for ResumeCheckpoints. Raises EKXStore.
+    int64_t HoldCheckpoints();
+    // Puts the threshold back and copies the log into the file once (a passive checkpoint, which waits
+    // for no reader). Call it however the pull ends. Raises EKXStore.
+    void ResumeCheckpoints(int64_t pages);
 
     // Read marks "sync.read.<device>": the highest package of each device applied here.
     std::map<QString, int64_t> ReadMarks();

@@ -45,4 +45,17 @@ void AppendJsonString(QByteArray& out, QByteArrayView utf8);
 // The texts as one JSON array of strings (AppendJsonString), for a statement to walk with json_each.
 QString JsonTextArray(const QStringList& texts);
 
+// Row keys as one JSON array of texts (JsonTextArray), made once for the several statements that walk
+// the same keys of one table (a package's stamps, waiting changes and existing rows).
+class TKXKeyArray {
+public:
+    explicit TKXKeyArray(const QStringList& keys) : FJson(JsonTextArray(keys)), FEmpty(keys.isEmpty()) {}
+    const QString& Json() const { return FJson; }
+    bool IsEmpty() const { return FEmpty; }
+
+private:
+    QString FJson;
+    bool FEmpty;
+};
+
 } // namespace kx

@@ -6,12 +6,14 @@
 #include "core/Store.h"
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "core/SyncRowStatements.h"
 #include "core/SyncSettingKeys.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
 #include "sync/SyncRowCodec.h"
 
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace kx {
@@ -89,6 +91,15 @@ void TKXSyncEngine::SetReadMark(const QString& deviceId, int64_t seq) {
 }
 
 void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed) {
+    // The log is copied into the file once at the end of the pull, also when it fails.
+    const int64_t checkpointPages = TKXSyncLedger(FDb).HoldCheckpoints();
+    const auto resume = qScopeGuard([this, &result, checkpointPages] {
+        try {
+            TKXSyncLedger(FDb).ResumeCheckpoints(checkpointPages);
+        } catch (...) {
+            Swallowed("Sicherungspunkt nach dem Abholen", &result);
+        }
+    });
     const bool rereadOwn = Setting(KRereadOwn) == QLatin1String("1");
     std::map<QString, std::vector<int64_t>> byDevice;
     for (const TKXSyncObject& object : listed) {
@@ -239,16 +250,18 @@ void TKXSyncEngine::ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeC
 }
 
 // The table's stamps, waiting local changes and existing rows are read in one statement each instead
-// of three statements run per row, and kept up to date here, as a key could come twice.
+// of three statements run per row, and kept up to date here, as a key could come twice. The three
+// statements walk one array of the keys, made once.
 int TKXSyncEngine::ApplyTableRows(TKXSyncLedger& ledger, int table,
                                   const std::vector<const TKXSyncRow*>& rows,
                                   std::vector<TKXRowStamp>& accepted) {
     QStringList ids;
     for (const TKXSyncRow* row : rows)
         ids << row->Id;
-    QHash<QString, QString> stamps = ledger.RowStamps(table, ids);
-    QSet<QString> pending = ledger.PendingChanges(table, ids);
-    QSet<QByteArray> existing = FCodec->ExistingKeys(table, ids);
+    const TKXKeyArray keys(ids);
+    QHash<QString, QString> stamps = ledger.RowStamps(table, keys);
+    QSet<QString> pending = ledger.PendingChanges(table, keys);
+    QSet<QByteArray> existing = FCodec->ExistingKeys(table, keys);
     int applied = 0;
     for (const TKXSyncRow* row : rows) {
         if (row->Id.isEmpty() || row->Hlc.isEmpty())

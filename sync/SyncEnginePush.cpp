@@ -5,6 +5,7 @@
 #include "core/Store.h"
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "core/SyncRowStatements.h"
 #include "core/SyncSettingKeys.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
@@ -37,7 +38,7 @@ void TKXSyncEngine::AddPushRows(TKXSyncLedger& ledger, const std::vector<TKXOutb
     FCodec->ReadRows(reads);
     std::array<QHash<QString, QString>, KSyncTableCount> stamps;
     for (size_t table = 0; table < stamps.size(); ++table)
-        stamps[table] = ledger.RowStamps(static_cast<int>(table), ids[table]);
+        stamps[table] = ledger.RowStamps(static_cast<int>(table), TKXKeyArray(ids[table]));
     for (TKXRowRead& read : reads) {
         const TKXRowFacts& facts = read.Facts;
         if (facts.Found && facts.BuiltIn)

@@ -386,15 +386,15 @@ void TKXSyncRowCodec::JsonMembers(TWrite& write, const std::vector<TKXCol>& colu
     }
 }
 
-QSet<QByteArray> TKXSyncRowCodec::ExistingKeys(int tablePos, const QStringList& keys) {
+QSet<QByteArray> TKXSyncRowCodec::ExistingKeys(int tablePos, const TKXKeyArray& keys) {
     const TKXSyncTableDef& table = TableAt(tablePos);
     TWrite& write = WriteOf(tablePos);
     QSet<QByteArray> existing;
-    if (keys.isEmpty())
+    if (keys.IsEmpty())
         return existing;
     if (!write.ExistingMany)
         write.ExistingMany = NewKeysExistQuery(FStore, table.Name, table.KeyCol);
-    write.ExistingMany->Bind(0, JsonTextArray(keys));
+    write.ExistingMany->Bind(0, keys.Json());
     for (write.ExistingMany->Open(); !write.ExistingMany->Eof(); write.ExistingMany->Next())
         existing.insert(write.ExistingMany->Utf8(0).toByteArray());
     write.ExistingMany->Close();

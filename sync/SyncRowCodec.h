@@ -17,6 +17,7 @@
 
 namespace kx {
 
+class TKXKeyArray;
 class TKXStore;
 class TKXStoreQuery;
 class TKXValue;
@@ -77,7 +78,7 @@ public:
     void WriteRow(int tablePos, const QString& key, const QString& json, bool exists);
     // The keys among these that have a row in the table, found in one statement, as UTF-8 (the bytes
     // the engine compares, as a point read binds them).
-    QSet<QByteArray> ExistingKeys(int tablePos, const QStringList& keys);
+    QSet<QByteArray> ExistingKeys(int tablePos, const TKXKeyArray& keys);
 
     // A JSON string literal: quote, backslash and \b \t \n \f \r escaped, other characters below 32 as
     // \u00XX (upper-case hex), everything else as it is.

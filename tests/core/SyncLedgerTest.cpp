@@ -3,6 +3,7 @@
 #include "core/Migrate.h"
 #include "core/Store.h"
 #include "core/SyncLocal.h"
+#include "core/SyncRowStatements.h"
 #include "tests/support/TestSupport.h"
 
 #include <QStringList>
@@ -115,8 +116,8 @@ TEST(SyncLedger, ManyRowsAtOnceAgreeWithOneRowAtATime) {
                     "('entry', 'v\"2\\ ä'), ('vehicle', 'v4')");
     const QStringList ids{"v1", "v\"2\\ ä", "v3", "v4", "none", "v1"};
     for (const int table : {vehicle, entry}) {
-        const QHash<QString, QString> stamps = ledger.RowStamps(table, ids);
-        const QSet<QString> pending = ledger.PendingChanges(table, ids);
+        const QHash<QString, QString> stamps = ledger.RowStamps(table, TKXKeyArray(ids));
+        const QSet<QString> pending = ledger.PendingChanges(table, TKXKeyArray(ids));
         for (const QString& id : ids) {
             SCOPED_TRACE(SyncTables()[table].Name.toStdString() + "/" + id.toStdString());
             EXPECT_EQ(stamps.value(id), ledger.RowStamp(table, id));
@@ -125,7 +126,7 @@ TEST(SyncLedger, ManyRowsAtOnceAgreeWithOneRowAtATime) {
     }
     EXPECT_EQ(ledger.RowStamp(vehicle, "v1"), "h1");
     EXPECT_EQ(db.Store().ScalarStr("SELECT device FROM sync_row WHERE id = 'v3'", {}, "-"), "d3");
-    EXPECT_TRUE(ledger.RowStamps(vehicle, {}).isEmpty());
+    EXPECT_TRUE(ledger.RowStamps(vehicle, TKXKeyArray({})).isEmpty());
     EXPECT_EQ(db.Store().ScalarInt("SELECT COUNT(*) FROM sync_row", {}, -1), 3);
 }
 
@@ -163,5 +164,33 @@ TEST(SyncLedger, FinishPushRecordsTheStampsAndEmptiesTheOutboxUpToItsMark) {
                                  "ORDER BY seq)",
                                  {}, {}),
             row.OutboxLeft);
+    }
+}
+
+// While a pull applies its packages the log's automatic checkpoints wait, up to a bound; afterwards the
+// store has the threshold it had before.
+TEST(SyncLedger, CheckpointsHeldForAPullComeBackAsTheyWere) {
+    const struct {
+        const char* Name;
+        int64_t Before;
+        int64_t Held;
+    } cases[] = {
+        {"the engine's default", 1000, 16384},
+        {"checkpoints off stay off", 0, 0},
+        {"a threshold above the bound stays", 100000, 100000},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        test::TTempStore db;
+        MigrateSchema(db.Store());
+        db.Store().ScalarInt("PRAGMA wal_autocheckpoint = " + QString::number(row.Before), {}, -1);
+        TKXSyncLedger ledger(db.Store());
+        const int64_t pages = ledger.HoldCheckpoints();
+        EXPECT_EQ(pages, row.Before);
+        EXPECT_EQ(db.Store().ScalarInt("PRAGMA wal_autocheckpoint", {}, -1), row.Held);
+        db.Store().Exec("INSERT INTO sync_outbox (tbl, id) VALUES ('vehicle', 'v1')");
+        ledger.ResumeCheckpoints(pages);
+        EXPECT_EQ(db.Store().ScalarInt("PRAGMA wal_autocheckpoint", {}, -1), row.Before);
+        EXPECT_EQ(db.Store().ScalarInt("SELECT COUNT(*) FROM sync_outbox", {}, -1), 1);
     }
 }

@@ -3,6 +3,7 @@
 #include "core/Migrate.h"
 #include "core/Store.h"
 #include "core/SyncLocal.h"
+#include "core/SyncRowStatements.h"
 #include "sync/SyncStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -152,7 +153,7 @@ TEST(SyncRowCodec, ReceivedMembersAreMatchedToLocalColumnsOnly) {
     // Two members for one column: the first in QJsonDocument's order of names counts, wherever it stands.
     db.Codec.WriteRow(vehicle, "v1", R"({"name":"Up","NAME":"Fox"})");
     EXPECT_EQ(db.Store.ScalarStr("SELECT name FROM vehicle WHERE id = 'v1'", {}, ""), "Fox");
-    EXPECT_EQ(db.Codec.ExistingKeys(vehicle, {"none", "v1", "v1"}), QSet<QByteArray>{"v1"});
+    EXPECT_EQ(db.Codec.ExistingKeys(vehicle, TKXKeyArray({"none", "v1", "v1"})), QSet<QByteArray>{"v1"});
 }
 
 TEST(SyncRowCodec, MalformedObjectsRaise) {
