@@ -13,11 +13,6 @@ namespace {
 
 const QString KApplying = QStringLiteral("applying");
 
-// The most pages the log of a pull grows to before a checkpoint all the same (64 MiB of 4 KiB pages):
-// the log file keeps its largest size until the store closes, so the first pull of a large snapshot
-// must not let it grow without bound.
-constexpr int64_t KHeldCheckpointPages = 16384;
-
 const TKXSyncTableDef& TableAt(int table) {
     return SyncTables().at(static_cast<size_t>(table));
 }
@@ -292,23 +287,6 @@ void TKXSyncLedger::AbortApply() noexcept {
             FStore.Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     } catch (...) {
     }
-}
-
-int64_t TKXSyncLedger::HoldCheckpoints() {
-    const int64_t pages = FStore.ScalarInt(QStringLiteral("PRAGMA wal_autocheckpoint"), {}, 0);
-    // A threshold of 0 or less (checkpoints off) or above the bound stays as it is.
-    if (pages > 0 && pages < KHeldCheckpointPages)
-        FStore.ScalarInt(
-            QStringLiteral("PRAGMA wal_autocheckpoint = ") + QString::number(KHeldCheckpointPages), {}, 0);
-    return pages;
-}
-
-void TKXSyncLedger::ResumeCheckpoints(int64_t pages) {
-    FStore.ScalarInt(QStringLiteral("PRAGMA wal_autocheckpoint = ") + QString::number(pages), {}, 0);
-    // A checkpoint cannot run inside a transaction of the connection; whoever holds one holds the lock.
-    const TKXStoreLock lock(FStore);
-    if (!FStore.InTransaction())
-        FStore.ScalarInt(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), {}, 0);
 }
 
 std::map<QString, int64_t> TKXSyncLedger::ReadMarks() {

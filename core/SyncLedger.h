@@ -102,16 +102,6 @@ public:
     // Rolls back (the silence with it) and puts foreign keys back; never raises.
     void AbortApply() noexcept;
 
-    // The store's automatic checkpoints held back while a pull applies its packages, up to a bound:
-    // each package's commit then only appends to the log, and the pages that several packages change
-    // (the stamps' and the keys' indexes) are copied into the file once instead of at every checkpoint
-    // on the way. A committed package stays in the log, so a crash keeps it as before. Returns the
-    // threshold it replaced, for ResumeCheckpoints. Raises EKXStore.
-    int64_t HoldCheckpoints();
-    // Puts the threshold back and copies the log into the file once (a passive checkpoint, which waits
-    // for no reader). Call it however the pull ends. Raises EKXStore.
-    void ResumeCheckpoints(int64_t pages);
-
     // Read marks "sync.read.<device>": the highest package of each device applied here.
     std::map<QString, int64_t> ReadMarks();
     void DeleteReadMark(const QString& deviceId);

@@ -13,7 +13,6 @@
 #include "sync/SyncRowCodec.h"
 
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <algorithm>
 
 namespace kx {
@@ -91,15 +90,6 @@ void TKXSyncEngine::SetReadMark(const QString& deviceId, int64_t seq) {
 }
 
 void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed) {
-    // The log is copied into the file once at the end of the pull, also when it fails.
-    const int64_t checkpointPages = TKXSyncLedger(FDb).HoldCheckpoints();
-    const auto resume = qScopeGuard([this, &result, checkpointPages] {
-        try {
-            TKXSyncLedger(FDb).ResumeCheckpoints(checkpointPages);
-        } catch (...) {
-            Swallowed("Sicherungspunkt nach dem Abholen", &result);
-        }
-    });
     const bool rereadOwn = Setting(KRereadOwn) == QLatin1String("1");
     std::map<QString, std::vector<int64_t>> byDevice;
     for (const TKXSyncObject& object : listed) {

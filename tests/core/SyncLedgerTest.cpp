@@ -166,31 +166,3 @@ TEST(SyncLedger, FinishPushRecordsTheStampsAndEmptiesTheOutboxUpToItsMark) {
             row.OutboxLeft);
     }
 }
-
-// While a pull applies its packages the log's automatic checkpoints wait, up to a bound; afterwards the
-// store has the threshold it had before.
-TEST(SyncLedger, CheckpointsHeldForAPullComeBackAsTheyWere) {
-    const struct {
-        const char* Name;
-        int64_t Before;
-        int64_t Held;
-    } cases[] = {
-        {"the engine's default", 1000, 16384},
-        {"checkpoints off stay off", 0, 0},
-        {"a threshold above the bound stays", 100000, 100000},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.Name);
-        test::TTempStore db;
-        MigrateSchema(db.Store());
-        db.Store().ScalarInt("PRAGMA wal_autocheckpoint = " + QString::number(row.Before), {}, -1);
-        TKXSyncLedger ledger(db.Store());
-        const int64_t pages = ledger.HoldCheckpoints();
-        EXPECT_EQ(pages, row.Before);
-        EXPECT_EQ(db.Store().ScalarInt("PRAGMA wal_autocheckpoint", {}, -1), row.Held);
-        db.Store().Exec("INSERT INTO sync_outbox (tbl, id) VALUES ('vehicle', 'v1')");
-        ledger.ResumeCheckpoints(pages);
-        EXPECT_EQ(db.Store().ScalarInt("PRAGMA wal_autocheckpoint", {}, -1), row.Before);
-        EXPECT_EQ(db.Store().ScalarInt("SELECT COUNT(*) FROM sync_outbox", {}, -1), 1);
-    }
-}

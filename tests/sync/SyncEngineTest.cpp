@@ -1359,32 +1359,6 @@ TEST(SyncEngine, DamagedPackageIsNamedInTheMessage) {
     ExpectOk(pair.B.Engine->SyncNow());
 }
 
-// The log's checkpoints wait while the pull applies and come back when it ends, also when it fails.
-TEST(SyncEngine, PullHoldsTheLogCheckpointsOnlyWhileItRuns) {
-    for (const bool damaged : {false, true}) {
-        SCOPED_TRACE(damaged ? "damaged package" : "packages applied");
-        TPair pair;
-        PutContact(pair.A.Store, "c1", "Huber");
-        ExpectOk(pair.A.Engine->SyncNow());
-        if (damaged) {
-            const QString name = TKXSyncEngine::PackageName(pair.A.Id(), 1);
-            QByteArray bytes = pair.Space().Get(name);
-            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x55);
-            pair.Space().Put(name, bytes);
-        }
-        const int64_t before = pair.B.Count("PRAGMA wal_autocheckpoint");
-        int64_t whilePulling = -1;
-        pair.B.Engine->SetOnProgress([&](const TKXSyncProgress& progress) {
-            if (progress.Phase == TKXSyncPhase::spPull && progress.Done == 0)
-                whilePulling = pair.B.Count("PRAGMA wal_autocheckpoint");
-        });
-        EXPECT_EQ(pair.B.Engine->SyncNow().Ok, !damaged);
-        EXPECT_GT(whilePulling, before);
-        EXPECT_EQ(pair.B.Count("PRAGMA wal_autocheckpoint"), before);
-        EXPECT_EQ(ContactName(pair.B.Store, "c1"), damaged ? "<none>" : "Huber");
-    }
-}
-
 // ---- three devices, random work ----------------------------------------------------------------------
 
 TEST(SyncEngine, ThreeDevicesWithRandomEditsConverge) {
