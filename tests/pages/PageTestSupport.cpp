@@ -6,6 +6,7 @@
 #include "logic/Demo.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/kit/Fields.h"
+#include "ui/kit/Figures.h"
 #include "ui/kit/Layout.h"
 #include "ui/kit/Theme.h"
 
@@ -186,6 +187,13 @@ QImage PageTest::Screenshot(const QString& name) {
 
 std::string PageTest::CutPageTexts() const {
     return CutTexts(FPage.get()).join(QStringLiteral(" | ")).toStdString();
+}
+
+QStringList PageTest::KpiTexts() const {
+    QStringList tiles;
+    for (TKXKpi* tile : Visible<TKXKpi>())
+        tiles << tile->Caption() + "=" + tile->Value();
+    return tiles;
 }
 
 QStringList PageTest::VisibleTexts(QWidget* root) const {

@@ -87,6 +87,8 @@ protected:
     void ExpectBadNumbersRefused(const std::function<void()>& save, const std::function<int()>& written);
     // Texts of the visible labels and wrapped texts under root (the page when null), in tree order.
     QStringList VisibleTexts(QWidget* root = nullptr) const;
+    // "caption=value" of each visible key-figure tile, in tree order.
+    QStringList KpiTexts() const;
     // The page's texts shown cut (CutTexts), joined for a readable failure: "" when every one is whole.
     std::string CutPageTexts() const;
     // The visible widgets of that type under root (the page when null), in tree order.

@@ -106,12 +106,6 @@ protected:
         ProcessQueued();
         return page;
     }
-    QStringList KpiTexts() {
-        QStringList tiles;
-        for (TKXKpi* tile : Visible<TKXKpi>())
-            tiles << tile->Caption() + "=" + tile->Value();
-        return tiles;
-    }
     // The entry rows of the list (the summary's kind rows take no clicks).
     std::vector<TKXPaintedListRow*> EntryRows() {
         std::vector<TKXPaintedListRow*> rows = Visible<TKXPaintedListRow>();

@@ -121,13 +121,6 @@ protected:
         return nullptr;
     }
 
-    QStringList KpiValues() {
-        QStringList values;
-        for (TKXKpi* tile : Visible<TKXKpi>())
-            values << tile->Caption() + "=" + tile->Value();
-        return values;
-    }
-
     TKXSeriesEditPage& Edit(const QString& param) { return Show<TKXSeriesEditPage>(ffDesktop, 900, param); }
 
     void Save() {
@@ -168,7 +161,7 @@ TEST_F(SeriesPageTest, ActiveAndEndedSectionsWithTheYearlyTotalOfActiveOnes) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Aktiv (1)")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Beendet (1)")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Ohne Kostenart · monatlich · endete am 31.03.2026")));
-    EXPECT_EQ(KpiValues(),
+    EXPECT_EQ(KpiTexts(),
               (QStringList{"Pro Jahr=" + FormatMoneyWhole(CurrencyFromDouble(2, 1200), eur),
                            "Aktive Serien=1", "Pro Monat=" + FormatMoney(CurrencyFromDouble(2, 100), eur)}));
     EXPECT_EQ(SeriesSummaryText(car), QStringLiteral("1 aktiv · ") +
@@ -176,7 +169,7 @@ TEST_F(SeriesPageTest, ActiveAndEndedSectionsWithTheYearlyTotalOfActiveOnes) {
                                           QStringLiteral(" pro Jahr"));
 
     Show<TKXSeriesPage>(ffMobile, 400);
-    EXPECT_EQ(KpiValues().size(), 2); // no monthly figure on the phone
+    EXPECT_EQ(KpiTexts().size(), 2); // no monthly figure on the phone
     EXPECT_TRUE(VisibleTexts().contains(QStringLiteral("monatlich")));
 }
 
