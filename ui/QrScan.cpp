@@ -278,17 +278,17 @@ TKXGrayImage LoadGrayFromFile(const QString& fileName, int maxSide) {
 
 TKXBackgroundRun* DecodeQrAsync(QObject* owner, const TKXGrayImage& image,
                                 std::function<void(bool ok, const QString& text)> done) {
-    auto found = std::make_shared<std::optional<QString>>(); // written by the worker before it ends
-    return TKXBackgroundRun::Start(
+    return TKXBackgroundRun::Compute<std::optional<QString>>(
         owner,
-        [image, found](TKXBackgroundRun&) {
+        [image](TKXBackgroundRun&) -> std::optional<QString> {
             QString text;
             if (DecodeQrMultiPass(image, text, KDecodeMaxSide))
-                *found = text;
+                return text;
+            return std::nullopt;
         },
-        [found, done = std::move(done)](const std::exception_ptr& error) {
+        [done = std::move(done)](const std::optional<QString>& found, const std::exception_ptr& error) {
             if (done)
-                done(!error && found->has_value(), found->value_or(QString()));
+                done(!error && found.has_value(), found.value_or(QString()));
         });
 }
 

@@ -455,10 +455,9 @@ void TKXLogbookPage::StartFuelFigures() {
     TKXRepo* repo = &TKXApp::Current().Repo();
     const TKXVehicleInfo info = FData->Info;
     const int builds = FBuilds;
-    auto figures = std::make_shared<TKXLogbookFuelFigures>(); // written by the worker before it ends
-    FRun = TKXBackgroundRun::Start(
-        this, [repo, info, figures](TKXBackgroundRun&) { *figures = ReadLogbookFuelFigures(*repo, info); },
-        [this, figures, builds](const std::exception_ptr& error) {
+    FRun = TKXBackgroundRun::Compute<TKXLogbookFuelFigures>(
+        this, [repo, info](TKXBackgroundRun&) { return ReadLogbookFuelFigures(*repo, info); },
+        [this, builds](TKXLogbookFuelFigures figures, const std::exception_ptr& error) {
             if (builds != FBuilds || TKXBackgroundRun::IsStopped(error))
                 return;
             FRun = nullptr;
@@ -467,7 +466,7 @@ void TKXLogbookPage::StartFuelFigures() {
                 Rebuild(); // reads them here and shows the failure
                 return;
             }
-            FuelFiguresArrived(std::move(*figures));
+            FuelFiguresArrived(std::move(figures));
         });
 }
 

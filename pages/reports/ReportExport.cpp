@@ -35,11 +35,10 @@ public:
         TKXApp& app = TKXApp::Current();
         TKXRepo* repo = &app.Repo();
         TKXCatalog* catalog = &app.Catalog();
-        auto file = std::make_shared<QString>(); // written by the worker before it ends
-        FRun = TKXBackgroundRun::Start(
+        FRun = TKXBackgroundRun::Compute<QString>(
             this,
-            [this, job = std::move(job), repo, catalog, today, file](TKXBackgroundRun& run) {
-                *file = job(*repo, *catalog, today, [this, &run](double fraction) {
+            [this, job = std::move(job), repo, catalog, today](TKXBackgroundRun& run) {
+                return job(*repo, *catalog, today, [this, &run](double fraction) {
                     if (run.StopRequested())
                         throw TKXWorkStopped();
                     run.Post([this, fraction] {
@@ -48,7 +47,7 @@ public:
                     });
                 });
             },
-            [this, file](const std::exception_ptr& error) { Done(*file, error); });
+            [this](const QString& file, const std::exception_ptr& error) { Done(file, error); });
     }
     ~TReportExportRun() override {
         delete FRun.data(); // stops the job and waits for it before its card goes

@@ -381,11 +381,9 @@ void TKXFleetPage::StartFigures() {
     const int year = FYear;
     const TDate today = TKXClock::Today();
     const int builds = FBuilds;
-    auto figures = std::make_shared<TKXFleetFigures>(); // written by the worker before it ends
-    FRun = TKXBackgroundRun::Start(
-        this,
-        [repo, year, today, figures](TKXBackgroundRun&) { *figures = ReadFleetFigures(*repo, year, today); },
-        [this, figures, builds](const std::exception_ptr& error) {
+    FRun = TKXBackgroundRun::Compute<TKXFleetFigures>(
+        this, [repo, year, today](TKXBackgroundRun&) { return ReadFleetFigures(*repo, year, today); },
+        [this, builds](const TKXFleetFigures& figures, const std::exception_ptr& error) {
             FRun = nullptr;
             if (TKXBackgroundRun::IsStopped(error))
                 return;
@@ -394,7 +392,7 @@ void TKXFleetPage::StartFigures() {
                 Rebuild(); // reads again and shows the failure
                 return;
             }
-            FiguresArrived(*figures, builds);
+            FiguresArrived(figures, builds);
         });
 }
 

@@ -33,6 +33,18 @@ class TKXBackgroundRun : public QObject {
 public:
     // Starts work at once; owner null: the application object. done may be empty.
     static TKXBackgroundRun* Start(QObject* owner, TKXBackgroundWork work, TKXBackgroundDone done);
+    // Start for work that computes one value: done gets it with the outcome (a default value when the
+    // work raised). T must be default-constructible.
+    template <class T>
+    static TKXBackgroundRun* Compute(QObject* owner, std::function<T(TKXBackgroundRun& run)> work,
+                                     std::function<void(T value, const std::exception_ptr& error)> done) {
+        auto value = std::make_shared<T>(); // written by the worker before it ends
+        return Start(
+            owner, [work = std::move(work), value](TKXBackgroundRun& run) { *value = work(run); },
+            [done = std::move(done), value](const std::exception_ptr& error) {
+                done(std::move(*value), error);
+            });
+    }
     // Tells the work to stop and waits for its thread; no outcome is delivered.
     ~TKXBackgroundRun() override;
 
