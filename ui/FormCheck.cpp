@@ -4,6 +4,9 @@
 #include "ui/Page.h"
 #include "ui/kit/DateField.h"
 #include "ui/kit/Fields.h"
+#include "ui/kit/Routines.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -65,6 +68,22 @@ void ShowField(TKXPage& page, QWidget* field) {
         return;
     const double top = field->mapTo(page.Body(), QPoint(0, 0)).y();
     page.Scroll()->SetViewportPosition(QPointF(0, std::max(0.0, top - KMarkedFieldGap)));
+}
+
+void ShowAndMarkField(TKXPage& page, QWidget* field) {
+    if (!field || !page.Body()->isAncestorOf(field))
+        return;
+    ShowField(page, field);
+    auto* mark = new TKXRectangle(field);
+    mark->setObjectName(QString::fromLatin1(KFieldMarkName));
+    mark->SetHitTest(false);
+    mark->SetFill(TKXTheme::SelectedFill);
+    mark->SetStroke(TKXTheme::Action);
+    mark->SetStrokeThickness(TKXTheme::FieldFocusBorder);
+    mark->SetRadius(TKXTheme::FieldMarkRadius);
+    mark->SetAlign(alContents);
+    mark->lower(); // under the field's own caption and input
+    QTimer::singleShot(KFieldMarkMs, mark, [mark] { FreeControlLater(mark); });
 }
 
 void RegisterFormCheckTexts() {

@@ -27,8 +27,15 @@ void RefuseSave(TKXPage& page, const QString& text = {});
 // reaches. Main thread.
 void ShowField(TKXPage& page, QWidget* field);
 
+// Shows the field as ShowField does and marks it for a moment (KFieldMarkMs): a tinted frame under
+// it, named KFieldMarkName, that then goes. A link to a setting lands so. Main thread.
+void ShowAndMarkField(TKXPage& page, QWidget* field);
+
 // The gap kept above the field the view moves to.
 inline constexpr double KMarkedFieldGap = 24;
+// How long a field a link led to stays marked, and the object name of its mark.
+inline constexpr int KFieldMarkMs = 2400;
+inline constexpr const char* KFieldMarkName = "field_mark";
 
 void RegisterFormCheckTexts();
 

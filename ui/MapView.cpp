@@ -617,6 +617,7 @@ TKXMapView* ShowMapOverlay(QWidget* parent, const QString& title,
     label->SetAlign(alClient);
     label->SetText(title);
     label->SetStyle(L::OverlayTitle);
+    label->SetTrimming(ttFit); // a long title on the phone shrinks, then takes a second line
 
     auto* view = new TKXMapView(overlay);
     view->SetAlign(alClient);

@@ -86,16 +86,15 @@ void TKXFuelPricesPage::InitFromSettings() {
     FRadius = FuelRadiusFromSetting(app.Setting(QStringLiteral("fuel_radius"), QStringLiteral("5")));
     FSort = FuelSortFromKey(app.Setting(QStringLiteral("fuel_sort"), QStringLiteral("price"))) ? fsByDistance
                                                                                                : fsByPrice;
-    FPos = FuelPosFromSettings();
-    if (FPos.Valid)
-        Load(false);
+    Load(false); // reads the position: nothing loads without one
 }
 
 void TKXFuelPricesPage::Load(bool force) {
     FPos = FuelPosFromSettings();
+    std::shared_ptr<IKXFuelPriceProvider> provider = PageFuelProvider();
+    FDemo = provider->IsDemo();
     if (!FPos.Valid)
         return;
-    std::shared_ptr<IKXFuelPriceProvider> provider = PageFuelProvider();
     if (force && FHasData && TKXClock::Now() - FData.Nearby.Stamp > 1.0 / 1440)
         provider->ClearCache();
     TKXFuelQuery query;
@@ -118,6 +117,22 @@ void TKXFuelPricesPage::Load(bool force) {
             return data;
         },
         [this](const TKXFuelPageData& data) { ApplyData(data); });
+}
+
+bool TKXFuelPricesPage::FollowSettings() {
+    if (!FInit)
+        return false;
+    const TKXFuelPos pos = FuelPosFromSettings();
+    const bool moved = pos.Valid != FPos.Valid || (pos.Valid && (pos.Lat != FPos.Lat || pos.Lng != FPos.Lng));
+    if (!moved && PageFuelProvider()->IsDemo() == FDemo)
+        return false;
+    Load(false);
+    return true;
+}
+
+void TKXFuelPricesPage::DataChanged() {
+    FollowSettings();
+    Rebuild();
 }
 
 void TKXFuelPricesPage::ApplyData(const TKXFuelPageData& data) {
@@ -322,7 +337,7 @@ void TKXFuelPricesPage::BuildNoLocation() {
         TKXKit::Row(card, L::RowHeight44), Tr("Standort festlegen"), TKXTheme::PrimaryButton,
         [this](QObject*) {
             if (Shell())
-                Shell()->Push(QStringLiteral("settings"), QString());
+                Shell()->Push(QStringLiteral("settings"), QString::fromLatin1(KFuelPlaceParam));
         },
         QStringLiteral("settings"));
     const QString example =
@@ -579,10 +594,10 @@ void TKXFuelPricesPage::RefreshClick() {
 }
 
 void TKXFuelPricesPage::ExampleClick() {
-    WriteExamplePosition();
+    WriteExamplePosition(); // the window may already have followed its announcement
     QueueToMain(this, [this] {
-        Load(false);
-        Rebuild();
+        if (FollowSettings())
+            Rebuild();
     });
 }
 

@@ -20,6 +20,10 @@ public:
     void BuildContent() override;
     double ContentMaxWidth() const override;
     QString Title() const override;
+    // A change of the settings (or the return from them) loads at once when the search position or the
+    // switch for sample prices changed meanwhile, then rebuilds: a page that waited for a position
+    // shows the prices without a refresh.
+    void DataChanged() override;
 
     // Starts a background load (nothing without a valid position); force clears the provider's
     // cache when the last answer is older than a minute. Does not rebuild.
@@ -46,6 +50,9 @@ public:
 
 private:
     void InitFromSettings();
+    // Loads when the position or the sample-price switch in the settings differ from the last load's;
+    // answers whether it did. Nothing before the first build.
+    bool FollowSettings();
     void BuildFavorites(const std::vector<TKXFavoriteStation>& favorites, const TKXMarketStats& market);
     void BuildFilters();
     void BuildNoLocation();
@@ -64,6 +71,7 @@ private:
     int FRadius = 5;
     TKXFuelSort FSort = fsByPrice;
     TKXFuelPos FPos;
+    bool FDemo = false; // the last load's price source gave sample prices
     bool FLoading = false;
     bool FHasData = false;
     TKXFuelPageData FData;

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "logic/SettingsSave.h"
 #include "online/FuelDemo.h"
 #include "pages/fuel/FuelPricesLook.h"
 #include "ui/kit/KitBuilders.h"
@@ -163,9 +164,8 @@ TKXFuelPos FuelPosFromSettings() {
 }
 
 void WriteExamplePosition() {
-    TKXApp& app = TKXApp::Current();
-    app.SetSetting(QStringLiteral("fuel_lat"), FormatDecimals(6, KExamplePlace.Lat));
-    app.SetSetting(QStringLiteral("fuel_lng"), FormatDecimals(6, KExamplePlace.Lng));
+    SaveSettings(TKXApp::Current(), {{QStringLiteral("fuel_lat"), FormatDecimals(6, KExamplePlace.Lat)},
+                                     {QStringLiteral("fuel_lng"), FormatDecimals(6, KExamplePlace.Lng)}});
 }
 
 bool VehicleFuelType(TKXFuelType& type, QString& note) {

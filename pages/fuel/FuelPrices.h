@@ -116,7 +116,7 @@ struct TKXExamplePlace {
     double Lat, Lng;
 };
 inline constexpr TKXExamplePlace KExamplePlace{"Kassel", 51.32, 9.50};
-// Writes the example place as the search position.
+// Writes the example place as the search position and announces chSettings.
 void WriteExamplePosition();
 
 // The fuel type whose prices stand for the current vehicle's energy, with the note about an

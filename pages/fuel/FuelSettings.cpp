@@ -3,6 +3,7 @@
 
 #include "catalog/App.h"
 #include "core/Lang.h"
+#include "logic/SettingsSave.h"
 #include "online/FuelLive.h"
 #include "pages/fuel/FuelPrices.h"
 #include "pages/fuel/FuelPricesLook.h"
@@ -56,9 +57,8 @@ TKXNumberField* PositionField(QWidget* parent, QObject* context, const QString& 
 }
 
 void WritePosition(double lat, double lng) {
-    TKXApp& app = TKXApp::Current();
-    app.SetSetting(QStringLiteral("fuel_lat"), FormatDecimals(6, lat));
-    app.SetSetting(QStringLiteral("fuel_lng"), FormatDecimals(6, lng));
+    SaveSettings(TKXApp::Current(), {{QStringLiteral("fuel_lat"), FormatDecimals(6, lat)},
+                                     {QStringLiteral("fuel_lng"), FormatDecimals(6, lng)}});
 }
 
 void PlaceDot(TKXMapView* view, double lat, double lng) {
@@ -111,7 +111,7 @@ TKXTextField* ServiceField(QWidget* parent, QObject* context, const QString& cap
 
 } // namespace
 
-TKXTextField* BuildFuelSettingsSection(TKXPage& page) {
+void BuildFuelSettingsSection(TKXPage& page) {
     TKXStack* body = page.Body();
     TKXKit::Section(body, Tr("Spritpreise"), QString(), nullptr);
     TKXCard* card = TKXKit::Card(body, TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
@@ -150,14 +150,15 @@ TKXTextField* BuildFuelSettingsSection(TKXPage& page) {
     // A secret: never shown in the clear, not even while typing.
     key->Edit()->setEchoMode(QLineEdit::Password);
     key->Edit()->setPlaceholderText(Tr("Schlüssel des Preisdienstes"));
+    key->setObjectName(QString::fromLatin1(KFuelKeyParam));
     TKXSwitchField* demo = TKXKit::SwitchField(
         card, Tr("Beispielpreise anzeigen"),
         Tr("Statt echter Preise realistische Beispielpreise zeigen, z. B. für Vorführungen "
            "(gekennzeichnet)."),
         app.Setting(QStringLiteral("fuel_demo"), QStringLiteral("0")) == QLatin1String("1"));
     OnChange(demo, &page, [demo](QObject*) {
-        TKXApp::Current().SetSetting(QStringLiteral("fuel_demo"),
-                                     demo->Checked() ? QStringLiteral("1") : QStringLiteral("0"));
+        SaveSettings(TKXApp::Current(), {{QStringLiteral("fuel_demo"),
+                                          demo->Checked() ? QStringLiteral("1") : QStringLiteral("0")}});
     });
     TKXSwitchField* alarm = TKXKit::SwitchField(card, Tr("Preisalarm als Mitteilung"),
                                                 Tr("Favoriten mit Alarmpreis werden beim Start und alle 30 "
@@ -166,12 +167,15 @@ TKXTextField* BuildFuelSettingsSection(TKXPage& page) {
                                                 TKXNotifier::Current().FuelAlarmEnabled());
     OnChange(alarm, &page,
              [alarm](QObject*) { TKXNotifier::Current().SetFuelAlarmEnabled(alarm->Checked()); });
-    auto* caption = new TKXLabel(card);
+    // The caption and both fields as one target of the link to the position (the card's own gap).
+    TKXStack* place = TKXKit::Stack(card, TKXTheme::CardGap);
+    place->setObjectName(QString::fromLatin1(KFuelPlaceParam));
+    auto* caption = new TKXLabel(place);
     caption->SetHitTest(false);
     caption->SetStyle(L::Caption13);
     caption->SetHeight(TKXTheme::CaptionLineHeight);
     caption->SetText(Tr("Standort für Spritpreise"));
-    TKXGrid* grid = TKXKit::Grid(card, TKXTheme::GridMinColWidth, TKXMaxColumns(2), TKXTheme::GridGap);
+    TKXGrid* grid = TKXKit::Grid(place, TKXTheme::GridMinColWidth, TKXMaxColumns(2), TKXTheme::GridGap);
     TKXNumberField* lat =
         PositionField(grid, &page, Tr("Breitengrad"), QStringLiteral("fuel_lat"), 90, KExamplePlace.Lat);
     TKXNumberField* lng =
@@ -232,7 +236,6 @@ TKXTextField* BuildFuelSettingsSection(TKXPage& page) {
         pick->SetPosition(test->Width() + 10, 0);
         example->SetPosition(test->Width() + 10 + pick->Width() + 10, 0);
     }
-    return key;
 }
 
 } // namespace kx

@@ -7,13 +7,14 @@ namespace kx {
 
 class TKXPage;
 
-class TKXTextField;
-
-// The settings page's parameter that opens it at the key field of the price service.
+// The settings page's parameters that open it at the key field of the price service and at the
+// search position: the object names of those fields (see TKXSettingsPage).
 inline constexpr const char* KFuelKeyParam = "fuel_key";
+inline constexpr const char* KFuelPlaceParam = "fuel_place";
 
-// Appends the block to the page's body; its fields write the settings at once. Returns the key field
-// of the price service. Main thread only.
-TKXTextField* BuildFuelSettingsSection(TKXPage& page);
+// Appends the block to the page's body; its fields write the settings at once, and the switch for
+// sample prices and a position taken from the map or the example place announce chSettings. Main
+// thread only.
+void BuildFuelSettingsSection(TKXPage& page);
 
 } // namespace kx

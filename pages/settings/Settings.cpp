@@ -124,17 +124,18 @@ void TKXSettingsPage::BuildContent() {
     BuildDataSection();
     BuildBackupSection();
     BuildNotifySection();
-    TKXTextField* fuelKey = BuildFuelSettingsSection(*this);
+    BuildFuelSettingsSection(*this);
     BuildLinksSection();
-    // Opened for the price service's key (from the fuel page's error): shown and focused once, after
-    // the first layout placed it.
-    if (!Built() && Param() == QLatin1String(KFuelKeyParam)) {
-        QPointer<TKXTextField> key(fuelKey);
-        Later([this, key] {
-            if (!key)
+    // Opened at one setting (a link such as the fuel page's "Standort festlegen"): the field of that
+    // name is shown, marked and focused once, after the first layout placed it.
+    if (!Built() && !Param().isEmpty()) {
+        QPointer<QWidget> target(FBody->findChild<QWidget*>(Param()));
+        Later([this, target] {
+            if (!target)
                 return;
-            ShowField(*this, key);
-            key->Edit()->setFocus();
+            ShowAndMarkField(*this, target);
+            if (auto* edit = target->findChild<QLineEdit*>())
+                edit->setFocus();
         });
     }
 }

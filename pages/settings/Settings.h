@@ -30,7 +30,9 @@ QString CsvExportFileName(const QString& vehicleName, TDateTime when);
 // unknown) and the time "hh:mm".
 QString BackupWhenText(const TKXBackupInfo& info);
 
-// Reads everything again on every build; keeps only the last self test's outcome. Main thread only.
+// Reads everything again on every build; keeps only the last self test's outcome. Its parameter may
+// name a setting's field (the field's object name, e.g. KFuelPlaceParam): the page then opens at that
+// field, marked for a moment. Main thread only.
 class TKXSettingsPage : public TKXPage {
     Q_OBJECT
 public:

@@ -114,6 +114,14 @@ void WalkShown(QWidget* root, QWidget* widget, std::vector<TShownText>& shown) {
             WalkShown(root, childWidget, shown);
 }
 
+// A single-line label that neither cuts nor fits its text: clipped at its edge without any mark.
+bool ClippedWithoutMark(const TKXLabel& label) {
+    if (label.Trimming() != ttNone || label.WordWrap() || label.Text().isEmpty())
+        return false;
+    const TKXMargins& pad = label.Padding();
+    return Advance(label.Style(), label.Text()) > label.width() - pad.Left - pad.Right + 0.5;
+}
+
 } // namespace
 
 std::vector<TShownText> ShownTexts(QWidget* root) {
@@ -129,7 +137,7 @@ QStringList CutTexts(QWidget* root) {
         return cut;
     const auto shownIn = [root](QWidget* widget) { return widget == root || widget->isVisibleTo(root); };
     for (TKXLabel* label : root->findChildren<TKXLabel*>())
-        if (shownIn(label) && label->ShownText() != label->Text())
+        if (shownIn(label) && (label->ShownText() != label->Text() || ClippedWithoutMark(*label)))
             cut << label->Text();
     for (TKXKpi* kpi : root->findChildren<TKXKpi*>()) {
         if (!shownIn(kpi))

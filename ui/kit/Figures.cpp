@@ -6,6 +6,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace kx {
 
@@ -23,9 +25,25 @@ void DrawText(QPainter& painter, const QRectF& rect, const TKXTextStyle& style, 
     painter.drawText(rect, static_cast<int>(align) | Qt::TextSingleLine, text);
 }
 
-// The sub text's one line; a longer sub text shrinks to fit it.
+// The sub text's first line and the room under the sub text's lines.
 constexpr double KKpiSubTop = 64;
 constexpr double KKpiSubHeight = 20;
+constexpr double KKpiSubBottom = 8;
+
+// The sub text's look: caption size, bold when coloured or on the dark tile, fitted to show whole.
+TKXTextLook SubLook(bool strong, QRgb color) {
+    const TKXTextStyle style{TKXTheme::Caption.Size, color, strong, false};
+    return TKXTextLook{style, taLeading, taCenter, false, ttFit};
+}
+
+double SubRoomWidth(double tileWidth) {
+    return tileWidth - 10 - TKXTheme::KpiPadX;
+}
+
+// The height of the sub text's area with that many lines.
+double SubAreaHeight(int lines) {
+    return KKpiSubHeight + (lines - 1) * TKXTheme::KpiSubLine;
+}
 
 } // namespace
 
@@ -52,10 +70,32 @@ QString TKXKpi::ShownCaption() const {
     return EllipsizeText(FCaption, Width() - 28, Measure(TKXTheme::Caption));
 }
 
+int TKXKpi::SubLinesAt(double width) const {
+    const TKXTextLook look = SubLook(FDark || FSubColor != 0, 0);
+    int lines = 1;
+    while (lines < TKXTheme::KpiMostSubLines &&
+           LabelFit(FSub, look, QSizeF(SubRoomWidth(width), SubAreaHeight(lines))).Text != FSub)
+        ++lines;
+    return lines;
+}
+
+QRectF TKXKpi::SubArea() const {
+    // As many of the lines the text needs as the tile holds: a tile stretched by a taller neighbour
+    // keeps its sub text where a one-line one stands.
+    const double room = Height() - KKpiSubTop - KKpiSubBottom - KKpiSubHeight;
+    const int held = 1 + std::max(0, static_cast<int>(std::floor(room / TKXTheme::KpiSubLine)));
+    const int lines = std::min(held, SubLinesAt(Width()));
+    return QRectF(TKXTheme::KpiPadX, KKpiSubTop, SubRoomWidth(Width()), SubAreaHeight(lines));
+}
+
 TKXLabelFit TKXKpi::ShownSubFit() const {
-    const TKXTextStyle style{TKXTheme::Caption.Size, 0, FDark || FSubColor != 0, false};
-    const TKXTextLook look{style, taLeading, taCenter, false, ttFit};
-    return LabelFit(FSub, look, QSizeF(Width() - 26, KKpiSubHeight));
+    return LabelFit(FSub, SubLook(FDark || FSubColor != 0, 0), SubArea().size());
+}
+
+double TKXKpi::HeightForWidth(double width) {
+    if (FSub.isEmpty())
+        return KpiHeightFor(false);
+    return KpiHeightFor(true) + SubAreaHeight(SubLinesAt(width)) - KKpiSubHeight;
 }
 
 QString TKXKpi::ShownSub() const {
@@ -122,10 +162,7 @@ void TKXKpi::paintEvent(QPaintEvent*) {
                  TKXTheme::KpiUnit.WithColor(captionColor), Qt::AlignLeft | Qt::AlignVCenter, ShownUnit());
     }
     if (!FSub.isEmpty()) {
-        const TKXLabelFit fit = ShownSubFit();
-        const TKXTextStyle style{fit.Size, subColor, FDark || FSubColor != 0, false};
-        DrawText(painter, QRectF(QPointF(x, KKpiSubTop), QPointF(w - 10, KKpiSubTop + KKpiSubHeight)), style,
-                 Qt::AlignLeft | Qt::AlignVCenter, fit.Text);
+        PaintLabelText(painter, SubArea(), FSub, SubLook(FDark || FSubColor != 0, subColor));
     }
 }
 

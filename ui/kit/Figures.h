@@ -4,6 +4,7 @@
 
 #include "ui/kit/Control.h"
 #include "ui/kit/KitRules.h"
+#include "ui/kit/Layout.h"
 
 #include <QRgb>
 #include <functional>
@@ -13,9 +14,10 @@ namespace kx {
 
 // A key-figure tile: caption, a big value with an optional unit after it and an optional sub text,
 // on white (with a border) or on the dark brand colour. 92 high with a sub text, 72 without (a grid
-// may stretch it to its row). The caption is cut with "…", the sub text shrinks before it is cut;
+// may stretch it to its row). The caption is cut with "…"; the sub text is a fitted label (smaller
+// first, then wrapped) and the tile grows by the lines a long sub text needs, up to KpiMostSubLines;
 // takes no hits. Main thread only.
-class TKXKpi : public TKXControl {
+class TKXKpi : public TKXControl, public IKXAutoHeight {
     Q_OBJECT
 public:
     explicit TKXKpi(QWidget* parent = nullptr);
@@ -28,8 +30,8 @@ public:
     QString UnitText() const { return FUnitText; }
     QString Sub() const { return FSub; }
     bool Dark() const { return FDark; }
-    // The caption and sub text as drawn at the current width; the sub text shrinks to fit its line
-    // (as a label fitted to show its text whole) before it is cut.
+    // The caption and sub text as drawn at the current size; the sub text shrinks, then wraps within
+    // the tile's height (as a label fitted to show its text whole) before it is cut.
     QString ShownCaption() const;
     QString ShownSub() const;
     TKXLabelFit ShownSubFit() const;
@@ -38,11 +40,19 @@ public:
     TKXValueFit ShownValue() const;
     // The unit as drawn after the shown value.
     QString ShownUnit() const;
+    // 72 without a sub text; with one 92, plus a line for each further line the sub text needs at that
+    // width to show whole.
+    double HeightForWidth(double width) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The lines the sub text needs at that width to show whole (1 to KpiMostSubLines).
+    int SubLinesAt(double width) const;
+    // Where the sub text draws at the current size.
+    QRectF SubArea() const;
+
     QString FCaption;
     QString FValue;
     QString FUnitText;

@@ -354,6 +354,8 @@ public:
     // ---- key figures and charts ----
     static constexpr double KpiPadX = 16;
     static constexpr double KpiValueMinSize = 12; // a long value shrinks down to this, then is cut
+    static constexpr double KpiSubLine = 17;      // each further line of a wrapped sub text
+    static constexpr int KpiMostSubLines = 3;     // a longer sub text is cut on the last of them
     // A label fitted to show its text whole shrinks to this share of its size before it wraps.
     static constexpr double FitSmallestShare = 0.8;
     static constexpr double ChartHeight = 240;
@@ -372,6 +374,7 @@ public:
 
     // ---- fields ----
     static constexpr double FieldFocusBorder = 2;
+    static constexpr double FieldMarkRadius = 10; // the frame of a field a link led to
     static constexpr TKXMargins FieldBoxPadding{10, 1, 10, 1};
     static constexpr double FieldSuffixExtra = 12;
     static constexpr double MemoBoxHeight = 96;

@@ -346,6 +346,7 @@ TEST_F(FuelPagesTest, NearbyPageScreenshots) {
         ASSERT_FALSE(FShell.Toasts.isEmpty());
         EXPECT_TRUE(FShell.Toasts.first().contains(favorite.DisplayName()));
         Screenshot(shot.Name);
+        EXPECT_EQ(CutPageTexts(), ""); // the cheapest station's name under its price among them
     }
 }
 
@@ -388,6 +389,41 @@ TEST_F(FuelPagesTest, NearbyPageWithoutPositionOrKey) {
         key->mapTo(settings.Body(), QPoint(0, 0)).y() - settings.Scroll()->ViewportPosition().y();
     EXPECT_GT(settings.Scroll()->ViewportPosition().y(), 0);
     EXPECT_DOUBLE_EQ(top, KMarkedFieldGap);
+}
+
+// A link to a setting opens the settings with that setting's field in the view and marked for a
+// moment: the search position from the page's "Standort festlegen", the key from its error.
+TEST_F(FuelPagesTest, SettingLinksOpenTheSettingsAtTheirField) {
+    Set("fuel_demo", "0");
+    Show<TKXFuelPricesPage>(ffMobile, 390);
+    TKXButton* place = nullptr;
+    for (TKXButton* button : Visible<TKXButton>())
+        if (VisibleTexts(button).contains("Standort festlegen"))
+            place = button;
+    ASSERT_NE(place, nullptr);
+    place->Click();
+    ProcessQueued();
+    ASSERT_EQ(FShell.Calls.last(), QStringLiteral("push settings ") + KFuelPlaceParam);
+    for (const char* language : {"de", "en"})
+        for (const char* link : {KFuelPlaceParam, KFuelKeyParam})
+            for (TKXFormFactor factor : {ffMobile, ffDesktop}) {
+                const QString name = QStringLiteral("settings_link_%1_%2_%3")
+                                         .arg(link, factor == ffMobile ? "phone" : "desktop", language);
+                SCOPED_TRACE(name.toStdString());
+                SetLanguage(language);
+                TKXPage& settings =
+                    ShowNew([](QWidget* parent) { return new TKXSettingsPage(parent); }, factor,
+                            factor == ffMobile ? 390 : 1000, QString::fromLatin1(link), 800);
+                ProcessQueued();
+                auto* field = settings.Body()->findChild<TKXControl*>(QString::fromLatin1(link));
+                ASSERT_NE(field, nullptr);
+                const double top = field->mapTo(settings.Body(), QPoint(0, 0)).y() -
+                                   settings.Scroll()->ViewportPosition().y();
+                EXPECT_GE(top, 0);
+                EXPECT_LE(top + field->Height(), settings.Scroll()->Height());
+                EXPECT_NE(field->findChild<TKXRectangle*>(KFieldMarkName), nullptr);
+                SaveScreenshot(&settings, QStringLiteral(KX_SCREENSHOT_DIR), name);
+            }
 }
 
 // ---- station page ----
@@ -701,6 +737,27 @@ TEST_F(FuelPagesTest, SamplePricesSaySoInTheListTheStationAndOnTheMap) {
     EXPECT_TRUE(texts.contains(mark));
     for (const QString& text : texts)
         EXPECT_FALSE(text.contains("MTS-K")) << text.toStdString();
+}
+
+// The map picker's title shows whole (smaller, or on two lines) over the phone's narrow map.
+TEST_F(FuelPagesTest, MapPickerTitleShowsWhole) {
+    for (const char* language : {"de", "en"})
+        for (TKXFormFactor factor : {ffMobile, ffDesktop}) {
+            const QString name = QStringLiteral("fuel_map_picker_%1_%2")
+                                     .arg(factor == ffMobile ? "phone" : "desktop", language);
+            SCOPED_TRACE(name.toStdString());
+            SetLanguage(language);
+            Show<TFuelSettingsHost>(factor, factor == ffMobile ? 360 : 1000, QString(), 700);
+            for (TKXButton* button : Visible<TKXButton>())
+                if (VisibleTexts(button).contains(Tr("Auf der Karte wählen")))
+                    button->Click();
+            const QList<TKXMapView*> views = FPage->findChildren<TKXMapView*>();
+            ASSERT_FALSE(views.isEmpty());
+            QWidget* overlay = views.back()->parentWidget();
+            ProcessQueued();
+            EXPECT_EQ(CutTexts(overlay).join(" | ").toStdString(), "");
+            SaveScreenshot(overlay, QStringLiteral(KX_SCREENSHOT_DIR), name);
+        }
 }
 
 TEST_F(FuelPagesTest, MapPicksTakeTheClickedPosition) {

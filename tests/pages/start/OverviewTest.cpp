@@ -15,7 +15,25 @@ namespace kx {
 namespace {
 
 // The overview of the current vehicle, built by Show<TKXOverviewPage>.
-using OverviewPageTest = test::PageTest;
+class OverviewPageTest : public test::PageTest {
+protected:
+    // A car whose one deadline has a long title, with an entry so that the desktop shows its compact
+    // deadline card.
+    void AddLongDeadline() {
+        AddVehicle("vt.car", ckKm, {});
+        TKXReminder reminder;
+        reminder.VehicleId = TKXApp::Current().CurrentVehicleId();
+        reminder.Title = QString::fromUtf8("Hauptuntersuchung (HU/Pickerl/MFK)");
+        reminder.DueDate = EncodeDate(2026, 10, 20);
+        Repo().Save(reminder);
+        TKXEntry cost;
+        cost.Kind = ekCost;
+        cost.Date = EncodeDate(2026, 10, 1);
+        cost.CategoryId = "cost.tax";
+        cost.Amount = CurrencyFromDouble(2, 120);
+        AddEntry(cost);
+    }
+};
 
 TKXInsights CarInsights() {
     TKXInsights ins;
@@ -390,18 +408,7 @@ TEST_F(OverviewPageTest, HugeValuesStayInsideTheirColumns) {
 // A long deadline title moves the badge under the title lines; the row grows until the badge's
 // bottom is inside it, in the compact rows of the desktop card as in the phone's list.
 TEST_F(OverviewPageTest, ALongDeadlineTitleGrowsItsRowAroundTheBadge) {
-    AddVehicle("vt.car", ckKm, {});
-    TKXReminder reminder;
-    reminder.VehicleId = TKXApp::Current().CurrentVehicleId();
-    reminder.Title = QString::fromUtf8("Hauptuntersuchung (HU/Pickerl/MFK)");
-    reminder.DueDate = EncodeDate(2026, 10, 20);
-    Repo().Save(reminder);
-    TKXEntry cost; // with an entry the desktop shows its compact deadline card
-    cost.Kind = ekCost;
-    cost.Date = EncodeDate(2026, 10, 1);
-    cost.CategoryId = "cost.tax";
-    cost.Amount = CurrencyFromDouble(2, 120);
-    AddEntry(cost);
+    AddLongDeadline();
     const auto expectBadgeInside = [this](const char* name) {
         SCOPED_TRACE(name);
         bool stacked = false;
@@ -426,6 +433,23 @@ TEST_F(OverviewPageTest, ALongDeadlineTitleGrowsItsRowAroundTheBadge) {
         expectBadgeInside("phone");
         Screenshot(QString("overview-long-deadline-phone-%1").arg(lang));
     }
+    SetLanguage("de");
+}
+
+// The long deadline title shows whole (smaller, else on further lines) beside the chart of a 720 px
+// desktop and in the phone's list.
+TEST_F(OverviewPageTest, ALongDeadlineTitleShowsWhole) {
+    AddLongDeadline();
+    for (const char* lang : {"de", "en"})
+        for (TKXFormFactor factor : {ffDesktop, ffMobile}) {
+            const QString name = QString("overview-long-deadline-%1-%2")
+                                     .arg(factor == ffMobile ? "phone-360" : "desktop-720", lang);
+            SCOPED_TRACE(name.toStdString());
+            SetLanguage(QString::fromLatin1(lang));
+            Show<TKXOverviewPage>(factor, factor == ffMobile ? 360 : 720);
+            Screenshot(name);
+            EXPECT_EQ(CutPageTexts(), "");
+        }
     SetLanguage("de");
 }
 

@@ -4,8 +4,12 @@
 #include "core/Lang.h"
 #include "core/Paths.h"
 #include "core/Store.h"
-#include "pages/entries/EntryEdit.h"
+#include "online/FuelDemo.h"
 #include "pages/Pages.h"
+#include "pages/entries/EntryEdit.h"
+#include "pages/fuel/FuelNearby.h"
+#include "pages/fuel/FuelPrices.h"
+#include "pages/fuel/FuelSettings.h"
 #include "pages/vehicles/VehicleEdit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -160,6 +164,55 @@ TEST_F(PhoneWindowTest, ANewEditorStartsWithoutTheErrorsOfTheLastOne) {
         FWindow.reset();
         FlushEvents();
     }
+}
+
+// The phone's fuel page without a position: "Standort festlegen" opens the settings with the position
+// in view; the example place and the sample prices chosen there fill the fuel page on the way back,
+// without a refresh.
+TEST_F(PhoneWindowTest, TheFuelPageShowsPricesOnceTheSettingsGiveAPosition) {
+    ResetFuelPageState();
+    Start({QStringLiteral("mobile")});
+    FWindow->Navigate(QStringLiteral("fuelprices"), QString());
+    FlushEvents();
+    const auto click = [this](const QString& text) {
+        for (TKXButton* button : FWindow->TopPage()->Body()->findChildren<TKXButton*>())
+            if (button->isVisibleTo(FWindow->TopPage()) && VisibleTexts(button).contains(text)) {
+                button->Click();
+                FlushEvents();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(click(QStringLiteral("Standort festlegen")));
+    TKXPage* settings = FWindow->TopPage();
+    auto* place = settings->Body()->findChild<TKXControl*>(QString::fromLatin1(KFuelPlaceParam));
+    ASSERT_NE(place, nullptr);
+    const double top =
+        place->mapTo(settings->Body(), QPoint(0, 0)).y() - settings->Scroll()->ViewportPosition().y();
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + place->Height(), settings->Scroll()->Height());
+    SaveScreenshot(FWindow.get(), QStringLiteral(KX_SCREENSHOT_DIR), QStringLiteral("phone-settings-place"));
+
+    ASSERT_TRUE(click(QStringLiteral("Beispielort Kassel")));
+    for (TKXSwitchField* sample : FWindow->TopPage()->Body()->findChildren<TKXSwitchField*>())
+        if (sample->Label()->Text() == QStringLiteral("Beispielpreise anzeigen"))
+            sample->Switch()->Click();
+    FlushEvents();
+    FWindow->Pop();
+    for (int round = 0; round < 4; ++round) {
+        WaitForFuelTasks(10000);
+        FlushEvents();
+    }
+    auto* fuel = dynamic_cast<TKXFuelPricesPage*>(FWindow->TopPage());
+    ASSERT_NE(fuel, nullptr);
+    EXPECT_TRUE(fuel->HasData());
+    EXPECT_FALSE(VisibleTexts(fuel).contains(QStringLiteral("Wo soll gesucht werden?")));
+    EXPECT_TRUE(VisibleTexts(fuel).contains(TKXDemoFuelProvider().SourceText()));
+    SaveScreenshot(FWindow.get(), QStringLiteral(KX_SCREENSHOT_DIR),
+                   QStringLiteral("phone-fuel-after-settings"));
+    FWindow.reset();
+    FlushEvents();
+    ResetFuelPageState();
 }
 
 } // namespace
