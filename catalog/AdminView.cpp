@@ -216,15 +216,6 @@ QString JoinAppliesTo(const QStringList& groups, const QStringList& others) {
     return entries.join(QLatin1Char(','));
 }
 
-QString SafeFileName(const QString& text) {
-    static const QString forbidden = QStringLiteral("\"*/:<>?\\| ");
-    QString result = TrimBlanks(text);
-    for (QChar& c : result)
-        if (c.unicode() < 32 || forbidden.contains(c))
-            c = QLatin1Char('_');
-    return result.isEmpty() ? QStringLiteral("_") : result;
-}
-
 double FillRatio(double stock, double capacity) {
     if (capacity <= 0)
         return -1;

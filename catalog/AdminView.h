@@ -67,8 +67,6 @@ void ApplyCatalogAction(TKXCatalog& catalog, TKXStore& store, const TKXCatalogIt
 void SplitAppliesTo(const QString& appliesTo, QStringList& groups, QStringList& others);
 QString JoinAppliesTo(const QStringList& groups, const QStringList& others);
 
-// The text with every character a file system may refuse (and every blank) written as "_"; "_" when empty.
-QString SafeFileName(const QString& text);
 // Stock / capacity limited to 0..1; -1 (unknown) when the capacity is not above 0.
 double FillRatio(double stock, double capacity);
 bool IsLowFill(double ratio); // 0 <= ratio < 0.2
