@@ -23,12 +23,14 @@ enum TKXNameForm {
 };
 
 // A file name as the program's text around the user's text.
+// Callers name only the parts they give (designated initializers); the members' "{}" keeps g++ from
+// warning about the others.
 struct TKXFileNameParts {
-    QString Head; // program text before the user's text, kept as it is ("Fahrzeugakte_")
-    QString Text; // the user's text
-    QString Tail; // program text after it, kept as it is: the date or id and the extension
+    QString Head{}; // program text before the user's text, kept as it is ("Fahrzeugakte_")
+    QString Text{}; // the user's text
+    QString Tail{}; // program text after it, kept as it is: the date or id and the extension
     TKXNameForm Form = nfText;
-    QString Fallback; // written for Text when nothing of it is left in its form ("Kontakt")
+    QString Fallback{}; // written for Text when nothing of it is left in its form ("Kontakt")
 };
 
 // The text in the form, fallback when nothing of it is left. Never cut.

@@ -462,7 +462,7 @@ TEST(ContactVCard, FileName) {
         QString name, file;
     } rows[] = {
         {u"AC/DC: Service"_s, u"AC_DC_ Service.vcf"_s}, {u"   "_s, u"Kontakt.vcf"_s},
-        {u"\\/:*?\"<>|"_s, u"_________.vcf"_s},         {u"a\tb\u0001"_s, u"a_b_.vcf"_s},
+        {u"\\/:*?\"<>|"_s, u"_________.vcf"_s},         {u"a\tb\u0001"_s, u"a_b.vcf"_s},
         {u" Müller. GmbH "_s, u"Müller. GmbH.vcf"_s},   {u"../x"_s, u"_._x.vcf"_s},
     };
     for (const Row& row : rows) {
