@@ -98,10 +98,6 @@ int ParentRowIndex(const std::vector<TKXCatalogItem>& rows, int index) {
     return -1;
 }
 
-bool RowHasChildren(const std::vector<TKXCatalogItem>& rows, int index) {
-    return index >= 0 && index < RowCount(rows) - 1 && rows[index + 1].Level > rows[index].Level;
-}
-
 bool RowMatchesFilter(const TKXCatalogItem& row, const QString& filter) {
     const QString needle = TrimBlanks(filter).toLower();
     if (needle.isEmpty())
@@ -119,10 +115,11 @@ std::vector<int> VisibleRows(const std::vector<TKXCatalogItem>& rows, const QStr
 
 TKXCatalogStats CatalogStats(const std::vector<TKXCatalogItem>& rows) {
     TKXCatalogStats stats;
-    for (int i = 0; i < RowCount(rows); ++i) {
-        ++(RowHasChildren(rows, i) ? stats.Groups : stats.Positions);
-        stats.Own += rows[i].IsSystem ? 0 : 1;
-        stats.Hidden += rows[i].Hidden ? 1 : 0;
+    stats.Positions = EntryCount(rows);
+    stats.Groups = RowCount(rows) - stats.Positions;
+    for (const TKXCatalogItem& row : rows) {
+        stats.Own += row.IsSystem ? 0 : 1;
+        stats.Hidden += row.Hidden ? 1 : 0;
     }
     return stats;
 }
@@ -214,15 +211,6 @@ QString JoinAppliesTo(const QStringList& groups, const QStringList& others) {
         if (!other.isEmpty())
             entries << other;
     return entries.join(QLatin1Char(','));
-}
-
-QString SafeFileName(const QString& text) {
-    static const QString forbidden = QStringLiteral("\"*/:<>?\\| ");
-    QString result = TrimBlanks(text);
-    for (QChar& c : result)
-        if (c.unicode() < 32 || forbidden.contains(c))
-            c = QLatin1Char('_');
-    return result.isEmpty() ? QStringLiteral("_") : result;
 }
 
 double FillRatio(double stock, double capacity) {

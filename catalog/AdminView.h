@@ -13,7 +13,7 @@ namespace kx {
 class TKXApp;
 class TKXStore;
 
-// Counts of an effective list: rows with children, rows without, own rows and hidden rows.
+// Counts of an effective list: rows with children, entries (EntryCount), own rows and hidden rows.
 struct TKXCatalogStats {
     int Groups = 0;
     int Positions = 0;
@@ -38,7 +38,6 @@ using TKXExpandedMap = QHash<QString, bool>;
 // All functions work on an effective list in tree order (each row directly followed by its descendants,
 // Level 0 at the top) and keep no state. Indices are 0-based; an index outside the list gives -1 or false.
 int ParentRowIndex(const std::vector<TKXCatalogItem>& rows, int index);
-bool RowHasChildren(const std::vector<TKXCatalogItem>& rows, int index);
 // Whether the trimmed, lower-cased filter occurs in the displayed name or one of the two stored names.
 bool RowMatchesFilter(const TKXCatalogItem& row, const QString& filter);
 // Indices of the rows to draw, ascending. A filter shows its matches with all their ancestors whatever
@@ -67,8 +66,6 @@ void ApplyCatalogAction(TKXCatalog& catalog, TKXStore& store, const TKXCatalogIt
 void SplitAppliesTo(const QString& appliesTo, QStringList& groups, QStringList& others);
 QString JoinAppliesTo(const QStringList& groups, const QStringList& others);
 
-// The text with every character a file system may refuse (and every blank) written as "_"; "_" when empty.
-QString SafeFileName(const QString& text);
 // Stock / capacity limited to 0..1; -1 (unknown) when the capacity is not above 0.
 double FillRatio(double stock, double capacity);
 bool IsLowFill(double ratio); // 0 <= ratio < 0.2

@@ -278,6 +278,18 @@ void MarkDefault(std::vector<TKXCatalogItem>& list, const std::array<QString, 3>
 
 } // namespace
 
+bool RowHasChildren(const std::vector<TKXCatalogItem>& rows, int index) {
+    return index >= 0 && static_cast<size_t>(index) + 1 < rows.size() &&
+           rows[index + 1].Level > rows[index].Level;
+}
+
+int EntryCount(const std::vector<TKXCatalogItem>& rows) {
+    int entries = 0;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+        entries += RowHasChildren(rows, i) ? 0 : 1;
+    return entries;
+}
+
 std::span<const TCatalogDef> CatalogDefinitions() {
     return KCatalogDefs;
 }
@@ -348,12 +360,14 @@ QString TKXCatalog::ItemName(const QString& id, bool english) {
 std::vector<TKXCatalogInfo> TKXCatalog::CatalogDefs() {
     TKXStoreLock lock(FStore);
     std::vector<TKXCatalogInfo> infos;
-    auto query = FStore.NewQuery(QStringLiteral(
-        "SELECT c.key, c.name_de, c.name_en, c.hierarchical, (SELECT COUNT(*) FROM catalog_item i "
-        "WHERE i.catalog = c.key AND i.deleted = 0) FROM catalog c ORDER BY c.sort, c.key"));
+    auto query = FStore.NewQuery(
+        QStringLiteral("SELECT key, name_de, name_en, hierarchical FROM catalog ORDER BY sort, key"));
     for (query->Open(); !query->Eof(); query->Next())
-        infos.push_back(
-            {query->Str(0), query->Str(1), query->Str(2), query->Bool(3), ClampToInt(query->Int(4))});
+        infos.push_back({query->Str(0), query->Str(1), query->Str(2), query->Bool(3), 0});
+    // Counted on the list the catalogs page shows, so that its list of catalogs and a catalog's own
+    // header name the same number.
+    for (TKXCatalogInfo& info : infos)
+        info.Count = EntryCount(Items(info.Key, {}, {}, /*includeHidden=*/true, /*english=*/false));
     return infos;
 }
 

@@ -54,7 +54,16 @@ struct TKXCatalogItem {
     bool IsDefault = false; // the effective default of the list (at most one item)
 };
 
-// A catalog with the number of its live items (built-in and own, hidden ones included).
+// Whether the row at index of a list in tree order (each row directly followed by its descendants) has
+// children; false for an index outside the list.
+bool RowHasChildren(const std::vector<TKXCatalogItem>& rows, int index);
+// The entries of a list in tree order: its rows without children. The groups that head a tree are
+// not entries: "7 Gruppen · 37 Einträge" of the vehicle types are 37 types to choose from. Everything
+// that shows a catalog's number of entries counts them here.
+int EntryCount(const std::vector<TKXCatalogItem>& rows);
+
+// A catalog with the number of entries (EntryCount) of its list in the global scope, built-in and own,
+// hidden ones included.
 struct TKXCatalogInfo {
     QString Key;
     QString NameDe;

@@ -79,9 +79,8 @@ QString RouteLink(const TKXContact& contact, TKXRouteTarget target, bool english
 // the country names and the note's label. Control characters of the web address and the id are
 // dropped: both may come from another device and must not add lines to the card.
 QString ContactVCard(const TKXContact& contact, const QString& kindName, bool english);
-// The file name of the contact's vCard: the trimmed name with \ / : * ? " < > | and control
-// characters as "_", cut at a whole character to 255 bytes of UTF-8 with the extension, "Kontakt" when
-// that leaves nothing, and ".vcf".
+// The file name of the contact's vCard: the name in the file-name form nfText ("Kontakt" when that
+// leaves nothing) and ".vcf", cut as UserFileName cuts (core/FileNames.h).
 QString VCardFileName(const TKXContact& contact);
 
 // ---- usage, lookups and deletion -----------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Contact links: phone, mail, web and map links, the address line and the vCard of a contact.
 #include "logic/Contacts.h"
 
+#include "core/FileNames.h"
 #include "core/Text.h"
 
 #include <QChar>
@@ -260,27 +261,10 @@ QString ContactVCard(const TKXContact& contact, const QString& kindName, bool en
 }
 
 QString VCardFileName(const TKXContact& contact) {
-    QString name = contact.Name.trimmed();
-    for (QChar& c : name)
-        if (c.unicode() < 32 || QStringView(u"\\/:*?\"<>|").contains(c))
-            c = u'_';
-    // File systems take names of at most 255 bytes: the name is cut at a whole character so that it
-    // and the extension fit in UTF-8.
-    const QString extension = QStringLiteral(".vcf");
-    constexpr qsizetype KMaxNameBytes = 255;
-    const qsizetype room = KMaxNameBytes - extension.toUtf8().size();
-    qsizetype bytes = 0, end = 0;
-    while (end < name.size()) {
-        const qsizetype step = name.at(end).isHighSurrogate() && end + 1 < name.size() ? 2 : 1;
-        bytes += QStringView(name).mid(end, step).toUtf8().size();
-        if (bytes > room)
-            break;
-        end += step;
-    }
-    name = name.left(end).trimmed();
-    if (name.isEmpty())
-        name = QStringLiteral("Kontakt");
-    return name + extension;
+    return UserFileName({.Text = contact.Name,
+                         .Tail = QStringLiteral(".vcf"),
+                         .Form = nfText,
+                         .Fallback = QStringLiteral("Kontakt")});
 }
 
 } // namespace kx

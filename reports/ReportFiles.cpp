@@ -1,6 +1,7 @@
 // The reports folder, the file names of the reports, the one write of a report file, and the short texts
 // the reports share.
 #include "catalog/VehicleRules.h"
+#include "core/FileNames.h"
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
@@ -23,33 +24,6 @@ const char* const KWriteFailed = "Die PDF-Datei konnte nicht geschrieben werden:
     throw EKXReport(QString::fromUtf8(KWriteFailed), {detail});
 }
 
-bool KeptInName(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u'-' || u == u'.' || u == u'_' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') ||
-           (u >= u'a' && u <= u'z');
-}
-
-QString Spelled(QChar c) {
-    switch (c.unicode()) {
-    case u'Ä':
-        return QStringLiteral("Ae");
-    case u'Ö':
-        return QStringLiteral("Oe");
-    case u'Ü':
-        return QStringLiteral("Ue");
-    case u'ä':
-        return QStringLiteral("ae");
-    case u'ö':
-        return QStringLiteral("oe");
-    case u'ü':
-        return QStringLiteral("ue");
-    case u'ß':
-        return QStringLiteral("ss");
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 TKXVehicleReportOptions TKXVehicleReportOptions::Defaults(TDate today) {
@@ -67,26 +41,15 @@ QString ReportsDir() {
 }
 
 QString SafeReportName(const QString& text) {
-    QString out;
-    for (const QChar c : text) {
-        if (KeptInName(c)) {
-            out += c;
-            continue;
-        }
-        const QString spelled = Spelled(c);
-        if (!spelled.isEmpty())
-            out += spelled;
-        else if (!out.isEmpty() && !out.endsWith(u'-'))
-            out += u'-';
-    }
-    while (out.endsWith(u'-') || out.endsWith(u'.'))
-        out.chop(1);
-    return out.isEmpty() ? QStringLiteral("Bericht") : out;
+    return FileNamePart(text, nfAscii, QStringLiteral("Bericht"));
 }
 
 QString VehicleReportFileName(const QString& vehicleName, TDate date) {
-    return SafeReportName(Tr("Fahrzeugakte")) + u'_' + SafeReportName(vehicleName) + u'_' + DateToIso(date) +
-           QStringLiteral(".pdf");
+    return UserFileName({.Head = SafeReportName(Tr("Fahrzeugakte")) + u'_',
+                         .Text = vehicleName,
+                         .Tail = u'_' + DateToIso(date) + QStringLiteral(".pdf"),
+                         .Form = nfAscii,
+                         .Fallback = QStringLiteral("Bericht")});
 }
 
 QString AgriReportFileName(int year, TDate date) {

@@ -37,11 +37,11 @@ using TKXReportProgress = std::function<void(double fraction)>;
 
 // "Berichte" in the data folder, created (owner only) when missing; the path also when that failed.
 QString ReportsDir();
-// A file-name token: letters A-Z, a-z, digits, "-", "." and "_" kept, German umlauts and ß spelled out,
-// every run of other characters one "-" (none at the start), trailing "-" and "." dropped; "Bericht"
+// A file-name token of the reports: the text in the file-name form nfAscii (core/FileNames.h), "Bericht"
 // when nothing is left.
 QString SafeReportName(const QString& text);
-// "Fahrzeugakte_<name>_<yyyy-mm-dd>.pdf" with the title in the UI language.
+// "Fahrzeugakte_<name>_<yyyy-mm-dd>.pdf" with the title in the UI language; a long name is cut as
+// UserFileName cuts (core/FileNames.h), the title and the date stay.
 QString VehicleReportFileName(const QString& vehicleName, TDate date);
 // "Agrardiesel-Nachweis_<year>_<yyyy-mm-dd>.pdf" with the title in the UI language.
 QString AgriReportFileName(int year, TDate date);

@@ -173,7 +173,7 @@ QString TKXCatalogsPage::Subtitle() const {
     const TKXCatalogStats stats = CatalogStats(FItems);
     const QString count =
         FHier ? Fill(Tr("%d Gruppen · %d Einträge"), {Num(stats.Groups), Num(stats.Positions)})
-              : Fill(Tr("%d Einträge"), {Num(FItems.size())});
+              : Fill(Tr("%d Einträge"), {Num(stats.Positions)});
     return Tr("Auswahllisten") + QStringLiteral(" · ") + count + QStringLiteral(" · ") +
            Fill(Tr("%d eigene · %d ausgeblendet"), {Num(stats.Own), Num(stats.Hidden)});
 }

@@ -1,10 +1,10 @@
 // The settings page's frame and its sections but the backups (pages/SettingsBackup.cpp).
 #include "pages/settings/Settings.h"
 
-#include "catalog/AdminView.h"
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "core/Csv.h"
+#include "core/FileNames.h"
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
@@ -89,8 +89,11 @@ QString StoreFileSizeText(const QString& path) {
 }
 
 QString CsvExportFileName(const QString& vehicleName, TDateTime when) {
-    return SafeFileName(vehicleName) + QLatin1Char('_') +
-           QFromDateTime(when).toString(QStringLiteral("yyyy-MM-dd_HHmm")) + QStringLiteral(".csv");
+    return UserFileName({.Text = vehicleName,
+                         .Tail = u'_' + QFromDateTime(when).toString(QStringLiteral("yyyy-MM-dd_HHmm")) +
+                                 QStringLiteral(".csv"),
+                         .Form = nfWord,
+                         .Fallback = QStringLiteral("_")});
 }
 
 QString BackupWhenText(const TKXBackupInfo& info) {

@@ -23,8 +23,9 @@ class TKXStack;
 // write-ahead log (path + "-wal"); a missing file counts 0.
 QString StoreFileSizeText(const QString& path);
 QString SizeText(int64_t bytes);
-// The CSV export's file name for the vehicle name at the local time when: the name made safe for a
-// file system, "_", "yyyy-mm-dd_hhnn" and ".csv" ("A/B 1" -> "A_B_1_2026-10-14_0900.csv").
+// The CSV export's file name for the vehicle name at the local time when: the name in the file-name
+// form nfWord ("_" when nothing is left), "_", "yyyy-mm-dd_hhnn" and ".csv" ("A/B 1" ->
+// "A_B_1_2026-10-14_0900.csv"), cut as UserFileName cuts (core/FileNames.h).
 QString CsvExportFileName(const QString& vehicleName, TDateTime when);
 // When an archive was made, as its list shows it: the date in the UI language's form (a dash when
 // unknown) and the time "hh:mm".

@@ -117,20 +117,6 @@ TEST(AdminView, SplitAndJoinAppliesTo) {
     EXPECT_EQ(JoinAppliesTo({}, {}), "");
 }
 
-TEST(AdminView, SafeFileNameReplacesEachRefusedCharacter) {
-    const std::pair<QString, QString> cases[] = {
-        {"   ", "_"},
-        {"", "_"},
-        {"A/B: C", "A_B__C"},
-        {"  Kosten 2024  ", "Kosten_2024"},
-        {"a\"*<>?\\|b", "a_______b"},
-        {QString("x") + QChar(7) + "y", "x_y"},
-        {"Fahrzeug-Übersicht €", "Fahrzeug-Übersicht_€"},
-    };
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ(SafeFileName(text), expected) << text.toStdString();
-}
-
 TEST(AdminView, FillRatioAndLowFill) {
     EXPECT_EQ(FillRatio(50, 0), -1);
     EXPECT_EQ(FillRatio(50, -3), -1);

@@ -331,11 +331,14 @@ TEST(CatalogItems, CatalogDefsListTheSixteenCatalogsInOrder) {
     ASSERT_EQ(defs.size(), 16u);
     EXPECT_EQ(defs.front().Key, "vehicle_type");
     EXPECT_TRUE(defs.front().Hierarchical);
-    EXPECT_EQ(defs.front().Count, 44);
+    EXPECT_EQ(defs.front().Count, 37); // the vehicle types; their 7 groups are no entries
     EXPECT_EQ(defs[2].Key, "energy");
     EXPECT_EQ(defs[2].Count, 14);
     EXPECT_EQ(defs[3].NameEn, "Cost categories");
     EXPECT_EQ(defs.back().Key, "emission_class");
-    db.Catalog().AddOwnItem("energy", "", "Holzgas", "", "", "", "");
+    const QString wood = db.Catalog().AddOwnItem("energy", "", "Holzgas", "", "", "", "");
+    EXPECT_EQ(db.Catalog().CatalogDefs()[2].Count, 15);
+    // An entry that gets a child heads a group: one entry fewer, one more.
+    db.Catalog().AddOwnItem("energy", wood, "Holzgas trocken", "", "", "", "");
     EXPECT_EQ(db.Catalog().CatalogDefs()[2].Count, 15);
 }

@@ -462,8 +462,8 @@ TEST(ContactVCard, FileName) {
         QString name, file;
     } rows[] = {
         {u"AC/DC: Service"_s, u"AC_DC_ Service.vcf"_s}, {u"   "_s, u"Kontakt.vcf"_s},
-        {u"\\/:*?\"<>|"_s, u"_________.vcf"_s},         {u"a\tb\u0001"_s, u"a_b_.vcf"_s},
-        {u" Müller. GmbH "_s, u"Müller. GmbH.vcf"_s},   {u"../x"_s, u".._x.vcf"_s},
+        {u"\\/:*?\"<>|"_s, u"_________.vcf"_s},         {u"a\tb\u0001"_s, u"a_b.vcf"_s},
+        {u" Müller. GmbH "_s, u"Müller. GmbH.vcf"_s},   {u"../x"_s, u"_._x.vcf"_s},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name.toStdString());
@@ -473,25 +473,28 @@ TEST(ContactVCard, FileName) {
     }
 }
 
-// A name longer than a file system takes is cut at a whole character: 251 bytes and ".vcf".
+// A name longer than a file system takes with the safe save's temporary suffix is cut at a whole
+// character: 227 bytes, "-" and eight hex digits, and ".vcf" make 240 at most.
 TEST(ContactVCard, LongNamesFitTheFileSystem) {
     struct Row {
         const char* Label;
         QString Name;
-        QString File;
+        QString Kept;
     } rows[] = {
-        {"300 ASCII", QString(300, u'a'), QString(251, u'a') + u".vcf"_s},
-        {"two-byte letters, cut before half", QString(200, u'ü'), QString(125, u'ü') + u".vcf"_s},
+        {"300 ASCII", QString(300, u'a'), QString(227, u'a')},
+        {"two-byte letters, cut before half", QString(200, u'ü'), QString(113, u'ü')},
         {"four-byte characters stay whole", QString(u"a"_s) + QString(u"😀"_s).repeated(80),
-         QString(u"a"_s) + QString(u"😀"_s).repeated(62) + u".vcf"_s},
-        {"spaces at the cut", QString(250, u'b') + u"   tail"_s, QString(250, u'b') + u".vcf"_s},
+         QString(u"a"_s) + QString(u"😀"_s).repeated(56)},
+        {"spaces at the cut", QString(226, u'b') + u"   tail"_s + QString(20, u'c'), QString(226, u'b')},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Label);
         TKXContact c;
         c.Name = row.Name;
         const QString file = VCardFileName(c);
-        EXPECT_EQ(file, row.File);
-        EXPECT_LE(file.toUtf8().size(), 255);
+        EXPECT_TRUE(file.startsWith(row.Kept + u'-')) << file.toStdString();
+        EXPECT_EQ(file.size(), row.Kept.size() + 13) << file.toStdString(); // "-", 8 digits, ".vcf"
+        EXPECT_TRUE(file.endsWith(u".vcf"_s));
+        EXPECT_LE(file.toUtf8().size(), 240);
     }
 }

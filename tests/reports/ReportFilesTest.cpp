@@ -140,6 +140,26 @@ TEST_F(ReportWrite, SecondExportOfTheDayReplacesTheFirst) {
     EXPECT_TRUE(AllText(file.readAll()).contains("1 Einträge"));
 }
 
+// A name of 300 characters is cut so that the file and the safe save's temporary file beside it fit
+// the file system; the second file of the day replaces the first under the same name.
+TEST_F(ReportWrite, LongVehicleNameIsWrittenTwiceOnTheSameDay) {
+    const TKXVehicle v = AddVehicle(QString(300, u'L'));
+    const TKXVehicleReportOptions options = TKXVehicleReportOptions::Defaults(Today());
+    const QString first = CreateVehicleReportFile(Repo(), Catalog(), v.Id, options);
+    const QString second = CreateVehicleReportFile(Repo(), Catalog(), v.Id, options);
+    EXPECT_EQ(second, first);
+    const QString file = QFileInfo(second).fileName();
+    EXPECT_TRUE(file.startsWith(QStringLiteral("Fahrzeugakte_") + QString(150, u'L'))) << file.toStdString();
+    EXPECT_TRUE(file.endsWith(QStringLiteral("_2025-03-14.pdf"))) << file.toStdString();
+    EXPECT_LE(file.toUtf8().size(), 240);
+    EXPECT_EQ(QDir(ReportsDir()).entryList(QDir::Files | QDir::Hidden), QStringList{file});
+    QFile pdf(second);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    ExpectQpdfCheck(bytes);
+    EXPECT_TRUE(AllText(bytes).contains(QString(40, u'L')));
+}
+
 TEST_F(ReportWrite, MissingOrDeletedVehicleWritesNothing) {
     TKXVehicle v = AddVehicle(QStringLiteral("Weg"));
     Repo().DeleteVehicle(v.Id);

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kx::test {
@@ -219,6 +221,40 @@ TEST_F(CatalogsTest, PhoneListsTheCatalogsAndTheViewShowsOne) {
     TreeNames(view).at(0); // rows are listed
     Visible<TKXPressable>(view.List()).front()->Click();
     EXPECT_TRUE(FShell.Calls.last().startsWith("push catalog_item make|"));
+}
+
+// In every catalog the header names as many entries as the list of catalogs shows for it (the desktop's
+// pane and the phone's list), and that is what the catalog holds to choose from: its items that head no
+// other item, hidden ones included.
+TEST_F(CatalogsTest, HeaderAndListOfCatalogsCountTheSameEntries) {
+    const QString group = Own("cost_category", "Halle und Hof");
+    Own("cost_category", "Hallenmiete", group);
+    Cat().SetOverride("energy.diesel", 0, {}, true, {}, -1, false, false); // hidden, still counted
+    Show<TKXCatalogsPage>(ffMobile, 400);
+    QHash<QString, QString> phoneCounts; // by catalog name
+    for (TKXListRow* row : Visible<TKXListRow>())
+        phoneCounts.insert(row->TitleLabel()->Text(), row->SubLabel()->Text());
+    const std::vector<TKXCatalogInfo> defs = Cat().CatalogDefs();
+    ASSERT_EQ(defs.size(), 16u);
+    for (const TKXCatalogInfo& def : defs) {
+        SCOPED_TRACE(def.Key.toStdString());
+        const std::vector<TKXCatalogItem> items = Cat().Items(def.Key, {}, {}, true, false);
+        QSet<QString> parents;
+        for (const TKXCatalogItem& item : items)
+            parents.insert(item.ParentId);
+        const auto entries = std::count_if(items.begin(), items.end(), [&](const TKXCatalogItem& item) {
+            return !parents.contains(item.Id);
+        });
+        const QString words = QString::number(entries) + " Einträge";
+        EXPECT_EQ(phoneCounts.value(def.NameDe), words);
+        auto& page = Desktop(def.Key);
+        EXPECT_TRUE(page.Subtitle().contains(" " + words + " · ")) << page.Subtitle().toStdString();
+        QStringList paneRow;
+        for (TKXPressable* row : Visible<TKXPressable>(page.LeftPane()))
+            if (const QStringList texts = VisibleTexts(row); texts.contains(def.NameDe))
+                paneRow = texts;
+        EXPECT_TRUE(paneRow.contains(QString::number(entries))) << paneRow.join(" | ").toStdString();
+    }
 }
 
 TEST_F(CatalogsTest, DesktopChoosesTheFirstCatalogAndScopesNeedAVehicle) {

@@ -315,12 +315,52 @@ TEST_F(ContactEditTest, VCardIsWrittenIntoContactsAndReadsBack) {
 
     // Names that are only separators or blanks.
     for (const auto& [name, file] :
-         {std::pair<QString, QString>{"a/b:c", "a_b_c.vcf"},
-          {"   ", "Kontakt.vcf"},
-          {QString(300, u'ö'), QString(125, u'ö') + ".vcf"}}) { // a name longer than the file system takes
+         {std::pair<QString, QString>{"a/b:c", "a_b_c.vcf"}, {"   ", "Kontakt.vcf"}}) {
         c.Name = name;
         EXPECT_EQ(QFileInfo(ExportContactVCard(&FShell, c)).fileName(), file);
     }
+}
+
+// A long name exports, and exports again over its first file: the safe save's temporary file beside
+// it ("<name>.XXXXXX") must fit the file system too. Each card reads back with the whole name.
+TEST_F(ContactEditTest, LongNamesExportTwiceAndReadBack) {
+    TKXLauncherOverride fake([](const QString&, const QStringList&) { return true; });
+    const struct {
+        const char* Label;
+        QString Name;
+    } rows[] = {
+        {"300 ASCII", QString(300, u'a')},
+        {"300 two-byte letters", QString(300, u'ä')},
+        {"300 four-byte characters", QStringLiteral("\U0001F697").repeated(300)},
+        {"300 other two-byte letters", QString(300, u'ö')},
+    };
+    QStringList files;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Label);
+        TKXContact c;
+        c.Id = "3f2504e0-4f89-11d3-9a0c-0305e82c3301";
+        c.Name = row.Name;
+        const QString first = ExportContactVCard(&FShell, c);
+        const QString second = ExportContactVCard(&FShell, c);
+        ASSERT_FALSE(first.isEmpty()) << FShell.Toasts.join("\n").toStdString();
+        EXPECT_EQ(second, first);
+        const QString file = QFileInfo(second).fileName();
+        EXPECT_TRUE(file.startsWith(row.Name.left(100))) << file.toStdString();
+        EXPECT_LE(file.toUtf8().size(), 240);
+        files << file;
+        QFile read(second);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        const std::vector<TVCardLine> card = ReadVCard(read.readAll());
+        ASSERT_TRUE(Find(card, "FN"));
+        EXPECT_EQ(Find(card, "FN")->Parts, QStringList({row.Name}));
+    }
+    for (const QString& toast : FShell.Toasts)
+        EXPECT_TRUE(toast.startsWith("vCard gespeichert: ")) << toast.toStdString();
+    QStringList listed =
+        QDir(QDir(TKXPaths::DataDir()).filePath("Kontakte")).entryList(QDir::Files | QDir::Hidden);
+    listed.sort();
+    files.sort();
+    EXPECT_EQ(listed, files); // one file each, no temporary file left over
 }
 
 TEST_F(ContactEditTest, VCardFailureIsShownWithItsReason) {
