@@ -203,10 +203,10 @@ std::vector<TKXSyncAttachmentRow> TKXSyncLedger::LiveAttachments() {
     std::vector<TKXSyncAttachmentRow> rows;
     auto query = FStore.NewQuery(QStringLiteral(
         "SELECT a.id, a.file_name, (SELECT COUNT(*) FROM sync_row s WHERE s.tbl = 'attachment' AND "
-        "s.id = a.id), a.size FROM attachment a WHERE a.deleted = 0"));
+        "s.id = a.id), a.size, a.title FROM attachment a WHERE a.deleted = 0"));
     for (query->Open(); !query->Eof(); query->Next())
-        rows.push_back(
-            {query->Str(0), query->Str(1), query->Int(2) > 0, std::max<int64_t>(query->Int(3), 0)});
+        rows.push_back({query->Str(0), query->Str(1), query->Int(2) > 0, std::max<int64_t>(query->Int(3), 0),
+                        query->Str(4).trimmed()});
     return rows;
 }
 

@@ -32,13 +32,14 @@ struct TKXRowStamp {
     QString Device;
 };
 
-// A live attachment row: its id, its stored file name, whether it was sent or accepted by sync and the
-// file's size in bytes as the row records it (0 when it records none).
+// A live attachment row: its id, its stored file name, whether it was sent or accepted by sync, the
+// file's size in bytes as the row records it (0 when it records none) and its title (empty for none).
 struct TKXSyncAttachmentRow {
     QString Id;
     QString FileName;
     bool Known = false;
     int64_t Size = 0;
+    QString Title;
 };
 
 // One row of the run history.

@@ -23,6 +23,10 @@ struct TKXSyncTableDef {
 
 inline constexpr int KSyncTableCount = 19;
 
+// The largest receipt or photo file sync uploads (24 MiB); a larger one stays on its device. Every peer
+// relies on it: the stores size their caps by it.
+inline constexpr int64_t KSyncAttachmentLimit = 24LL * 1024 * 1024;
+
 // The synchronised tables in their fixed order: triggers, the initial enqueue, the apply order of
 // received rows and snapshots all follow it.
 const std::vector<TKXSyncTableDef>& SyncTables();

@@ -21,6 +21,8 @@ inline const QString KStatus = QStringLiteral("sync.status"); // the state code 
 inline const QString KLastOk = QStringLiteral("sync.last_ok");
 inline const QString KLastError = QStringLiteral("sync.last_error");
 inline const QString KMovedTo = QStringLiteral("sync.moved_to"); // kind another device moved the space to
+// the receipts above the upload limit the last run left home, one name a line
+inline const QString KTooLarge = QStringLiteral("sync.too_large");
 // the space and this device's place in it
 inline const QString KCreatePending = QStringLiteral("sync.create_pending"); // "1": the next run creates it
 inline const QString KSpaceOk = QStringLiteral("sync.space_ok");             // "<space>@<kind>" checked

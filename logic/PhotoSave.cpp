@@ -2,6 +2,8 @@
 
 #include "core/Repo.h"
 #include "core/Store.h"
+#include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "logic/Attachments.h"
 
 #include <QBuffer>
@@ -49,6 +51,11 @@ TKXAttachment AddAttachmentBytes(TKXApp& app, TKXAttachments& attachments, const
         return attachments.ImportStream(&buffer, ext, what.OwnerType, what.OwnerId, what.DocType, what.Title,
                                         imSave);
     });
+}
+
+bool SyncLeavesAttachmentHome(TKXApp& app, const TKXAttachment& attachment) {
+    return attachment.Size > KSyncAttachmentLimit &&
+           GetSyncSetting(app.Store(), synckey::KEnabled) == QLatin1String("1");
 }
 
 void AttachPendingAttachments(TKXApp& app, TKXAttachments& attachments, std::vector<TKXAttachment>& list,

@@ -44,6 +44,9 @@ TKXAttachment AddAttachmentBytes(TKXApp& app, TKXAttachments& attachments, const
 // then no row stays, the list keeps its attachments and nothing is announced.
 void AttachPendingAttachments(TKXApp& app, TKXAttachments& attachments, std::vector<TKXAttachment>& list,
                               TKXOwnerType ownerType, const QString& ownerId);
+// Whether sync, set up on the app's database, leaves the attachment's file on this device for its size
+// (above the upload limit KSyncAttachmentLimit): the user is told when adding it. Store failures raise.
+bool SyncLeavesAttachmentHome(TKXApp& app, const TKXAttachment& attachment);
 // Makes the photo the vehicle's title photo (TKXAttachments::SetTitlePhoto), then announces
 // chVehicles. Raises what SetTitlePhoto raises, and then nothing is announced.
 void SetTitlePhoto(TKXApp& app, TKXAttachments& attachments, const QString& vehicleId,

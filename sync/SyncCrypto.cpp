@@ -32,6 +32,7 @@ constexpr std::string_view KMagic = "KXSC";
 constexpr char KVersion = 1;
 constexpr int KHeaderSize = 5;
 constexpr int KMacSize = 32;
+static_assert(synccontainer::KFrameBytes == KHeaderSize + KMacSize);
 constexpr int KKeySize = 32;
 
 // Fixed labels of the keys below the encryption key; every device must use exactly these (a

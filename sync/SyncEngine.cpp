@@ -242,6 +242,7 @@ void TKXSyncEngine::RefreshStatus() {
     status.LastOk = Setting(KLastOk);
     status.LastError = Setting(KLastError);
     status.MovedTo = Setting(KMovedTo);
+    status.TooLarge = Setting(KTooLarge).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     status.State = status.Enabled ? SyncStateOf(Setting(KStatus, SyncStateCode(TKXSyncState::ssIdle)))
                                   : TKXSyncState::ssOff;
     const std::lock_guard lock(FStatusLock);

@@ -2,6 +2,7 @@
 // The sync engine: the set-up of one database's sync in its settings, the published status, one run at
 // a time (push of the outbox, pull and apply of the other devices' packages) and the timed worker.
 
+#include "core/SyncLocal.h"
 #include "sync/SyncCode.h"
 #include "sync/SyncCrypto.h"
 #include "sync/SyncState.h"
@@ -29,6 +30,7 @@ class TKXSyncRowCodec;
 class TKXSyncWorker;
 struct TKXOutboxKey;
 struct TKXRowStamp;
+struct TKXSyncAttachmentRow;
 
 // The published status; a copy.
 struct TKXSyncStatus {
@@ -42,6 +44,9 @@ struct TKXSyncStatus {
     QString LastOk;    // UTC time text of the last successful run
     QString LastError; // message of the last failed run
     QString MovedTo;   // storage kind another device moved the space to; empty when none
+    // The receipts above the upload limit that the last run to reach the receipts left on this device:
+    // each its title with the stored file name in brackets ("Rechnung (2026/a1.pdf)"), or that name.
+    QStringList TooLarge;
 };
 
 // The result of a run or a provider switch (ssIdle: a switch onto the kind in use, nothing done).
@@ -52,6 +57,9 @@ struct TKXSyncResult {
     int64_t Received = 0;
     int64_t AttUp = 0;
     int64_t AttDown = 0;
+    // The receipts above the upload limit this run left on the device, named as in the status; never
+    // sent. Receipts that could not be read for another reason are logged, not listed here.
+    QStringList AttTooLarge;
     // Failures the run went on without (an old space left behind, a history row not written …); each
     // is logged with its message.
     int64_t SwallowedFailures = 0;
@@ -122,7 +130,8 @@ public:
     // A new code and space on the same storage kind; the next run deletes the old space.
     QString ChangeCode();
     void SetDeviceName(const QString& name);
-    // The folder store's root (also stored as setting "sync.folder").
+    // The folder store's root (also stored as setting "sync.folder"); a relative folder is taken from the
+    // working folder and kept absolute.
     void SetFolderRoot(const QString& folder);
     // Follows a move announced by another device (status "provider_moved").
     void AcceptMove();
@@ -175,7 +184,7 @@ public:
     // The limits of snapshots, compaction and attachments.
     int PackThreshold = 200;
     int CompactMinAgeDays = 30;
-    int64_t MaxAttachmentBytes = 25165824;
+    int64_t MaxAttachmentBytes = KSyncAttachmentLimit;
     int KeepSnapshots = 2;
     int SnapshotMinHours = 24;
 
@@ -241,6 +250,11 @@ private:
     void WriteDeviceRecord();
     void Compact(const std::vector<TKXSyncObject>& packages);
     void SyncAttachments(TKXSyncResult& result);
+    // One receipt: sent when its row is known and the store lacks it, fetched when the device lacks it.
+    void SyncAttachment(const TKXSyncAttachmentRow& row, const std::set<QString>& stored,
+                        TKXSyncResult& result);
+    void UploadAttachment(const TKXSyncAttachmentRow& row, const QString& name, const QString& path,
+                          TKXSyncResult& result);
     QString AttachmentPath(const QString& fileName) const;
     void FinishRun(const QString& started, TKXSyncResult& result);
     int64_t ReadMark(const QString& deviceId) const;

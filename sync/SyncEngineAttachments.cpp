@@ -5,6 +5,7 @@
 #include "core/Lang.h"
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
 
@@ -21,6 +22,7 @@ namespace kx {
 
 using namespace synctext;
 using namespace syncengine;
+using namespace synckey;
 
 namespace {
 
@@ -38,27 +40,40 @@ bool IsPlainRelativeName(const QString& name) {
     return true;
 }
 
-// Reads a regular file without following a symbolic link at its last level; false when it is none or
-// larger than limit.
-bool ReadPlainFile(const QString& path, int64_t limit, QByteArray& bytes) {
+enum class TFileRead { Read, TooLarge, Unreadable };
+
+// Reads a regular file without following a symbolic link at its last level. A file above limit is
+// refused from its size, before a byte is read; anything else that fails (no file, a link, no regular
+// file, a read error) is Unreadable.
+TFileRead ReadPlainFile(const QString& path, int64_t limit, QByteArray& bytes) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return TFileRead::Unreadable;
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit;
-    if (ok) {
+    TFileRead outcome =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? TFileRead::Read : TFileRead::Unreadable;
+    if (outcome == TFileRead::Read && info.st_size > limit)
+        outcome = TFileRead::TooLarge;
+    if (outcome == TFileRead::Read) {
         bytes.resize(static_cast<qsizetype>(info.st_size));
         qsizetype done = 0;
-        while (ok && done < bytes.size()) {
+        while (outcome == TFileRead::Read && done < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
             if (n < 0 && errno == EINTR)
                 continue;
-            ok = n > 0;
+            if (n <= 0)
+                outcome = TFileRead::Unreadable;
             done += n > 0 ? n : 0;
         }
     }
     ::close(fd);
-    return ok;
+    return outcome;
+}
+
+// How the status names a receipt the user may look for: its title on one line and the stored file name.
+QString ReceiptLabel(const TKXSyncAttachmentRow& row) {
+    const QString title = row.Title.simplified();
+    return title.isEmpty() ? row.FileName : title + QStringLiteral(" (") + row.FileName + QLatin1Char(')');
 }
 
 // The suffix of a receipt that is still arriving.
@@ -173,60 +188,81 @@ QString TKXSyncEngine::AttachmentPath(const QString& fileName) const {
 
 void TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
     const std::vector<TKXSyncAttachmentRow> rows = TKXSyncLedger(FDb).LiveAttachments();
-    if (rows.empty())
-        return;
     std::set<QString> stored;
-    for (const TKXSyncObject& object : FStore->List(QStringLiteral("att/")))
-        stored.insert(object.Name);
-    const QByteArray encKey = Keys().EncKey;
+    if (!rows.empty())
+        for (const TKXSyncObject& object : FStore->List(QStringLiteral("att/")))
+            stored.insert(object.Name);
     const int64_t total = static_cast<int64_t>(rows.size());
     int64_t number = 0;
     for (const TKXSyncAttachmentRow& row : rows) {
         CheckCancel();
         ReportProgress(TKXSyncPhase::spAttachments, Tr(KPrAttachments), ++number, total);
-        const QString name = QStringLiteral("att/") + row.Id.toLower() + QStringLiteral(".kxb");
-        const QString path = AttachmentPath(row.FileName);
-        if (path.isEmpty() || !IsValidObjectName(name)) {
-            qWarning("KX Sync: Beleg übersprungen (Name unzulässig): %s", qUtf8Printable(row.FileName));
-            continue;
-        }
-        const QFileInfo local(path);
-        // A plain file whose size is not the row's is a receipt cut short by a sync of an older version
-        // (it wrote into the final name): it is fetched again and replaced.
-        const bool stale = row.Size > 0 && !local.isSymLink() && local.isFile() && local.size() != row.Size &&
-                           stored.count(name) > 0;
-        if ((local.exists() || local.isSymLink()) && !stale) {
-            QByteArray bytes;
-            if (!row.Known || stored.count(name) > 0 || !ReadPlainFile(path, MaxAttachmentBytes, bytes))
-                continue;
-            TKXSyncContainer content;
-            content.SetMeta(QStringLiteral("type"), QStringLiteral("attachment"));
-            content.SetMeta(QStringLiteral("file_name"), row.FileName);
-            content.Blob = std::move(bytes);
-            FStore->Put(name, EncodeContainer(encKey, content));
-            ++result.AttUp;
-            continue;
-        }
-        if (stored.count(name) == 0)
-            continue;
-        QByteArray bytes;
-        try {
-            bytes = FStore->Get(name);
-        } catch (const EKXSyncNotFound&) {
-            continue;
-        }
-        const TKXSyncContainer content = DecodeContainer(encKey, bytes);
-        if (row.Size > 0 && row.Size != content.Blob.size()) {
-            qWarning("KX Sync: Beleg übersprungen (Größe passt nicht zur Zeile): %s",
-                     qUtf8Printable(row.FileName));
-            continue;
-        }
-        // The folders just made must still lead where the name says.
-        if (!MakeReceiptFolders(FAttachmentRoot, row.FileName) || AttachmentPath(row.FileName) != path ||
-            !PlaceReceipt(path, content.Blob, stale ? TPlacing::OverStale : TPlacing::NewOnly))
-            continue;
-        ++result.AttDown;
+        SyncAttachment(row, stored, result);
     }
+    // Kept for the status, so the page names them until a run finds them gone or small enough.
+    const QString tooLarge = result.AttTooLarge.join(QLatin1Char('\n'));
+    if (Setting(KTooLarge) != tooLarge)
+        SetSetting(KTooLarge, tooLarge);
+}
+
+void TKXSyncEngine::SyncAttachment(const TKXSyncAttachmentRow& row, const std::set<QString>& stored,
+                                   TKXSyncResult& result) {
+    const QString name = QStringLiteral("att/") + row.Id.toLower() + QStringLiteral(".kxb");
+    const QString path = AttachmentPath(row.FileName);
+    if (path.isEmpty() || !IsValidObjectName(name)) {
+        qWarning("KX Sync: Beleg übersprungen (Name unzulässig): %s", qUtf8Printable(row.FileName));
+        return;
+    }
+    const QFileInfo local(path);
+    // A plain file whose size is not the row's is a receipt cut short by a sync of an older version
+    // (it wrote into the final name): it is fetched again and replaced.
+    const bool stale = row.Size > 0 && !local.isSymLink() && local.isFile() && local.size() != row.Size &&
+                       stored.count(name) > 0;
+    if ((local.exists() || local.isSymLink()) && !stale) {
+        if (row.Known && stored.count(name) == 0)
+            UploadAttachment(row, name, path, result);
+        return;
+    }
+    if (stored.count(name) == 0)
+        return;
+    QByteArray bytes;
+    try {
+        bytes = FStore->Get(name);
+    } catch (const EKXSyncNotFound&) {
+        return;
+    }
+    const TKXSyncContainer content = DecodeContainer(Keys().EncKey, bytes);
+    if (row.Size > 0 && row.Size != content.Blob.size()) {
+        qWarning("KX Sync: Beleg übersprungen (Größe passt nicht zur Zeile): %s",
+                 qUtf8Printable(row.FileName));
+        return;
+    }
+    // The folders just made must still lead where the name says.
+    if (!MakeReceiptFolders(FAttachmentRoot, row.FileName) || AttachmentPath(row.FileName) != path ||
+        !PlaceReceipt(path, content.Blob, stale ? TPlacing::OverStale : TPlacing::NewOnly))
+        return;
+    ++result.AttDown;
+}
+
+void TKXSyncEngine::UploadAttachment(const TKXSyncAttachmentRow& row, const QString& name,
+                                     const QString& path, TKXSyncResult& result) {
+    QByteArray bytes;
+    switch (ReadPlainFile(path, MaxAttachmentBytes, bytes)) {
+    case TFileRead::TooLarge:
+        result.AttTooLarge << ReceiptLabel(row);
+        return;
+    case TFileRead::Unreadable:
+        qWarning("KX Sync: Beleg nicht lesbar: %s", qUtf8Printable(row.FileName));
+        return;
+    case TFileRead::Read:
+        break;
+    }
+    TKXSyncContainer content;
+    content.SetMeta(QStringLiteral("type"), QStringLiteral("attachment"));
+    content.SetMeta(QStringLiteral("file_name"), row.FileName);
+    content.Blob = std::move(bytes);
+    FStore->Put(name, EncodeContainer(Keys().EncKey, content));
+    ++result.AttUp;
 }
 
 } // namespace kx

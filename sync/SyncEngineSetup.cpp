@@ -9,6 +9,9 @@
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace kx {
 
 using namespace synctext;
@@ -118,11 +121,13 @@ void TKXSyncEngine::SetDeviceName(const QString& name) {
 }
 
 void TKXSyncEngine::SetFolderRoot(const QString& folder) {
+    // Kept absolute: a relative one would depend on the working folder of every later start.
+    const QString root = folder.isEmpty() ? folder : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     {
         const std::lock_guard lock(FStatusLock);
-        FFolderRoot = folder;
+        FFolderRoot = root;
     }
-    SetSetting(KFolderRoot, folder);
+    SetSetting(KFolderRoot, root);
 }
 
 void TKXSyncEngine::AcceptMove() {

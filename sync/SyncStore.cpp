@@ -105,9 +105,9 @@ QString SyncPlatformName() {
     return QStringLiteral("linux");
 }
 
-TKXFolderSyncStore::TKXFolderSyncStore(const QString& root) : FRoot(root) {
-    while (FRoot.size() > 1 && FRoot.endsWith(QLatin1Char('/')))
-        FRoot.chop(1);
+// The listing names objects by their path below the root, which needs an absolute root to compare with.
+TKXFolderSyncStore::TKXFolderSyncStore(const QString& root)
+    : FRoot(QDir::cleanPath(QFileInfo(root).absoluteFilePath())) {
     QDir().mkpath(FRoot);
 }
 
@@ -168,7 +168,7 @@ QByteArray TKXFolderSyncStore::Get(const QString& name) {
         errno = error;
         RaiseErrno();
     }
-    if (info.st_size > KSyncObjectCap) {
+    if (info.st_size > KFolderObjectCap) {
         ::close(fd);
         throw EKXSync(QString::fromUtf8(KTooLarge), {name, QString::number(info.st_size)});
     }

@@ -3,6 +3,8 @@
 // records of the maker's cloud store, the registry of back ends and the folder store.
 
 #include "core/Errors.h"
+#include "core/SyncLocal.h"
+#include "sync/SyncCrypto.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -130,19 +132,19 @@ IKXSyncStorePtr CreateSyncStore(const QString& kind, const QString& spaceId);
 // The platform name sent to services and written into device records.
 QString SyncPlatformName();
 
-// The largest object a store hands out: far above the largest one the engine writes (a package of
-// 2000 rows, a snapshot, a receipt of at most 24 MiB). A larger one is no object of a space.
-constexpr qint64 KSyncObjectCap = 512LL * 1024 * 1024;
+// The largest object the folder store hands out: the engine's largest container, a receipt at the
+// upload limit. A larger one is no object of a space.
+constexpr qint64 KFolderObjectCap = SyncContainerBound(KSyncAttachmentLimit);
 
 // A folder on a local or mounted disk; object levels are subfolders. Writes go to a temporary file beside
 // the target, which is then renamed over it, so readers see the old or the new object, never a part.
 class TKXFolderSyncStore : public IKXSyncStore {
 public:
-    // Creates the folder with all missing parents.
+    // Creates the folder with all missing parents; a relative root is taken from the working folder.
     explicit TKXFolderSyncStore(const QString& root);
     QString Kind() const override { return QStringLiteral("folder"); }
     std::vector<TKXSyncObject> List(const QString& prefix) override;
-    // Raises EKXSync "Sync-Objekt zu groß" for a file above KSyncObjectCap before reading any of it.
+    // Raises EKXSync "Sync-Objekt zu groß" for a file above KFolderObjectCap before reading any of it.
     QByteArray Get(const QString& name) override;
     void Put(const QString& name, const QByteArray& data) override;
     void Delete(const QString& name) override;

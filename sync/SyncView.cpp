@@ -1,6 +1,7 @@
 #include "sync/SyncView.h"
 
 #include "core/Clock.h"
+#include "core/Format.h"
 #include "core/Lang.h"
 #include "sync/Texts.h"
 
@@ -134,6 +135,8 @@ void RegisterSyncViewTexts() {
         "aktiv über %s", "active via %s",
         "keine Änderungen", "no changes",
         "%d gesendet · %d empfangen", "%d sent · %d received",
+        "%d Beleg über 24 MB wird nicht synchronisiert", "%d receipt over 24 MB is not synchronised",
+        "%d Belege über 24 MB werden nicht synchronisiert", "%d receipts over 24 MB are not synchronised",
     });
     // clang-format on
 }
@@ -237,6 +240,13 @@ QString SyncSummaryText(const TKXSyncStatus& status) {
     if (status.Provider == QLatin1String("velteric"))
         return Tr("aktiv über Velteric Cloud");
     return Filled("aktiv über %s", ProviderDisplayName(status.Provider));
+}
+
+QString SyncTooLargeText(const TKXSyncStatus& status) {
+    if (status.TooLarge.isEmpty())
+        return QString();
+    return CountText(status.TooLarge.size(), "%d Beleg über 24 MB wird nicht synchronisiert",
+                     "%d Belege über 24 MB werden nicht synchronisiert");
 }
 
 QString SyncRunText(const TKXSyncRun& run) {

@@ -56,6 +56,9 @@ QString ProviderIcon(const QString& kind);
 TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop);
 // "nicht eingerichtet", "aktiv über Velteric Cloud" or "aktiv über <provider>".
 QString SyncSummaryText(const TKXSyncStatus& status);
+// "%d Belege über 24 MB werden nicht synchronisiert" for the status's receipts above the upload limit
+// (the singular for one); empty when there are none.
+QString SyncTooLargeText(const TKXSyncStatus& status);
 // One history row: the status text of a failed run, the counts of a run that moved rows, or
 // "keine Änderungen".
 QString SyncRunText(const TKXSyncRun& run);

@@ -58,6 +58,8 @@ void RegisterPhotosTexts() {
         "The file could not be added: %1",
         "Foto konnte nicht übernommen werden: %1",
         "The photo could not be added: %1",
+        "%1: größer als 24 MB, wird nicht synchronisiert",
+        "%1: larger than 24 MB, it will not be synchronised",
         "Foto",
         "Photo",
         "Beleg",

@@ -103,6 +103,7 @@ void AddFromFiles(IKXShell* shell, TKXOwnerType ownerType, const QString& ownerI
         FileDialog()(shell ? shell->Form() : nullptr, Tr("Datei hinzufügen"), DialogFilter(photosOnly));
     int count = 0;
     QString failure;
+    QStringList staysHome;
     for (const QString& file : files) {
         const QString name = QFileInfo(file).fileName();
         if (photosOnly && !TKXAttachments::IsImageFile(file)) {
@@ -112,15 +113,22 @@ void AddFromFiles(IKXShell* shell, TKXOwnerType ownerType, const QString& ownerI
         try {
             TKXAttachment attachment =
                 ImportPickedFile(file, ownerType, ownerId, docType, pending == nullptr);
+            const bool large = SyncLeavesAttachmentHome(TKXApp::Current(), attachment);
             if (pending && !AppendPending(pending, std::move(attachment)))
                 continue;
             ++count;
+            if (large)
+                staysHome << name;
         } catch (const std::exception& error) {
             failure = name + QStringLiteral(": ") + UserMessageOf(error);
         }
     }
     if (!failure.isEmpty())
         ShowError(shell, "Datei konnte nicht übernommen werden: %1", failure);
+    if (!staysHome.isEmpty() && shell)
+        shell->Toast(
+            Tr("%1: größer als 24 MB, wird nicht synchronisiert").arg(staysHome.join(QStringLiteral(", "))),
+            false);
     if (count > 0 && onDone)
         onDone(count);
 }

@@ -68,6 +68,8 @@ public:
     void ChangeCodeClick();
     void StopSyncClick();
     void ToggleHistoryClick();
+    // Shows or hides the names of the receipts too large to sync.
+    void ToggleTooLargeClick();
     // A code and storage kind from a link or a scan, as the user would have typed them.
     void ApplyCode(const QString& code, const QString& kind);
 
@@ -90,6 +92,7 @@ private:
     void BuildSampleNote();
     void BuildLockCard();
     void BuildStatusCard();
+    void BuildTooLarge(QWidget* card, const TKXSyncStatus& status);
     void BuildCodeCard();
     void BuildQrCard();
     void BuildDevices();
@@ -124,6 +127,7 @@ private:
     QWidget* FButtonParent = nullptr;
     TKXControl* FButtons = nullptr;
     bool FShowHistory = false;
+    bool FShowTooLarge = false;
     bool FEditName = false;
     QString FNameDraft;
     TKXTextField* FNameField = nullptr;

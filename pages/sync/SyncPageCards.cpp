@@ -113,6 +113,7 @@ void TKXSyncPage::BuildStatusCard() {
     headline->SetAlign(alTop);
     SyncLabel(texts, LastSyncText(status, SyncNowUtc()), L::Note14)->SetAlign(alClient);
     TKXKit::Text(card, view.Detail, L::Body15);
+    BuildTooLarge(card, status);
     if (status.Running) {
         FProgTrack = new TKXRectangle(card);
         FProgTrack->SetHeight(L::ProgressHeight);
@@ -172,6 +173,32 @@ void TKXSyncPage::BuildStatusCard() {
         AddAction(Tr("Läuft …"), false, QStringLiteral("sync"), nullptr);
     else
         AddAction(Tr("Jetzt synchronisieren"), !other, QStringLiteral("refresh"), [this] { SyncNowClick(); });
+}
+
+// The receipts sync leaves home for their size: a warning line and, on demand, their names.
+void TKXSyncPage::BuildTooLarge(QWidget* card, const TKXSyncStatus& status) {
+    if (status.TooLarge.isEmpty())
+        return;
+    TKXControl* warn = TKXKit::Row(card, L::WarnRow);
+    warn->setObjectName(QStringLiteral("tooLarge"));
+    CreateIcon(warn, QStringLiteral("alert"), TKXTheme::SoonStrong, L::WarnIcon)->SetAlign(alLeft);
+    TKXLabel* warning = SyncLabel(warn, SyncTooLargeText(status), L::Warning13);
+    warning->SetWordWrap(true);
+    warning->SetAlign(alClient);
+    warning->SetMargins(TKXMargins(L::WarnIconGap, 0, 0, 0));
+    if (FShowTooLarge) {
+        for (const QString& name : status.TooLarge)
+            TKXKit::Text(card, name, L::Note13)->setObjectName(QStringLiteral("tooLargeName"));
+    }
+    TKXKit::Button(
+        TKXKit::Row(card, L::ButtonRow), FShowTooLarge ? Tr("Belege ausblenden") : Tr("Belege zeigen"),
+        TKXTheme::OutlineButton, [this](QObject*) { ToggleTooLargeClick(); },
+        FShowTooLarge ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"));
+}
+
+void TKXSyncPage::ToggleTooLargeClick() {
+    FShowTooLarge = !FShowTooLarge;
+    RebuildLater();
 }
 
 void TKXSyncPage::UpdateProgress() {

@@ -165,6 +165,8 @@ void RegisterSyncPageTexts() {
         "Sync-Verlauf", "Sync history",
         "Ausblenden", "Hide",
         "Anzeigen", "Show",
+        "Belege zeigen", "Show receipts",
+        "Belege ausblenden", "Hide receipts",
         "Die letzten 50 Abgleiche – hilfreich, falls einmal etwas nicht ankommt.",
         "The last 50 syncs – helpful if something does not arrive.",
         "Noch keine Abgleiche.", "No syncs yet.",

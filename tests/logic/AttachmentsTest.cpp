@@ -4,6 +4,7 @@
 #include "catalog/App.h"
 #include "core/Lang.h"
 #include "core/Paths.h"
+#include "core/SyncLocal.h"
 #include "logic/PhotoSave.h"
 #include "tests/support/UseCaseProbe.h"
 
@@ -640,6 +641,33 @@ TEST_F(Attachments, AddedAttachmentsAreAllOrNothingAndAnnounceTheirOwner) {
          }},
     };
     ExpectAllOrNothing(app, snapshot, cases);
+}
+
+// An added file above the sync upload limit is reported only while sync is set up; the limit itself
+// still travels. The import records the size the check reads.
+TEST_F(Attachments, AddedFileAboveTheSyncLimitIsReportedWhileSyncIsOn) {
+    TKXApp app(Store());
+    const TKXAttachment added =
+        AddAttachmentFile(app, Files(), Write(Outside() + QStringLiteral("/R.pdf"), "%PDF"),
+                          {otEntry, QStringLiteral("e1"), KReceipt, {}});
+    EXPECT_EQ(added.Size, 4);
+    const struct {
+        const char* Name;
+        const char* Enabled;
+        int64_t Size;
+        bool Reported;
+    } rows[] = {
+        {"sync off", "0", KSyncAttachmentLimit + 1, false},
+        {"at the limit", "1", KSyncAttachmentLimit, false},
+        {"above the limit", "1", KSyncAttachmentLimit + 1, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        SetSyncSetting(Store(), QStringLiteral("sync.enabled"), QString::fromLatin1(row.Enabled));
+        TKXAttachment attachment = added;
+        attachment.Size = row.Size;
+        EXPECT_EQ(SyncLeavesAttachmentHome(app, attachment), row.Reported);
+    }
 }
 
 // Pending attachments joining their saved owner: when the last row fails, the first is rolled back too,

@@ -91,6 +91,22 @@ TEST(SyncCrypto, EmptyContainerAndJsonContainer) {
               R"({"name":"Büro"})");
 }
 
+// A receipt's container never outgrows the bound the folder store caps objects by, and the bound stays
+// close to the receipt's own size. The blocks straddle the page's share of a block.
+TEST(SyncCrypto, ReceiptContainerStaysWithinItsBound) {
+    const qint64 sizes[] = {0, 1, 4011, 4012, 4013, 100000, 3 * 1024 * 1024 + 7};
+    for (const qint64 size : sizes) {
+        SCOPED_TRACE(size);
+        TKXSyncContainer receipt;
+        receipt.SetMeta("type", "attachment");
+        receipt.SetMeta("file_name", "2026/0123456789abcdef0123456789abcdef.pdf");
+        receipt.Blob = QByteArray(static_cast<qsizetype>(size), 'r');
+        const qint64 encoded = EncodeContainer(KKey, receipt).size();
+        EXPECT_LE(encoded, SyncContainerBound(size));
+        EXPECT_LT(SyncContainerBound(size), size * 103 / 100 + 128 * 1024);
+    }
+}
+
 TEST(SyncCrypto, DecodeErrors) {
     const TOwnTempFolder temp;
     const QByteArray good = EncodeContainer(KKey, Sample());

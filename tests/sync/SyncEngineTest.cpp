@@ -4,6 +4,7 @@
 #include "core/Migrate.h"
 #include "core/Store.h"
 #include "core/SyncLocal.h"
+#include "sync/SyncView.h"
 #include "tests/support/FakeSyncService.h"
 #include "tests/support/TestSupport.h"
 
@@ -941,6 +942,102 @@ TEST(SyncEngine, ReceiptOfTheWrongSizeIsFetchedAgain) {
         EXPECT_FALSE(QFile::exists(path + ".kxpart"));
         EXPECT_EQ(pair.B.Engine->SyncNow().AttDown, 0); // settled: never fetched again
     }
+}
+
+namespace {
+
+// A file of that size that takes no disk space (its bytes read as zeros).
+void WriteSparseFile(const QString& path, qint64 size) {
+    WriteFile(path, QByteArray());
+    QFile file(path);
+    ASSERT_TRUE(file.resize(size));
+}
+
+} // namespace
+
+// The upload limit is the real one: a receipt of exactly 24 MiB travels, one above it stays home, is
+// counted by the run and named in the status until it is gone; the run stays ok on both devices.
+TEST(SyncEngine, ReceiptsAboveTheUploadLimitAreCountedAndNamed) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    const QString rootA = pair.A.Engine->AttachmentRoot();
+    WriteSparseFile(rootA + "/2026/big.pdf", 30LL * 1024 * 1024);
+    WriteSparseFile(rootA + "/2026/edge.pdf", KSyncAttachmentLimit);
+    QDir().mkpath(rootA + "/2026/folder.pdf"); // unreadable as a receipt, but not too large
+    PutAttachment(pair.A.Store, "att-big", "2026/big.pdf");
+    pair.A.Store.Exec("UPDATE attachment SET title = 'Werkstattrechnung' WHERE id = 'att-big'");
+    PutAttachment(pair.A.Store, "att-edge", "2026/edge.pdf");
+    PutAttachment(pair.A.Store, "att-folder", "2026/folder.pdf");
+
+    const TKXSyncResult sent = pair.A.Engine->SyncNow();
+    ExpectOk(sent);
+    EXPECT_EQ(sent.AttUp, 1);
+    const QStringList named{"Werkstattrechnung (2026/big.pdf)"};
+    EXPECT_EQ(sent.AttTooLarge, named);
+    const TKXSyncStatus status = pair.A.Engine->Status();
+    EXPECT_EQ(status.TooLarge, named);
+    SetLanguage("en");
+    EXPECT_EQ(SyncTooLargeText(status), "1 receipt over 24 MB is not synchronised");
+    SetLanguage("de");
+    EXPECT_EQ(SyncTooLargeText(status), "1 Beleg über 24 MB wird nicht synchronisiert");
+    EXPECT_TRUE(pair.Space().List("att/att-big").empty());
+
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    ExpectOk(got);
+    EXPECT_EQ(got.AttDown, 1);
+    EXPECT_EQ(QFileInfo(pair.B.Engine->AttachmentRoot() + "/2026/edge.pdf").size(), KSyncAttachmentLimit);
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM attachment WHERE id = 'att-big'"), 1);
+    EXPECT_FALSE(QFile::exists(pair.B.Engine->AttachmentRoot() + "/2026/big.pdf"));
+    EXPECT_TRUE(pair.B.Engine->Status().TooLarge.isEmpty());
+    ExpectOk(pair.B.Engine->SyncNow()); // the missing file is no failure
+
+    pair.A.Store.Exec("UPDATE attachment SET deleted = 1 WHERE id = 'att-big'");
+    EXPECT_TRUE(pair.A.Engine->SyncNow().AttTooLarge.isEmpty());
+    EXPECT_TRUE(pair.A.Engine->Status().TooLarge.isEmpty());
+}
+
+// A received receipt whose bytes are not as long as its row says stays out of the receipts folder, and
+// the next run fetches it again.
+TEST(SyncEngine, ReceiptOfAnotherSizeThanItsRowIsNotPlaced) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    const QByteArray receipt(1000, 'r');
+    WriteFile(pair.A.Engine->AttachmentRoot() + "/2026/sized.pdf", receipt);
+    PutAttachment(pair.A.Store, "att-sized", "2026/sized.pdf");
+    pair.A.Store.Exec("UPDATE attachment SET size = 1000 WHERE id = 'att-sized'");
+    EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+    const QString object = "att/att-sized.kxb";
+    const QByteArray whole = pair.Space().Get(object);
+    TKXSyncContainer cut = DecodeContainer(EncKeyOf(pair.Code), whole);
+    cut.Blob.chop(1);
+    pair.Space().Put(object, EncodeContainer(EncKeyOf(pair.Code), cut));
+
+    const QString path = pair.B.Engine->AttachmentRoot() + "/2026/sized.pdf";
+    const TKXSyncResult first = pair.B.Engine->SyncNow();
+    ExpectOk(first);
+    EXPECT_EQ(first.AttDown, 0);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + ".kxpart"));
+
+    pair.Space().Put(object, whole);
+    EXPECT_EQ(pair.B.Engine->SyncNow().AttDown, 1);
+    EXPECT_EQ(ReadFile(path), receipt);
+}
+
+// A folder store set up with a relative folder keeps it absolute and syncs like any other.
+TEST(SyncEngine, RelativeFolderIsKeptAbsolute) {
+    test::TTempDir shared;
+    const QString relative = QDir::current().relativeFilePath(shared.Path());
+    ASSERT_TRUE(QDir::isRelativePath(relative));
+    TDevice a(relative);
+    TDevice b(shared.Path());
+    EXPECT_EQ(a.Get("sync.folder"), QDir::cleanPath(shared.Path()));
+    const QString code = a.Engine->SetupNew(QStringLiteral("folder"));
+    b.Engine->JoinWithCode(code, QStringLiteral("folder"));
+    PutContact(a.Store, "c1", "Werkstatt");
+    ExpectOk(a.Engine->SyncNow());
+    ExpectOk(b.Engine->SyncNow());
+    EXPECT_EQ(ContactName(b.Store, "c1"), QStringLiteral("Werkstatt"));
 }
 
 TEST(SyncEngine, HostileAttachmentNamesReachNothingOutsideTheReceipts) {

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kx {
 namespace {
@@ -80,6 +83,11 @@ TEST(SyncFolderStore, ListsValidFinishedObjectsByPrefix) {
     EXPECT_EQ(listed[0].Modified.timeSpec(), Qt::UTC);
     EXPECT_EQ(Names(store.List(QString())),
               (std::vector<QString>{QStringLiteral("pk/d1/1.kxp"), QStringLiteral("space.json")}));
+
+    // A root given relative to the working folder names its objects just the same.
+    TKXFolderSyncStore relative(QDir::current().relativeFilePath(dir.File(QStringLiteral("space"))));
+    EXPECT_EQ(Names(relative.List(QStringLiteral("pk/"))),
+              std::vector<QString>{QStringLiteral("pk/d1/1.kxp")});
 
     TKXFolderSyncStore missing(dir.File(QStringLiteral("gone")));
     QDir(dir.File(QStringLiteral("gone"))).removeRecursively();
@@ -154,8 +162,28 @@ TEST(SyncFolderStore, ReadersNeverSeeAPartOrAMissingObjectDuringRepeatedPuts) {
     EXPECT_GT(reads, 0);
 }
 
-// A huge file planted as a package is refused before any of it is read: memory stays bounded.
+// Peak memory of a child process that runs what in its own copy of this one: a child's peak starts at
+// what it has when it begins, so its growth is what the call took, whatever this process held before.
+// The child exits 0 when what returned true and the peak grew by less than limitKib.
+bool RunsWithinMemory(long limitKib, const std::function<bool()>& what) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+        const bool ok = what();
+        struct rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        ::_exit(ok && after.ru_maxrss - before.ru_maxrss < limitKib ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// A huge file planted as a package is refused before any of it is read: memory stays bounded. The cap
+// is the largest container the engine writes, a receipt at the upload limit.
 TEST(SyncFolderStore, ObjectAboveTheCapIsRefusedUnread) {
+    static_assert(KFolderObjectCap > KSyncAttachmentLimit && KFolderObjectCap < 2 * KSyncAttachmentLimit);
     test::TTempDir dir;
     TKXFolderSyncStore store(dir.Path());
     const QString name = QStringLiteral("pk/d/0000000001.kxp");
@@ -164,7 +192,8 @@ TEST(SyncFolderStore, ObjectAboveTheCapIsRefusedUnread) {
         const char* Name;
         qint64 Size;
     } rows[] = {
-        {"one byte above the cap", KSyncObjectCap + 1},
+        {"one byte above the cap", KFolderObjectCap + 1},
+        {"100 MiB", qint64{100} << 20},
         {"1 GiB", qint64{1} << 30},
     };
     for (const auto& row : rows) {
@@ -173,18 +202,27 @@ TEST(SyncFolderStore, ObjectAboveTheCapIsRefusedUnread) {
             QFile file(dir.Path() + QLatin1Char('/') + name);
             ASSERT_TRUE(file.resize(row.Size)); // sparse: takes no disk space
         }
-        struct rusage before {};
-        getrusage(RUSAGE_SELF, &before);
         try {
             store.Get(name);
             ADD_FAILURE() << "not refused";
         } catch (const EKXSync& error) {
             EXPECT_TRUE(error.Message().contains(name)) << error.what();
         }
-        struct rusage after {};
-        getrusage(RUSAGE_SELF, &after);
-        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024); // KiB
+        EXPECT_TRUE(RunsWithinMemory(64 * 1024, [&] {
+            try {
+                store.Get(name);
+                return false;
+            } catch (const EKXSync&) {
+                return true;
+            }
+        }));
     }
+    // At the cap an object is read whole.
+    {
+        QFile file(dir.Path() + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.resize(KFolderObjectCap));
+    }
+    EXPECT_EQ(store.Get(name).size(), KFolderObjectCap);
 }
 
 TEST(SyncStore, FolderFailuresReadInTheUserLanguageWithTheSystemMessageAsDetail) {

@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimeZone>
 
@@ -334,6 +337,49 @@ TEST_F(SyncPageTest, SetUpShowsTheStatusCodeAndQrCards) {
     ShowSync(ffMobile);
     EXPECT_FALSE(VisibleTexts().contains("Scan with your phone")); // no QR card on a phone
     Screenshot("sync-active-phone-en");
+}
+
+// A receipt above the upload limit: the status card counts it in both languages and names it on demand.
+TEST_F(SyncPageTest, ReceiptsTooLargeToSyncAreCountedAndNamed) {
+    StartHost();
+    TKXSyncPage& page = ShowSync(ffDesktop);
+    page.SetupClick();
+    ProcessQueued();
+    WaitIdle(page);
+    const QString file = TheSyncHost().Engine()->AttachmentRoot() + "/2026/scan.pdf";
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QFile sparse(file);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(30LL * 1024 * 1024));
+    }
+    FStore.Store().Exec("INSERT INTO attachment (id, owner_type, owner_id, file_name, title, created_at, "
+                        "updated_at) VALUES ('a1', 0, 'v1', '2026/scan.pdf', 'Werkstattrechnung', :u, :u)",
+                        {QStringLiteral("2026-11-02T10:00:00Z")});
+    SyncNow(page);
+    page.Rebuild();
+    ProcessQueued();
+    const QString name = "Werkstattrechnung (2026/scan.pdf)";
+    EXPECT_TRUE(VisibleTexts().contains("1 Beleg über 24 MB wird nicht synchronisiert"));
+    EXPECT_FALSE(VisibleTexts().contains(name));
+    page.ToggleTooLargeClick();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains(name));
+    EXPECT_TRUE(VisibleTexts().contains("Belege ausblenden"));
+    Screenshot("sync-too-large-desktop");
+    ShowSync(ffMobile).ToggleTooLargeClick();
+    ProcessQueued();
+    Screenshot("sync-too-large-phone");
+    SetLanguage("en");
+    TKXSyncPage& english = ShowSync(ffDesktop);
+    EXPECT_TRUE(VisibleTexts().contains("1 receipt over 24 MB is not synchronised"));
+    english.ToggleTooLargeClick();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains(name));
+    Screenshot("sync-too-large-desktop-en");
+    ShowSync(ffMobile).ToggleTooLargeClick();
+    ProcessQueued();
+    Screenshot("sync-too-large-phone-en");
 }
 
 TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
