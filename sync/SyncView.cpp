@@ -135,7 +135,7 @@ void RegisterSyncViewTexts() {
         "aktiv über %s", "active via %s",
         "keine Änderungen", "no changes",
         "%d gesendet · %d empfangen", "%d sent · %d received",
-        "%d Beleg über 24 MB wird nicht synchronisiert", "%d receipt over 24 MB is not synchronised",
+        "1 Beleg über 24 MB wird nicht synchronisiert", "1 receipt over 24 MB is not synchronised",
         "%d Belege über 24 MB werden nicht synchronisiert", "%d receipts over 24 MB are not synchronised",
     });
     // clang-format on
@@ -245,7 +245,7 @@ QString SyncSummaryText(const TKXSyncStatus& status) {
 QString SyncTooLargeText(const TKXSyncStatus& status) {
     if (status.TooLarge.isEmpty())
         return QString();
-    return CountText(status.TooLarge.size(), "%d Beleg über 24 MB wird nicht synchronisiert",
+    return CountText(status.TooLarge.size(), "1 Beleg über 24 MB wird nicht synchronisiert",
                      "%d Belege über 24 MB werden nicht synchronisiert");
 }
 
