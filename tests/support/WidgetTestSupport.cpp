@@ -148,7 +148,10 @@ QStringList CutTexts(QWidget* root) {
             cut << kpi->Sub();
     }
     // Rows that paint their texts tell what they drew.
-    for (TKXPaintedListRow* row : root->findChildren<TKXPaintedListRow*>()) {
+    QList<TKXPaintedListRow*> rows = root->findChildren<TKXPaintedListRow*>();
+    if (auto* self = qobject_cast<TKXPaintedListRow*>(root))
+        rows << self;
+    for (TKXPaintedListRow* row : rows) {
         if (!shownIn(row))
             continue;
         for (const TKXPaintedListRow::TText& text : row->Texts())

@@ -244,22 +244,18 @@ TEST(LazyRows, RowsHigherThanReservedFollowTheirTruePlaces) {
     page.Box->SetViewportPosition(QPointF(0, 5000));
     page.MakeList(200);
     page.Grown = [](int) { return 80.0; };
-    const auto rowAtViewTop = [&page] {
-        const double listTop = page.List->mapTo(page.Box->Content(), QPoint(0, 0)).y();
-        const double viewTop = page.Box->ViewportPosition().y() - listTop;
-        for (TKXControl* control : page.Shown())
-            if (control->property("row").isValid() && control->Y() <= viewTop &&
-                viewTop < control->Y() + control->Height())
-                return std::make_pair(control->property("row").toInt(), viewTop - control->Y());
-        return std::make_pair(-1, 0.0);
+    const auto viewTopInList = [&page] {
+        return page.Box->ViewportPosition().y() - page.List->mapTo(page.Box->Content(), QPoint(0, 0)).y();
     };
-    const std::pair<int, double> before = rowAtViewTop();
-    ASSERT_GE(before.first, 0);
-    page.Box->SetViewportPosition(QPointF(0, page.Box->ViewportPosition().y() - 10));
-    const std::pair<int, double> after = rowAtViewTop();
+    TKXControl* anchor = nullptr;
+    for (TKXControl* control : page.Shown())
+        if (control->property("row").isValid() && control->Y() <= viewTopInList() &&
+            viewTopInList() < control->Y() + control->Height())
+            anchor = control;
+    ASSERT_NE(anchor, nullptr);
+    const double offset = viewTopInList() - anchor->Y();
+    page.Box->SetViewportPosition(QPointF(0, page.Box->ViewportPosition().y() - 200));
     EXPECT_LT(page.Rows->First(), 90);
-    EXPECT_EQ(after.first, before.second >= 10 ? before.first : before.first - 1);
-    if (after.first == before.first)
-        EXPECT_EQ(after.second, before.second - 10);
+    EXPECT_EQ(viewTopInList(), anchor->Y() + offset - 200); // moved by the scroll alone
     expectRunCoversTheView();
 }

@@ -171,7 +171,9 @@ TEST(PaintedListRow, ATextThatDoesNotFitShrunkTakesASecondLine) {
         {"long subtitle", "Winterreifen", "Winter · Reifenhotel Autohaus Brenner, Regal C-17 · DOT 9 Jahre",
          1, 2, false},
         {"long lone title", "Hauptuntersuchung und Abgasuntersuchung", "", 2, 1, false},
-        {"beyond two lines", "Hauptuntersuchung und Abgasuntersuchung beim TÜV und noch sehr viel mehr davon",
+        {"beyond two lines",
+         "Hauptuntersuchung und Abgasuntersuchung beim TÜV und noch sehr viel mehr davon, als zwei Zeilen "
+         "fassen",
          "12.03.2025", 2, 1, true},
     };
     const auto check = [&](auto builder) {
