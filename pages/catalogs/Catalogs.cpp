@@ -301,7 +301,9 @@ void TKXCatalogsPage::BuildLeftPane() {
             AddLabel(row, Num(def.Count), selected ? L::PaneCountSelected : L::PaneCount, alRight);
         count->SetWidth(L::PaneCountWidth);
         count->SetHAlign(taTrailing);
-        AddLabel(row, CatalogName(key), selected ? L::PaneNameSelected : L::PaneName, alClient);
+        // A long catalog name shrinks and takes a second line in the row before it loses its end.
+        AddLabel(row, CatalogName(key), selected ? L::PaneNameSelected : L::PaneName, alClient)
+            ->SetTrimming(ttFit);
     }
 }
 

@@ -147,6 +147,17 @@ QStringList CutTexts(QWidget* root) {
         if (kpi->ShownSub() != kpi->Sub())
             cut << kpi->Sub();
     }
+    // Rows that paint their texts tell what they drew.
+    QList<TKXPaintedListRow*> rows = root->findChildren<TKXPaintedListRow*>();
+    if (auto* self = qobject_cast<TKXPaintedListRow*>(root))
+        rows << self;
+    for (TKXPaintedListRow* row : rows) {
+        if (!shownIn(row))
+            continue;
+        for (const TKXPaintedListRow::TText& text : row->Texts())
+            if (text.Cut())
+                cut << text.Text;
+    }
     // A chip reaching past its strip is cut by the strip's edge.
     for (TKXSegmented* chips : root->findChildren<TKXSegmented*>()) {
         if (!shownIn(chips))

@@ -76,9 +76,9 @@ struct TShownText {
 };
 // The shown texts of the visible single-line labels, painted list rows and key-figure values under root.
 std::vector<TShownText> ShownTexts(QWidget* root);
-// The texts of the visible labels and key-figure tiles under root that are shown cut ("…"), of
-// single-line labels clipped at their edge without a mark, and of chips that reach past the edge of
-// their strip, by their full text.
+// The texts of the visible labels, painted list rows and key-figure tiles under root that are shown
+// cut ("…"), of single-line labels clipped at their edge without a mark, and of chips that reach past
+// the edge of their strip, by their full text.
 QStringList CutTexts(QWidget* root);
 // Fails the current test for every shown text under root that is wider than its room and for every
 // two shown texts that overlap.

@@ -103,6 +103,98 @@ TEST(KitRules, ARowWithItsBadgeUnderTheTitleHoldsAllThreeLines) {
     }
 }
 
+// A row 400 wide with icon and chevron leaves 400 - 28 - 52 - 24 = 296 for its texts, less the value
+// column (80 here) beside them: 216.
+TEST(KitRules, ARowGivesATextThatDoesNotFitShrunkASecondLine) {
+    TKXListRowShape shape;
+    shape.Icon = shape.Chevron = shape.Sub = shape.Values = true;
+    shape.ValueWidth = 80;
+    EXPECT_EQ(ListRowTextRoom(shape, 400), 216);
+    struct TRow {
+        const char* Name;
+        bool Sub;
+        double TitleSmallest, SubSmallest;
+        int TitleLines, SubLines;
+        double Height; // from the standard base: 64 with a subtitle, 56 without
+    };
+    const TRow rows[] = {
+        {"both fit", true, 215, 100, 1, 1, 64},
+        {"a long subtitle", true, 100, 216.6, 1, 2, 64 + 20},
+        {"both long", true, 300, 500, 2, 2, 64 + 22 + 20},
+        {"a lone title on one line is centred", false, 215, 0, 1, 1, 56},
+        {"a lone title on two lines fills the row", false, 217, 0, 2, 1, 56 - 7 + 22},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TKXListRowShape rowShape = shape;
+        rowShape.Sub = row.Sub;
+        const TKXRowTextWidths widths{row.TitleSmallest, row.TitleSmallest, row.SubSmallest};
+        const TKXListRowShape laid = ListRowLayoutAt(rowShape, widths, 400);
+        EXPECT_EQ(laid.TitleLines, row.TitleLines);
+        EXPECT_EQ(laid.SubLines, row.SubLines);
+        EXPECT_EQ(ListRowHeight(laid, row.Sub ? 64 : 56), row.Height);
+        EXPECT_EQ(ListRowLayoutAt(rowShape, widths, 0).TitleLines, 1); // not laid out yet
+    }
+}
+
+TEST(KitRules, ABadgeUnderTheTitleLeavesTheTextsTheWholeRoom) {
+    TKXListRowShape shape;
+    shape.Icon = shape.Chevron = shape.Sub = shape.Badge = true;
+    shape.BadgeSize = BadgeSize(54, false); // slot 80
+    // Title 250 wide at its size does not fit beside the slot (296 - 80 - 6 - 4): the badge moves under
+    // it and the texts get all 296.
+    const TKXListRowShape stacked = ListRowLayoutAt(shape, {250, 200, 290}, 400);
+    EXPECT_TRUE(stacked.BadgeStacked);
+    EXPECT_EQ(ListRowTextRoom(stacked, 400), 296);
+    EXPECT_EQ(stacked.SubLines, 1);
+    EXPECT_EQ(ListRowHeight(stacked, 64), 64 + 32);
+    const TKXListRowShape beside = ListRowLayoutAt(shape, {150, 120, 290}, 400);
+    EXPECT_FALSE(beside.BadgeStacked);
+    EXPECT_EQ(beside.SubLines, 2); // 290 beside the slot's 80
+    EXPECT_EQ(ListRowHeight(beside, 64), 64 + 20);
+}
+
+TEST(KitRules, ARowKeptAtItsOwnHeightKeepsOneLine) {
+    TKXListRowShape shape;
+    shape.Sub = shape.Badge = true;
+    shape.BadgeSize = BadgeSize(54, false);
+    const TKXRowTextWidths widths{390, 380, 500};
+    struct TRow {
+        const char* Name;
+        double Height;
+        bool Stacked;
+        int Lines;
+    };
+    // At 400 the row wants its badge line and two lines each: 64 + 22 + 20 + 32.
+    const TRow rows[] = {
+        {"asked for", 138, true, 2},
+        {"a pixel short still holds it", 137, true, 2},
+        {"room for the badge line only", 96, true, 1},
+        {"its own height", 64, false, 1},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TKXListRowShape shown = ListRowLayoutIn(shape, widths, 64, QSizeF(400, row.Height));
+        EXPECT_EQ(shown.BadgeStacked, row.Stacked);
+        EXPECT_EQ(shown.TitleLines, row.Lines);
+        EXPECT_EQ(shown.SubLines, row.Lines);
+    }
+}
+
+TEST(KitRules, ARowTakesAHeightSetFromOutsideAsItsBase) {
+    TKXRowHeights heights;
+    heights.Base = 64;
+    heights.Resized(64);
+    heights.Asked = 84; // asked its parent for a second line
+    heights.Resized(84);
+    EXPECT_EQ(heights.Base, 64);
+    heights.Laid = 84;
+    heights.Resized(84); // only the width changed
+    EXPECT_EQ(heights.Base, 64);
+    heights.Resized(72); // a page sets its own row height
+    EXPECT_EQ(heights.Base, 72);
+}
+
 TEST(KitRules, AValueColumnLeavesTheTitleHalfTheRoom) {
     EXPECT_EQ(ListValueColumnCap(TKXRowRoom{400, 28, 52, 24}), 148);
     EXPECT_EQ(ListValueColumnCap(TKXRowRoom{400, 28, 0, 0}), 186);

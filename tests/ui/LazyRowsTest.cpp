@@ -4,6 +4,7 @@
 #include "ui/kit/Layout.h"
 #include "ui/kit/ScrollBox.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -20,7 +21,8 @@ struct TLazyPage {
     TKXStack* List = nullptr;
     TKXLazyRows* Rows = nullptr;
     std::vector<int> Made;
-    std::vector<double> Heights; // empty: every row 50 high
+    std::vector<double> Heights;      // empty: every row 50 high
+    std::function<double(int)> Grown; // the height a row takes once made, when not the one reserved
 
     explicit TLazyPage(int count) {
         Page.SetSize(300, 400);
@@ -43,7 +45,7 @@ struct TLazyPage {
         const auto maker = [this](int index, TKXStack* list) {
             Made.push_back(index);
             auto* row = new TKXControl(list);
-            row->SetHeight(HeightOf(index));
+            row->SetHeight(Grown ? Grown(index) : HeightOf(index));
             row->setProperty("row", index);
         };
         if (Heights.empty())
@@ -201,4 +203,59 @@ TEST(LazyRows, RowsOfTheirOwnHeightsLieWhereTheirHeightsPutThem) {
     page.Box->SetViewportPosition(QPointF(0, 0));
     EXPECT_EQ(page.RowsInPlace(), RowRun(0, 114));
     EXPECT_EQ(page.List->Height(), 200 / 3 * 150 + 30 + 60);
+}
+
+// Rows that turn out higher once made (a text on a second line) than the height reserved for them.
+TEST(LazyRows, RowsHigherThanReservedFollowTheirTruePlaces) {
+    TLazyPage page(200);
+    page.Grown = [](int index) { return index % 2 == 0 ? 80.0 : 50.0; };
+    // Every made row lies right below the one before it, and the rows made cover the view.
+    const auto expectRunCoversTheView = [&page] {
+        double bottom = -1;
+        int last = -1;
+        for (TKXControl* control : page.Shown()) {
+            const QVariant index = control->property("row");
+            if (!index.isValid())
+                continue;
+            if (last >= 0) {
+                EXPECT_EQ(index.toInt(), last + 1);
+                EXPECT_EQ(control->Y(), bottom);
+            }
+            last = index.toInt();
+            bottom = control->Y() + control->Height();
+        }
+        const double listTop = page.List->mapTo(page.Box->Content(), QPoint(0, 0)).y();
+        const double viewTop = page.Box->ViewportPosition().y() - listTop;
+        const double viewBottom = viewTop + page.Box->Height();
+        const double runTop = page.Rows->First() > 0 ? page.Shown()[1]->Y() : 0;
+        EXPECT_LE(runTop, std::max(0.0, viewTop));
+        EXPECT_GE(bottom, std::min(viewBottom, page.List->Height()));
+    };
+    page.MakeList(200);
+    expectRunCoversTheView();
+    for (const double y : {1500.0, 4000.0, 9000.0}) {
+        SCOPED_TRACE(y);
+        page.Box->SetViewportPosition(QPointF(0, y));
+        expectRunCoversTheView();
+    }
+
+    // Built again further down, then scrolled up: the rows made above the view's top row push it down
+    // by what they took beyond their reserve, and the view goes with it.
+    page.Box->SetViewportPosition(QPointF(0, 5000));
+    page.MakeList(200);
+    page.Grown = [](int) { return 80.0; };
+    const auto viewTopInList = [&page] {
+        return page.Box->ViewportPosition().y() - page.List->mapTo(page.Box->Content(), QPoint(0, 0)).y();
+    };
+    TKXControl* anchor = nullptr;
+    for (TKXControl* control : page.Shown())
+        if (control->property("row").isValid() && control->Y() <= viewTopInList() &&
+            viewTopInList() < control->Y() + control->Height())
+            anchor = control;
+    ASSERT_NE(anchor, nullptr);
+    const double offset = viewTopInList() - anchor->Y();
+    page.Box->SetViewportPosition(QPointF(0, page.Box->ViewportPosition().y() - 200));
+    EXPECT_LT(page.Rows->First(), 90);
+    EXPECT_EQ(viewTopInList(), anchor->Y() + offset - 200); // moved by the scroll alone
+    expectRunCoversTheView();
 }

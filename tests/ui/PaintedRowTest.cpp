@@ -154,3 +154,120 @@ TEST(PaintedListRow, OneClickTargetWithTheHandCursorOnlyWithAHandler) {
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(VisibleTexts(&body), QStringList({"64,20 €", "Tanken", "12.03.2025", "Nur ein Titel"}));
 }
+
+// A title or subtitle that does not fit even shrunk takes a second line in both kinds of row: the row
+// grows, the rows below it move down, and only a text that two lines cannot hold is cut.
+TEST(PaintedListRow, ATextThatDoesNotFitShrunkTakesASecondLine) {
+    TKXTheme::LoadFonts();
+    struct TText {
+        const char* Name;
+        const char* Title;
+        const char* Sub;
+        int TitleLines, SubLines;
+        bool Cut;
+    };
+    const TText texts[] = {
+        {"short", "Tanken", "12.03.2025", 1, 1, false},
+        {"long subtitle", "Winterreifen", "Winter · Reifenhotel Autohaus Brenner, Regal C-17 · DOT 9 Jahre",
+         1, 2, false},
+        {"long lone title", "Hauptuntersuchung und Abgasuntersuchung", "", 2, 1, false},
+        {"beyond two lines",
+         "Hauptuntersuchung und Abgasuntersuchung beim TÜV und noch sehr viel mehr davon, als zwei Zeilen "
+         "fassen",
+         "12.03.2025", 2, 1, true},
+    };
+    const auto check = [&](auto builder) {
+        TKXStack list;
+        list.SetGap(0);
+        std::vector<TKXPressable*> rows;
+        for (const TText& text : texts)
+            rows.push_back(
+                builder(&list, "tire", QString::fromUtf8(text.Title), QString::fromUtf8(text.Sub)));
+        list.SetWidth(330);
+        FlushEvents();
+        double top = list.Padding().Top;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(texts[i].Name);
+            auto* autoHeight = dynamic_cast<IKXAutoHeight*>(rows[i]);
+            const TKXListRowShape& shape = qobject_cast<TKXListRow*>(rows[i])
+                                               ? qobject_cast<TKXListRow*>(rows[i])->Shape()
+                                               : qobject_cast<TKXPaintedListRow*>(rows[i])->Shape();
+            EXPECT_EQ(shape.TitleLines, texts[i].TitleLines);
+            EXPECT_EQ(shape.SubLines, texts[i].SubLines);
+            const double base = TKXListRow::HeightFor(QString::fromUtf8(texts[i].Sub));
+            EXPECT_EQ(rows[i]->Height(), ListRowHeight(shape, base));
+            EXPECT_EQ(rows[i]->Height(), autoHeight->HeightForWidth(330));
+            EXPECT_EQ(rows[i]->Y(), top); // the rows below a grown one move down
+            top += rows[i]->Height();
+            EXPECT_EQ(CutTexts(rows[i]).size(), texts[i].Cut ? 1 : 0);
+        }
+        // Back at a width where everything fits on one line, the rows shrink again.
+        list.SetWidth(1200);
+        FlushEvents();
+        EXPECT_EQ(rows[1]->Height(), TKXTheme::ListRowHeight);
+    };
+    {
+        SCOPED_TRACE("rows of labels");
+        check(
+            [](QWidget* parent, const char* icon, const QString& title, const QString& sub) -> TKXPressable* {
+                return TKXKit::ListRow(
+                    parent, icon, TKXTheme::AccentPale, TKXTheme::Accent, title, sub, "7,2 mm", "Profil",
+                    [](QObject*) {}, true);
+            });
+    }
+    {
+        SCOPED_TRACE("painted rows");
+        check(
+            [](QWidget* parent, const char* icon, const QString& title, const QString& sub) -> TKXPressable* {
+                return TKXKit::PaintedListRow(
+                    parent, icon, TKXTheme::AccentPale, TKXTheme::Accent, title, sub, "7,2 mm", "Profil",
+                    [](QObject*) {}, true);
+            });
+    }
+}
+
+// A row given its own height by its page grows from that height; a parent that does not ask for the
+// row's height keeps it at its own, the texts on one line.
+TEST(PaintedListRow, ARowGrowsFromTheHeightItsPageGivesIt) {
+    TKXTheme::LoadFonts();
+    const QString sub = QString::fromUtf8("Winter · Reifenhotel Autohaus Brenner, Regal C-17 · DOT 9 Jahre");
+    TKXStack list;
+    TKXListRow* row = TKXKit::ListRow(&list, "tire", TKXTheme::AccentPale, TKXTheme::Accent, "Winterreifen",
+                                      sub, {}, {}, nullptr, true);
+    TKXPaintedListRow* painted = TKXKit::PaintedListRow(&list, "tire", TKXTheme::AccentPale, TKXTheme::Accent,
+                                                        "Winterreifen", sub, {}, {}, nullptr, true);
+    row->SetHeight(72);
+    painted->SetHeight(72);
+    list.SetWidth(330);
+    FlushEvents();
+    EXPECT_EQ(row->Height(), 72 + TKXTheme::ListRowSubHeight);
+    EXPECT_EQ(painted->Height(), 72 + TKXTheme::ListRowSubHeight);
+    EXPECT_TRUE(CutTexts(&list).isEmpty());
+
+    TKXControl plain;
+    TKXListRow* docked = TKXKit::ListRow(&plain, "tire", TKXTheme::AccentPale, TKXTheme::Accent,
+                                         "Winterreifen", sub, {}, {}, nullptr, true);
+    docked->SetAlign(alTop);
+    plain.SetSize(330, 400);
+    FlushEvents();
+    EXPECT_EQ(docked->Height(), TKXTheme::ListRowHeight);
+    EXPECT_EQ(docked->Shape().SubLines, 1);
+    EXPECT_EQ(docked->SubLabel()->Height(), TKXTheme::ListRowSubHeight);
+}
+
+// The room the rule gives the texts is the width the docking gives the title.
+TEST(PaintedListRow, TheTextRoomIsTheTitlesWidth) {
+    TKXListRowShape shape;
+    for (const bool icon : {false, true})
+        for (const bool chevron : {false, true})
+            for (const double value : {0.0, 90.0, 400.0})
+                for (const double width : {1000.0, 567.5, 301.3}) {
+                    shape.Icon = icon;
+                    shape.Chevron = chevron;
+                    shape.Values = value > 0;
+                    shape.ValueWidth = value;
+                    SCOPED_TRACE(std::to_string(width) + " value " + std::to_string(value));
+                    EXPECT_NEAR(ListRowTextRoom(shape, width),
+                                ListRowParts(shape, QSizeF(width, 64)).Title.Size.width(), 1e-9);
+                }
+}

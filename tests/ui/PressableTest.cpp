@@ -125,14 +125,15 @@ TEST(ListRow, HeightsValueColumnAndCursor) {
                                                      TextWidth("Summe aller Jahre", TKXTheme::Caption)) +
                                                 12);
     FlushEvents();
-    // A title a little too long shrinks and stays whole; a far longer one is cut with an ellipsis
-    // instead of running under the value column.
+    // A title a little too long shrinks and stays whole; one that two lines cannot hold is cut with an
+    // ellipsis instead of running under the value column.
     TKXListRow* shrunk = TKXKit::ListRow(&body, "wrench", 0, 0, KLongTitle, "", "9,99 €", "", nullptr, true);
     FlushEvents();
     EXPECT_EQ(shrunk->TitleLabel()->ShownText(), KLongTitle);
     EXPECT_LT(shrunk->TitleLabel()->ShownFit().Size, TKXTheme::BodyStrong.Size);
     TKXListRow* cut =
-        TKXKit::ListRow(&body, "wrench", 0, 0, KLongTitle + KLongTitle, "", "9,99 €", "", nullptr, true);
+        TKXKit::ListRow(&body, "wrench", 0, 0, KLongTitle + KLongTitle + KLongTitle + KLongTitle, "",
+                        "9,99 €", "", nullptr, true);
     FlushEvents();
     EXPECT_TRUE(cut->TitleLabel()->ShownText().endsWith(QChar(0x2026)));
     EXPECT_LE(cut->TitleLabel()->X() + cut->TitleLabel()->Width(), cut->ValueColumn()->X() + 0.5);
@@ -154,7 +155,8 @@ TEST(ListRow, BadgeMovesUnderTheTitleWhenNarrowAndBackWhenWide) {
 
     body.SetWidth(360);
     FlushEvents();
-    EXPECT_EQ(row->Height(), 64 + 32);
+    EXPECT_EQ(row->Shape().TitleLines, 2); // not even shrunk beside the icon and the chevron
+    EXPECT_EQ(row->Height(), 64 + 22 + 32);
     EXPECT_TRUE(row->BadgeStacked());
     EXPECT_NE(row->BadgeBox()->parentWidget(), row->ValueColumn());
     EXPECT_FALSE(row->ValueColumn()->Visible());

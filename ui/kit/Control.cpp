@@ -471,21 +471,33 @@ QString ShownLabelText(const QString& text, const TKXTextLook& look, double widt
     return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
+namespace {
+
+double FitSmallestSize(const TKXTextStyle& style) {
+    return std::floor(style.Size * TKXTheme::FitSmallestShare);
+}
+
+QFontMetricsF MetricsAt(TKXTextStyle style, double size) {
+    style.Size = size;
+    return QFontMetricsF(TKXTheme::Font(style));
+}
+
+} // namespace
+
 TKXLabelFit LabelFit(const QString& text, const TKXTextLook& look, const QSizeF& area) {
     if (look.Trimming != ttFit)
         return {look.Style.Size, look.WordWrap, ShownLabelText(text, look, area.width())};
-    TKXTextStyle style = look.Style;
-    const auto metricsAt = [&style](double size) {
-        style.Size = size;
-        return QFontMetricsF(TKXTheme::Font(style));
-    };
+    const auto metricsAt = [&look](double size) { return MetricsAt(look.Style, size); };
     const auto widthAt = [&](const QString& t, double size) { return metricsAt(size).horizontalAdvance(t); };
     const auto wrappedHeightAt = [&](const QString& t, double size, double width) {
         const QRectF box = metricsAt(size).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, t);
         return box.width() > width ? std::numeric_limits<double>::infinity() : box.height();
     };
-    const double smallest = std::floor(look.Style.Size * TKXTheme::FitSmallestShare);
-    return FitLabelText(text, area, look.Style.Size, smallest, widthAt, wrappedHeightAt);
+    return FitLabelText(text, area, look.Style.Size, FitSmallestSize(look.Style), widthAt, wrappedHeightAt);
+}
+
+double SmallestFitWidth(const QString& text, const TKXTextStyle& style) {
+    return text.isEmpty() ? 0 : MetricsAt(style, FitSmallestSize(style)).horizontalAdvance(text);
 }
 
 void PaintLabelText(QPainter& painter, const QRectF& area, const QString& text, const TKXTextLook& look) {

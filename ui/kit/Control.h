@@ -212,6 +212,9 @@ QString ShownLabelText(const QString& text, const TKXTextLook& look, double widt
 // How a label of that look draws text in a text area of that size: with ttFit as FitLabelText decides
 // (without word wrap of its own); else at the style's size as ShownLabelText shows it.
 TKXLabelFit LabelFit(const QString& text, const TKXTextLook& look, const QSizeF& area);
+// The one-line width of text at the smallest size a ttFit label of that style shrinks it to (0 for
+// the empty text): wider than its label, it no longer fits on one line.
+double SmallestFitWidth(const QString& text, const TKXTextStyle& style);
 // Paints text as a label of that look does into its text area (the label's area inside its padding).
 void PaintLabelText(QPainter& painter, const QRectF& area, const QString& text, const TKXTextLook& look);
 

@@ -71,7 +71,7 @@ QString MeasuredTitle(const QString& title) {
 TKXRowRoom ListRowRoom(const TKXListRowShape& shape, double width) {
     TKXRowRoom room;
     room.RowWidth = width;
-    room.PaddingX = 2 * TKXTheme::ListRowPadX;
+    room.PaddingX = shape.PaddingX;
     if (shape.Icon)
         room.IconRoom =
             TKXTheme::ListRowIconBox + TKXTheme::ListRowIconMargins.Left + TKXTheme::ListRowIconMargins.Right;
@@ -88,10 +88,71 @@ double ListRowValueColumnWidth(const TKXListRowShape& shape, double width) {
 }
 
 double ListRowStackedHeight(const TKXListRowShape& shape, double baseHeight) {
-    double lines = (shape.Sub ? 0 : TKXTheme::ListRowTitleTopSingle) + TKXTheme::ListRowTitleHeight;
+    TKXListRowShape stacked = shape;
+    stacked.Badge = true;
+    stacked.BadgeStacked = true;
+    return ListRowHeight(stacked, baseHeight);
+}
+
+void TKXRowHeights::Resized(double height) {
+    const auto near = [height](double other) { return std::abs(height - other) < 0.5; };
+    if (!near(Asked) && !near(Laid))
+        Base = height;
+}
+
+double ListRowTextRoom(const TKXListRowShape& shape, double width) {
+    const TKXRowRoom room = ListRowRoom(shape, width);
+    double inner = width - room.PaddingX - room.IconRoom - room.ChevronRoom;
+    const bool column = shape.Badge ? !shape.BadgeStacked : shape.Values;
+    if (column)
+        inner -= ListRowValueColumnWidth(shape, width);
+    return std::max(0.0, inner);
+}
+
+int FittedTextLines(double smallestWidth, double room) {
+    // Half a pixel of slack: the room is worked out here, the label's width by the docking.
+    return room > 0 && smallestWidth > room - 0.5 ? 2 : 1;
+}
+
+double ListRowTextHeight(const TKXListRowShape& shape) {
+    const bool loneLine = !shape.Sub && shape.TitleLines == 1;
+    double height =
+        (loneLine ? TKXTheme::ListRowTitleTopSingle : 0) + shape.TitleLines * TKXTheme::ListRowTitleHeight;
     if (shape.Sub)
-        lines += TKXTheme::ListRowSubHeight;
-    return StackedBadgeRowHeight(baseHeight, 2 * TKXTheme::ListRowPadY, lines);
+        height += shape.SubLines * TKXTheme::ListRowSubHeight;
+    return height;
+}
+
+double ListRowHeight(const TKXListRowShape& shape, double baseHeight) {
+    TKXListRowShape oneLine = shape;
+    oneLine.TitleLines = oneLine.SubLines = 1;
+    const double grown = baseHeight + ListRowTextHeight(shape) - ListRowTextHeight(oneLine);
+    if (!(shape.Badge && shape.BadgeStacked))
+        return grown;
+    return StackedBadgeRowHeight(grown, 2 * TKXTheme::ListRowPadY, ListRowTextHeight(shape));
+}
+
+TKXListRowShape ListRowLayoutAt(const TKXListRowShape& shape, const TKXRowTextWidths& widths, double width) {
+    TKXListRowShape wanted = shape;
+    wanted.BadgeStacked =
+        shape.Badge && BadgeNeedsOwnLine(ListRowRoom(shape, width), shape.BadgeSize.Slot, widths.Title);
+    const double room = width > 0 ? ListRowTextRoom(wanted, width) : 0;
+    wanted.TitleLines = FittedTextLines(widths.TitleSmallest, room);
+    wanted.SubLines = shape.Sub ? FittedTextLines(widths.SubSmallest, room) : 1;
+    return wanted;
+}
+
+TKXListRowShape ListRowLayoutIn(const TKXListRowShape& shape, const TKXRowTextWidths& widths,
+                                double baseHeight, const QSizeF& size) {
+    TKXListRowShape shown = ListRowLayoutAt(shape, widths, size.width());
+    const auto holds = [&] { return size.height() >= ListRowHeight(shown, baseHeight) - 1; };
+    if (holds())
+        return shown;
+    shown.TitleLines = shown.SubLines = 1;
+    if (holds())
+        return shown;
+    shown.BadgeStacked = false;
+    return shown;
 }
 
 // ---- key figures ----

@@ -7,6 +7,7 @@
 #include "core/Lang.h"
 #include "core/Types.h"
 #include "ui/kit/Geometry.h"
+#include "ui/kit/Theme.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -89,7 +90,10 @@ struct TKXListRowShape {
     bool BadgeSmall = false;
     bool BadgeStacked = false; // the badge moved under the title
     TKXBadgeSize BadgeSize;
-    double ValueWidth = 0; // the value column's measured width (ListValueColumnWidth)
+    double ValueWidth = 0;                       // the value column's measured width (ListValueColumnWidth)
+    double PaddingX = 2 * TKXTheme::ListRowPadX; // left and right together (a compact row has none)
+    int TitleLines = 1; // the lines title and subtitle take (1 or 2, ListRowLayoutAt)
+    int SubLines = 1;
 };
 // The room the row leaves its title at that width (padding, icon box and chevron taken off).
 TKXRowRoom ListRowRoom(const TKXListRowShape& shape, double width);
@@ -98,6 +102,45 @@ TKXRowRoom ListRowRoom(const TKXListRowShape& shape, double width);
 double ListRowValueColumnWidth(const TKXListRowShape& shape, double width);
 // The height of the row with its badge under the title; baseHeight: its height without that line.
 double ListRowStackedHeight(const TKXListRowShape& shape, double baseHeight);
+
+// The heights a list row keeps apart. Base: its height with one line each and no badge line, as its
+// Setup gives it or a caller sets it after; Asked: what it last asked its parent for; Laid: the
+// height it was last laid out at. Main thread only, as its row.
+struct TKXRowHeights {
+    double Base = 0;
+    double Asked = -1;
+    double Laid = -1;
+    // The row was resized to height: a height that is neither its ask nor its last layout's was set
+    // from outside and becomes the base.
+    void Resized(double height);
+};
+
+// The widths a list row measures once per text: the title at its own size (for the badge rule), and
+// title and subtitle at the smallest size their fitting shrinks them to.
+struct TKXRowTextWidths {
+    double Title = 0;
+    double TitleSmallest = 0;
+    double SubSmallest = 0;
+};
+// The width the title lines get in a row of that width: padding, icon box, chevron and, unless the
+// badge moved under the title, the value column taken off.
+double ListRowTextRoom(const TKXListRowShape& shape, double width);
+// The lines a fitted text takes in its room: two when it does not fit on one line even at its smallest
+// size (it wraps there, or beyond two lines is cut as any fitted label), else one; one without a room.
+int FittedTextLines(double smallestWidth, double room);
+// The height of the title lines with the title's top margin (which centres a lone one-line title).
+double ListRowTextHeight(const TKXListRowShape& shape);
+// The height of the row as shape lays it out: baseHeight (its height with one line each and no badge
+// line) grown by the second lines, plus the badge line when the badge moved under the title.
+double ListRowHeight(const TKXListRowShape& shape, double baseHeight);
+// The shape a row of that width wants: the badge under the title when the title does not fit beside
+// it, then a second line for each text that needs one in the room left.
+TKXListRowShape ListRowLayoutAt(const TKXListRowShape& shape, const TKXRowTextWidths& widths, double width);
+// The shape a row shows at the size it was given: as it wants when the height holds it (1 of slack),
+// else its texts on one line, else the badge beside the title as well (a parent that does not ask for
+// the row's height keeps it at its own).
+TKXListRowShape ListRowLayoutIn(const TKXListRowShape& shape, const TKXRowTextWidths& widths,
+                                double baseHeight, const QSizeF& size);
 
 // ---- key figures ----
 

@@ -7,6 +7,7 @@
 #include "ui/kit/ScrollBox.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kx {
 
@@ -61,13 +62,22 @@ void TKXLazyRows::Start() {
     SizeSpacers();
     FList->EndUpdate();
     const auto update = [this](QObject*) { Update(); };
+    // Sizes change with the layout: the rows made may stand at other heights since.
+    const auto measureAndUpdate = [this](QObject*) {
+        FMeasureDue = true;
+        Update();
+    };
     // The list gets its place when the page is laid out; that is when the rows in view are known.
-    Listen(FList, &TKXControl::Resized, this, update);
+    Listen(FList, &TKXControl::Resized, this, measureAndUpdate);
     if (FScroll) {
         Listen(FScroll.data(), &TKXScrollBox::ViewportChanged, this, update);
-        Listen(FScroll.data(), &TKXControl::Resized, this, update);
-        Listen(FScroll.data(), &TKXScrollBox::ContentChanged, this,
-               [this](QObject*) { QueueToMain(this, [this] { Update(); }); });
+        Listen(FScroll.data(), &TKXControl::Resized, this, measureAndUpdate);
+        Listen(FScroll.data(), &TKXScrollBox::ContentChanged, this, [this](QObject*) {
+            QueueToMain(this, [this] {
+                FMeasureDue = true;
+                Update();
+            });
+        });
     }
     if (FList->Width() > 0)
         Update();
@@ -92,6 +102,8 @@ void TKXLazyRows::Update() {
     }
     if (FList->Width() <= 0 || !FScroll->Content()->isAncestorOf(FList))
         return; // not placed yet, or taken off the page by a rebuild and about to go
+    if (std::exchange(FMeasureDue, false))
+        MeasureMade();
     const double view = FScroll->Height();
     const double top = FScroll->ViewportPosition().y();
     const double listTop = FList->mapTo(FScroll->Content(), QPoint(0, 0)).y() + FList->Padding().Top;
@@ -109,6 +121,8 @@ void TKXLazyRows::MakeRun(int first, int last) {
     if (FMaking)
         return;
     FMaking = true;
+    const std::pair<int, double> anchor = ViewAnchor();
+    const double topBefore = FTops[anchor.first];
     FList->BeginUpdate();
     if (FFirst == FLast) // nothing made yet: the run starts where it is wanted
         FFirst = FLast = first;
@@ -116,7 +130,58 @@ void TKXLazyRows::MakeRun(int first, int last) {
     MakeBelow(last);
     SizeSpacers();
     FList->EndUpdate();
+    MeasureMade();
     FMaking = false;
+    KeepAnchor(anchor, topBefore);
+}
+
+std::pair<int, double> TKXLazyRows::ViewAnchor() const {
+    if (!FScroll || FList->Width() <= 0 || !FScroll->Content()->isAncestorOf(FList))
+        return {FCount, 0};
+    const double listTop = FList->mapTo(FScroll->Content(), QPoint(0, 0)).y() + FList->Padding().Top;
+    const double viewTop = FScroll->ViewportPosition().y() - listTop;
+    if (viewTop <= 0)
+        return {FCount, 0}; // the list starts in the view: what stands above it stays
+    const auto starts = FTops.begin();
+    const int row = static_cast<int>(std::upper_bound(starts, FTops.end(), viewTop) - starts) - 1;
+    if (row >= FCount)
+        return {FCount, 0};
+    return {row, viewTop - FTops[row]};
+}
+
+// Rows made above the view's top row at other heights than reserved for them would move what the
+// view shows: the view moves with it.
+void TKXLazyRows::KeepAnchor(const std::pair<int, double>& anchor, double topBefore) {
+    const double moved = FTops[anchor.first] - topBefore;
+    if (anchor.first >= FCount || std::abs(moved) < 0.5 || !FScroll)
+        return;
+    const QPointF at = FScroll->ViewportPosition();
+    FScroll->SetViewportPosition(QPointF(at.x(), at.y() + moved));
+}
+
+void TKXLazyRows::MeasureMade() {
+    double shift = 0;
+    for (int i = FFirst; i < FLast; ++i) {
+        double height = 0;
+        bool gone = false;
+        for (const QPointer<QWidget>& widget : FRows[static_cast<size_t>(i - FFirst)]) {
+            if (!widget) {
+                gone = true;
+                continue;
+            }
+            if (!IsShownChild(widget))
+                continue;
+            const TKXMargins margins = ChildMargins(widget);
+            height += ChildBounds(widget).height() + margins.Top + margins.Bottom;
+        }
+        FTops[i] += shift;
+        if (!gone)
+            shift += FTops[i] + height - (FTops[i + 1] + shift);
+    }
+    if (std::abs(shift) < 1e-9)
+        return;
+    for (size_t i = static_cast<size_t>(FLast); i < FTops.size(); ++i)
+        FTops[i] += shift;
 }
 
 void TKXLazyRows::MakeAbove(int first) {
@@ -130,6 +195,7 @@ void TKXLazyRows::MakeAbove(int first) {
             widget->stackUnder(FFirstRow ? FFirstRow.data() : FBelow);
         if (!made.empty())
             FFirstRow = made.front();
+        FRows.emplace_front(made.begin(), made.end());
     }
 }
 
@@ -144,6 +210,7 @@ void TKXLazyRows::MakeBelow(int last) {
             widget->stackUnder(FBelow);
         if (!FFirstRow && !made.empty())
             FFirstRow = made.front();
+        FRows.emplace_back(made.begin(), made.end());
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -28,9 +30,11 @@ TKXRowWindow RowWindow(const std::vector<double>& tops, double listTop, double v
 // (widened by one view height above and below, or the margin asked for) reaches them. The rows made are
 // always one run first..last; a spacer before them and one after them hold the height of the rows not made. A
 // list built while the view stands further down (a page built again at its scroll position) starts its run
-// there. Rows must be as high as given (all rowHeight, or each its own height); the stack may hold other
-// children before the list (added before it) and after it (added after it), such as a header row; a row
-// that grows once made (a badge moved under its title) only moves what follows it. A
+// there. The heights given are what a row takes before it is made; once made, a row counts as high as
+// its widgets stand (with their margins), so that a row that grows (a badge moved under its title, a
+// text on a second line) moves what follows it and the run follows the rows' true places; rows made
+// above the view's top row keep that row where it was on the screen. The stack may hold other children
+// before the list (added before it) and after it (added after it), such as a header row. A
 // row that is a pressable gets the divider of every row but the list's first, and the first's too when
 // something stands above the list in its card (a header row). A child of the stack, which it lives and
 // dies with (TKXStack::Clear frees only widgets: a stack filled again deletes it first); the scroll box
@@ -70,12 +74,19 @@ private:
     // The widgets the maker added (the list's children after before), and each gets its divider.
     std::vector<QWidget*> TakeMade(int before, int index);
     void SizeSpacers();
+    // Takes the heights of the made rows as they stand into where the rows start.
+    void MeasureMade();
+    // The row at the view's top (its index, FCount when none) and how far into it the view's top lies.
+    std::pair<int, double> ViewAnchor() const;
+    void KeepAnchor(const std::pair<int, double>& anchor, double topBefore);
 
     TKXStack* FList;
     QPointer<TKXScrollBox> FScroll;
     int FCount = 0;
     double FRowHeight;
-    std::vector<double> FTops{0.0}; // where each row starts in the list, and the list's end
+    std::vector<double> FTops{0.0};                   // where each row starts in the list, and the list's end
+    std::deque<std::vector<QPointer<QWidget>>> FRows; // the widgets of rows FFirst..FLast
+    bool FMeasureDue = false;
     TMaker FMaker;
     int FFirst = 0;
     int FLast = 0;

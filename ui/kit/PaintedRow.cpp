@@ -115,11 +115,13 @@ TKXListRowParts ListRowParts(const TKXListRowShape& shape, const QSizeF& size) {
 
     const TKXRowPart mid = PlaceIn(row, top[3]);
     const bool stacked = shape.Badge && shape.BadgeStacked;
-    const auto lines = DockItems(
-        SizeOf(mid), TKXMargins(),
-        {Dock(alTop, 0, T::ListRowTitleHeight, TKXMargins(0, shape.Sub ? 0 : T::ListRowTitleTopSingle, 0, 0)),
-         Dock(alTop, 0, T::ListRowSubHeight, TKXMargins(), shape.Sub),
-         Dock(alTop, 0, T::BadgeLineHeight, TKXMargins(), stacked)});
+    const bool loneLine = !shape.Sub && shape.TitleLines == 1;
+    const auto lines =
+        DockItems(SizeOf(mid), TKXMargins(),
+                  {Dock(alTop, 0, shape.TitleLines * T::ListRowTitleHeight,
+                        TKXMargins(0, loneLine ? T::ListRowTitleTopSingle : 0, 0, 0)),
+                   Dock(alTop, 0, shape.SubLines * T::ListRowSubHeight, TKXMargins(), shape.Sub),
+                   Dock(alTop, 0, T::BadgeLineHeight, TKXMargins(), stacked)});
     parts.Title = PlaceIn(mid, lines[0]);
     if (shape.Sub)
         parts.Sub = PlaceIn(mid, lines[1]);
@@ -139,6 +141,7 @@ TKXListRowParts ListRowParts(const TKXListRowShape& shape, const QSizeF& size) {
 TKXPaintedListRow::TKXPaintedListRow(QWidget* parent)
     : TKXPressable(parent), FValueColor(T::BodyStrong.Color) {
     SetInitialSize(0, T::ListRowHeight);
+    FHeights.Base = T::ListRowHeight;
 }
 
 void TKXPaintedListRow::Setup(const QString& icon, QRgb iconBack, QRgb iconFore, const QString& title,
@@ -149,8 +152,10 @@ void TKXPaintedListRow::Setup(const QString& icon, QRgb iconBack, QRgb iconFore,
     FIconBack = iconBack;
     FIconFore = iconFore;
     FTitle = UiText(title);
-    FTitleWidth = TextWidth(MeasuredTitle(FTitle), T::BodyStrong);
     FSub = UiText(sub);
+    FWidths.Title = TextWidth(MeasuredTitle(FTitle), T::BodyStrong);
+    FWidths.TitleSmallest = SmallestFitWidth(FTitle, T::BodyStrong);
+    FWidths.SubSmallest = SmallestFitWidth(FSub, T::Caption);
     FValue = value;
     FValueSub = valueSub;
     FShape.Icon = !icon.isEmpty();
@@ -161,8 +166,8 @@ void TKXPaintedListRow::Setup(const QString& icon, QRgb iconBack, QRgb iconFore,
         FShape.ValueWidth =
             ListValueColumnWidth(TextWidth(value, T::BodyStrong), TextWidth(valueSub, T::Caption));
     FShape.Chevron = chevron;
-    SetHeight(TKXListRow::HeightFor(sub));
-    Changed();
+    FHeights.Base = TKXListRow::HeightFor(sub);
+    AskForHeight();
 }
 
 void TKXPaintedListRow::SetBadge(const QString& text, TKXDueStatus status, bool small) {
@@ -173,10 +178,7 @@ void TKXPaintedListRow::SetBadge(const QString& text, TKXDueStatus status, bool 
     FBadgeFore = BadgeTextColor(status);
     FBadgeText = text;
     FShape.BadgeSize = BadgeSize(TextWidth(text, small ? T::BadgeSmall : T::Badge), small);
-    if (!FShape.BadgeStacked)
-        FBadgeBaseH = Height();
-    LayoutBadge();
-    Changed();
+    AskForHeight();
 }
 
 void TKXPaintedListRow::SetValueColor(QRgb color) {
@@ -184,29 +186,28 @@ void TKXPaintedListRow::SetValueColor(QRgb color) {
     update();
 }
 
-double TKXPaintedListRow::StackedHeight() const {
-    return ListRowStackedHeight(FShape, FBadgeBaseH);
-}
-
 double TKXPaintedListRow::HeightForWidth(double width) {
-    if (!FShape.Badge)
-        return Height();
-    const bool ownLine =
-        width > 0 && BadgeNeedsOwnLine(ListRowRoom(FShape, width), FShape.BadgeSize.Slot, FTitleWidth);
-    return ownLine ? StackedHeight() : FBadgeBaseH;
+    FHeights.Asked = ListRowHeight(ListRowLayoutAt(FShape, FWidths, width), FHeights.Base);
+    return FHeights.Asked;
 }
 
-void TKXPaintedListRow::LayoutBadge() {
-    if (!FShape.Badge)
-        return;
-    FShape.BadgeStacked =
-        BadgeNeedsOwnLine(ListRowRoom(FShape, Width()), FShape.BadgeSize.Slot, FTitleWidth) &&
-        Height() >= StackedHeight() - 1;
+void TKXPaintedListRow::AskForHeight() {
+    const double wanted = Width() > 0 ? HeightForWidth(Width()) : FHeights.Base;
+    if (HeightChanged(Height(), wanted))
+        SetHeight(wanted); // the parent asks again as it places the row
+    else
+        Arrange();
 }
 
 void TKXPaintedListRow::DoResized() {
-    LayoutBadge();
-    FPartsValid = false;
+    FHeights.Resized(Height());
+    Arrange();
+}
+
+void TKXPaintedListRow::Arrange() {
+    FShape = ListRowLayoutIn(FShape, FWidths, FHeights.Base, Bounds().size());
+    FHeights.Laid = Height();
+    Changed();
 }
 
 void TKXPaintedListRow::Changed() {

@@ -45,6 +45,7 @@ public:
     // As TKXListRow::SetBadge: a status badge instead of the value texts.
     void SetBadge(const QString& text, TKXDueStatus status, bool small);
     void SetValueColor(QRgb color);
+    // As TKXListRow::HeightForWidth: second lines and the badge line grow the row.
     double HeightForWidth(double width) override;
 
     QString Title() const { return FTitle; }
@@ -53,6 +54,7 @@ public:
     QString ValueSub() const { return FValueSub; }
     QRgb ValueColor() const { return FValueColor; }
     bool BadgeStacked() const { return FShape.BadgeStacked; }
+    const TKXListRowShape& Shape() const { return FShape; }
     // Where the parts lie at the current size.
     const TKXListRowParts& Parts() const;
 
@@ -62,8 +64,10 @@ public:
         TKXTextLook Look;
         QRect Area;
         TKXLabelFit Shown; // size, wrapping and text as drawn (cut only where fitting fails)
+        bool Cut() const { return Shown.Text != Text; }
     };
-    // The texts it shows now, in the order the list row's labels stand.
+    // The texts it shows now, in the order the list row's labels stand: what the paint event draws, so
+    // that a reader of the row (a check for texts shown cut) sees what a row of labels would show.
     std::vector<TText> Texts() const;
 
 protected:
@@ -71,8 +75,8 @@ protected:
     void DoResized() override;
 
 private:
-    void LayoutBadge();
-    double StackedHeight() const;
+    void Arrange();
+    void AskForHeight();
     void Changed();
     TKXTextLook ValueLook() const;
     TKXTextLook BadgeLook() const;
@@ -89,8 +93,8 @@ private:
     QString FBadgeText;
     QRgb FBadgeBack = 0;
     QRgb FBadgeFore = 0;
-    double FTitleWidth = 0;
-    double FBadgeBaseH = 0;
+    TKXRowTextWidths FWidths;
+    TKXRowHeights FHeights;
     TKXListRowShape FShape;
     mutable TKXListRowParts FParts;
     mutable bool FPartsValid = false;

@@ -143,6 +143,7 @@ TKXLabel* RowLabel(QWidget* parent, const TKXTextStyle& style, double height, TK
 
 TKXListRow::TKXListRow(QWidget* parent) : TKXPressable(parent) {
     SetInitialSize(0, TKXTheme::ListRowHeight);
+    FHeights.Base = TKXTheme::ListRowHeight;
     SetPadding(TKXMargins(TKXTheme::ListRowPadX, TKXTheme::ListRowPadY, TKXTheme::ListRowPadX,
                           TKXTheme::ListRowPadY));
     // Creation order fixes the docking order: icon box left, chevron outermost right, values beside it.
@@ -182,22 +183,26 @@ void TKXListRow::Setup(const QString& icon, QRgb iconBack, QRgb iconFore, const 
     FIcon->SetIcon(icon);
     FIcon->SetColor(iconFore);
     FTitle->SetText(UiText(title));
-    FTitleWidth = TextWidth(MeasuredTitle(FTitle->Text()), TKXTheme::BodyStrong);
     FSub->SetText(UiText(sub));
     FSub->SetVisible(!sub.isEmpty());
     FValue->SetText(value);
     FValueSub->SetText(valueSub);
     FValueSub->SetVisible(!valueSub.isEmpty());
-    const bool hasValue = !value.isEmpty() || !valueSub.isEmpty();
-    FRight->SetVisible(hasValue);
-    if (hasValue) {
-        FValueWidth = ListValueColumnWidth(TextWidth(value, TKXTheme::BodyStrong),
-                                           TextWidth(valueSub, TKXTheme::Caption));
-        FitValueColumn();
-    }
+    FShape.Icon = !icon.isEmpty();
+    FShape.Sub = !sub.isEmpty();
+    FShape.ValueSub = !valueSub.isEmpty();
+    FShape.Values = !value.isEmpty() || !valueSub.isEmpty();
+    FShape.Chevron = chevron;
+    if (FShape.Values)
+        FShape.ValueWidth = ListValueColumnWidth(TextWidth(value, TKXTheme::BodyStrong),
+                                                 TextWidth(valueSub, TKXTheme::Caption));
+    FWidths.Title = TextWidth(MeasuredTitle(FTitle->Text()), TKXTheme::BodyStrong);
+    FWidths.TitleSmallest = SmallestFitWidth(FTitle->Text(), TKXTheme::BodyStrong);
+    FWidths.SubSmallest = SmallestFitWidth(FSub->Text(), TKXTheme::Caption);
+    FRight->SetVisible(FShape.Values && !FShape.Badge);
     FChevron->SetVisible(chevron);
-    FTitle->SetMargins(TKXMargins(0, sub.isEmpty() ? TKXTheme::ListRowTitleTopSingle : 0, 0, 0));
-    SetHeight(HeightFor(sub));
+    FHeights.Base = HeightFor(sub);
+    AskForHeight();
 }
 
 double TKXListRow::HeightFor(const QString& sub) {
@@ -205,7 +210,6 @@ double TKXListRow::HeightFor(const QString& sub) {
 }
 
 void TKXListRow::SetBadge(const QString& text, TKXDueStatus status, bool small) {
-    FRight->SetVisible(true);
     FValue->SetVisible(false);
     FValueSub->SetVisible(false);
     if (!FBadge) {
@@ -216,7 +220,8 @@ void TKXListRow::SetBadge(const QString& text, TKXDueStatus status, bool small) 
         FBadgeLabel->SetAlign(alClient);
         FBadgeLabel->SetHAlign(taCenter);
     }
-    FBadgeSmall = small;
+    FShape.Badge = true;
+    FShape.BadgeSmall = small;
     QRgb back = 0, fore = 0;
     DueColors(status, back, fore);
     FBadge->SetFill(back);
@@ -225,56 +230,55 @@ void TKXListRow::SetBadge(const QString& text, TKXDueStatus status, bool small) 
     const TKXTextStyle& style = small ? TKXTheme::BadgeSmall : TKXTheme::Badge;
     FBadgeLabel->SetStyle(style.WithColor(BadgeTextColor(status)));
     FBadgeLabel->SetText(text);
-    FBadgeText = text;
-    FBadgeSize = BadgeSize(TextWidth(text, style), small);
-    if (!FBadgeStacked)
-        FBadgeBaseH = Height();
-    FRight->SetWidth(FBadgeSize.Slot);
-    LayoutBadge();
-}
-
-TKXRowRoom TKXListRow::RoomAt(double width) const {
-    TKXRowRoom room;
-    room.RowWidth = width;
-    room.PaddingX = Padding().Left + Padding().Right;
-    if (FIconBox->Visible())
-        room.IconRoom = FIconBox->Width() + FIconBox->Margins().Left + FIconBox->Margins().Right;
-    if (FChevron->Visible())
-        room.ChevronRoom = FChevron->Width() + FChevron->Margins().Left;
-    return room;
+    FShape.BadgeSize = BadgeSize(TextWidth(text, style), small);
+    AskForHeight();
 }
 
 bool TKXListRow::BadgeNeedsOwnLineAt(double width) const {
-    if (!FBadge)
-        return false;
-    return BadgeNeedsOwnLine(RoomAt(width), FBadgeSize.Slot, FTitleWidth);
-}
-
-void TKXListRow::FitValueColumn() {
-    if (FBadge || FValueWidth <= 0)
-        return;
-    const double width =
-        Width() > 0 ? std::min(FValueWidth, ListValueColumnCap(RoomAt(Width()))) : FValueWidth;
-    if (FRight->Width() != width)
-        FRight->SetWidth(width);
-}
-
-double TKXListRow::StackedHeight() const {
-    double lines = FTitle->Margins().Top + FTitle->Height();
-    if (FSub->Visible())
-        lines += FSub->Height();
-    return StackedBadgeRowHeight(FBadgeBaseH, Padding().Top + Padding().Bottom, lines);
+    TKXListRowShape shape = FShape;
+    shape.PaddingX = Padding().Left + Padding().Right;
+    return shape.Badge && BadgeNeedsOwnLine(ListRowRoom(shape, width), shape.BadgeSize.Slot, FWidths.Title);
 }
 
 double TKXListRow::HeightForWidth(double width) {
-    if (!FBadge)
-        return Height();
-    return BadgeNeedsOwnLineAt(width) ? StackedHeight() : FBadgeBaseH;
+    FShape.PaddingX = Padding().Left + Padding().Right;
+    FHeights.Asked = ListRowHeight(ListRowLayoutAt(FShape, FWidths, width), FHeights.Base);
+    return FHeights.Asked;
+}
+
+void TKXListRow::AskForHeight() {
+    const double wanted = Width() > 0 ? HeightForWidth(Width()) : FHeights.Base;
+    if (HeightChanged(Height(), wanted))
+        SetHeight(wanted); // the parent asks again as it places the row
+    else
+        Arrange();
 }
 
 void TKXListRow::DoResized() {
-    LayoutBadge();
-    FitValueColumn();
+    if (!FArranging)
+        FHeights.Resized(Height());
+    Arrange();
+}
+
+void TKXListRow::Arrange() {
+    if (FArranging)
+        return;
+    FArranging = true;
+    FShape.PaddingX = Padding().Left + Padding().Right;
+    FShape = ListRowLayoutIn(FShape, FWidths, FHeights.Base, Bounds().size());
+    FHeights.Laid = Height();
+    const bool loneLine = !FShape.Sub && FShape.TitleLines == 1;
+    FTitle->SetMargins(TKXMargins(0, loneLine ? TKXTheme::ListRowTitleTopSingle : 0, 0, 0));
+    FTitle->SetHeight(FShape.TitleLines * TKXTheme::ListRowTitleHeight);
+    FSub->SetHeight(FShape.SubLines * TKXTheme::ListRowSubHeight);
+    if (FShape.Badge) {
+        ArrangeBadge();
+    } else if (FShape.Values) {
+        const double width = ListRowValueColumnWidth(FShape, Width());
+        if (FRight->Width() != width)
+            FRight->SetWidth(width);
+    }
+    FArranging = false;
 }
 
 void TKXListRow::PlaceBadgeInColumn() {
@@ -282,15 +286,12 @@ void TKXListRow::PlaceBadgeInColumn() {
     FBadge->SetAlign(alNone);
     FBadge->SetParent(FRight);
     FBadge->SetMargins(TKXMargins());
-    FBadge->SetSize(FBadgeSize.Slot, FBadgeSmall ? TKXTheme::BadgeSmallHeight : TKXTheme::BadgeHeight);
+    FBadge->SetSize(FShape.BadgeSize.Slot,
+                    FShape.BadgeSmall ? TKXTheme::BadgeSmallHeight : TKXTheme::BadgeHeight);
     FBadge->SetAlign(alCenter);
 }
 
-void TKXListRow::LayoutBadge() {
-    if (!FBadge || FInBadgeLayout)
-        return;
-    FInBadgeLayout = true;
-    const bool stacked = BadgeNeedsOwnLineAt(Width()) && Height() >= StackedHeight() - 1;
+void TKXListRow::ArrangeBadge() {
     if (!FBadgeRow) {
         FBadgeRow = new TKXControl(FMid);
         FBadgeRow->SetAlign(alTop);
@@ -299,23 +300,22 @@ void TKXListRow::LayoutBadge() {
         FBadgeRow->SetVisible(false);
     }
     TKXMargins iconMargins = TKXTheme::ListRowIconMargins;
-    if (stacked) {
+    if (FShape.BadgeStacked) {
         FBadge->SetParent(FBadgeRow);
-        FBadge->SetWidth(FBadgeSize.Box);
-        FBadge->SetMargins(TKXMargins(0, 0, 0, FBadgeSmall ? TKXTheme::BadgeLinePad : 0));
+        FBadge->SetWidth(FShape.BadgeSize.Box);
+        FBadge->SetMargins(TKXMargins(0, 0, 0, FShape.BadgeSmall ? TKXTheme::BadgeLinePad : 0));
         FBadge->SetAlign(alLeft);
         FBadgeRow->SetVisible(true);
         FRight->SetVisible(false);
         // The icon box stays beside the title lines instead of growing into the badge line.
         iconMargins.Bottom = FBadgeRow->Height() + 2;
     } else {
+        FRight->SetWidth(FShape.BadgeSize.Slot);
         PlaceBadgeInColumn();
         FBadgeRow->SetVisible(false);
         FRight->SetVisible(true);
     }
     FIconBox->SetMargins(iconMargins);
-    FBadgeStacked = stacked;
-    FInBadgeLayout = false;
 }
 
 TKXPressable* NewIconButton(QWidget* parent, const QString& icon, TKXNotifyEvent onClick, QRgb fore,

@@ -61,10 +61,12 @@ TKXPressable* NewIconButton(QWidget* parent, const QString& icon, TKXNotifyEvent
                             QRgb back, double size);
 
 // The standard row of every list: an optional icon box, the title with an optional subtitle (both
-// fitted as ttFit labels: smaller first, cut with "…" only beyond that), a value column with a value
-// and its sub text, an optional chevron, and an optional status badge in place of the values that
-// moves under the title when the row is too narrow for both. 64 high with a subtitle, 56 without;
-// the whole row is one click target. Main thread only.
+// fitted as ttFit labels: smaller first, then onto a second line that the row grows by, cut with "…"
+// only beyond two lines), a value column with a value and its sub text, an optional chevron, and an
+// optional status badge in place of the values that moves under the title when the row is too narrow
+// for both. 64 high with a subtitle, 56 without (or the height set after Setup), plus what second lines
+// and the badge line take at its width; a parent that does not ask for that height keeps the row at its
+// own, one line each. The whole row is one click target. Main thread only.
 class TKXListRow : public TKXPressable, public IKXAutoHeight {
     Q_OBJECT
 public:
@@ -76,11 +78,11 @@ public:
                const QString& value, const QString& valueSub, bool chevron);
     // Shows a status badge instead of the value texts (may be called again to change it).
     void SetBadge(const QString& text, TKXDueStatus status, bool small);
-    // The height of a row with that subtitle before any badge moves under its title (lists that make
+    // The height of a row with that subtitle with one line each and no badge line (lists that make
     // their rows as they come into view reserve it).
     static double HeightFor(const QString& sub);
-    // Without a badge the current height; with one the height without the badge line, plus that line
-    // when the badge has to move under the title at this width.
+    // The height the row takes at that width: its own with one line each, grown by the second lines
+    // and the badge line that width asks for.
     double HeightForWidth(double width) override;
 
     TKXLabel* TitleLabel() const { return FTitle; }
@@ -91,21 +93,22 @@ public:
     TKXRectangle* IconBox() const { return FIconBox; }
     TKXIcon* Chevron() const { return FChevron; }
     TKXRectangle* BadgeBox() const { return FBadge; }
-    bool BadgeStacked() const { return FBadgeStacked; }
+    bool BadgeStacked() const { return FShape.BadgeStacked; }
     // Whether the badge needs its own line at that width (false without a badge).
     bool BadgeNeedsOwnLineAt(double width) const;
+    // How the row lays out its parts at its current size (which texts take two lines).
+    const TKXListRowShape& Shape() const { return FShape; }
 
 protected:
     void DoResized() override;
 
 private:
-    void LayoutBadge();
+    // Lays the parts out as the current size holds them.
+    void Arrange();
+    void ArrangeBadge();
     void PlaceBadgeInColumn();
-    TKXRowRoom RoomAt(double width) const;
-    // The row's height with the badge on its own line.
-    double StackedHeight() const;
-    // Gives the value column its measured width, capped by the room of the current width.
-    void FitValueColumn();
+    // Tells the parent when the texts changed the height the row wants at its width.
+    void AskForHeight();
 
     TKXRectangle* FIconBox;
     TKXIcon* FIcon;
@@ -119,15 +122,12 @@ private:
     TKXRectangle* FBadge = nullptr;
     TKXLabel* FBadgeLabel = nullptr;
     TKXControl* FBadgeRow = nullptr;
-    QString FBadgeText;
-    // Text widths measured once per Setup and SetBadge: a resize only compares them with the room.
-    double FTitleWidth = 0;
-    double FValueWidth = 0;
-    TKXBadgeSize FBadgeSize;
-    double FBadgeBaseH = 0;
-    bool FBadgeStacked = false;
-    bool FBadgeSmall = false;
-    bool FInBadgeLayout = false;
+    // Parts and text widths measured once per Setup and SetBadge: a resize only compares them with the
+    // room.
+    TKXListRowShape FShape;
+    TKXRowTextWidths FWidths;
+    TKXRowHeights FHeights;
+    bool FArranging = false;
 };
 
 } // namespace kx

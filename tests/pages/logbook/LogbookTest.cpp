@@ -615,17 +615,22 @@ TEST_F(LogbookTest, StoreFailuresBecomeErrorToasts) {
 
 TEST_F(LogbookTest, ScreenshotsWithTheSampleData) {
     AddDemo();
+    // A workshop with a long name: its entries' rows name it in full, on the phone on a second line.
+    for (TKXContact contact : Repo().Contacts())
+        if (contact.Name == QStringLiteral("Autohaus Brenner GmbH")) {
+            contact.Name = QStringLiteral("Autohaus Brenner GmbH & Co. KG Landshut");
+            Repo().Save(contact);
+        }
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.car"));
     for (const char* lang : {"de", "en"}) {
         SetLanguage(QString::fromLatin1(lang));
         ShowLogbook(ffDesktop, 1280);
         EXPECT_GT(EntryRows().size(), 10u);
         Screenshot(QStringLiteral("logbook_desktop_%1").arg(lang));
-        EXPECT_EQ(test::CutTexts(FPage.get()).join(" | ").toStdString(), "") << lang;
+        EXPECT_EQ(CutPageTexts(), "") << lang; // the painted rows among them
         ShowLogbook(ffMobile, 390);
         Screenshot(QStringLiteral("logbook_phone_%1").arg(lang));
-        EXPECT_EQ(test::CutTexts(FPage.get()).join(" | ").toStdString(), "")
-            << lang; // the filter chips and summary tiles
+        EXPECT_EQ(CutPageTexts(), "") << lang; // the filter chips, summary tiles and painted rows
     }
     SetLanguage(QStringLiteral("de"));
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.tractor"));

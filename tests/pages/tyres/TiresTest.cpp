@@ -352,17 +352,22 @@ TEST_F(TiresPageTest, SampleDataInBothLayoutsAndLanguages) {
     for (const char* lang : {"de", "en"}) {
         SetLanguage(lang);
         const QString suffix = QStringLiteral("-") + lang;
+        // The stored winter set's row names its storage place and its age in full, on the phone too.
         ShowTires(car, ffDesktop, 1100);
         Screenshot("tires-car-desktop" + suffix);
+        EXPECT_EQ(CutPageTexts(), "") << "car desktop " << lang;
         ShowTires(car, ffMobile, 390);
         Screenshot("tires-car-phone" + suffix);
+        EXPECT_EQ(CutPageTexts(), "") << "car phone " << lang;
         ShowTires(moto, ffDesktop, 1100);
         Screenshot("tires-moto-desktop" + suffix);
+        EXPECT_EQ(CutPageTexts(), "") << "moto desktop " << lang;
         ShowTires(moto, ffMobile, 390);
         ASSERT_EQ(Visible<TKXTreadView>().size(), 1u);
         EXPECT_EQ(Visible<TKXTreadView>()[0]->Wheels(), 2);
         EXPECT_EQ(Visible<TKXTreadView>()[0]->Height(), 180);
         Screenshot("tires-moto-phone" + suffix);
+        EXPECT_EQ(CutPageTexts(), "") << "moto phone " << lang;
     }
     SetLanguage("de");
 }
