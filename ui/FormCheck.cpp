@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace kx {
 
@@ -49,16 +50,41 @@ bool MarkBadNumbers(QWidget* root) {
     return found;
 }
 
-void RefuseSave(TKXPage& page, const QString& text) {
-    if (page.Shell())
-        page.Shell()->Toast(text.isEmpty() ? Tr("Bitte die markierten Felder prüfen.") : text, true);
-    QWidget* body = page.Body();
-    std::optional<double> top;
+namespace {
+
+std::vector<TKXField*> MarkedFields(QWidget* body) {
+    std::vector<TKXField*> marked;
     for (TKXField* field : body->findChildren<TKXField*>())
-        if (field->ErrorShown() && field->isVisibleTo(body)) {
-            const double y = field->mapTo(body, QPoint(0, 0)).y();
-            top = top ? std::min(*top, y) : y;
-        }
+        if (field->ErrorShown() && field->isVisibleTo(body))
+            marked.push_back(field);
+    return marked;
+}
+
+// The toast names a problem no field shows (text), else the one marked field's own problem, so that it
+// never says something other than the field; several marked fields are named together.
+QString RefusalText(const QString& text, const std::vector<TKXField*>& marked) {
+    if (!text.isEmpty())
+        return text;
+    if (marked.size() != 1)
+        return Tr("Bitte die markierten Felder prüfen.");
+    const TKXField& field = *marked.front();
+    if (field.Caption().isEmpty())
+        return field.Error();
+    return QStringLiteral("%1: %2").arg(field.Caption(), field.Error());
+}
+
+} // namespace
+
+void RefuseSave(TKXPage& page, const QString& text) {
+    QWidget* body = page.Body();
+    const std::vector<TKXField*> marked = MarkedFields(body);
+    if (page.Shell())
+        page.Shell()->Toast(RefusalText(text, marked), true);
+    std::optional<double> top;
+    for (const TKXField* field : marked) {
+        const double y = field->mapTo(body, QPoint(0, 0)).y();
+        top = top ? std::min(*top, y) : y;
+    }
     if (top)
         page.Scroll()->SetViewportPosition(QPointF(0, std::max(0.0, *top - KMarkedFieldGap)));
 }
@@ -93,7 +119,7 @@ void RegisterFormCheckTexts() {
         "Kein gültiger Betrag",
         "Not a valid amount",
         "Bitte keinen negativen Wert eingeben",
-        "Please enter no negative value",
+        "Please enter a value of 0 or more",
         "Bitte die markierten Felder prüfen.",
         "Please check the highlighted fields.",
     });

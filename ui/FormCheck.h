@@ -17,10 +17,12 @@ class TKXPage;
 // says more. Returns whether any field under root holds such input. Main thread.
 bool MarkBadNumbers(QWidget* root);
 
-// The refusal of a save after its checks marked fields: an error toast with text (empty: "Bitte die
-// markierten Felder prüfen."), and the page's
-// view moved so that the topmost marked field stands at the top of the view, clear of the toast at
-// the bottom (on the phone the form is usually longer than the screen). Main thread.
+// The refusal of a save after its checks marked fields: an error toast, and the page's view moved so
+// that the topmost marked field stands at the top of the view, clear of the toast at the bottom (on the
+// phone the form is usually longer than the screen). The toast is text when given (a problem no field
+// shows); else the problem of the one marked field after its caption ("Fällig bei Zählerstand: Bitte
+// keinen negativen Wert eingeben"); with several marked fields "Bitte die markierten Felder prüfen.".
+// Main thread.
 void RefuseSave(TKXPage& page, const QString& text = {});
 
 // Moves the page's view so that field stands at its top (less the gap below), as far as the content

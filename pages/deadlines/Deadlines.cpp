@@ -333,7 +333,7 @@ void RegisterDeadlinesTexts() {
         "Erledigt am", "Done on",
         "Jetzt erledigt", "Mark as done",
         "Termin nicht berechenbar – Erstzulassung oder letzte Prüfung fehlt",
-        "Cannot calculate – first registration or last inspection missing",
+        "The date cannot be calculated – the first registration or the last inspection is missing",
         "Termin: %1", "Due date: %1",
         "Bitte einen Titel eingeben", "Please enter a title",
         "Bitte Datum oder Zählerstand angeben", "Please enter a date or a reading",

@@ -20,6 +20,7 @@ namespace kx {
 
 class TKXCard;
 class TKXDateField;
+class TKXNumberField;
 class TKXTextField;
 
 // ---- decisions ----------------------------------------------------------------------------------
@@ -135,6 +136,7 @@ private:
     TKXCounterKind FKind = ckNone;
     TKXTextField* FTitleField = nullptr;
     TKXDateField* FDateField = nullptr;
+    TKXNumberField* FCounterField = nullptr; // null without a counter
 };
 
 // Registers the routes "deadlines" and "reminder_edit". Main thread, at start.

@@ -118,6 +118,7 @@ void TKXReminderEditPage::BuildContent() {
     ClearHeaderActions();
     FTitleField = nullptr;
     FDateField = nullptr;
+    FCounterField = nullptr;
     if (!FIsNew)
         AddHeaderAction(
             QStringLiteral("trash"), Tr("Löschen"), [this](QObject*) { DeleteClick(); },
@@ -200,7 +201,8 @@ void TKXReminderEditPage::BuildDueCard() {
         OnChange(date, this, [this, date](QObject*) { FRem->DueDate = date->Value(); });
     }
     if (FKind != ckNone) {
-        TKXNumberField* counter = TKXKit::NumberField(grid, Tr("Fällig bei Zählerstand"), unit, 0);
+        FCounterField = TKXKit::NumberField(grid, Tr("Fällig bei Zählerstand"), unit, 0);
+        TKXNumberField* counter = FCounterField;
         if (FRem->DueCounter > 0)
             counter->SetValue(FRem->DueCounter);
         OnChange(counter, this, [this, counter](QObject*) {
@@ -316,7 +318,9 @@ bool TKXReminderEditPage::Validate() {
             FTitleField->SetError(Tr("Bitte einen Titel eingeben"));
         valid = false;
     }
-    if (!HasDueValue(*FRem)) {
+    // A reading typed wrongly is that field's problem (MarkBadNumbers says which), not a missing one.
+    const bool badReading = FCounterField && (!FCounterField->IsValid() || FCounterField->IsNegative());
+    if (!HasDueValue(*FRem) && !badReading) {
         const QString message = Tr("Bitte Datum oder Zählerstand angeben");
         if (FDateField)
             FDateField->SetError(message);

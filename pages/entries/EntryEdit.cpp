@@ -137,10 +137,7 @@ void TKXEntryEditPage::LoadNewEntry(const TKXEntryParam& param) {
         break;
     }
     FEntry = std::move(entry);
-    FLastCounter =
-        LastCounterBefore(app.Repo(), vehicleId, FInfo.MainCounterId, QString(), false, FEntry->Date);
-    if (FLastCounter < 0)
-        FLastCounter = app.Repo().LastCounterValue(vehicleId, FInfo.MainCounterId);
+    ReadLastCounter();
     if (FEntry->Kind == ekTrip)
         FEntry->Trip.CounterFrom = std::max(0.0, FLastCounter);
     if (FEntry->Kind == ekFuel && !FCharge && !param.StationId.isEmpty()) {
@@ -170,13 +167,17 @@ void TKXEntryEditPage::LoadExistingEntry(const QString& id) {
     FCharge = entry->HasFuel && IsElectricEnergy(entry->Fuel.EnergyId);
     FOrigFarmTankId = entry->Fuel.FarmTankId;
     FAmountManual = entry->Amount != ServiceItemsTotal(entry->ServiceItems);
-    FLastCounter =
-        LastCounterBefore(app.Repo(), entry->VehicleId, FInfo.MainCounterId, entry->Id, true, entry->Date);
     if (entry->Kind == ekFuel)
         entry->HasFuel = true;
     if (entry->Kind == ekTrip)
         entry->HasTrip = true;
     FEntry = std::move(entry);
+    ReadLastCounter();
+}
+
+void TKXEntryEditPage::ReadLastCounter() {
+    FLastCounter = ReferenceReading(TKXApp::Current().Repo(), *FEntry, FIsNew, FInfo.MainCounterId);
+    FLastCounterDate = FEntry->Date;
 }
 
 void TKXEntryEditPage::LoadDerivedState() {
@@ -321,6 +322,9 @@ void TKXEntryEditPage::ReadFields() {
     text(FC.Driver, e.Trip.Driver);
     number(FC.Area, e.Trip.AreaHa);
     text(FC.Client, e.Trip.Client);
+    // An entry dated back is checked against the reading before its new date, not the newest one.
+    if (e.Date > KNoDate && e.Date != FLastCounterDate)
+        ReadLastCounter();
 }
 
 void TKXEntryEditPage::RefreshHints() {
@@ -441,12 +445,12 @@ void TKXEntryEditPage::Save() {
     ReadFields();
     if (!Validate()) {
         RefreshCounterHint();
-        RefuseSave(*this, Tr("Bitte die markierten Felder prüfen"));
+        RefuseSave(*this);
         return;
     }
     // A reading below the one before it is possible (a typing slip or a replaced counter) but rare,
     // and it changes the consumption of both entries: asked first.
-    if (FEntry->CounterValue > 0 && FLastCounter > 0 && FEntry->CounterValue < FLastCounter) {
+    if (ReadingBelowReference(FEntry->CounterValue, FLastCounter)) {
         QPointer<TKXEntryEditPage> guard(this);
         Shell()->Confirm(Tr("Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?")
                              .arg(FormatCounter(FInfo.CounterKind, FEntry->CounterValue),
@@ -657,13 +661,13 @@ void RegisterEntryEditTexts() {
         "Aktuellen Preis holen",
         "Get current price",
         "Favorit wählen",
-        "Choose favorite",
+        "Choose a favorite",
         "%1: aktuell %2, Marktpreis %3",
         "%1: now %2, market price %3",
         "%1: kein aktueller Preis (geschlossen?)",
         "%1: no current price (closed?)",
         "Für diese Energie gibt es keine Preisdaten.",
-        "There are no price data for this energy.",
+        "No price data is available for this energy.",
         // checks, saving and deleting
         "Bitte ein Datum angeben",
         "Please enter a date",
@@ -676,9 +680,9 @@ void RegisterEntryEditTexts() {
         "Bitte die Menge angeben",
         "Please enter the quantity",
         "Betrag oder Preis angeben",
-        "Enter amount or price",
+        "Enter an amount or a price",
         "Titel, Kategorie oder eine Position angeben",
-        "Enter a title, category or an item",
+        "Enter a title, a category or an item",
         "Kleiner als der Stand „von“",
         "Lower than the \"from\" reading",
         "Bitte einen Titel angeben",
@@ -686,9 +690,7 @@ void RegisterEntryEditTexts() {
         "Bitte den Betrag angeben",
         "Please enter the amount",
         "Kategorie oder Titel angeben",
-        "Enter a category or title",
-        "Bitte die markierten Felder prüfen",
-        "Please check the highlighted fields",
+        "Enter a category or a title",
         "Speichern fehlgeschlagen",
         "Saving failed",
         "Gespeichert",

@@ -113,7 +113,7 @@ public:
     // The change handler of plain fields: ReadFields, then RefreshHints (nothing while FUpdating).
     void FieldChanged();
     // Copies every present control into the entry; number and money fields only while they hold an
-    // empty or readable text (empty reads as 0).
+    // empty or readable text (empty reads as 0). A new date reads the reference reading again.
     void ReadFields();
     // Recomputes every hint line of the current build.
     void RefreshHints();
@@ -178,6 +178,8 @@ private:
     void LoadNewEntry(const TKXEntryParam& param);
     void LoadExistingEntry(const QString& id);
     void LoadDerivedState();
+    // FLastCounter for the entry's date (ReferenceReading); ReadFields calls it again when the date moves.
+    void ReadLastCounter();
     void AddHeaderActions();
     void BuildKindSections();
 
@@ -259,6 +261,7 @@ private:
     TKXEntryTireLink FTireLink; // the tyre card's choice; never read while the card was not shown
     TKXVehicleInfo FInfo;
     double FLastCounter = -1;
+    TDate FLastCounterDate = KNoDate; // the date FLastCounter was read for
     std::vector<TKXFillPoint> FFills;
     std::vector<TKXFarmTankChoice> FFarmTanks;
     TKXFuelTriple FTriple;

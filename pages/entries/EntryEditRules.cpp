@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace kx {
 
@@ -29,12 +30,28 @@ double LastCounterBefore(TKXRepo& repo, const QString& vehicleId, const QString&
     return repo.LastReadingBefore(vehicleId, counterId, excludedId, strict, date);
 }
 
+double ReferenceReading(TKXRepo& repo, const TKXEntry& entry, bool isNew, const QString& mainCounterId) {
+    const double before = LastCounterBefore(repo, entry.VehicleId, mainCounterId,
+                                            isNew ? QString() : entry.Id, !isNew, entry.Date);
+    if (before >= 0 || !isNew)
+        return before;
+    // The newest reading overall would be one after the entry's date: only the start value is before it.
+    if (mainCounterId.isEmpty())
+        return 0;
+    const std::optional<TKXCounter> counter = repo.LoadCounter(mainCounterId);
+    return counter && !counter->Deleted ? counter->StartValue : 0;
+}
+
+bool ReadingBelowReference(double value, double reference) {
+    return value > 0 && reference > 0 && value < reference;
+}
+
 TKXHint CounterHint(bool valid, double value, double lastCounter, TKXCounterKind kind) {
     if (!valid)
         return {Tr("Keine gültige Zahl"), htWarning};
     const bool hasLast = lastCounter > 0;
     const QString last = hasLast ? FormatCounter(kind, lastCounter) : QString();
-    if (hasLast && value > 0 && value < lastCounter)
+    if (ReadingBelowReference(value, lastCounter))
         return {Tr("Kleiner als der letzte Stand (%1) – bitte prüfen").arg(last), htWarning};
     if (hasLast && value > lastCounter)
         return {Tr("zuletzt %1 · +%2").arg(last, FormatCounter(kind, value - lastCounter)), htMuted};

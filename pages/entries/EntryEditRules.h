@@ -37,6 +37,15 @@ TKXEntryParam ParseEntryParam(const QString& param);
 double LastCounterBefore(TKXRepo& repo, const QString& vehicleId, const QString& counterId,
                          const QString& excludedId, bool strict, TDate date);
 
+// The reading an entry's counter is checked against: the newest reading of the main counter before the
+// entry's date. A new entry counts the readings of its own day (as a rule taken before it); an edited
+// one leaves out itself and its day, whose other readings may have been taken after it. A reading dated
+// after the entry never counts. Without a reading before the date: for a new entry the main counter's
+// start value (0 without counter), for an edited one -1. Store errors pass on.
+double ReferenceReading(TKXRepo& repo, const TKXEntry& entry, bool isNew, const QString& mainCounterId);
+// Whether a typed reading lies below the reference reading: both above 0 (0 or less: none).
+bool ReadingBelowReference(double value, double reference);
+
 // The look of a hint line: heading blue, grey, warning red or saving green.
 enum TKXHintTone { htHeading, htMuted, htWarning, htGood };
 

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace kx::test {
 
@@ -165,8 +166,15 @@ void PageTest::ExpectBadNumbersRefused(const std::function<void()>& save,
             EXPECT_TRUE(field->ErrorShown());
             EXPECT_EQ(field->Edit()->text(), QString::fromLatin1(bad)); // nothing typed is dropped
             EXPECT_FALSE(FShell.Calls.contains(QStringLiteral("pop")));
-            EXPECT_TRUE(!FShell.Toasts.isEmpty() &&
-                        FShell.Toasts.back().startsWith(QStringLiteral("error: ")));
+            ASSERT_FALSE(FShell.Toasts.isEmpty());
+            EXPECT_TRUE(FShell.Toasts.back().startsWith(QStringLiteral("error: ")));
+            // The toast says what the field says when the field is the only one marked.
+            const std::vector<TKXField*> shown = Visible<TKXField>();
+            if (std::count_if(shown.begin(), shown.end(), [](TKXField* f) { return f->ErrorShown(); }) == 1) {
+                const QString& toast = FShell.Toasts.back();
+                EXPECT_TRUE(toast.contains(field->Caption()) && toast.endsWith(field->Error()))
+                    << toast.toStdString();
+            }
             EXPECT_EQ(written(), before);
             Type(field, kept);
         }

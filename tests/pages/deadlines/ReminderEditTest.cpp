@@ -269,6 +269,38 @@ TEST_F(ReminderEditTest, TextOrNegativeInANumberFieldBlocksTheSave) {
                             [this] { return static_cast<int>(Repo().Reminders({}).size()); });
 }
 
+TEST_F(ReminderEditTest, ANegativeDueReadingIsNamedAsItsFieldsProblem) {
+    AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    struct Row {
+        const char* Lang;
+        const char* Caption;
+        const char* Toast;
+    };
+    const Row rows[] = {
+        {"de", "Fällig bei Zählerstand", "Bitte keinen negativen Wert eingeben"},
+        {"en", "Due at reading", "Please enter a value of 0 or more"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Lang);
+        SetLanguage(QString::fromLatin1(row.Lang));
+        FShell.Toasts.clear();
+        Open(QStringLiteral("new:dl.oil_service"));
+        Visible<TKXSwitchField>().front()->Switch()->Click(); // due on a date: off
+        ProcessQueued();
+        TKXNumberField* due = Field<TKXNumberField>(QString::fromUtf8(row.Caption));
+        ASSERT_NE(due, nullptr);
+        Type(due, QStringLiteral("-100"));
+        Save();
+        EXPECT_EQ(due->Error(), QString::fromUtf8(row.Toast));
+        EXPECT_EQ(
+            FShell.Toasts,
+            QStringList({QStringLiteral("error: %1: %2").arg(QString::fromUtf8(row.Caption), due->Error())}));
+        Screenshot(QStringLiteral("reminder-edit-negative-reading-%1").arg(QLatin1String(row.Lang)));
+    }
+    SetLanguage(QStringLiteral("de"));
+    EXPECT_TRUE(Repo().Reminders({}).empty());
+}
+
 TEST_F(ReminderEditTest, OnThePhoneARefusedSaveShowsTheMarkedFieldAtTheTop) {
     AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     FShell.Factor = ffMobile;

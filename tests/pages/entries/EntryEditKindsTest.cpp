@@ -182,7 +182,7 @@ TEST_F(EntryEditTest, TripDistanceAndTheEndBelowTheStart) {
     EXPECT_EQ(C().DistText->Text(), "Zählerstand bis ist kleiner als von");
     EXPECT_EQ(C().DistText->Color(), TKXTheme::ErrorText);
     page.SaveClick();
-    EXPECT_EQ(FShell.Toasts.last(), "error: Bitte die markierten Felder prüfen");
+    EXPECT_EQ(FShell.Toasts.last(), "error: Zählerstand bis: Kleiner als der Stand „von“");
     EXPECT_EQ(C().To->Error(), "Kleiner als der Stand „von“");
     EXPECT_EQ(C().To->Text(), "900");
     EXPECT_EQ(Repo().Entries(car, KNoDate, KNoDate, TKXEntryKinds{ekTrip}).size(), 0u);
@@ -250,7 +250,7 @@ TEST_F(EntryEditTest, BadInputInEveryKindKeepsWhatWasTyped) {
         if (C().TitleF)
             Type(C().TitleF, "Etwas");
         page.SaveClick();
-        EXPECT_EQ(FShell.Toasts.last(), "error: Bitte die markierten Felder prüfen");
+        EXPECT_EQ(FShell.Toasts.last(), "error: " + C().Amount->Caption() + ": Kein gültiger Betrag");
         EXPECT_EQ(C().Amount->Text(), "zwölf");
         EXPECT_EQ(C().Amount->Error(), "Kein gültiger Betrag");
         if (C().TitleF) {

@@ -509,7 +509,7 @@ TEST_F(EntryEditTest, FormatErrorsStopTheKindChecks) {
     EXPECT_EQ(C().CounterHint->Text(), ""); // said once, by the field
     EXPECT_EQ(C().Time->Error(), "Uhrzeit als hh:mm angeben");
     EXPECT_EQ(C().Qty->Error(), ""); // the kind's checks did not run
-    EXPECT_EQ(FShell.Toasts.last(), "error: Bitte die markierten Felder prüfen");
+    EXPECT_EQ(FShell.Toasts.last(), "error: Bitte die markierten Felder prüfen.");
 
     Type(C().Counter, "1200");
     EXPECT_EQ(C().Counter->Error(), "");
@@ -828,6 +828,105 @@ TEST_F(EntryEditTest, TextOrNegativeInANumberFieldBlocksTheSaveInEveryKind) {
         TKXEntryEditPage& page = Open(QStringLiteral("new:") + kind);
         ExpectBadNumbersRefused([&page] { page.SaveClick(); }, [this] { return CountRows("entry"); });
     }
+}
+
+// Readings of 1, 8 and 15 December; a refuel entered later and dated back between them.
+class EntryDatedBackTest : public EntryEditTest {
+protected:
+    void SetUp() override {
+        EntryEditTest::SetUp();
+        TVehicleSpec spec;
+        spec.CounterStart = 5000;
+        FCar = AddVehicle(spec);
+        AddRefuel(FCar, EncodeDate(2025, 12, 1), 10000, 40);
+        AddEntry(FCar, ekCost, EncodeDate(2025, 12, 8), 10600);
+        FNewest = AddRefuel(FCar, EncodeDate(2025, 12, 15), 11200, 40);
+    }
+    // The date typed as a user does, after the reading: the hint must follow the date.
+    void Fill(const QString& date, const QString& counter) {
+        Type(C().Counter, counter);
+        C().Date->Edit()->setText(date);
+        emit C().Date->Edit()->textEdited(date);
+        Type(C().Qty, "30");
+        Type(C().Price, IsEnglish() ? "1.80" : "1,80");
+    }
+    QString FCar;
+    QString FNewest;
+};
+
+TEST_F(EntryDatedBackTest, HintAndQuestionTakeTheReadingBeforeTheEntrysDate) {
+    struct Row {
+        const char* Name;
+        const char* Date;
+        const char* Counter;
+        const char* Hint;
+        bool Warning;
+        const char* Question; // empty: saved without one
+    };
+    const char* const lower = "Kleiner als der letzte Stand (%1) – bitte prüfen";
+    const char* const asked = "Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?";
+    // Rows that are saved come last, each dated where it changes no later row's reading before.
+    const Row rows[] = {
+        {"between, below the one before", "05.12.2025", "9900", lower, true, asked},
+        {"the same day counts for a new entry", "08.12.2025", "10500", lower, true, asked},
+        {"after every reading", "20.12.2025", "11100", lower, true, asked},
+        {"between, above the one before", "05.12.2025", "10300", "zuletzt %1 · +%2", false, ""},
+        {"before every reading: the start value", "20.11.2025", "9000", "zuletzt %1 · +%2", false, ""},
+    };
+    const double before[] = {10000, 10600, 11200, 10000, 5000};
+    FShell.ConfirmAnswer = false;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.Name);
+        FShell.Questions.clear();
+        TKXEntryEditPage& page = Open("new:fuel");
+        Fill(row.Date, row.Counter);
+        const double counter = QString::fromLatin1(row.Counter).toDouble();
+        const QString reference = FormatCounter(ckKm, before[i]);
+        const QString hint =
+            row.Warning
+                ? QString::fromUtf8(row.Hint).arg(reference)
+                : QString::fromUtf8(row.Hint).arg(reference, FormatCounter(ckKm, counter - before[i]));
+        EXPECT_EQ(page.LastCounter(), before[i]);
+        EXPECT_EQ(C().CounterHint->Text(), hint);
+        EXPECT_EQ(C().CounterHint->Color(), row.Warning ? TKXTheme::ErrorText : TKXTheme::TextMuted);
+        const int stored = CountRows("entry");
+        page.SaveClick();
+        ProcessQueued();
+        const QStringList question =
+            *row.Question
+                ? QStringList{QString::fromUtf8(row.Question).arg(FormatCounter(ckKm, counter), reference)}
+                : QStringList();
+        EXPECT_EQ(FShell.Questions, question);
+        EXPECT_EQ(CountRows("entry"), stored + (*row.Question ? 0 : 1));
+    }
+}
+
+TEST_F(EntryDatedBackTest, AnEditedEntryMovedBackTakesTheReadingBeforeItsNewDate) {
+    TKXEntryEditPage& page = Open(FNewest);
+    EXPECT_EQ(page.LastCounter(), 10600);
+    C().Date->Edit()->setText("05.12.2025");
+    emit C().Date->Edit()->textEdited("05.12.2025");
+    // Above the reading after its new date (10,600 on 8 December) is no question of its own.
+    EXPECT_EQ(page.LastCounter(), 10000);
+    EXPECT_EQ(C().CounterHint->Text(), QString::fromUtf8("zuletzt 10.000 km · +1.200 km"));
+    C().Date->Edit()->setText("08.12.2025");
+    emit C().Date->Edit()->textEdited("08.12.2025");
+    EXPECT_EQ(page.LastCounter(), 10000); // its new day's own reading is left out
+}
+
+TEST_F(EntryDatedBackTest, Screenshots) {
+    for (const char* lang : {"de", "en"}) {
+        SetLanguage(lang);
+        for (const TKXFormFactor factor : {ffDesktop, ffMobile}) {
+            const bool phone = factor == ffMobile;
+            Open("new:fuel", factor, phone ? 390 : 1100);
+            Fill(IsEnglish() ? "12/05/2025" : "05.12.2025", "9900");
+            EXPECT_EQ(Page().LastCounter(), 10000);
+            Screenshot(QStringLiteral("entry_edit_dated_back_%1_%2").arg(phone ? "phone" : "desktop", lang));
+        }
+    }
+    SetLanguage("de");
 }
 
 TEST_F(EntryEditTest, AReadingBelowThePreviousOneIsAskedAndSavedOnlyOnYes) {

@@ -347,7 +347,10 @@ TEST_F(VehicleEditTest, RefusedSavesMarkTheirFieldAndStoreNothing) {
             Type(row.Caption, row.Text);
         Page().SaveClick();
         Flush();
-        EXPECT_EQ(FShell.Toasts, QStringList({"error: Bitte die markierten Felder prüfen."}));
+        // The one marked field's problem is the toast's.
+        EXPECT_EQ(FShell.Toasts,
+                  QStringList({QStringLiteral("error: %1: %2")
+                                   .arg(QString::fromUtf8(row.Marked), QString::fromUtf8(row.Message))}));
         ASSERT_NE(Field(row.Marked), nullptr);
         EXPECT_EQ(Field(row.Marked)->Error(), row.Message);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM vehicle"), 0);
