@@ -4,7 +4,7 @@
 
 #include "core/Errors.h"
 #include "core/SyncLocal.h"
-#include "sync/SyncCrypto.h"
+#include "sync/SyncContainerBound.h"
 
 #include <QByteArray>
 #include <QDateTime>
