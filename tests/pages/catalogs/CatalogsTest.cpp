@@ -578,7 +578,12 @@ TEST_F(CatalogsTest, Screenshots) {
         ProcessQueued();
         Screenshot(QStringLiteral("catalogs-desktop-%1").arg(QLatin1String(lang)));
         EXPECT_EQ(CutPageTexts(), "") << "catalogs-desktop " << lang;
-        auto* search = qobject_cast<QLineEdit*>(desktop.SearchEdit());
+        // The longest catalog name, chosen and so in bold, beside its count in the left pane.
+        Desktop("energy", 1500);
+        Screenshot(QStringLiteral("catalogs-desktop-energy-%1").arg(QLatin1String(lang)));
+        EXPECT_EQ(CutPageTexts(), "") << "catalogs-desktop-energy " << lang;
+        auto& again = Desktop("cost_category", 1500);
+        auto* search = qobject_cast<QLineEdit*>(again.SearchEdit());
         search->setText("miete");
         Screenshot(QStringLiteral("catalogs-search-%1").arg(QLatin1String(lang)));
         EXPECT_EQ(CutPageTexts(), "") << "catalogs-search " << lang;
