@@ -817,9 +817,11 @@ TEST(StoreJournal, CloseLeavesTheFileWholeAndAKeptQueryLeavesANewFilesLogAlone) 
 
     // As a restore does: the old files go aside, a new database takes the name and commits to its log.
     ASSERT_TRUE(QDir(dir.Path()).mkdir("aside"));
-    for (const QString suffix : {"", "-wal", "-shm"})
-        if (QFileInfo::exists(name + suffix))
+    for (const QString suffix : {"", "-wal", "-shm"}) {
+        if (QFileInfo::exists(name + suffix)) {
             ASSERT_TRUE(QFile::rename(name + suffix, dir.File("aside/karvex.db") + suffix));
+        }
+    }
     TKXStore fresh(name);
     ASSERT_TRUE(fresh.Open());
     fresh.Exec("CREATE TABLE t (a BIGINT)");

@@ -726,10 +726,12 @@ TEST_F(FuelPagesTest, SamplePricesSaySoInTheListTheStationAndOnTheMap) {
     const QString mark = TKXDemoFuelProvider().SourceText();
     EXPECT_TRUE(VisibleTexts().contains(mark));
     ASSERT_NE(nearby.Map(), nullptr);
-    for (const TKXMapMarker& marker : nearby.Map()->Markers())
-        if (marker.Kind == mkPill && !marker.Text.startsWith("geschl"))
+    for (const TKXMapMarker& marker : nearby.Map()->Markers()) {
+        if (marker.Kind == mkPill && !marker.Text.startsWith("geschl")) {
             EXPECT_TRUE(marker.Text.endsWith(QString::fromUtf8(" · Beispieldaten")))
                 << marker.Text.toStdString();
+        }
+    }
 
     Show<TKXFuelStationPage>(ffDesktop, 1100, SampleStation().Id);
     SettleFuel();

@@ -464,8 +464,9 @@ TEST_F(SettingsTest, Screenshots) {
         [](std::exception_ptr) {}, wsWithWindow);
     const bool shown = WaitFor([work] { return work->Card() && work->Card()->Percent() == 40; });
     EXPECT_TRUE(shown);
-    if (shown)
+    if (shown) {
         EXPECT_FALSE(Screenshot("settings-phone-en-busy").isNull());
+    }
     *release = true;
     EXPECT_TRUE(WaitFor([] { return TKXPageWork::RunningCount() == 0; }, 60000));
 }

@@ -570,8 +570,12 @@ TEST_F(TireChangeTest, WithoutAmountNoEntryAndAFailedChangeLeavesNeitherHalf) {
     const size_t entriesBefore = Repo().Entries(FCar, 0, 0, {}).size();
     FStore.Store().Exec("CREATE TEMP TRIGGER refuse_event BEFORE INSERT ON tire_event "
                         "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
-    const TKXTireChange change{
-        .VehicleId = v.VehicleId, .SetId = v.SetId, .Date = v.Date, .Counter = v.Counter};
+    const TKXTireChange change{.VehicleId = v.VehicleId,
+                               .SetId = v.SetId,
+                               .Date = v.Date,
+                               .Counter = v.Counter,
+                               .Tread = {},
+                               .Storage = {}};
     EXPECT_ANY_THROW(SaveTireChange(TKXApp::Current(), change, entry));
     EXPECT_EQ(Repo().Entries(FCar, 0, 0, {}).size(), entriesBefore);
     EXPECT_TRUE(Repo().LoadTireSet(FSummer)->Active);
