@@ -273,11 +273,10 @@ void TKXCatalogsPage::BuildCatalogList() {
     TKXCard* card = TKXKit::ListCard(FBody);
     for (const TKXCatalogInfo& def : FDefs) {
         const QString key = def.Key;
-        TKXListRow* row = TKXKit::ListRow(
+        TKXKit::ListRow(
             card, QStringLiteral("tag"), TKXTheme::AccentPale, TKXTheme::Accent, CatalogName(key),
             Fill(Tr("%d Einträge"), {Num(def.Count)}), {}, {},
             [this, key](QObject*) { CatalogRowClick(key); }, true);
-        row->SetHeight(L::CatalogRowHeight);
     }
 }
 

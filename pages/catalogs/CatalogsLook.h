@@ -10,7 +10,6 @@ struct TKXCatalogsLook {
     static constexpr double PhoneMaxWidth = 1180;
     static constexpr double ItemPageMaxWidth = 640;
     static constexpr TKXTextStyle Intro = TKXTheme::Hint;
-    static constexpr double CatalogRowHeight = 56;
 
     // side panes
     static constexpr double LeftPaneWidth = 248;
