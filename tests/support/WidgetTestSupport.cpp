@@ -5,10 +5,12 @@
 #include "ui/kit/Figures.h"
 #include "ui/kit/Layout.h"
 #include "ui/kit/PaintedRow.h"
+#include "ui/kit/ScrollBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetricsF>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kx::test {
@@ -122,6 +124,102 @@ bool ClippedWithoutMark(const TKXLabel& label) {
     return Advance(label.Style(), label.Text()) > label.width() - pad.Left - pad.Right + 0.5;
 }
 
+// What of the widget's rectangle (its own coordinates) its parents up to root leave visible: a child
+// is clipped by each parent's rectangle. The scrolled content is where this ends, since text a scroll
+// box's view leaves out is scrolled away, not cut.
+QRectF VisiblePart(QWidget* root, QWidget* widget) {
+    QRectF visible(QPointF(0, 0), QSizeF(widget->size()));
+    QPoint origin(0, 0); // the widget's origin in the coordinates of the parent reached
+    for (QWidget* child = widget; child != root && !qobject_cast<TKXScrollContent*>(child);) {
+        QWidget* parent = child->parentWidget();
+        if (!parent)
+            break;
+        origin += child->pos();
+        visible &= QRectF(QPointF(0, 0), QSizeF(parent->size())).translated(-QPointF(origin));
+        child = parent;
+    }
+    return visible;
+}
+
+// What a text fitted as fit says covers when drawn in lines (its lines' box, the widget's coordinates):
+// a single line from the top of its glyphs to their bottom on the baseline, which lies the font's ascent
+// below the box's top, so that the room a font keeps above its accents and below its descenders may be
+// cut away; wrapped lines their box. Across, the advance the layout gives the text.
+QRectF InkOf(const QRectF& lines, const TKXLabelFit& fit, TKXTextStyle style) {
+    if (fit.Wrap || lines.isEmpty())
+        return lines;
+    style.Size = fit.Size;
+    const QFontMetricsF metrics(TKXTheme::Font(style));
+    const QRectF glyphs = metrics.tightBoundingRect(fit.Text).translated(0, lines.top() + metrics.ascent());
+    return QRectF(lines.left(), glyphs.top(), lines.width(), glyphs.height());
+}
+
+// Whether ink lies inside what is visible of its widget, half a pixel of rounding aside.
+bool ShowsWhole(const QRectF& ink, const QRectF& visible) {
+    constexpr double KSlack = 0.5;
+    return ink.isEmpty() || visible.adjusted(-KSlack, -KSlack, KSlack, KSlack).contains(ink);
+}
+
+bool LabelClipped(QWidget* root, TKXLabel& label) {
+    const TKXMargins& pad = label.Padding();
+    const QRectF area =
+        QRectF(0, 0, label.width(), label.height()).adjusted(pad.Left, pad.Top, -pad.Right, -pad.Bottom);
+    const TKXTextLook look{label.Style(), label.HAlign(), label.VAlign(), label.WordWrap(), label.Trimming()};
+    const QRectF lines = LabelTextBox(area, label.Text(), look);
+    return !ShowsWhole(InkOf(lines, label.ShownFit(), label.Style()), VisiblePart(root, &label));
+}
+
+bool WrappedTextClipped(QWidget* root, TKXText& text) {
+    const Qt::Alignment across = text.HAlign() == taLeading  ? Qt::AlignLeft
+                                 : text.HAlign() == taCenter ? Qt::AlignHCenter
+                                                             : Qt::AlignRight;
+    const QRectF lines =
+        QFontMetricsF(TKXTheme::Font(text.Style()))
+            .boundingRect(QRectF(0, 0, text.width(), 1e6), Qt::TextWordWrap | across, text.Text());
+    // Its lines start at its top; its wanted height is theirs rounded up plus 2 (half a pixel of the
+    // rounding is taken back).
+    const QRectF ink(lines.left(), 0, lines.width(), text.HeightForWidth(text.width()) - 2.5);
+    return !ShowsWhole(ink, VisiblePart(root, &text));
+}
+
+bool PaintedTextClipped(QWidget* root, TKXPaintedListRow& row, const TKXPaintedListRow::TText& text) {
+    return !ShowsWhole(InkOf(text.Box, text.Shown, text.Look.Style),
+                       QRectF(text.Clip) & VisiblePart(root, &row));
+}
+
+// The widgets of that type under root, root itself included, that root shows.
+template <class T>
+QList<T*> ShownUnder(QWidget* root) {
+    QList<T*> found;
+    if (auto* self = qobject_cast<T*>(root))
+        found << self;
+    for (T* widget : root->findChildren<T*>())
+        if (widget->isVisibleTo(root))
+            found << widget;
+    return found;
+}
+
+// The texts under root shown cut, each once: by a label or wrapped text when cut(widget) holds, by a
+// painted row when cut(row, text) holds.
+QStringList
+TextsWhere(QWidget* root, const std::function<bool(TKXLabel&)>& labelCut,
+           const std::function<bool(TKXText&)>& textCut,
+           const std::function<bool(TKXPaintedListRow&, const TKXPaintedListRow::TText&)>& rowCut) {
+    QStringList cut;
+    for (TKXLabel* label : ShownUnder<TKXLabel>(root))
+        if (!label->Text().isEmpty() && labelCut(*label))
+            cut << label->Text();
+    for (TKXText* text : ShownUnder<TKXText>(root))
+        if (!text->Text().isEmpty() && textCut(*text))
+            cut << text->Text();
+    // Rows that paint their texts tell what they drew.
+    for (TKXPaintedListRow* row : ShownUnder<TKXPaintedListRow>(root))
+        for (const TKXPaintedListRow::TText& text : row->Texts())
+            if (!text.Text.isEmpty() && rowCut(*row, text))
+                cut << text.Text;
+    return cut;
+}
+
 } // namespace
 
 std::vector<TShownText> ShownTexts(QWidget* root) {
@@ -131,43 +229,43 @@ std::vector<TShownText> ShownTexts(QWidget* root) {
     return shown;
 }
 
-QStringList CutTexts(QWidget* root) {
-    QStringList cut;
+QStringList ClippedTexts(QWidget* root) {
     if (!root)
-        return cut;
-    const auto shownIn = [root](QWidget* widget) { return widget == root || widget->isVisibleTo(root); };
-    for (TKXLabel* label : root->findChildren<TKXLabel*>())
-        if (shownIn(label) && (label->ShownText() != label->Text() || ClippedWithoutMark(*label)))
-            cut << label->Text();
-    for (TKXKpi* kpi : root->findChildren<TKXKpi*>()) {
-        if (!shownIn(kpi))
-            continue;
+        return {};
+    return TextsWhere(
+        root, [root](TKXLabel& label) { return LabelClipped(root, label); },
+        [root](TKXText& text) { return WrappedTextClipped(root, text); },
+        [root](TKXPaintedListRow& row, const TKXPaintedListRow::TText& text) {
+            return PaintedTextClipped(root, row, text);
+        });
+}
+
+QStringList CutTexts(QWidget* root) {
+    if (!root)
+        return {};
+    QStringList cut = TextsWhere(
+        root,
+        [root](TKXLabel& label) {
+            return label.ShownText() != label.Text() || ClippedWithoutMark(label) ||
+                   LabelClipped(root, label);
+        },
+        [root](TKXText& text) { return WrappedTextClipped(root, text); },
+        [root](TKXPaintedListRow& row, const TKXPaintedListRow::TText& text) {
+            return text.Cut() || PaintedTextClipped(root, row, text);
+        });
+    for (TKXKpi* kpi : ShownUnder<TKXKpi>(root)) {
         if (kpi->ShownValue().Text != kpi->Value())
             cut << kpi->Value();
         if (kpi->ShownSub() != kpi->Sub())
             cut << kpi->Sub();
     }
-    // Rows that paint their texts tell what they drew.
-    QList<TKXPaintedListRow*> rows = root->findChildren<TKXPaintedListRow*>();
-    if (auto* self = qobject_cast<TKXPaintedListRow*>(root))
-        rows << self;
-    for (TKXPaintedListRow* row : rows) {
-        if (!shownIn(row))
-            continue;
-        for (const TKXPaintedListRow::TText& text : row->Texts())
-            if (text.Cut())
-                cut << text.Text;
-    }
     // A chip reaching past its strip is cut by the strip's edge.
-    for (TKXSegmented* chips : root->findChildren<TKXSegmented*>()) {
-        if (!shownIn(chips))
-            continue;
+    for (TKXSegmented* chips : ShownUnder<TKXSegmented>(root))
         for (const QString& key : chips->Keys()) {
             const TKXRectangle* chip = chips->Chip(key);
             if (chip && chip->X() + chip->Width() > chips->Width() + 0.5)
                 cut << chip->findChild<TKXLabel*>()->Text();
         }
-    }
     return cut;
 }
 
@@ -189,6 +287,7 @@ void ExpectTextsFitApart(QWidget* root) {
 }
 
 QImage SaveScreenshot(QWidget* widget, const QString& folder, const QString& name) {
+    EXPECT_EQ(ClippedTexts(widget).join(QStringLiteral(" | ")).toStdString(), "") << name.toStdString();
     QDir().mkpath(folder);
     const QImage image = widget->grab().toImage();
     EXPECT_TRUE(image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));

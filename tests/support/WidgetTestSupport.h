@@ -76,15 +76,20 @@ struct TShownText {
 };
 // The shown texts of the visible single-line labels, painted list rows and key-figure values under root.
 std::vector<TShownText> ShownTexts(QWidget* root);
+// The texts of the visible labels, wrapped texts and painted list rows under root whose glyphs reach
+// past what their widget and its parents leave visible: cut at a side, the top or the bottom (as a row
+// held lower than its lines cuts its subtitle). Text a scroll box's view leaves out is not cut.
+QStringList ClippedTexts(QWidget* root);
 // The texts of the visible labels, painted list rows and key-figure tiles under root that are shown
-// cut ("…"), of single-line labels clipped at their edge without a mark, and of chips that reach past
-// the edge of their strip, by their full text.
+// cut ("…"), of single-line labels clipped at their edge without a mark, the clipped texts
+// (ClippedTexts), and the texts of chips that reach past the edge of their strip, by their full text.
 QStringList CutTexts(QWidget* root);
 // Fails the current test for every shown text under root that is wider than its room and for every
 // two shown texts that overlap.
 void ExpectTextsFitApart(QWidget* root);
 
-// Grabs the widget into folder/name.png (the folder is made); answers the image.
+// Grabs the widget into folder/name.png (the folder is made); answers the image. Fails the current test
+// for every text the picture shows clipped (ClippedTexts).
 QImage SaveScreenshot(QWidget* widget, const QString& folder, const QString& name);
 // The widget with its children painted into an image of its size over transparency.
 QImage RenderOnTransparent(QWidget& widget);

@@ -4,6 +4,8 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/Layout.h"
+#include "ui/kit/ScrollBox.h"
 #include "ui/kit/Theme.h"
 
 #include <QImage>
@@ -270,4 +272,54 @@ TEST(PaintedListRow, TheTextRoomIsTheTitlesWidth) {
                     EXPECT_NEAR(ListRowTextRoom(shape, width),
                                 ListRowParts(shape, QSizeF(width, 64)).Title.Size.width(), 1e-9);
                 }
+}
+
+// A row held lower than its lines, by a height its page forces on it, cuts its subtitle at the bottom:
+// the check for cut text finds that in both kinds of row, and finds nothing in a row of its measured
+// height nor in rows that a scroll box's view leaves out. Wrapped text its parent holds lower is cut too.
+TEST(PaintedListRow, TheCutTextCheckFindsLinesTheirParentsClip) {
+    TKXTheme::LoadFonts();
+    const QString sub = QString::fromUtf8("37 Einträge");
+    const auto check = [&](auto builder) {
+        TKXScrollBox box;
+        box.SetSize(330, 60);
+        auto* list = new TKXStack(&box);
+        list->SetAlign(alTop);
+        list->SetGap(0);
+        TKXPressable* held = builder(list, sub);
+        held->SetHeight(TKXTheme::ListRowHeightSingle);
+        TKXPressable* measured = builder(list, sub); // below the view
+        FlushEvents();
+        ASSERT_EQ(held->Height(), TKXTheme::ListRowHeightSingle);
+        EXPECT_EQ(ClippedTexts(held), QStringList({sub}));
+        EXPECT_EQ(ClippedTexts(measured), QStringList());
+        EXPECT_EQ(CutTexts(&box), QStringList({sub}));
+        held->SetHeight(TKXTheme::ListRowHeight);
+        FlushEvents();
+        EXPECT_EQ(CutTexts(&box), QStringList());
+    };
+    {
+        SCOPED_TRACE("row of labels");
+        check([](QWidget* parent, const QString& text) -> TKXPressable* {
+            return TKXKit::ListRow(parent, "tag", TKXTheme::AccentPale, TKXTheme::Accent, "Fahrzeugarten",
+                                   text, {}, {}, nullptr, true);
+        });
+    }
+    {
+        SCOPED_TRACE("painted row");
+        check([](QWidget* parent, const QString& text) -> TKXPressable* {
+            return TKXKit::PaintedListRow(parent, "tag", TKXTheme::AccentPale, TKXTheme::Accent,
+                                          "Fahrzeugarten", text, {}, {}, nullptr, true);
+        });
+    }
+    TKXControl holder;
+    holder.SetSize(120, 20);
+    auto* text = new TKXText(&holder);
+    text->SetText("Hauptuntersuchung und Abgasuntersuchung");
+    text->SetAlign(alClient);
+    FlushEvents();
+    EXPECT_EQ(ClippedTexts(&holder), QStringList({text->Text()}));
+    holder.SetSize(400, 20);
+    FlushEvents();
+    EXPECT_EQ(ClippedTexts(&holder), QStringList());
 }

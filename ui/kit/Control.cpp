@@ -500,16 +500,35 @@ double SmallestFitWidth(const QString& text, const TKXTextStyle& style) {
     return text.isEmpty() ? 0 : MetricsAt(style, FitSmallestSize(style)).horizontalAdvance(text);
 }
 
-void PaintLabelText(QPainter& painter, const QRectF& area, const QString& text, const TKXTextLook& look) {
-    const TKXLabelFit fit = LabelFit(text, look, area.size());
+namespace {
+
+// The font and the drawText flags a label of that look draws its fitted text with.
+QFont FittedFont(const TKXTextLook& look, const TKXLabelFit& fit) {
     TKXTextStyle style = look.Style;
     style.Size = fit.Size;
+    return TKXTheme::Font(style);
+}
+
+int FittedFlags(const TKXTextLook& look, const TKXLabelFit& fit) {
+    return static_cast<int>(QtAlign(look.HAlign, look.VAlign)) |
+           (fit.Wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
+} // namespace
+
+void PaintLabelText(QPainter& painter, const QRectF& area, const QString& text, const TKXTextLook& look) {
+    const TKXLabelFit fit = LabelFit(text, look, area.size());
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setFont(TKXTheme::Font(style));
+    painter.setFont(FittedFont(look, fit));
     painter.setPen(QColor::fromRgba(look.Style.Color));
-    const int flags = static_cast<int>(QtAlign(look.HAlign, look.VAlign)) |
-                      (fit.Wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-    painter.drawText(area, flags, fit.Text);
+    painter.drawText(area, FittedFlags(look, fit), fit.Text);
+}
+
+QRectF LabelTextBox(const QRectF& area, const QString& text, const TKXTextLook& look) {
+    if (text.isEmpty())
+        return {};
+    const TKXLabelFit fit = LabelFit(text, look, area.size());
+    return QFontMetricsF(FittedFont(look, fit)).boundingRect(area, FittedFlags(look, fit), fit.Text);
 }
 
 QString TKXLabel::ShownText() const {

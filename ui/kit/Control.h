@@ -217,6 +217,10 @@ TKXLabelFit LabelFit(const QString& text, const TKXTextLook& look, const QSizeF&
 double SmallestFitWidth(const QString& text, const TKXTextStyle& style);
 // Paints text as a label of that look does into its text area (the label's area inside its padding).
 void PaintLabelText(QPainter& painter, const QRectF& area, const QString& text, const TKXTextLook& look);
+// The box the lines take as PaintLabelText draws text into area: placed by the look's alignment, as high
+// as its lines (ascent and descent each) and as wide as the widest; it reaches past area where the
+// text does not fit. Empty for the empty text.
+QRectF LabelTextBox(const QRectF& area, const QString& text, const TKXTextLook& look);
 
 // A single- or multi-line label painted in one text style; the face is looked up at paint time.
 // Takes no hits. Defaults: the theme's plain style (15 px regular, unstyled colour), leading and

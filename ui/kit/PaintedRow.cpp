@@ -238,8 +238,11 @@ std::vector<TKXPaintedListRow::TText> TKXPaintedListRow::Texts() const {
     const TKXListRowParts& parts = Parts();
     std::vector<TText> texts;
     const auto add = [&](const TKXRowPart& part, const QString& text, const TKXTextLook& look) {
-        if (part.Shown)
-            texts.push_back({text, look, part.Rect, LabelFit(text, look, part.Size)});
+        if (part.Shown) {
+            const QRectF area(part.Rect.topLeft(), part.Size); // where the paint event draws it
+            texts.push_back({text, look, part.Rect, LabelFit(text, look, part.Size),
+                             LabelTextBox(area, text, look), part.Clip});
+        }
     };
     add(parts.Value, FValue, ValueLook());
     add(parts.ValueSub, FValueSub, RowTextLook(T::Caption, taTrailing));

@@ -64,6 +64,8 @@ public:
         TKXTextLook Look;
         QRect Area;
         TKXLabelFit Shown; // size, wrapping and text as drawn (cut only where fitting fails)
+        QRectF Box;        // the lines' box as drawn (LabelTextBox), which may reach past Clip
+        QRect Clip;        // what of Area the parts around it leave visible
         bool Cut() const { return Shown.Text != Text; }
     };
     // The texts it shows now, in the order the list row's labels stand: what the paint event draws, so
