@@ -357,17 +357,18 @@ QString TKXCatalog::ItemName(const QString& id, bool english) {
     return FStore.ScalarStr(sql, {id}, {});
 }
 
-std::vector<TKXCatalogInfo> TKXCatalog::CatalogDefs() {
+std::vector<TKXCatalogInfo> TKXCatalog::CatalogDefs(const QString& vehicleTypeKey, const QString& vehicleId) {
     TKXStoreLock lock(FStore);
     std::vector<TKXCatalogInfo> infos;
     auto query = FStore.NewQuery(
         QStringLiteral("SELECT key, name_de, name_en, hierarchical FROM catalog ORDER BY sort, key"));
     for (query->Open(); !query->Eof(); query->Next())
         infos.push_back({query->Str(0), query->Str(1), query->Str(2), query->Bool(3), 0});
-    // Counted on the list the catalogs page shows, so that its list of catalogs and a catalog's own
-    // header name the same number.
+    // Counted on the list the catalogs page shows in that scope, so that its list of catalogs and a
+    // catalog's own header name the same number.
     for (TKXCatalogInfo& info : infos)
-        info.Count = EntryCount(Items(info.Key, {}, {}, /*includeHidden=*/true, /*english=*/false));
+        info.Count =
+            EntryCount(Items(info.Key, vehicleTypeKey, vehicleId, /*includeHidden=*/true, /*english=*/false));
     return infos;
 }
 

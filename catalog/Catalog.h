@@ -62,8 +62,8 @@ bool RowHasChildren(const std::vector<TKXCatalogItem>& rows, int index);
 // that shows a catalog's number of entries counts them here.
 int EntryCount(const std::vector<TKXCatalogItem>& rows);
 
-// A catalog with the number of entries (EntryCount) of its list in the global scope, built-in and own,
-// hidden ones included.
+// A catalog with the number of entries (EntryCount) of its list in one scope (CatalogDefs), built-in and
+// own, hidden ones included.
 struct TKXCatalogInfo {
     QString Key;
     QString NameDe;
@@ -100,7 +100,10 @@ public:
     QString DefaultItemId(const QString& catalog, const QString& vehicleTypeKey, const QString& vehicleId);
     // The stored name (no alias), also of a deleted item; empty for an unknown id.
     QString ItemName(const QString& id, bool english);
-    std::vector<TKXCatalogInfo> CatalogDefs();
+    // The catalogs with their counts in the scope Items takes from vehicleTypeKey and vehicleId (both
+    // empty: the global list).
+    std::vector<TKXCatalogInfo> CatalogDefs(const QString& vehicleTypeKey = {},
+                                            const QString& vehicleId = {});
 
     // Own items. Raise EKXCatalog: empty name, unknown catalog, parent not a live item of the catalog
     // (add); built-in item, unknown item, the item itself or one of its descendants as parent (update);

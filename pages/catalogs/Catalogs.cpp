@@ -201,7 +201,12 @@ void TKXCatalogsPage::BuildContent() {
     FSearch = nullptr;
     FScopeChips = nullptr;
     TKXApp& app = TKXApp::Current();
-    FDefs = app.Catalog().CatalogDefs();
+    if (FScope != 0 && CurrentScopeId(FScope).isEmpty())
+        FScope = 0;
+    // The list of catalogs counts in the page's scope, as the chosen catalog's header does.
+    QString typeKey, vehicleId;
+    ScopeKeys(FScope, CurrentScopeId(FScope), typeKey, vehicleId);
+    FDefs = app.Catalog().CatalogDefs(typeKey, vehicleId);
     if (FCatalog.isEmpty())
         FCatalog = Param();
     if (FCatalog.isEmpty() && !IsMobile() && !FDefs.empty())
@@ -252,8 +257,6 @@ void TKXCatalogsPage::BuildContent() {
 
 void TKXCatalogsPage::LoadItems() {
     TKXApp& app = TKXApp::Current();
-    if (FScope != 0 && CurrentScopeId(FScope).isEmpty())
-        FScope = 0;
     QString typeKey, vehicleId;
     ScopeKeys(FScope, CurrentScopeId(FScope), typeKey, vehicleId);
     FItems = app.Catalog().Items(FCatalog, typeKey, vehicleId, true, IsEnglish());

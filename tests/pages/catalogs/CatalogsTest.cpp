@@ -59,6 +59,21 @@ protected:
         }
         return names;
     }
+    // The entries of a list by its items' parent links: the items no other item names as its parent.
+    static qsizetype EntriesByParents(const std::vector<TKXCatalogItem>& items) {
+        QSet<QString> parents;
+        for (const TKXCatalogItem& item : items)
+            parents.insert(item.ParentId);
+        return std::count_if(items.begin(), items.end(),
+                             [&](const TKXCatalogItem& item) { return !parents.contains(item.Id); });
+    }
+    // The texts of the desktop pane's row of that catalog.
+    QStringList PaneRow(TKXCatalogsPage& page, const QString& name) {
+        for (TKXPressable* row : Visible<TKXPressable>(page.LeftPane()))
+            if (const QStringList texts = VisibleTexts(row); texts.contains(name))
+                return texts;
+        return {};
+    }
     // The rows the tree holds, made or not.
     int TreeRowCount(TKXCatalogsPage& page) { return page.Tree() ? page.Tree()->Count() : 0; }
     TKXCatalogsPage& Desktop(const QString& catalog, int width = 1400) {
@@ -238,22 +253,41 @@ TEST_F(CatalogsTest, HeaderAndListOfCatalogsCountTheSameEntries) {
     ASSERT_EQ(defs.size(), 16u);
     for (const TKXCatalogInfo& def : defs) {
         SCOPED_TRACE(def.Key.toStdString());
-        const std::vector<TKXCatalogItem> items = Cat().Items(def.Key, {}, {}, true, false);
-        QSet<QString> parents;
-        for (const TKXCatalogItem& item : items)
-            parents.insert(item.ParentId);
-        const auto entries = std::count_if(items.begin(), items.end(), [&](const TKXCatalogItem& item) {
-            return !parents.contains(item.Id);
-        });
+        const qsizetype entries = EntriesByParents(Cat().Items(def.Key, {}, {}, true, false));
         const QString words = QString::number(entries) + " Einträge";
         EXPECT_EQ(phoneCounts.value(def.NameDe), words);
         auto& page = Desktop(def.Key);
         EXPECT_TRUE(page.Subtitle().contains(" " + words + " · ")) << page.Subtitle().toStdString();
-        QStringList paneRow;
-        for (TKXPressable* row : Visible<TKXPressable>(page.LeftPane()))
-            if (const QStringList texts = VisibleTexts(row); texts.contains(def.NameDe))
-                paneRow = texts;
+        const QStringList paneRow = PaneRow(page, def.NameDe);
         EXPECT_TRUE(paneRow.contains(QString::number(entries))) << paneRow.join(" | ").toStdString();
+    }
+}
+
+// With the page's scope on the current vehicle's type or on the vehicle, the desktop's list of catalogs
+// counts the same list as the chosen catalog's header: the entries that apply to that vehicle.
+TEST_F(CatalogsTest, AScopedPageCountsOneListInHeaderAndPane) {
+    const QString tractor = AddVehicle("vt.tractor", ckHours, {});
+    const std::vector<TKXCatalogInfo> global = Cat().CatalogDefs();
+    ASSERT_EQ(global.size(), 16u);
+    for (const int scope : {1, 2}) {
+        SCOPED_TRACE(scope);
+        int narrowed = 0; // catalogs whose scoped list is shorter than the global one
+        for (const TKXCatalogInfo& def : global) {
+            SCOPED_TRACE(def.Key.toStdString());
+            auto& page = Desktop(def.Key);
+            page.ScopeChips()->Chip(QString::number(scope))->Click();
+            ProcessQueued();
+            ASSERT_EQ(page.Scope(), scope);
+            const qsizetype entries =
+                EntriesByParents(scope == 1 ? Cat().Items(def.Key, "vt.tractor", {}, true, false)
+                                            : Cat().Items(def.Key, {}, tractor, true, false));
+            narrowed += entries < def.Count ? 1 : 0;
+            const QString words = QString::number(entries) + " Einträge";
+            EXPECT_TRUE(page.Subtitle().contains(" " + words + " · ")) << page.Subtitle().toStdString();
+            const QStringList paneRow = PaneRow(page, def.NameDe);
+            EXPECT_TRUE(paneRow.contains(QString::number(entries))) << paneRow.join(" | ").toStdString();
+        }
+        EXPECT_GE(narrowed, 3); // makes, cost categories, service items at least
     }
 }
 

@@ -1,0 +1,58 @@
+// The catalogs page in the program's window with the sample data: the header above the tree and the
+// desktop's list of catalogs beside it.
+#include "catalog/AdminView.h"
+#include "catalog/App.h"
+#include "core/Lang.h"
+#include "pages/Pages.h"
+#include "pages/catalogs/Catalogs.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/ShellFixture.h"
+#include "ui/kit/Chips.h"
+#include "ui/kit/Pressable.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace kx::test {
+namespace {
+
+class CatalogsWindowTest : public ShellTest {
+protected:
+    CatalogsWindowTest() { RegisterPages(); }
+};
+
+// With the page's scope on the current vehicle's type, the header and the list of catalogs name the
+// same number of entries for the chosen catalog: that of the list the tree shows.
+TEST_F(CatalogsWindowTest, AScopedPageNamesOneCountInHeaderAndPane) {
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        Start({QStringLiteral("demo"), QStringLiteral("lang=") + QLatin1String(lang)});
+        Window().Navigate(QStringLiteral("catalogs"), QStringLiteral("make"));
+        Flush();
+        auto* page = qobject_cast<TKXCatalogsPage*>(Window().TopPage());
+        ASSERT_NE(page, nullptr);
+        page->ScopeChips()->Chip(QStringLiteral("1"))->Click();
+        Flush();
+        ASSERT_EQ(page->Scope(), 1);
+        const QString count = QString::number(CatalogStats(page->Items()).Positions);
+        const QString global = QString::number(EntryCount(TKXApp::Current().Catalog().Items(
+            QStringLiteral("make"), {}, {}, /*includeHidden=*/true, /*english=*/false)));
+        ASSERT_NE(count, global); // the scope narrows the makes
+        const QString words =
+            count + (IsEnglish() ? QStringLiteral(" entries") : QStringLiteral(" Einträge"));
+        EXPECT_TRUE(VisibleTexts(&Window()).contains(page->Subtitle()));
+        EXPECT_TRUE(page->Subtitle().contains(QStringLiteral(" · ") + words + QStringLiteral(" · ")))
+            << page->Subtitle().toStdString();
+        QStringList paneRow; // the texts of the pane's row of the makes
+        for (TKXPressable* row : page->LeftPane()->findChildren<TKXPressable*>())
+            if (const QStringList texts = VisibleTexts(row); texts.contains(page->Title()))
+                paneRow = texts;
+        EXPECT_TRUE(paneRow.contains(count)) << paneRow.join(QStringLiteral(" | ")).toStdString();
+        Screenshot(QStringLiteral("catalogs-window-scoped-%1").arg(QLatin1String(lang)));
+        EXPECT_EQ(CutTexts(&Window()).join(QStringLiteral(" | ")).toStdString(), "");
+        CloseWindow();
+    }
+}
+
+} // namespace
+} // namespace kx::test
