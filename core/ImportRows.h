@@ -28,10 +28,12 @@ QString CostCategoryIdNamed(TKXStore& store, const QString& text);
 // A prepared statement for SameEntryExists, to ask it for many rows.
 std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store);
 // True when the vehicle has a live entry of that date and amount whose counter reading (none as 0) is
-// within 0.05 of counter, not counting the entries of the import otherThanImport (the run that asks).
-// query: one made by NewSameEntryQuery.
-bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, TDate date, double counter,
-                     Currency amount, const QString& otherThanImport);
+// within 0.05 of counter, on the counter counterId (an entry without a counter id is on the main counter
+// mainCounterId; with counter 0, no reading, on any counter), not counting the entries of the import
+// otherThanImport (the run that asks). query: one made by NewSameEntryQuery.
+bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, const QString& mainCounterId, TDate date,
+                     const QString& counterId, double counter, Currency amount,
+                     const QString& otherThanImport);
 // The first and last date of the vehicle's live entries, not counting those of the import otherThanImport;
 // false (first and last untouched) when it has none. No entry outside them can be like a row.
 bool LiveEntryDates(TKXStore& store, const QString& vehicleId, const QString& otherThanImport, TDate& first,
@@ -50,9 +52,9 @@ public:
     TKXImportSpill(const TKXImportSpill&) = delete;
     TKXImportSpill& operator=(const TKXImportSpill&) = delete;
 
-    // The line recorded with the key (date, counter in tenths, amount in raw units); 0 after recording
-    // line as the key's first.
-    int FirstLine(int32_t date, int64_t tenths, int64_t amount, int line);
+    // The line recorded with the key (date, the counter a reading is on as a small number, the reading
+    // in tenths, amount in raw units); 0 after recording line as the key's first.
+    int FirstLine(int32_t date, int counter, int64_t tenths, int64_t amount, int line);
     // The same for a key kept as text (a counter reading beyond 64 bits).
     int FirstLine(const QString& key, int line);
 
