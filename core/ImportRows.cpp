@@ -38,18 +38,28 @@ QString CostCategoryIdNamed(TKXStore& store, const QString& text) {
                            {text, text, text}, QString());
 }
 
-std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store) {
-    return store.NewQuery(QStringLiteral(
+std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store,
+                                                 const std::optional<TKXCounterScope>& scope) {
+    QString sql = QStringLiteral(
         "SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0 AND date = :p1 AND "
-        "ABS(COALESCE(counter_value, 0) - :p2) < 0.05 AND (:p3 = 0 OR COALESCE(NULLIF(counter_id, ''), :p4) "
-        "= :p5) AND amount = :p6 AND (import_id IS NULL OR import_id <> :p7)"));
+        "ABS(COALESCE(counter_value, 0) - :p2) < 0.05 AND amount = :p3 AND (import_id IS NULL OR "
+        "import_id <> :p4)");
+    if (scope)
+        sql += QStringLiteral(" AND ") +
+               CounterCondition(*scope, QStringLiteral("counter_id"), QStringLiteral(":p5"));
+    std::unique_ptr<TKXStoreQuery> query = store.NewQuery(sql);
+    if (scope)
+        query->Bind(5, scope->CounterId); // kept for every question: SameEntryExists binds the others
+    return query;
 }
 
-bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, const QString& mainCounterId, TDate date,
-                     const QString& counterId, double counter, Currency amount,
-                     const QString& otherThanImport) {
-    query.SetParams(
-        {vehicleId, DateToIso(date), counter, counter, mainCounterId, counterId, amount, otherThanImport});
+bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, TDate date, double counter,
+                     Currency amount, const QString& otherThanImport) {
+    query.Bind(0, vehicleId);
+    query.Bind(1, DateToIso(date));
+    query.Bind(2, counter);
+    query.Bind(3, amount);
+    query.Bind(4, otherThanImport);
     query.Open();
     const bool exists = !query.Eof() && query.Int(0) > 0;
     query.Close();

@@ -1,4 +1,5 @@
 // Import files: every row evaluated into an entry-to-be with status and message, duplicates, preview.
+#include "core/CounterScope.h"
 #include "core/ImportRows.h"
 #include "core/Lang.h"
 #include "core/Text.h"
@@ -94,11 +95,15 @@ bool TImportLookups::RowExists(const TImportCtx& ctx, const TKXImportRow& row,
     if (!FHasEntries || (FFirstDate != KNoDate && row.Date < FFirstDate) ||
         (FLastDate != KNoDate && row.Date > FLastDate))
         return false;
-    if (!FExistsQuery)
-        FExistsQuery = NewSameEntryQuery(FStore);
-    return SameEntryExists(*FExistsQuery, ctx.VehicleId, ctx.MainCounterId, row.Date,
-                           ImportCounterId(ctx, row.Reading.Counter), row.Reading.Value, row.Amount,
-                           otherThanImport);
+    std::unique_ptr<TKXStoreQuery>& query = FExistsQueries[row.Reading.Counter];
+    if (!query) {
+        // A row without a reading is like an entry without one, whatever counter that names.
+        std::optional<TKXCounterScope> scope;
+        if (row.Reading.Counter != icNone)
+            scope = CounterScopeOf(FStore, ctx.VehicleId, ImportCounterId(ctx, row.Reading.Counter));
+        query = NewSameEntryQuery(FStore, scope);
+    }
+    return SameEntryExists(*query, ctx.VehicleId, row.Date, row.Reading.Value, row.Amount, otherThanImport);
 }
 
 // ---- one row ---------------------------------------------------------------------------------------
@@ -111,21 +116,13 @@ TImportCtx BuildImportCtx(TKXRepo& repo, const QString& vehicleId, TKXCounterKin
         ctx.MainIsHours = newVehicleCounter == ckHours;
         return ctx;
     }
-    const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId);
+    // The main counter as every reading look-up takes it, so that the rows stored on it and the
+    // duplicate check agree with them.
+    ctx.MainCounterId = CounterScopeOf(repo.Store(), vehicleId, QString()).CounterId;
     const std::vector<TKXCounter> counters = repo.CountersOf(vehicleId);
-    const TKXCounter* main = nullptr;
-    for (const TKXCounter& c : counters) {
-        if (vehicle && c.Id == vehicle->MainCounterId)
-            main = &c;
-        else if (c.IsMain && !main)
-            main = &c;
-    }
-    if (!main && !counters.empty())
-        main = &counters.front();
-    if (main) {
-        ctx.MainCounterId = main->Id;
-        ctx.MainIsHours = main->Kind == ckHours;
-    }
+    for (const TKXCounter& c : counters)
+        if (c.Id == ctx.MainCounterId)
+            ctx.MainIsHours = c.Kind == ckHours;
     for (const TKXCounter& c : counters)
         if (c.Kind == ckHours) {
             ctx.HoursCounterId = c.Id;

@@ -40,7 +40,8 @@ private:
     TKXImportSource FEnergySource = isGeneric;
     QHash<QString, QString> FCategories;
     QHash<QString, int> FKinds;
-    std::unique_ptr<TKXStoreQuery> FExistsQuery;
+    // The duplicate question per counter a row's reading is on (TKXImportCounter), made when first asked.
+    std::unique_ptr<TKXStoreQuery> FExistsQueries[3];
     // The dates of the vehicle's entries, read with the first question: a row outside them is asked no
     // query (all rows of an import into an empty or older vehicle).
     bool FDatesRead = false;
