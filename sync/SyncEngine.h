@@ -30,7 +30,6 @@ class TKXSyncRowCodec;
 class TKXSyncWorker;
 struct TKXOutboxKey;
 struct TKXRowStamp;
-struct TKXSyncAttachmentRow;
 
 // The published status; a copy.
 struct TKXSyncStatus {
@@ -60,6 +59,10 @@ struct TKXSyncResult {
     // The receipts above the upload limit this run left on the device, named as in the status; never
     // sent. Receipts that could not be read for another reason are logged, not listed here.
     QStringList AttTooLarge;
+    // The copies this run kept of receipts changed here and on another device: of the two versions the
+    // later change stays under the receipt's name, the other beside it under a name that says it is a
+    // conflict copy. Each is named as in the status, with the copy's stored file name in brackets.
+    QStringList AttConflictCopies;
     // Failures the run went on without (an old space left behind, a history row not written …); each
     // is logged with its message.
     int64_t SwallowedFailures = 0;
@@ -195,6 +198,7 @@ public:
 
 private:
     friend class TKXSyncWorker;
+    friend class TKXReceiptSync;
     using TProc = std::function<void()>;
 
     // The engine's code is in units by topic: SyncEngine.cpp (frame, status, threads), SyncEngineSetup,
@@ -249,12 +253,9 @@ private:
     void WriteSnapshot();
     void WriteDeviceRecord();
     void Compact(const std::vector<TKXSyncObject>& packages);
-    void SyncAttachments(TKXSyncResult& result);
-    // One receipt: sent when its row is known and the store lacks it, fetched when the device lacks it.
-    void SyncAttachment(const TKXSyncAttachmentRow& row, const std::set<QString>& stored,
-                        TKXSyncResult& result);
-    void UploadAttachment(const TKXSyncAttachmentRow& row, const QString& name, const QString& path,
-                          TKXSyncResult& result);
+    // Every live receipt settled by a TKXReceiptSync (SyncEngineAttachments); true when a receipt
+    // changed here gave its row a new version.
+    bool SyncAttachments(TKXSyncResult& result);
     QString AttachmentPath(const QString& fileName) const;
     void FinishRun(const QString& started, TKXSyncResult& result);
     int64_t ReadMark(const QString& deviceId) const;
