@@ -469,6 +469,7 @@ void TKXReceiptSync::SettleBoth() {
         return;
     }
     FResult.AttConflictCopies << ReceiptLabel(FRow, copy);
+    E.NoteConflictCopy(copy, ReceiptLabel(FRow, copy));
     if (localLater)
         Send(true);
     else
@@ -583,11 +584,29 @@ bool TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
         const TKXStoreLock lock(FDb);
         ledger.DropStaleReceiptMarks();
     }
+    NoteConflictCopy({}, {});
     // Kept for the status, so the page names them until a run finds them gone or small enough.
     const QString tooLarge = result.AttTooLarge.join(QLatin1Char('\n'));
     if (Setting(KTooLarge) != tooLarge)
         SetSetting(KTooLarge, tooLarge);
     return newVersions;
+}
+
+// Kept at once, so that a copy a killed run made is named too. A stored file name holds no control
+// character, and a label is one line.
+void TKXSyncEngine::NoteConflictCopy(const QString& name, const QString& label) {
+    QStringList lines;
+    for (const QString& line : Setting(KConflictCopies).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString copy = line.section(QLatin1Char('\t'), 0, 0);
+        const QString path = AttachmentPath(copy);
+        if (copy != name && !path.isEmpty() && QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
+            lines << line;
+    }
+    if (!name.isEmpty())
+        lines << name + QLatin1Char('\t') + label.simplified();
+    const QString value = lines.join(QLatin1Char('\n'));
+    if (Setting(KConflictCopies) != value)
+        SetSetting(KConflictCopies, value);
 }
 
 } // namespace kx

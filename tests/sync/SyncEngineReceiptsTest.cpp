@@ -127,8 +127,15 @@ void ShareReceipt(TPair& pair) {
     ASSERT_EQ(ReadFile(pair.B.Receipt()), KOriginal);
 }
 
-// Another round on both devices moves nothing: no device fetches or sends a version again.
+QStringList* GLog = nullptr;
+
+// Another round on both devices moves nothing: no device sends or places a version again, and none
+// logs a receipt it skipped (as one whose object does not fit its row, on every run).
 void ExpectSettled(TPair& pair) {
+    QStringList log;
+    GLog = &log;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { *GLog << text; });
     for (TDevice* device : {&pair.A, &pair.B}) {
         const TKXSyncResult again = device->Engine->SyncNow();
         ExpectOk(again);
@@ -136,6 +143,8 @@ void ExpectSettled(TPair& pair) {
         EXPECT_EQ(again.AttDown, 0);
         EXPECT_TRUE(again.AttConflictCopies.isEmpty());
     }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
 }
 
 } // namespace
@@ -184,8 +193,8 @@ TEST(SyncEngineReceipts, ChangeOnOneDeviceTravelsToTheOther) {
 }
 
 // Changed on both devices: the later change is the receipt on both, the other version is kept on the
-// device that met both, beside it under a name that says so (in the program's language), and that
-// device's run names the copy.
+// device that met both, beside it under a name that says so (in the program's language); that
+// device's run names the copy, and its status does until the copy is gone.
 TEST(SyncEngineReceipts, ChangeOnBothKeepsTheLaterOneAndACopyOfTheOther) {
     const struct {
         const char* Name;
@@ -215,13 +224,21 @@ TEST(SyncEngineReceipts, ChangeOnBothKeepsTheLaterOneAndACopyOfTheOther) {
 
         const QByteArray& later = row.Later == 'A' ? onA : onB;
         const QByteArray& earlier = row.Later == 'A' ? onB : onA;
-        EXPECT_EQ(met.AttConflictCopies, QStringList{"Rechnung (" + row.CopyName + ")"});
+        const QStringList named{"Rechnung (" + row.CopyName + ")"};
+        EXPECT_EQ(met.AttConflictCopies, named);
+        EXPECT_EQ(pair.B.Engine->Status().ConflictCopies, named);
+        EXPECT_TRUE(pair.A.Engine->Status().ConflictCopies.isEmpty());
         EXPECT_EQ(Receipts(pair.A), (std::map<QString, QByteArray>{{"2026/r.pdf", later}}));
         EXPECT_EQ(Receipts(pair.B),
                   (std::map<QString, QByteArray>{{"2026/r.pdf", later}, {row.CopyName, earlier}}));
         EXPECT_EQ(pair.A.RowSize(), later.size());
         EXPECT_EQ(pair.B.RowSize(), later.size());
         ExpectSettled(pair);
+        EXPECT_EQ(pair.B.Engine->Status().ConflictCopies, named);
+
+        ASSERT_TRUE(QFile::remove(pair.B.Engine->AttachmentRoot() + "/" + row.CopyName));
+        ExpectOk(pair.B.Engine->SyncNow());
+        EXPECT_TRUE(pair.B.Engine->Status().ConflictCopies.isEmpty());
     }
 }
 
