@@ -259,6 +259,19 @@ QStringList WheelLabels(int wheels) {
     return {Tr("Vorn links"), Tr("Vorn rechts"), Tr("Hinten links"), Tr("Hinten rechts")};
 }
 
+namespace {
+
+// The tread fields' names where a message names one alone: the wheel's label reads only in the
+// tread card.
+QStringList WheelTreadNames(int wheels) {
+    if (wheels == 2)
+        return {Tr("Profil Vorderrad"), Tr("Profil Hinterrad")};
+    return {Tr("Profil vorn links"), Tr("Profil vorn rechts"), Tr("Profil hinten links"),
+            Tr("Profil hinten rechts")};
+}
+
+} // namespace
+
 void SetTreadValue(TKXTread& tread, int wheel, double depth) {
     switch (wheel) {
     case 0:
@@ -303,9 +316,11 @@ TKXGrid* BuildTreadFields(QWidget* parent, QObject* context, int wheels, const T
                           TKXTreadValueProc onValue) {
     TKXGrid* grid = TKXKit::Grid(parent, L::TreadFieldMin, TKXMaxColumns(2), L::TreadFieldGap);
     const QStringList captions = WheelLabels(wheels);
+    const QStringList names = WheelTreadNames(wheels);
     for (int i = 0; i < captions.size(); ++i) {
         const int wheel = wheels == 2 ? 2 * i : i;
         TKXNumberField* field = TKXKit::NumberField(grid, captions[i], QStringLiteral("mm"), 1);
+        field->SetName(names[i]);
         field->Edit()->setPlaceholderText(FormatDecimal(1, 0));
         const double depth = TreadDepth(tread, wheel);
         if (depth > 0)

@@ -527,6 +527,26 @@ TEST_F(EntryEditTest, FormatErrorsStopTheKindChecks) {
     EXPECT_EQ(page.Entry()->TimeText, "7:5"); // the form stays as typed
 }
 
+// The toast names the field as it reads alone: "Uhrzeit", not its caption "Uhrzeit (optional)".
+TEST_F(EntryEditTest, ARefusedTimeIsNamedWithoutItsOptionalMark) {
+    AddVehicle();
+    const struct {
+        const char* Lang;
+        const char* Toast;
+    } rows[] = {{"de", "error: Uhrzeit: Uhrzeit als hh:mm angeben"},
+                {"en", "error: Time: Enter the time as hh:mm"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Lang);
+        SetLanguage(row.Lang);
+        TKXEntryEditPage& page = Open("new:fuel");
+        Type(C().Time, "25:00");
+        page.SaveClick();
+        EXPECT_EQ(FShell.Toasts.last(), row.Toast);
+        Screenshot(QStringLiteral("entry-edit-refused-time-%1").arg(QLatin1String(row.Lang)));
+    }
+    SetLanguage("de");
+}
+
 TEST_F(EntryEditTest, SavedRefuelIsCompletedAndAnnounced) {
     const QString car = AddVehicle();
     TKXEntryEditPage& page = Open("new:fuel");
