@@ -137,6 +137,7 @@ void TKXEntryEditPage::LoadNewEntry(const TKXEntryParam& param) {
         break;
     }
     FEntry = std::move(entry);
+    FCounter = {FInfo.MainCounterId, FInfo.CounterKind};
     ReadLastCounter();
     if (FEntry->Kind == ekTrip)
         FEntry->Trip.CounterFrom = std::max(0.0, FLastCounter);
@@ -171,12 +172,13 @@ void TKXEntryEditPage::LoadExistingEntry(const QString& id) {
         entry->HasFuel = true;
     if (entry->Kind == ekTrip)
         entry->HasTrip = true;
+    FCounter = EntryCounterOf(app.Repo(), *entry, FInfo);
     FEntry = std::move(entry);
     ReadLastCounter();
 }
 
 void TKXEntryEditPage::ReadLastCounter() {
-    FLastCounter = ReferenceReading(TKXApp::Current().Repo(), *FEntry, FIsNew, FInfo.MainCounterId);
+    FLastCounter = ReferenceReading(TKXApp::Current().Repo(), *FEntry, FIsNew, FCounter.Id);
     FLastCounterDate = FEntry->Date;
 }
 
@@ -453,8 +455,8 @@ void TKXEntryEditPage::Save() {
     if (ReadingBelowReference(FEntry->CounterValue, FLastCounter)) {
         QPointer<TKXEntryEditPage> guard(this);
         Shell()->Confirm(Tr("Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?")
-                             .arg(FormatCounter(FInfo.CounterKind, FEntry->CounterValue),
-                                  FormatCounter(FInfo.CounterKind, FLastCounter)),
+                             .arg(FormatCounter(FCounter.Kind, FEntry->CounterValue),
+                                  FormatCounter(FCounter.Kind, FLastCounter)),
                          [guard] {
                              if (guard)
                                  RunGuarded(guard, "save entry", [&] { guard->Write(); });

@@ -151,6 +151,8 @@ public:
     bool NotFound() const { return FNotFound; }
     bool Charge() const { return FCharge; }
     double LastCounter() const { return FLastCounter; }
+    // The counter of the entry's reading: its own, or the main counter for a new entry.
+    const TKXEntryCounter& Counter() const { return FCounter; }
     const TKXFuelTriple& Triple() const { return FTriple; }
     const std::vector<TKXFarmTankChoice>& FarmTanks() const { return FFarmTanks; }
     const QString& FuelStation() const { return FFuelStation; }
@@ -178,7 +180,8 @@ private:
     void LoadNewEntry(const TKXEntryParam& param);
     void LoadExistingEntry(const QString& id);
     void LoadDerivedState();
-    // FLastCounter for the entry's date (ReferenceReading); ReadFields calls it again when the date moves.
+    // FLastCounter for the entry's date and counter (ReferenceReading); ReadFields calls it again when
+    // the date moves.
     void ReadLastCounter();
     void AddHeaderActions();
     void BuildKindSections();
@@ -260,6 +263,7 @@ private:
     QString FOrigFarmTankId;
     TKXEntryTireLink FTireLink; // the tyre card's choice; never read while the card was not shown
     TKXVehicleInfo FInfo;
+    TKXEntryCounter FCounter;
     double FLastCounter = -1;
     TDate FLastCounterDate = KNoDate; // the date FLastCounter was read for
     std::vector<TKXFillPoint> FFills;
