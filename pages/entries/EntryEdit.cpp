@@ -60,6 +60,12 @@ QString TKXEntryEditPage::Subtitle() const {
 
 void TKXEntryEditPage::DataChanged() {
     // The open form stays as the user left it, also after its own save announced a change.
+    if (!FEntry)
+        return;
+    RunGuarded(this, "entry data changed", [this] {
+        ReadLastCounter();
+        RefreshCounterHint();
+    });
 }
 
 // ---- loading ----
@@ -451,7 +457,10 @@ void TKXEntryEditPage::Save() {
         return;
     }
     // A reading below the one before it is possible (a typing slip or a replaced counter) but rare,
-    // and it changes the consumption of both entries: asked first.
+    // and it changes the consumption of both entries: asked first. Another editor may have saved a
+    // reading since this one was opened: the store decides, not what the form read then.
+    FailAs("Speichern fehlgeschlagen: %1", [&] { ReadLastCounter(); });
+    RefreshCounterHint();
     if (ReadingBelowReference(FEntry->CounterValue, FLastCounter)) {
         QPointer<TKXEntryEditPage> guard(this);
         Shell()->Confirm(Tr("Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?")

@@ -958,6 +958,50 @@ TEST_F(EntryEditTest, AReadingBelowThePreviousOneIsAskedAndSavedOnlyOnYes) {
     }
 }
 
+// "Neuer Eintrag" pressed inside an open editor: a second editor over the first one, saved first.
+TEST_F(EntryEditTest, AnUncoveredEditorDecidesOnTheReadingsSavedAboveIt) {
+    const QString car = AddVehicle();
+    AddRefuel(car, EncodeDate(2026, 9, 1), 10000, 40);
+    const auto fill = [](const TKXEntryControls& c, const char* counter) {
+        Type(c.Counter, QString::fromLatin1(counter));
+        Type(c.Qty, "30");
+        Type(c.Price, "1,80");
+    };
+    const auto saveOnTop = [&](const char* counter) {
+        std::unique_ptr<TKXEntryEditPage> top = std::make_unique<TKXEntryEditPage>(nullptr);
+        top->SetShell(&FShell);
+        top->SetParam("new:fuel");
+        top->SetSize(1100, 900);
+        top->show();
+        top->Rebuild();
+        fill(top->Controls(), counter);
+        top->SaveClick();
+        ProcessQueued();
+    };
+    TKXEntryEditPage& below = Open("new:fuel");
+    fill(C(), "10200");
+    EXPECT_EQ(C().CounterHint->Text(), QString::fromUtf8("zuletzt 10.000 km · +200 km"));
+
+    saveOnTop("10400");
+    ASSERT_EQ(CountRows("entry"), 2);
+    FShell.ConfirmAnswer = false;
+    below.SaveClick();
+    ProcessQueued();
+    EXPECT_EQ(
+        FShell.Questions,
+        QStringList(
+            {"Der Zählerstand 10.200 km liegt unter dem vorigen Stand 10.400 km. Trotzdem speichern?"}));
+    EXPECT_EQ(CountRows("entry"), 2);
+
+    // Uncovered again (the shell tells the page below as data changed), the hint follows the store.
+    saveOnTop("10500");
+    below.DataChanged();
+    EXPECT_EQ(below.LastCounter(), 10500);
+    EXPECT_EQ(C().CounterHint->Text(),
+              QString::fromUtf8("Kleiner als der letzte Stand (10.500 km) – bitte prüfen"));
+    EXPECT_EQ(C().Counter->Text(), "10200"); // the form stays as typed
+}
+
 // A truck counted in km with a second counter in operating hours, its readings of both mixed in time.
 TEST_F(EntryEditTest, AnHoursEntryOfAKmVehicleKeepsItsCounterAndValue) {
     const QString truck = AddVehicle();
