@@ -1033,6 +1033,7 @@ TEST_F(EntryEditTest, AnHoursEntryOfAKmVehicleKeepsItsCounterAndValue) {
     EXPECT_EQ(C().Counter->Caption(), "Betriebsstunden");
     EXPECT_EQ(C().Counter->Decimals(), 1);
     EXPECT_EQ(C().CounterHint->Text(), QString::fromUtf8("zuletzt 1.200 h · +30 h"));
+    Screenshot("entry_edit_hours_counter_desktop_de");
     page.SaveClick();
     ProcessQueued();
     EXPECT_TRUE(FShell.Questions.isEmpty());
