@@ -6,6 +6,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "logic/VehicleInfo.h"
 #include "pages/tyres/TiresLook.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Icons.h"
@@ -240,13 +241,10 @@ std::optional<TKXVehicle> LoadVehicleOrCurrent(TKXRepo& repo, const QString& veh
 }
 
 TKXTireCounter TireCounterOf(TKXRepo& repo, const QString& vehicleId) {
-    const std::vector<TKXCounter> counters = repo.CountersOf(vehicleId);
-    if (counters.empty())
+    if (vehicleId.isEmpty())
         return {};
-    const auto main =
-        std::find_if(counters.begin(), counters.end(), [](const TKXCounter& c) { return c.IsMain; });
-    const TKXCounter& chosen = main != counters.end() ? *main : counters.front();
-    return {chosen.Kind, chosen.Id};
+    const TKXVehicleInfo info = LoadVehicleInfo(repo, vehicleId);
+    return {info.CounterKind, info.MainCounterId};
 }
 
 int CounterDecimals(TKXCounterKind kind) {
