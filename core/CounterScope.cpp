@@ -29,4 +29,8 @@ QString CounterCondition(const TKXCounterScope& scope, const QString& column, co
     return QStringLiteral("%1 = %2").arg(column, param);
 }
 
+bool InCounterScope(const TKXCounterScope& scope, const QString& entryCounterId) {
+    return entryCounterId == scope.CounterId || (scope.IsMain && entryCounterId.isEmpty());
+}
+
 } // namespace kx

@@ -22,5 +22,7 @@ TKXCounterScope CounterScopeOf(TKXStore& store, const QString& vehicleId, const 
 // The SQL condition that an entry's counter column (a fixed column name of the caller, such as
 // "e.counter_id") holds a reading of the scope; the counter id is bound to param (such as ":p3").
 QString CounterCondition(const TKXCounterScope& scope, const QString& column, const QString& param);
+// The same rule for an entry already read: its counter id entryCounterId holds a reading of the scope.
+bool InCounterScope(const TKXCounterScope& scope, const QString& entryCounterId);
 
 } // namespace kx

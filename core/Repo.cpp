@@ -1188,19 +1188,23 @@ double TKXRepo::CounterStartValue(const QString& counterId) {
 }
 
 std::vector<TKXFuelPoint> TKXRepo::FuelPoints(const QString& vehicleId, int tankNr) {
+    TKXStoreLock lock(FStore);
+    // A refuel read on another counter than the main one would set the main counter's readings against
+    // hours: the consumption rule gets only the main counter's refuels.
+    const TKXCounterScope scope = CounterScopeOf(FStore, vehicleId, QString());
     QString sql = QStringLiteral("SELECT %1 FROM entry e JOIN entry_fuel f ON f.entry_id = e.id "
-                                 "WHERE e.vehicle_id = :p0 AND e.deleted = 0 AND e.kind = %2")
+                                 "WHERE e.vehicle_id = :p0 AND e.deleted = 0 AND e.kind = %2 AND %3")
                       .arg(FuelPointSelectList())
-                      .arg(static_cast<int>(ekFuel));
-    TKXParams params{vehicleId};
+                      .arg(static_cast<int>(ekFuel))
+                      .arg(CounterCondition(scope, QStringLiteral("e.counter_id"), QStringLiteral(":p1")));
+    TKXParams params{vehicleId, scope.CounterId};
     if (tankNr > 0) {
-        sql += QStringLiteral(" AND f.tank_nr = :p1");
+        sql += QStringLiteral(" AND f.tank_nr = :p2");
         params.push_back(tankNr);
     }
     sql += QStringLiteral(" ORDER BY e.date, COALESCE(e.counter_value, 0), COALESCE(e.time, ''), "
                           "e.created_at, e.id");
     std::vector<TKXFuelPoint> points;
-    TKXStoreLock lock(FStore);
     for (auto query = OpenQuery(FStore, sql, params); !query->Eof(); query->Next())
         ReadFuelPointColumns(*query, points.emplace_back());
     return points;

@@ -164,9 +164,9 @@ public:
     double LastCounterValue(const QString& vehicleId, const QString& counterId);
     // The live counter's start value; 0 for an unknown or deleted counter.
     double CounterStartValue(const QString& counterId);
-    // The refuels (fuel entries with a fuel part) of the vehicle, of one tank (tankNr > 0) or of all
-    // tanks in one sequence (tankNr <= 0); oldest first: by date, counter reading (none as 0), time
-    // (none first), creation time and id.
+    // The refuels (fuel entries with a fuel part) of the vehicle read on its main counter or on none
+    // (core/CounterScope.h), of one tank (tankNr > 0) or of all tanks in one sequence (tankNr <= 0);
+    // oldest first: by date, counter reading (none as 0), time (none first), creation time and id.
     std::vector<TKXFuelPoint> FuelPoints(const QString& vehicleId, int tankNr);
 
     // ---- named readers: what the pages and the shell ask, answered here (RepoReads.cpp) ----------

@@ -4,6 +4,8 @@
 #include "core/Format.h"
 #include "core/Text.h"
 
+#include <algorithm>
+
 namespace kx {
 
 bool TKXVehicleInfo::TankByNr(int nr, TKXTankInfo& tank) const {
@@ -38,6 +40,15 @@ TKXEnergyUnit DefaultEnergyUnit(const QString& energyId) {
     return euLiter;
 }
 
+TKXCounterKind ReadingKindOf(const QString& counterId, const std::vector<TKXCounter>& counters,
+                             TKXCounterKind mainKind) {
+    if (counterId.isEmpty())
+        return mainKind;
+    const auto named = std::find_if(counters.begin(), counters.end(),
+                                    [&](const TKXCounter& c) { return c.Id == counterId; });
+    return named != counters.end() ? named->Kind : mainKind;
+}
+
 TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId) {
     TKXVehicleInfo info;
     info.Id = vehicleId;
@@ -51,7 +62,8 @@ TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId) {
         info.MainCounterId = vehicle->MainCounterId;
         info.AgriDiesel = vehicle->AgriDiesel;
     }
-    const std::vector<TKXCounter> counters = repo.CountersOf(vehicleId);
+    info.Counters = repo.CountersOf(vehicleId);
+    const std::vector<TKXCounter>& counters = info.Counters;
     const TKXCounter* main = nullptr;
     for (const TKXCounter& counter : counters) {
         const bool named = !info.MainCounterId.isEmpty() && counter.Id == info.MainCounterId;
