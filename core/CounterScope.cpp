@@ -7,10 +7,12 @@ namespace kx {
 namespace {
 
 QString MainCounterIdOf(TKXStore& store, const QString& vehicleId) {
+    // A main counter link to a deleted counter names none.
     return store.ScalarStr(
-        QStringLiteral("SELECT COALESCE(NULLIF(v.main_counter_id, ''), (SELECT c.id FROM counter c WHERE "
-                       "c.vehicle_id = v.id AND c.deleted = 0 ORDER BY c.is_main DESC, c.created_at, c.rowid "
-                       "LIMIT 1)) FROM vehicle v WHERE v.id = :p0"),
+        QStringLiteral(
+            "SELECT COALESCE((SELECT c.id FROM counter c WHERE c.id = v.main_counter_id AND "
+            "c.deleted = 0), (SELECT c.id FROM counter c WHERE c.vehicle_id = v.id AND c.deleted = 0 "
+            "ORDER BY c.is_main DESC, c.created_at, c.rowid LIMIT 1)) FROM vehicle v WHERE v.id = :p0"),
         {vehicleId}, QString());
 }
 

@@ -14,9 +14,9 @@ struct TKXCounterScope {
     bool IsMain = true;
 };
 
-// The scope of counterId on the vehicle; an empty counterId means the vehicle's main counter: the one
-// its main_counter_id names, else the counter flagged main, else its oldest counter. Store errors pass
-// on.
+// The scope of counterId on the vehicle; an empty counterId means the vehicle's main counter: the live
+// one its main_counter_id names, else the live counter flagged main, else its oldest live counter. Store
+// errors pass on.
 TKXCounterScope CounterScopeOf(TKXStore& store, const QString& vehicleId, const QString& counterId);
 
 // The SQL condition that an entry's counter column (a fixed column name of the caller, such as

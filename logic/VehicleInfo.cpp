@@ -1,5 +1,6 @@
 #include "logic/VehicleInfo.h"
 
+#include "core/CounterScope.h"
 #include "core/FigureRows.h"
 #include "core/Format.h"
 #include "core/Text.h"
@@ -63,19 +64,10 @@ TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId) {
         info.AgriDiesel = vehicle->AgriDiesel;
     }
     info.Counters = repo.CountersOf(vehicleId);
-    const std::vector<TKXCounter>& counters = info.Counters;
-    const TKXCounter* main = nullptr;
-    for (const TKXCounter& counter : counters) {
-        const bool named = !info.MainCounterId.isEmpty() && counter.Id == info.MainCounterId;
-        const bool flagged = info.MainCounterId.isEmpty() && counter.IsMain;
-        if (named || flagged) {
-            main = &counter;
-            break;
-        }
-    }
-    if (!main && !counters.empty())
-        main = &counters.front();
-    if (main) {
+    const QString mainId = CounterScopeOf(repo.Store(), vehicleId, QString()).CounterId;
+    const auto main = std::find_if(info.Counters.begin(), info.Counters.end(),
+                                   [&](const TKXCounter& c) { return c.Id == mainId; });
+    if (main != info.Counters.end()) {
         info.MainCounterId = main->Id;
         info.CounterKind = main->Kind;
     } else {

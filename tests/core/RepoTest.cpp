@@ -1118,6 +1118,10 @@ TEST_F(Repo, ReadingLookUpsKeepToTheirCounter) {
             c.expected);
     }
     EXPECT_EQ(R.CounterReadingBefore(AddVehicle("Ohne Zähler"), "", EncodeDate(2026, 12, 1), "", true), 0);
+
+    // A link to a deleted counter names none: the live counter flagged main takes its place.
+    R.DeleteCounter(km.Id);
+    EXPECT_EQ(R.LastCounterValue(truck.Id, QString()), 1230);
 }
 
 // ---- lists ---------------------------------------------------------------------------------------
