@@ -59,6 +59,9 @@ QString ModifiedTag(qint64 size, const QDateTime& modified) {
     RaiseFolderError(QString::fromLocal8Bit(strerror(errno)));
 }
 
+// The prefix of the receipts' objects, the one kind bound by the upload limit.
+const QString KReceiptPrefix = QStringLiteral("att/");
+
 } // namespace
 
 void RegisterSyncStoreTexts() {
@@ -99,6 +102,10 @@ IKXSyncStorePtr CreateSyncStore(const QString& kind, const QString& spaceId) {
         factory = registry.Factories.value(AsciiLower(kind));
     }
     return factory ? factory(spaceId) : nullptr;
+}
+
+qint64 ObjectBoundOf(const QString& name) {
+    return name.startsWith(KReceiptPrefix) ? SyncContainerBound(KSyncAttachmentLimit) : KSyncObjectBound;
 }
 
 QString SyncPlatformName() {
@@ -168,7 +175,7 @@ QByteArray TKXFolderSyncStore::Get(const QString& name) {
         errno = error;
         RaiseErrno();
     }
-    if (info.st_size > KFolderObjectCap) {
+    if (info.st_size > ObjectBoundOf(name)) {
         ::close(fd);
         throw EKXSync(QString::fromUtf8(KTooLarge), {name, QString::number(info.st_size)});
     }

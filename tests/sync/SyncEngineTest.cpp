@@ -1,7 +1,9 @@
 #include "sync/SyncEngine.h"
 
+#include "core/ImportRows.h"
 #include "core/Lang.h"
 #include "core/Migrate.h"
+#include "core/Repo.h"
 #include "core/Store.h"
 #include "core/SyncLocal.h"
 #include "sync/SyncView.h"
@@ -1454,6 +1456,60 @@ TEST(SyncEngine, DamagedPackageIsNamedInTheMessage) {
     SetLanguage("de");
     pair.Space().Delete(name);
     ExpectOk(pair.B.Engine->SyncNow());
+}
+
+// ---- a large space ---------------------------------------------------------------------------------
+
+// A space of 30,000 refuels: its snapshot (above the bound the folder store once set for every
+// object) goes through the folder store, and a new device joins the space from it.
+TEST(SyncEngine, LargeSpaceSyncsThroughTheFolderAndANewDeviceJoinsFromItsSnapshot) {
+    constexpr int KRefuels = 30000;
+    TPair pair;
+    // The test's own databases need not wait for the disk.
+    for (TDevice* device : {&pair.A, &pair.B})
+        device->Store.Exec("PRAGMA synchronous = OFF");
+    TKXRepo repo(pair.A.Store);
+    TKXVehicle vehicle;
+    vehicle.Name = QStringLiteral("Schlepper");
+    vehicle.VehicleTypeId = QStringLiteral("vt.car");
+    repo.Save(vehicle);
+    {
+        const TKXStoreLock lock(pair.A.Store);
+        RunInTransaction(pair.A.Store, [&] {
+            TKXImportWriter writer(pair.A.Store);
+            const QString importId = NewId();
+            for (int i = 0; i < KRefuels; ++i) {
+                TKXEntry refuel;
+                refuel.VehicleId = vehicle.Id;
+                refuel.Kind = ekFuel;
+                refuel.Date = EncodeDate(1990, 1, 1) + i / 2;
+                refuel.CounterValue = 10000 + 45.5 * i;
+                refuel.Amount = Currency::FromRaw(600000 + 37 * i);
+                refuel.Note = QStringLiteral("Tankung %1").arg(i);
+                refuel.HasFuel = true;
+                refuel.Fuel.Quantity = 30 + (i % 200) / 10.0;
+                refuel.Fuel.StationName = QStringLiteral("Tankstelle am Ring");
+                writer.Insert(refuel, importId);
+            }
+        });
+    }
+    // The push's packages are compacted into a snapshot at once, so a newcomer has only the snapshot.
+    pair.A.Engine->PackThreshold = 10;
+    pair.A.Engine->CompactMinAgeDays = 0;
+    const TKXSyncResult sent = pair.A.Engine->SyncNow();
+    ExpectOk(sent);
+    EXPECT_GT(sent.Sent, 2 * KRefuels);
+    const std::vector<TKXSyncObject> snapshots = pair.Space().List("snap/");
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_GT(snapshots.front().Size, SyncContainerBound(KSyncAttachmentLimit));
+    EXPECT_TRUE(pair.Space().List("pk/").empty());
+
+    const TKXSyncResult joined = pair.B.Engine->SyncNow();
+    ExpectOk(joined);
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM entry_fuel"), KRefuels);
+    EXPECT_EQ(pair.B.Store.ScalarStr("SELECT note FROM entry ORDER BY counter_value DESC LIMIT 1", {}, {}),
+              QStringLiteral("Tankung %1").arg(KRefuels - 1));
+    EXPECT_EQ(pair.B.Get("sync.read." + pair.A.Id()), pair.A.Get("sync.seq"));
 }
 
 // ---- three devices, random work ----------------------------------------------------------------------

@@ -1,14 +1,17 @@
 #include "sync/SyncStore.h"
 
 #include "core/Lang.h"
+#include "sync/SyncCrypto.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -180,33 +183,57 @@ bool RunsWithinMemory(long limitKib, const std::function<bool()>& what) {
            WEXITSTATUS(status) == 0;
 }
 
-// A huge file planted as a package is refused before any of it is read: memory stays bounded. The cap
-// is the largest container the engine writes, a receipt at the upload limit.
-TEST(SyncFolderStore, ObjectAboveTheCapIsRefusedUnread) {
-    static_assert(KFolderObjectCap > KSyncAttachmentLimit && KFolderObjectCap < 2 * KSyncAttachmentLimit);
+// Each object is bound by its kind, and a file above its bound is refused before any of it is read:
+// memory stays bounded. Real receipts fit the bound of their size (the engine's tests send one at the
+// upload limit, and a snapshot far above it, through this store); a package above a receipt's bound
+// passes.
+TEST(SyncFolderStore, ObjectsAreBoundByTheirKind) {
+    for (const qint64 blockBytes :
+         {qint64{0}, qint64{1}, qint64{4012}, qint64{1} << 20, (qint64{3} << 20) + 7}) {
+        SCOPED_TRACE(blockBytes);
+        TKXSyncContainer receipt;
+        receipt.SetMeta(QStringLiteral("type"), QStringLiteral("attachment"));
+        receipt.SetMeta(QStringLiteral("file_name"),
+                        QStringLiteral("2026/rechnung-mit-einem-langen-namen.pdf"));
+        receipt.Blob.resize(blockBytes);
+        std::mt19937 random(7); // incompressible, as a scan is
+        std::generate(receipt.Blob.begin(), receipt.Blob.end(), [&random] { return char(random()); });
+        EXPECT_LE(EncodeContainer(QByteArray(32, 'k'), receipt).size(), SyncContainerBound(blockBytes));
+    }
+
     test::TTempDir dir;
     TKXFolderSyncStore store(dir.Path());
-    const QString name = QStringLiteral("pk/d/0000000001.kxp");
-    WriteFile(dir.Path() + QLatin1Char('/') + name, "x");
+    const qint64 receiptBound = SyncContainerBound(KSyncAttachmentLimit);
     const struct {
         const char* Name;
+        const char* Object;
         qint64 Size;
+        bool Refused;
     } rows[] = {
-        {"one byte above the cap", KFolderObjectCap + 1},
-        {"100 MiB", qint64{100} << 20},
-        {"1 GiB", qint64{1} << 30},
+        {"receipt at its bound", "att/0123abcd.kxb", receiptBound, false},
+        {"receipt one byte above", "att/0123abcd.kxb", receiptBound + 1, true},
+        {"package one byte above a receipt's bound", "pk/d/0000000001.kxp", receiptBound + 1, false},
+        {"snapshot one byte above the bound", "snap/20261102100000000-d.kxs", KSyncObjectBound + 1, true},
+        {"space.json of 1 GiB", "space.json", qint64{1} << 30, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
+        const QString name = QString::fromUtf8(row.Object);
+        WriteFile(dir.File(name), {});
         {
-            QFile file(dir.Path() + QLatin1Char('/') + name);
+            QFile file(dir.File(name));
             ASSERT_TRUE(file.resize(row.Size)); // sparse: takes no disk space
+        }
+        if (!row.Refused) {
+            EXPECT_EQ(store.Get(name).size(), row.Size);
+            continue;
         }
         try {
             store.Get(name);
             ADD_FAILURE() << "not refused";
         } catch (const EKXSync& error) {
-            EXPECT_TRUE(error.Message().contains(name)) << error.what();
+            EXPECT_EQ(error.Message(),
+                      QStringLiteral("Sync-Objekt zu groß: %1 (%2 Bytes)").arg(name).arg(row.Size));
         }
         EXPECT_TRUE(RunsWithinMemory(64 * 1024, [&] {
             try {
@@ -217,12 +244,6 @@ TEST(SyncFolderStore, ObjectAboveTheCapIsRefusedUnread) {
             }
         }));
     }
-    // At the cap an object is read whole.
-    {
-        QFile file(dir.Path() + QLatin1Char('/') + name);
-        ASSERT_TRUE(file.resize(KFolderObjectCap));
-    }
-    EXPECT_EQ(store.Get(name).size(), KFolderObjectCap);
 }
 
 TEST(SyncStore, FolderFailuresReadInTheUserLanguageWithTheSystemMessageAsDetail) {
