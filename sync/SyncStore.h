@@ -144,8 +144,11 @@ public:
     // Creates the folder with all missing parents; a relative root is taken from the working folder.
     explicit TKXFolderSyncStore(const QString& root);
     QString Kind() const override { return QStringLiteral("folder"); }
+    // Lists what is no folder and no link, regular file or not: Get refuses the others by name.
     std::vector<TKXSyncObject> List(const QString& prefix) override;
-    // Raises EKXSync "Sync-Objekt zu groß" for a file above ObjectBoundOf(name) before reading any of it.
+    // Raises EKXSync "Sync-Objekt zu groß" for a file above ObjectBoundOf(name) before reading any of it,
+    // and EKXSync "Sync-Objekt ist keine Datei" at once for anything but a regular file at the name (a
+    // FIFO, a socket, a device, a folder), without waiting for it.
     QByteArray Get(const QString& name) override;
     void Put(const QString& name, const QByteArray& data) override;
     void Delete(const QString& name) override;

@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimeZone>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -1458,7 +1460,61 @@ TEST(SyncEngine, DamagedPackageIsNamedInTheMessage) {
     ExpectOk(pair.B.Engine->SyncNow());
 }
 
-// ---- a large space ---------------------------------------------------------------------------------
+// ---- hostile files, a large space ------------------------------------------------------------------
+
+namespace {
+
+// The result of a run of engine made on a thread of its own; inTime says whether it ended within a
+// second. A run still waiting then (for a writer of a FIFO) is set free by opening fifo for writing,
+// so the test ends either way.
+TKXSyncResult RunWithinASecond(TKXSyncEngine& engine, const QString& fifo, bool& inTime) {
+    std::promise<TKXSyncResult> ended;
+    std::future<TKXSyncResult> result = ended.get_future();
+    std::thread run([&] { ended.set_value(engine.SyncNow()); });
+    inTime = result.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    run.join();
+    return result.get();
+}
+
+} // namespace
+
+// A FIFO at a name a run reads, by name or from a listing, is refused at once with the object's name:
+// moved.json on every run, space.json on joining, a package on pulling.
+TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
+    const struct {
+        const char* Name;
+        const char* Object; // %1: the device id of A
+        bool Newcomer;      // the run is the first of a device that just joined
+    } rows[] = {
+        {"moved.json on a run of A", "moved.json", false},
+        {"space.json on joining", "space.json", true},
+        {"a package of A on joining", "pk/%1/0000000001.kxp", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        PutContact(pair.A.Store, "c1", "Kontakt");
+        ExpectOk(pair.A.Engine->SyncNow());
+        TDevice newcomer(pair.Shared.Path());
+        newcomer.Engine->JoinWithCode(pair.Code, "folder");
+        const QString object = QString::fromUtf8(row.Object).arg(pair.A.Id());
+        const QString path = pair.SpaceFolder() + "/" + object;
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+        bool inTime = false;
+        const TKXSyncResult result =
+            RunWithinASecond(row.Newcomer ? *newcomer.Engine : *pair.A.Engine, path, inTime);
+        EXPECT_TRUE(inTime);
+        EXPECT_EQ(result.Status, TKXSyncState::ssError);
+        EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
+    }
+}
 
 // A space of 30,000 refuels: its snapshot (above the bound the folder store once set for every
 // object) goes through the folder store, and a new device joins the space from it.

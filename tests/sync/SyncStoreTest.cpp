@@ -10,9 +10,15 @@
 #include <QFile>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <random>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -244,6 +250,86 @@ TEST(SyncFolderStore, ObjectsAreBoundByTheirKind) {
             }
         }));
     }
+}
+
+// Runs call on a thread of its own and waits up to a second for it. A call still waiting then (a FIFO
+// opened for reading waits for a writer) is set free by opening fifo for writing, so the test ends.
+bool EndsWithinASecond(const std::function<void()>& call, const QString& fifo) {
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    std::thread thread([&] {
+        call();
+        ended.set_value();
+    });
+    const bool inTime = done.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    thread.join();
+    return inTime;
+}
+
+// A FIFO, a socket or a folder at an object's name is refused at once, whether its name was listed or
+// read directly; none is taken for a missing object.
+TEST(SyncFolderStore, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    test::TTempDir dir;
+    TKXFolderSyncStore store(dir.Path());
+    const auto fifo = [](const QString& path) {
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    };
+    const auto socket = [](const QString& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(path);
+        if (fd < 0 || bytes.size() >= qsizetype(sizeof(address.sun_path)))
+            return false;
+        std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(fd); // the socket file stays
+        return bound;
+    };
+    const auto folder = [](const QString& path) { return QDir().mkpath(path + QStringLiteral("/inner")); };
+    const struct {
+        const char* Name;
+        const char* Object;
+        std::function<bool(const QString&)> Make;
+        bool Listed;
+    } rows[] = {
+        {"FIFO at moved.json", "moved.json", fifo, true},
+        {"FIFO at space.json", "space.json", fifo, true},
+        {"FIFO at a package", "pk/d/0000000001.kxp", fifo, true},
+        {"socket at a snapshot", "snap/1-d.kxs", socket, true},
+        {"folder at a device record", "dev/d.json", folder, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString name = QString::fromUtf8(row.Object);
+        QDir().mkpath(QFileInfo(dir.File(name)).path());
+        ASSERT_TRUE(row.Make(dir.File(name)));
+        EXPECT_EQ(Names(store.List(name)).size(), row.Listed ? 1u : 0u);
+        QString message;
+        EXPECT_TRUE(EndsWithinASecond(
+            [&] {
+                try {
+                    store.Get(name);
+                } catch (const EKXSync& error) {
+                    message = error.UserMessage();
+                }
+            },
+            dir.File(name)));
+        EXPECT_EQ(message.toStdString(), "Sync-Objekt ist keine Datei: " + name.toStdString());
+    }
+    SetLanguage(QStringLiteral("en"));
+    try {
+        store.Get(QStringLiteral("moved.json"));
+        ADD_FAILURE() << "not refused";
+    } catch (const EKXSync& error) {
+        EXPECT_EQ(error.UserMessage(), QStringLiteral("Sync object is not a file: moved.json"));
+    }
+    SetLanguage(QStringLiteral("de"));
 }
 
 TEST(SyncStore, FolderFailuresReadInTheUserLanguageWithTheSystemMessageAsDetail) {
