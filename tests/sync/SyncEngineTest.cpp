@@ -22,10 +22,12 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimeZone>
+#include <condition_variable>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -1460,7 +1462,7 @@ TEST(SyncEngine, DamagedPackageIsNamedInTheMessage) {
     ExpectOk(pair.B.Engine->SyncNow());
 }
 
-// ---- hostile files, a large space ------------------------------------------------------------------
+// ---- hostile files, a stuck store, a large space ---------------------------------------------------
 
 namespace {
 
@@ -1480,6 +1482,45 @@ TKXSyncResult RunWithinASecond(TKXSyncEngine& engine, const QString& fifo, bool&
     run.join();
     return result.get();
 }
+
+// A folder store whose reads of one object hang, as reads from a network mount that stopped
+// answering do, until released (or 3 s passed, so that a run that cannot leave them ends too).
+class TStuckStore : public TKXFolderSyncStore {
+public:
+    TStuckStore(const QString& root, const QString& stuck) : TKXFolderSyncStore(root), FStuck(stuck) {}
+    QByteArray Get(const QString& name) override {
+        if (name == FStuck) {
+            std::unique_lock lock(FLock);
+            ++FEntered;
+            ++FInside;
+            FChanged.notify_all();
+            FChanged.wait_for(lock, std::chrono::seconds(3), [this] { return FReleased; });
+            --FInside;
+            FChanged.notify_all();
+        }
+        return TKXFolderSyncStore::Get(name);
+    }
+    // Waits up to timeout until the stuck read was entered that many times.
+    bool WaitEntered(int times, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        std::unique_lock lock(FLock);
+        return FChanged.wait_for(lock, timeout, [&] { return FEntered >= times; });
+    }
+    // Lets every read go on and waits up to 5 s until the reads still inside have left.
+    bool ReleaseAndWaitLeft() {
+        std::unique_lock lock(FLock);
+        FReleased = true;
+        FChanged.notify_all();
+        return FChanged.wait_for(lock, std::chrono::seconds(5), [this] { return FInside == 0; });
+    }
+
+private:
+    const QString FStuck;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    int FEntered = 0;
+    int FInside = 0;
+    bool FReleased = false;
+};
 
 } // namespace
 
@@ -1514,6 +1555,33 @@ TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
         EXPECT_EQ(result.Status, TKXSyncState::ssError);
         EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
     }
+}
+
+// Cancel ends a run stuck in a read within a second, and so does freeing the engine; the reads left
+// behind end on their own later, when the store answers.
+TEST(SyncEngine, CancelEndsARunStuckInAReadAndTheEngineGoesAtOnce) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    const auto stuck = std::make_shared<TStuckStore>(pair.SpaceFolder(), "moved.json");
+    pair.A.Engine->SetStoreFactory([stuck](const QString&, const QString&) { return stuck; });
+    pair.A.Engine->SyncAsync();
+    ASSERT_TRUE(stuck->WaitEntered(1));
+    QElapsedTimer timer;
+    timer.start();
+    pair.A.Engine->Cancel();
+    EXPECT_TRUE(pair.A.Engine->WaitIdle(1000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(pair.A.Get("sync.status"), QStringLiteral("cancelled"));
+
+    // The next run is stuck in the same read when the engine goes.
+    for (int i = 0; i < 1000 && !stuck->WaitEntered(2, std::chrono::milliseconds(5)); ++i)
+        pair.A.Engine->SyncAsync(); // nothing while the last run's thread is still ending
+    ASSERT_TRUE(stuck->WaitEntered(2));
+    timer.restart();
+    pair.A.Engine.reset();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(GetSyncSetting(pair.A.Store, "sync.status"), QStringLiteral("cancelled"));
+    EXPECT_TRUE(stuck->ReleaseAndWaitLeft());
 }
 
 // A space of 30,000 refuels: its snapshot (above the bound the folder store once set for every
