@@ -1,6 +1,7 @@
 #include "core/Repo.h"
 
 #include "core/Clock.h"
+#include "core/CounterScope.h"
 #include "core/FuelPointColumns.h"
 #include "core/RowQuery.h"
 
@@ -1167,28 +1168,23 @@ TKXEntry TKXRepo::CopyEntryAsNew(const TKXEntry& source) {
 }
 
 double TKXRepo::LastCounterValue(const QString& vehicleId, const QString& counterId) {
-    QString sql = QStringLiteral("SELECT counter_value FROM entry WHERE vehicle_id = :p0 AND deleted = 0 "
-                                 "AND counter_value IS NOT NULL");
-    TKXParams params{vehicleId};
-    if (!counterId.isEmpty()) {
-        // Readings without counter belong to the main counter.
-        sql += QStringLiteral(" AND (counter_id = :p1 OR (counter_id IS NULL AND EXISTS "
-                              "(SELECT 1 FROM counter c WHERE c.id = :p2 AND c.is_main = 1)))");
-        params.insert(params.end(), {counterId, counterId});
-    }
-    sql += QStringLiteral(
-        " ORDER BY date DESC, COALESCE(time, '') DESC, counter_value DESC, created_at DESC LIMIT 1");
-    const double latest = ScalarReal(FStore, sql, params, -1);
-    if (latest >= 0)
-        return latest;
-    if (!counterId.isEmpty())
-        return ScalarReal(FStore,
-                          QStringLiteral("SELECT start_value FROM counter WHERE id = :p0 AND deleted = 0"),
-                          {counterId}, 0);
+    const TKXCounterScope scope = CounterScopeOf(FStore, vehicleId, counterId);
+    const double latest = ScalarReal(
+        FStore,
+        QStringLiteral("SELECT counter_value FROM entry WHERE vehicle_id = :p0 AND deleted = 0 "
+                       "AND counter_value IS NOT NULL AND ") +
+            CounterCondition(scope, QStringLiteral("counter_id"), QStringLiteral(":p1")) +
+            QStringLiteral(
+                " ORDER BY date DESC, COALESCE(time, '') DESC, counter_value DESC, created_at DESC "
+                "LIMIT 1"),
+        {vehicleId, scope.CounterId}, -1);
+    return latest >= 0 ? latest : CounterStartValue(scope.CounterId);
+}
+
+double TKXRepo::CounterStartValue(const QString& counterId) {
     return ScalarReal(FStore,
-                      QStringLiteral("SELECT start_value FROM counter WHERE vehicle_id = :p0 AND deleted = 0 "
-                                     "ORDER BY is_main DESC, created_at LIMIT 1"),
-                      {vehicleId}, 0);
+                      QStringLiteral("SELECT start_value FROM counter WHERE id = :p0 AND deleted = 0"),
+                      {counterId}, 0);
 }
 
 std::vector<TKXFuelPoint> TKXRepo::FuelPoints(const QString& vehicleId, int tankNr) {

@@ -369,6 +369,8 @@ void TKXSyncEngine::RefreshStatus() {
     status.LastError = Setting(KLastError);
     status.MovedTo = Setting(KMovedTo);
     status.TooLarge = Setting(KTooLarge).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : Setting(KConflictCopies).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        status.ConflictCopies << line.section(QLatin1Char('\t'), 1);
     status.State = status.Enabled ? SyncStateOf(Setting(KStatus, SyncStateCode(TKXSyncState::ssIdle)))
                                   : TKXSyncState::ssOff;
     const std::lock_guard lock(FStatusLock);

@@ -30,7 +30,6 @@ class TKXSyncRowCodec;
 class TKXSyncWorker;
 struct TKXOutboxKey;
 struct TKXRowStamp;
-struct TKXSyncAttachmentRow;
 
 // The published status; a copy.
 struct TKXSyncStatus {
@@ -47,6 +46,9 @@ struct TKXSyncStatus {
     // The receipts above the upload limit that the last run to reach the receipts left on this device:
     // each its title with the stored file name in brackets ("Rechnung (2026/a1.pdf)"), or that name.
     QStringList TooLarge;
+    // The conflict copies of receipts runs kept in the receipts folder and still there, named the same
+    // way with the copy's stored file name ("Rechnung (2026/a1 (Konfliktkopie).pdf)").
+    QStringList ConflictCopies;
 };
 
 // The result of a run or a provider switch (ssIdle: a switch onto the kind in use, nothing done).
@@ -60,6 +62,10 @@ struct TKXSyncResult {
     // The receipts above the upload limit this run left on the device, named as in the status; never
     // sent. Receipts that could not be read for another reason are logged, not listed here.
     QStringList AttTooLarge;
+    // The copies this run kept of receipts changed here and on another device: of the two versions the
+    // later change stays under the receipt's name, the other beside it under a name that says it is a
+    // conflict copy. Each is named as in the status (ConflictCopies), which keeps it while it is there.
+    QStringList AttConflictCopies;
     // Failures the run went on without (an old space left behind, a history row not written …); each
     // is logged with its message.
     int64_t SwallowedFailures = 0;
@@ -198,6 +204,7 @@ public:
 
 private:
     friend class TKXSyncWorker;
+    friend class TKXReceiptSync;
     using TProc = std::function<void()>;
 
     // The engine's code is in units by topic: SyncEngine.cpp (frame, status, threads), SyncEngineSetup,
@@ -255,12 +262,12 @@ private:
     void WriteSnapshot();
     void WriteDeviceRecord();
     void Compact(const std::vector<TKXSyncObject>& packages);
-    void SyncAttachments(TKXSyncResult& result);
-    // One receipt: sent when its row is known and the store lacks it, fetched when the device lacks it.
-    void SyncAttachment(const TKXSyncAttachmentRow& row, const std::set<QString>& stored,
-                        TKXSyncResult& result);
-    void UploadAttachment(const TKXSyncAttachmentRow& row, const QString& name, const QString& path,
-                          TKXSyncResult& result);
+    // Every live receipt settled by a TKXReceiptSync (SyncEngineAttachments); true when a receipt
+    // changed here gave its row a new version.
+    bool SyncAttachments(TKXSyncResult& result);
+    // Adds a conflict copy to those the status names (setting "sync.conflict_copies"), or (name empty)
+    // drops those whose file is gone.
+    void NoteConflictCopy(const QString& name, const QString& label);
     QString AttachmentPath(const QString& fileName) const;
     void FinishRun(const QString& started, TKXSyncResult& result);
     int64_t ReadMark(const QString& deviceId) const;

@@ -77,7 +77,8 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
         CheckSeq();
         PushOutbox(result);
         WriteSnapshot();
-        SyncAttachments(result);
+        if (SyncAttachments(result))
+            PushOutbox(result);
         WriteDeviceRecord();
         try {
             const QString notice = QStringLiteral("{\"provider\":") + JsonAscii(newKind) +

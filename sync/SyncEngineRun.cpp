@@ -142,7 +142,11 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     const std::vector<TKXSyncObject> packages = FStore->List(QStringLiteral("pk/"));
     PullPackages(result, packages);
     CheckCancel();
-    SyncAttachments(result);
+    // Receipts changed here gave their rows a new version: it goes out in this run.
+    if (SyncAttachments(result)) {
+        CheckCancel();
+        PushOutbox(result);
+    }
     ReportProgress(TKXSyncPhase::spDevice, Tr(KPrDevice), 0, 0);
     WriteDeviceRecord();
     CheckCancel();

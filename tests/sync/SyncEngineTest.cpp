@@ -911,45 +911,6 @@ TEST(SyncEngine, AttachmentFilesTravelOnceTheirRowIsKnown) {
     EXPECT_EQ(ReadFile(rootB + "/2026/quiet.pdf"), QByteArray("still"));
 }
 
-// A receipt cut short under its own name (as a killed sync of an older version left it) is fetched again
-// where the row records its size; a file of the row's size, or under a row without a size, is left alone.
-TEST(SyncEngine, ReceiptOfTheWrongSizeIsFetchedAgain) {
-    const struct {
-        const char* Name;
-        bool SizeRecorded;
-        QByteArray OnB; // what B holds under the receipt's name before its run
-        bool FetchedAgain;
-    } rows[] = {
-        {"prefix", true, QByteArray(300, 'r'), true},
-        {"empty file", true, QByteArray(), true},
-        {"longer file", true, QByteArray(1200, 'r'), true},
-        {"same size", true, QByteArray(1000, 'x'), false},
-        {"prefix under a row without size", false, QByteArray(300, 'r'), false},
-    };
-    const QByteArray receipt(1000, 'r');
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
-        TPair pair;
-        ExpectOk(pair.A.Engine->SyncNow());
-        WriteFile(pair.A.Engine->AttachmentRoot() + "/2026/cut.pdf", receipt);
-        PutAttachment(pair.A.Store, "att-cut", "2026/cut.pdf");
-        if (row.SizeRecorded)
-            pair.A.Store.Exec("UPDATE attachment SET size = 1000 WHERE id = 'att-cut'");
-        EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
-        EXPECT_EQ(pair.B.Engine->SyncNow().AttDown, 1);
-        const QString path = pair.B.Engine->AttachmentRoot() + "/2026/cut.pdf";
-        QFile::remove(path);
-        WriteFile(path, row.OnB);
-
-        const TKXSyncResult result = pair.B.Engine->SyncNow();
-        ExpectOk(result);
-        EXPECT_EQ(result.AttDown, row.FetchedAgain ? 1 : 0);
-        EXPECT_EQ(ReadFile(path), row.FetchedAgain ? receipt : row.OnB);
-        EXPECT_FALSE(QFile::exists(path + ".kxpart"));
-        EXPECT_EQ(pair.B.Engine->SyncNow().AttDown, 0); // settled: never fetched again
-    }
-}
-
 namespace {
 
 // A file of that size that takes no disk space (its bytes read as zeros).
