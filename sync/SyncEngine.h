@@ -101,7 +101,8 @@ using TKXSyncKindFactory = std::function<IKXSyncStorePtr(const QString& kind, co
 
 // The synchronisation of one database. References the store (which must outlive it) and owns its worker
 // thread and the threads SyncAsync starts: the destructor cancels a run (aborting a transfer of the
-// maker's cloud store in flight), stops the worker and joins every thread before anything they use goes.
+// maker's cloud store in flight, leaving a store call in progress behind), stops the worker and joins
+// every thread before anything they use goes.
 // Runs may be started from any thread, one at a time; status and progress callbacks come on the main
 // thread while EventsInMainThread is true (queued, and dropped once the engine is gone), otherwise on
 // the thread of the run. Set callbacks, clock, factory and limits before the first run or the worker.
@@ -157,7 +158,9 @@ public:
     TKXSyncResult SyncNow();
     // SyncNow on a thread of the engine unless a run is active.
     void SyncAsync();
-    // Asks the active run to stop at its next check point and aborts a transfer in flight.
+    // Asks the active run to stop at its next check point, aborts a transfer in flight and ends the
+    // run's wait for a store call in progress (the call is left to finish on its own), so the run ends
+    // within about a second.
     void Cancel();
     // Waits until no run is active or the time is over; on the main thread it keeps processing events.
     // True when idle.
@@ -232,6 +235,9 @@ private:
     // the run's steps
     void RunSteps(TKXSyncResult& result);
     IKXSyncStorePtr CreateStore(const QString& kind, const TKXSyncKeys& keys);
+    // The store of a run or a move: its calls end at Cancel with EKXSyncCancelled, however long the
+    // store itself takes. Only between TryBeginRun and EndRun.
+    IKXSyncStorePtr CreateRunStore(const QString& kind, const TKXSyncKeys& keys);
     void DeleteOldSpace(TKXSyncResult& result);
     bool CheckMoved();
     void EnsureSpaceJson(bool create);

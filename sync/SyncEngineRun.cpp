@@ -113,7 +113,7 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     const bool createPending = Setting(KCreatePending) == QLatin1String("1");
     DeleteOldSpace(result);
     CheckCancel();
-    FStore = CreateStore(provider, Keys());
+    FStore = CreateRunStore(provider, Keys());
     ReportProgress(TKXSyncPhase::spSpace, Tr(KPrSpace), 0, 0);
     if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(FStore.get())) {
         if (createPending) {
@@ -193,7 +193,7 @@ void TKXSyncEngine::DeleteOldSpace(TKXSyncResult& result) {
         QString payload;
         if (ParseSyncCode(oldCode, payload) == TKXCodeCheck::ccOk) {
             oldKeys = DeriveSyncKeys(payload);
-            const IKXSyncStorePtr old = CreateStore(Setting(KOldProvider, KVelteric), oldKeys);
+            const IKXSyncStorePtr old = CreateRunStore(Setting(KOldProvider, KVelteric), oldKeys);
             if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(old.get())) {
                 admin->DeleteSpace();
             } else {
