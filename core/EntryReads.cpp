@@ -1,5 +1,6 @@
 #include "core/EntryReads.h"
 
+#include "core/CounterScope.h"
 #include "core/RowQuery.h"
 #include "core/Store.h"
 
@@ -61,11 +62,14 @@ struct TRefuelRow {
 
 // The refuel rows of the vehicle's live fuel entries, until their fuel parts are attached.
 std::vector<TRefuelRow> ReadRefuelRows(TKXStore& store, const QString& vehicleId) {
-    auto query = OpenReader(store,
-                            QStringLiteral("SELECT id, date, counter_value, time, created_at FROM entry "
-                                           "WHERE vehicle_id = :p0 AND deleted = 0 AND kind = %1")
-                                .arg(static_cast<int>(ekFuel)),
-                            {vehicleId});
+    const TKXCounterScope main = CounterScopeOf(store, vehicleId, QString());
+    auto query =
+        OpenReader(store,
+                   QStringLiteral("SELECT id, date, counter_value, time, created_at, %2 FROM entry "
+                                  "WHERE vehicle_id = :p1 AND deleted = 0 AND kind = %1")
+                       .arg(static_cast<int>(ekFuel))
+                       .arg(CounterCondition(main, QStringLiteral("counter_id"), QStringLiteral(":p0"))),
+                   {main.CounterId, vehicleId});
     std::vector<TRefuelRow> rows;
     const char end = '\x01';
     for (; !query->Eof(); query->Next()) {
@@ -74,6 +78,7 @@ std::vector<TRefuelRow> ReadRefuelRows(TKXStore& store, const QString& vehicleId
         row.Refuel.Point.Id = QString::fromUtf8(key);
         row.Refuel.Point.Date = query->Date(1);
         row.Refuel.Point.Counter = query->Dbl(2);
+        row.Refuel.OnMainCounter = query->Bool(5);
         row.Tie.reserve(64);
         row.Tie.append(query->Utf8(3)).append(end).append(query->Utf8(4)).append(end);
         row.KeyAt = row.Tie.size();

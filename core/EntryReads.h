@@ -35,9 +35,12 @@ struct TKXRefuel {
     TKXFuelPoint Point;
     int TankNr = 1;
     QString EnergyId;
+    // Its reading is the main counter's or it names no counter (core/CounterScope.h): only such
+    // refuels are fill points of the main counter's consumption.
+    bool OnMainCounter = true;
 };
-// Every live refuel of the vehicle (all tanks), in the order of TKXRepo::FuelPoints: one read of its
-// fuel entries and their parts for its fuelled quantities and each tank's consumption.
+// Every live refuel of the vehicle (all tanks, every counter), in the order of TKXRepo::FuelPoints:
+// one read of its fuel entries and their parts for its fuelled quantities and each tank's consumption.
 std::vector<TKXRefuel> VehicleRefuels(TKXRepo& repo, const QString& vehicleId);
 
 // The fuel and trip parts of the vehicle's live entries dated from..to inclusive (KNoDate: open), by

@@ -1,19 +1,31 @@
 #include "core/FigureRows.h"
 
+#include "core/CounterScope.h"
 #include "core/Model.h"
 
 namespace kx {
 
 namespace {
 
-const char* const KEntryColumns =
-    "SELECT e.kind, e.date, e.amount, e.category_id, e.counter_value, e.series_id, ";
+// The entry columns of the figures. The reading and the refuel's join key are those of the main
+// counter only: a reading on another counter (an hours counter beside the odometer) is NULL here, and
+// a refuel read on it has no fill point of the main counter's consumption. %1 is the fuel kind, %2 the
+// main counter's condition (MainCounterCondition). The store binds parameters in the order they first
+// appear: the main counter's id is :p0, the vehicle :p1.
+const char* const KEntryColumns = "SELECT e.kind, e.date, e.amount, e.category_id, CASE WHEN %2 THEN "
+                                  "e.counter_value END, e.series_id, ";
 const char* const KJoinedFuel =
     "f.entry_id, f.quantity, f.full_tank, f.level_after, f.missed_before FROM entry e LEFT JOIN entry_fuel f "
-    "ON f.entry_id = CASE WHEN e.kind = %1 THEN e.id END AND f.tank_nr = 1 "
-    "WHERE e.deleted = 0 AND e.vehicle_id = :p0";
+    "ON f.entry_id = CASE WHEN e.kind = %1 AND %2 THEN e.id END AND f.tank_nr = 1 "
+    "WHERE e.deleted = 0 AND e.vehicle_id = :p1";
 const char* const KRefuelId =
-    "CASE WHEN e.kind = %1 THEN e.id END FROM entry e WHERE e.deleted = 0 AND e.vehicle_id = :p0";
+    "CASE WHEN e.kind = %1 AND %2 THEN e.id END FROM entry e WHERE e.deleted = 0 AND e.vehicle_id = :p1";
+
+// The condition that an entry's counter column holds a reading of the vehicle's main counter, whose id
+// is bound to param (CounterScopeOf the vehicle with an empty counter id).
+QString MainCounterCondition(const char* column, const char* param) {
+    return CounterCondition(TKXCounterScope(), QString::fromLatin1(column), QString::fromLatin1(param));
+}
 
 std::vector<int> YearsOf(TKXStoreQuery& query) {
     std::vector<int> years;
@@ -30,8 +42,14 @@ std::vector<int> YearsOf(TKXStoreQuery& query) {
 
 std::unique_ptr<TKXStoreQuery> NewEntryFactsQuery(TKXStore& store, bool joinedFuel) {
     return store.NewQuery(
-        QString::fromLatin1(KEntryColumns) +
-        QString::fromLatin1(joinedFuel ? KJoinedFuel : KRefuelId).arg(static_cast<int>(ekFuel)));
+        (QString::fromLatin1(KEntryColumns) + QString::fromLatin1(joinedFuel ? KJoinedFuel : KRefuelId))
+            .arg(static_cast<int>(ekFuel))
+            .arg(MainCounterCondition("e.counter_id", ":p0")));
+}
+
+void BindEntryFactsQuery(TKXStore& store, TKXStoreQuery& query, const QString& vehicleId) {
+    query.Bind(0, CounterScopeOf(store, vehicleId, QString()).CounterId);
+    query.Bind(1, vehicleId);
 }
 
 std::unique_ptr<TKXStoreQuery> NewFillPartsQuery(TKXStore& store) {
@@ -85,10 +103,12 @@ TDate LastEntryDateUpTo(TKXStore& store, const QString& vehicleId, TDate day) {
 
 TKXEntryTotals EntryTotalsOf(TKXStore& store, const QString& vehicleId) {
     TKXStoreLock lock(store);
-    const auto query = store.NewQuery(QStringLiteral(
-        "SELECT COALESCE(SUM(amount), 0), CAST(COALESCE(MIN(CASE WHEN counter_value > 0 THEN "
-        "counter_value END), 0) AS INTEGER) FROM entry WHERE vehicle_id = :p0 AND deleted = 0"));
-    query->Bind(0, vehicleId);
+    const auto query = store.NewQuery(
+        QStringLiteral("SELECT COALESCE(SUM(amount), 0), CAST(COALESCE(MIN(CASE WHEN counter_value > 0 AND "
+                       "%1 THEN counter_value END), 0) AS INTEGER) FROM entry WHERE vehicle_id = :p1 AND "
+                       "deleted = 0")
+            .arg(MainCounterCondition("counter_id", ":p0")));
+    query->SetParams({CounterScopeOf(store, vehicleId, QString()).CounterId, vehicleId});
     TKXEntryTotals totals;
     query->Open();
     if (!query->Eof()) {
@@ -102,8 +122,9 @@ std::vector<TKXEntryReading> EntryReadingsOf(TKXStore& store, const QString& veh
     // A reading stored as text passes "> 0" in the engine whatever it says: the value decides here.
     TKXStoreLock lock(store);
     const auto query = store.NewQuery(QStringLiteral("SELECT date, counter_value FROM entry WHERE deleted = "
-                                                     "0 AND vehicle_id = :p0 AND counter_value > 0"));
-    query->Bind(0, vehicleId);
+                                                     "0 AND vehicle_id = :p0 AND counter_value > 0 AND %1")
+                                          .arg(MainCounterCondition("counter_id", ":p1")));
+    query->SetParams({vehicleId, CounterScopeOf(store, vehicleId, QString()).CounterId});
     std::vector<TKXEntryReading> readings;
     for (query->Open(); !query->Eof(); query->Next()) {
         const double value = query->Dbl(1);

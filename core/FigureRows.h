@@ -21,9 +21,9 @@ enum TKXEntryFactColumn {
     efDate,
     efAmount,
     efCategory,
-    efCounter,
+    efCounter, // the reading when it is the main counter's (core/CounterScope.h), else NULL
     efSeries,
-    efRefuelId, // the entry's id when it is a refuel, else NULL
+    efRefuelId, // the entry's id when it is a refuel read on the main counter (or on none), else NULL
     // Only with the fuel part joined in (NULL for an entry without a fuel part of tank 1):
     efQuantity,
     efFull,
@@ -31,11 +31,15 @@ enum TKXEntryFactColumn {
     efMissed
 };
 
-// A prepared statement over the live entries of the vehicle bound as parameter 0, reading only the
+// A prepared statement over the live entries of a vehicle (bound by BindEntryFactsQuery), reading only the
 // columns the figures need, in no particular order. joinedFuel: the fuel part of tank 1 of each
 // refuel is joined into its row; else the row ends with efRefuelId. The refuel join key is NULL
-// for every entry that is no refuel, so the engine looks up fuel parts only for refuels.
+// for every entry that is no refuel of the main counter, so the engine looks up fuel parts only for
+// those refuels. A refuel read on another counter counts with its amount, but gives neither a reading
+// nor a fill point of the main counter.
 std::unique_ptr<TKXStoreQuery> NewEntryFactsQuery(TKXStore& store, bool joinedFuel);
+// Binds the vehicle and its main counter to a closed entry-facts query.
+void BindEntryFactsQuery(TKXStore& store, TKXStoreQuery& query, const QString& vehicleId);
 
 // The columns of a fill-parts query (NewFillPartsQuery), in this order.
 enum TKXFillPartColumn { fpEntryId, fpQuantity, fpFull, fpLevel, fpMissed };
@@ -56,8 +60,8 @@ std::vector<int> EntryYearsOfVehicles(TKXStore& store, bool includeArchived);
 // The date of the vehicle's newest live entry dated on or before day; KNoDate without one.
 TDate LastEntryDateUpTo(TKXStore& store, const QString& vehicleId, TDate day);
 
-// The sum of the amounts of the vehicle's live entries, and their lowest counter reading above 0 in
-// whole units (0 without any), in one pass.
+// The sum of the amounts of the vehicle's live entries, and their lowest reading of the main counter
+// above 0 in whole units (0 without any), in one pass.
 struct TKXEntryTotals {
     Currency Amount;
     double LowestReading = 0;
@@ -69,8 +73,8 @@ struct TKXEntryReading {
     TDate Date = KNoDate;
     double Value = 0;
 };
-// The readings above 0 of the vehicle's live entries, whichever counter they name, in no order: the
-// same readings as a pass of NewEntryFactsQuery, without the rest of each entry.
+// The readings above 0 of the vehicle's live entries on its main counter, in no order: the same
+// readings as a pass of NewEntryFactsQuery, without the rest of each entry.
 std::vector<TKXEntryReading> EntryReadingsOf(TKXStore& store, const QString& vehicleId);
 
 // One refuel's fuel part as the fleet's energy sums need it.

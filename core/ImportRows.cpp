@@ -38,16 +38,28 @@ QString CostCategoryIdNamed(TKXStore& store, const QString& text) {
                            {text, text, text}, QString());
 }
 
-std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store) {
-    return store.NewQuery(QStringLiteral(
+std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store,
+                                                 const std::optional<TKXCounterScope>& scope) {
+    QString sql = QStringLiteral(
         "SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0 AND date = :p1 AND "
         "ABS(COALESCE(counter_value, 0) - :p2) < 0.05 AND amount = :p3 AND (import_id IS NULL OR "
-        "import_id <> :p4)"));
+        "import_id <> :p4)");
+    if (scope)
+        sql += QStringLiteral(" AND ") +
+               CounterCondition(*scope, QStringLiteral("counter_id"), QStringLiteral(":p5"));
+    std::unique_ptr<TKXStoreQuery> query = store.NewQuery(sql);
+    if (scope)
+        query->Bind(5, scope->CounterId); // kept for every question: SameEntryExists binds the others
+    return query;
 }
 
 bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, TDate date, double counter,
                      Currency amount, const QString& otherThanImport) {
-    query.SetParams({vehicleId, DateToIso(date), counter, amount, otherThanImport});
+    query.Bind(0, vehicleId);
+    query.Bind(1, DateToIso(date));
+    query.Bind(2, counter);
+    query.Bind(3, amount);
+    query.Bind(4, otherThanImport);
     query.Open();
     const bool exists = !query.Eof() && query.Int(0) > 0;
     query.Close();
@@ -181,15 +193,16 @@ TKXImportSpill::TKXImportSpill()
     FDb = TKXStore::OpenWithRawKey(FDir->filePath(QStringLiteral("seen.db")), RandomKeyHex());
     UseThrowAwayJournal(*FDb);
     FDb->Exec(QStringLiteral("PRAGMA cache_size = -") + QString::number(KSpillCacheKib));
-    FDb->Exec(
-        QStringLiteral("CREATE TABLE seen (date INTEGER NOT NULL, tenths INTEGER NOT NULL, amount INTEGER "
-                       "NOT NULL, line INTEGER NOT NULL, PRIMARY KEY (date, tenths, amount)) WITHOUT ROWID"));
+    FDb->Exec(QStringLiteral(
+        "CREATE TABLE seen (date INTEGER NOT NULL, counter INTEGER NOT NULL, tenths INTEGER NOT NULL, amount "
+        "INTEGER NOT NULL, line INTEGER NOT NULL, PRIMARY KEY (date, counter, tenths, amount)) WITHOUT "
+        "ROWID"));
     FDb->Exec(QStringLiteral(
         "CREATE TABLE seen_text (key TEXT NOT NULL PRIMARY KEY, line INTEGER NOT NULL) WITHOUT ROWID"));
     FAdd = FDb->NewQuery(QStringLiteral(
-        "INSERT OR IGNORE INTO seen (date, tenths, amount, line) VALUES (:p0, :p1, :p2, :p3)"));
-    FFind = FDb->NewQuery(
-        QStringLiteral("SELECT line FROM seen WHERE date = :p0 AND tenths = :p1 AND amount = :p2"));
+        "INSERT OR IGNORE INTO seen (date, counter, tenths, amount, line) VALUES (:p0, :p1, :p2, :p3, :p4)"));
+    FFind = FDb->NewQuery(QStringLiteral(
+        "SELECT line FROM seen WHERE date = :p0 AND counter = :p1 AND tenths = :p2 AND amount = :p3"));
     FAddText = FDb->NewQuery(QStringLiteral("INSERT OR IGNORE INTO seen_text (key, line) VALUES (:p0, :p1)"));
     FFindText = FDb->NewQuery(QStringLiteral("SELECT line FROM seen_text WHERE key = :p0"));
     // One transaction for the whole evaluation: pages are written out only when the cache is full, and
@@ -221,14 +234,15 @@ int RecordedLine(TKXStore& db, TKXStoreQuery& add, TKXStoreQuery& find) {
 
 } // namespace
 
-int TKXImportSpill::FirstLine(int32_t date, int64_t tenths, int64_t amount, int line) {
+int TKXImportSpill::FirstLine(int32_t date, int counter, int64_t tenths, int64_t amount, int line) {
     // Bound one by one into the statements' kept values: no list of values made per row.
     for (TKXStoreQuery* query : {FAdd.get(), FFind.get()}) {
         query->Bind(0, int64_t{date});
-        query->Bind(1, tenths);
-        query->Bind(2, amount);
+        query->Bind(1, counter);
+        query->Bind(2, tenths);
+        query->Bind(3, amount);
     }
-    FAdd->Bind(3, line);
+    FAdd->Bind(4, line);
     return RecordedLine(*FDb, *FAdd, *FFind);
 }
 

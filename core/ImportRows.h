@@ -2,6 +2,7 @@
 // The rows an import reads and writes: catalog answers for imported texts, the duplicate check, the
 // inserts of a run, the record of the last import and its undo. Each raises what the store raises.
 
+#include "core/CounterScope.h"
 #include "core/Dates.h"
 #include "core/Model.h"
 #include "core/Money.h"
@@ -10,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QTemporaryDir;
 
@@ -25,11 +27,13 @@ QString EnergyIdNamed(TKXStore& store, const QString& text);
 QString CostCategoryIdNamed(TKXStore& store, const QString& text);
 
 // ---- duplicates --------------------------------------------------------------------------------------
-// A prepared statement for SameEntryExists, to ask it for many rows.
-std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store);
+// A prepared statement for SameEntryExists, to ask it for many rows: about the entries with readings of
+// scope, or, without a scope, about the entries of any counter (for rows that store no reading).
+std::unique_ptr<TKXStoreQuery> NewSameEntryQuery(TKXStore& store,
+                                                 const std::optional<TKXCounterScope>& scope);
 // True when the vehicle has a live entry of that date and amount whose counter reading (none as 0) is
-// within 0.05 of counter, not counting the entries of the import otherThanImport (the run that asks).
-// query: one made by NewSameEntryQuery.
+// within 0.05 of counter, in the query's scope, not counting the entries of the import otherThanImport
+// (the run that asks). query: one made by NewSameEntryQuery.
 bool SameEntryExists(TKXStoreQuery& query, const QString& vehicleId, TDate date, double counter,
                      Currency amount, const QString& otherThanImport);
 // The first and last date of the vehicle's live entries, not counting those of the import otherThanImport;
@@ -50,9 +54,9 @@ public:
     TKXImportSpill(const TKXImportSpill&) = delete;
     TKXImportSpill& operator=(const TKXImportSpill&) = delete;
 
-    // The line recorded with the key (date, counter in tenths, amount in raw units); 0 after recording
-    // line as the key's first.
-    int FirstLine(int32_t date, int64_t tenths, int64_t amount, int line);
+    // The line recorded with the key (date, the counter a reading is on as a small number, the reading
+    // in tenths, amount in raw units); 0 after recording line as the key's first.
+    int FirstLine(int32_t date, int counter, int64_t tenths, int64_t amount, int line);
     // The same for a key kept as text (a counter reading beyond 64 bits).
     int FirstLine(const QString& key, int line);
 

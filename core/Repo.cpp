@@ -1,6 +1,7 @@
 #include "core/Repo.h"
 
 #include "core/Clock.h"
+#include "core/CounterScope.h"
 #include "core/FuelPointColumns.h"
 #include "core/RowQuery.h"
 
@@ -1167,44 +1168,43 @@ TKXEntry TKXRepo::CopyEntryAsNew(const TKXEntry& source) {
 }
 
 double TKXRepo::LastCounterValue(const QString& vehicleId, const QString& counterId) {
-    QString sql = QStringLiteral("SELECT counter_value FROM entry WHERE vehicle_id = :p0 AND deleted = 0 "
-                                 "AND counter_value IS NOT NULL");
-    TKXParams params{vehicleId};
-    if (!counterId.isEmpty()) {
-        // Readings without counter belong to the main counter.
-        sql += QStringLiteral(" AND (counter_id = :p1 OR (counter_id IS NULL AND EXISTS "
-                              "(SELECT 1 FROM counter c WHERE c.id = :p2 AND c.is_main = 1)))");
-        params.insert(params.end(), {counterId, counterId});
-    }
-    sql += QStringLiteral(
-        " ORDER BY date DESC, COALESCE(time, '') DESC, counter_value DESC, created_at DESC LIMIT 1");
-    const double latest = ScalarReal(FStore, sql, params, -1);
-    if (latest >= 0)
-        return latest;
-    if (!counterId.isEmpty())
-        return ScalarReal(FStore,
-                          QStringLiteral("SELECT start_value FROM counter WHERE id = :p0 AND deleted = 0"),
-                          {counterId}, 0);
+    const TKXCounterScope scope = CounterScopeOf(FStore, vehicleId, counterId);
+    const double latest = ScalarReal(
+        FStore,
+        QStringLiteral("SELECT counter_value FROM entry WHERE vehicle_id = :p0 AND deleted = 0 "
+                       "AND counter_value IS NOT NULL AND ") +
+            CounterCondition(scope, QStringLiteral("counter_id"), QStringLiteral(":p1")) +
+            QStringLiteral(
+                " ORDER BY date DESC, COALESCE(time, '') DESC, counter_value DESC, created_at DESC "
+                "LIMIT 1"),
+        {vehicleId, scope.CounterId}, -1);
+    return latest >= 0 ? latest : CounterStartValue(scope.CounterId);
+}
+
+double TKXRepo::CounterStartValue(const QString& counterId) {
     return ScalarReal(FStore,
-                      QStringLiteral("SELECT start_value FROM counter WHERE vehicle_id = :p0 AND deleted = 0 "
-                                     "ORDER BY is_main DESC, created_at LIMIT 1"),
-                      {vehicleId}, 0);
+                      QStringLiteral("SELECT start_value FROM counter WHERE id = :p0 AND deleted = 0"),
+                      {counterId}, 0);
 }
 
 std::vector<TKXFuelPoint> TKXRepo::FuelPoints(const QString& vehicleId, int tankNr) {
+    TKXStoreLock lock(FStore);
+    // A refuel read on another counter than the main one would set the main counter's readings against
+    // hours: the consumption rule gets only the main counter's refuels.
+    const TKXCounterScope scope = CounterScopeOf(FStore, vehicleId, QString());
     QString sql = QStringLiteral("SELECT %1 FROM entry e JOIN entry_fuel f ON f.entry_id = e.id "
-                                 "WHERE e.vehicle_id = :p0 AND e.deleted = 0 AND e.kind = %2")
+                                 "WHERE e.vehicle_id = :p0 AND e.deleted = 0 AND e.kind = %2 AND %3")
                       .arg(FuelPointSelectList())
-                      .arg(static_cast<int>(ekFuel));
-    TKXParams params{vehicleId};
+                      .arg(static_cast<int>(ekFuel))
+                      .arg(CounterCondition(scope, QStringLiteral("e.counter_id"), QStringLiteral(":p1")));
+    TKXParams params{vehicleId, scope.CounterId};
     if (tankNr > 0) {
-        sql += QStringLiteral(" AND f.tank_nr = :p1");
+        sql += QStringLiteral(" AND f.tank_nr = :p2");
         params.push_back(tankNr);
     }
     sql += QStringLiteral(" ORDER BY e.date, COALESCE(e.counter_value, 0), COALESCE(e.time, ''), "
                           "e.created_at, e.id");
     std::vector<TKXFuelPoint> points;
-    TKXStoreLock lock(FStore);
     for (auto query = OpenQuery(FStore, sql, params); !query->Eof(); query->Next())
         ReadFuelPointColumns(*query, points.emplace_back());
     return points;

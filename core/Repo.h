@@ -156,15 +156,17 @@ public:
     // timestamps and deleted flag (and the items their entry link), every value stays.
     static TKXEntry CopyEntryAsNew(const TKXEntry& source);
 
-    // The latest counter reading of the vehicle (newest date and time; then the higher reading, then
-    // the later created entry). With a counter id only readings of that counter count, and readings
-    // without counter when it is the main counter. Readings of 0 are stored as none. Without any
-    // reading (or with a negative one): the counter's start value; without counter id the main
-    // counter's, else the oldest counter's; else 0.
+    // The latest reading of the vehicle's counter counterId (newest date and time; then the higher
+    // reading, then the later created entry); an empty counterId means the vehicle's main counter, whose
+    // readings include those of entries without counter (core/CounterScope.h). Readings of other counters
+    // never count. Readings of 0 are stored as none. Without any reading (or with a negative one): the
+    // counter's start value; 0 without counter.
     double LastCounterValue(const QString& vehicleId, const QString& counterId);
-    // The refuels (fuel entries with a fuel part) of the vehicle, of one tank (tankNr > 0) or of all
-    // tanks in one sequence (tankNr <= 0); oldest first: by date, counter reading (none as 0), time
-    // (none first), creation time and id.
+    // The live counter's start value; 0 for an unknown or deleted counter.
+    double CounterStartValue(const QString& counterId);
+    // The refuels (fuel entries with a fuel part) of the vehicle read on its main counter or on none
+    // (core/CounterScope.h), of one tank (tankNr > 0) or of all tanks in one sequence (tankNr <= 0);
+    // oldest first: by date, counter reading (none as 0), time (none first), creation time and id.
     std::vector<TKXFuelPoint> FuelPoints(const QString& vehicleId, int tankNr);
 
     // ---- named readers: what the pages and the shell ask, answered here (RepoReads.cpp) ----------
@@ -186,6 +188,12 @@ public:
     // last) and the higher reading; -1 when there is none.
     double LastReadingBefore(const QString& vehicleId, const QString& counterId, const QString& excludedId,
                              bool strict, TDate date);
+    // The reading of the counter counterId (empty: the vehicle's main counter, as LastCounterValue) that
+    // an entry dated date is compared with: the newest live reading above 0 dated before date, or on or
+    // before it unless strict, leaving out the entry excludedId (by date, time (none last) and the
+    // higher reading); the counter's start value when there is none (0 without counter).
+    double CounterReadingBefore(const QString& vehicleId, const QString& counterId, TDate date,
+                                const QString& excludedId, bool strict);
     // The id of the vehicle's newest live entry of the kind (by date, then the later row); empty
     // without one.
     QString NewestEntryId(const QString& vehicleId, TKXEntryKind kind);

@@ -1,6 +1,7 @@
 // The repository's named readers: the small questions of the pages and the shell, each one statement.
 #include "core/Repo.h"
 
+#include "core/CounterScope.h"
 #include "core/RowQuery.h"
 
 namespace kx {
@@ -58,6 +59,24 @@ double TKXRepo::LastReadingBefore(const QString& vehicleId, const QString& count
     const double reading = query->Eof() ? -1 : query->Dbl(0);
     query->Close();
     return reading;
+}
+
+double TKXRepo::CounterReadingBefore(const QString& vehicleId, const QString& counterId, TDate date,
+                                     const QString& excludedId, bool strict) {
+    const TKXCounterScope scope = CounterScopeOf(FStore, vehicleId, counterId);
+    // The comparison is one of two fixed texts, never the caller's.
+    const QString comparison = strict ? QStringLiteral("<") : QStringLiteral("<=");
+    const auto query = FStore.NewQuery(
+        QStringLiteral("SELECT counter_value FROM entry WHERE vehicle_id = :p0 AND deleted = 0 "
+                       "AND counter_value IS NOT NULL AND counter_value > 0 AND id <> :p1 AND date ") +
+        comparison + QStringLiteral(" :p2 AND ") +
+        CounterCondition(scope, QStringLiteral("counter_id"), QStringLiteral(":p3")) +
+        QStringLiteral(" ORDER BY date DESC, COALESCE(time, '') DESC, counter_value DESC LIMIT 1"));
+    query->SetParams({vehicleId, excludedId, DateToIso(date), scope.CounterId});
+    query->Open();
+    const double reading = query->Eof() ? -1 : query->Dbl(0);
+    query->Close();
+    return reading >= 0 ? reading : CounterStartValue(scope.CounterId);
 }
 
 QString TKXRepo::NewestEntryId(const QString& vehicleId, TKXEntryKind kind) {

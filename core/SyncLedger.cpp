@@ -12,6 +12,8 @@ namespace kx {
 namespace {
 
 const QString KApplying = QStringLiteral("applying");
+// The sync_flag key of a receipt mark: the prefix and the attachment id.
+const QString KReceiptMarkPrefix = QStringLiteral("receipt.");
 
 const TKXSyncTableDef& TableAt(int table) {
     return SyncTables().at(static_cast<size_t>(table));
@@ -203,11 +205,49 @@ std::vector<TKXSyncAttachmentRow> TKXSyncLedger::LiveAttachments() {
     std::vector<TKXSyncAttachmentRow> rows;
     auto query = FStore.NewQuery(QStringLiteral(
         "SELECT a.id, a.file_name, (SELECT COUNT(*) FROM sync_row s WHERE s.tbl = 'attachment' AND "
-        "s.id = a.id), a.size, a.title FROM attachment a WHERE a.deleted = 0"));
+        "s.id = a.id), a.size, a.title, a.updated_at FROM attachment a WHERE a.deleted = 0"));
     for (query->Open(); !query->Eof(); query->Next())
         rows.push_back({query->Str(0), query->Str(1), query->Int(2) > 0, std::max<int64_t>(query->Int(3), 0),
-                        query->Str(4).trimmed()});
+                        query->Str(4).trimmed(), query->Str(5)});
     return rows;
+}
+
+void TKXSyncLedger::SetAttachmentFile(const QString& id, int64_t size, const QString& updatedAt) {
+    FStore.Exec(QStringLiteral("UPDATE attachment SET size = :p0, updated_at = :p1 WHERE id = :p2"),
+                {static_cast<long long>(size), updatedAt, id});
+}
+
+// A mark is stored as "<size> <mtime ns> <hash> <version>"; the version comes last, as it is the row's
+// text and may hold anything.
+std::map<QString, TKXReceiptMark> TKXSyncLedger::ReceiptMarks() {
+    std::map<QString, TKXReceiptMark> marks;
+    auto query =
+        FStore.NewQuery(QStringLiteral("SELECT key, value FROM sync_flag WHERE key LIKE 'receipt.%'"));
+    for (query->Open(); !query->Eof(); query->Next()) {
+        const QString value = query->Str(1);
+        bool sizeOk = false;
+        bool timeOk = false;
+        TKXReceiptMark mark;
+        mark.Size = value.section(QLatin1Char(' '), 0, 0).toLongLong(&sizeOk);
+        mark.MtimeNs = value.section(QLatin1Char(' '), 1, 1).toLongLong(&timeOk);
+        mark.Hash = value.section(QLatin1Char(' '), 2, 2);
+        mark.Version = value.section(QLatin1Char(' '), 3);
+        if (sizeOk && timeOk && value.count(QLatin1Char(' ')) >= 3)
+            marks[query->Str(0).mid(KReceiptMarkPrefix.size())] = std::move(mark);
+    }
+    return marks;
+}
+
+void TKXSyncLedger::SetReceiptMark(const QString& attachmentId, const TKXReceiptMark& mark) {
+    const QString value = QString::number(mark.Size) + QLatin1Char(' ') + QString::number(mark.MtimeNs) +
+                          QLatin1Char(' ') + mark.Hash + QLatin1Char(' ') + mark.Version;
+    FStore.Exec(QStringLiteral("INSERT OR REPLACE INTO sync_flag (key, value) VALUES (:p0, :p1)"),
+                {KReceiptMarkPrefix + attachmentId, value});
+}
+
+void TKXSyncLedger::DropStaleReceiptMarks() {
+    FStore.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key LIKE 'receipt.%' AND substr(key, 9) NOT IN "
+                               "(SELECT id FROM attachment WHERE deleted = 0)"));
 }
 
 bool TKXSyncLedger::HasPendingChange(int table, const QString& id) {

@@ -1,6 +1,7 @@
 #pragma once
 // The sync engine's bookkeeping in the database: the outbox keys to send, the clock stamps of sent and
-// received rows, the read marks of other devices' packages, the applying flag and the run history.
+// received rows, the read marks of other devices' packages, the applying flag, the receipt marks and the
+// run history.
 
 #include <QHash>
 #include <QSet>
@@ -33,13 +34,27 @@ struct TKXRowStamp {
 };
 
 // A live attachment row: its id, its stored file name, whether it was sent or accepted by sync, the
-// file's size in bytes as the row records it (0 when it records none) and its title (empty for none).
+// file's size in bytes as the row records it (0 when it records none), its title (empty for none) and
+// its updated_at as stored.
 struct TKXSyncAttachmentRow {
     QString Id;
     QString FileName;
     bool Known = false;
     int64_t Size = 0;
     QString Title;
+    QString UpdatedAt;
+};
+
+// What this device last placed in the receipts folder or sent for an attachment, so that a run tells a
+// file the user changed here from one another device changed: the row's updated_at of that version,
+// the file as it lay here afterwards (its size and modification time in nanoseconds; Size -1 when no
+// file here holds that version) and the SHA-256 of the version's bytes as lower-case hex (empty when
+// unknown). Kept per device in sync_flag, never synchronised.
+struct TKXReceiptMark {
+    QString Version;
+    int64_t Size = -1;
+    int64_t MtimeNs = 0;
+    QString Hash;
 };
 
 // One row of the run history.
@@ -85,6 +100,15 @@ public:
 
     // Every attachment row that is not deleted.
     std::vector<TKXSyncAttachmentRow> LiveAttachments();
+    // A new version of the attachment's file: the row's size and updated_at, recorded in the outbox like
+    // any change of the user.
+    void SetAttachmentFile(const QString& id, int64_t size, const QString& updatedAt);
+
+    // The receipt marks of this device by attachment id; an unreadable mark is left out.
+    std::map<QString, TKXReceiptMark> ReceiptMarks();
+    void SetReceiptMark(const QString& attachmentId, const TKXReceiptMark& mark);
+    // Forgets the marks of attachments that are gone or deleted.
+    void DropStaleReceiptMarks();
 
     // Whether the outbox holds a change of the row, and dropping it.
     bool HasPendingChange(int table, const QString& id);

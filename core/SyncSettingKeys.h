@@ -23,6 +23,8 @@ inline const QString KLastError = QStringLiteral("sync.last_error");
 inline const QString KMovedTo = QStringLiteral("sync.moved_to"); // kind another device moved the space to
 // the receipts above the upload limit the last run left home, one name a line
 inline const QString KTooLarge = QStringLiteral("sync.too_large");
+// the conflict copies of receipts kept in the receipts folder, one a line: "<stored file name>\t<label>"
+inline const QString KConflictCopies = QStringLiteral("sync.conflict_copies");
 // the space and this device's place in it
 inline const QString KCreatePending = QStringLiteral("sync.create_pending"); // "1": the next run creates it
 inline const QString KSpaceOk = QStringLiteral("sync.space_ok");             // "<space>@<kind>" checked

@@ -1,9 +1,11 @@
 #include "logic/EntrySave.h"
 
 #include "catalog/App.h"
+#include "core/CounterScope.h"
 #include "core/Repo.h"
 #include "core/Store.h"
 #include "logic/FarmTank.h"
+#include "logic/TireSave.h"
 #include "logic/Tires.h"
 
 namespace kx {
@@ -14,6 +16,14 @@ void Announce(TKXApp& app, const TKXEntryWriteResult& result) {
     app.Changed(chEntries);
     if (result.FarmTankTouched)
         app.Changed(chFarmTank);
+}
+
+// A tyre event's reading is one of the main counter, as every tyre distance is; an entry read on another
+// counter gives the event the main counter's reading up to the entry's date instead.
+double TireEventReading(TKXRepo& repo, const TKXEntry& entry) {
+    if (CounterScopeOf(repo.Store(), entry.VehicleId, entry.CounterId).IsMain)
+        return entry.CounterValue;
+    return TireReadingBefore(repo, entry.VehicleId, entry.Date);
 }
 
 } // namespace
@@ -34,7 +44,7 @@ void WriteEntryTireLink(TKXRepo& repo, TKXEntryTireLink& link, const TKXEntry& e
         written.EntryId = entry.Id;
         written.Kind = link.Kind;
         written.Date = entry.Date;
-        written.CounterValue = entry.CounterValue;
+        written.CounterValue = TireEventReading(repo, entry);
         SaveTireEvent(repo, written);
         link.EventId = written.Id;
         return;

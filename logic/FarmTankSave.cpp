@@ -2,6 +2,7 @@
 
 #include "catalog/App.h"
 #include "core/Repo.h"
+#include "core/Store.h"
 #include "logic/FarmTank.h"
 
 namespace kx {
@@ -16,9 +17,20 @@ void DeleteFarmTank(TKXApp& app, const QString& farmTankId) {
     app.Changed(chFarmTank);
 }
 
-void SaveFarmMove(TKXApp& app, TKXFarmMove& move) {
-    app.Repo().Save(move);
-    app.Changed(chFarmTank);
+TKXFarmMoveSave SaveFarmMove(TKXApp& app, TKXFarmMove& move, TKXOverdraw overdraw) {
+    TKXFarmMoveSave result;
+    RunInTransaction(app.Store(), [&] {
+        if (move.Kind == fmWithdrawal && overdraw == odRefuse) {
+            result.Stock = FarmTankStockFor(app.Repo(), move);
+            if (move.Quantity > result.Stock)
+                return;
+        }
+        app.Repo().Save(move);
+        result.Saved = true;
+    });
+    if (result.Saved)
+        app.Changed(chFarmTank);
+    return result;
 }
 
 void DeleteFarmMove(TKXApp& app, const QString& moveId) {

@@ -1,5 +1,6 @@
 #include "logic/Insights.h"
 
+#include "core/CounterScope.h"
 #include "core/FigureRows.h"
 #include "core/Store.h"
 #include "core/Text.h"
@@ -161,13 +162,13 @@ struct TFactInput {
     TKXEntryKind Kind = ekCost;
     TDate Date = KNoDate;
     Currency Amount;
-    double Counter = 0;
+    double Counter = 0; // the main counter's reading; 0 for none or one on another counter
 };
 
 // Adds one entry to the facts of its vehicle: the same fill points as the repository's list (live
-// refuels with a fuel part of tank 1), whose order does not matter because the consumption rule sorts
-// them. classOf() gives the entry's cost class, asked only for a cost the figures can count; fillOf()
-// its fill point of tank 1 (nullopt: none), asked only when fill points are wanted.
+// refuels of the main counter with a fuel part of tank 1), whose order does not matter because the
+// consumption rule sorts them. classOf() gives the entry's cost class, asked only for a cost the figures
+// can count; fillOf() its fill point of tank 1 (nullopt: none), asked only when fill points are wanted.
 template <class TClassOf, class TFillOf>
 void AddFactsOf(const TFactInput& entry, TClassOf&& classOf, TFillOf&& fillOf, const TFactsWanted& wanted,
                 TEntryFacts& facts) {
@@ -186,7 +187,7 @@ void AddFactsOf(const TFactInput& entry, TClassOf&& classOf, TFillOf&& fillOf, c
         facts.Items.push_back(std::move(item));
         facts.Groups.push_back(costClass.Group);
     }
-    // Every reading counts for the main counter, whichever counter the entry names.
+    // The readers give only the main counter's readings (core/CounterScope.h).
     if (wanted.Readings && entry.Counter > 0)
         facts.Readings.push_back({entry.Date, entry.Counter});
     if (!wanted.FillPoints)
@@ -234,10 +235,10 @@ std::unique_ptr<TKXStoreQuery> NewFactsQuery(TKXRepo& repo, bool joinedFuel) {
 
 // The facts of the vehicle's entries through query (NewFactsQuery); fills null: the fuel parts are
 // joined in.
-TEntryFacts CollectFacts(TKXStoreQuery& query, const QString& vehicleId, TCostClassifier& classifier,
-                         const TKXFillIndex* fills, const TFactsWanted& wanted) {
+TEntryFacts CollectFacts(TKXRepo& repo, TKXStoreQuery& query, const QString& vehicleId,
+                         TCostClassifier& classifier, const TKXFillIndex* fills, const TFactsWanted& wanted) {
     query.Close();
-    query.Bind(0, vehicleId);
+    BindEntryFactsQuery(repo.Store(), query, vehicleId);
     TEntryFacts facts;
     for (query.Open(); !query.Eof(); query.Next())
         AddFacts(query, classifier, fills, wanted, facts);
@@ -575,7 +576,7 @@ TKXInsights BuildInsights(TKXRepo& repo, const QString& vehicleId, int year, TDa
     TVehicleRun run = StartRun(repo, *vehicle, year, today);
     const TTopResolver resolver(repo);
     TCostClassifier classifier(resolver);
-    run.Facts = CollectFacts(*NewFactsQuery(repo, true), vehicle->Id, classifier, nullptr, run.Wanted);
+    run.Facts = CollectFacts(repo, *NewFactsQuery(repo, true), vehicle->Id, classifier, nullptr, run.Wanted);
     return FinishRun(repo, run, {});
 }
 
@@ -585,6 +586,7 @@ TKXInsights BuildInsightsOfEntries(TKXRepo& repo, const TKXVehicle& vehicle,
     TVehicleRun run = StartRun(repo, vehicle, year, today);
     const TTopResolver resolver(repo);
     TCostClassifier classifier(resolver);
+    const TKXCounterScope mainCounter = CounterScopeOf(repo.Store(), vehicle.Id, QString());
     QHash<QString, const TKXFuelLine*> firstTank; // the fuel lines of tank 1 by entry id
     if (run.Wanted.FillPoints) {
         firstTank.reserve(qsizetype(fuelLines.size()));
@@ -599,12 +601,14 @@ TKXInsights BuildInsightsOfEntries(TKXRepo& repo, const TKXVehicle& vehicle,
     run.NewestRefuelId = newest != entries.end() ? newest->Id : QString();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const TKXEntry& e = *it;
-        const TFactInput entry{e.Kind, e.Date, e.Amount, e.CounterValue};
+        // A reading on another counter gives neither a reading nor a fill point of the main counter.
+        const bool onMain = InCounterScope(mainCounter, e.CounterId);
+        const TFactInput entry{e.Kind, e.Date, e.Amount, onMain ? e.CounterValue : 0};
         const auto classOf = [&]() -> const TCostClass& {
             return classifier.Of(e.CategoryId, e.Kind, e.SeriesId);
         };
         const auto fillOf = [&]() -> std::optional<TKXFillPoint> {
-            if (e.Kind != ekFuel)
+            if (e.Kind != ekFuel || !onMain)
                 return std::nullopt;
             const auto found = firstTank.constFind(e.Id);
             if (found == firstTank.cend())
@@ -653,7 +657,7 @@ std::vector<TKXInsights> BuildInsightsOfAll(TKXRepo& repo, const std::vector<TKX
     all.reserve(vehicles.size());
     for (const TKXVehicle& vehicle : vehicles) {
         TVehicleRun run = StartRun(repo, vehicle, year, today);
-        run.Facts = CollectFacts(*query, vehicle.Id, classifier, &fills, run.Wanted);
+        run.Facts = CollectFacts(repo, *query, vehicle.Id, classifier, &fills, run.Wanted);
         all.push_back(FinishRun(repo, run, parts));
     }
     return all;

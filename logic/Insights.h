@@ -119,7 +119,9 @@ std::vector<TKXDeadlineTemplate> SuggestedTemplates(TKXRepo& repo, const TKXVehi
                                                     TKXCountry country);
 // A new, unsaved reminder from a template with its first due date (and due counter) at today; note
 // receives the guidance to show with it (the inspection rule and its note for dl.hu and dl.sp, else
-// the template's note). Repository errors pass to the caller.
+// the template's note). The template's counter interval (repeat and first due counter) is taken only
+// when the vehicle's main counter counts what it means, hours or distance. Repository errors pass to
+// the caller.
 TKXReminder ReminderFromTemplate(TKXRepo& repo, const TKXVehicle* vehicle, const TKXDeadlineTemplate& tmpl,
                                  bool english, QString& note, TDate today);
 // Marks the reminder done at doneDate and, when it repeats, saves its follow-up with the next due

@@ -89,16 +89,24 @@ TDate FirstDueDate(const TKXVehicle* vehicle, const TKXDeadlineTemplate& tmpl, T
     return KNoDate;
 }
 
-// The vehicle's latest reading plus the template's interval, when the main counter counts what the
-// template means (hours or distance); else 0.
-double FirstDueCounter(TKXRepo& repo, const TKXVehicle* vehicle, const TKXDeadlineTemplate& tmpl) {
+// The template's counter interval as the reminder's: a reminder counts on the vehicle's main counter,
+// so the interval holds only when that counter counts what the template means (hours or distance).
+// A 500 h service on an odometer would else fall due after 500 km. 0 without a fitting main counter.
+double TemplateCounterInterval(TKXRepo& repo, const TKXVehicle* vehicle, const TKXDeadlineTemplate& tmpl) {
     if (tmpl.Counter <= 0 || !vehicle)
         return 0;
     QString counterId;
     const TKXCounterKind kind = MainCounterOf(repo, vehicle, counterId);
     if (kind == ckNone || (kind == ckHours) != tmpl.CounterIsHours)
         return 0;
-    return repo.LastCounterValue(vehicle->Id, QString()) + tmpl.Counter;
+    return tmpl.Counter;
+}
+
+// The main counter's latest reading plus the interval; 0 without interval.
+double FirstDueCounter(TKXRepo& repo, const TKXVehicle* vehicle, double interval) {
+    if (interval <= 0)
+        return 0;
+    return repo.LastCounterValue(vehicle->Id, QString()) + interval;
 }
 
 TKXReminder FollowUpOf(const TKXReminder& done) {
@@ -187,7 +195,7 @@ TKXReminder ReminderFromTemplate(TKXRepo& repo, const TKXVehicle* vehicle, const
     reminder.TemplateId = tmpl.Key;
     reminder.Title = english && !tmpl.NameEn.isEmpty() ? tmpl.NameEn : tmpl.NameDe;
     reminder.RepeatMonths = tmpl.Months;
-    reminder.RepeatCounter = tmpl.Counter;
+    reminder.RepeatCounter = TemplateCounterInterval(repo, vehicle, tmpl);
 
     const bool mainInspection = IsKey(tmpl.Key, u"dl.hu");
     if (mainInspection || IsKey(tmpl.Key, u"dl.sp")) {
@@ -195,7 +203,7 @@ TKXReminder ReminderFromTemplate(TKXRepo& repo, const TKXVehicle* vehicle, const
         return reminder;
     }
     reminder.DueDate = FirstDueDate(vehicle, tmpl, today);
-    reminder.DueCounter = FirstDueCounter(repo, vehicle, tmpl);
+    reminder.DueCounter = FirstDueCounter(repo, vehicle, reminder.RepeatCounter);
     if (reminder.DueDate > 0)
         reminder.WarnDays = KTemplateWarnDays;
     return reminder;

@@ -8,6 +8,10 @@
 
 namespace kx {
 
+double TireReadingBefore(TKXRepo& repo, const QString& vehicleId, TDate date) {
+    return repo.CounterReadingBefore(vehicleId, QString(), date, QString(), false);
+}
+
 bool SaveTireChange(TKXApp& app, const TKXTireChange& change, std::optional<TKXEntry> costEntry) {
     TKXRepo& repo = app.Repo();
     RunInTransaction(app.Store(), [&] {
@@ -27,9 +31,11 @@ void SaveTireSet(TKXApp& app, TKXTireSet& set, TKXTireSetFitting fitting) {
     TKXRepo& repo = app.Repo();
     RunInTransaction(app.Store(), [&] {
         repo.Save(set);
-        if (fitting == tfFitToday)
-            ChangeTires(repo, set.VehicleId, set.Id, TKXTread(), TKXClock::Today(),
-                        repo.LastCounterValue(set.VehicleId, QString()), QString(), QString());
+        if (fitting == tfFitToday) {
+            const TDate today = TKXClock::Today();
+            ChangeTires(repo, set.VehicleId, set.Id, TKXTread(), today,
+                        TireReadingBefore(repo, set.VehicleId, today), QString(), QString());
+        }
     });
     app.Changed(chTires);
 }

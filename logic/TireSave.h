@@ -12,6 +12,7 @@
 namespace kx {
 
 class TKXApp;
+class TKXRepo;
 
 // A tyre change as it is written: which set goes on, when, at which reading and tread, and where the
 // sets that come off are stored (empty: not stored). A value.
@@ -24,6 +25,12 @@ struct TKXTireChange {
     QString Storage;
 };
 
+// The reading a tyre change, fitting or tyre event dated date is pre-filled with and checked against:
+// the newest reading of the vehicle's main counter up to that date (one of the same day counts, as
+// taken before the change; one dated after it never does), else the main counter's start value; 0
+// without a counter. Store errors pass on.
+double TireReadingBefore(TKXRepo& repo, const QString& vehicleId, TDate date);
+
 // Saves costEntry (when given; it gets its id) and the change of sets (ChangeTires, the entry linked
 // to the events) in one transaction: both or neither. Announces chEntries when an entry was written,
 // else chTires. Answers whether an entry was written. Store errors pass on, and then nothing is
@@ -33,7 +40,7 @@ bool SaveTireChange(TKXApp& app, const TKXTireChange& change, std::optional<TKXE
 // How a set is saved.
 enum TKXTireSetFitting {
     tfKeep,     // the set's fitting stays as it is stored (a new set is not fitted)
-    tfFitToday, // a new set goes on the vehicle today, at the vehicle's last reading
+    tfFitToday, // a new set goes on the vehicle today, at the reading before it (TireReadingBefore)
 };
 
 // Saves the set (a new one gets its id) and, with tfFitToday, its fitting in one transaction: a set

@@ -1,8 +1,11 @@
 #include "logic/VehicleInfo.h"
 
+#include "core/CounterScope.h"
 #include "core/FigureRows.h"
 #include "core/Format.h"
 #include "core/Text.h"
+
+#include <algorithm>
 
 namespace kx {
 
@@ -38,6 +41,15 @@ TKXEnergyUnit DefaultEnergyUnit(const QString& energyId) {
     return euLiter;
 }
 
+TKXCounterKind ReadingKindOf(const QString& counterId, const std::vector<TKXCounter>& counters,
+                             TKXCounterKind mainKind) {
+    if (counterId.isEmpty())
+        return mainKind;
+    const auto named = std::find_if(counters.begin(), counters.end(),
+                                    [&](const TKXCounter& c) { return c.Id == counterId; });
+    return named != counters.end() ? named->Kind : mainKind;
+}
+
 TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId) {
     TKXVehicleInfo info;
     info.Id = vehicleId;
@@ -51,19 +63,11 @@ TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId) {
         info.MainCounterId = vehicle->MainCounterId;
         info.AgriDiesel = vehicle->AgriDiesel;
     }
-    const std::vector<TKXCounter> counters = repo.CountersOf(vehicleId);
-    const TKXCounter* main = nullptr;
-    for (const TKXCounter& counter : counters) {
-        const bool named = !info.MainCounterId.isEmpty() && counter.Id == info.MainCounterId;
-        const bool flagged = info.MainCounterId.isEmpty() && counter.IsMain;
-        if (named || flagged) {
-            main = &counter;
-            break;
-        }
-    }
-    if (!main && !counters.empty())
-        main = &counters.front();
-    if (main) {
+    info.Counters = repo.CountersOf(vehicleId);
+    const QString mainId = CounterScopeOf(repo.Store(), vehicleId, QString()).CounterId;
+    const auto main = std::find_if(info.Counters.begin(), info.Counters.end(),
+                                   [&](const TKXCounter& c) { return c.Id == mainId; });
+    if (main != info.Counters.end()) {
         info.MainCounterId = main->Id;
         info.CounterKind = main->Kind;
     } else {

@@ -11,6 +11,12 @@
 
 namespace kx {
 
+// The kind a reading of an entry that names counterId is counted in: that counter's kind among
+// counters, the main counter's (mainKind) when the entry names none or a counter not among them. An
+// hours counter's readings are shown as hours, whatever the main counter counts.
+TKXCounterKind ReadingKindOf(const QString& counterId, const std::vector<TKXCounter>& counters,
+                             TKXCounterKind mainKind);
+
 // One tank of a vehicle as the pages need it.
 struct TKXTankInfo {
     int Nr = 0;
@@ -28,7 +34,13 @@ struct TKXVehicleInfo {
     QString MainCounterId;
     TKXCounterKind CounterKind = ckKm;
     bool AgriDiesel = false;
-    std::vector<TKXTankInfo> Tanks; // by tank number
+    std::vector<TKXTankInfo> Tanks;   // by tank number
+    std::vector<TKXCounter> Counters; // the live counters (TKXRepo::CountersOf)
+
+    // The kind an entry's reading on counterId is shown in (ReadingKindOf).
+    TKXCounterKind ReadingKind(const QString& counterId) const {
+        return ReadingKindOf(counterId, Counters, CounterKind);
+    }
 
     // The first tank with that number; false and an empty tank (number 0, litres) when there is none.
     bool TankByNr(int nr, TKXTankInfo& tank) const;
@@ -45,10 +57,12 @@ TKXEnergyUnit DefaultEnergyUnit(const QString& energyId);
 // The header data of the vehicle. An empty id gives the defaults (km, "EUR") with that id; a missing
 // vehicle keeps them too, with its counters and tanks (none). The main counter is the vehicle's stored
 // one when it names one of its live counters, else the first flagged as main, else the first counter;
-// a vehicle without counters has the counter kind ckNone. Store errors pass on.
+// a vehicle without counters has the counter kind ckNone. Counters holds all its live counters. Store
+// errors pass on.
 TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId);
 
-// The live refuels of the vehicle's tank (tankNr <= 0: all tanks) as fill points, oldest first. The
+// The live refuels of the vehicle's tank (tankNr <= 0: all tanks) read on its main counter or on
+// none (TKXRepo::FuelPoints) as fill points, oldest first. The
 // level after a fill is kept only for a partial fill with a level above 0; otherwise -1 (unknown).
 // Store errors pass on.
 std::vector<TKXFillPoint> LoadFillPoints(TKXRepo& repo, const QString& vehicleId, int tankNr);

@@ -264,6 +264,19 @@ bool ResolveCostCategory(TKXStore& store, const QString& text, QString& id);
 int KindFromText(const QString& text);
 
 // ---- evaluation and preview ------------------------------------------------------------------------
+// The counter of the target vehicle an imported row's reading is stored on: none, the main counter, or
+// the hours counter that a vehicle counted in km or miles has beside it.
+enum TKXImportCounter { icNone, icMain, icHours };
+
+// Where a row's counter reading and operating hours go on the target vehicle: the one reading its entry
+// stores, on which counter, and which of the two values goes into the note instead (ImportRowReading).
+struct TKXImportReading {
+    TKXImportCounter Counter = icNone;
+    double Value = 0;           // the reading stored; 0 with icNone
+    bool HoursToNote = false;   // the row's operating hours go into the note
+    bool CounterToNote = false; // the row's counter reading (km) goes into the note
+};
+
 struct TKXImportRow {
     int Section = 0;
     int Index = 0;
@@ -289,6 +302,7 @@ struct TKXImportRow {
     QString CategoryText;
     QString Title;
     QString Note;
+    TKXImportReading Reading; // worked out with the row for the vehicle of its evaluation
 };
 
 class TImportLookups;
@@ -303,9 +317,23 @@ struct TImportCtx {
     std::shared_ptr<TImportLookups> Lookups; // catalog answers per distinct text, prepared queries
 };
 
-TImportCtx BuildImportCtx(TKXRepo& repo, const QString& vehicleId);
+// The context of the vehicle; without one, of the vehicle the import will make for the rows: its only
+// counter, of the kind newVehicleCounter, is its main counter.
+TImportCtx BuildImportCtx(TKXRepo& repo, const QString& vehicleId, TKXCounterKind newVehicleCounter = ckKm);
+// The one rule for the readings of a row when the file's counter kinds and the vehicle's differ:
+// - a counter reading alone is stored on the main counter, whatever it counts (the column was mapped as
+//   the counter);
+// - operating hours alone are stored on the main counter when it counts hours, else on the hours
+//   counter; a vehicle without one stores no reading, and the hours go into the note;
+// - both: a vehicle counted in hours stores the hours and the counter reading goes into the note, any
+//   other stores the counter reading on its main counter and the hours go into the note.
+// A value of 0 counts as none.
+TKXImportReading ImportRowReading(const TKXImportRow& row, const TImportCtx& ctx);
+// The id of the counter in ctx; empty for icNone (and for a vehicle without counters).
+QString ImportCounterId(const TImportCtx& ctx, TKXImportCounter counter);
 QString ImportCell(const TKXImportSection& section, const QStringList& row, TKXImportField field);
-// One row's values and status, without the duplicate checks.
+// One row's values and status, and where its readings go on ctx's vehicle (Reading), without the
+// duplicate checks.
 TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKXImportRecord& record,
                                const TImportCtx& ctx);
 // All rows of all sections in file order, with duplicates in the file and (with a vehicle) in the
@@ -314,10 +342,14 @@ TKXImportRow EvaluateImportRow(TKXRepo& repo, const TKXImportDoc& doc, const TKX
 void EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
                         const std::function<void(TKXImportRow&& row)>& onRow,
                         const TKXImportProgress& progress = {});
+// The key by which rows of a file are alike: the date, the counter and the reading the row stores (in
+// tenths), and the amount.
 QString ImportDuplicateKey(const TKXImportRow& row);
-// With a target vehicle: it has a live entry like the row (same date and amount, a counter reading,
-// none as 0, within 0.05), not counting the entries of the import otherThanImport (the run that asks).
-// Asked through the context's lookups, which prepare the question once for all rows.
+// With a target vehicle: it has a live entry like the row (same date and amount, and the reading the
+// row stores within 0.05 on the counter it stores it on; an entry without a counter id is on the main
+// counter, and a row that stores no reading is like an entry without one, on any counter), not
+// counting the entries of the import otherThanImport (the run that asks). Asked through the context's
+// lookups, which prepare the question once for all rows.
 bool ImportRowExists(const TImportCtx& ctx, const TKXImportRow& row, const QString& otherThanImport);
 
 // What an evaluation decided for every row, kept so that a run right after it need not decide again:
@@ -325,7 +357,8 @@ bool ImportRowExists(const TImportCtx& ctx, const TKXImportRow& row, const QStri
 // evaluation key and the vehicle while the store's stamp is unchanged.
 struct TKXImportVerdicts {
     QByteArray DocKey;
-    QString VehicleId; // '' for an evaluation without a vehicle
+    QString VehicleId;                       // '' for an evaluation without a vehicle
+    TKXCounterKind NewVehicleCounter = ckKm; // without a vehicle: the main counter assumed
     TKXStoreStamp Stamp;
     std::vector<bool> Write; // per row in file order: the row is valid
     int Duplicates = 0;
@@ -342,13 +375,16 @@ struct TKXImportPreview {
     int Duplicates = 0;
     int Skipped = 0;
     int Errors = 0;
+    int ToNote = 0;        // valid rows whose operating hours or counter reading go into the note
     QString FirstEnergyId; // of the first valid row that names one
     std::shared_ptr<const TKXImportVerdicts> Verdicts;
 };
 
-// Counts over all rows and the first maxRows rows (all when maxRows <= 0).
+// Counts over all rows and the first maxRows rows (all when maxRows <= 0). Without a vehicle the rows
+// are evaluated for a vehicle still to be made, whose only counter is of the kind newVehicleCounter.
 TKXImportPreview BuildImportPreview(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
-                                    int maxRows, const TKXImportProgress& progress = {});
+                                    int maxRows, const TKXImportProgress& progress = {},
+                                    TKXCounterKind newVehicleCounter = ckKm);
 
 // ---- run, last import and undo ---------------------------------------------------------------------
 struct TKXImportResult {
@@ -372,12 +408,15 @@ struct TKXImportInfo {
     QString VehicleStamp; // the vehicle's updated_at right after the import (NewVehicle only)
 };
 
+// The entry of a row evaluated for ctx's vehicle: its reading on the counter its Reading names, the
+// value that goes into the note as a line "Betriebsstunden: 12,5" or "Kilometerstand: 25400".
 TKXEntry ImportRowToEntry(const QString& vehicleId, const TKXImportRow& row, const TImportCtx& ctx);
 void InsertImportedEntry(TKXStore& store, TKXEntry& entry, const QString& importId);
 // Writes the valid rows as entries of the vehicle in one transaction under the store lock and records
 // the run as the last import when it wrote anything. Rows are evaluated and written one by one; the
 // verdicts of a preview (when given and still valid: same document key and vehicle, the store
-// unchanged since, or a new vehicle after a preview without one) spare deciding again. Raises
+// unchanged since, or a new vehicle after a preview without one that assumed a main counter of its
+// kind, hours or not) spare deciding again. Raises
 // EKXImport "Kein Fahrzeug gewählt" for an empty vehicle id; a store error or a file changed since
 // it was read rolls everything back and passes on. progress covers the whole run.
 TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, bool newVehicle,

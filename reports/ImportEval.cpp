@@ -1,4 +1,5 @@
 // Import files: every row evaluated into an entry-to-be with status and message, duplicates, preview.
+#include "core/CounterScope.h"
 #include "core/ImportRows.h"
 #include "core/Lang.h"
 #include "core/Text.h"
@@ -83,45 +84,45 @@ int TImportLookups::KindCode(const QString& text) {
     return code;
 }
 
-bool TImportLookups::RowExists(const QString& vehicleId, const TKXImportRow& row,
+bool TImportLookups::RowExists(const TImportCtx& ctx, const TKXImportRow& row,
                                const QString& otherThanImport) {
     // The vehicle and the excluded import are the same for every question of one evaluation.
     if (!FDatesRead) {
-        FHasEntries = LiveEntryDates(FStore, vehicleId, otherThanImport, FFirstDate, FLastDate);
+        FHasEntries = LiveEntryDates(FStore, ctx.VehicleId, otherThanImport, FFirstDate, FLastDate);
         FDatesRead = true;
     }
     // A stored date that does not read leaves its side of the range open.
     if (!FHasEntries || (FFirstDate != KNoDate && row.Date < FFirstDate) ||
         (FLastDate != KNoDate && row.Date > FLastDate))
         return false;
-    if (!FExistsQuery)
-        FExistsQuery = NewSameEntryQuery(FStore);
-    return SameEntryExists(*FExistsQuery, vehicleId, row.Date, row.Counter, row.Amount, otherThanImport);
+    std::unique_ptr<TKXStoreQuery>& query = FExistsQueries[row.Reading.Counter];
+    if (!query) {
+        // A row without a reading is like an entry without one, whatever counter that names.
+        std::optional<TKXCounterScope> scope;
+        if (row.Reading.Counter != icNone)
+            scope = CounterScopeOf(FStore, ctx.VehicleId, ImportCounterId(ctx, row.Reading.Counter));
+        query = NewSameEntryQuery(FStore, scope);
+    }
+    return SameEntryExists(*query, ctx.VehicleId, row.Date, row.Reading.Value, row.Amount, otherThanImport);
 }
 
 // ---- one row ---------------------------------------------------------------------------------------
 
-TImportCtx BuildImportCtx(TKXRepo& repo, const QString& vehicleId) {
+TImportCtx BuildImportCtx(TKXRepo& repo, const QString& vehicleId, TKXCounterKind newVehicleCounter) {
     TImportCtx ctx;
     ctx.VehicleId = vehicleId;
     ctx.Lookups = std::make_shared<TImportLookups>(repo.Store());
-    if (vehicleId.isEmpty())
+    if (vehicleId.isEmpty()) {
+        ctx.MainIsHours = newVehicleCounter == ckHours;
         return ctx;
-    const std::optional<TKXVehicle> vehicle = repo.LoadVehicle(vehicleId);
+    }
+    // The main counter as every reading look-up takes it, so that the rows stored on it and the
+    // duplicate check agree with them.
+    ctx.MainCounterId = CounterScopeOf(repo.Store(), vehicleId, QString()).CounterId;
     const std::vector<TKXCounter> counters = repo.CountersOf(vehicleId);
-    const TKXCounter* main = nullptr;
-    for (const TKXCounter& c : counters) {
-        if (vehicle && c.Id == vehicle->MainCounterId)
-            main = &c;
-        else if (c.IsMain && !main)
-            main = &c;
-    }
-    if (!main && !counters.empty())
-        main = &counters.front();
-    if (main) {
-        ctx.MainCounterId = main->Id;
-        ctx.MainIsHours = main->Kind == ckHours;
-    }
+    for (const TKXCounter& c : counters)
+        if (c.Id == ctx.MainCounterId)
+            ctx.MainIsHours = c.Kind == ckHours;
     for (const TKXCounter& c : counters)
         if (c.Kind == ckHours) {
             ctx.HoursCounterId = c.Id;
@@ -131,6 +132,33 @@ TImportCtx BuildImportCtx(TKXRepo& repo, const QString& vehicleId) {
         if (t.Nr == 1)
             ctx.TankEnergyId = t.EnergyId;
     return ctx;
+}
+
+TKXImportReading ImportRowReading(const TKXImportRow& row, const TImportCtx& ctx) {
+    TKXImportReading reading;
+    if (row.HasCounter && !(row.HasHours && ctx.MainIsHours)) {
+        reading.Counter = icMain;
+        reading.Value = row.Counter;
+        reading.HoursToNote = row.HasHours;
+    } else if (row.HasHours && (ctx.MainIsHours || !ctx.HoursCounterId.isEmpty())) {
+        reading.Counter = ctx.MainIsHours ? icMain : icHours;
+        reading.Value = row.Hours;
+        reading.CounterToNote = row.HasCounter;
+    } else
+        reading.HoursToNote = row.HasHours; // hours that no counter of the vehicle counts
+    return reading;
+}
+
+QString ImportCounterId(const TImportCtx& ctx, TKXImportCounter counter) {
+    switch (counter) {
+    case icMain:
+        return ctx.MainCounterId;
+    case icHours:
+        return ctx.HoursCounterId;
+    case icNone:
+        break;
+    }
+    return {};
 }
 
 QString ImportCell(const TKXImportSection& section, const QStringList& row, TKXImportField field) {
@@ -318,6 +346,7 @@ TKXImportRow EvaluateImportRowTo(TKXRepo& repo, const TKXImportDoc& doc, const T
         EvaluateRefuel(r, doc, section, cells, c, depth);
     else
         EvaluateCost(r, doc, section, cells, c, depth);
+    r.Reading = ImportRowReading(r, c);
     return r;
 }
 
@@ -327,22 +356,23 @@ QString ImportDuplicateKey(const TKXImportRow& row) {
     int year, month, day;
     DecodeDate(row.Date, year, month, day);
     // Halves to the even neighbour; printed as a whole number, so no reading is too large for the key.
-    const QString counter = QString::number(std::nearbyint(row.Counter * 10), 'f', 0);
-    return QStringLiteral("%1%2%3|%4|%5")
+    const QString reading = QString::number(std::nearbyint(row.Reading.Value * 10), 'f', 0);
+    return QStringLiteral("%1%2%3|%4|%5|%6")
         .arg(year, 4, 10, QChar(u'0'))
         .arg(month, 2, 10, QChar(u'0'))
         .arg(day, 2, 10, QChar(u'0'))
-        .arg(counter)
+        .arg(int(row.Reading.Counter))
+        .arg(reading)
         .arg(CurrencyToRaw(row.Amount));
 }
 
 bool ImportRowExists(const TImportCtx& ctx, const TKXImportRow& row, const QString& otherThanImport) {
-    return !ctx.VehicleId.isEmpty() && ctx.Lookups->RowExists(ctx.VehicleId, row, otherThanImport);
+    return !ctx.VehicleId.isEmpty() && ctx.Lookups->RowExists(ctx, row, otherThanImport);
 }
 
 namespace {
 
-// The key of ImportDuplicateKey as numbers: the counter in tenths halved to the even neighbour.
+// The reading of ImportDuplicateKey as a number: in tenths halved to the even neighbour.
 bool CompactCounter(double counter, int64_t& tenths) {
     const double rounded = std::nearbyint(counter * 10);
     // A negative zero prints as "-0", and a reading beyond 64 bits has a text key of its own.
@@ -392,7 +422,7 @@ int TImportSeenKeys::FirstLine(const TKXImportRow& row) {
     // A key is recorded once: in memory while there is room, else in the spill, which is asked only for
     // keys that memory does not hold (memory's keys came first and stay).
     int64_t tenths = 0;
-    if (!CompactCounter(row.Counter, tenths)) {
+    if (!CompactCounter(row.Reading.Value, tenths)) {
         const QString key = ImportDuplicateKey(row);
         const auto found = FWide.constFind(key);
         if (found != FWide.constEnd())
@@ -402,7 +432,8 @@ int TImportSeenKeys::FirstLine(const TKXImportRow& row) {
         FWide.insert(key, row.Line);
         return 0;
     }
-    const TSlot key{tenths, CurrencyToRaw(row.Amount), row.Date, row.Line};
+    const TSlot key{tenths, CurrencyToRaw(row.Amount), uint32_t(row.Date), uint32_t(row.Reading.Counter),
+                    row.Line};
     if (!FSlots.empty()) {
         TSlot& slot = Find(key);
         if (slot.Line != 0)
@@ -414,7 +445,7 @@ int TImportSeenKeys::FirstLine(const TKXImportRow& row) {
         }
     }
     if (FUsed >= FMaxKeys)
-        return Spill().FirstLine(key.Date, key.Tenths, key.Amount, row.Line);
+        return Spill().FirstLine(int32_t(key.Date), int(key.Counter), key.Tenths, key.Amount, row.Line);
     Grow();
     Find(key) = key;
     ++FUsed;
@@ -423,9 +454,10 @@ int TImportSeenKeys::FirstLine(const TKXImportRow& row) {
 
 TImportSeenKeys::TSlot& TImportSeenKeys::Find(const TSlot& key) {
     const size_t mask = FSlots.size() - 1;
-    size_t i = size_t(Mix(uint64_t(key.Tenths) ^ Mix(uint64_t(key.Amount) ^ Mix(uint32_t(key.Date))))) & mask;
-    while (FSlots[i].Line != 0 &&
-           !(FSlots[i].Tenths == key.Tenths && FSlots[i].Amount == key.Amount && FSlots[i].Date == key.Date))
+    const uint64_t day = uint64_t(key.Date) | uint64_t(key.Counter) << 30;
+    size_t i = size_t(Mix(uint64_t(key.Tenths) ^ Mix(uint64_t(key.Amount) ^ Mix(day)))) & mask;
+    while (FSlots[i].Line != 0 && !(FSlots[i].Tenths == key.Tenths && FSlots[i].Amount == key.Amount &&
+                                    FSlots[i].Date == key.Date && FSlots[i].Counter == key.Counter))
         i = (i + 1) & mask;
     return FSlots[i];
 }
@@ -438,9 +470,9 @@ void TImportSeenKeys::Grow() {
             Find(slot) = slot;
 }
 
-TImportEvaluator::TImportEvaluator(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+TImportEvaluator::TImportEvaluator(TKXRepo& repo, const TKXImportDoc& doc, const TImportCtx& ctx,
                                    const QString& runImportId)
-    : FRepo(repo), FDoc(doc), FCtx(BuildImportCtx(repo, vehicleId)), FRunImportId(runImportId),
+    : FRepo(repo), FDoc(doc), FCtx(ctx), FRunImportId(runImportId),
       FSeen(size_t(std::max(doc.RowCount(), 0))) {}
 
 TKXImportRow TImportEvaluator::Evaluate(const TKXImportRecord& record, TImportDepth depth) {
@@ -468,17 +500,17 @@ QString ImportRowMessage(const TKXImportRow& row) {
 
 void EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
                         const std::function<void(TKXImportRow&&)>& onRow, const TKXImportProgress& progress) {
-    EvaluateRowsOfRun(repo, doc, vehicleId, QString(), onRow, progress);
+    EvaluateRowsOfRun(repo, doc, BuildImportCtx(repo, vehicleId), QString(), onRow, progress);
 }
 
-void EvaluateRowsOfRun(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+void EvaluateRowsOfRun(TKXRepo& repo, const TKXImportDoc& doc, const TImportCtx& ctx,
                        const QString& runImportId, const std::function<void(TKXImportRow&&)>& onRow,
                        const TKXImportProgress& progress, const std::function<TImportDepth()>& depth) {
     // Outside a run, one read transaction for all rows: every lookup sees one state of the database, and
     // the engine takes its file lock once instead of once per row.
     JoinOrRunInTransaction(repo.Store(), [&] {
         TImportSteps steps(progress, doc.RowCount(), 0, 1);
-        TImportEvaluator evaluator(repo, doc, vehicleId, runImportId);
+        TImportEvaluator evaluator(repo, doc, ctx, runImportId);
         doc.ForEachRow([&](const TKXImportRecord& record) {
             onRow(evaluator.Evaluate(record, depth ? depth() : idValues));
             steps.Step();
@@ -487,11 +519,13 @@ void EvaluateRowsOfRun(TKXRepo& repo, const TKXImportDoc& doc, const QString& ve
 }
 
 TKXImportPreview BuildImportPreview(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
-                                    int maxRows, const TKXImportProgress& progress) {
+                                    int maxRows, const TKXImportProgress& progress,
+                                    TKXCounterKind newVehicleCounter) {
     TKXImportPreview preview;
     auto verdicts = std::make_shared<TKXImportVerdicts>();
     verdicts->DocKey = doc.EvaluationKey();
     verdicts->VehicleId = vehicleId;
+    verdicts->NewVehicleCounter = newVehicleCounter;
     verdicts->Stamp = repo.DataStamp();
     verdicts->Write.reserve(size_t(doc.RowCount()));
     // The rows past the shown ones count only by their verdicts, once the first energy is known.
@@ -500,13 +534,15 @@ TKXImportPreview BuildImportPreview(TKXRepo& repo, const TKXImportDoc& doc, cons
         return shown || preview.FirstEnergyId.isEmpty() ? idValues : idVerdict;
     };
     EvaluateRowsOfRun(
-        repo, doc, vehicleId, QString(),
+        repo, doc, BuildImportCtx(repo, vehicleId, newVehicleCounter), QString(),
         [&](TKXImportRow&& row) {
             ++preview.Total;
             verdicts->Write.push_back(row.Status == rsOk);
             switch (row.Status) {
             case rsOk:
                 ++preview.Valid;
+                if (row.Reading.HoursToNote || row.Reading.CounterToNote)
+                    ++preview.ToNote;
                 if (preview.FirstEnergyId.isEmpty())
                     preview.FirstEnergyId = row.EnergyId;
                 break;

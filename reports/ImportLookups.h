@@ -29,8 +29,9 @@ public:
     bool CostCategory(const QString& text, QString& id);
     // KindFromText of a kind cell, worked out once per distinct text.
     int KindCode(const QString& text);
-    // A live entry like row in the vehicle, other than those of the import otherThanImport.
-    bool RowExists(const QString& vehicleId, const TKXImportRow& row, const QString& otherThanImport);
+    // A live entry like row in ctx's vehicle, other than those of the import otherThanImport; ctx: the
+    // context these lookups belong to.
+    bool RowExists(const TImportCtx& ctx, const TKXImportRow& row, const QString& otherThanImport);
 
 private:
     TKXStore& FStore;
@@ -39,7 +40,8 @@ private:
     TKXImportSource FEnergySource = isGeneric;
     QHash<QString, QString> FCategories;
     QHash<QString, int> FKinds;
-    std::unique_ptr<TKXStoreQuery> FExistsQuery;
+    // The duplicate question per counter a row's reading is on (TKXImportCounter), made when first asked.
+    std::unique_ptr<TKXStoreQuery> FExistsQueries[3];
     // The dates of the vehicle's entries, read with the first question: a row outside them is asked no
     // query (all rows of an import into an empty or older vehicle).
     bool FDatesRead = false;
@@ -58,26 +60,31 @@ inline constexpr size_t KImportTextKeysInMemory = 1000;
 // defaults. For tests, which show the temporary database with a few rows; any thread.
 void SetImportKeysInMemoryForTests(size_t keys);
 
-// The rows an evaluation has seen, by the duplicate key (date, counter in tenths, amount), with the
-// line of the first: an open table of 24 bytes a slot, about a tenth of a hash of text keys. Keys
-// beyond its limit go to a temporary database (TKXImportSpill), made when the first of them comes, so
-// memory stays bounded whatever the number of rows; the answers are the same. One thread.
+// The rows an evaluation has seen, by the duplicate key (date, the counter a row stores its reading on
+// and that reading in tenths, amount), with the line of the first: an open table of 24 bytes a slot,
+// about a tenth of a hash of text keys. Keys beyond its limit go to a temporary database
+// (TKXImportSpill), made when the first of them comes, so memory stays bounded whatever the number of
+// rows; the answers are the same. One thread.
 class TImportSeenKeys {
 public:
     // rows: how many the evaluation will see at most, so that the table is made once at the size they
     // need (never beyond its limit) instead of doubling on the way; 0 when unknown.
     explicit TImportSeenKeys(size_t rows = 0);
-    // The line of an earlier row with row's key; 0 after recording row (under row.Line) as the first.
-    // Raises what TKXImportSpill raises once the keys go beyond memory.
+    // The line of an earlier row with row's key (of its date, Reading and amount); 0 after recording
+    // row (under row.Line) as the first. Raises what TKXImportSpill raises once the keys go beyond
+    // memory.
     int FirstLine(const TKXImportRow& row);
 
 private:
     struct TSlot {
         int64_t Tenths = 0;
         int64_t Amount = 0;
-        int32_t Date = 0;
-        int32_t Line = 0; // 0: the slot is free
+        // A day number takes 22 bits: the counter shares its word, so a slot stays at 24 bytes.
+        uint32_t Date : 30 = 0;
+        uint32_t Counter : 2 = icNone; // TKXImportCounter
+        int32_t Line = 0;              // 0: the slot is free
     };
+    static_assert(sizeof(TSlot) == 24);
     TSlot& Find(const TSlot& key);
     void Grow();
 
@@ -100,7 +107,7 @@ enum TImportDepth { idValues, idVerdict };
 class TImportEvaluator {
 public:
     // runImportId: the run that evaluates, whose rows written so far are not in the database before it.
-    TImportEvaluator(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+    TImportEvaluator(TKXRepo& repo, const TKXImportDoc& doc, const TImportCtx& ctx,
                      const QString& runImportId = {});
     // The row with its status, duplicates in the file and in the database marked; at idVerdict the
     // values that decide nothing (time, texts, energy, category, kind, tank) are left at their defaults.
@@ -115,9 +122,9 @@ private:
     TImportSeenKeys FSeen;
 };
 
-// EvaluateImportRows for the run runImportId; depth (asked before each row; empty: idValues) tells
-// how much of the next row is worked out.
-void EvaluateRowsOfRun(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
+// EvaluateImportRows into ctx's vehicle (one of BuildImportCtx) for the run runImportId; depth (asked
+// before each row; empty: idValues) tells how much of the next row is worked out.
+void EvaluateRowsOfRun(TKXRepo& repo, const TKXImportDoc& doc, const TImportCtx& ctx,
                        const QString& runImportId, const std::function<void(TKXImportRow&&)>& onRow,
                        const TKXImportProgress& progress, const std::function<TImportDepth()>& depth = {});
 // EvaluateImportRow down to depth.

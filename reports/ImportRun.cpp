@@ -22,6 +22,7 @@ void RegisterImportTexts() {
         "Uhrzeit", "Time",
         "Zählerstand", "Counter reading",
         "Betriebsstunden", "Operating hours",
+        "Kilometerstand", "Odometer",
         "Menge", "Quantity",
         "Literpreis", "Unit price",
         "Betrag", "Amount",
@@ -84,8 +85,9 @@ QString RecordField(QString text) {
     return text;
 }
 
-QString HoursText(double hours) {
-    QString text = QString::number(std::round(hours * 10) / 10, 'f', 1);
+// "0.#" in the number format of the language: a value moved into the note.
+QString NoteNumber(double value) {
+    QString text = QString::number(std::round(value * 10) / 10, 'f', 1);
     if (text.endsWith(QStringLiteral(".0")))
         text.chop(2);
     return text.replace(u'.', CurrentFormatSettings().DecimalSeparator);
@@ -93,6 +95,12 @@ QString HoursText(double hours) {
 
 int64_t CountLive(TKXStore& store, const QString& importId) {
     return LiveImportedCount(store, importId);
+}
+
+void AddNoteLine(QString& note, const char* label, double value) {
+    if (!note.isEmpty())
+        note += u'\n';
+    note += Tr(label) + QStringLiteral(": ") + NoteNumber(value);
 }
 
 } // namespace
@@ -107,18 +115,12 @@ TKXEntry ImportRowToEntry(const QString& vehicleId, const TKXImportRow& row, con
     e.CategoryId = row.CategoryId;
     e.Title = row.Title;
     e.Note = row.Note;
-    if (row.HasCounter) {
-        e.CounterValue = row.Counter;
-        e.CounterId = ctx.MainCounterId;
-    } else if (row.HasHours) {
-        e.CounterValue = row.Hours;
-        e.CounterId = ctx.MainIsHours ? ctx.MainCounterId : ctx.HoursCounterId;
-    }
-    if (row.HasCounter && row.HasHours) {
-        if (!e.Note.isEmpty())
-            e.Note += u'\n';
-        e.Note += Tr("Betriebsstunden") + QStringLiteral(": ") + HoursText(row.Hours);
-    }
+    e.CounterValue = row.Reading.Value;
+    e.CounterId = ImportCounterId(ctx, row.Reading.Counter);
+    if (row.Reading.HoursToNote)
+        AddNoteLine(e.Note, "Betriebsstunden", row.Hours);
+    if (row.Reading.CounterToNote)
+        AddNoteLine(e.Note, "Kilometerstand", row.Counter);
     if (row.Kind == ekFuel) {
         e.HasFuel = true;
         e.Fuel.TankNr = row.TankNr;
@@ -140,23 +142,23 @@ namespace {
 
 // Whether a preview's verdicts still hold for this run: the same document settings, and the same
 // vehicle with the store unchanged since, or a vehicle made for the import (no entries to collide with)
-// after an evaluation without one.
+// after an evaluation without one that assumed its kind of main counter (its only one).
 bool VerdictsHold(const TKXImportVerdicts* verdicts, TKXStore& store, const TKXImportDoc& doc,
-                  const QString& vehicleId, bool newVehicle) {
+                  const TImportCtx& ctx, bool newVehicle) {
     if (!verdicts || verdicts->DocKey != doc.EvaluationKey() ||
         verdicts->Write.size() != size_t(doc.RowCount()))
         return false;
     if (newVehicle && verdicts->VehicleId.isEmpty())
-        return true;
-    return verdicts->VehicleId == vehicleId && verdicts->Stamp == store.Stamp();
+        return (verdicts->NewVehicleCounter == ckHours) == ctx.MainIsHours;
+    return verdicts->VehicleId == ctx.VehicleId && verdicts->Stamp == store.Stamp();
 }
 
 // Evaluates every row and writes the valid ones.
-void WriteEvaluated(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, TKXImportWriter& writer,
+void WriteEvaluated(TKXRepo& repo, const TKXImportDoc& doc, const TImportCtx& ctx, TKXImportWriter& writer,
                     TKXImportResult& result, const TKXImportProgress& progress) {
-    const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
+    const QString& vehicleId = ctx.VehicleId;
     EvaluateRowsOfRun(
-        repo, doc, vehicleId, result.ImportId,
+        repo, doc, ctx, result.ImportId,
         [&](TKXImportRow&& row) {
             switch (row.Status) {
             case rsOk: {
@@ -183,10 +185,10 @@ void WriteEvaluated(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehic
 }
 
 // Writes the rows the verdicts mark valid, evaluating only their values again.
-void WriteJudged(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId, TKXImportWriter& writer,
+void WriteJudged(TKXRepo& repo, const TKXImportDoc& doc, const TImportCtx& ctx, TKXImportWriter& writer,
                  TKXImportResult& result, const TKXImportVerdicts& verdicts,
                  const TKXImportProgress& progress) {
-    const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
+    const QString& vehicleId = ctx.VehicleId;
     TImportSteps steps(progress, doc.RowCount(), 0, 1);
     size_t index = 0;
     doc.ForEachRow([&](const TKXImportRecord& record) {
@@ -218,14 +220,15 @@ TKXImportResult RunImport(TKXRepo& repo, const TKXImportDoc& doc, const QString&
     // Lock and transaction come before the evaluation, so that the duplicate check against the
     // database and the inserts see one state (a sync between them would write rows twice).
     TKXStoreLock lock(store);
-    const bool judged = VerdictsHold(verdicts, store, doc, vehicleId, newVehicle);
     RunInTransaction(store, [&] {
+        const TImportCtx ctx = BuildImportCtx(repo, vehicleId);
+        const bool judged = VerdictsHold(verdicts, store, doc, ctx, newVehicle);
         result.ImportId = NewId();
         TKXImportWriter writer(store);
         if (judged)
-            WriteJudged(repo, doc, vehicleId, writer, result, *verdicts, progress);
+            WriteJudged(repo, doc, ctx, writer, result, *verdicts, progress);
         else
-            WriteEvaluated(repo, doc, vehicleId, writer, result, progress);
+            WriteEvaluated(repo, doc, ctx, writer, result, progress);
         if (result.Imported == 0)
             return;
         const QString stamp = newVehicle ? VehicleStamp(store, vehicleId, false) : QString();

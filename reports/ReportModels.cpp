@@ -6,6 +6,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Repo.h"
+#include "logic/VehicleInfo.h"
 #include "reports/Pdf.h"
 #include "reports/Texts.h"
 
@@ -76,7 +77,7 @@ QString OneLine(QString note) {
 // The logbook of the entries as TKXRepo::Entries lists them, with fuel lines that include theirs.
 TKXLogbookModel LogbookOf(TKXReportNames& names, const std::vector<TKXEntry>& entries,
                           const std::vector<TKXFuelLine>& fuelLines, const std::vector<TKXTank>& tanks,
-                          TKXCounterKind counterKind) {
+                          const std::vector<TKXCounter>& counters, TKXCounterKind mainKind) {
     QHash<QString, const TKXFuelLine*> fuel;
     fuel.reserve(qsizetype(fuelLines.size()));
     for (const TKXFuelLine& line : fuelLines)
@@ -90,7 +91,8 @@ TKXLogbookModel LogbookOf(TKXReportNames& names, const std::vector<TKXEntry>& en
         row.Date = e.Date;
         row.Kind = EntryKindName(e.Kind, {});
         row.Amount = e.Amount;
-        row.Reading = e.CounterValue > 0 && counterKind != ckNone ? e.CounterValue : 0;
+        row.ReadingKind = ReadingKindOf(e.CounterId, counters, mainKind);
+        row.Reading = e.CounterValue > 0 && row.ReadingKind != ckNone ? e.CounterValue : 0;
         const QString category = names.Item(e.CategoryId);
         const auto found = fuel.constFind(e.Id);
         if (found != fuel.constEnd()) {
@@ -119,10 +121,10 @@ TKXLogbookModel LogbookOf(TKXReportNames& names, const std::vector<TKXEntry>& en
 } // namespace
 
 TKXLogbookModel BuildLogbookModel(TKXRepo& repo, TKXReportNames& names, const TKXVehicle& vehicle,
-                                  const std::vector<TKXTank>& tanks, TKXCounterKind counterKind, TDate from,
-                                  TDate to) {
+                                  const std::vector<TKXTank>& tanks, const std::vector<TKXCounter>& counters,
+                                  TKXCounterKind mainKind, TDate from, TDate to) {
     const std::vector<TKXFuelLine> fuelLines = repo.FuelLinesOf(vehicle.Id);
-    return LogbookOf(names, repo.Entries(vehicle.Id, from, to, {}), fuelLines, tanks, counterKind);
+    return LogbookOf(names, repo.Entries(vehicle.Id, from, to, {}), fuelLines, tanks, counters, mainKind);
 }
 
 TKXVehicleFileModel BuildVehicleFileModel(TKXRepo& repo, TKXReportNames& names, const QString& vehicleId,
@@ -163,12 +165,12 @@ TKXVehicleFileModel BuildVehicleFileModel(TKXRepo& repo, TKXReportNames& names, 
         }
         model.Insights = BuildInsightsOfEntries(repo, v, entries, fuelLines, model.Options.Year, today);
         tell(0.1);
-        model.Logbook = LogbookOf(names, entries, fuelLines, model.Tanks, model.CounterKind);
+        model.Logbook = LogbookOf(names, entries, fuelLines, model.Tanks, model.Counters, model.CounterKind);
     } else {
         model.Insights = BuildInsights(repo, v.Id, model.Options.Year, today);
         tell(0.1);
-        model.Logbook =
-            BuildLogbookModel(repo, names, v, model.Tanks, model.CounterKind, options.LogFrom, options.LogTo);
+        model.Logbook = BuildLogbookModel(repo, names, v, model.Tanks, model.Counters, model.CounterKind,
+                                          options.LogFrom, options.LogTo);
     }
     for (const TKXCategoryCost& category : model.Insights.Categories)
         model.CategorySum += category.Amount;

@@ -42,10 +42,13 @@ struct TKXLogbookRow {
     TDate Date = KNoDate;
     QString Kind;        // the entry kind's name (a refuel's by its energy)
     QString Description; // title or energy, station, category and note, joined
-    double Reading = 0;  // main counter, in the vehicle's counter unit
+    double Reading = 0;  // in the unit of ReadingKind
     double Quantity = 0; // in Unit
     TKXEnergyUnit Unit = euLiter;
     Currency Amount;
+    // The kind of the counter the entry names; the main counter's when it names none (ReadingKindOf
+    // in logic/VehicleInfo.h): an hours counter's reading is shown as hours on a km vehicle.
+    TKXCounterKind ReadingKind = ckNone;
 };
 
 // The quantities of one unit summed over a logbook.
@@ -94,10 +97,11 @@ TKXEnergyUnit TankUnit(const TKXTank* tank);
 TKXVehicleFileModel BuildVehicleFileModel(TKXRepo& repo, TKXReportNames& names, const QString& vehicleId,
                                           const TKXVehicleReportOptions& options, TDate today,
                                           const TKXReportProgress& progress = {});
-// The logbook of a vehicle between from and to (no date: open).
+// The logbook of a vehicle between from and to (no date: open); each reading in the kind of its
+// counter among counters, mainKind for an entry that names none.
 TKXLogbookModel BuildLogbookModel(TKXRepo& repo, TKXReportNames& names, const TKXVehicle& vehicle,
-                                  const std::vector<TKXTank>& tanks, TKXCounterKind counterKind, TDate from,
-                                  TDate to);
+                                  const std::vector<TKXTank>& tanks, const std::vector<TKXCounter>& counters,
+                                  TKXCounterKind mainKind, TDate from, TDate to);
 
 // ---- agricultural diesel statement -----------------------------------------------------------------
 

@@ -179,7 +179,7 @@ void TVehicleReport::LogbookSection() {
     int count = 0;
     for (const TKXLogbookRow& row : logbook.Rows) {
         FPdf.TableRow({FormatDateOrDash(row.Date), row.Kind, row.Description,
-                       row.Reading > 0 ? FormatCounter(FKind, row.Reading) : QString(),
+                       row.Reading > 0 ? FormatCounter(row.ReadingKind, row.Reading) : QString(),
                        row.Quantity > 0 ? FormatQuantity(row.Unit, 2, row.Quantity) : QString(),
                        FormatMoney(row.Amount, FCur)});
         if (++count % KProgressStep == 0)

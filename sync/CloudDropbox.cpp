@@ -68,7 +68,7 @@ TKXCloudResponse TKXDropboxStore::Content(const QString& endpoint, const QString
     request.Body = data;
     request.TimeoutMs = KContentTimeoutMs;
     if (!upload)
-        request.MaxAnswerBytes = KCloudObjectCap;
+        request.MaxAnswerBytes = KSyncObjectBound;
     return FAuth->Send(request);
 }
 

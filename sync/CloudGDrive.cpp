@@ -205,7 +205,7 @@ QByteArray TKXGDriveStore::Get(const QString& name) {
         TKXCloudRequest::Create(QStringLiteral("GET"), FApi + QStringLiteral("/drive/v3/files/") +
                                                            PercentEncode(id) + QStringLiteral("?alt=media"));
     request.TimeoutMs = KTransferTimeoutMs;
-    request.MaxAnswerBytes = KCloudObjectCap;
+    request.MaxAnswerBytes = KSyncObjectBound;
     TKXCloudResponse response = Send(request);
     if (response.Status == 404) { // the cached id is stale: the file went elsewhere
         Forget(name);

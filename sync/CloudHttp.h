@@ -24,9 +24,6 @@ using TKXNameValue = std::pair<QString, QString>;
 
 // The default answer cap: far above any listing or JSON answer of the services.
 constexpr qint64 KCloudAnswerCap = 32LL * 1024 * 1024;
-// The cap of a downloaded object: far above the largest one the engine writes (a package of 2000 rows,
-// a snapshot, a receipt in its container).
-constexpr qint64 KCloudObjectCap = 512LL * 1024 * 1024;
 
 struct TKXCloudRequest {
     QString Method;                    // GET, POST, PUT, PATCH, DELETE

@@ -50,7 +50,7 @@ TKXCloudResponse TKXOneDriveStore::Send(const QString& method, const QString& ur
     request.Body = body;
     request.TimeoutMs = timeoutMs;
     if (method == QLatin1String("GET") && timeoutMs == KGetTimeoutMs)
-        request.MaxAnswerBytes = KCloudObjectCap;
+        request.MaxAnswerBytes = KSyncObjectBound;
     return FAuth->Send(request);
 }
 

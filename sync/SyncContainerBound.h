@@ -1,6 +1,7 @@
 #pragma once
-// The size bound of a sync container: how many bytes the container format adds around its content, so a
-// store can refuse an object larger than any the engine writes before reading it.
+// The size bounds of sync objects: how many bytes the container format adds around its content, and the
+// bound of the objects that are no receipt, so a store can refuse an object larger than any the engine
+// writes before reading it.
 
 #include <QtGlobal>
 
@@ -19,11 +20,16 @@ inline constexpr qint64 KFixedPages = 16;
 } // namespace synccontainer
 
 // The most bytes EncodeContainer makes of a container whose content is a block of blockBytes and a few
-// short meta pairs (a receipt): the bound of the largest object the engine writes.
+// short meta pairs: with the upload limit, the bound of a receipt's object.
 constexpr qint64 SyncContainerBound(qint64 blockBytes) {
     using namespace synccontainer;
     const qint64 blockPages = (blockBytes + KBlockBytesPerPage - 1) / KBlockBytesPerPage;
     return KFrameBytes + (blockPages + KFixedPages) * KPageBytes;
 }
+
+// The bound of every object that is no receipt: packages, snapshots (which hold the whole database) and
+// the small JSON objects. The cloud clients cap an answer at it and the folder store refuses a larger
+// file unread. Far above what the engine writes: a snapshot of 30,000 refuels takes about 35 MB.
+inline constexpr qint64 KSyncObjectBound = 512LL * 1024 * 1024;
 
 } // namespace kx

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <thread>
 
 namespace kx {
 
@@ -90,6 +92,121 @@ bool WaitUntil(const std::function<bool()>& done, int64_t timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(main ? 2 : 10));
     }
     return true;
+}
+
+// How often a run waiting for a store call looks at the abort flag.
+constexpr auto KCallPollInterval = std::chrono::milliseconds(20);
+// How long the destructor waits for the engine's threads before it says so in the log.
+constexpr int64_t KCloseWarnMs = 5000;
+
+// The outcome of one store call, shared by the run that waits for it and the thread that makes it.
+template <class T>
+struct TKXCallOutcome {
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Finished = false;
+    T Value{};
+    std::exception_ptr Failure;
+};
+
+// The store a run uses: each call of the inner store is made on a thread of its own while the run
+// waits for it, so that Cancel ends the wait within KCallPollInterval even when the call is stuck in
+// the file system (a hung network mount) or in a service that does not answer.
+//
+// A call the run stops waiting for is abandoned, never joined: its thread is detached and owns (shared)
+// everything it touches: the inner store, copies of the call's arguments and the outcome. Nothing of
+// the engine, its database or the waiting run is reachable from it, so it may end at any time, also
+// after the engine and its database are gone, without touching freed memory (process-wide state aside,
+// which lives as long as the program). Its store is one a cancelled run made and no later run uses;
+// what it still writes there is a late write of that run, as if its transfer had been slow: a package
+// number is never used twice, and the rows of a package the run did not see written are sent again.
+class TKXCancellableStore final : public IKXSyncStore {
+public:
+    TKXCancellableStore(IKXSyncStorePtr inner, std::shared_ptr<const std::atomic<bool>> abort)
+        : FInner(std::move(inner)), FAbort(std::move(abort)) {}
+
+    QString Kind() const override { return FInner->Kind(); }
+    std::vector<TKXSyncObject> List(const QString& prefix) override {
+        return Call<std::vector<TKXSyncObject>>([prefix](IKXSyncStore& store) { return store.List(prefix); });
+    }
+    QByteArray Get(const QString& name) override {
+        return Call<QByteArray>([name](IKXSyncStore& store) { return store.Get(name); });
+    }
+    void Put(const QString& name, const QByteArray& data) override {
+        Call<bool>([name, data](IKXSyncStore& store) {
+            store.Put(name, data);
+            return true;
+        });
+    }
+    void Delete(const QString& name) override {
+        Call<bool>([name](IKXSyncStore& store) {
+            store.Delete(name);
+            return true;
+        });
+    }
+    bool Quota(qint64& used, qint64& total) override {
+        struct TQuota {
+            bool Known = false;
+            qint64 Used = 0;
+            qint64 Total = 0;
+        };
+        const TQuota quota = Call<TQuota>([](IKXSyncStore& store) {
+            TQuota answer;
+            answer.Known = store.Quota(answer.Used, answer.Total);
+            return answer;
+        });
+        used = quota.Used;
+        total = quota.Total;
+        return quota.Known;
+    }
+
+private:
+    template <class T>
+    T Call(std::function<T(IKXSyncStore&)> work) {
+        CheckAbort();
+        auto outcome = std::make_shared<TKXCallOutcome<T>>();
+        std::thread([inner = FInner, work = std::move(work), outcome]() mutable {
+            T value{};
+            std::exception_ptr failure;
+            try {
+                value = work(*inner);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // Let go of the store first: once the run hears of the end, its next call may use it.
+            inner.reset();
+            work = nullptr;
+            {
+                const std::lock_guard lock(outcome->Lock);
+                outcome->Value = std::move(value);
+                outcome->Failure = failure;
+                outcome->Finished = true;
+            }
+            outcome->Done.notify_all();
+        }).detach();
+        std::unique_lock lock(outcome->Lock);
+        while (!outcome->Done.wait_for(lock, KCallPollInterval, [&outcome] { return outcome->Finished; }))
+            CheckAbort();
+        if (outcome->Failure)
+            std::rethrow_exception(outcome->Failure);
+        return std::move(outcome->Value);
+    }
+    void CheckAbort() const {
+        if (FAbort->load())
+            throw EKXSyncCancelled(S(KStCancelled));
+    }
+
+    const IKXSyncStorePtr FInner;
+    const std::shared_ptr<const std::atomic<bool>> FAbort;
+};
+
+// Waits for done() (see WaitUntil); says in the log when that takes longer than a run needs to end
+// after a Cancel.
+void WaitForEnd(const char* what, const std::function<bool()>& done) {
+    if (WaitUntil(done, KCloseWarnMs))
+        return;
+    qWarning("KX Sync: %s dauert an; es wird weiter gewartet", what);
+    WaitUntil(done, -1);
 }
 
 } // namespace
@@ -174,8 +291,17 @@ TKXSyncEngine::TKXSyncEngine(TKXStore& store)
       FClock([] { return NowUnixMs(); }), FAlive(std::make_shared<std::atomic<bool>>(true)) {}
 
 TKXSyncEngine::~TKXSyncEngine() {
-    // Nothing of the engine may go while a thread still runs in it: stop new runs, end the active one
-    // (its transfer in flight too), then join every thread and wait for runs of callers' threads.
+    // Nothing of the engine may go while a thread still runs in it: stop new runs, end the active one,
+    // then join every thread and wait for runs of callers' threads.
+    //
+    // The waits are short because a run ends within about a second of the Cancel: every wait of a run
+    // that may last ends there (a store call is abandoned to a thread of its own, see CreateRunStore;
+    // a transfer of the maker's cloud store aborts; a retry pause ends), and the run stops at its next
+    // check point. A thread that runs the engine's code is never detached to save time instead: it uses
+    // the engine and its database, which the caller frees once this returns. Only what the engine does
+    // not control could hold a run longer (the program's callbacks or store factory on a run's thread,
+    // the database lock held elsewhere); the destructor then says so in the log and waits on, as
+    // freeing what the run uses would crash.
     FClosing = true;
     FAlive->store(false);
     Cancel();
@@ -184,10 +310,10 @@ TKXSyncEngine::~TKXSyncEngine() {
     } catch (...) {
         Swallowed("Anhalten des Zeitgebers", nullptr);
     }
-    WaitUntil([this] { return FAsyncDone.load(); }, -1);
+    WaitForEnd("Lauf im Hintergrund", [this] { return FAsyncDone.load(); });
     if (FAsync.joinable())
         FAsync.join();
-    WaitUntil([this] { return !IsRunning(); }, -1);
+    WaitForEnd("Lauf", [this] { return !IsRunning(); });
 }
 
 QString TKXSyncEngine::Setting(const QString& key, const QString& def) const {
@@ -243,6 +369,8 @@ void TKXSyncEngine::RefreshStatus() {
     status.LastError = Setting(KLastError);
     status.MovedTo = Setting(KMovedTo);
     status.TooLarge = Setting(KTooLarge).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : Setting(KConflictCopies).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        status.ConflictCopies << line.section(QLatin1Char('\t'), 1);
     status.State = status.Enabled ? SyncStateOf(Setting(KStatus, SyncStateCode(TKXSyncState::ssIdle)))
                                   : TKXSyncState::ssOff;
     const std::lock_guard lock(FStatusLock);
@@ -353,6 +481,14 @@ void TKXSyncEngine::Cancel() {
     FAbortWake.notify_all();
 }
 
+IKXSyncStorePtr TKXSyncEngine::CreateRunStore(const QString& kind, const TKXSyncKeys& keys) {
+    IKXSyncStorePtr store = CreateStore(kind, keys);
+    // The maker's cloud store (a space admin) ends its transfers and pauses at the abort itself.
+    if (dynamic_cast<IKXSyncSpaceAdmin*>(store.get()))
+        return store;
+    return std::make_shared<TKXCancellableStore>(std::move(store), FAbort);
+}
+
 // The retry wait of the maker's cloud store: Cancel ends it at once.
 void TKXSyncEngine::Sleep(int ms) const {
     std::unique_lock lock(FAbortLock);
@@ -396,7 +532,7 @@ void TKXSyncEngine::StopAuto() {
     if (!worker)
         return;
     worker->Stop();
-    WaitUntil([&worker] { return worker->Finished(); }, -1);
+    WaitForEnd("Zeitgesteuerter Lauf", [&worker] { return worker->Finished(); });
     worker.reset();
 }
 

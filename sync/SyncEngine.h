@@ -30,7 +30,6 @@ class TKXSyncRowCodec;
 class TKXSyncWorker;
 struct TKXOutboxKey;
 struct TKXRowStamp;
-struct TKXSyncAttachmentRow;
 
 // The published status; a copy.
 struct TKXSyncStatus {
@@ -47,6 +46,9 @@ struct TKXSyncStatus {
     // The receipts above the upload limit that the last run to reach the receipts left on this device:
     // each its title with the stored file name in brackets ("Rechnung (2026/a1.pdf)"), or that name.
     QStringList TooLarge;
+    // The conflict copies of receipts runs kept in the receipts folder and still there, named the same
+    // way with the copy's stored file name ("Rechnung (2026/a1 (Konfliktkopie).pdf)").
+    QStringList ConflictCopies;
 };
 
 // The result of a run or a provider switch (ssIdle: a switch onto the kind in use, nothing done).
@@ -60,6 +62,10 @@ struct TKXSyncResult {
     // The receipts above the upload limit this run left on the device, named as in the status; never
     // sent. Receipts that could not be read for another reason are logged, not listed here.
     QStringList AttTooLarge;
+    // The copies this run kept of receipts changed here and on another device: of the two versions the
+    // later change stays under the receipt's name, the other beside it under a name that says it is a
+    // conflict copy. Each is named as in the status (ConflictCopies), which keeps it while it is there.
+    QStringList AttConflictCopies;
     // Failures the run went on without (an old space left behind, a history row not written …); each
     // is logged with its message.
     int64_t SwallowedFailures = 0;
@@ -95,7 +101,8 @@ using TKXSyncKindFactory = std::function<IKXSyncStorePtr(const QString& kind, co
 
 // The synchronisation of one database. References the store (which must outlive it) and owns its worker
 // thread and the threads SyncAsync starts: the destructor cancels a run (aborting a transfer of the
-// maker's cloud store in flight), stops the worker and joins every thread before anything they use goes.
+// maker's cloud store in flight, leaving a store call in progress behind), stops the worker and joins
+// every thread before anything they use goes.
 // Runs may be started from any thread, one at a time; status and progress callbacks come on the main
 // thread while EventsInMainThread is true (queued, and dropped once the engine is gone), otherwise on
 // the thread of the run. Set callbacks, clock, factory and limits before the first run or the worker.
@@ -151,7 +158,9 @@ public:
     TKXSyncResult SyncNow();
     // SyncNow on a thread of the engine unless a run is active.
     void SyncAsync();
-    // Asks the active run to stop at its next check point and aborts a transfer in flight.
+    // Asks the active run to stop at its next check point, aborts a transfer in flight and ends the
+    // run's wait for a store call in progress (the call is left to finish on its own), so the run ends
+    // within about a second.
     void Cancel();
     // Waits until no run is active or the time is over; on the main thread it keeps processing events.
     // True when idle.
@@ -195,6 +204,7 @@ public:
 
 private:
     friend class TKXSyncWorker;
+    friend class TKXReceiptSync;
     using TProc = std::function<void()>;
 
     // The engine's code is in units by topic: SyncEngine.cpp (frame, status, threads), SyncEngineSetup,
@@ -225,6 +235,9 @@ private:
     // the run's steps
     void RunSteps(TKXSyncResult& result);
     IKXSyncStorePtr CreateStore(const QString& kind, const TKXSyncKeys& keys);
+    // The store of a run or a move: its calls end at Cancel with EKXSyncCancelled, however long the
+    // store itself takes. Only between TryBeginRun and EndRun.
+    IKXSyncStorePtr CreateRunStore(const QString& kind, const TKXSyncKeys& keys);
     void DeleteOldSpace(TKXSyncResult& result);
     bool CheckMoved();
     void EnsureSpaceJson(bool create);
@@ -249,12 +262,12 @@ private:
     void WriteSnapshot();
     void WriteDeviceRecord();
     void Compact(const std::vector<TKXSyncObject>& packages);
-    void SyncAttachments(TKXSyncResult& result);
-    // One receipt: sent when its row is known and the store lacks it, fetched when the device lacks it.
-    void SyncAttachment(const TKXSyncAttachmentRow& row, const std::set<QString>& stored,
-                        TKXSyncResult& result);
-    void UploadAttachment(const TKXSyncAttachmentRow& row, const QString& name, const QString& path,
-                          TKXSyncResult& result);
+    // Every live receipt settled by a TKXReceiptSync (SyncEngineAttachments); true when a receipt
+    // changed here gave its row a new version.
+    bool SyncAttachments(TKXSyncResult& result);
+    // Adds a conflict copy to those the status names (setting "sync.conflict_copies"), or (name empty)
+    // drops those whose file is gone.
+    void NoteConflictCopy(const QString& name, const QString& label);
     QString AttachmentPath(const QString& fileName) const;
     void FinishRun(const QString& started, TKXSyncResult& result);
     int64_t ReadMark(const QString& deviceId) const;

@@ -44,7 +44,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
             return result;
         }
         const TKXSyncKeys keys = Keys();
-        const IKXSyncStorePtr oldStore = CreateStore(oldKind, keys);
+        const IKXSyncStorePtr oldStore = CreateRunStore(oldKind, keys);
         try {
             FStore = oldStore;
             PullPackages(result, oldStore->List(QStringLiteral("pk/")));
@@ -54,7 +54,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
             // A broken old store does not keep the data from moving.
             Swallowed("Abholen aus dem alten Speicherort", &result);
         }
-        FStore = CreateStore(newKind, keys);
+        FStore = CreateRunStore(newKind, keys);
         if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(FStore.get())) {
             try {
                 admin->CreateSpace();
@@ -77,7 +77,8 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
         CheckSeq();
         PushOutbox(result);
         WriteSnapshot();
-        SyncAttachments(result);
+        if (SyncAttachments(result))
+            PushOutbox(result);
         WriteDeviceRecord();
         try {
             const QString notice = QStringLiteral("{\"provider\":") + JsonAscii(newKind) +

@@ -113,7 +113,7 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     const bool createPending = Setting(KCreatePending) == QLatin1String("1");
     DeleteOldSpace(result);
     CheckCancel();
-    FStore = CreateStore(provider, Keys());
+    FStore = CreateRunStore(provider, Keys());
     ReportProgress(TKXSyncPhase::spSpace, Tr(KPrSpace), 0, 0);
     if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(FStore.get())) {
         if (createPending) {
@@ -142,7 +142,11 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     const std::vector<TKXSyncObject> packages = FStore->List(QStringLiteral("pk/"));
     PullPackages(result, packages);
     CheckCancel();
-    SyncAttachments(result);
+    // Receipts changed here gave their rows a new version: it goes out in this run.
+    if (SyncAttachments(result)) {
+        CheckCancel();
+        PushOutbox(result);
+    }
     ReportProgress(TKXSyncPhase::spDevice, Tr(KPrDevice), 0, 0);
     WriteDeviceRecord();
     CheckCancel();
@@ -189,7 +193,7 @@ void TKXSyncEngine::DeleteOldSpace(TKXSyncResult& result) {
         QString payload;
         if (ParseSyncCode(oldCode, payload) == TKXCodeCheck::ccOk) {
             oldKeys = DeriveSyncKeys(payload);
-            const IKXSyncStorePtr old = CreateStore(Setting(KOldProvider, KVelteric), oldKeys);
+            const IKXSyncStorePtr old = CreateRunStore(Setting(KOldProvider, KVelteric), oldKeys);
             if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(old.get())) {
                 admin->DeleteSpace();
             } else {

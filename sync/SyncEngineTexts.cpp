@@ -30,6 +30,7 @@ void RegisterSyncEngineTexts() {
         KPrDevice, "Registering device",
         KPrSnapshotSave, "Saving full data set",
         KPrAttachments, "Receipts and photos",
+        KConflictCopy, "conflict copy",
         KFolderName, "Folder",
     });
     // The texts a failed run carries as its message.

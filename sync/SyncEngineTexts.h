@@ -29,6 +29,9 @@ inline constexpr const char* KPrDevice = "Gerät melden";
 inline constexpr const char* KPrSnapshotSave = "Gesamtstand speichern";
 inline constexpr const char* KPrAttachments = "Belege und Fotos";
 
+// receipts: what the name of a conflict copy says ("Rechnung (Konfliktkopie).pdf")
+inline constexpr const char* KConflictCopy = "Konfliktkopie";
+
 // failures
 inline constexpr const char* KNoDatabase = "Datenbank ist nicht geöffnet";
 inline constexpr const char* KNoSyncTables =

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kx {
 
@@ -25,6 +26,7 @@ const char* const KInvalidName = "Ungültiger Objektname: %1";
 const char* const KNotFound = "Nicht vorhanden: %1";
 const char* const KLinkInside = "Verknüpfung im Sync-Ordner nicht erlaubt: %1";
 const char* const KTooLarge = "Sync-Objekt zu groß: %1 (%2 Bytes)";
+const char* const KNotAFile = "Sync-Objekt ist keine Datei: %1";
 // The file system's own message is the detail.
 const char* const KFolderFailure = "Sync-Ordner nicht zugänglich: %1";
 
@@ -59,6 +61,54 @@ QString ModifiedTag(qint64 size, const QDateTime& modified) {
     RaiseFolderError(QString::fromLocal8Bit(strerror(errno)));
 }
 
+// An open file descriptor, closed with the object; errno survives the close.
+class TKXFileHandle {
+public:
+    explicit TKXFileHandle(int fd) : FFd(fd) {}
+    TKXFileHandle(TKXFileHandle&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+    ~TKXFileHandle() {
+        if (FFd >= 0) {
+            const int error = errno;
+            ::close(FFd);
+            errno = error;
+        }
+    }
+    TKXFileHandle(const TKXFileHandle&) = delete;
+    TKXFileHandle& operator=(const TKXFileHandle&) = delete;
+    int Fd() const { return FFd; }
+
+private:
+    int FFd;
+};
+
+// Opened without waiting and judged by what was opened: a FIFO opened for reading waits for a writer
+// and a device may wait for its line, so O_NONBLOCK lets the open return at once; fstat then tells
+// what the very file opened is (a check by name before the open could be raced by a swap). A socket
+// does not open at all (ENXIO). Reads of the regular file then block as usual.
+TKXFileHandle OpenRegularFile(const QString& path, const QString& name, struct stat& info) {
+    TKXFileHandle file(::open(QFile::encodeName(path).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.Fd() < 0 && errno == ELOOP)
+        throw EKXSync(QString::fromUtf8(KLinkInside), {name});
+    if (file.Fd() < 0 && errno == ENOENT)
+        throw EKXSyncNotFound(QString::fromUtf8(KNotFound), {name});
+    if (file.Fd() < 0 && errno == ENXIO)
+        throw EKXSync(QString::fromUtf8(KNotAFile), {name});
+    if (file.Fd() < 0)
+        RaiseErrno();
+    if (::fstat(file.Fd(), &info) != 0)
+        RaiseErrno();
+    if (!S_ISREG(info.st_mode))
+        throw EKXSync(QString::fromUtf8(KNotAFile), {name});
+    const int flags = ::fcntl(file.Fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.Fd(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        RaiseErrno();
+    return file;
+}
+
+// The prefix of the receipts' objects, the one kind bound by the upload limit.
+const QString KReceiptPrefix = QStringLiteral("att/");
+
 } // namespace
 
 void RegisterSyncStoreTexts() {
@@ -68,6 +118,7 @@ void RegisterSyncStoreTexts() {
         KNotFound, "Not found: %1",
         KLinkInside, "Link inside the sync folder not allowed: %1",
         KTooLarge, "Sync object too large: %1 (%2 bytes)",
+        KNotAFile, "Sync object is not a file: %1",
         KFolderFailure, "Sync folder not accessible: %1",
     });
     // clang-format on
@@ -99,6 +150,10 @@ IKXSyncStorePtr CreateSyncStore(const QString& kind, const QString& spaceId) {
         factory = registry.Factories.value(AsciiLower(kind));
     }
     return factory ? factory(spaceId) : nullptr;
+}
+
+qint64 ObjectBoundOf(const QString& name) {
+    return name.startsWith(KReceiptPrefix) ? SyncContainerBound(KSyncAttachmentLimit) : KSyncObjectBound;
 }
 
 QString SyncPlatformName() {
@@ -133,8 +188,11 @@ std::vector<TKXSyncObject> TKXFolderSyncStore::List(const QString& prefix) {
     const QDir root(FRoot);
     if (!root.exists())
         return result;
-    // Links are not followed: a shared folder may hold loops or links that lead out of the space.
-    QDirIterator it(FRoot, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    // Links are not followed: a shared folder may hold loops or links that lead out of the space. A FIFO,
+    // socket or device at an object's name is listed (System), so the run that needs it names it when
+    // Get refuses it, rather than going on as if the object were missing.
+    QDirIterator it(FRoot, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
@@ -152,43 +210,24 @@ std::vector<TKXSyncObject> TKXFolderSyncStore::List(const QString& prefix) {
 QByteArray TKXFolderSyncStore::Get(const QString& name) {
     // Opened first and asked why only on failure: a separate existence check can miss an object that
     // another writer is just renaming into place.
-    const int fd = ::open(QFile::encodeName(PathOf(name)).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ELOOP)
-        throw EKXSync(QString::fromUtf8(KLinkInside), {name});
-    if (fd < 0 && errno == ENOENT)
-        throw EKXSyncNotFound(QString::fromUtf8(KNotFound), {name});
-    if (fd < 0)
-        RaiseErrno();
+    struct stat info {};
+    const TKXFileHandle file = OpenRegularFile(PathOf(name), name, info);
     // The size is checked before a byte is read: a huge file planted in a shared folder must not cost
     // its size in memory.
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        RaiseErrno();
-    }
-    if (info.st_size > KFolderObjectCap) {
-        ::close(fd);
+    if (info.st_size > ObjectBoundOf(name))
         throw EKXSync(QString::fromUtf8(KTooLarge), {name, QString::number(info.st_size)});
-    }
     QByteArray data(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + done, static_cast<size_t>(data.size() - done));
+        const ssize_t n = ::read(file.Fd(), data.data() + done, static_cast<size_t>(data.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
+        if (n < 0)
             RaiseErrno();
-        }
         if (n == 0)
             break; // shrank meanwhile; a writer renames whole objects into place, so this is what remains
         done += n;
     }
-    ::close(fd);
     data.truncate(done);
     return data;
 }

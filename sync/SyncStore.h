@@ -132,9 +132,10 @@ IKXSyncStorePtr CreateSyncStore(const QString& kind, const QString& spaceId);
 // The platform name sent to services and written into device records.
 QString SyncPlatformName();
 
-// The largest object the folder store hands out: the engine's largest container, a receipt at the
-// upload limit. A larger one is no object of a space.
-constexpr qint64 KFolderObjectCap = SyncContainerBound(KSyncAttachmentLimit);
+// The most bytes the object of that name may have, by its kind: a receipt ("att/...") the bound of its
+// container at the upload limit, every other object KSyncObjectBound. A larger one is no object of a
+// space.
+qint64 ObjectBoundOf(const QString& name);
 
 // A folder on a local or mounted disk; object levels are subfolders. Writes go to a temporary file beside
 // the target, which is then renamed over it, so readers see the old or the new object, never a part.
@@ -143,8 +144,11 @@ public:
     // Creates the folder with all missing parents; a relative root is taken from the working folder.
     explicit TKXFolderSyncStore(const QString& root);
     QString Kind() const override { return QStringLiteral("folder"); }
+    // Lists what is no folder and no link, regular file or not: Get refuses the others by name.
     std::vector<TKXSyncObject> List(const QString& prefix) override;
-    // Raises EKXSync "Sync-Objekt zu groß" for a file above KFolderObjectCap before reading any of it.
+    // Raises EKXSync "Sync-Objekt zu groß" for a file above ObjectBoundOf(name) before reading any of it,
+    // and EKXSync "Sync-Objekt ist keine Datei" at once for anything but a regular file at the name (a
+    // FIFO, a socket, a device, a folder), without waiting for it.
     QByteArray Get(const QString& name) override;
     void Put(const QString& name, const QByteArray& data) override;
     void Delete(const QString& name) override;

@@ -10,8 +10,6 @@ namespace {
 
 constexpr long KConnectTimeoutMs = 15000;
 constexpr long KResponseTimeoutMs = 120000;
-// Far above any object the engine stores; an answer beyond it is no answer of the service.
-constexpr qint64 KMaxAnswerBytes = 512LL * 1024 * 1024;
 
 TKXHttpResponse Perform(const TKXHttpRequest& request, const std::atomic<bool>* abort) {
     TKXCurlCall call;
@@ -28,7 +26,8 @@ TKXHttpResponse Perform(const TKXHttpRequest& request, const std::atomic<bool>* 
     call.Body = request.Body;
     call.ConnectTimeoutMs = KConnectTimeoutMs;
     call.TimeoutMs = KResponseTimeoutMs;
-    call.MaxAnswerBytes = KMaxAnswerBytes;
+    // No object of a space is larger; an answer beyond it is no answer of the service.
+    call.MaxAnswerBytes = KSyncObjectBound;
     call.Abort = abort;
     TKXCurlAnswer answer = CurlPerform(call);
     TKXHttpResponse response;

@@ -137,6 +137,8 @@ void RegisterSyncViewTexts() {
         "%d gesendet · %d empfangen", "%d sent · %d received",
         "1 Beleg über 24 MB wird nicht synchronisiert", "1 receipt over 24 MB is not synchronised",
         "%d Belege über 24 MB werden nicht synchronisiert", "%d receipts over 24 MB are not synchronised",
+        "1 Konfliktkopie eines Belegs im Belegordner", "1 conflict copy of a receipt in the receipts folder",
+        "%d Konfliktkopien von Belegen im Belegordner", "%d conflict copies of receipts in the receipts folder",
     });
     // clang-format on
 }
@@ -247,6 +249,13 @@ QString SyncTooLargeText(const TKXSyncStatus& status) {
         return QString();
     return CountText(status.TooLarge.size(), "1 Beleg über 24 MB wird nicht synchronisiert",
                      "%d Belege über 24 MB werden nicht synchronisiert");
+}
+
+QString SyncConflictCopiesText(const TKXSyncStatus& status) {
+    if (status.ConflictCopies.isEmpty())
+        return QString();
+    return CountText(status.ConflictCopies.size(), "1 Konfliktkopie eines Belegs im Belegordner",
+                     "%d Konfliktkopien von Belegen im Belegordner");
 }
 
 QString SyncRunText(const TKXSyncRun& run) {

@@ -59,6 +59,9 @@ QString SyncSummaryText(const TKXSyncStatus& status);
 // "%d Belege über 24 MB werden nicht synchronisiert" for the status's receipts above the upload limit
 // (the singular for one); empty when there are none.
 QString SyncTooLargeText(const TKXSyncStatus& status);
+// "%d Konfliktkopien von Belegen im Belegordner" for the status's conflict copies (the singular for
+// one); empty when there are none.
+QString SyncConflictCopiesText(const TKXSyncStatus& status);
 // One history row: the status text of a failed run, the counts of a run that moved rows, or
 // "keine Änderungen".
 QString SyncRunText(const TKXSyncRun& run);

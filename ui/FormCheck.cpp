@@ -68,12 +68,19 @@ QString RefusalText(const QString& text, const std::vector<TKXField*>& marked) {
     if (marked.size() != 1)
         return Tr("Bitte die markierten Felder prüfen.");
     const TKXField& field = *marked.front();
-    if (field.Caption().isEmpty())
+    const QString name = StandaloneFieldName(field.Name());
+    if (name.isEmpty())
         return field.Error();
-    return QStringLiteral("%1: %2").arg(field.Caption(), field.Error());
+    return QStringLiteral("%1: %2").arg(name, field.Error());
 }
 
 } // namespace
+
+QString StandaloneFieldName(const QString& name) {
+    // Optional captions end in the same mark in both languages ("Uhrzeit (optional)", "Time (optional)").
+    const QString mark = QLatin1Char(' ') + Tr("(optional)");
+    return name.endsWith(mark) ? name.chopped(mark.size()) : name;
+}
 
 void RefuseSave(TKXPage& page, const QString& text) {
     QWidget* body = page.Body();
@@ -122,6 +129,8 @@ void RegisterFormCheckTexts() {
         "Please enter a value of 0 or more",
         "Bitte die markierten Felder prüfen.",
         "Please check the highlighted fields.",
+        "(optional)",
+        "(optional)",
     });
 }
 

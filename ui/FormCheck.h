@@ -20,10 +20,14 @@ bool MarkBadNumbers(QWidget* root);
 // The refusal of a save after its checks marked fields: an error toast, and the page's view moved so
 // that the topmost marked field stands at the top of the view, clear of the toast at the bottom (on the
 // phone the form is usually longer than the screen). The toast is text when given (a problem no field
-// shows); else the problem of the one marked field after its caption ("Fällig bei Zählerstand: Bitte
-// keinen negativen Wert eingeben"); with several marked fields "Bitte die markierten Felder prüfen.".
-// Main thread.
+// shows); else the problem of the one marked field after its name as StandaloneFieldName gives it
+// ("Fällig bei Zählerstand: Bitte keinen negativen Wert eingeben"); with several marked fields "Bitte
+// die markierten Felder prüfen.". Main thread.
 void RefuseSave(TKXPage& page, const QString& text = {});
+
+// A field's name (TKXField::Name) as it reads alone, in the active language: without the mark
+// " (optional)" a caption may end in ("Uhrzeit (optional)" is named "Uhrzeit").
+QString StandaloneFieldName(const QString& name);
 
 // Moves the page's view so that field stands at its top (less the gap below), as far as the content
 // reaches. Main thread.

@@ -349,10 +349,10 @@ void TKXMapView::paintEvent(QPaintEvent*) {
         const TKXMapFrame frame = Frame();
         DrawTiles(p, frame);
         DrawLabels(p, frame);
-        if (FUnavailable > 0)
-            DrawUnavailableHint(p);
         DrawPaths(p, frame);
         DrawMarkers(p, frame);
+        // The notice stands above what lies on the map, so a price pill never hides its text.
+        FHintRect = FUnavailable > 0 ? DrawUnavailableHint(p) : QRectF();
         if (FShowButtons)
             DrawButtons(p);
         DrawAttribution(p);
@@ -458,9 +458,9 @@ void TKXMapView::DrawButtons(QPainter& p) {
 }
 
 // Without a connection the tiles stay empty; a plain beige area would look like a broken map.
-void TKXMapView::DrawUnavailableHint(QPainter& p) {
+QRectF TKXMapView::DrawUnavailableHint(QPainter& p) {
     if (Width() - 2 * L::HintMargin <= 2 * L::HintPad)
-        return; // too narrow for any text; the attribution still names the map
+        return {}; // too narrow for any text; the attribution still names the map
     const QString text = Tr("Die Karte kann gerade nicht geladen werden – Kartenkacheln brauchen eine "
                             "Internetverbindung.");
     const QFont font = TKXTheme::Font(L::HintText);
@@ -474,6 +474,7 @@ void TKXMapView::DrawUnavailableHint(QPainter& p) {
     p.setPen(QColor::fromRgba(L::HintText.Color));
     p.drawText(box.marginsRemoved(QMarginsF(L::HintPad, L::HintPad, L::HintPad, L::HintPad)),
                Qt::AlignCenter | Qt::TextWordWrap, text);
+    return box;
 }
 
 void TKXMapView::DrawAttribution(QPainter& p) {
@@ -538,6 +539,8 @@ void TKXMapView::Click(const QPointF& point) {
         if (FOnFullscreen && ButtonRect(2).contains(point))
             return FOnFullscreen();
     }
+    if (FHintRect.contains(point))
+        return; // a marker under the notice is out of sight
     if (const std::optional<QString> id = HitMarker(FHitRects, point)) {
         if (OnMarkerClick)
             OnMarkerClick(*id);

@@ -119,8 +119,10 @@ public:
     // The display tiles the last paint had no bitmap for.
     const std::vector<QString>& Wanted() const { return FWanted; }
     // Display tiles of the last paint left empty because their download failed; the view then says
-    // that the map needs a connection.
+    // that the map needs a connection, in a notice above its markers that takes the clicks on it.
     int Unavailable() const { return FUnavailable; }
+    // The box of that notice in the last paint; empty without one.
+    QRectF NoticeRect() const { return FHintRect; }
     // Renders one display tile from its source tile (zoom 14 above 14) here and now; none while the
     // store lacks it. The view itself renders on its worker threads.
     std::optional<QImage> RenderTile(int z, int x, int y);
@@ -169,7 +171,8 @@ private:
     void DrawMarkers(QPainter& p, const TKXMapFrame& frame);
     void DrawButtons(QPainter& p);
     void DrawAttribution(QPainter& p);
-    void DrawUnavailableHint(QPainter& p);
+    // Draws the hint that tiles cannot load; returns its box (empty when the view is too narrow).
+    QRectF DrawUnavailableHint(QPainter& p);
 
     TKXMapTileStore* FStore;
     double FLat = 51.2, FLng = 10.4, FZoom = 6;
@@ -191,6 +194,7 @@ private:
     std::vector<TKXLatLng> FPendingFit;
     double FPendingFitMax = 16;
     std::vector<std::pair<QRectF, QString>> FHitRects;
+    QRectF FHintRect; // of the last paint; empty without the hint
     double FScaleOverride = 0;
     std::function<void()> FOnFullscreen;
     bool FShowButtons = true;

@@ -323,6 +323,7 @@ void RegisterDeadlinesTexts() {
         "Wiederholen alle", "Repeat every",
         "Monate", "months",
         "oder alle", "or every",
+        "Wiederholung alle", "Repeat every",
         "Vorwarnung", "Warn",
         "Tage vorher", "days before",
         "%1 vorher", "%1 before",

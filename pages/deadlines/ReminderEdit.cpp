@@ -230,8 +230,9 @@ void TKXReminderEditPage::BuildRepeatCard() {
     CountField(grid, this, Tr("Wiederholen alle"), Tr("Monate"), FRem->RepeatMonths,
                [this](double value) { FRem->RepeatMonths = WholeDays(value); });
     if (FKind != ckNone) {
-        CountField(grid, this, Tr("oder alle"), unit, FRem->RepeatCounter,
-                   [this](double value) { FRem->RepeatCounter = value; });
+        TKXNumberField* repeatCounter = CountField(grid, this, Tr("oder alle"), unit, FRem->RepeatCounter,
+                                                   [this](double value) { FRem->RepeatCounter = value; });
+        repeatCounter->SetName(Tr("Wiederholung alle")); // the caption continues the months field
     }
     // An empty warning field shows the default it stands for, as the hint below says; a value the
     // reminder brings (14 days for a new one) is its own.

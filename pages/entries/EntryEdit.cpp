@@ -60,6 +60,12 @@ QString TKXEntryEditPage::Subtitle() const {
 
 void TKXEntryEditPage::DataChanged() {
     // The open form stays as the user left it, also after its own save announced a change.
+    if (!FEntry)
+        return;
+    RunGuarded(this, "entry data changed", [this] {
+        ReadLastCounter();
+        RefreshCounterHint();
+    });
 }
 
 // ---- loading ----
@@ -137,6 +143,7 @@ void TKXEntryEditPage::LoadNewEntry(const TKXEntryParam& param) {
         break;
     }
     FEntry = std::move(entry);
+    FCounter = {FInfo.MainCounterId, FInfo.CounterKind};
     ReadLastCounter();
     if (FEntry->Kind == ekTrip)
         FEntry->Trip.CounterFrom = std::max(0.0, FLastCounter);
@@ -171,12 +178,13 @@ void TKXEntryEditPage::LoadExistingEntry(const QString& id) {
         entry->HasFuel = true;
     if (entry->Kind == ekTrip)
         entry->HasTrip = true;
+    FCounter = EntryCounterOf(app.Repo(), *entry, FInfo);
     FEntry = std::move(entry);
     ReadLastCounter();
 }
 
 void TKXEntryEditPage::ReadLastCounter() {
-    FLastCounter = ReferenceReading(TKXApp::Current().Repo(), *FEntry, FIsNew, FInfo.MainCounterId);
+    FLastCounter = ReferenceReading(TKXApp::Current().Repo(), *FEntry, FIsNew, FCounter.Id);
     FLastCounterDate = FEntry->Date;
 }
 
@@ -449,12 +457,15 @@ void TKXEntryEditPage::Save() {
         return;
     }
     // A reading below the one before it is possible (a typing slip or a replaced counter) but rare,
-    // and it changes the consumption of both entries: asked first.
+    // and it changes the consumption of both entries: asked first. Another editor may have saved a
+    // reading since this one was opened: the store decides, not what the form read then.
+    FailAs("Speichern fehlgeschlagen: %1", [&] { ReadLastCounter(); });
+    RefreshCounterHint();
     if (ReadingBelowReference(FEntry->CounterValue, FLastCounter)) {
         QPointer<TKXEntryEditPage> guard(this);
         Shell()->Confirm(Tr("Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?")
-                             .arg(FormatCounter(FInfo.CounterKind, FEntry->CounterValue),
-                                  FormatCounter(FInfo.CounterKind, FLastCounter)),
+                             .arg(FormatCounter(FCounter.Kind, FEntry->CounterValue),
+                                  FormatCounter(FCounter.Kind, FLastCounter)),
                          [guard] {
                              if (guard)
                                  RunGuarded(guard, "save entry", [&] { guard->Write(); });

@@ -92,8 +92,9 @@ struct TKXEntryControls {
 // kind to create ("new:fuel", "new:charge", "new:service", "new:trip", "new:tire", "new:fluid",
 // "new:event", "new:cost", "new", "new:fuel:station=<id>") or the id of an entry. Loads once, on its
 // first build; later builds (a rebuild after a change of energy or farm tank) keep the entry and every
-// value typed, and data changes announced meanwhile leave the form alone. Without a live current
-// vehicle a new entry is not created: the page shows "Noch kein Fahrzeug" and offers no saving.
+// value typed, and data changes announced meanwhile leave the form alone but renew the reading it is
+// checked against. Without a live current vehicle a new entry is not created: the page shows "Noch
+// kein Fahrzeug" and offers no saving.
 // Owns its entry; main thread only. No handler lets an exception through: failures show as toasts.
 class TKXEntryEditPage : public TKXPage {
     Q_OBJECT
@@ -104,7 +105,8 @@ public:
     double ContentMaxWidth() const override;
     QString Title() const override;
     QString Subtitle() const override;
-    // Leaves the form as it is (the base would rebuild it).
+    // Leaves the form as it is (the base would rebuild it); only the reading the counter is checked
+    // against is read again, as another editor (one opened over this one) may have saved one.
     void DataChanged() override;
 
     // ---- the change cycle of all sections ----
@@ -122,8 +124,9 @@ public:
     void SetNumberQuiet(TKXNumberField* field, double value);
 
     // ---- header actions ----
-    // Checks the form, completes the entry by its kind and writes it with its farm-tank withdrawal and
-    // tyre link in one transaction, then attaches the receipts picked meanwhile; announces what was
+    // Checks the form, asks when the reading lies below the one before it in the store now, completes
+    // the entry by its kind and writes it with its farm-tank withdrawal and tyre link in one
+    // transaction, then attaches the receipts picked meanwhile; announces what was
     // written and closes the editor. A refusal marks the fields and keeps the form as typed; a failure
     // of the store keeps the form open and as typed and is shown as "Speichern fehlgeschlagen: %1".
     // Never raises.
@@ -151,6 +154,8 @@ public:
     bool NotFound() const { return FNotFound; }
     bool Charge() const { return FCharge; }
     double LastCounter() const { return FLastCounter; }
+    // The counter of the entry's reading: its own, or the main counter for a new entry.
+    const TKXEntryCounter& Counter() const { return FCounter; }
     const TKXFuelTriple& Triple() const { return FTriple; }
     const std::vector<TKXFarmTankChoice>& FarmTanks() const { return FFarmTanks; }
     const QString& FuelStation() const { return FFuelStation; }
@@ -178,7 +183,8 @@ private:
     void LoadNewEntry(const TKXEntryParam& param);
     void LoadExistingEntry(const QString& id);
     void LoadDerivedState();
-    // FLastCounter for the entry's date (ReferenceReading); ReadFields calls it again when the date moves.
+    // FLastCounter for the entry's date and counter (ReferenceReading); ReadFields calls it again when the
+    // date moves, DataChanged and the save always.
     void ReadLastCounter();
     void AddHeaderActions();
     void BuildKindSections();
@@ -260,6 +266,7 @@ private:
     QString FOrigFarmTankId;
     TKXEntryTireLink FTireLink; // the tyre card's choice; never read while the card was not shown
     TKXVehicleInfo FInfo;
+    TKXEntryCounter FCounter;
     double FLastCounter = -1;
     TDate FLastCounterDate = KNoDate; // the date FLastCounter was read for
     std::vector<TKXFillPoint> FFills;

@@ -65,12 +65,12 @@ void TKXEntryEditPage::AddDateCounter(TKXGrid* grid, bool withTime, bool withCou
         FC.Time->Edit()->setPlaceholderText(QStringLiteral("hh:mm"));
         OnChange(FC.Time, this, changed);
     }
-    if (!withCounter || FInfo.CounterKind == ckNone)
+    if (!withCounter || FCounter.Kind == ckNone)
         return;
     TKXStack* stack = TKXKit::Stack(grid, TEntryEditLook::CounterGap);
-    const bool hours = FInfo.CounterKind == ckHours;
+    const bool hours = FCounter.Kind == ckHours;
     FC.Counter = TKXKit::NumberField(stack, hours ? Tr("Betriebsstunden") : Tr("Zählerstand"),
-                                     CounterUnitText(FInfo.CounterKind), hours ? 1 : 0);
+                                     CounterUnitText(FCounter.Kind), hours ? 1 : 0);
     FC.Counter->SetValue(e.CounterValue);
     OnChange(FC.Counter, this, changed);
     FC.CounterHint = AddHintText(stack, TEntryEditLook::Hint);
@@ -128,7 +128,7 @@ void TKXEntryEditPage::AddReceipts() {
 void TKXEntryEditPage::RefreshCounterHint() {
     if (!FC.CounterHint || !FC.Counter)
         return;
-    TKXHint hint = CounterHint(FC.Counter->IsValid(), FEntry->CounterValue, FLastCounter, FInfo.CounterKind);
+    TKXHint hint = CounterHint(FC.Counter->IsValid(), FEntry->CounterValue, FLastCounter, FCounter.Kind);
     // The field's own error line already says it; the same words twice read like two problems.
     if (FC.Counter->ErrorShown() && FC.Counter->Error() == hint.Text)
         hint.Text.clear();

@@ -247,7 +247,8 @@ void TKXEntryEditPage::RefreshPreview() {
         return;
     TKXPreviewInput input;
     input.IsNew = FIsNew;
-    input.CounterKind = FInfo.CounterKind;
+    // The fill points are the main counter's: a refuel read on another counter closes none of them.
+    input.CounterKind = FCounter.Id == FInfo.MainCounterId ? FInfo.CounterKind : ckNone;
     input.Unit = UnitOfEntry();
     input.TankCapacity = FInfo.CapacityOf(FEntry->Fuel.TankNr);
     ShowHint(FC.Preview, ConsumptionPreviewHint(*FEntry, FFills, input));

@@ -24,22 +24,16 @@ TKXEntryParam ParseEntryParam(const QString& param) {
     return result;
 }
 
-double LastCounterBefore(TKXRepo& repo, const QString& vehicleId, const QString& counterId,
-                         const QString& excludedId, bool strict, TDate date) {
-    // Readings of the same day count for a new entry (not strict) but not for an edited one.
-    return repo.LastReadingBefore(vehicleId, counterId, excludedId, strict, date);
+TKXEntryCounter EntryCounterOf(TKXRepo& repo, const TKXEntry& entry, const TKXVehicleInfo& info) {
+    if (entry.CounterId.isEmpty() || entry.CounterId == info.MainCounterId)
+        return {info.MainCounterId, info.CounterKind};
+    const std::optional<TKXCounter> counter = repo.LoadCounter(entry.CounterId);
+    return {entry.CounterId, counter ? counter->Kind : info.CounterKind};
 }
 
-double ReferenceReading(TKXRepo& repo, const TKXEntry& entry, bool isNew, const QString& mainCounterId) {
-    const double before = LastCounterBefore(repo, entry.VehicleId, mainCounterId,
-                                            isNew ? QString() : entry.Id, !isNew, entry.Date);
-    if (before >= 0 || !isNew)
-        return before;
-    // The newest reading overall would be one after the entry's date: only the start value is before it.
-    if (mainCounterId.isEmpty())
-        return 0;
-    const std::optional<TKXCounter> counter = repo.LoadCounter(mainCounterId);
-    return counter && !counter->Deleted ? counter->StartValue : 0;
+double ReferenceReading(TKXRepo& repo, const TKXEntry& entry, bool isNew, const QString& counterId) {
+    return repo.CounterReadingBefore(entry.VehicleId, counterId, entry.Date, isNew ? QString() : entry.Id,
+                                     !isNew);
 }
 
 bool ReadingBelowReference(double value, double reference) {
@@ -227,6 +221,12 @@ void CompleteFuel(TKXEntry& entry, const TKXEntryCompletion& how) {
     }
 }
 
+// A reading stays on the counter it was taken on; one of no counter belongs to the main counter.
+void NameReadingCounter(TKXEntry& entry, const QString& mainCounterId) {
+    if (entry.CounterId.isEmpty())
+        entry.CounterId = mainCounterId;
+}
+
 void CompleteItems(TKXEntry& entry, const TKXEntryCompletion& how) {
     std::vector<TKXServiceItem>& items = entry.ServiceItems;
     items.erase(std::remove_if(items.begin(), items.end(),
@@ -246,7 +246,7 @@ void CompleteItems(TKXEntry& entry, const TKXEntryCompletion& how) {
 void CompleteEntry(TKXEntry& entry, const TKXEntryCompletion& how) {
     entry.TimeText = NormalizeTimeText(entry.TimeText);
     if (entry.CounterValue > 0)
-        entry.CounterId = how.MainCounterId;
+        NameReadingCounter(entry, how.MainCounterId);
     entry.HasFuel = entry.Kind == ekFuel;
     entry.HasTrip = entry.Kind == ekTrip;
     if (!IsItemKind(entry.Kind))
@@ -262,7 +262,7 @@ void CompleteEntry(TKXEntry& entry, const TKXEntryCompletion& how) {
     case ekTrip:
         if (entry.Trip.CounterTo > 0) {
             entry.CounterValue = entry.Trip.CounterTo;
-            entry.CounterId = how.MainCounterId;
+            NameReadingCounter(entry, how.MainCounterId);
         }
         break;
     default:

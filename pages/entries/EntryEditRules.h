@@ -8,6 +8,7 @@
 #include "core/Store.h"
 #include "core/Types.h"
 #include "logic/Consumption.h"
+#include "logic/VehicleInfo.h"
 #include "ui/Page.h"
 
 #include <QString>
@@ -31,18 +32,22 @@ struct TKXEntryParam {
 // ":station=<id>"; anything else is the id of an entry.
 TKXEntryParam ParseEntryParam(const QString& param);
 
-// The newest reading of the vehicle's entries dated before date (strict) or up to date (not strict),
-// skipping excludedId and readings of 0; readings of counterId, of no counter, or of any counter when
-// counterId is empty. -1 when there is none. Store errors pass on.
-double LastCounterBefore(TKXRepo& repo, const QString& vehicleId, const QString& counterId,
-                         const QString& excludedId, bool strict, TDate date);
+// The counter an entry's reading is read, compared and stored on, with its kind.
+struct TKXEntryCounter {
+    QString Id;
+    TKXCounterKind Kind = ckKm;
+};
+// The entry's own counter when it names one (a deleted counter keeps its readings and its kind; one
+// not stored here yet keeps its id with the main counter's kind); else, as for a new entry or a
+// reading without counter, the vehicle's main counter. Store errors pass on.
+TKXEntryCounter EntryCounterOf(TKXRepo& repo, const TKXEntry& entry, const TKXVehicleInfo& info);
 
-// The reading an entry's counter is checked against: the newest reading of the main counter before the
-// entry's date. A new entry counts the readings of its own day (as a rule taken before it); an edited
-// one leaves out itself and its day, whose other readings may have been taken after it. A reading dated
-// after the entry never counts. Without a reading before the date: for a new entry the main counter's
-// start value (0 without counter), for an edited one -1. Store errors pass on.
-double ReferenceReading(TKXRepo& repo, const TKXEntry& entry, bool isNew, const QString& mainCounterId);
+// The reading an entry's reading is checked against: the newest reading of counterId before the
+// entry's date (CounterReadingBefore). A new entry counts the readings of its own day (as a rule taken
+// before it); an edited one leaves out itself and its day, whose other readings may have been taken
+// after it. A reading dated after the entry never counts; without one before the date, the counter's
+// start value. Store errors pass on.
+double ReferenceReading(TKXRepo& repo, const TKXEntry& entry, bool isNew, const QString& counterId);
 // Whether a typed reading lies below the reference reading: both above 0 (0 or less: none).
 bool ReadingBelowReference(double value, double reference);
 
@@ -117,16 +122,16 @@ std::vector<TKXEntryProblem> EntryKindProblems(const TKXEntry& entry);
 // What completing an entry needs of the page.
 struct TKXEntryCompletion {
     bool Charge = false;       // the refuel is a charging session
-    QString MainCounterId;     // the vehicle's main counter
+    QString MainCounterId;     // the vehicle's main counter, for a reading of no counter
     bool AmountManual = false; // the total of a service or fluid entry was typed
     // Whether the catalog knows a cost category; empty: every category counts as known.
     std::function<bool(const QString& categoryId)> CategoryKnown;
 };
 
 // Completes a checked entry by the rules of its kind before it is written: the time as hh:mm, the
-// main counter for a reading, the parts and items that belong to the kind, a refuel's missing amount
-// or unit price and its fuel category, a service's items without content dropped and its total, a
-// trip's end reading as the entry's reading, and the net amount.
+// main counter for a reading of no counter (a reading on a counter of its own keeps it), the parts and items
+// that belong to the kind, a refuel's missing amount or unit price and its fuel category, a service's items
+// without content dropped and its total, a trip's end reading as the entry's reading, and the net amount.
 void CompleteEntry(TKXEntry& entry, const TKXEntryCompletion& how);
 
 } // namespace kx

@@ -41,9 +41,9 @@ void TKXEntryEditPage::BuildTripCard() {
     TKXCard* card = SectionCard(QStringLiteral("route"), Tr("Fahrt"));
     TKXGrid* grid = FieldGrid(card);
     AddDateCounter(grid, true, false);
-    if (FInfo.CounterKind != ckNone) {
-        const QString unit = CounterUnitText(FInfo.CounterKind);
-        const int decimals = FInfo.CounterKind == ckHours ? 1 : 0;
+    if (FCounter.Kind != ckNone) {
+        const QString unit = CounterUnitText(FCounter.Kind);
+        const int decimals = FCounter.Kind == ckHours ? 1 : 0;
         FC.From = TKXKit::NumberField(grid, Tr("Zählerstand von"), unit, decimals);
         FC.From->SetValue(trip.CounterFrom);
         OnChange(FC.From, this, changed);
@@ -97,7 +97,7 @@ void TKXEntryEditPage::RefreshDistance() {
     if (!FC.DistText)
         return;
     const TKXTripPart& trip = FEntry->Trip;
-    ShowHint(FC.DistText, TripDistanceHint({trip.CounterFrom, trip.CounterTo, FInfo.CounterKind, FGpsDistM,
+    ShowHint(FC.DistText, TripDistanceHint({trip.CounterFrom, trip.CounterTo, FCounter.Kind, FGpsDistM,
                                             FGpsFrom, FGpsTo}));
 }
 

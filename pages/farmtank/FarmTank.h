@@ -8,6 +8,7 @@
 #include "core/Model.h"
 #include "core/Types.h"
 #include "logic/FarmTank.h"
+#include "logic/FarmTankSave.h"
 #include "ui/Page.h"
 
 #include <QRgb>
@@ -174,8 +175,10 @@ private:
     void BuildReadOnly();
     void BuildForm();
     void KindChange(const QString& key);
-    // Writes the checked movement, announces it and closes the editor.
-    void WriteMove();
+    // Writes the checked movement and closes the editor; a withdrawal above the stock the save reads
+    // is not written with odRefuse but asked about (AskOverdraw).
+    void WriteMove(TKXOverdraw overdraw);
+    void AskOverdraw(double stock);
 
     std::unique_ptr<TKXFarmMove> FMove;
     bool FIsNew = false;

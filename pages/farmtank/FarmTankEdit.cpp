@@ -378,30 +378,32 @@ void TKXFarmMoveEditPage::SaveClick() {
     FMove->Price = FPrice && !FPrice->IsEmpty() ? FPrice->Value() : Currency();
     FMove->DeliveryNote = FNote ? FNote->Text() : QString();
     FMove->VehicleId = FVehicle ? FVehicle->Key() : QString();
-    // Taking out more than the tank holds is possible (a stock-take was missed) but rare: asked first.
-    if (FMove->Kind == fmWithdrawal) {
-        const double stock = FarmTankStockFor(TKXApp::Current().Repo(), *FMove);
-        if (quantity > stock) {
-            QPointer<TKXFarmMoveEditPage> guard(this);
-            FShell->Confirm(Tr("Die Entnahme von %1 ist größer als der Bestand des Hoftanks (%2). Trotzdem "
-                               "speichern?")
-                                .arg(LitreText(quantity), LitreText(stock)),
-                            [guard] {
-                                if (guard)
-                                    RunGuarded(guard, "save farm move", [&] { guard->WriteMove(); });
-                            });
-            return;
-        }
-    }
-    WriteMove();
+    WriteMove(odRefuse);
 }
 
-void TKXFarmMoveEditPage::WriteMove() {
-    SaveFarmMove(TKXApp::Current(), *FMove);
+void TKXFarmMoveEditPage::WriteMove(TKXOverdraw overdraw) {
+    const TKXFarmMoveSave result = SaveFarmMove(TKXApp::Current(), *FMove, overdraw);
+    if (!result.Saved) {
+        AskOverdraw(result.Stock);
+        return;
+    }
     FIsNew = false;
     FShell->Toast(Tr("Gespeichert"), false);
     ClearDirty();
     FShell->Pop();
+}
+
+// Taking out more than the tank holds is possible (a stock-take was missed) but rare: asked first,
+// with the stock the save read.
+void TKXFarmMoveEditPage::AskOverdraw(double stock) {
+    QPointer<TKXFarmMoveEditPage> guard(this);
+    FShell->Confirm(
+        Tr("Die Entnahme von %1 ist größer als der Bestand des Hoftanks (%2). Trotzdem speichern?")
+            .arg(LitreText(FMove->Quantity), LitreText(stock)),
+        [guard] {
+            if (guard)
+                RunGuarded(guard, "save farm move", [&] { guard->WriteMove(odAllow); });
+        });
 }
 
 void TKXFarmMoveEditPage::DeleteClick() {

@@ -330,8 +330,8 @@ void TKXFuelPricesPage::BuildNoLocation() {
     TKXKit::Text(card, Tr("Wo soll gesucht werden?"), L::Heading19);
     TKXKit::Text(
         card,
-        Tr("Lege in den Einstellungen unter „Spritpreise“ einen Standort fest – per Klick auf die Karte "
-           "oder als Breiten- und Längengrad. Auf dem Handy wird der Standort automatisch ermittelt."),
+        Tr("Lege mit „Standort festlegen“ fest, wo gesucht wird: wähle die Stelle auf der Karte oder gib "
+           "Breiten- und Längengrad von Hand ein."),
         L::Body15Grey);
     TKXKit::Button(
         TKXKit::Row(card, L::RowHeight44), Tr("Standort festlegen"), TKXTheme::PrimaryButton,

@@ -82,12 +82,10 @@ void RegisterFuelPageTexts() {
         "Distance",
         "Wo soll gesucht werden?",
         "Where should we search?",
-        "Lege in den Einstellungen unter „Spritpreise“ einen Standort fest – per Klick auf die Karte oder "
-        "als "
-        "Breiten- und Längengrad. Auf dem Handy wird der Standort automatisch ermittelt.",
-        "Set a location in Settings under “Fuel prices” – by clicking on the map or as latitude and "
-        "longitude. On "
-        "the phone the location is determined automatically.",
+        "Lege mit „Standort festlegen“ fest, wo gesucht wird: wähle die Stelle auf der Karte oder gib "
+        "Breiten- und Längengrad von Hand ein.",
+        "Use “Set location” to choose where to search: pick the spot on the map or enter latitude and "
+        "longitude by hand.",
         "Standort festlegen",
         "Set location",
         "Beispielort %s verwenden",

@@ -456,11 +456,14 @@ void TKXImportPage::BeginPreviewWork() {
     auto preview = std::make_shared<TKXImportPreview>();
     const std::shared_ptr<const TKXImportDoc> doc = FDoc;
     const QString target = TargetVehicleId();
+    // Without a vehicle the rows are evaluated for the one the import will make, of the chosen type.
+    const TKXCounterKind newVehicleCounter = FNewVehicle ? PreviewCounterKind() : ckKm;
     const QPointer<TKXImportPage> page(this);
     StartWork(
         Tr("Vorschau wird berechnet …"),
-        [doc, target, preview](const TKXWorkProgress& progress) {
-            *preview = BuildImportPreview(TKXApp::Current().Repo(), *doc, target, KPreviewRows, progress);
+        [doc, target, preview, newVehicleCounter](const TKXWorkProgress& progress) {
+            *preview = BuildImportPreview(TKXApp::Current().Repo(), *doc, target, KPreviewRows, progress,
+                                          newVehicleCounter);
         },
         [page, preview](std::exception_ptr error) {
             if (!page)
@@ -513,8 +516,10 @@ void TKXImportPage::RunImportNow() {
                 // One evaluation without a vehicle answers both questions before the vehicle is made: is
                 // there a row to take, and which energy comes first. The preview's is that evaluation
                 // while the document is as it was.
-                if (!verdicts || !verdicts->VehicleId.isEmpty() || verdicts->DocKey != doc->EvaluationKey()) {
-                    evaluated = BuildImportPreview(repo, *doc, QString(), 1, Part(progress, 0, 0.3));
+                if (!verdicts || !verdicts->VehicleId.isEmpty() || verdicts->DocKey != doc->EvaluationKey() ||
+                    (verdicts->NewVehicleCounter == ckHours) != (spec->Defaults.Counter == ckHours)) {
+                    evaluated = BuildImportPreview(repo, *doc, QString(), 1, Part(progress, 0, 0.3),
+                                                   spec->Defaults.Counter);
                     verdicts = evaluated.Verdicts.get();
                     runFrom = 0.3;
                 }

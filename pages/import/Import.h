@@ -45,6 +45,10 @@ QString FillFormat(const QString& text, const QStringList& values);
 // KResultMessages, then "… und %d weitere" for the rest of total (at least the messages given).
 QString ResultMessagesText(const QStringList& messages, int total = 0);
 
+// How many rows of the preview have their operating hours or counter reading go into the note: "Bei 1
+// Zeile kommen …", "Bei %d Zeilen kommen …" (CountText).
+QString ImportToNoteText(int rows);
+
 // ---- the page -------------------------------------------------------------------------------------
 
 // The wizard. Parameter: empty or "welcome" (the current vehicle is the target), "file:" and a path

@@ -45,6 +45,11 @@ QString RowCountText(int rows) {
 
 } // namespace
 
+QString ImportToNoteText(int rows) {
+    return CountText(rows, "Bei 1 Zeile kommen die Betriebsstunden oder der Kilometerstand in die Notiz.",
+                     "Bei %d Zeilen kommen die Betriebsstunden oder der Kilometerstand in die Notiz.");
+}
+
 // ---- step 1: vehicle and source ----
 
 void TKXImportPage::BuildVehicleStep() {
@@ -232,6 +237,9 @@ void TKXImportPage::BuildPreviewStep() {
         TKXKit::Kpi(tiles, Tr("Fehlerhaft"), FormatDecimal(0, preview.Errors), QString(),
                     Tr("werden nicht übernommen"), TKXTheme::ErrorText, false);
 
+    if (preview.ToNote > 0)
+        TKXKit::Text(FBody, ImportToNoteText(preview.ToNote), TKXTheme::Hint);
+
     const int shown = int(preview.Rows.size());
     TKXKit::Section(FBody,
                     shown < preview.Total
@@ -267,8 +275,10 @@ void TKXImportPage::BuildPreviewRow(QWidget* card, const TKXImportRow& row, TKXC
     QString sub;
     if (row.Status == rsOk || row.Status == rsDuplicate) {
         QStringList parts;
+        // A counter reading that goes into the note beside the hours is no reading of the vehicle's
+        // hours counter.
         if (row.HasCounter)
-            parts << FormatCounter(counterKind, row.Counter);
+            parts << FormatCounter(row.Reading.CounterToNote ? ckKm : counterKind, row.Counter);
         if (row.Kind == ekFuel) {
             icon = QStringLiteral("fuel");
             back = TKXTheme::SoonBack;

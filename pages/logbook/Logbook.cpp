@@ -57,13 +57,13 @@ void LoadFuelTripInfo(TKXRepo& repo, const QString& vehicleId, TDate from, TDate
                           {it->PlaceFrom, it->PlaceTo, it->PurposeId, it->CounterFrom, it->CounterTo});
 }
 
-// Consumption of tank 1 per refuel and on average.
+// Consumption of tank 1 per refuel and on average, over the refuels read on the main counter.
 void LoadConsumption(const std::vector<TKXRefuel>& refuels, const TKXVehicleInfo& info,
                      TKXLogbookFuelFigures& figures) {
     std::vector<TKXFillPoint> points;
     points.reserve(refuels.size());
     for (const TKXRefuel& refuel : refuels)
-        if (refuel.TankNr == 1)
+        if (refuel.TankNr == 1 && refuel.OnMainCounter)
             points.push_back(FillPointOf(refuel.Point));
     const std::vector<TKXConsumptionInterval> intervals =
         CalcConsumption(points, info.CounterKind, info.CapacityOf(1));
@@ -168,7 +168,8 @@ void TripRow(const TKXEntry& entry, const TKXLogbookData& data, TKXItemNames& na
         row.Title = EntryKindName(ekTrip, QString());
     const double distance = CounterDistance(trip.CounterFrom, trip.CounterTo);
     const QString purpose = names(trip.PurposeId);
-    row.Sub = distance > 0 ? JoinParts({date, purpose, FormatCounter(data.Info.CounterKind, distance)})
+    const TKXCounterKind kind = data.Info.ReadingKind(entry.CounterId);
+    row.Sub = distance > 0 ? JoinParts({date, purpose, FormatCounter(kind, distance)})
                            : JoinParts({date, purpose, reading});
 }
 
@@ -301,8 +302,10 @@ TKXLogbookRow LogbookRow(const TKXEntry& entry, const TKXLogbookData& data, TKXI
                          bool desktop) {
     TKXLogbookRow row;
     const QString category = names(entry.CategoryId);
-    const QString reading = entry.CounterValue > 0 && data.Info.CounterKind != ckNone
-                                ? FormatCounter(data.Info.CounterKind, entry.CounterValue)
+    // A reading is shown in its own counter's unit: an hours counter's as hours on a km vehicle.
+    const TKXCounterKind readingKind = data.Info.ReadingKind(entry.CounterId);
+    const QString reading = entry.CounterValue > 0 && readingKind != ckNone
+                                ? FormatCounter(readingKind, entry.CounterValue)
                                 : QString();
     row.Value = entry.Amount.IsZero() ? KDash : FormatMoney(entry.Amount, data.Info.CurrencyCode);
     const QString date = FormatDateOrDash(entry.Date);

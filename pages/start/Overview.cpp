@@ -7,6 +7,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "logic/VehicleInfo.h"
 #include "pages/start/OverviewLayout.h"
 #include "pages/start/OverviewRoutines.h"
 #include "ui/PhotosAvatar.h"
@@ -336,6 +337,7 @@ void TKXOverviewPage::BuildContent() {
     }
     const TDate today = TKXClock::Today();
     FIns = BuildInsights(app.Repo(), vehicleId, YearOf(today), today);
+    FCounters = app.Repo().CountersOf(vehicleId);
     const std::optional<TKXVehicle> vehicle = app.Repo().LoadVehicle(vehicleId);
     FCurrency = vehicle && !vehicle->CurrencyCode.isEmpty() ? vehicle->CurrencyCode : QStringLiteral("EUR");
     FVehicleId = vehicleId;
@@ -568,7 +570,8 @@ void TKXOverviewPage::BuildRecentMobile() {
         QRgb back = 0, fore = 0;
         RecentEntryColors(entry.Kind, back, fore);
         TKXKit::ListRow(list, EntryKindIcon(entry.Kind, entry.Fuel.EnergyId), back, fore,
-                        RecentTitle(entry, catalog, FIns.EnergyUnit), RecentSub(entry, FIns.CounterKind),
+                        RecentTitle(entry, catalog, FIns.EnergyUnit),
+                        RecentSub(entry, ReadingKindOf(entry.CounterId, FCounters, FIns.CounterKind)),
                         Money(entry.Amount), {}, Go(QStringLiteral("entry_edit"), true, entry.Id), false);
     }
 }
@@ -636,8 +639,9 @@ std::pair<TKXLabel*, TKXLabel*> TKXOverviewPage::AddRecentDesktopRow(TKXControl*
     Cell(row, Money(entry.Amount), L::TableAmount, alRight, L::AmountWidth, taTrailing);
     TKXLabel* consumption =
         Cell(row, RecentConsumption(entry, FIns), L::TableCell, alRight, L::ConsumptionWidth, taTrailing);
-    const QString reading = entry.CounterValue > 0 && FIns.CounterKind != ckNone
-                                ? FormatCounter(FIns.CounterKind, entry.CounterValue)
+    const TKXCounterKind readingKind = ReadingKindOf(entry.CounterId, FCounters, FIns.CounterKind);
+    const QString reading = entry.CounterValue > 0 && readingKind != ckNone
+                                ? FormatCounter(readingKind, entry.CounterValue)
                                 : KDash;
     TKXLabel* counter = Cell(row, reading, L::TableCell, alRight, L::CounterWidth, taTrailing);
     Cell(row, RecentDescription(entry, catalog), L::TableCell, alClient, 0, taLeading)

@@ -110,6 +110,7 @@ private:
     TKXNotifyEvent Go(const QString& route, bool push, const QString& param = QString());
 
     TKXInsights FIns;
+    std::vector<TKXCounter> FCounters; // the vehicle's, for the kind of each entry's reading
     QString FCurrency = QStringLiteral("EUR");
     QString FVehicleId;
     QString FVehicleName;

@@ -68,7 +68,7 @@ public:
     void ChangeCodeClick();
     void StopSyncClick();
     void ToggleHistoryClick();
-    // Shows or hides the names of the receipts too large to sync.
+    // Shows or hides the names of the receipts the status names (too large to sync, conflict copies).
     void ToggleTooLargeClick();
     // A code and storage kind from a link or a scan, as the user would have typed them.
     void ApplyCode(const QString& code, const QString& kind);

@@ -175,21 +175,28 @@ void TKXSyncPage::BuildStatusCard() {
         AddAction(Tr("Jetzt synchronisieren"), !other, QStringLiteral("refresh"), [this] { SyncNowClick(); });
 }
 
-// The receipts sync leaves home for their size: a warning line and, on demand, their names.
+// The receipts the status names, those sync leaves home for their size and the conflict copies it
+// kept: a warning line for each kind and, on demand, their names.
 void TKXSyncPage::BuildTooLarge(QWidget* card, const TKXSyncStatus& status) {
-    if (status.TooLarge.isEmpty())
+    if (status.TooLarge.isEmpty() && status.ConflictCopies.isEmpty())
         return;
-    TKXControl* warn = TKXKit::Row(card, L::WarnRow);
-    warn->setObjectName(QStringLiteral("tooLarge"));
-    CreateIcon(warn, QStringLiteral("alert"), TKXTheme::SoonStrong, L::WarnIcon)->SetAlign(alLeft);
-    TKXLabel* warning = SyncLabel(warn, SyncTooLargeText(status), L::Warning13);
-    warning->SetWordWrap(true);
-    warning->SetAlign(alClient);
-    warning->SetMargins(TKXMargins(L::WarnIconGap, 0, 0, 0));
-    if (FShowTooLarge) {
-        for (const QString& name : status.TooLarge)
-            TKXKit::Text(card, name, L::Note13)->setObjectName(QStringLiteral("tooLargeName"));
-    }
+    const auto addKind = [&](const QStringList& names, const QString& text, const QString& objectName) {
+        if (names.isEmpty())
+            return;
+        TKXControl* warn = TKXKit::Row(card, L::WarnRow);
+        warn->setObjectName(objectName);
+        CreateIcon(warn, QStringLiteral("alert"), TKXTheme::SoonStrong, L::WarnIcon)->SetAlign(alLeft);
+        TKXLabel* warning = SyncLabel(warn, text, L::Warning13);
+        warning->SetWordWrap(true);
+        warning->SetAlign(alClient);
+        warning->SetMargins(TKXMargins(L::WarnIconGap, 0, 0, 0));
+        if (FShowTooLarge) {
+            for (const QString& name : names)
+                TKXKit::Text(card, name, L::Note13)->setObjectName(objectName + QStringLiteral("Name"));
+        }
+    };
+    addKind(status.TooLarge, SyncTooLargeText(status), QStringLiteral("tooLarge"));
+    addKind(status.ConflictCopies, SyncConflictCopiesText(status), QStringLiteral("conflictCopies"));
     TKXKit::Button(
         TKXKit::Row(card, L::ButtonRow), FShowTooLarge ? Tr("Belege ausblenden") : Tr("Belege zeigen"),
         TKXTheme::OutlineButton, [this](QObject*) { ToggleTooLargeClick(); },

@@ -191,8 +191,8 @@ void TKXTireChangePage::LoadData() {
     const TKXTireCounter counter = TireCounterOf(repo, FVehicle->Id);
     FValues.CounterKind = counter.Kind;
     FValues.MainCounterId = counter.Id;
-    FLastCounter = repo.LastCounterValue(FVehicle->Id, QString());
-    FValues.Counter = FLastCounter;
+    FLastCounter = 0;
+    ReadReference();
     const std::vector<TKXTireSet> sets = repo.TireSets(FVehicle->Id);
     const std::vector<QString> disposed = DisposedSetIds(repo, sets);
     const int fitted = ActiveSetIndex(sets);
@@ -205,6 +205,31 @@ void TKXTireChangePage::LoadData() {
         for (const TKXTireSet& set : sets)
             if (set.Id == FValues.SetId)
                 FValues.Storage = set.Storage;
+}
+
+void TKXTireChangePage::ReadReference() {
+    if (FValues.CounterKind == ckNone)
+        return;
+    const double previous = FLastCounter;
+    FLastCounter = TireReadingBefore(TKXApp::Current().Repo(), FValues.VehicleId, FValues.Date);
+    if (FValues.Counter != previous || FValues.Counter == FLastCounter)
+        return;
+    FValues.Counter = FLastCounter;
+    if (FCounterField) {
+        if (FLastCounter > 0)
+            FCounterField->SetValue(FLastCounter);
+        else
+            FCounterField->SetText(QString());
+    }
+}
+
+void TKXTireChangePage::ShowReference() {
+    if (!FReferenceNote)
+        return;
+    FReferenceNote->SetText(
+        FLastCounter > 0 ? Tr("Zuletzt erfasst: %1").arg(FormatCounter(FValues.CounterKind, FLastCounter))
+                         : QString());
+    FReferenceNote->SetVisible(FLastCounter > 0);
 }
 
 void TKXTireChangePage::BuildContent() {
@@ -229,6 +254,8 @@ void TKXTireChangePage::BuildContent() {
     TKXKit::Text(head, StepHeading(FStep), L::StepHeading);
 
     FStatus = nullptr;
+    FCounterField = nullptr;
+    FReferenceNote = nullptr;
     switch (FStep) {
     case 1:
         BuildStepSet();
@@ -320,9 +347,13 @@ void TKXTireChangePage::BuildStepWhen() {
     TKXCard* card = TKXKit::Card(FBody, W::CardPadding, W::CardGap);
     TKXGrid* grid = TKXKit::Grid(card, W::ColumnMin, TKXMaxColumns(2), W::GridGap);
     TKXDateField* date = TKXKit::DateField(grid, Tr("Datum"), FValues.Date);
+    // A change dated back is compared with the reading before its new date, not the newest one.
     OnChange(date, this, [this, date](QObject*) {
-        if (date->Value() > KNoDate)
-            FValues.Date = date->Value();
+        if (date->Value() <= KNoDate)
+            return;
+        FValues.Date = date->Value();
+        ReadReference();
+        ShowReference();
     });
     const TKXCounterKind kind = FValues.CounterKind;
     if (kind == ckNone) {
@@ -331,6 +362,8 @@ void TKXTireChangePage::BuildStepWhen() {
                      L::Note);
         return;
     }
+    // A reading saved while the wizard was open counts.
+    ReadReference();
     TKXNumberField* counter =
         TKXKit::NumberField(grid, Tr("Zählerstand"), CounterUnitText(kind), CounterDecimals(kind));
     if (FValues.Counter > 0)
@@ -341,8 +374,9 @@ void TKXTireChangePage::BuildStepWhen() {
         else if (counter->IsValid())
             FValues.Counter = std::max(0.0, counter->Value());
     });
-    if (FLastCounter > 0)
-        TKXKit::Text(card, Tr("Zuletzt erfasst: %1").arg(FormatCounter(kind, FLastCounter)), L::Note);
+    FCounterField = counter;
+    FReferenceNote = TKXKit::Text(card, QString(), L::Note);
+    ShowReference();
 }
 
 void TKXTireChangePage::BuildStepTread() {
@@ -432,6 +466,9 @@ void TKXTireChangePage::NextClick() {
             FShell->Toast(Tr("Bitte ein Datum wählen."), true);
             return;
         }
+        // Decided on the store as it is now, not on what the step read when it was built.
+        if (FValues.CounterKind != ckNone)
+            FLastCounter = TireReadingBefore(TKXApp::Current().Repo(), FValues.VehicleId, FValues.Date);
         if (ReadingBelowLast(FValues.CounterKind, FValues.Counter, FLastCounter))
             FShell->Toast(Tr("Hinweis: Zählerstand liegt unter dem zuletzt erfassten (%1).")
                               .arg(FormatCounter(FValues.CounterKind, FLastCounter)),

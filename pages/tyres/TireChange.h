@@ -18,6 +18,7 @@
 
 namespace kx {
 
+class TKXNumberField;
 class TKXText;
 
 // The four segments of the step bar in a width of that many pixels and their colours: the steps up to
@@ -92,6 +93,10 @@ public:
 
 private:
     void LoadData();
+    // FLastCounter for the chosen date (TireReadingBefore, read from the store each time); the reading
+    // still pre-filled follows it, one the user typed stays.
+    void ReadReference();
+    void ShowReference();
     void QueueRebuild();
     void BuildStepSet();
     void BuildStepWhen();
@@ -105,6 +110,8 @@ private:
     int FStep = 1;
     TKXTireChangeValues FValues;
     QPointer<TKXText> FStatus;
+    QPointer<TKXNumberField> FCounterField; // step 2 only
+    QPointer<TKXText> FReferenceNote;       // step 2 only
 };
 
 } // namespace kx

@@ -149,8 +149,23 @@ void TKXTireEventEditPage::LoadEvent() {
     } else {
         FVehicle = LoadVehicleOrCurrent(repo, QString());
     }
-    if (FIsNew && FVehicle)
-        FEvent->CounterValue = repo.LastCounterValue(FVehicle->Id, QString());
+    if (FIsNew && FVehicle) {
+        FEvent->CounterValue = TireReadingBefore(repo, FVehicle->Id, FEvent->Date);
+        FPrefill = FEvent->CounterValue;
+    }
+}
+
+void TKXTireEventEditPage::FollowPrefill() {
+    if (FPrefill < 0 || !FVehicle || FEvent->CounterValue != FPrefill)
+        return;
+    FPrefill = TireReadingBefore(TKXApp::Current().Repo(), FVehicle->Id, FEvent->Date);
+    FEvent->CounterValue = FPrefill;
+    if (!FCounterField)
+        return;
+    if (FPrefill > 0)
+        FCounterField->SetValue(FPrefill);
+    else
+        FCounterField->SetText(QString());
 }
 
 void TKXTireEventEditPage::BuildContent() {
@@ -235,11 +250,14 @@ void TKXTireEventEditPage::BuildMainCard(TKXCounterKind counterKind) {
 
     TKXDateField* date = TKXKit::DateField(grid, Tr("Datum"), FEvent->Date);
     OnChange(date, this, [this, date](QObject*) {
-        if (date->Value() > KNoDate)
+        if (date->Value() > KNoDate) {
             FEvent->Date = date->Value();
+            FollowPrefill();
+        }
         UpdateStatus();
     });
 
+    FCounterField = nullptr;
     if (counterKind != ckNone) {
         TKXNumberField* counter = TKXKit::NumberField(grid, Tr("Zählerstand"), CounterUnitText(counterKind),
                                                       CounterDecimals(counterKind));
@@ -251,6 +269,7 @@ void TKXTireEventEditPage::BuildMainCard(TKXCounterKind counterKind) {
             else if (counter->IsValid())
                 FEvent->CounterValue = std::max(0.0, counter->Value());
         });
+        FCounterField = counter;
     }
 }
 

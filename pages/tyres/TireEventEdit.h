@@ -14,6 +14,7 @@
 
 namespace kx {
 
+class TKXNumberField;
 class TKXText;
 
 // A route parameter: "new", "new:<set id>" or "new:<set id>:<kind>" for a new event (the kind as a
@@ -58,6 +59,8 @@ private:
     void BuildMainCard(TKXCounterKind counterKind);
     void BuildTreadCard();
     void UpdateStatus();
+    // A new event's reading still pre-filled follows its date (TireReadingBefore); one typed stays.
+    void FollowPrefill();
     TKXTreadLimits Limits() const;
     void Finish(const QString& toast);
 
@@ -66,6 +69,8 @@ private:
     QString FSetKind;
     bool FIsNew = false;
     QPointer<TKXText> FStatus;
+    QPointer<TKXNumberField> FCounterField;
+    double FPrefill = -1; // the reading a new event was pre-filled with; -1 for a stored event
 };
 
 } // namespace kx

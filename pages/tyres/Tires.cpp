@@ -6,6 +6,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "logic/VehicleInfo.h"
 #include "pages/tyres/TiresLook.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Icons.h"
@@ -240,13 +241,10 @@ std::optional<TKXVehicle> LoadVehicleOrCurrent(TKXRepo& repo, const QString& veh
 }
 
 TKXTireCounter TireCounterOf(TKXRepo& repo, const QString& vehicleId) {
-    const std::vector<TKXCounter> counters = repo.CountersOf(vehicleId);
-    if (counters.empty())
+    if (vehicleId.isEmpty())
         return {};
-    const auto main =
-        std::find_if(counters.begin(), counters.end(), [](const TKXCounter& c) { return c.IsMain; });
-    const TKXCounter& chosen = main != counters.end() ? *main : counters.front();
-    return {chosen.Kind, chosen.Id};
+    const TKXVehicleInfo info = LoadVehicleInfo(repo, vehicleId);
+    return {info.CounterKind, info.MainCounterId};
 }
 
 int CounterDecimals(TKXCounterKind kind) {
@@ -258,6 +256,19 @@ QStringList WheelLabels(int wheels) {
         return {Tr("Vorderrad"), Tr("Hinterrad")};
     return {Tr("Vorn links"), Tr("Vorn rechts"), Tr("Hinten links"), Tr("Hinten rechts")};
 }
+
+namespace {
+
+// The tread fields' names where a message names one alone: the wheel's label reads only in the
+// tread card.
+QStringList WheelTreadNames(int wheels) {
+    if (wheels == 2)
+        return {Tr("Profil Vorderrad"), Tr("Profil Hinterrad")};
+    return {Tr("Profil vorn links"), Tr("Profil vorn rechts"), Tr("Profil hinten links"),
+            Tr("Profil hinten rechts")};
+}
+
+} // namespace
 
 void SetTreadValue(TKXTread& tread, int wheel, double depth) {
     switch (wheel) {
@@ -303,9 +314,11 @@ TKXGrid* BuildTreadFields(QWidget* parent, QObject* context, int wheels, const T
                           TKXTreadValueProc onValue) {
     TKXGrid* grid = TKXKit::Grid(parent, L::TreadFieldMin, TKXMaxColumns(2), L::TreadFieldGap);
     const QStringList captions = WheelLabels(wheels);
+    const QStringList names = WheelTreadNames(wheels);
     for (int i = 0; i < captions.size(); ++i) {
         const int wheel = wheels == 2 ? 2 * i : i;
         TKXNumberField* field = TKXKit::NumberField(grid, captions[i], QStringLiteral("mm"), 1);
+        field->SetName(names[i]);
         field->Edit()->setPlaceholderText(FormatDecimal(1, 0));
         const double depth = TreadDepth(tread, wheel);
         if (depth > 0)

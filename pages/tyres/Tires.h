@@ -63,8 +63,8 @@ QString TireAgeNote(const TKXTireSetSummary& summary);
 // The live vehicle of the id, or of the current vehicle for an empty id; none when there is no such
 // vehicle (a missing or deleted id never falls back to the current vehicle).
 std::optional<TKXVehicle> LoadVehicleOrCurrent(TKXRepo& repo, const QString& vehicleId);
-// The kind and id of the vehicle's main counter, else of its first; ckNone and an empty id without
-// counters.
+// The kind and id of the vehicle's main counter, as LoadVehicleInfo names it (the counter of the
+// vehicle's main counter id); ckNone and an empty id without counters or without a vehicle id.
 struct TKXTireCounter {
     TKXCounterKind Kind = ckNone;
     QString Id;

@@ -82,6 +82,12 @@ void RegisterTiresTexts() {
         "Vorn rechts", "Front right",
         "Hinten links", "Rear left",
         "Hinten rechts", "Rear right",
+        "Profil Vorderrad", "Tread front wheel",
+        "Profil Hinterrad", "Tread rear wheel",
+        "Profil vorn links", "Tread front left",
+        "Profil vorn rechts", "Tread front right",
+        "Profil hinten links", "Tread rear left",
+        "Profil hinten rechts", "Tread rear right",
         // tyres page
         "Noch kein Fahrzeug", "No vehicle yet",
         "Lege zuerst ein Fahrzeug an.", "Add a vehicle first.",

@@ -1043,7 +1043,7 @@ TEST_F(Repo, LastCounterValueTakesTheNewestReadingOrFallsBack) {
         double expected;
     };
     const Case cases[] = {
-        {"all counters: the newest", v, "", 42},
+        {"no counter id: the main counter's", v, "", 1600},
         {"main counter counts entries without counter", v, main.Id, 1600},
         {"second counter only its own", v, hours.Id, 42},
         {"vehicle without entries and counters", bare, "", 0},
@@ -1060,6 +1060,68 @@ TEST_F(Repo, LastCounterValueTakesTheNewestReadingOrFallsBack) {
     TKXEntry negative = Refuel(bare, EncodeDate(2025, 1, 1), -5, 1);
     R.SaveEntry(negative);
     EXPECT_EQ(R.LastCounterValue(bare, ""), 0.0);
+}
+
+// A truck counted in km with an hours counter: readings of one counter never answer for the other, and
+// the vehicle's main counter id (not a counter's flag) says which counter entries without one belong to.
+TEST_F(Repo, ReadingLookUpsKeepToTheirCounter) {
+    TKXVehicle truck;
+    truck.Name = QStringLiteral("Actros");
+    R.Save(truck);
+    TKXCounter km, hours;
+    km.VehicleId = hours.VehicleId = truck.Id;
+    hours.Kind = ckHours;
+    hours.IsMain = true; // a stale flag: the vehicle's own link decides
+    hours.StartValue = 800;
+    km.StartValue = 40000;
+    R.Save(km);
+    R.Save(hours);
+    truck.MainCounterId = km.Id;
+    R.Save(truck);
+
+    const auto reading = [&](int day, double value, const QString& counterId) {
+        TKXEntry e = NewEntry(truck.Id, ekCost, EncodeDate(2026, 12, day), QString());
+        e.CounterValue = value;
+        e.CounterId = counterId;
+        return AddEntry(e);
+    };
+    reading(1, 50000, QString()); // no counter: the main counter's
+    reading(2, 1200, hours.Id);
+    const QString km50800 = reading(3, 50800, km.Id);
+    reading(4, 1230, hours.Id);
+
+    EXPECT_EQ(R.LastCounterValue(truck.Id, QString()), 50800);
+    EXPECT_EQ(R.LastCounterValue(truck.Id, km.Id), 50800);
+    EXPECT_EQ(R.LastCounterValue(truck.Id, hours.Id), 1230);
+
+    struct Case {
+        const char* name;
+        QString counter;
+        int day;
+        QString excluded;
+        bool strict;
+        double expected;
+    };
+    const Case cases[] = {
+        {"main counter before the 3rd", "", 3, "", true, 50000},
+        {"main counter up to the 3rd", km.Id, 3, "", false, 50800},
+        {"main counter leaving out an entry", "", 9, km50800, false, 50000},
+        {"main counter before any reading: its start", "", 1, "", true, 40000},
+        {"hours counter before the 4th", hours.Id, 4, "", true, 1200},
+        {"hours counter after all", hours.Id, 9, "", false, 1230},
+        {"hours counter before any reading: its start", hours.Id, 2, "", true, 800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            R.CounterReadingBefore(truck.Id, c.counter, EncodeDate(2026, 12, c.day), c.excluded, c.strict),
+            c.expected);
+    }
+    EXPECT_EQ(R.CounterReadingBefore(AddVehicle("Ohne Zähler"), "", EncodeDate(2026, 12, 1), "", true), 0);
+
+    // A link to a deleted counter names none: the live counter flagged main takes its place.
+    R.DeleteCounter(km.Id);
+    EXPECT_EQ(R.LastCounterValue(truck.Id, QString()), 1230);
 }
 
 // ---- lists ---------------------------------------------------------------------------------------

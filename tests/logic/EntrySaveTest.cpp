@@ -101,6 +101,41 @@ TEST_F(EntrySave, TheTireLinkStandsOrFallsWithItsEntry) {
     EXPECT_TRUE(LoadEntryTireLink(Repo(), tire.Id).EventId.isEmpty());
 }
 
+// Tyre distances run on the main counter: a tyre entry read on the hours counter of a km vehicle gives
+// its event the km reading up to its date, never its hours.
+TEST_F(EntrySave, ATyreEventTakesItsReadingFromTheMainCounter) {
+    const QString truck = AddVehicle(QStringLiteral("Unimog"));
+    TKXCounter hours;
+    hours.VehicleId = truck;
+    hours.Kind = ckHours;
+    Repo().Save(hours);
+    AddEntry(truck, {.Date = Day(2025, 9, 1), .Counter = 50000});
+    AddEntry(truck, {.Date = Day(2025, 9, 20), .Counter = 50800});
+    TKXTireSet set;
+    set.VehicleId = truck;
+    Repo().Save(set);
+
+    struct Case {
+        const char* name;
+        QString counter;
+        double reading, expected;
+    };
+    const Case cases[] = {
+        {"read on the hours counter", hours.Id, 1230, 50000},
+        {"read on the main counter", QString(), 50400, 50400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKXEntry tire = MakeEntry(truck, {.Date = Day(2025, 9, 10), .Kind = ekTire, .Amount = 80});
+        tire.CounterId = c.counter;
+        tire.CounterValue = c.reading;
+        TKXEntryTireLink link = LoadEntryTireLink(Repo(), tire.Id);
+        link.SetId = set.Id;
+        SaveEntryWithLinks(FApp, tire, {}, link);
+        EXPECT_EQ(Repo().LoadTireEvent(link.EventId)->CounterValue, c.expected);
+    }
+}
+
 TEST_F(EntrySave, DeleteTakesTheWithdrawalAlongOrNothing) {
     const QString tractor = AddVehicle(QStringLiteral("Traktor"), {.Type = "vt.tractor", .AgriDiesel = true});
     const QString tank = AddFarmTank(QStringLiteral("Hof"));

@@ -3,6 +3,7 @@
 #include "FiguresFixture.h"
 #include "catalog/App.h"
 #include "core/Errors.h"
+#include "logic/FarmTank.h"
 #include "tests/support/UseCaseProbe.h"
 
 using namespace kx;
@@ -42,7 +43,7 @@ TEST_F(FarmTankSave, EachWriteIsAllOrNothingAndAnnouncedOnce) {
              move.Date = Day(2025, 4, 1);
              move.Kind = fmPurchase;
              move.Quantity = 300;
-             SaveFarmMove(FApp, move);
+             SaveFarmMove(FApp, move, odRefuse);
          }},
         {"delete a movement", "farm_tank_move", TFailingWrite::fwUpdate, chFarmTank,
          [this, purchase] { DeleteFarmMove(FApp, purchase); }},
@@ -51,6 +52,32 @@ TEST_F(FarmTankSave, EachWriteIsAllOrNothingAndAnnouncedOnce) {
     };
     ExpectAllOrNothing(
         FApp, [this] { return Snapshot(); }, cases);
+}
+
+// The overdraw check reads the stock in the save itself: a withdrawal that fitted when its editor
+// opened is held back once another one took the litres, and written only when allowed.
+TEST_F(FarmTankSave, AWithdrawalAboveTheStockReadInTheSaveIsHeldBackUnlessAllowed) {
+    const QString tank = AddFarmTank(QStringLiteral("Hof"));
+    AddMove(tank, Day(2025, 3, 1), fmPurchase, 1000);
+    TKXFarmMove withdrawal;
+    withdrawal.FarmTankId = tank;
+    withdrawal.Date = Day(2025, 3, 10);
+    withdrawal.Kind = fmWithdrawal;
+    withdrawal.Quantity = 400;
+    AddMove(tank, Day(2025, 3, 5), fmWithdrawal, 700); // saved meanwhile, elsewhere
+    const QString before = Snapshot();
+    TChangeProbe probe(FApp);
+
+    const TKXFarmMoveSave held = SaveFarmMove(FApp, withdrawal, odRefuse);
+    EXPECT_FALSE(held.Saved);
+    EXPECT_DOUBLE_EQ(held.Stock, 300);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(probe.Changes().empty());
+    EXPECT_TRUE(withdrawal.Id.isEmpty());
+
+    EXPECT_TRUE(SaveFarmMove(FApp, withdrawal, odAllow).Saved);
+    EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{chFarmTank});
+    EXPECT_DOUBLE_EQ(FarmTankBalance(Repo(), tank, Day(2025, 3, 10)), -100);
 }
 
 } // namespace

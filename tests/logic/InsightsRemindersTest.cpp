@@ -125,36 +125,44 @@ TEST_F(InsightsRemindersTest, NewReminderGetsItsFirstDueDateCounterAndWarning) {
         TDate today;
         TDate due;
         double counter;
+        double repeatCounter;
         int repeatMonths;
         int warnDays;
     };
     const Row rows[] = {
-        {"main inspection of a new car", "dl.hu", vkCar, Day(2026, 5, 1), Day(2027, 3, 31), 0, 24, 30},
-        {"main inspection without registration", "dl.hu", vkUnregistered, Day(2026, 5, 1), KNoDate, 0, 0, 30},
-        {"safety check of a car", "dl.sp", vkCar, Day(2026, 5, 1), KNoDate, 0, 6, 30},
-        {"insurance plate in February", "dl.insurance_plate", vkCar, Day(2027, 2, 10), Day(2027, 2, 28), 0,
+        {"main inspection of a new car", "dl.hu", vkCar, Day(2026, 5, 1), Day(2027, 3, 31), 0, 0, 24, 30},
+        {"main inspection without registration", "dl.hu", vkUnregistered, Day(2026, 5, 1), KNoDate, 0, 0, 0,
+         30},
+        {"safety check of a car", "dl.sp", vkCar, Day(2026, 5, 1), KNoDate, 0, 0, 6, 30},
+        {"insurance plate in February", "dl.insurance_plate", vkCar, Day(2027, 2, 10), Day(2027, 2, 28), 0, 0,
          12, 14},
-        {"insurance plate from March", "dl.insurance_plate", vkCar, Day(2027, 3, 1), Day(2028, 2, 29), 0, 12,
+        {"insurance plate from March", "dl.insurance_plate", vkCar, Day(2027, 3, 1), Day(2028, 2, 29), 0, 0,
+         12, 14},
+        {"fixed date today", "dl.insurance_cancel", vkCar, Day(2026, 11, 30), Day(2026, 11, 30), 0, 0, 12,
          14},
-        {"fixed date today", "dl.insurance_cancel", vkCar, Day(2026, 11, 30), Day(2026, 11, 30), 0, 12, 14},
-        {"fixed date passed", "dl.insurance_cancel", vkCar, Day(2026, 12, 5), Day(2027, 11, 30), 0, 12, 14},
-        {"fixed month end", "dl.vignette_at", vkCar, Day(2026, 2, 1), Day(2027, 1, 31), 0, 12, 14},
-        {"season start ahead", "dl.season_start", vkSeasonal, Day(2026, 11, 2), Day(2027, 4, 1), 0, 12, 14},
-        {"season start today", "dl.season_start", vkSeasonal, Day(2026, 4, 1), Day(2026, 4, 1), 0, 12, 14},
-        {"season end passed", "dl.season_end", vkSeasonal, Day(2026, 11, 2), Day(2027, 10, 31), 0, 12, 14},
-        {"season end today", "dl.season_end", vkSeasonal, Day(2026, 10, 31), Day(2026, 10, 31), 0, 12, 14},
-        {"season without months", "dl.season_start", vkCar, Day(2026, 5, 1), KNoDate, 0, 12, 0},
-        {"months, day clamped", "dl.brake_fluid", vkCar, Day(2024, 2, 29), Day(2026, 2, 28), 0, 24, 14},
-        {"distance counter on a car", "dl.oil_service", vkCar, Day(2026, 6, 15), Day(2027, 6, 15), 63200, 12,
+        {"fixed date passed", "dl.insurance_cancel", vkCar, Day(2026, 12, 5), Day(2027, 11, 30), 0, 0, 12,
          14},
-        {"distance template on hours", "dl.oil_service", vkTractor, Day(2026, 6, 15), Day(2027, 6, 15), 0, 12,
+        {"fixed month end", "dl.vignette_at", vkCar, Day(2026, 2, 1), Day(2027, 1, 31), 0, 0, 12, 14},
+        {"season start ahead", "dl.season_start", vkSeasonal, Day(2026, 11, 2), Day(2027, 4, 1), 0, 0, 12,
          14},
+        {"season start today", "dl.season_start", vkSeasonal, Day(2026, 4, 1), Day(2026, 4, 1), 0, 0, 12, 14},
+        {"season end passed", "dl.season_end", vkSeasonal, Day(2026, 11, 2), Day(2027, 10, 31), 0, 0, 12, 14},
+        {"season end today", "dl.season_end", vkSeasonal, Day(2026, 10, 31), Day(2026, 10, 31), 0, 0, 12, 14},
+        {"season without months", "dl.season_start", vkCar, Day(2026, 5, 1), KNoDate, 0, 0, 12, 0},
+        {"months, day clamped", "dl.brake_fluid", vkCar, Day(2024, 2, 29), Day(2026, 2, 28), 0, 0, 24, 14},
+        {"distance counter on a car", "dl.oil_service", vkCar, Day(2026, 6, 15), Day(2027, 6, 15), 63200,
+         15000, 12, 14},
+        {"distance template on hours", "dl.oil_service", vkTractor, Day(2026, 6, 15), Day(2027, 6, 15), 0, 0,
+         12, 14},
         {"hours template on hours", "dl.tractor_service", vkTractor, Day(2026, 6, 15), Day(2027, 6, 15), 1700,
-         12, 14},
-        {"counter only", "dl.chain", vkCar, Day(2026, 6, 15), KNoDate, 49200, 0, 0},
-        {"counter without counter", "dl.chain", vkNoCounter, Day(2026, 6, 15), KNoDate, 0, 0, 0},
-        {"counter without vehicle", "dl.oil_service", vkNone, Day(2026, 6, 15), Day(2027, 6, 15), 0, 12, 14},
-        {"neither date nor counter", "dl.firstaid", vkCar, Day(2026, 6, 15), KNoDate, 0, 0, 0},
+         500, 12, 14},
+        {"hours template on a distance counter", "dl.tractor_service", vkCar, Day(2026, 6, 15),
+         Day(2027, 6, 15), 0, 0, 12, 14},
+        {"counter only", "dl.chain", vkCar, Day(2026, 6, 15), KNoDate, 49200, 1000, 0, 0},
+        {"counter without counter", "dl.chain", vkNoCounter, Day(2026, 6, 15), KNoDate, 0, 0, 0, 0},
+        {"counter without vehicle", "dl.oil_service", vkNone, Day(2026, 6, 15), Day(2027, 6, 15), 0, 0, 12,
+         14},
+        {"neither date nor counter", "dl.firstaid", vkCar, Day(2026, 6, 15), KNoDate, 0, 0, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -166,7 +174,7 @@ TEST_F(InsightsRemindersTest, NewReminderGetsItsFirstDueDateCounterAndWarning) {
         EXPECT_EQ(r.DueDate, row.due);
         EXPECT_EQ(r.DueCounter, row.counter);
         EXPECT_EQ(r.RepeatMonths, row.repeatMonths);
-        EXPECT_EQ(r.RepeatCounter, tmpl.Counter);
+        EXPECT_EQ(r.RepeatCounter, row.repeatCounter);
         EXPECT_EQ(r.WarnDays, row.warnDays);
         EXPECT_EQ(r.TemplateId, tmpl.Key);
         EXPECT_EQ(r.Title, tmpl.NameDe);

@@ -1,6 +1,8 @@
 #include "logic/Insights.h"
 
 #include "FiguresFixture.h"
+#include "logic/Fleet.h"
+#include "tests/support/HoursCounterTruck.h"
 
 using namespace kx;
 using namespace kx::test;
@@ -445,4 +447,44 @@ TEST_F(Insights, CounterFiguresAreThoseOfTheKeyFigures) {
     EXPECT_DOUBLE_EQ(CounterFiguresOf(Repo(), &*golf, Day(2024, 6, 30)).CurrentCounter, 95000);
     EXPECT_GT(CounterFiguresOf(Repo(), &*traktor, Day(2024, 12, 31)).DailyRate, 0);
     EXPECT_EQ(CounterFiguresOf(Repo(), nullptr, Day(2024, 6, 30)).Kind, ckNone);
+}
+
+// A km truck with an hours counter: every figure of the main counter reads the odometer's readings
+// only, whichever way the key figures are read (one vehicle, all vehicles for the fleet, the entries
+// the vehicle file read).
+TEST_F(Insights, HoursCounterReadingsStayOutOfTheMainCounterFigures) {
+    const THoursCounterTruck truck = AddHoursCounterTruck(Repo());
+    const TDate today = Day(2025, 3, 31);
+    const TKXVehicle vehicle = *Repo().LoadVehicle(truck.Vehicle);
+    const std::vector<TKXEntry> entries = Repo().Entries(truck.Vehicle, KNoDate, KNoDate, {});
+    const struct {
+        const char* name;
+        TKXInsights figures;
+    } rows[] = {
+        {"one vehicle", BuildInsights(Repo(), truck.Vehicle, 2025, today)},
+        {"all vehicles", BuildInsightsOfAll(Repo(), {vehicle}, 2025, today).front()},
+        {"entries read",
+         BuildInsightsOfEntries(Repo(), vehicle, entries, Repo().FuelLinesOf(truck.Vehicle), 2025, today)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TKXInsights& figures = row.figures;
+        EXPECT_EQ(figures.CounterKind, ckKm);
+        EXPECT_DOUBLE_EQ(figures.CurrentCounter, 50800);
+        EXPECT_DOUBLE_EQ(figures.Distance, 800);
+        // The refuel on the hours counter makes no interval.
+        ASSERT_EQ(figures.Intervals.size(), 1u);
+        EXPECT_EQ(figures.Intervals[0].FromId, truck.KmFill);
+        EXPECT_EQ(figures.Intervals[0].ToId, truck.NextKmFill);
+        EXPECT_DOUBLE_EQ(figures.Intervals[0].Distance, 800);
+        EXPECT_DOUBLE_EQ(figures.AvgConsumption, 7.5);
+        ASSERT_EQ(figures.Reminders.size(), 1u);
+        EXPECT_DOUBLE_EQ(figures.Reminders[0].CounterLeft, 200);
+        EXPECT_EQ(figures.CostYear, Money(200)); // the hours counter's entries cost all the same
+    }
+    EXPECT_DOUBLE_EQ(CounterFiguresOf(Repo(), &vehicle, today).CurrentCounter, 50800);
+    const TKXFleet fleet = BuildFleet(Repo(), 2025, true, today);
+    ASSERT_EQ(fleet.Vehicles.size(), 1u);
+    EXPECT_DOUBLE_EQ(fleet.Vehicles[0].AvgConsumption, 7.5);
+    EXPECT_DOUBLE_EQ(fleet.Usage[ckKm].Distance, 800);
 }

@@ -2,6 +2,7 @@
 #include "logic/Tires.h"
 
 #include "FiguresFixture.h"
+#include "tests/support/HoursCounterTruck.h"
 
 #include <chrono>
 #include <future>
@@ -375,4 +376,14 @@ TEST_F(TiresStore, EventOfAnEntryAndDeletingASetWithItsEvents) {
     EXPECT_TRUE(Repo().LoadTireEvent(older)->Deleted);
     EXPECT_TRUE(Repo().TireSets(Car()).empty());
     EXPECT_FALSE(TireEventOfEntry(Repo(), entry).has_value());
+}
+
+TEST_F(TiresStore, SetDistanceRunsOnTheMainCounterAlone) {
+    // Mounted at 50,000 km; the newest reading of all is 1,230 h on the truck's hours counter.
+    const THoursCounterTruck truck = AddHoursCounterTruck(Repo());
+    const TKXVehicle truckRecord = *Repo().LoadVehicle(truck.Vehicle);
+    const TKXTireSetSummary summary =
+        SummarizeTireSet(Repo(), &truckRecord, Set(truck.TireSet), Day(2025, 3, 31));
+    EXPECT_DOUBLE_EQ(summary.Mileage, 800);
+    EXPECT_FALSE(summary.MileageIncomplete);
 }

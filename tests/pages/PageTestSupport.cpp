@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "logic/Demo.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/FormCheck.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Figures.h"
 #include "ui/kit/Layout.h"
@@ -168,12 +169,15 @@ void PageTest::ExpectBadNumbersRefused(const std::function<void()>& save,
             EXPECT_FALSE(FShell.Calls.contains(QStringLiteral("pop")));
             ASSERT_FALSE(FShell.Toasts.isEmpty());
             EXPECT_TRUE(FShell.Toasts.back().startsWith(QStringLiteral("error: ")));
-            // The toast says what the field says when the field is the only one marked.
+            // The toast says what the field says when the field is the only one marked, named as it
+            // reads alone: never "(optional)".
             const std::vector<TKXField*> shown = Visible<TKXField>();
             if (std::count_if(shown.begin(), shown.end(), [](TKXField* f) { return f->ErrorShown(); }) == 1) {
                 const QString& toast = FShell.Toasts.back();
-                EXPECT_TRUE(toast.contains(field->Caption()) && toast.endsWith(field->Error()))
+                const QString name = StandaloneFieldName(field->Name());
+                EXPECT_TRUE(toast.contains(name + QStringLiteral(": ")) && toast.endsWith(field->Error()))
                     << toast.toStdString();
+                EXPECT_FALSE(toast.contains(QStringLiteral("(optional)"))) << toast.toStdString();
             }
             EXPECT_EQ(written(), before);
             Type(field, kept);

@@ -199,12 +199,12 @@ TEST_F(ImportEval, DuplicatesInTheFileNameTheFirstLine) {
         EXPECT_EQ(rows[i].Status, rsDuplicate);
         EXPECT_EQ(rows[i].Message, QStringLiteral("Doppelt in der Datei (wie Zeile 2) – übersprungen"));
     }
-    EXPECT_EQ(ImportDuplicateKey(rows[0]), QStringLiteral("20240101|0|50000"));
+    EXPECT_EQ(ImportDuplicateKey(rows[0]), QStringLiteral("20240101|0|0|50000"));
     TKXImportRow row = rows[0];
-    row.Counter = 12.25; // 122.5 goes to the even neighbour
-    EXPECT_EQ(ImportDuplicateKey(row), QStringLiteral("20240101|122|50000"));
-    row.Counter = 1e30;
-    const QString huge = ImportDuplicateKey(row).section(u'|', 1, 1);
+    row.Reading = {icHours, 12.25}; // 122.5 goes to the even neighbour
+    EXPECT_EQ(ImportDuplicateKey(row), QStringLiteral("20240101|2|122|50000"));
+    row.Reading.Value = 1e30;
+    const QString huge = ImportDuplicateKey(row).section(u'|', 2, 2);
     EXPECT_GE(huge.size(), 31); // every digit of about 1e31, no wrapped negative number
     EXPECT_TRUE(IsAllDigits(huge));
 }
@@ -223,6 +223,40 @@ TEST_F(ImportEval, DuplicatesAgainstTheDatabaseOnlyWithAVehicle) {
     EXPECT_EQ(withVehicle[0].Message, QStringLiteral("Bereits vorhanden – übersprungen"));
     EXPECT_EQ(withVehicle[1].Status, rsOk); // 0.08 apart
     EXPECT_EQ(Rows(*doc)[0].Status, rsOk);
+}
+
+// On a vehicle counted in km with an hours counter, a row is like a stored entry only with the same
+// reading on the same counter; an entry without a counter id is on the main counter.
+TEST_F(ImportEval, DuplicatesCompareTheReadingOnTheCounterItIsStoredOn) {
+    const QString vehicle = AddVehicle();
+    TKXCounter hours;
+    hours.VehicleId = vehicle;
+    hours.Kind = ckHours;
+    Repo().Save(hours);
+    for (const auto& [counterId, value] : {std::pair{hours.Id, 1000.0}, std::pair{QString(), 2000.0}}) {
+        TKXEntry stored;
+        stored.VehicleId = vehicle;
+        stored.Date = EncodeDate(2024, 1, 1);
+        stored.CounterId = counterId;
+        stored.CounterValue = value;
+        stored.Amount = Currency::Units(5);
+        Repo().SaveEntry(stored);
+    }
+    const auto rows = Rows(*ParseCsv(KHeader + "1.1.2024;Kosten;1000;;;;5\n" // km: the hours entry is not it
+                                               "1.1.2024;Kosten;;1000;;;5\n" // hours: it is
+                                               "1.1.2024;Kosten;;2000;;;5\n"
+                                               "1.1.2024;Kosten;2000;;;;5\n"
+                                               "2.1.2024;Kosten;3000;;;;5\n"
+                                               "2.1.2024;Kosten;;3000;;;5\n"
+                                               "2.1.2024;Kosten;;3000;;;5\n"),
+                           vehicle);
+    const TKXImportRowStatus expected[] = {rsOk, rsDuplicate, rsOk, rsDuplicate, rsOk, rsOk, rsDuplicate};
+    ASSERT_EQ(rows.size(), 7u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].Status, expected[i]);
+    }
+    EXPECT_EQ(rows[6].Message, QStringLiteral("Doppelt in der Datei (wie Zeile 7) – übersprungen"));
 }
 
 TEST_F(ImportEval, DuplicatesOnTheFirstAndLastDayOfTheVehiclesEntries) {

@@ -175,6 +175,8 @@ TEST_F(ImportRun, ThePreviewsVerdictsAreTakenOnlyWhileNothingChanged) {
     } rows[] = {
         {"unchanged", true, [](TKXImportDoc&, QString&) {}, 6, 1},
         {"new vehicle after a preview without one", false, [](TKXImportDoc&, QString&) {}, 6, 1},
+        {"new vehicle counted in hours after a preview for one in km", false,
+         [this](TKXImportDoc&, QString& vehicle) { vehicle = AddVehicle(ckHours); }, 7, 1},
         {"a row written since", true, [&](TKXImportDoc&, QString& vehicle) { addCost(vehicle); }, 6, 2},
         {"mapping changed", true,
          [](TKXImportDoc& doc, QString&) { doc.Sections()[0].SetMapping(7, ifTitle); }, 7, 1},
@@ -286,31 +288,77 @@ TEST_F(ImportRun, FileNameWithTabAndLineBreakKeepsTheRecordsFields) {
     EXPECT_EQ(ImportVehicleToRemove(Store(), info.ImportId), vehicle);
 }
 
-TEST_F(ImportRun, CounterAndOperatingHours) {
-    const QString km = AddVehicle(ckKm);
-    TKXCounter hours;
-    hours.VehicleId = km;
-    hours.Kind = ckHours;
-    Repo().Save(hours);
-    const QString bare = AddVehicle(ckKm);
+// Rows with a counter reading (km), operating hours or both, into a car counted in km, a tractor
+// counted in hours and a truck counted in km with an hours counter: each entry stores the reading the
+// vehicle counts, on that counter, and the other value goes into the note. The same file again finds
+// every row stored.
+TEST_F(ImportRun, CounterReadingsAndHoursGoWhereTheVehicleCountsThem) {
     const auto doc = ParseCsv(QStringLiteral("Datum;Zählerstand;Betriebsstunden;Betrag;Notiz\n"
-                                             "1.1.2024;1000;12,34;5;Öl\n"
-                                             "2.1.2024;;7;6;\n"));
-    RunImport(Repo(), *doc, km, false);
-    RunImport(Repo(), *doc, bare, false);
-    const auto rows = EntryRowsOf(
-        Repo(), QStringLiteral("SELECT id FROM entry WHERE vehicle_id = :p0 ORDER BY date"), {km});
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].CounterValue, 1000);
-    EXPECT_EQ(rows[0].Note, QStringLiteral("Öl\nBetriebsstunden: 12,3"));
-    EXPECT_EQ(rows[1].CounterValue, 7);
-    EXPECT_EQ(rows[1].CounterId, hours.Id);
-    const auto bareRows = EntryRowsOf(
-        Repo(), QStringLiteral("SELECT id FROM entry WHERE vehicle_id = :p0 AND date = '2024-01-02'"),
-        {bare});
-    ASSERT_EQ(bareRows.size(), 1u);
-    EXPECT_TRUE(bareRows[0].CounterId.isEmpty());
-    EXPECT_EQ(bareRows[0].CounterValue, 7);
+                                             "1.1.2024;25000;;5;Öl\n"
+                                             "2.1.2024;;1020;6;\n"
+                                             "3.1.2024;25400;1060,5;7;Öl\n"));
+    enum TOn { onNone, onMain, onHours };
+    struct TStored {
+        TOn On;
+        double Value;
+        const char* Note;
+    };
+    const struct {
+        const char* Name;
+        TKXCounterKind Main;
+        bool HoursCounter;
+        int ToNote;
+        TStored Rows[3]; // km only, hours only, both
+    } vehicles[] = {
+        {"car in km",
+         ckKm,
+         false,
+         2,
+         {{onMain, 25000, "Öl"},
+          {onNone, 0, "Betriebsstunden: 1020"},
+          {onMain, 25400, "Öl\nBetriebsstunden: 1060,5"}}},
+        {"tractor in hours",
+         ckHours,
+         false,
+         1,
+         {{onMain, 25000, "Öl"}, {onMain, 1020, ""}, {onMain, 1060.5, "Öl\nKilometerstand: 25400"}}},
+        {"truck in km with an hours counter",
+         ckKm,
+         true,
+         1,
+         {{onMain, 25000, "Öl"}, {onHours, 1020, ""}, {onMain, 25400, "Öl\nBetriebsstunden: 1060,5"}}},
+    };
+    for (const auto& v : vehicles) {
+        SCOPED_TRACE(v.Name);
+        const QString vehicle = AddVehicle(v.Main);
+        TKXCounter hours;
+        if (v.HoursCounter) {
+            hours.VehicleId = vehicle;
+            hours.Kind = ckHours;
+            Repo().Save(hours);
+        }
+        const QString main = BuildImportCtx(Repo(), vehicle).MainCounterId;
+        const QString counterOf[] = {QString(), main, hours.Id};
+        EXPECT_EQ(BuildImportPreview(Repo(), *doc, vehicle, 0).ToNote, v.ToNote);
+        EXPECT_EQ(RunImport(Repo(), *doc, vehicle, false).Imported, 3);
+        const auto rows = EntryRowsOf(
+            Repo(), QStringLiteral("SELECT id FROM entry WHERE vehicle_id = :p0 ORDER BY date"), {vehicle});
+        ASSERT_EQ(rows.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i].CounterId, counterOf[v.Rows[i].On]);
+            EXPECT_EQ(rows[i].CounterValue, v.Rows[i].Value);
+            EXPECT_EQ(rows[i].Note, QString::fromUtf8(v.Rows[i].Note));
+        }
+
+        const TKXImportPreview again = BuildImportPreview(Repo(), *doc, vehicle, 0);
+        EXPECT_EQ(again.Duplicates, 3);
+        EXPECT_EQ(again.ToNote, 0); // counted among the rows to be written only
+        const TKXImportResult second = RunImport(Repo(), *doc, vehicle, false);
+        EXPECT_EQ(second.Imported, 0);
+        EXPECT_EQ(second.Duplicates, 3);
+        EXPECT_EQ(LiveEntries(vehicle), 3);
+    }
 }
 
 TEST_F(ImportRun, UndoRemovesTheVehicleOnlyWhileUntouched) {

@@ -24,6 +24,7 @@ struct TKey {
     int Day;
     double Counter;
     int Amount;
+    TKXImportCounter On = icMain;
 };
 
 // What FirstLine answers for each key in turn, the key of index i standing on line i + 1.
@@ -33,7 +34,7 @@ std::vector<int> FirstLines(const std::vector<TKey>& keys) {
     for (size_t i = 0; i < keys.size(); ++i) {
         TKXImportRow row;
         row.Date = EncodeDate(2024, 1, keys[i].Day);
-        row.Counter = keys[i].Counter;
+        row.Reading = {keys[i].On, keys[i].Counter};
         row.Amount = Currency::Units(keys[i].Amount);
         row.Line = int(i + 1);
         lines.push_back(seen.FirstLine(row));
@@ -75,6 +76,14 @@ TEST(ImportSeenKeys, KeysBeyondMemoryGiveTheSameAnswers) {
           {1, 3 * KWide, 5},
           {1, KWide, 5}},
          {0, 1, 0, 0, 4, 1}},
+        {"the counter of the reading counts, in memory and beyond",
+         {{2, 0, 5},
+          {3, 0, 5},
+          {1, 10, 5, icMain},
+          {1, 10, 5, icHours},
+          {1, 10, 5, icHours},
+          {1, 10, 5, icMain}},
+         {0, 0, 0, 0, 4, 3}},
         {"negative zero has a key of its own",
          {{1, 0, 5}, {1, -0.0, 5}, {2, 0, 5}, {3, 0, 5}, {1, -0.0, 5}},
          {0, 0, 0, 0, 2}},

@@ -4,7 +4,9 @@
 // totals.
 #include "reports/ReportModels.h"
 
+#include "core/Format.h"
 #include "tests/reports/ReportFixture.h"
+#include "tests/support/HoursCounterTruck.h"
 
 namespace kx {
 namespace {
@@ -328,6 +330,22 @@ TEST_F(ReportModels, FleetReportTotals) {
     EXPECT_DOUBLE_EQ(empty.MonthMax, 0);
     EXPECT_EQ(empty.Axis.Steps, 0);
     EXPECT_EQ(empty.FillCount, 0);
+}
+
+TEST_F(ReportModels, VehicleFileShowsHoursAsHoursAndCountsTheOdometer) {
+    const THoursCounterTruck truck = AddHoursCounterTruck(Repo());
+    // Every entry (read once for figures and logbook) and a logbook period (read by itself).
+    for (const TDate from : {KNoDate, EncodeDate(2025, 3, 1)}) {
+        SCOPED_TRACE(from);
+        const TDate to = from == KNoDate ? KNoDate : EncodeDate(2025, 3, 31);
+        const TKXVehicleFileModel model = VehicleModel(truck.Vehicle, from, to);
+        QStringList readings;
+        for (const TKXLogbookRow& row : model.Logbook.Rows)
+            readings << FormatCounter(row.ReadingKind, row.Reading);
+        EXPECT_EQ(readings, (QStringList{"50.000 km", "1.200 h", "50.800 km", "1.230 h"}));
+        EXPECT_DOUBLE_EQ(model.Insights.CurrentCounter, 50800);
+        EXPECT_DOUBLE_EQ(model.Insights.AvgConsumption, 7.5);
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "sync/SyncEngine.h"
 
+#include "core/ImportRows.h"
 #include "core/Lang.h"
 #include "core/Migrate.h"
+#include "core/Repo.h"
 #include "core/Store.h"
 #include "core/SyncLocal.h"
 #include "sync/SyncView.h"
@@ -20,8 +22,12 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimeZone>
+#include <condition_variable>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -905,45 +911,6 @@ TEST(SyncEngine, AttachmentFilesTravelOnceTheirRowIsKnown) {
     EXPECT_EQ(ReadFile(rootB + "/2026/quiet.pdf"), QByteArray("still"));
 }
 
-// A receipt cut short under its own name (as a killed sync of an older version left it) is fetched again
-// where the row records its size; a file of the row's size, or under a row without a size, is left alone.
-TEST(SyncEngine, ReceiptOfTheWrongSizeIsFetchedAgain) {
-    const struct {
-        const char* Name;
-        bool SizeRecorded;
-        QByteArray OnB; // what B holds under the receipt's name before its run
-        bool FetchedAgain;
-    } rows[] = {
-        {"prefix", true, QByteArray(300, 'r'), true},
-        {"empty file", true, QByteArray(), true},
-        {"longer file", true, QByteArray(1200, 'r'), true},
-        {"same size", true, QByteArray(1000, 'x'), false},
-        {"prefix under a row without size", false, QByteArray(300, 'r'), false},
-    };
-    const QByteArray receipt(1000, 'r');
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
-        TPair pair;
-        ExpectOk(pair.A.Engine->SyncNow());
-        WriteFile(pair.A.Engine->AttachmentRoot() + "/2026/cut.pdf", receipt);
-        PutAttachment(pair.A.Store, "att-cut", "2026/cut.pdf");
-        if (row.SizeRecorded)
-            pair.A.Store.Exec("UPDATE attachment SET size = 1000 WHERE id = 'att-cut'");
-        EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
-        EXPECT_EQ(pair.B.Engine->SyncNow().AttDown, 1);
-        const QString path = pair.B.Engine->AttachmentRoot() + "/2026/cut.pdf";
-        QFile::remove(path);
-        WriteFile(path, row.OnB);
-
-        const TKXSyncResult result = pair.B.Engine->SyncNow();
-        ExpectOk(result);
-        EXPECT_EQ(result.AttDown, row.FetchedAgain ? 1 : 0);
-        EXPECT_EQ(ReadFile(path), row.FetchedAgain ? receipt : row.OnB);
-        EXPECT_FALSE(QFile::exists(path + ".kxpart"));
-        EXPECT_EQ(pair.B.Engine->SyncNow().AttDown, 0); // settled: never fetched again
-    }
-}
-
 namespace {
 
 // A file of that size that takes no disk space (its bytes read as zeros).
@@ -1454,6 +1421,180 @@ TEST(SyncEngine, DamagedPackageIsNamedInTheMessage) {
     SetLanguage("de");
     pair.Space().Delete(name);
     ExpectOk(pair.B.Engine->SyncNow());
+}
+
+// ---- hostile files, a stuck store, a large space ---------------------------------------------------
+
+namespace {
+
+// The result of a run of engine made on a thread of its own; inTime says whether it ended within a
+// second. A run still waiting then (for a writer of a FIFO) is set free by opening fifo for writing,
+// so the test ends either way.
+TKXSyncResult RunWithinASecond(TKXSyncEngine& engine, const QString& fifo, bool& inTime) {
+    std::promise<TKXSyncResult> ended;
+    std::future<TKXSyncResult> result = ended.get_future();
+    std::thread run([&] { ended.set_value(engine.SyncNow()); });
+    inTime = result.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    run.join();
+    return result.get();
+}
+
+// A folder store whose reads of one object hang, as reads from a network mount that stopped
+// answering do, until released (or 3 s passed, so that a run that cannot leave them ends too).
+class TStuckStore : public TKXFolderSyncStore {
+public:
+    TStuckStore(const QString& root, const QString& stuck) : TKXFolderSyncStore(root), FStuck(stuck) {}
+    QByteArray Get(const QString& name) override {
+        if (name == FStuck) {
+            std::unique_lock lock(FLock);
+            ++FEntered;
+            ++FInside;
+            FChanged.notify_all();
+            FChanged.wait_for(lock, std::chrono::seconds(3), [this] { return FReleased; });
+            --FInside;
+            FChanged.notify_all();
+        }
+        return TKXFolderSyncStore::Get(name);
+    }
+    // Waits up to timeout until the stuck read was entered that many times.
+    bool WaitEntered(int times, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        std::unique_lock lock(FLock);
+        return FChanged.wait_for(lock, timeout, [&] { return FEntered >= times; });
+    }
+    // Lets every read go on and waits up to 5 s until the reads still inside have left.
+    bool ReleaseAndWaitLeft() {
+        std::unique_lock lock(FLock);
+        FReleased = true;
+        FChanged.notify_all();
+        return FChanged.wait_for(lock, std::chrono::seconds(5), [this] { return FInside == 0; });
+    }
+
+private:
+    const QString FStuck;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    int FEntered = 0;
+    int FInside = 0;
+    bool FReleased = false;
+};
+
+} // namespace
+
+// A FIFO at a name a run reads, by name or from a listing, is refused at once with the object's name:
+// moved.json on every run, space.json on joining, a package on pulling.
+TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
+    const struct {
+        const char* Name;
+        const char* Object; // %1: the device id of A
+        bool Newcomer;      // the run is the first of a device that just joined
+    } rows[] = {
+        {"moved.json on a run of A", "moved.json", false},
+        {"space.json on joining", "space.json", true},
+        {"a package of A on joining", "pk/%1/0000000001.kxp", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        PutContact(pair.A.Store, "c1", "Kontakt");
+        ExpectOk(pair.A.Engine->SyncNow());
+        TDevice newcomer(pair.Shared.Path());
+        newcomer.Engine->JoinWithCode(pair.Code, "folder");
+        const QString object = QString::fromUtf8(row.Object).arg(pair.A.Id());
+        const QString path = pair.SpaceFolder() + "/" + object;
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+        bool inTime = false;
+        const TKXSyncResult result =
+            RunWithinASecond(row.Newcomer ? *newcomer.Engine : *pair.A.Engine, path, inTime);
+        EXPECT_TRUE(inTime);
+        EXPECT_EQ(result.Status, TKXSyncState::ssError);
+        EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
+    }
+}
+
+// Cancel ends a run stuck in a read within a second, and so does freeing the engine; the reads left
+// behind end on their own later, when the store answers.
+TEST(SyncEngine, CancelEndsARunStuckInAReadAndTheEngineGoesAtOnce) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    const auto stuck = std::make_shared<TStuckStore>(pair.SpaceFolder(), "moved.json");
+    pair.A.Engine->SetStoreFactory([stuck](const QString&, const QString&) { return stuck; });
+    pair.A.Engine->SyncAsync();
+    ASSERT_TRUE(stuck->WaitEntered(1));
+    QElapsedTimer timer;
+    timer.start();
+    pair.A.Engine->Cancel();
+    EXPECT_TRUE(pair.A.Engine->WaitIdle(1000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(pair.A.Get("sync.status"), QStringLiteral("cancelled"));
+
+    // The next run is stuck in the same read when the engine goes.
+    for (int i = 0; i < 1000 && !stuck->WaitEntered(2, std::chrono::milliseconds(5)); ++i)
+        pair.A.Engine->SyncAsync(); // nothing while the last run's thread is still ending
+    ASSERT_TRUE(stuck->WaitEntered(2));
+    timer.restart();
+    pair.A.Engine.reset();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(GetSyncSetting(pair.A.Store, "sync.status"), QStringLiteral("cancelled"));
+    EXPECT_TRUE(stuck->ReleaseAndWaitLeft());
+}
+
+// A space of 30,000 refuels: its snapshot (above the bound the folder store once set for every
+// object) goes through the folder store, and a new device joins the space from it.
+TEST(SyncEngine, LargeSpaceSyncsThroughTheFolderAndANewDeviceJoinsFromItsSnapshot) {
+    constexpr int KRefuels = 30000;
+    TPair pair;
+    // The test's own databases need not wait for the disk.
+    for (TDevice* device : {&pair.A, &pair.B})
+        device->Store.Exec("PRAGMA synchronous = OFF");
+    TKXRepo repo(pair.A.Store);
+    TKXVehicle vehicle;
+    vehicle.Name = QStringLiteral("Schlepper");
+    vehicle.VehicleTypeId = QStringLiteral("vt.car");
+    repo.Save(vehicle);
+    {
+        const TKXStoreLock lock(pair.A.Store);
+        RunInTransaction(pair.A.Store, [&] {
+            TKXImportWriter writer(pair.A.Store);
+            const QString importId = NewId();
+            for (int i = 0; i < KRefuels; ++i) {
+                TKXEntry refuel;
+                refuel.VehicleId = vehicle.Id;
+                refuel.Kind = ekFuel;
+                refuel.Date = EncodeDate(1990, 1, 1) + i / 2;
+                refuel.CounterValue = 10000 + 45.5 * i;
+                refuel.Amount = Currency::FromRaw(600000 + 37 * i);
+                refuel.Note = QStringLiteral("Tankung %1").arg(i);
+                refuel.HasFuel = true;
+                refuel.Fuel.Quantity = 30 + (i % 200) / 10.0;
+                refuel.Fuel.StationName = QStringLiteral("Tankstelle am Ring");
+                writer.Insert(refuel, importId);
+            }
+        });
+    }
+    // The push's packages are compacted into a snapshot at once, so a newcomer has only the snapshot.
+    pair.A.Engine->PackThreshold = 10;
+    pair.A.Engine->CompactMinAgeDays = 0;
+    const TKXSyncResult sent = pair.A.Engine->SyncNow();
+    ExpectOk(sent);
+    EXPECT_GT(sent.Sent, 2 * KRefuels);
+    const std::vector<TKXSyncObject> snapshots = pair.Space().List("snap/");
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_GT(snapshots.front().Size, SyncContainerBound(KSyncAttachmentLimit));
+    EXPECT_TRUE(pair.Space().List("pk/").empty());
+
+    const TKXSyncResult joined = pair.B.Engine->SyncNow();
+    ExpectOk(joined);
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM entry_fuel"), KRefuels);
+    EXPECT_EQ(pair.B.Store.ScalarStr("SELECT note FROM entry ORDER BY counter_value DESC LIMIT 1", {}, {}),
+              QStringLiteral("Tankung %1").arg(KRefuels - 1));
+    EXPECT_EQ(pair.B.Get("sync.read." + pair.A.Id()), pair.A.Get("sync.seq"));
 }
 
 // ---- three devices, random work ----------------------------------------------------------------------

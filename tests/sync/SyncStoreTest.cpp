@@ -1,15 +1,24 @@
 #include "sync/SyncStore.h"
 
 #include "core/Lang.h"
+#include "sync/SyncCrypto.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <future>
+#include <random>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -180,33 +189,57 @@ bool RunsWithinMemory(long limitKib, const std::function<bool()>& what) {
            WEXITSTATUS(status) == 0;
 }
 
-// A huge file planted as a package is refused before any of it is read: memory stays bounded. The cap
-// is the largest container the engine writes, a receipt at the upload limit.
-TEST(SyncFolderStore, ObjectAboveTheCapIsRefusedUnread) {
-    static_assert(KFolderObjectCap > KSyncAttachmentLimit && KFolderObjectCap < 2 * KSyncAttachmentLimit);
+// Each object is bound by its kind, and a file above its bound is refused before any of it is read:
+// memory stays bounded. Real receipts fit the bound of their size (the engine's tests send one at the
+// upload limit, and a snapshot far above it, through this store); a package above a receipt's bound
+// passes.
+TEST(SyncFolderStore, ObjectsAreBoundByTheirKind) {
+    for (const qint64 blockBytes :
+         {qint64{0}, qint64{1}, qint64{4012}, qint64{1} << 20, (qint64{3} << 20) + 7}) {
+        SCOPED_TRACE(blockBytes);
+        TKXSyncContainer receipt;
+        receipt.SetMeta(QStringLiteral("type"), QStringLiteral("attachment"));
+        receipt.SetMeta(QStringLiteral("file_name"),
+                        QStringLiteral("2026/rechnung-mit-einem-langen-namen.pdf"));
+        receipt.Blob.resize(blockBytes);
+        std::mt19937 random(7); // incompressible, as a scan is
+        std::generate(receipt.Blob.begin(), receipt.Blob.end(), [&random] { return char(random()); });
+        EXPECT_LE(EncodeContainer(QByteArray(32, 'k'), receipt).size(), SyncContainerBound(blockBytes));
+    }
+
     test::TTempDir dir;
     TKXFolderSyncStore store(dir.Path());
-    const QString name = QStringLiteral("pk/d/0000000001.kxp");
-    WriteFile(dir.Path() + QLatin1Char('/') + name, "x");
+    const qint64 receiptBound = SyncContainerBound(KSyncAttachmentLimit);
     const struct {
         const char* Name;
+        const char* Object;
         qint64 Size;
+        bool Refused;
     } rows[] = {
-        {"one byte above the cap", KFolderObjectCap + 1},
-        {"100 MiB", qint64{100} << 20},
-        {"1 GiB", qint64{1} << 30},
+        {"receipt at its bound", "att/0123abcd.kxb", receiptBound, false},
+        {"receipt one byte above", "att/0123abcd.kxb", receiptBound + 1, true},
+        {"package one byte above a receipt's bound", "pk/d/0000000001.kxp", receiptBound + 1, false},
+        {"snapshot one byte above the bound", "snap/20261102100000000-d.kxs", KSyncObjectBound + 1, true},
+        {"space.json of 1 GiB", "space.json", qint64{1} << 30, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
+        const QString name = QString::fromUtf8(row.Object);
+        WriteFile(dir.File(name), {});
         {
-            QFile file(dir.Path() + QLatin1Char('/') + name);
+            QFile file(dir.File(name));
             ASSERT_TRUE(file.resize(row.Size)); // sparse: takes no disk space
+        }
+        if (!row.Refused) {
+            EXPECT_EQ(store.Get(name).size(), row.Size);
+            continue;
         }
         try {
             store.Get(name);
             ADD_FAILURE() << "not refused";
         } catch (const EKXSync& error) {
-            EXPECT_TRUE(error.Message().contains(name)) << error.what();
+            EXPECT_EQ(error.Message(),
+                      QStringLiteral("Sync-Objekt zu groß: %1 (%2 Bytes)").arg(name).arg(row.Size));
         }
         EXPECT_TRUE(RunsWithinMemory(64 * 1024, [&] {
             try {
@@ -217,12 +250,86 @@ TEST(SyncFolderStore, ObjectAboveTheCapIsRefusedUnread) {
             }
         }));
     }
-    // At the cap an object is read whole.
-    {
-        QFile file(dir.Path() + QLatin1Char('/') + name);
-        ASSERT_TRUE(file.resize(KFolderObjectCap));
+}
+
+// Runs call on a thread of its own and waits up to a second for it. A call still waiting then (a FIFO
+// opened for reading waits for a writer) is set free by opening fifo for writing, so the test ends.
+bool EndsWithinASecond(const std::function<void()>& call, const QString& fifo) {
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    std::thread thread([&] {
+        call();
+        ended.set_value();
+    });
+    const bool inTime = done.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
     }
-    EXPECT_EQ(store.Get(name).size(), KFolderObjectCap);
+    thread.join();
+    return inTime;
+}
+
+// A FIFO, a socket or a folder at an object's name is refused at once, whether its name was listed or
+// read directly; none is taken for a missing object.
+TEST(SyncFolderStore, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    test::TTempDir dir;
+    TKXFolderSyncStore store(dir.Path());
+    const auto fifo = [](const QString& path) {
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    };
+    const auto socket = [](const QString& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(path);
+        if (fd < 0 || bytes.size() >= qsizetype(sizeof(address.sun_path)))
+            return false;
+        std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(fd); // the socket file stays
+        return bound;
+    };
+    const auto folder = [](const QString& path) { return QDir().mkpath(path + QStringLiteral("/inner")); };
+    const struct {
+        const char* Name;
+        const char* Object;
+        std::function<bool(const QString&)> Make;
+        bool Listed;
+    } rows[] = {
+        {"FIFO at moved.json", "moved.json", fifo, true},
+        {"FIFO at space.json", "space.json", fifo, true},
+        {"FIFO at a package", "pk/d/0000000001.kxp", fifo, true},
+        {"socket at a snapshot", "snap/1-d.kxs", socket, true},
+        {"folder at a device record", "dev/d.json", folder, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString name = QString::fromUtf8(row.Object);
+        QDir().mkpath(QFileInfo(dir.File(name)).path());
+        ASSERT_TRUE(row.Make(dir.File(name)));
+        EXPECT_EQ(Names(store.List(name)).size(), row.Listed ? 1u : 0u);
+        QString message;
+        EXPECT_TRUE(EndsWithinASecond(
+            [&] {
+                try {
+                    store.Get(name);
+                } catch (const EKXSync& error) {
+                    message = error.UserMessage();
+                }
+            },
+            dir.File(name)));
+        EXPECT_EQ(message.toStdString(), "Sync-Objekt ist keine Datei: " + name.toStdString());
+    }
+    SetLanguage(QStringLiteral("en"));
+    try {
+        store.Get(QStringLiteral("moved.json"));
+        ADD_FAILURE() << "not refused";
+    } catch (const EKXSync& error) {
+        EXPECT_EQ(error.UserMessage(), QStringLiteral("Sync object is not a file: moved.json"));
+    }
+    SetLanguage(QStringLiteral("de"));
 }
 
 TEST(SyncStore, FolderFailuresReadInTheUserLanguageWithTheSystemMessageAsDetail) {

@@ -318,6 +318,49 @@ TEST(MapViewOffline, TilesThatCannotLoadShowTheHint) {
     EXPECT_EQ(view.Unavailable(), 0);
 }
 
+// Price pills all over an offline map: the notice is drawn above them, whole, and a click on it opens
+// no station hidden below.
+TEST(MapViewOffline, TheNoticeStandsAboveTheMarkers) {
+    TKXTheme::LoadFonts();
+    TTempDir dir;
+    TKXMapTileStore store(dir.Path(), {}, true);
+    store.SetServerUrl(QStringLiteral("http://127.0.0.1:1")); // refused, as without network
+    for (const bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone" : "desktop");
+        TKXMapView view(nullptr, &store);
+        view.SetTileScale(1);
+        const QSize size = phone ? QSize(360, 300) : QSize(640, 360);
+        view.resize(size);
+        view.SetBounds(0, 0, size.width(), size.height());
+        const QRgb red = TKXMapView::MarkerColor(3);
+        for (int y = 30; y < size.height(); y += 24)
+            for (int x = 20; x < size.width(); x += 70) {
+                const TKXLatLng at = view.ScreenToLatLng(QPointF(x, y));
+                view.AddMarker({QStringLiteral("%1/%2").arg(x).arg(y), at.Lat, at.Lng,
+                                QStringLiteral("1,799"), red, mkPill, false});
+            }
+        QStringList clicked;
+        view.OnMarkerClick = [&clicked](const QString& id) { clicked << id; };
+        view.grab(); // asks for the tiles; the failed downloads show on the next paint
+        FlushEvents();
+        const QImage shot =
+            SaveScreenshot(&view, QStringLiteral(KX_SCREENSHOT_DIR),
+                           QStringLiteral("map_offline_markers_%1").arg(phone ? "phone" : "desktop"));
+        const QRect box = view.NoticeRect().toAlignedRect().adjusted(2, 2, -2, -2);
+        ASSERT_FALSE(box.isEmpty());
+        int covered = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                covered += QColor(shot.pixel(x, y)) == QColor::fromRgba(red) ? 1 : 0;
+        EXPECT_EQ(covered, 0);
+
+        ClickAt(&view, QPointF(box.center()));
+        EXPECT_TRUE(clicked.isEmpty());
+        ClickAt(&view, QPointF(20, 12)); // on the first pill, clear of the notice
+        EXPECT_EQ(clicked, QStringList({QStringLiteral("20/30")}));
+    }
+}
+
 TEST_F(MapView, ScreenshotWithPillsTrackAndLabels) {
     FView.resize(640, 420);
     FView.SetBounds(0, 0, 640, 420);

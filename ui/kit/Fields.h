@@ -40,6 +40,10 @@ public:
     // The caption as given (shown with " *" when required).
     QString Caption() const { return FCaptionText; }
     void SetCaption(const QString& text);
+    // The name a message that stands alone (a toast) gives the field: the one SetName gave, else the
+    // caption. A caption that reads only beside the field before it ("oder alle") gets a name of its own.
+    QString Name() const { return FName.isEmpty() ? FCaptionText : FName; }
+    void SetName(const QString& text) { FName = text; }
     void SetRequired(bool required);
     // Shows the error line with the text (wrapped) and the error border; an empty text clears both.
     void SetError(const QString& text);
@@ -72,6 +76,7 @@ private:
     TKXRectangle* FBox;
     TKXLabel* FError;
     QString FCaptionText;
+    QString FName;
     bool FRequired = false;
     bool FFocused = false;
 };

@@ -269,33 +269,40 @@ TEST_F(ReminderEditTest, TextOrNegativeInANumberFieldBlocksTheSave) {
                             [this] { return static_cast<int>(Repo().Reminders({}).size()); });
 }
 
-TEST_F(ReminderEditTest, ANegativeDueReadingIsNamedAsItsFieldsProblem) {
+// The toast names the field as it reads alone: "oder alle" only continues the months field.
+TEST_F(ReminderEditTest, ANegativeReadingIsNamedAsItsFieldsProblem) {
     AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     struct Row {
         const char* Lang;
         const char* Caption;
-        const char* Toast;
+        const char* Name;
+        const char* Error;
+        const char* Shot;
     };
     const Row rows[] = {
-        {"de", "Fällig bei Zählerstand", "Bitte keinen negativen Wert eingeben"},
-        {"en", "Due at reading", "Please enter a value of 0 or more"},
+        {"de", "Fällig bei Zählerstand", "Fällig bei Zählerstand", "Bitte keinen negativen Wert eingeben",
+         "reading"},
+        {"en", "Due at reading", "Due at reading", "Please enter a value of 0 or more", "reading"},
+        {"de", "oder alle", "Wiederholung alle", "Bitte keinen negativen Wert eingeben", "repeat"},
+        {"en", "or every", "Repeat every", "Please enter a value of 0 or more", "repeat"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.Lang);
+        SCOPED_TRACE(std::string(row.Lang) + " " + row.Caption);
         SetLanguage(QString::fromLatin1(row.Lang));
         FShell.Toasts.clear();
         Open(QStringLiteral("new:dl.oil_service"));
         Visible<TKXSwitchField>().front()->Switch()->Click(); // due on a date: off
         ProcessQueued();
-        TKXNumberField* due = Field<TKXNumberField>(QString::fromUtf8(row.Caption));
-        ASSERT_NE(due, nullptr);
-        Type(due, QStringLiteral("-100"));
+        TKXNumberField* field = Field<TKXNumberField>(QString::fromUtf8(row.Caption));
+        ASSERT_NE(field, nullptr);
+        Type(field, QStringLiteral("-100"));
         Save();
-        EXPECT_EQ(due->Error(), QString::fromUtf8(row.Toast));
+        EXPECT_EQ(field->Error(), QString::fromUtf8(row.Error));
         EXPECT_EQ(
             FShell.Toasts,
-            QStringList({QStringLiteral("error: %1: %2").arg(QString::fromUtf8(row.Caption), due->Error())}));
-        Screenshot(QStringLiteral("reminder-edit-negative-reading-%1").arg(QLatin1String(row.Lang)));
+            QStringList({QStringLiteral("error: %1: %2").arg(QString::fromUtf8(row.Name), field->Error())}));
+        Screenshot(QStringLiteral("reminder-edit-negative-%1-%2")
+                       .arg(QLatin1String(row.Shot), QLatin1String(row.Lang)));
     }
     SetLanguage(QStringLiteral("de"));
     EXPECT_TRUE(Repo().Reminders({}).empty());

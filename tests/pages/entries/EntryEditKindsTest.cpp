@@ -7,6 +7,7 @@
 #include "pages/entries/EntryEdit.h"
 #include "pages/gps/GpsTrips.h"
 #include "tests/pages/entries/EntryEditFixture.h"
+#include "ui/FormCheck.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/KitBuilders.h"
@@ -250,7 +251,8 @@ TEST_F(EntryEditTest, BadInputInEveryKindKeepsWhatWasTyped) {
         if (C().TitleF)
             Type(C().TitleF, "Etwas");
         page.SaveClick();
-        EXPECT_EQ(FShell.Toasts.last(), "error: " + C().Amount->Caption() + ": Kein gültiger Betrag");
+        EXPECT_EQ(FShell.Toasts.last(),
+                  "error: " + StandaloneFieldName(C().Amount->Name()) + ": Kein gültiger Betrag");
         EXPECT_EQ(C().Amount->Text(), "zwölf");
         EXPECT_EQ(C().Amount->Error(), "Kein gültiger Betrag");
         if (C().TitleF) {

@@ -264,6 +264,19 @@ TEST(EntryEditRules, CompletionOfEveryKind) {
     EXPECT_EQ(trip.CounterId, "main");
     EXPECT_TRUE(trip.HasTrip);
 
+    // A reading taken on a counter of its own stays there, with its value.
+    for (const TKXEntryKind kind : {ekCost, ekTrip}) {
+        SCOPED_TRACE(kind);
+        TKXEntry hours = EntryOf(kind);
+        hours.CounterId = "hours";
+        hours.CounterValue = 1230;
+        hours.Trip.CounterFrom = 1200;
+        hours.Trip.CounterTo = kind == ekTrip ? 1230 : 0;
+        CompleteEntry(hours, how);
+        EXPECT_EQ(hours.CounterId, "hours");
+        EXPECT_EQ(hours.CounterValue, 1230);
+    }
+
     TKXEntry cost = EntryOf(ekCost);
     cost.Amount = Currency::Units(119);
     cost.VatRate = 19;
@@ -276,26 +289,65 @@ TEST(EntryEditRules, CompletionOfEveryKind) {
 
 // ---- readers of the store ----
 
-TEST_F(EntryEditTest, LastCounterBeforeCountsTheSameDayOnlyWhenNotStrict) {
+// A km vehicle with a second counter in hours, the readings of both mixed in time.
+TEST_F(EntryEditTest, AnEntryIsComparedOnItsOwnCounter) {
     const QString car = AddVehicle();
-    const TDate today = EncodeDate(2026, 10, 14);
-    AddRefuel(car, EncodeDate(2026, 10, 1), 1000, 40);
-    const QString sameDay = AddRefuel(car, today, 1500, 40);
-    AddRefuel(car, EncodeDate(2026, 10, 20), 2000, 40); // after the date
-    TKXEntry other;
-    other.VehicleId = car;
-    other.Kind = ekCost;
-    other.Date = today;
-    other.CounterValue = 9999;
-    other.CounterId = "another-counter";
-    other.Amount = Currency::Units(1);
-    Repo().SaveEntry(other);
+    TKXCounter hours;
+    hours.VehicleId = car;
+    hours.Kind = ckHours;
+    hours.StartValue = 1100;
+    Repo().Save(hours);
+    TKXCounter gone = hours;
+    gone.Id.clear();
+    Repo().Save(gone);
+    Repo().DeleteCounter(gone.Id);
+    const auto reading = [&](TDate date, double value, const QString& counterId) {
+        TKXEntry entry;
+        entry.VehicleId = car;
+        entry.Kind = ekCost;
+        entry.Date = date;
+        entry.CounterValue = value;
+        entry.CounterId = counterId;
+        entry.Amount = Currency::Units(1);
+        Repo().SaveEntry(entry);
+        return entry;
+    };
     const QString main = MainCounter(car);
-    TKXRepo& repo = Repo();
-    EXPECT_EQ(LastCounterBefore(repo, car, main, "", false, today), 1500);
-    EXPECT_EQ(LastCounterBefore(repo, car, main, sameDay, true, today), 1000);
-    EXPECT_EQ(LastCounterBefore(repo, car, "", "", false, today), 9999); // any counter counts
-    EXPECT_EQ(LastCounterBefore(repo, car, main, "", true, EncodeDate(2026, 10, 1)), -1);
+    reading(EncodeDate(2026, 9, 1), 50000, main);
+    const TKXEntry first = reading(EncodeDate(2026, 9, 2), 1200, hours.Id);
+    reading(EncodeDate(2026, 9, 3), 50800, QString()); // no counter: the main counter's
+    const TKXEntry last = reading(EncodeDate(2026, 9, 4), 1230, hours.Id);
+    const TKXVehicleInfo info = LoadVehicleInfo(Repo(), car);
+
+    struct Row {
+        const char* Name;
+        QString CounterId;
+        QString ExpectedId;
+        TKXCounterKind Kind;
+    };
+    const Row rows[] = {
+        {"no counter: the main one", QString(), main, ckKm},
+        {"the main counter", main, main, ckKm},
+        {"its own counter", hours.Id, hours.Id, ckHours},
+        {"a deleted counter keeps its kind", gone.Id, gone.Id, ckHours},
+        {"an unknown counter keeps its id", "not-yet-synced", "not-yet-synced", ckKm},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TKXEntry entry = last;
+        entry.CounterId = row.CounterId;
+        const TKXEntryCounter counter = EntryCounterOf(Repo(), entry, info);
+        EXPECT_EQ(counter.Id, row.ExpectedId);
+        EXPECT_EQ(counter.Kind, row.Kind);
+    }
+
+    TKXEntry fresh;
+    fresh.VehicleId = car;
+    fresh.Date = EncodeDate(2026, 9, 4);
+    EXPECT_EQ(ReferenceReading(Repo(), fresh, true, main), 50800);
+    EXPECT_EQ(ReferenceReading(Repo(), fresh, true, hours.Id), 1230); // its own day counts when new
+    EXPECT_EQ(ReferenceReading(Repo(), last, false, hours.Id), 1200);
+    EXPECT_EQ(ReferenceReading(Repo(), first, false, hours.Id), 1100); // none before: the start value
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace kx {
 namespace {
@@ -196,8 +197,8 @@ TEST_F(EntryEditTest, CounterHintCountsTheSameDayOnlyForANewEntry) {
     const QString today = AddRefuel(car, KToday, 6400, 40);
     EXPECT_EQ(Open("new:fuel").LastCounter(), 6400);
     EXPECT_EQ(Open(today).LastCounter(), 6000);
-    EXPECT_EQ(Open(first).LastCounter(), -1); // no earlier reading and no fallback
-    EXPECT_EQ(C().CounterHint->Text(), "Noch kein Zählerstand erfasst");
+    EXPECT_EQ(Open(first).LastCounter(), 5000); // no earlier reading: the counter's start value
+    EXPECT_EQ(C().CounterHint->Text(), QString::fromUtf8("zuletzt 5.000 km · +800 km"));
 
     Open(today);
     Type(C().Counter, "abc");
@@ -525,6 +526,26 @@ TEST_F(EntryEditTest, FormatErrorsStopTheKindChecks) {
     EXPECT_EQ(CountRows("entry"), 0);
     EXPECT_FALSE(FShell.Calls.contains("pop"));
     EXPECT_EQ(page.Entry()->TimeText, "7:5"); // the form stays as typed
+}
+
+// The toast names the field as it reads alone: "Uhrzeit", not its caption "Uhrzeit (optional)".
+TEST_F(EntryEditTest, ARefusedTimeIsNamedWithoutItsOptionalMark) {
+    AddVehicle();
+    const struct {
+        const char* Lang;
+        const char* Toast;
+    } rows[] = {{"de", "error: Uhrzeit: Uhrzeit als hh:mm angeben"},
+                {"en", "error: Time: Enter the time as hh:mm"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Lang);
+        SetLanguage(row.Lang);
+        TKXEntryEditPage& page = Open("new:fuel");
+        Type(C().Time, "25:00");
+        page.SaveClick();
+        EXPECT_EQ(FShell.Toasts.last(), row.Toast);
+        Screenshot(QStringLiteral("entry-edit-refused-time-%1").arg(QLatin1String(row.Lang)));
+    }
+    SetLanguage("de");
 }
 
 TEST_F(EntryEditTest, SavedRefuelIsCompletedAndAnnounced) {
@@ -955,6 +976,98 @@ TEST_F(EntryEditTest, AReadingBelowThePreviousOneIsAskedAndSavedOnlyOnYes) {
         EXPECT_EQ(CountRows("entry"), yes ? 2 : 1);
         EXPECT_EQ(FShell.Calls.contains("pop"), yes);
     }
+}
+
+// "Neuer Eintrag" pressed inside an open editor: a second editor over the first one, saved first.
+TEST_F(EntryEditTest, AnUncoveredEditorDecidesOnTheReadingsSavedAboveIt) {
+    const QString car = AddVehicle();
+    AddRefuel(car, EncodeDate(2026, 9, 1), 10000, 40);
+    const auto fill = [](const TKXEntryControls& c, const char* counter) {
+        Type(c.Counter, QString::fromLatin1(counter));
+        Type(c.Qty, "30");
+        Type(c.Price, "1,80");
+    };
+    const auto saveOnTop = [&](const char* counter) {
+        std::unique_ptr<TKXEntryEditPage> top = std::make_unique<TKXEntryEditPage>(nullptr);
+        top->SetShell(&FShell);
+        top->SetParam("new:fuel");
+        top->SetSize(1100, 900);
+        top->show();
+        top->Rebuild();
+        fill(top->Controls(), counter);
+        top->SaveClick();
+        ProcessQueued();
+    };
+    TKXEntryEditPage& below = Open("new:fuel");
+    fill(C(), "10200");
+    EXPECT_EQ(C().CounterHint->Text(), QString::fromUtf8("zuletzt 10.000 km · +200 km"));
+
+    saveOnTop("10400");
+    ASSERT_EQ(CountRows("entry"), 2);
+    FShell.ConfirmAnswer = false;
+    below.SaveClick();
+    ProcessQueued();
+    EXPECT_EQ(
+        FShell.Questions,
+        QStringList(
+            {"Der Zählerstand 10.200 km liegt unter dem vorigen Stand 10.400 km. Trotzdem speichern?"}));
+    EXPECT_EQ(CountRows("entry"), 2);
+
+    // Uncovered again (the shell tells the page below as data changed), the hint follows the store.
+    saveOnTop("10500");
+    below.DataChanged();
+    EXPECT_EQ(below.LastCounter(), 10500);
+    EXPECT_EQ(C().CounterHint->Text(),
+              QString::fromUtf8("Kleiner als der letzte Stand (10.500 km) – bitte prüfen"));
+    EXPECT_EQ(C().Counter->Text(), "10200"); // the form stays as typed
+}
+
+// A truck counted in km with a second counter in operating hours, its readings of both mixed in time.
+TEST_F(EntryEditTest, AnHoursEntryOfAKmVehicleKeepsItsCounterAndValue) {
+    const QString truck = AddVehicle();
+    TKXCounter hours;
+    hours.VehicleId = truck;
+    hours.Kind = ckHours;
+    hours.Name = "Betriebsstunden";
+    Repo().Save(hours);
+    const auto reading = [&](int day, double value, const QString& counterId) {
+        TKXEntry entry;
+        entry.VehicleId = truck;
+        entry.Kind = ekCost;
+        entry.Date = EncodeDate(2026, 10, day);
+        entry.CounterValue = value;
+        entry.CounterId = counterId;
+        entry.Title = "Wartung";
+        entry.Amount = Currency::Units(10);
+        Repo().SaveEntry(entry);
+        return entry.Id;
+    };
+    const QString km = MainCounter(truck);
+    reading(1, 50000, km);
+    reading(2, 1200, hours.Id);
+    reading(3, 50800, km);
+    const QString last = reading(4, 1230, hours.Id);
+
+    TKXEntryEditPage& page = Open(last);
+    EXPECT_EQ(page.Counter().Id, hours.Id);
+    EXPECT_EQ(C().Counter->Caption(), "Betriebsstunden");
+    EXPECT_EQ(C().Counter->Decimals(), 1);
+    EXPECT_EQ(C().CounterHint->Text(), QString::fromUtf8("zuletzt 1.200 h · +30 h"));
+    Screenshot("entry_edit_hours_counter_desktop_de");
+    page.SaveClick();
+    ProcessQueued();
+    EXPECT_TRUE(FShell.Questions.isEmpty());
+    EXPECT_EQ(FShell.Calls.last(), "pop");
+    const std::optional<TKXEntry> stored = Stored(last);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->CounterId, hours.Id);
+    EXPECT_EQ(stored->CounterValue, 1230);
+
+    // A new entry reads the main counter.
+    TKXEntryEditPage& fresh = Open("new:cost");
+    EXPECT_EQ(fresh.Counter().Id, km);
+    EXPECT_EQ(C().Counter->Caption(), QString::fromUtf8("Zählerstand"));
+    EXPECT_EQ(C().CounterHint->Text(), QString::fromUtf8("zuletzt 50.800 km"));
 }
 
 } // namespace kx::test

@@ -491,4 +491,35 @@ TEST_F(FarmTankPageTest, AWithdrawalAboveTheStockIsAskedAndSavedOnlyOnYes) {
     }
 }
 
+// The editor opens on 1,000 l; another movement is saved while it is open. The save decides on the
+// stock of that moment: asked after a withdrawal took the litres, not asked after a purchase added them.
+TEST_F(FarmTankPageTest, TheOverdrawQuestionReadsTheStockWhenSaving) {
+    const struct {
+        const char* Name;
+        TKXFarmMoveKind Meanwhile;
+        double Litres;
+        QStringList Questions;
+    } rows[] = {
+        {"withdrawn meanwhile",
+         fmWithdrawal,
+         700,
+         {QStringLiteral("Die Entnahme von 1.200 l ist größer als der Bestand des Hoftanks (300 l). Trotzdem "
+                         "speichern?")}},
+        {"bought meanwhile", fmPurchase, 500, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString tank = Tank(QString::fromLatin1(row.Name), 5000);
+        Move(tank, KToday - 10, fmInventory, 1000);
+        FShell.Questions.clear();
+        FShell.ConfirmAnswer = true;
+        Show<TKXFarmMoveEditPage>(ffDesktop, 900, NewFarmMoveParam(fmWithdrawal, tank));
+        Type(Field<TKXNumberField>(QStringLiteral("Menge")), QStringLiteral("1200"));
+        Move(tank, KToday - 1, row.Meanwhile, row.Litres);
+        Save();
+        EXPECT_EQ(FShell.Questions, row.Questions);
+        EXPECT_EQ(Repo().FarmMoves(tank, KNoDate, KNoDate).size(), 3u);
+    }
+}
+
 } // namespace kx::test

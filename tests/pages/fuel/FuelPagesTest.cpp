@@ -391,6 +391,39 @@ TEST_F(FuelPagesTest, NearbyPageWithoutPositionOrKey) {
     EXPECT_DOUBLE_EQ(top, KMarkedFieldGap);
 }
 
+// On the phone too the page says how a location is set, by hand or on the map, as its button does: the
+// program never finds the position itself.
+TEST_F(FuelPagesTest, WithoutALocationThePhoneSaysHowToSetOne) {
+    Set("fuel_demo", "0");
+    const struct {
+        const char* Lang;
+        const char* Hint;
+        const char* Button;
+    } rows[] = {
+        {"de",
+         "Lege mit „Standort festlegen“ fest, wo gesucht wird: wähle die Stelle auf der Karte oder gib "
+         "Breiten- "
+         "und Längengrad von Hand ein.",
+         "Standort festlegen"},
+        {"en",
+         "Use “Set location” to choose where to search: pick the spot on the map or enter latitude and "
+         "longitude by hand.",
+         "Set location"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Lang);
+        SetLanguage(row.Lang);
+        FShell.Factor = ffMobile;
+        Show<TKXFuelPricesPage>(ffMobile, 390);
+        SettleFuel();
+        const QStringList texts = VisibleTexts();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(row.Hint))) << texts.join('\n').toStdString();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(row.Button)));
+        EXPECT_EQ(CutPageTexts(), "");
+        Screenshot(QStringLiteral("fuel_nearby_no_location_phone_%1").arg(QLatin1String(row.Lang)));
+    }
+}
+
 // A link to a setting opens the settings with that setting's field in the view and marked for a
 // moment: the search position from the page's "Standort festlegen", the key from its error.
 TEST_F(FuelPagesTest, SettingLinksOpenTheSettingsAtTheirField) {

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -324,6 +325,72 @@ TEST_F(ImportPageTest, PreviewCountsEveryRowAndListsTheFirstFifty) {
     EXPECT_EQ(FShell.Toasts.takeLast(), QStringLiteral("error: Keine Zeile kann übernommen werden."));
     EXPECT_EQ(LastImportInfo(TKXApp::Current().Store()).ImportId, lastImport);
     EXPECT_EQ(Repo().EntryCount(vehicle), 120);
+}
+
+TEST(ImportTexts, RowsWithAValueForTheNote) {
+    const struct {
+        const char* Language;
+        int Rows;
+        const char* Text;
+    } cases[] = {
+        {"de", 1, "Bei 1 Zeile kommen die Betriebsstunden oder der Kilometerstand in die Notiz."},
+        {"de", 1200, "Bei 1.200 Zeilen kommen die Betriebsstunden oder der Kilometerstand in die Notiz."},
+        {"en", 1, "For 1 row, the operating hours or the odometer reading go into the note."},
+        {"en", 2, "For 2 rows, the operating hours or the odometer reading go into the note."},
+    };
+    RegisterImportPageTexts();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        SetLanguage(QString::fromLatin1(c.Language));
+        EXPECT_EQ(ImportToNoteText(c.Rows), QString::fromUtf8(c.Text));
+    }
+    SetLanguage(QStringLiteral("de"));
+}
+
+// The preview counts the rows whose hours or km go into the note, for an existing vehicle counted in km
+// and for a tractor the import makes, whose rows it evaluates as the tractor's.
+TEST_F(ImportPageTest, PreviewCountsTheRowsWithAValueForTheNote) {
+    const QByteArray file = "Datum;Zählerstand;Betriebsstunden;Betrag\n"
+                            "1.1.2024;25000;1000;5\n"
+                            "2.1.2024;;1010;6\n"
+                            "3.1.2024;25400;;7\n";
+    TKXImportPage& page = Page();
+    ASSERT_TRUE(page.NewVehicle());
+    Load(WriteFile(QStringLiteral("traktor.csv"), file));
+    page.SetNewName(QStringLiteral("Traktor"));
+    page.SetNewType(QStringLiteral("vt.tractor"));
+    Next();
+    Next();
+    ASSERT_TRUE(page.Preview());
+    EXPECT_EQ(page.Preview()->ToNote, 1); // the km beside the hours
+    EXPECT_TRUE(Shows(
+        QStringLiteral("Bei 1 Zeile kommen die Betriebsstunden oder der Kilometerstand in die Notiz.")));
+    ASSERT_NE(page.PreviewRows(), nullptr);
+    page.PreviewRows()->MakeAll();
+    const std::vector<TKXListRow*> rows = Visible<TKXListRow>();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0]->SubLabel()->Text().startsWith(QStringLiteral("Zeile 2 · 25.000 km · ")));
+    EXPECT_TRUE(rows[0]->SubLabel()->Text().endsWith(QStringLiteral(" · 1.000 h")));
+    Screenshot(QStringLiteral("import_preview_to_note"));
+    Import();
+    ASSERT_EQ(page.Step(), isResult) << page.Error().toStdString();
+    const std::vector<TKXEntry> entries = Repo().NewestEntries(page.VehicleId(), 10);
+    ASSERT_EQ(entries.size(), 3u);
+    const auto first = std::find_if(entries.begin(), entries.end(),
+                                    [](const TKXEntry& e) { return e.Date == EncodeDate(2024, 1, 1); });
+    ASSERT_NE(first, entries.end());
+    EXPECT_EQ(first->CounterValue, 1000);
+    EXPECT_EQ(first->Note, QStringLiteral("Kilometerstand: 25000"));
+
+    const QString car = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    TKXImportPage& intoCar = Page(car);
+    Load(FData.File(QStringLiteral("traktor.csv")));
+    Next();
+    Next();
+    ASSERT_TRUE(intoCar.Preview());
+    EXPECT_EQ(intoCar.Preview()->ToNote, 2); // the hours beside the km, and the hours alone
+    EXPECT_TRUE(Shows(
+        QStringLiteral("Bei 2 Zeilen kommen die Betriebsstunden oder der Kilometerstand in die Notiz.")));
 }
 
 TEST_F(ImportPageTest, PageWorkDisablesThePageAndStopsWithIt) {

@@ -4,6 +4,7 @@
 #include "core/Lang.h"
 #include "pages/gps/GpsTrips.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/HoursCounterTruck.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/Photos.h"
 #include "ui/kit/Background.h"
@@ -311,6 +312,34 @@ TEST_F(LogbookTest, SumsEqualAPassOverEveryEntry) {
         EXPECT_EQ(data.Fuelled > 0, key == QLatin1String("all") || key == QLatin1String("fuel"));
     }
     EXPECT_EQ(LoadLogbook(Repo(), other, QStringLiteral("all"), 10).Total, CurrencyFromDouble(2, 500));
+}
+
+TEST_F(LogbookTest, HoursReadingsShowAsHoursAndMakeNoConsumption) {
+    const test::THoursCounterTruck truck = test::AddHoursCounterTruck(Repo());
+    const TKXLogbookData data = LoadLogbook(Repo(), truck.Vehicle, QStringLiteral("all"), 120);
+    EXPECT_DOUBLE_EQ(data.Average, 7.5);
+    EXPECT_DOUBLE_EQ(data.Fuelled, 130); // every refuel fuelled, whichever counter it was read on
+    struct Row {
+        QString Id;
+        const char* Sub;
+        const char* ValueSub;
+    };
+    const Row rows[] = {
+        {truck.KmFill, "01.03.2025 · 50.000 km", "40,00 l"},
+        {truck.HoursFill, "05.03.2025 · 1.200 h", "30,00 l"},
+        {truck.NextKmFill, "20.03.2025 · 50.800 km", "7,5 l/100 km"},
+        {truck.HoursService, "25.03.2025 · 1.230 h · Wartung", ""},
+    };
+    TKXItemNames names(TKXApp::Current().Catalog(), false);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Sub);
+        const auto entry = std::find_if(data.Entries.begin(), data.Entries.end(),
+                                        [&](const TKXEntry& e) { return e.Id == row.Id; });
+        ASSERT_NE(entry, data.Entries.end());
+        const TKXLogbookRow texts = LogbookRow(*entry, data, names, true);
+        EXPECT_EQ(texts.Sub, QString::fromUtf8(row.Sub));
+        EXPECT_EQ(texts.ValueSub, QString::fromUtf8(row.ValueSub));
+    }
 }
 
 TEST_F(LogbookTest, SummaryTilesByFilter) {

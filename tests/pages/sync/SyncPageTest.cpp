@@ -382,6 +382,44 @@ TEST_F(SyncPageTest, ReceiptsTooLargeToSyncAreCountedAndNamed) {
     Screenshot("sync-too-large-phone-en");
 }
 
+// A conflict copy a run kept of a receipt changed on two devices: the status card counts it in both
+// languages and names it on demand.
+TEST_F(SyncPageTest, ConflictCopiesOfReceiptsAreCountedAndNamed) {
+    StartHost();
+    TKXSyncPage& page = ShowSync(ffDesktop);
+    page.SetupClick();
+    ProcessQueued();
+    WaitIdle(page);
+    const QString copy = "2026/scan (Konfliktkopie).pdf";
+    const QString file = TheSyncHost().Engine()->AttachmentRoot() + "/" + copy;
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write("Beleg");
+    }
+    const QString name = "Werkstattrechnung (" + copy + ")";
+    SetSyncSetting(FStore.Store(), "sync.conflict_copies", copy + "\t" + name);
+    TheSyncHost().Engine()->Reload();
+    page.Rebuild();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains("1 Konfliktkopie eines Belegs im Belegordner"));
+    EXPECT_FALSE(VisibleTexts().contains(name));
+    page.ToggleTooLargeClick();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains(name));
+    Screenshot("sync-conflict-copy-desktop");
+    ShowSync(ffMobile).ToggleTooLargeClick();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains(name));
+    Screenshot("sync-conflict-copy-phone");
+    SetLanguage("en");
+    ShowSync(ffMobile).ToggleTooLargeClick();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains("1 conflict copy of a receipt in the receipts folder"));
+    Screenshot("sync-conflict-copy-phone-en");
+}
+
 TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
     StartHost();
     TKXSyncPage& page = ShowSync(ffDesktop);

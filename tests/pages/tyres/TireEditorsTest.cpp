@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace kx::test {
 
@@ -627,6 +628,105 @@ TEST_F(TireChangeTest, StepsInEnglishOnThePhone) {
     }
     EXPECT_TRUE(VisibleTexts().contains("Save change"));
     SetLanguage("de");
+}
+
+// A tractor counted in hours: 1,000 h on 1 September and 1,100.5 h on 10 October; the change is
+// entered today and dated back to 15 September.
+TEST_F(TireChangeTest, ABackDatedChangeTakesTheReadingBeforeItsDate) {
+    const QString tractor = AddVehicle("vt.tractor", ckHours, {});
+    for (const auto& [date, value] :
+         {std::pair{EncodeDate(2026, 9, 1), 1000.0}, std::pair{EncodeDate(2026, 10, 10), 1100.5}}) {
+        TKXEntry reading;
+        reading.Kind = ekCost;
+        reading.Date = date;
+        reading.CounterValue = value;
+        reading.CounterId = Repo().LoadVehicle(tractor)->MainCounterId;
+        reading.Amount = Currency::Units(10);
+        AddEntry(reading);
+    }
+    const QString set = AddSet(tractor, "tt.agri", "Trelleborg", EncodeDate(2024, 4, 1));
+    auto& page = Show<TKXTireChangePage>(ffDesktop, 1100, tractor);
+    EXPECT_EQ(page.Values().Counter, 1100.5); // dated today: the newest reading
+    page.SelectSetClick(set);
+    ProcessQueued();
+    Click("Weiter");
+    ASSERT_EQ(page.Step(), 2);
+    TKXDateField* date = Visible<TKXDateField>()[0];
+    date->Edit()->setText("15.09.2026");
+    emit date->Edit()->textEdited("15.09.2026");
+    EXPECT_EQ(page.Values().Counter, 1000);
+    EXPECT_EQ(Captioned(Visible<TKXNumberField>(), "Zählerstand")->Text(), "1.000,0");
+    EXPECT_TRUE(VisibleTexts().contains("Zuletzt erfasst: 1.000 h"));
+    Screenshot("tire-change-2-dated-back-desktop-de");
+
+    Type(Captioned(Visible<TKXNumberField>(), "Zählerstand"), "1050,5");
+    Click("Weiter");
+    EXPECT_EQ(page.Step(), 3);
+    EXPECT_TRUE(FShell.Toasts.isEmpty()); // below the later reading, above the one before
+    Click("Zurück");
+    EXPECT_EQ(Captioned(Visible<TKXNumberField>(), "Zählerstand")->Text(), "1.050,5"); // typed: it stays
+    Type(Captioned(Visible<TKXNumberField>(), "Zählerstand"), "950");
+    Click("Weiter");
+    EXPECT_EQ(FShell.Toasts,
+              QStringList({"Hinweis: Zählerstand liegt unter dem zuletzt erfassten (1.000 h)."}));
+    Click("Weiter");
+    Click("Wechsel speichern");
+    const std::vector<TKXTireEvent> events = Repo().TireEvents(set);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Date, EncodeDate(2026, 9, 15));
+    EXPECT_EQ(events[0].CounterValue, 950);
+}
+
+// Readings of 20,000 km on 1 September, 21,000 km on 1 October and one dated after today.
+TEST_F(TiresPageTest, ATyreEventAndAFittingTodayTakeTheReadingBeforeTheirDate) {
+    const QString car = AddVehicle("vt.car", ckKm, {});
+    for (const auto& [date, value] :
+         {std::pair{EncodeDate(2026, 9, 1), 20000.0}, std::pair{EncodeDate(2026, 10, 1), 21000.0},
+          std::pair{EncodeDate(2026, 10, 20), 30000.0}}) {
+        TKXEntry reading;
+        reading.Kind = ekCost;
+        reading.Date = date;
+        reading.CounterValue = value;
+        reading.Amount = Currency::Units(10);
+        AddEntry(reading);
+    }
+    const QString summer = AddSet(car, "tt.summer", "Michelin", EncodeDate(2024, 4, 1));
+    auto& page = Show<TKXTireEventEditPage>(ffDesktop, 1100, "new:" + summer + ":2");
+    EXPECT_EQ(page.Event()->CounterValue, 21000);
+    TKXDateField* date = Visible<TKXDateField>()[0];
+    const auto dateTo = [date](const char* text) {
+        date->Edit()->setText(text);
+        emit date->Edit()->textEdited(text);
+    };
+    dateTo("15.09.2026");
+    EXPECT_EQ(page.Event()->CounterValue, 20000);
+    EXPECT_EQ(Captioned(Visible<TKXNumberField>(), "Zählerstand")->Text(), "20.000");
+    Type(Captioned(Visible<TKXNumberField>(), "Zählerstand"), "20500");
+    dateTo("05.10.2026");
+    EXPECT_EQ(page.Event()->CounterValue, 20500); // typed: it stays
+
+    TKXTireSet winter;
+    winter.VehicleId = car;
+    winter.KindId = "tt.winter";
+    SaveTireSet(TKXApp::Current(), winter, tfFitToday);
+    const std::vector<TKXTireEvent> fitted = Repo().TireEvents(winter.Id);
+    ASSERT_EQ(fitted.size(), 1u);
+    EXPECT_EQ(fitted[0].CounterValue, 21000);
+}
+
+TEST_F(TiresPageTest, TheTyrePagesTakeTheCounterTheVehicleNamesAsMain) {
+    const QString car = AddVehicle("vt.car", ckKm, {}); // its km counter flagged as main
+    TKXCounter hours;
+    hours.VehicleId = car;
+    hours.Kind = ckHours;
+    Repo().Save(hours);
+    TKXVehicle vehicle = *Repo().LoadVehicle(car);
+    vehicle.MainCounterId = hours.Id;
+    Repo().Save(vehicle);
+    const TKXTireCounter counter = TireCounterOf(Repo(), car);
+    EXPECT_EQ(counter.Id, hours.Id);
+    EXPECT_EQ(counter.Kind, ckHours);
+    EXPECT_EQ(TireCounterOf(Repo(), QString()).Kind, ckNone);
 }
 
 // ---- command-line sample data ----
