@@ -182,12 +182,6 @@ public:
     std::map<QString, TDate> NextDueDates();
     // How many live entries the vehicle has.
     int EntryCount(const QString& vehicleId);
-    // The reading of the vehicle's newest live entry with one (above 0) dated before date, or on
-    // or before it unless strict, leaving out the entry excludedId; readings of the counter counterId
-    // and those without counter count (any counter for an empty counterId). By date, time (none
-    // last) and the higher reading; -1 when there is none.
-    double LastReadingBefore(const QString& vehicleId, const QString& counterId, const QString& excludedId,
-                             bool strict, TDate date);
     // The reading of the counter counterId (empty: the vehicle's main counter, as LastCounterValue) that
     // an entry dated date is compared with: the newest live reading above 0 dated before date, or on or
     // before it unless strict, leaving out the entry excludedId (by date, time (none last) and the

@@ -44,23 +44,6 @@ int TKXRepo::EntryCount(const QString& vehicleId) {
         QStringLiteral("SELECT COUNT(*) FROM entry WHERE vehicle_id = :p0 AND deleted = 0"), {vehicleId}, 0));
 }
 
-double TKXRepo::LastReadingBefore(const QString& vehicleId, const QString& counterId,
-                                  const QString& excludedId, bool strict, TDate date) {
-    // The comparison is one of two fixed texts, never the caller's.
-    const QString comparison = strict ? QStringLiteral("<") : QStringLiteral("<=");
-    const auto query = FStore.NewQuery(
-        QStringLiteral("SELECT counter_value FROM entry WHERE vehicle_id = :p0 AND deleted = 0 "
-                       "AND counter_value IS NOT NULL AND counter_value > 0 AND id <> :p1 AND date ") +
-        comparison +
-        QStringLiteral(" :p2 AND (counter_id = :p3 OR counter_id IS NULL OR :p3 = '') "
-                       "ORDER BY date DESC, COALESCE(time, '') DESC, counter_value DESC LIMIT 1"));
-    query->SetParams({vehicleId, excludedId, DateToIso(date), counterId});
-    query->Open();
-    const double reading = query->Eof() ? -1 : query->Dbl(0);
-    query->Close();
-    return reading;
-}
-
 double TKXRepo::CounterReadingBefore(const QString& vehicleId, const QString& counterId, TDate date,
                                      const QString& excludedId, bool strict) {
     const TKXCounterScope scope = CounterScopeOf(FStore, vehicleId, counterId);

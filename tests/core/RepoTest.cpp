@@ -1345,10 +1345,6 @@ TEST_F(Repo, NamedReadersAnswerTheShellAndThePages) {
     EXPECT_EQ(totals.LowestReading, 1000);
     EXPECT_EQ(R.NewestEntryId(car, ekFuel), secondId);
     EXPECT_EQ(R.NewestEntryId(car, ekTrip), "");
-    EXPECT_EQ(R.LastReadingBefore(car, counter.Id, QString(), true, EncodeDate(2025, 3, 9)), 1000.7);
-    EXPECT_EQ(R.LastReadingBefore(car, counter.Id, QString(), false, EncodeDate(2025, 3, 9)), 1500);
-    EXPECT_EQ(R.LastReadingBefore(car, counter.Id, secondId, false, EncodeDate(2025, 3, 9)), 1000.7);
-    EXPECT_EQ(R.LastReadingBefore(car, QString(), QString(), true, EncodeDate(2025, 3, 1)), -1);
 
     for (TDate due : {EncodeDate(2025, 9, 1), EncodeDate(2025, 6, 1), KNoDate}) {
         TKXReminder reminder;
