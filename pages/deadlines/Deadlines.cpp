@@ -323,8 +323,10 @@ void RegisterDeadlinesTexts() {
         "Wiederholen alle", "Repeat every",
         "Monate", "months",
         "oder alle", "or every",
-        "Wiederholung alle", "Repeat every",
+        "Wiederholen alle (%1)", "Repeat every (%1)",
         "Vorwarnung", "Warn",
+        "Vorwarnung (%1)", "Warn (%1)",
+        "Tage", "days",
         "Tage vorher", "days before",
         "%1 vorher", "%1 before",
         "Leer = Standard (30 Tage bzw. 2.000 km / 50 h vorher). Beim Erledigen wird die nächste Erinnerung "

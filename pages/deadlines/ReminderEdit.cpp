@@ -227,22 +227,28 @@ void TKXReminderEditPage::BuildRepeatCard() {
     TKXCard* card = EditorCard(Tr("Wiederholung & Vorwarnung"));
     TKXGrid* grid = FieldGrid(card);
     const QString unit = CounterUnitText(FKind);
-    CountField(grid, this, Tr("Wiederholen alle"), Tr("Monate"), FRem->RepeatMonths,
-               [this](double value) { FRem->RepeatMonths = WholeDays(value); });
+    // Two fields share each caption's words (the counter's repeat only continues the months field): a
+    // toast names each with what it counts, so that no two read alike.
+    TKXNumberField* repeatMonths =
+        CountField(grid, this, Tr("Wiederholen alle"), Tr("Monate"), FRem->RepeatMonths,
+                   [this](double value) { FRem->RepeatMonths = WholeDays(value); });
+    repeatMonths->SetName(Tr("Wiederholen alle (%1)").arg(Tr("Monate")));
     if (FKind != ckNone) {
         TKXNumberField* repeatCounter = CountField(grid, this, Tr("oder alle"), unit, FRem->RepeatCounter,
                                                    [this](double value) { FRem->RepeatCounter = value; });
-        repeatCounter->SetName(Tr("Wiederholung alle")); // the caption continues the months field
+        repeatCounter->SetName(Tr("Wiederholen alle (%1)").arg(unit));
     }
     // An empty warning field shows the default it stands for, as the hint below says; a value the
     // reminder brings (14 days for a new one) is its own.
     TKXNumberField* warnDays = CountField(grid, this, Tr("Vorwarnung"), Tr("Tage vorher"), FRem->WarnDays,
                                           [this](double value) { FRem->WarnDays = WholeDays(value); });
+    warnDays->SetName(Tr("Vorwarnung (%1)").arg(Tr("Tage")));
     warnDays->Edit()->setPlaceholderText(FormatDecimal(0, KDefaultWarnDays));
     if (FKind != ckNone) {
         TKXNumberField* warnCounter =
             CountField(grid, this, Tr("Vorwarnung"), Tr("%1 vorher").arg(unit), FRem->WarnCounter,
                        [this](double value) { FRem->WarnCounter = value; });
+        warnCounter->SetName(Tr("Vorwarnung (%1)").arg(unit));
         warnCounter->Edit()->setPlaceholderText(FormatDecimal(0, DefaultWarnCounter(FKind)));
     }
     TKXKit::Text(card,

@@ -8,6 +8,7 @@
 #include "ui/kit/Fields.h"
 
 #include <QLineEdit>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace kx::test {
@@ -283,8 +284,8 @@ TEST_F(ReminderEditTest, ANegativeReadingIsNamedAsItsFieldsProblem) {
         {"de", "Fällig bei Zählerstand", "Fällig bei Zählerstand", "Bitte keinen negativen Wert eingeben",
          "reading"},
         {"en", "Due at reading", "Due at reading", "Please enter a value of 0 or more", "reading"},
-        {"de", "oder alle", "Wiederholung alle", "Bitte keinen negativen Wert eingeben", "repeat"},
-        {"en", "or every", "Repeat every", "Please enter a value of 0 or more", "repeat"},
+        {"de", "oder alle", "Wiederholen alle (km)", "Bitte keinen negativen Wert eingeben", "repeat"},
+        {"en", "or every", "Repeat every (km)", "Please enter a value of 0 or more", "repeat"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.Lang) + " " + row.Caption);
@@ -303,6 +304,61 @@ TEST_F(ReminderEditTest, ANegativeReadingIsNamedAsItsFieldsProblem) {
             QStringList({QStringLiteral("error: %1: %2").arg(QString::fromUtf8(row.Name), field->Error())}));
         Screenshot(QStringLiteral("reminder-edit-negative-%1-%2")
                        .arg(QLatin1String(row.Shot), QLatin1String(row.Lang)));
+    }
+    SetLanguage(QStringLiteral("de"));
+    EXPECT_TRUE(Repo().Reminders({}).empty());
+}
+
+// A refused save's toast names the one field at fault; no two fields of the editor go by one name in
+// either language, the counter's fields with the unit of the vehicle's counter.
+TEST_F(ReminderEditTest, EveryNumberFieldIsNamedApartInTheToast) {
+    const QString car = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
+    const QString tractor = AddVehicle(QStringLiteral("vt.tractor"), ckHours, {});
+    struct Row {
+        const char* Lang;
+        QString Vehicle;
+        std::vector<const char*> Toasts; // the fields in the order of the form
+    };
+    const Row rows[] = {
+        {"de",
+         car,
+         {"Fällig bei Zählerstand: Keine gültige Zahl", "Wiederholen alle (Monate): Keine gültige Zahl",
+          "Wiederholen alle (km): Keine gültige Zahl", "Vorwarnung (Tage): Keine gültige Zahl",
+          "Vorwarnung (km): Keine gültige Zahl"}},
+        {"en",
+         car,
+         {"Due at reading: Not a valid number", "Repeat every (months): Not a valid number",
+          "Repeat every (km): Not a valid number", "Warn (days): Not a valid number",
+          "Warn (km): Not a valid number"}},
+        {"de",
+         tractor,
+         {"Fällig bei Zählerstand: Keine gültige Zahl", "Wiederholen alle (Monate): Keine gültige Zahl",
+          "Wiederholen alle (h): Keine gültige Zahl", "Vorwarnung (Tage): Keine gültige Zahl",
+          "Vorwarnung (h): Keine gültige Zahl"}},
+        {"en",
+         tractor,
+         {"Due at reading: Not a valid number", "Repeat every (months): Not a valid number",
+          "Repeat every (h): Not a valid number", "Warn (days): Not a valid number",
+          "Warn (h): Not a valid number"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.Lang) + (row.Vehicle == car ? " km" : " h"));
+        SetLanguage(QString::fromLatin1(row.Lang));
+        TKXApp::Current().SetCurrentVehicleId(row.Vehicle);
+        QStringList toasts;
+        for (size_t i = 0; i < row.Toasts.size(); ++i) {
+            Open(QStringLiteral("new:dl.oil_service"));
+            const std::vector<TKXNumberField*> fields = Visible<TKXNumberField>();
+            ASSERT_EQ(fields.size(), row.Toasts.size());
+            FShell.Toasts.clear();
+            Type(fields[i], QStringLiteral("abc"));
+            Save();
+            ASSERT_EQ(FShell.Toasts.size(), 1);
+            toasts << FShell.Toasts.last();
+            EXPECT_EQ(toasts.last(), QStringLiteral("error: ") + QString::fromUtf8(row.Toasts[i]));
+        }
+        EXPECT_EQ(QSet<QString>(toasts.begin(), toasts.end()).size(), toasts.size())
+            << toasts.join(" | ").toStdString();
     }
     SetLanguage(QStringLiteral("de"));
     EXPECT_TRUE(Repo().Reminders({}).empty());
