@@ -3,6 +3,7 @@
 #include "logic/Consumption.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace kx {
@@ -162,6 +163,10 @@ double DistanceForecastOfSorted(const std::vector<TKXCounterReading>& sorted, in
     if (delta <= 0)
         return 0;
     return static_cast<double>(yearEnd - yearStart) * delta / observedDays;
+}
+
+double ForecastHundreds(double forecast) {
+    return std::nearbyint(forecast / 100) * 100;
 }
 
 } // namespace kx

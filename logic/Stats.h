@@ -71,5 +71,8 @@ double DistanceForecast(const std::vector<TKXCounterReading>& readings, int year
 // a caller that evaluates one history several times sorts it once.
 double YearDistanceOfSorted(const std::vector<TKXCounterReading>& sorted, int year);
 double DistanceForecastOfSorted(const std::vector<TKXCounterReading>& sorted, int year, TDate refDate);
+// A forecast as every page and report shows it: rounded to whole hundreds, halves to even (12,350
+// gives 12,400; 12,250 gives 12,200), so that no two places print the projection differently.
+double ForecastHundreds(double forecast);
 
 } // namespace kx

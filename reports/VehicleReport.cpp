@@ -5,6 +5,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "logic/Attachments.h"
+#include "logic/Stats.h"
 #include "reports/Texts.h"
 
 #include <QDir>
@@ -205,7 +206,7 @@ void TVehicleReport::KeyFiguresSection() {
         kpis.Add(FKind == ckHours ? Tr("Betriebsstunden %1").arg(FOpt.Year) : Tr("Strecke %1").arg(FOpt.Year),
                  FormatCounter(FKind, std::nearbyint(FIns.Distance)),
                  FIns.Forecast > 0
-                     ? Tr("Prognose %1").arg(FormatCounter(FKind, std::nearbyint(FIns.Forecast)))
+                     ? Tr("Prognose %1").arg(FormatCounter(FKind, ForecastHundreds(FIns.Forecast)))
                      : QString());
         const bool perUnit = FIns.CostPerUnit > Currency();
         kpis.Add(Tr("Kosten je %1").arg(CounterUnitText(FKind)),

@@ -7,6 +7,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "logic/Stats.h"
 #include "logic/VehicleInfo.h"
 #include "pages/start/OverviewLayout.h"
 #include "pages/start/OverviewRoutines.h"
@@ -21,7 +22,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace kx {
@@ -107,13 +107,15 @@ QString EnergyName(TKXCatalog& catalog, const QString& energyId) {
     return energyId.isEmpty() ? QString() : catalog.ItemName(energyId, IsEnglish());
 }
 
+// The unit a refuel's quantity is counted in: that of the tank holding its energy, read as the key
+// figures read a tank's unit (an electric energy kept in litres is in kWh).
+TKXEnergyUnit FuelUnit(const TKXVehicleInfo& info, const QString& energyId) {
+    return EnergyUnitOf(energyId, info.UnitOf(energyId));
+}
+
 } // namespace
 
 // ---- decisions ----
-
-double ForecastHundreds(double forecast) {
-    return std::nearbyint(forecast / 100) * 100;
-}
 
 QString CostSubLine(const TKXInsights& ins, const QString& currency) {
     return Join(
@@ -261,11 +263,11 @@ QString RecentSub(const TKXEntry& entry, TKXCounterKind kind) {
     return sub;
 }
 
-QString RecentDescription(const TKXEntry& entry, TKXCatalog& catalog) {
+QString RecentDescription(const TKXEntry& entry, TKXCatalog& catalog, TKXEnergyUnit unit) {
     if (entry.HasFuel) {
         QString text = EnergyName(catalog, entry.Fuel.EnergyId);
         if (entry.Fuel.Quantity > 0)
-            text = Join({text, FormatDecimal(1, entry.Fuel.Quantity)});
+            text = Join({text, FormatQuantity(unit, 1, entry.Fuel.Quantity)});
         return Join({text, entry.Fuel.StationName});
     }
     if (!entry.Title.isEmpty())
@@ -337,7 +339,7 @@ void TKXOverviewPage::BuildContent() {
     }
     const TDate today = TKXClock::Today();
     FIns = BuildInsights(app.Repo(), vehicleId, YearOf(today), today);
-    FCounters = app.Repo().CountersOf(vehicleId);
+    FInfo = LoadVehicleInfo(app.Repo(), vehicleId);
     const std::optional<TKXVehicle> vehicle = app.Repo().LoadVehicle(vehicleId);
     FCurrency = vehicle && !vehicle->CurrencyCode.isEmpty() ? vehicle->CurrencyCode : QStringLiteral("EUR");
     FVehicleId = vehicleId;
@@ -570,8 +572,8 @@ void TKXOverviewPage::BuildRecentMobile() {
         QRgb back = 0, fore = 0;
         RecentEntryColors(entry.Kind, back, fore);
         TKXKit::ListRow(list, EntryKindIcon(entry.Kind, entry.Fuel.EnergyId), back, fore,
-                        RecentTitle(entry, catalog, FIns.EnergyUnit),
-                        RecentSub(entry, ReadingKindOf(entry.CounterId, FCounters, FIns.CounterKind)),
+                        RecentTitle(entry, catalog, FuelUnit(FInfo, entry.Fuel.EnergyId)),
+                        RecentSub(entry, ReadingKindOf(entry.CounterId, FInfo.Counters, FIns.CounterKind)),
                         Money(entry.Amount), {}, Go(QStringLiteral("entry_edit"), true, entry.Id), false);
     }
 }
@@ -639,12 +641,13 @@ std::pair<TKXLabel*, TKXLabel*> TKXOverviewPage::AddRecentDesktopRow(TKXControl*
     Cell(row, Money(entry.Amount), L::TableAmount, alRight, L::AmountWidth, taTrailing);
     TKXLabel* consumption =
         Cell(row, RecentConsumption(entry, FIns), L::TableCell, alRight, L::ConsumptionWidth, taTrailing);
-    const TKXCounterKind readingKind = ReadingKindOf(entry.CounterId, FCounters, FIns.CounterKind);
+    const TKXCounterKind readingKind = ReadingKindOf(entry.CounterId, FInfo.Counters, FIns.CounterKind);
     const QString reading = entry.CounterValue > 0 && readingKind != ckNone
                                 ? FormatCounter(readingKind, entry.CounterValue)
                                 : KDash;
     TKXLabel* counter = Cell(row, reading, L::TableCell, alRight, L::CounterWidth, taTrailing);
-    Cell(row, RecentDescription(entry, catalog), L::TableCell, alClient, 0, taLeading)
+    Cell(row, RecentDescription(entry, catalog, FuelUnit(FInfo, entry.Fuel.EnergyId)), L::TableCell, alClient,
+         0, taLeading)
         ->SetMargins(TKXMargins(L::DescriptionGap, 0, 0, 0));
     return {consumption, counter};
 }

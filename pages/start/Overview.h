@@ -6,6 +6,7 @@
 
 #include "core/Model.h"
 #include "logic/Insights.h"
+#include "logic/VehicleInfo.h"
 #include "ui/Page.h"
 
 #include <QRgb>
@@ -29,8 +30,6 @@ struct TKXKpiSpec {
     bool Dark = false;
 };
 
-// The forecast rounded to hundreds, halves to even (12,350 gives 12,400; 12,250 gives 12,200).
-double ForecastHundreds(double forecast);
 // The hero's line under the year's cost: the cost per counter unit and the comparison with last year,
 // those that apply, joined with " · ". Amounts in currency.
 QString CostSubLine(const TKXInsights& ins, const QString& currency);
@@ -63,12 +62,12 @@ TKXRecentColumns RecentColumnsAt(double cardWidth);
 
 // The icon background and colour of an entry kind in the recent entries (this page's own table).
 void RecentEntryColors(TKXEntryKind kind, QRgb& back, QRgb& fore);
-// The title of a recent-entry row on the phone.
+// The title of a recent-entry row on the phone; a refuel's quantity in unit, the unit of its energy.
 QString RecentTitle(const TKXEntry& entry, TKXCatalog& catalog, TKXEnergyUnit unit);
 // Date, reading and station of a recent-entry row on the phone.
 QString RecentSub(const TKXEntry& entry, TKXCounterKind kind);
-// The description cell of the desktop table.
-QString RecentDescription(const TKXEntry& entry, TKXCatalog& catalog);
+// The description cell of the desktop table; a refuel's quantity in unit, the unit of its energy.
+QString RecentDescription(const TKXEntry& entry, TKXCatalog& catalog, TKXEnergyUnit unit);
 // The consumption cell: that of the last valid interval ending at the entry's refuel, else "–".
 QString RecentConsumption(const TKXEntry& entry, const TKXInsights& ins);
 
@@ -110,7 +109,7 @@ private:
     TKXNotifyEvent Go(const QString& route, bool push, const QString& param = QString());
 
     TKXInsights FIns;
-    std::vector<TKXCounter> FCounters; // the vehicle's, for the kind of each entry's reading
+    TKXVehicleInfo FInfo; // for the kind of each entry's reading and the unit of each refuel
     QString FCurrency = QStringLiteral("EUR");
     QString FVehicleId;
     QString FVehicleName;

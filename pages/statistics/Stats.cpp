@@ -6,6 +6,7 @@
 #include "core/Dates.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "logic/Stats.h"
 #include "pages/contacts/ContactWidgets.h"
 #include "pages/start/OverviewLayout.h"
 #include "pages/start/OverviewRoutines.h"

@@ -85,6 +85,17 @@ TEST(Stats, ReadingsInterpolateAndForecast) {
     EXPECT_DOUBLE_EQ(DistanceForecast(readings, 2025, D(2025, 6, 30)), 36500);
 }
 
+TEST(Stats, ForecastShownRoundsToHundredsHalvesToEven) {
+    const struct {
+        double Forecast, Shown;
+    } rows[] = {{2581, 2600},   {2549.9, 2500}, {12350, 12400}, {12250, 12200}, {12251, 12300},
+                {36500, 36500}, {49, 0},        {50, 0},        {150, 200},     {0, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Forecast);
+        EXPECT_EQ(ForecastHundreds(row.Forecast), row.Shown);
+    }
+}
+
 TEST(Stats, ReadingsOfOneDaySortByValue) {
     const auto sorted = SortedReadings(
         {{D(2025, 3, 1), 100}, {D(2025, 3, 10), 300}, {D(2025, 3, 10), 200}, {D(2025, 3, 20), 400}});

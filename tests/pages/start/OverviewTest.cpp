@@ -4,12 +4,18 @@
 #include "core/Lang.h"
 #include "pages/start/OverviewLayout.h"
 #include "pages/start/OverviewRoutines.h"
+#include "pages/statistics/Stats.h"
+#include "reports/Reports.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/reports/PdfTestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/kit/Figures.h"
 #include "ui/kit/Pressable.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace kx {
 namespace {
@@ -111,12 +117,6 @@ TEST(Overview, TilesByTheirConditions) {
     EXPECT_EQ(none[0].Sub, "ab zwei Volltankungen");
     EXPECT_EQ(none[1].Sub, "noch keine");
     EXPECT_EQ(none[3].Value, QString::fromUtf8("–"));
-}
-
-TEST(Overview, ForecastRoundsHundredsHalvesToEven) {
-    EXPECT_EQ(ForecastHundreds(12350), 12400);
-    EXPECT_EQ(ForecastHundreds(12250), 12200);
-    EXPECT_EQ(ForecastHundreds(12251), 12300);
 }
 
 TEST(Overview, LastRefuelSubText) {
@@ -363,6 +363,117 @@ TEST_F(OverviewPageTest, PhoneHeroAndRecentEntries) {
     chooser->Click();
     bell->Click();
     EXPECT_EQ(FShell.Calls, (QStringList{"choose vehicle", "navigate deadlines"}));
+}
+
+// The year's forecast of one car reads alike on the dashboard, in the statistics and in the vehicle
+// file: 517 km in the 73 days to 15 March project to 2,585 km, shown everywhere as 2,600.
+TEST_F(OverviewPageTest, ForecastReadsAsInStatisticsAndVehicleFile) {
+    const QString id = AddVehicle("vt.car", ckKm, {{"energy.diesel", euLiter, 60}});
+    for (const auto& [date, reading] :
+         {std::pair{EncodeDate(2026, 1, 1), 10000.0}, std::pair{EncodeDate(2026, 3, 15), 10517.0}}) {
+        TKXEntry entry;
+        entry.Kind = ekFuel;
+        entry.Date = date;
+        entry.CounterValue = reading;
+        entry.Amount = Currency::Units(70);
+        entry.HasFuel = true;
+        entry.Fuel.EnergyId = "energy.diesel";
+        entry.Fuel.Quantity = 40;
+        AddEntry(entry);
+    }
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        SetLanguage(QString::fromLatin1(lang));
+        const QString expected = IsEnglish() ? "Forecast 2,600 km" : "Prognose 2.600 km";
+        const TKXOverviewPage& page = Show<TKXOverviewPage>(ffDesktop, 1100);
+        ASSERT_DOUBLE_EQ(page.Insights().Forecast, 2585);
+        QStringList subs;
+        for (const TKXKpi* tile : Visible<TKXKpi>())
+            subs << tile->ShownSub();
+        EXPECT_TRUE(subs.contains(expected)) << subs.join(" | ").toStdString();
+        EXPECT_EQ(StatsTiles(page.Insights(), 2026, "EUR").back().Sub, expected);
+
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        RunVehicleReport(Repo(), &TKXApp::Current().Catalog(), id,
+                         TKXVehicleReportOptions::Defaults(EncodeDate(2026, 10, 14)), buffer);
+        const QString path = FData.File("vehicle-file.pdf");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pdf);
+        file.close();
+        const test::TToolRun text = test::RunTool("pdftotext", {"-enc", "UTF-8", path, "-"});
+        ASSERT_EQ(text.ExitCode, 0) << text.Output.toStdString();
+        EXPECT_TRUE(text.Output.contains(expected)) << text.Output.toStdString();
+    }
+    SetLanguage("de");
+}
+
+// Every quantity and reading of the recent entries carries its unit, on both form factors in both
+// languages: a plug-in hybrid's fuel in litres and its charge in kWh (not in tank 1's litres), and a
+// reading of its hours counter in hours.
+TEST_F(OverviewPageTest, RecentEntriesCarryTheUnitOfEachQuantityAndReading) {
+    const QString id = AddVehicle("vt.car", ckKm, {{"energy.e10", euLiter, 40}, {"energy.ac", euKWh, 12}});
+    TKXCounter hours;
+    hours.VehicleId = id;
+    hours.Kind = ckHours;
+    hours.Name = "Standheizung";
+    Repo().Save(hours);
+    const auto fill = [this](TDate date, double reading, const char* energy, int tank, double quantity) {
+        TKXEntry entry;
+        entry.Kind = ekFuel;
+        entry.Date = date;
+        entry.CounterValue = reading;
+        entry.Amount = Currency::Units(20);
+        entry.HasFuel = true;
+        entry.Fuel.TankNr = tank;
+        entry.Fuel.EnergyId = QString::fromLatin1(energy);
+        entry.Fuel.Quantity = quantity;
+        AddEntry(entry);
+    };
+    fill(EncodeDate(2026, 10, 1), 12000, "energy.e10", 1, 40);
+    fill(EncodeDate(2026, 10, 5), 12100, "energy.ac", 2, 11.5);
+    TKXEntry heater;
+    heater.Kind = ekCost;
+    heater.Date = EncodeDate(2026, 10, 8);
+    heater.Title = "Standheizung";
+    heater.CategoryId = "cost.maint";
+    heater.CounterId = hours.Id;
+    heater.CounterValue = 150.5;
+    heater.Amount = Currency::Units(90);
+    AddEntry(heater);
+
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        SetLanguage(QString::fromLatin1(lang));
+        TKXCatalog& catalog = TKXApp::Current().Catalog();
+        const QString petrol =
+            catalog.ItemName("energy.e10", IsEnglish()) + (IsEnglish() ? " · 40.0 l" : " · 40,0 l");
+        const QString charge =
+            catalog.ItemName("energy.ac", IsEnglish()) + (IsEnglish() ? " · 11.5 kWh" : " · 11,5 kWh");
+        const QString heaterHours = IsEnglish() ? "150.5 h" : "150,5 h";
+        const QString odometer = IsEnglish() ? "12,100 km" : "12.100 km";
+
+        Show<TKXOverviewPage>(ffDesktop, 1100);
+        const QStringList cells = VisibleTexts();
+        for (const QString& text : {petrol, charge, heaterHours, odometer})
+            EXPECT_TRUE(cells.contains(text))
+                << text.toStdString() << " in " << cells.join(" | ").toStdString();
+        Screenshot(QString("overview-recent-units-desktop-%1").arg(lang));
+
+        Show<TKXOverviewPage>(ffMobile, 400);
+        QStringList titles, subs;
+        for (TKXListRow* row : Visible<TKXListRow>()) {
+            titles << row->TitleLabel()->Text();
+            subs << row->SubLabel()->Text();
+        }
+        EXPECT_TRUE(titles.contains(petrol)) << titles.join(" | ").toStdString();
+        EXPECT_TRUE(titles.contains(charge)) << titles.join(" | ").toStdString();
+        EXPECT_TRUE(subs.join(" | ").contains(heaterHours)) << subs.join(" | ").toStdString();
+        Screenshot(QString("overview-recent-units-phone-%1").arg(lang));
+    }
+    SetLanguage("de");
 }
 
 TEST_F(OverviewPageTest, FailingLoadShowsAnErrorToast) {
