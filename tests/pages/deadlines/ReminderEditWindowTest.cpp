@@ -17,18 +17,23 @@ protected:
     ReminderEditWindowTest() { RegisterPages(); }
 };
 
-// The warning in km typed wrongly: the toast names that field apart from the warning in days, in
-// English and in German.
+// A repeat or warning field typed wrongly: the toast names that field apart from its neighbour of the
+// same caption, in English and in German.
 TEST_F(ReminderEditWindowTest, TheToastNamesTheFieldAtFault) {
     struct Row {
         const char* Lang;
         const char* Name;
         const char* Toast;
+        const char* Shot;
     };
-    const Row rows[] = {{"en", "Warn (km)", "Warn (km): Not a valid number"},
-                        {"de", "Vorwarnung (km)", "Vorwarnung (km): Keine gültige Zahl"}};
+    const Row rows[] = {
+        {"en", "Warn (km)", "Warn (km): Not a valid number", "warn-en"},
+        {"de", "Vorwarnung (km)", "Vorwarnung (km): Keine gültige Zahl", "warn-de"},
+        {"en", "Repeat every (km)", "Repeat every (km): Not a valid number", "repeat-en"},
+        {"de", "Vorwarnung (Tage)", "Vorwarnung (Tage): Keine gültige Zahl", "warn-days-de"},
+    };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.Lang);
+        SCOPED_TRACE(row.Name);
         Start({QStringLiteral("demo"), QStringLiteral("lang=") + QLatin1String(row.Lang)});
         Window().Push(QStringLiteral("reminder_edit"), QStringLiteral("new:dl.oil_service"));
         Flush();
@@ -44,7 +49,7 @@ TEST_F(ReminderEditWindowTest, TheToastNamesTheFieldAtFault) {
         page->Actions().back()->Click();
         Flush();
         EXPECT_EQ(ToastText(), QString::fromUtf8(row.Toast));
-        Screenshot(QStringLiteral("reminder-edit-toast-%1").arg(QLatin1String(row.Lang)));
+        Screenshot(QStringLiteral("reminder-edit-toast-%1").arg(QLatin1String(row.Shot)));
         CloseWindow();
     }
 }
