@@ -21,7 +21,9 @@
 
 #include <QLineEdit>
 #include <QTimeZone>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <utility>
 
 namespace kx::test {
@@ -954,47 +956,68 @@ TEST_F(TiresPageTest, CommandLineSeedOpensTheTyresPageInTheWindow) {
     ProcessQueued();
 }
 
-// The question as the program's window asks it over the summary, in both languages.
-TEST_F(TireChangeTest, TheWindowAsksOverTheSummary) {
+// The question as the program's window asks it over each tyre editor, in both languages: 19,500 km
+// typed with 20,000 km read on 1 October.
+TEST_F(TireChangeTest, TheWindowAsksOverTheTyreEditors) {
     RegisterPages();
     TKXIdleSyncHost sync;
     TIdleGps gps;
-    for (const char* lang : {"de", "en"}) {
-        SCOPED_TRACE(lang);
-        TKXMainOptions options;
-        options.Arguments = {QStringLiteral("lang=") + lang};
-        options.SystemLanguage = QStringLiteral("de");
-        options.SyncHost = &sync;
-        options.GpsHost = &gps;
-        auto window = std::make_unique<TfrmMain>(options);
-        window->SetSize(1100, 860);
-        window->show();
-        ProcessQueued();
-        window->Push(QStringLiteral("tire_change"), FCar);
-        ProcessQueued();
-        const auto pages = window->findChildren<TKXTireChangePage*>();
-        ASSERT_EQ(pages.size(), 1u);
-        TKXTireChangePage* page = pages[0];
-        page->NextClick();
-        ProcessQueued();
-        Type(Captioned(Visible<TKXNumberField>(page), Tr("Zählerstand")), "19500");
-        for (int step = 3; step <= 4; ++step) {
-            page->NextClick();
+    struct Row {
+        const char* Name;
+        QString Route;
+        QString Argument;
+        std::function<void(TfrmMain&)> Save; // types the reading and clicks the save
+    };
+    const Row rows[] = {
+        {"tire-change", QStringLiteral("tire_change"), FCar,
+         [this](TfrmMain& window) {
+             const auto pages = window.findChildren<TKXTireChangePage*>();
+             ASSERT_EQ(pages.size(), 1u);
+             TKXTireChangePage* page = pages[0];
+             page->NextClick();
+             ProcessQueued();
+             Type(Captioned(Visible<TKXNumberField>(page), Tr("Zählerstand")), "19500");
+             for (int step = 3; step <= 4; ++step) {
+                 page->NextClick();
+                 ProcessQueued();
+             }
+             ASSERT_EQ(page->Step(), 4);
+             page->SaveClick();
+         }},
+        {"tire-event", QStringLiteral("tire_event_edit"), "new:" + FWinter + ":0",
+         [this](TfrmMain& window) {
+             const auto pages = window.findChildren<TKXTireEventEditPage*>();
+             ASSERT_EQ(pages.size(), 1u);
+             Type(Captioned(Visible<TKXNumberField>(pages[0]), Tr("Zählerstand")), "19500");
+             pages[0]->SaveClick();
+         }},
+    };
+    for (const Row& row : rows)
+        for (const char* lang : {"de", "en"}) {
+            SCOPED_TRACE(std::string(row.Name) + " " + lang);
+            TKXMainOptions options;
+            options.Arguments = {QStringLiteral("lang=") + lang};
+            options.SystemLanguage = QStringLiteral("de");
+            options.SyncHost = &sync;
+            options.GpsHost = &gps;
+            auto window = std::make_unique<TfrmMain>(options);
+            window->SetSize(1100, 860);
+            window->show();
+            ProcessQueued();
+            window->Push(row.Route, row.Argument);
+            ProcessQueued();
+            row.Save(*window);
+            ProcessQueued();
+            ASSERT_NE(window->Overlay(), nullptr);
+            EXPECT_TRUE(
+                VisibleTexts(window->Overlay())
+                    .contains(Tr("Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?")
+                                  .arg(FormatCounter(ckKm, 19500), FormatCounter(ckKm, 20000))));
+            SaveScreenshot(window.get(), QStringLiteral(KX_SCREENSHOT_DIR),
+                           QStringLiteral("%1-question-desktop-%2").arg(row.Name, lang));
+            window.reset();
             ProcessQueued();
         }
-        ASSERT_EQ(page->Step(), 4);
-        page->SaveClick();
-        ProcessQueued();
-        ASSERT_NE(window->Overlay(), nullptr);
-        EXPECT_TRUE(
-            VisibleTexts(window->Overlay())
-                .contains(Tr("Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?")
-                              .arg(FormatCounter(ckKm, 19500), FormatCounter(ckKm, 20000))));
-        SaveScreenshot(window.get(), QStringLiteral(KX_SCREENSHOT_DIR),
-                       QStringLiteral("tire-change-question-desktop-") + lang);
-        window.reset();
-        ProcessQueued();
-    }
     SetLanguage("de");
     EXPECT_TRUE(Repo().TireEvents(FWinter).empty()); // never answered
 }
