@@ -13,6 +13,7 @@ void RegisterLogicTexts() {
         RegisterConsumptionTexts();
         RegisterAttachmentTexts();
         RegisterNotifyTexts();
+        RegisterReadingCheckTexts();
     });
 }
 

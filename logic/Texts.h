@@ -10,5 +10,6 @@ void RegisterLogicTexts();
 void RegisterConsumptionTexts();
 void RegisterAttachmentTexts();
 void RegisterNotifyTexts();
+void RegisterReadingCheckTexts();
 
 } // namespace kx

@@ -5,11 +5,22 @@
 #include "core/Repo.h"
 #include "core/Store.h"
 #include "logic/Demo.h"
+#include "logic/VehicleInfo.h"
 
 namespace kx {
 
 double TireReadingBefore(TKXRepo& repo, const QString& vehicleId, TDate date) {
     return repo.CounterReadingBefore(vehicleId, QString(), date, QString(), false);
+}
+
+std::optional<TKXLowerReading> TireReadingCheck(TKXRepo& repo, const QString& vehicleId, TDate date,
+                                                double reading) {
+    if (reading <= 0)
+        return std::nullopt;
+    const TKXVehicleInfo info = LoadVehicleInfo(repo, vehicleId);
+    if (info.CounterKind == ckNone)
+        return std::nullopt;
+    return LowerReadingOf(reading, TireReadingBefore(repo, vehicleId, date), info.CounterKind);
 }
 
 bool SaveTireChange(TKXApp& app, const TKXTireChange& change, std::optional<TKXEntry> costEntry) {

@@ -4,6 +4,7 @@
 
 #include "core/Dates.h"
 #include "core/Model.h"
+#include "logic/ReadingCheck.h"
 #include "logic/Tires.h"
 
 #include <QString>
@@ -30,6 +31,12 @@ struct TKXTireChange {
 // taken before the change; one dated after it never does), else the main counter's start value; 0
 // without a counter. Store errors pass on.
 double TireReadingBefore(TKXRepo& repo, const QString& vehicleId, TDate date);
+// What a tyre change or tyre event dated date at reading (of the main counter) needs before it is
+// saved, as the entry editor asks it (LowerReadingOf): the reading lies below TireReadingBefore, read
+// from the store when called, so a reading saved meanwhile by another editor counts. None for a
+// reading of 0, without a counter or when it is not below. Store errors pass on.
+std::optional<TKXLowerReading> TireReadingCheck(TKXRepo& repo, const QString& vehicleId, TDate date,
+                                                double reading);
 
 // Saves costEntry (when given; it gets its id) and the change of sets (ChangeTires, the entry linked
 // to the events) in one transaction: both or neither. Announces chEntries when an entry was written,

@@ -9,6 +9,7 @@
 #include "core/Lang.h"
 #include "logic/EntrySave.h"
 #include "logic/FarmTank.h"
+#include "logic/ReadingCheck.h"
 #include "ui/FormCheck.h"
 #include "ui/PhotosStrip.h"
 #include "ui/kit/Chips.h"
@@ -461,15 +462,13 @@ void TKXEntryEditPage::Save() {
     // reading since this one was opened: the store decides, not what the form read then.
     FailAs("Speichern fehlgeschlagen: %1", [&] { ReadLastCounter(); });
     RefreshCounterHint();
-    if (ReadingBelowReference(FEntry->CounterValue, FLastCounter)) {
+    if (const std::optional<TKXLowerReading> lower =
+            LowerReadingOf(FEntry->CounterValue, FLastCounter, FCounter.Kind)) {
         QPointer<TKXEntryEditPage> guard(this);
-        Shell()->Confirm(Tr("Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?")
-                             .arg(FormatCounter(FCounter.Kind, FEntry->CounterValue),
-                                  FormatCounter(FCounter.Kind, FLastCounter)),
-                         [guard] {
-                             if (guard)
-                                 RunGuarded(guard, "save entry", [&] { guard->Write(); });
-                         });
+        Shell()->Confirm(lower->Question, [guard] {
+            if (guard)
+                RunGuarded(guard, "save entry", [&] { guard->Write(); });
+        });
         return;
     }
     Write();
@@ -569,10 +568,6 @@ void RegisterEntryEditTexts() {
         "Photograph the till receipt or invoice – handy for tax, warranty or the workshop.",
         "Keine gültige Zahl",
         "Not a valid number",
-        "Kleiner als der letzte Stand (%1) – bitte prüfen",
-        "Lower than the last reading (%1) – please check",
-        "Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?",
-        "The reading %1 is below the previous reading %2. Save anyway?",
         "zuletzt %1 · +%2",
         "last %1 · +%2",
         "zuletzt %1",

@@ -36,17 +36,13 @@ double ReferenceReading(TKXRepo& repo, const TKXEntry& entry, bool isNew, const 
                                      !isNew);
 }
 
-bool ReadingBelowReference(double value, double reference) {
-    return value > 0 && reference > 0 && value < reference;
-}
-
 TKXHint CounterHint(bool valid, double value, double lastCounter, TKXCounterKind kind) {
     if (!valid)
         return {Tr("Keine gültige Zahl"), htWarning};
     const bool hasLast = lastCounter > 0;
+    if (const std::optional<TKXLowerReading> lower = LowerReadingOf(value, lastCounter, kind))
+        return {lower->Warning, htWarning};
     const QString last = hasLast ? FormatCounter(kind, lastCounter) : QString();
-    if (ReadingBelowReference(value, lastCounter))
-        return {Tr("Kleiner als der letzte Stand (%1) – bitte prüfen").arg(last), htWarning};
     if (hasLast && value > lastCounter)
         return {Tr("zuletzt %1 · +%2").arg(last, FormatCounter(kind, value - lastCounter)), htMuted};
     if (hasLast)

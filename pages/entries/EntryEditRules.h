@@ -8,6 +8,7 @@
 #include "core/Store.h"
 #include "core/Types.h"
 #include "logic/Consumption.h"
+#include "logic/ReadingCheck.h"
 #include "logic/VehicleInfo.h"
 #include "ui/Page.h"
 
@@ -48,8 +49,6 @@ TKXEntryCounter EntryCounterOf(TKXRepo& repo, const TKXEntry& entry, const TKXVe
 // after it. A reading dated after the entry never counts; without one before the date, the counter's
 // start value. Store errors pass on.
 double ReferenceReading(TKXRepo& repo, const TKXEntry& entry, bool isNew, const QString& counterId);
-// Whether a typed reading lies below the reference reading: both above 0 (0 or less: none).
-bool ReadingBelowReference(double value, double reference);
 
 // The look of a hint line: heading blue, grey, warning red or saving green.
 enum TKXHintTone { htHeading, htMuted, htWarning, htGood };

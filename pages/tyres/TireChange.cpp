@@ -6,6 +6,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "logic/ReadingCheck.h"
 #include "logic/TireSave.h"
 #include "pages/tyres/Tires.h"
 #include "pages/tyres/TiresLook.h"
@@ -45,7 +46,6 @@ struct TWizardLook {
     static constexpr double ButtonRow = 44;
     static constexpr double NextMin = 150;
     static constexpr double BackMin = 120;
-    static constexpr double ReadingTolerance = 0.5;
 };
 
 QString StepHeading(int step) {
@@ -115,10 +115,6 @@ QString TireSetLabel(TKXRepo& repo, const QString& setId) {
     if (!set)
         return {};
     return TireKindText(set->KindId) + QStringLiteral(" · ") + TireSetName(*set);
-}
-
-bool ReadingBelowLast(TKXCounterKind kind, double counter, double lastCounter) {
-    return kind != ckNone && counter > 0 && counter < lastCounter - TWizardLook::ReadingTolerance;
 }
 
 QString TireChangeSummary(TKXRepo& repo, const TKXTireChangeValues& v) {
@@ -420,9 +416,14 @@ void TKXTireChangePage::BuildStepCost() {
     summary->SetFillColor(L::SummaryFill);
     TKXKit::Text(summary, Tr("Zusammenfassung"), L::SummaryHeading);
     TKXKit::Text(summary, TireChangeSummary(repo, FValues), L::Lead);
-    if (FValues.CounterKind != ckNone && FValues.Counter > 0)
+    if (FValues.CounterKind != ckNone && FValues.Counter > 0) {
         TKXKit::Text(summary, Tr("Zählerstand %1").arg(FormatCounter(FValues.CounterKind, FValues.Counter)),
                      L::Note);
+        // Read now: a reading another editor saved while the wizard stood at an earlier step counts.
+        if (const std::optional<TKXLowerReading> lower =
+                TireReadingCheck(repo, FValues.VehicleId, FValues.Date, FValues.Counter))
+            TKXKit::Text(summary, lower->Warning, L::NoteStrong)->SetColor(L::Warning);
+    }
     if (!FValues.Tread.IsEmpty())
         TKXKit::Text(summary, Tr("Profil: kleinster Wert %1").arg(MmText(FValues.Tread.MinValue())), L::Note);
 }
@@ -469,7 +470,7 @@ void TKXTireChangePage::NextClick() {
         // Decided on the store as it is now, not on what the step read when it was built.
         if (FValues.CounterKind != ckNone)
             FLastCounter = TireReadingBefore(TKXApp::Current().Repo(), FValues.VehicleId, FValues.Date);
-        if (ReadingBelowLast(FValues.CounterKind, FValues.Counter, FLastCounter))
+        if (ReadingBelowReference(FValues.Counter, FLastCounter))
             FShell->Toast(Tr("Hinweis: Zählerstand liegt unter dem zuletzt erfassten (%1).")
                               .arg(FormatCounter(FValues.CounterKind, FLastCounter)),
                           false);
@@ -486,6 +487,8 @@ void TKXTireChangePage::BackClick() {
 }
 
 void TKXTireChangePage::SaveClick() {
+    if (!FShell)
+        return;
     if (MarkBadNumbers(Body())) {
         RefuseSave(*this);
         return;
@@ -495,6 +498,21 @@ void TKXTireChangePage::SaveClick() {
         QueueRebuild();
         return;
     }
+    // A reading below the one before the change's date is asked first, as the entry editor asks it.
+    // Another editor may have saved a reading since step 2: the store decides, not what it read then.
+    if (const std::optional<TKXLowerReading> lower =
+            TireReadingCheck(TKXApp::Current().Repo(), FValues.VehicleId, FValues.Date, FValues.Counter)) {
+        QPointer<TKXTireChangePage> self(this);
+        FShell->Confirm(lower->Question, [self] {
+            if (self)
+                RunGuarded(self, "save tyre change", [&] { self->Write(); });
+        });
+        return;
+    }
+    Write();
+}
+
+void TKXTireChangePage::Write() {
     TKXApp& app = TKXApp::Current();
     TKXCatalog& catalog = app.Catalog();
     std::optional<TKXEntry> entry = TireChangeEntry(app.Repo(), FValues, [&catalog](const QString& id) {

@@ -47,9 +47,6 @@ private:
 // "Kind · Name" of a set; empty for an empty id or a set that cannot be loaded.
 QString TireSetLabel(TKXRepo& repo, const QString& setId);
 
-// A reading more than half a unit below the last recorded one deserves a hint.
-bool ReadingBelowLast(TKXCounterKind kind, double counter, double lastCounter);
-
 // What the wizard holds between its steps. A value.
 struct TKXTireChangeValues {
     QString VehicleId;
@@ -103,6 +100,8 @@ private:
     void BuildStepTread();
     void BuildStepCost();
     void BuildButtons();
+    // Writes the change and its cost entry, then closes the wizard.
+    void Write();
 
     bool FLoaded = false;
     std::optional<TKXVehicle> FVehicle;

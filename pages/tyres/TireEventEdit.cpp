@@ -316,6 +316,23 @@ void TKXTireEventEditPage::SaveClick() {
         FShell->Toast(problem, true);
         return;
     }
+    // A reading below the one before the event's date is asked first, as the entry editor asks it,
+    // on the store as it is now.
+    const std::optional<TKXLowerReading> lower =
+        FVehicle ? TireReadingCheck(TKXApp::Current().Repo(), FVehicle->Id, event.Date, event.CounterValue)
+                 : std::nullopt;
+    if (lower) {
+        QPointer<TKXTireEventEditPage> self(this);
+        FShell->Confirm(lower->Question, [self, event] {
+            if (self)
+                RunGuarded(self, "save tyre event", [&] { self->Write(event); });
+        });
+        return;
+    }
+    Write(event);
+}
+
+void TKXTireEventEditPage::Write(TKXTireEvent event) {
     SaveTireEvent(TKXApp::Current(), event);
     FEvent = event;
     FIsNew = false;

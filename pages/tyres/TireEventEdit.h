@@ -62,6 +62,8 @@ private:
     // A new event's reading still pre-filled follows its date (TireReadingBefore); one typed stays.
     void FollowPrefill();
     TKXTreadLimits Limits() const;
+    // Saves the event prepared for saving, then closes the editor.
+    void Write(TKXTireEvent event);
     void Finish(const QString& toast);
 
     std::optional<TKXTireEvent> FEvent;

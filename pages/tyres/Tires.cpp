@@ -251,6 +251,10 @@ int CounterDecimals(TKXCounterKind kind) {
     return kind == ckHours ? 1 : 0;
 }
 
+QString TireDistanceCaption(TKXCounterKind kind) {
+    return kind == ckHours ? Tr("Betriebsstunden") : Tr("Laufleistung");
+}
+
 QStringList WheelLabels(int wheels) {
     if (wheels == 2)
         return {Tr("Vorderrad"), Tr("Hinterrad")};

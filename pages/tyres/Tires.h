@@ -72,6 +72,9 @@ struct TKXTireCounter {
 TKXTireCounter TireCounterOf(TKXRepo& repo, const QString& vehicleId);
 // 1 for operating hours, else 0.
 int CounterDecimals(TKXCounterKind kind);
+// The caption of the distance a set has run: "Betriebsstunden" on a counter of operating hours, else
+// "Laufleistung".
+QString TireDistanceCaption(TKXCounterKind kind);
 // "Vorderrad", "Hinterrad" for two wheels, else the four corner names.
 QStringList WheelLabels(int wheels);
 // Index 0 sets Fl, 1 Fr, 2 Rl, any other Rr.

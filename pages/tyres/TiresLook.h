@@ -37,6 +37,7 @@ struct TKXTiresLook {
     static constexpr QRgb SelectedRow = TKXTheme::WindowBackground;
     static constexpr QRgb StepDone = TKXTheme::Action;
     static constexpr QRgb StepOpen = TKXTheme::AccentPale;
+    static constexpr QRgb Warning = TKXTheme::ErrorText; // a reading below the one before its date
 
     // ---- tyre kind chip ----
     static constexpr double ChipHeight = 28;

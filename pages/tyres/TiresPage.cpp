@@ -143,7 +143,7 @@ TKXTireSetRowText TireSetRowText(const TKXTireSet& set, const TKXTireSetSummary&
             row.ValueSubColor = TreadStatusColor(s.TreadStatus);
     } else if (counterKind != ckNone && s.Mileage > 0) {
         row.Value = FormatCounter(counterKind, s.Mileage);
-        row.ValueSub = Tr("Laufleistung");
+        row.ValueSub = TireDistanceCaption(counterKind);
     }
     return row;
 }
@@ -260,7 +260,7 @@ void TKXTiresPage::BuildActive(TKXStack* column, const TKXVehicle& vehicle, cons
     TKXGrid* tiles = TKXKit::Grid(card, L::KpiMin, TKXMaxColumns(3), L::KpiGap);
     if (counterKind != ckNone) {
         const bool fraction = std::abs(s.Mileage - std::round(s.Mileage)) > 1e-9;
-        TKXKit::Kpi(tiles, Tr("Laufleistung"),
+        TKXKit::Kpi(tiles, TireDistanceCaption(counterKind),
                     FormatDecimal(fraction ? CounterDecimals(counterKind) : 0, s.Mileage),
                     CounterUnitText(counterKind), MileageSub(s), 0, false);
     } else if (s.MountedAt > KNoDate) {

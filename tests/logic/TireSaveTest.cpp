@@ -5,6 +5,8 @@
 #include "core/Errors.h"
 #include "tests/support/UseCaseProbe.h"
 
+#include <utility>
+
 using namespace kx;
 using namespace kx::test;
 
@@ -71,6 +73,47 @@ TEST_F(TireSave, TheChangeLinksItsCostEntryAndStoresTheSetThatCameOff) {
     back.SetId = FSummer;
     EXPECT_FALSE(SaveTireChange(FApp, back, std::nullopt));
     EXPECT_EQ(probe.Changes(), std::vector<TKXChange>{chTires});
+}
+
+// Readings of 20,000 km on 1 September, 21,000 km on 1 October and 30,000 km on 20 October on the
+// main counter, and a higher one on a second counter in between.
+TEST_F(TireSave, AReadingBelowTheMainCountersReadingBeforeItsDateIsAsked) {
+    for (const auto& [day, counter] :
+         {std::pair{Day(2025, 9, 1), 20000.0}, std::pair{Day(2025, 10, 1), 21000.0},
+          std::pair{Day(2025, 10, 20), 30000.0}})
+        AddEntry(FCar, {.Date = day, .Amount = 10, .Counter = counter});
+    TKXCounter hours;
+    hours.VehicleId = FCar;
+    hours.Kind = ckHours;
+    Repo().Save(hours);
+    TKXEntry other = MakeEntry(FCar, {.Date = Day(2025, 10, 3), .Amount = 10, .Counter = 90000});
+    other.CounterId = hours.Id;
+    Repo().SaveEntry(other);
+
+    struct Row {
+        const char* Name;
+        TDate Date;
+        double Reading;
+        const char* Question; // empty: none
+    };
+    const Row rows[] = {
+        {"below the reading before", Day(2025, 10, 5), 15000,
+         "Der Zählerstand 15.000 km liegt unter dem vorigen Stand 21.000 km. Trotzdem speichern?"},
+        {"a reading of the same day counts", Day(2025, 10, 1), 20500,
+         "Der Zählerstand 20.500 km liegt unter dem vorigen Stand 21.000 km. Trotzdem speichern?"},
+        {"a later reading does not", Day(2025, 9, 15), 20500, ""},
+        {"above", Day(2025, 10, 5), 22000, ""},
+        {"none before", Day(2025, 8, 1), 100, ""},
+        {"no reading", Day(2025, 10, 5), 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::optional<TKXLowerReading> lower = TireReadingCheck(Repo(), FCar, row.Date, row.Reading);
+        EXPECT_EQ(lower ? lower->Question : QString(), QString::fromUtf8(row.Question));
+    }
+    const QString trailer = AddVehicle(QStringLiteral("Anhänger"),
+                                       {.Type = QStringLiteral("vt.trailer"), .Counter = std::nullopt});
+    EXPECT_FALSE(TireReadingCheck(Repo(), trailer, Day(2025, 10, 5), 15000));
 }
 
 // Each use case fails in its last write (the engine refuses it): nothing of it stays and nothing is

@@ -1,6 +1,8 @@
 #include "catalog/App.h"
 #include "core/Clock.h"
+#include "core/Format.h"
 #include "core/Lang.h"
+#include "logic/EntrySave.h"
 #include "logic/TireSave.h"
 #include "pages/Pages.h"
 #include "pages/tyres/TireChange.h"
@@ -19,7 +21,9 @@
 
 #include <QLineEdit>
 #include <QTimeZone>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <utility>
 
 namespace kx::test {
@@ -423,9 +427,37 @@ TEST_F(TiresPageTest, AFittingBeforeALaterRemovalChangesNoFlag) {
     EXPECT_FALSE(Repo().LoadTireSet(set)->Active);
 }
 
+// 21,000 km read on 1 October; a fitting typed at 15,000 km.
+TEST_F(TiresPageTest, ATyreEventBelowTheReadingBeforeItsDateIsSavedOnlyOnYes) {
+    const QString car = AddVehicle("vt.car", ckKm, {});
+    TKXEntry reading;
+    reading.Kind = ekCost;
+    reading.Date = EncodeDate(2026, 10, 1);
+    reading.CounterValue = 21000;
+    reading.Amount = Currency::Units(10);
+    AddEntry(reading);
+    const QString set = AddSet(car, "tt.winter", "Continental", EncodeDate(2024, 10, 1));
+    auto& page = Show<TKXTireEventEditPage>(ffDesktop, 1100, "new:" + set + ":0");
+    Type(Captioned(Visible<TKXNumberField>(), "Zählerstand"), "15000");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        FShell.ConfirmAnswer = yes;
+        FShell.Questions.clear();
+        page.SaveClick();
+        ProcessQueued();
+        EXPECT_EQ(FShell.Questions, QStringList({"Der Zählerstand 15.000 km liegt unter dem vorigen Stand "
+                                                 "21.000 km. Trotzdem speichern?"}));
+        EXPECT_EQ(Repo().TireEvents(set).size(), yes ? 1u : 0u);
+        EXPECT_EQ(FShell.Toasts.contains("Gespeichert"), yes);
+        EXPECT_EQ(FShell.Calls.contains("pop"), yes);
+    }
+    EXPECT_EQ(Repo().TireEvents(set).front().CounterValue, 15000);
+    EXPECT_TRUE(Repo().LoadTireSet(set)->Active);
+}
+
 // ---- tyre change wizard ----
 
-TEST(TireChangeRules, StepBarAndReadingHint) {
+TEST(TireChangeRules, StepBar) {
     const std::vector<TKXStepSegment> segments = StepBarSegments(418, 6, 2);
     ASSERT_EQ(segments.size(), 4u);
     EXPECT_EQ(segments[0].Rect, QRectF(0, 0, 100, 6));
@@ -442,11 +474,6 @@ TEST(TireChangeRules, StepBarAndReadingHint) {
     EXPECT_EQ(image.pixelColor(360, 3), QColor::fromRgba(TKXTheme::AccentPale)); // the fourth
     EXPECT_NE(image.pixelColor(103, 3), QColor::fromRgba(TKXTheme::Action));     // a gap
     EXPECT_NE(image.pixelColor(103, 3), QColor::fromRgba(TKXTheme::AccentPale));
-
-    EXPECT_TRUE(ReadingBelowLast(ckKm, 999, 1000));
-    EXPECT_FALSE(ReadingBelowLast(ckKm, 999.6, 1000)); // within the tolerance of 0.5
-    EXPECT_FALSE(ReadingBelowLast(ckKm, 0, 1000));     // no reading
-    EXPECT_FALSE(ReadingBelowLast(ckNone, 10, 1000));
 }
 
 class TireChangeTest : public TiresPageTest {
@@ -507,9 +534,9 @@ TEST_F(TireChangeTest, PreselectsTheSeasonsSetAndWalksTheSteps) {
     EXPECT_TRUE(VisibleTexts().contains("Zuletzt erfasst: 20.000 km"));
     Screenshot("tire-change-2-desktop-de");
     TKXNumberField* counter = Captioned(Visible<TKXNumberField>(), "Zählerstand");
-    Type(counter, "19999,6");
+    Type(counter, "20000");
     Click("Weiter");
-    EXPECT_TRUE(FShell.Toasts.isEmpty()); // 0.4 below: no hint
+    EXPECT_TRUE(FShell.Toasts.isEmpty()); // the reading before: no hint
     Click("Zurück");
     Type(Captioned(Visible<TKXNumberField>(), "Zählerstand"), "19999");
     Click("Weiter");
@@ -524,11 +551,16 @@ TEST_F(TireChangeTest, PreselectsTheSeasonsSetAndWalksTheSteps) {
         "14.10.2026: Winter · Continental Modell wird montiert. Sommer · Michelin Modell wird abmontiert und "
         "eingelagert (Garage)."));
     EXPECT_TRUE(VisibleTexts().contains("Zählerstand 19.999 km"));
+    EXPECT_TRUE(VisibleTexts().contains("Kleiner als der letzte Stand (20.000 km) – bitte prüfen"));
     EXPECT_TRUE(VisibleTexts().contains("Profil: kleinster Wert 7,5 mm"));
     Type(Visible<TKXMoneyField>()[0], "45,00");
     Screenshot("tire-change-4-desktop-de");
     Click("Wechsel speichern");
 
+    EXPECT_EQ(
+        FShell.Questions,
+        QStringList(
+            {"Der Zählerstand 19.999 km liegt unter dem vorigen Stand 20.000 km. Trotzdem speichern?"}));
     EXPECT_EQ(FShell.Toasts.last(), "Reifenwechsel gespeichert");
     EXPECT_EQ(FShell.Calls.last(), "pop");
     EXPECT_EQ(FChanges, std::vector<TKXChange>{chEntries});
@@ -671,10 +703,76 @@ TEST_F(TireChangeTest, ABackDatedChangeTakesTheReadingBeforeItsDate) {
               QStringList({"Hinweis: Zählerstand liegt unter dem zuletzt erfassten (1.000 h)."}));
     Click("Weiter");
     Click("Wechsel speichern");
+    EXPECT_EQ(
+        FShell.Questions,
+        QStringList({"Der Zählerstand 950 h liegt unter dem vorigen Stand 1.000 h. Trotzdem speichern?"}));
     const std::vector<TKXTireEvent> events = Repo().TireEvents(set);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Date, EncodeDate(2026, 9, 15));
     EXPECT_EQ(events[0].CounterValue, 950);
+}
+
+// The change stands at step 3 with 20,500 km (above the 20,000 km of 1 October) when another editor
+// saves 21,000 km dated 10 October; at step 4 one more saves 21,500 km dated 12 October.
+TEST_F(TireChangeTest, AHigherReadingSavedMeanwhileIsAskedAtSave) {
+    const auto saveReading = [this](TDate date, double counter) {
+        TKXEntry reading;
+        reading.VehicleId = FCar;
+        reading.Kind = ekCost;
+        reading.Date = date;
+        reading.CounterValue = counter;
+        reading.Amount = Currency::Units(10);
+        TKXEntryTireLink link;
+        SaveEntryWithLinks(TKXApp::Current(), reading, QString(), link);
+    };
+    auto& page = Wizard();
+    Click("Weiter");
+    Type(Captioned(Visible<TKXNumberField>(), "Zählerstand"), "20500");
+    Click("Weiter");
+    ASSERT_EQ(page.Step(), 3);
+    EXPECT_TRUE(FShell.Toasts.isEmpty());
+
+    saveReading(EncodeDate(2026, 10, 10), 21000);
+    Click("Weiter");
+    ASSERT_EQ(page.Step(), 4);
+    const auto warning = [this](const QString& text) -> TKXText* {
+        for (TKXText* label : Visible<TKXText>())
+            if (label->Text() == text)
+                return label;
+        return nullptr;
+    };
+    TKXText* lower = warning("Kleiner als der letzte Stand (21.000 km) – bitte prüfen");
+    ASSERT_TRUE(lower);
+    EXPECT_EQ(lower->Color(), TKXTheme::ErrorText);
+    EXPECT_TRUE(VisibleTexts().contains("Zählerstand 20.500 km"));
+    Screenshot("tire-change-4-lower-desktop-de");
+
+    saveReading(EncodeDate(2026, 10, 12), 21500);
+    FShell.ConfirmAnswer = false;
+    Click("Wechsel speichern");
+    EXPECT_EQ(FShell.Questions, QStringList({"Der Zählerstand 20.500 km liegt unter dem vorigen Stand 21.500 "
+                                             "km. Trotzdem speichern?"}));
+    EXPECT_TRUE(Repo().TireEvents(FWinter).empty());
+    EXPECT_TRUE(Repo().LoadTireSet(FSummer)->Active);
+    EXPECT_FALSE(FShell.Calls.contains("pop"));
+
+    SetLanguage("en");
+    page.Rebuild();
+    EXPECT_TRUE(warning("Lower than the last reading (21,500 km) – please check"));
+    Screenshot("tire-change-4-lower-desktop-en");
+    Click("Save change");
+    EXPECT_EQ(FShell.Questions.last(),
+              "The reading 20,500 km is below the previous reading 21,500 km. Save anyway?");
+    SetLanguage("de");
+    page.Rebuild();
+
+    FShell.ConfirmAnswer = true;
+    Click("Wechsel speichern");
+    EXPECT_EQ(FShell.Toasts.last(), "Reifenwechsel gespeichert");
+    EXPECT_EQ(FShell.Calls.last(), "pop");
+    ASSERT_EQ(Repo().TireEvents(FWinter).size(), 1u);
+    EXPECT_EQ(Repo().TireEvents(FWinter).front().CounterValue, 20500);
+    EXPECT_TRUE(Repo().LoadTireSet(FWinter)->Active);
 }
 
 // Readings of 20,000 km on 1 September, 21,000 km on 1 October and one dated after today.
@@ -856,6 +954,72 @@ TEST_F(TiresPageTest, CommandLineSeedOpensTheTyresPageInTheWindow) {
     EXPECT_TRUE(kx::test::VisibleTexts(pages[0]).contains("Michelin Primacy 4+"));
     window.reset();
     ProcessQueued();
+}
+
+// The question as the program's window asks it over each tyre editor, in both languages: 19,500 km
+// typed with 20,000 km read on 1 October.
+TEST_F(TireChangeTest, TheWindowAsksOverTheTyreEditors) {
+    RegisterPages();
+    TKXIdleSyncHost sync;
+    TIdleGps gps;
+    struct Row {
+        const char* Name;
+        QString Route;
+        QString Argument;
+        std::function<void(TfrmMain&)> Save; // types the reading and clicks the save
+    };
+    const Row rows[] = {
+        {"tire-change", QStringLiteral("tire_change"), FCar,
+         [this](TfrmMain& window) {
+             const auto pages = window.findChildren<TKXTireChangePage*>();
+             ASSERT_EQ(pages.size(), 1u);
+             TKXTireChangePage* page = pages[0];
+             page->NextClick();
+             ProcessQueued();
+             Type(Captioned(Visible<TKXNumberField>(page), Tr("Zählerstand")), "19500");
+             for (int step = 3; step <= 4; ++step) {
+                 page->NextClick();
+                 ProcessQueued();
+             }
+             ASSERT_EQ(page->Step(), 4);
+             page->SaveClick();
+         }},
+        {"tire-event", QStringLiteral("tire_event_edit"), "new:" + FWinter + ":0",
+         [this](TfrmMain& window) {
+             const auto pages = window.findChildren<TKXTireEventEditPage*>();
+             ASSERT_EQ(pages.size(), 1u);
+             Type(Captioned(Visible<TKXNumberField>(pages[0]), Tr("Zählerstand")), "19500");
+             pages[0]->SaveClick();
+         }},
+    };
+    for (const Row& row : rows)
+        for (const char* lang : {"de", "en"}) {
+            SCOPED_TRACE(std::string(row.Name) + " " + lang);
+            TKXMainOptions options;
+            options.Arguments = {QStringLiteral("lang=") + lang};
+            options.SystemLanguage = QStringLiteral("de");
+            options.SyncHost = &sync;
+            options.GpsHost = &gps;
+            auto window = std::make_unique<TfrmMain>(options);
+            window->SetSize(1100, 860);
+            window->show();
+            ProcessQueued();
+            window->Push(row.Route, row.Argument);
+            ProcessQueued();
+            row.Save(*window);
+            ProcessQueued();
+            ASSERT_NE(window->Overlay(), nullptr);
+            EXPECT_TRUE(
+                VisibleTexts(window->Overlay())
+                    .contains(Tr("Der Zählerstand %1 liegt unter dem vorigen Stand %2. Trotzdem speichern?")
+                                  .arg(FormatCounter(ckKm, 19500), FormatCounter(ckKm, 20000))));
+            SaveScreenshot(window.get(), QStringLiteral(KX_SCREENSHOT_DIR),
+                           QStringLiteral("%1-question-desktop-%2").arg(row.Name, lang));
+            window.reset();
+            ProcessQueued();
+        }
+    SetLanguage("de");
+    EXPECT_TRUE(Repo().TireEvents(FWinter).empty()); // never answered
 }
 
 } // namespace kx::test

@@ -234,6 +234,53 @@ TEST_F(TiresPageTest, FittedStoredAndRetiredSetsWithTheirCards) {
               QStringList({"push tireset_edit new:" + car, "push tire_event_edit new:" + summer + ":2"}));
 }
 
+// A tractor counted in hours: the fitted set went on at 1,000 h and the tractor reads 1,150.5 h; the
+// stored set ran from 500 h to 900 h and was never measured.
+TEST_F(TiresPageTest, OnAnHoursCounterTheSetsRunTheirOperatingHours) {
+    const QString tractor = AddVehicle("vt.tractor", ckHours, {});
+    TKXEntry reading;
+    reading.Kind = ekCost;
+    reading.Date = EncodeDate(2026, 10, 1);
+    reading.CounterValue = 1150.5;
+    reading.Amount = Currency::Units(10);
+    AddEntry(reading);
+    const QString stored = AddSet(tractor, "tt.agri", "Michelin", EncodeDate(2025, 3, 1), "Scheune");
+    AddEvent(stored, tekMount, EncodeDate(2025, 3, 1), {}, 500);
+    AddEvent(stored, tekUnmount, EncodeDate(2025, 10, 1), {}, 900);
+    const QString fitted = AddSet(tractor, "tt.agri", "Trelleborg", EncodeDate(2026, 3, 1));
+    AddEvent(fitted, tekMount, EncodeDate(2026, 3, 1), {}, 1000);
+
+    struct Row {
+        const char* Lang;
+        const char* Caption;
+        const char* Value;
+    };
+    for (const Row& row : {Row{"de", "Betriebsstunden", "150,5"}, Row{"en", "Operating hours", "150.5"}}) {
+        SCOPED_TRACE(row.Lang);
+        SetLanguage(row.Lang);
+        for (const TKXFormFactor factor : {ffDesktop, ffMobile}) {
+            const bool phone = factor == ffMobile;
+            ShowTires(tractor, factor, phone ? 390 : 1100);
+            const std::vector<TKXKpi*> tiles = Visible<TKXKpi>();
+            ASSERT_FALSE(tiles.empty());
+            EXPECT_EQ(tiles[0]->Caption(), row.Caption);
+            EXPECT_EQ(tiles[0]->Value(), row.Value);
+            EXPECT_EQ(tiles[0]->UnitText(), "h");
+            TKXListRow* storedRow = nullptr;
+            for (TKXListRow* listRow : Visible<TKXListRow>())
+                if (listRow->TitleLabel()->Text() == "Michelin Modell")
+                    storedRow = listRow;
+            ASSERT_TRUE(storedRow);
+            EXPECT_EQ(storedRow->ValueLabel()->Text(), "400 h");
+            EXPECT_EQ(storedRow->ValueSubLabel()->Text(), row.Caption);
+            EXPECT_EQ(CutPageTexts(), "");
+            Screenshot(
+                QStringLiteral("tires-tractor-hours-%1-%2").arg(phone ? "phone" : "desktop", row.Lang));
+        }
+    }
+    SetLanguage("de");
+}
+
 TEST_F(TiresPageTest, TreadViewPaintsItsCardsByStatus) {
     auto* view = new TKXTreadView(nullptr);
     std::unique_ptr<TKXTreadView> owner(view);
