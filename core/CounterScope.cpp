@@ -4,22 +4,30 @@
 
 namespace kx {
 
-namespace {
-
-QString MainCounterIdOf(TKXStore& store, const QString& vehicleId) {
-    // A main counter link to a deleted counter names none.
-    return store.ScalarStr(
-        QStringLiteral(
-            "SELECT COALESCE((SELECT c.id FROM counter c WHERE c.id = v.main_counter_id AND "
-            "c.deleted = 0), (SELECT c.id FROM counter c WHERE c.vehicle_id = v.id AND c.deleted = 0 "
-            "ORDER BY c.is_main DESC, c.created_at, c.rowid LIMIT 1)) FROM vehicle v WHERE v.id = :p0"),
-        {vehicleId}, QString());
+QString MainCounterIdSql(const QString& vehicleAlias) {
+    // A link to a deleted counter, or to a counter of another vehicle, names none.
+    return QStringLiteral(
+               "COALESCE((SELECT mc.id FROM counter mc WHERE mc.id = %1.main_counter_id AND mc.vehicle_id = "
+               "%1.id AND mc.deleted = 0), (SELECT mc.id FROM counter mc WHERE mc.vehicle_id = %1.id AND "
+               "mc.deleted = 0 ORDER BY mc.is_main DESC, mc.created_at, mc.rowid LIMIT 1))")
+        .arg(vehicleAlias);
 }
 
-} // namespace
+TKXMainCounter VehicleMainCounter(TKXStore& store, const QString& vehicleId) {
+    const auto query =
+        store.NewQuery(QStringLiteral("SELECT c.id, c.kind FROM vehicle v JOIN counter c ON c.id = ") +
+                       MainCounterIdSql(QStringLiteral("v")) + QStringLiteral(" WHERE v.id = :p0"));
+    query->SetParams({vehicleId});
+    query->Open();
+    TKXMainCounter main;
+    if (!query->Eof())
+        main = {query->Str(0), TKXCounterKind(query->Int(1))};
+    query->Close();
+    return main;
+}
 
 TKXCounterScope CounterScopeOf(TKXStore& store, const QString& vehicleId, const QString& counterId) {
-    const QString mainId = MainCounterIdOf(store, vehicleId);
+    const QString mainId = VehicleMainCounter(store, vehicleId).Id;
     if (counterId.isEmpty())
         return {mainId, true};
     return {counterId, counterId == mainId};

@@ -176,7 +176,7 @@ public:
     int VehicleCount(bool archived);
     // The sort number after the highest one of the live vehicles; 1 without any.
     int NextVehicleSort();
-    // The main counter of every live vehicle that names one.
+    // The main counter (VehicleMainCounter) of every live vehicle that has a live counter, in one query.
     std::vector<TKXCounter> MainCountersOfVehicles();
     // Per vehicle, the earliest due date of its live open reminders that have one.
     std::map<QString, TDate> NextDueDates();

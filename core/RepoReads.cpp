@@ -23,9 +23,8 @@ int TKXRepo::NextVehicleSort() {
 
 std::vector<TKXCounter> TKXRepo::MainCountersOfVehicles() {
     return QueryRecords<TKXCounter>(
-        FStore,
-        QStringLiteral(
-            "SELECT c.* FROM counter c JOIN vehicle v ON v.main_counter_id = c.id WHERE v.deleted = 0"));
+        FStore, QStringLiteral("SELECT c.* FROM vehicle v JOIN counter c ON c.id = ") +
+                    MainCounterIdSql(QStringLiteral("v")) + QStringLiteral(" WHERE v.deleted = 0"));
 }
 
 std::map<QString, TDate> TKXRepo::NextDueDates() {

@@ -1,5 +1,7 @@
 #include "core/TrakkorRows.h"
 
+#include "core/CounterScope.h"
+
 namespace kx {
 
 namespace {
@@ -259,19 +261,9 @@ std::vector<TKXVehicleRefRow> VehicleRefRows(TKXStore& store) {
 TKXVehicleCounterRow VehicleCounterRow(TKXStore& store, const QString& vehicleId) {
     const TKXStoreLock lock(store);
     TKXVehicleCounterRow row;
-    const QString main = store.ScalarStr(
-        QStringLiteral("SELECT c.id FROM vehicle v JOIN counter c ON c.id = v.main_counter_id "
-                       "WHERE v.id = :p0 AND c.deleted = 0"),
-        {vehicleId}, QString());
-    row.CounterId = !main.isEmpty()
-                        ? main
-                        : store.ScalarStr(QStringLiteral("SELECT id FROM counter WHERE vehicle_id = :p0 "
-                                                         "AND deleted = 0 ORDER BY is_main DESC, "
-                                                         "created_at LIMIT 1"),
-                                          {vehicleId}, QString());
-    if (!row.CounterId.isEmpty())
-        row.Kind = TKXCounterKind(store.ScalarInt(QStringLiteral("SELECT kind FROM counter WHERE id = :p0"),
-                                                  {row.CounterId}, ckNone));
+    const TKXMainCounter main = VehicleMainCounter(store, vehicleId);
+    row.CounterId = main.Id;
+    row.Kind = main.Kind;
     row.EnergyId = store.ScalarStr(
         QStringLiteral(
             "SELECT energy_id FROM tank WHERE vehicle_id = :p0 AND deleted = 0 ORDER BY nr LIMIT 1"),

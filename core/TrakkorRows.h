@@ -96,7 +96,7 @@ std::vector<TKXVehicleRefRow> VehicleRefRows(TKXStore& store);
 
 // The counter and first energy an import writes against.
 struct TKXVehicleCounterRow {
-    QString CounterId;            // the live main counter, else the first live counter; empty: none
+    QString CounterId;            // the main counter (VehicleMainCounter); empty: none
     TKXCounterKind Kind = ckNone; // of that counter
     QString EnergyId;             // of the vehicle's first live tank
 };

@@ -492,19 +492,9 @@ TKXCounterKind MainCounterOf(TKXRepo& repo, const TKXVehicle* vehicle, QString& 
     counterId.clear();
     if (!vehicle)
         return ckNone;
-    const std::vector<TKXCounter> counters = repo.CountersOf(vehicle->Id);
-    if (counters.empty())
-        return ckNone;
-    auto chosen = counters.end();
-    if (!vehicle->MainCounterId.isEmpty())
-        chosen = std::find_if(counters.begin(), counters.end(),
-                              [vehicle](const TKXCounter& c) { return c.Id == vehicle->MainCounterId; });
-    if (chosen == counters.end())
-        chosen = std::find_if(counters.begin(), counters.end(), [](const TKXCounter& c) { return c.IsMain; });
-    if (chosen == counters.end())
-        chosen = counters.begin();
-    counterId = chosen->Id;
-    return chosen->Kind;
+    const TKXMainCounter main = VehicleMainCounter(repo.Store(), vehicle->Id);
+    counterId = main.Id;
+    return main.Kind;
 }
 
 std::vector<int> EntryYears(TKXRepo& repo, const QString& vehicleId) {

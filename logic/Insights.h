@@ -106,8 +106,8 @@ private:
 // series and insurance, tax, finance are fixed; refuels energy; service, tyres, fluids maintenance.
 TKXCostGroup CostGroupOf(const QString& topKey, TKXEntryKind kind, const QString& seriesId);
 
-// The kind of the vehicle's main counter (its MainCounterId, else the first flagged main, else the
-// first) with its id in counterId; ckNone and an empty id without vehicle or counter.
+// The kind of the vehicle's main counter (VehicleMainCounter, by the vehicle's stored row) with its id
+// in counterId; ckNone and an empty id without vehicle or live counter.
 TKXCounterKind MainCounterOf(TKXRepo& repo, const TKXVehicle* vehicle, QString& counterId);
 
 // ---- Reminders from deadline templates (InsightsReminders.cpp) ----------------------------------

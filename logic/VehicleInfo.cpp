@@ -60,19 +60,13 @@ TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId) {
         info.VehicleType = vehicle->VehicleTypeId;
         if (!vehicle->CurrencyCode.isEmpty())
             info.CurrencyCode = vehicle->CurrencyCode;
-        info.MainCounterId = vehicle->MainCounterId;
         info.AgriDiesel = vehicle->AgriDiesel;
     }
     info.Counters = repo.CountersOf(vehicleId);
-    const QString mainId = CounterScopeOf(repo.Store(), vehicleId, QString()).CounterId;
-    const auto main = std::find_if(info.Counters.begin(), info.Counters.end(),
-                                   [&](const TKXCounter& c) { return c.Id == mainId; });
-    if (main != info.Counters.end()) {
-        info.MainCounterId = main->Id;
-        info.CounterKind = main->Kind;
-    } else {
-        info.CounterKind = ckNone;
-    }
+    // Without a live counter the id stays empty: a link to a deleted counter names none.
+    const TKXMainCounter main = VehicleMainCounter(repo.Store(), vehicleId);
+    info.MainCounterId = main.Id;
+    info.CounterKind = main.Kind;
     for (const TKXTank& tank : repo.TanksOf(vehicleId))
         info.Tanks.push_back({tank.Nr, tank.EnergyId, tank.EnergyUnit, tank.Capacity});
     return info;

@@ -55,10 +55,9 @@ struct TKXVehicleInfo {
 TKXEnergyUnit DefaultEnergyUnit(const QString& energyId);
 
 // The header data of the vehicle. An empty id gives the defaults (km, "EUR") with that id; a missing
-// vehicle keeps them too, with its counters and tanks (none). The main counter is the vehicle's stored
-// one when it names one of its live counters, else the first flagged as main, else the first counter;
-// a vehicle without counters has the counter kind ckNone. Counters holds all its live counters. Store
-// errors pass on.
+// vehicle keeps them too, with its counters and tanks (none). The main counter is VehicleMainCounter's;
+// a vehicle without live counters has none (empty id, counter kind ckNone). Counters holds all its live
+// counters. Store errors pass on.
 TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId);
 
 // The live refuels of the vehicle's tank (tankNr <= 0: all tanks) read on its main counter or on

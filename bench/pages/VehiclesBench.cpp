@@ -4,6 +4,7 @@
 #include "bench/support/BenchRun.h"
 #include "bench/support/BenchShell.h"
 #include "catalog/App.h"
+#include "core/CounterScope.h"
 #include "logic/Consumption.h"
 #include "pages/vehicles/Vehicles.h"
 #include "pages/vehicles/VehiclesSheet.h"
@@ -69,8 +70,7 @@ void BM_FuelPointsAndConsumptionAlone(benchmark::State& state) {
     TKXRepo& repo = TKXApp::Current().Repo();
     const std::vector<TKXTank> tanks = repo.TanksOf(vehicle);
     const TKXTank tank = tanks.at(PrimaryTankIndex(tanks));
-    const std::vector<TKXCounter> counters = repo.CountersOf(vehicle);
-    const TKXCounterKind kind = counters.at(MainCounterIndex(counters, {})).Kind;
+    const TKXCounterKind kind = VehicleMainCounter(repo.Store(), vehicle).Kind;
     for (auto _ : state) {
         std::vector<TKXFillPoint> points;
         for (const TKXFuelPoint& p : repo.FuelPoints(vehicle, tank.Nr))

@@ -49,6 +49,20 @@ QString ResultMessagesText(const QStringList& messages, int total = 0);
 // Zeile kommen …", "Bei %d Zeilen kommen …" (CountText).
 QString ImportToNoteText(int rows);
 
+// What the preview says under its rows about the rows that are not imported.
+enum TKXPreviewNote {
+    pnNone,         // some row is imported
+    pnAllThere,     // every row is already there
+    pnNothingNew,   // the rows read are already there, the others are skipped or faulty
+    pnCheckMapping, // no row could be read as an entry to compare: the mapping or the format is at fault
+};
+// The note of a preview's counts (Total, Valid, Duplicates, Errors). A row that is already there was
+// read whole, so the mapping is only blamed when no row is a duplicate.
+TKXPreviewNote PreviewNoteOf(const TKXImportPreview& preview);
+// The note's text for the preview: "Alle %d Zeilen sind schon vorhanden …" and its kin by the number of
+// duplicates, the mapping hint for pnCheckMapping; empty for pnNone.
+QString PreviewNoteText(const TKXImportPreview& preview);
+
 // ---- the page -------------------------------------------------------------------------------------
 
 // The wizard. Parameter: empty or "welcome" (the current vehicle is the target), "file:" and a path

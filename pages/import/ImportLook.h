@@ -12,6 +12,9 @@ struct TKXImportLook {
     static constexpr double StepBarGap = 6;
     static constexpr double StepBarMinWidth = 40;
     static constexpr TKXTextStyle ErrorText{14, TKXTheme::ErrorText, true, false};
+    // Why nothing is imported where nothing is wrong (every row already there): the error's weight
+    // without its alarm.
+    static constexpr TKXTextStyle NoteText{14, TKXTheme::Text, true, false};
     static constexpr TKXTextStyle MappingWarning{13, TKXTheme::ErrorText, true, false};
     static constexpr TKXTextStyle Notes{13, TKXTheme::Text, false, false};
     static constexpr double ButtonRow = 44;

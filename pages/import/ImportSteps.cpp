@@ -5,6 +5,7 @@
 #include "catalog/VehicleRules.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "logic/Insights.h"
 #include "pages/import/Import.h"
 #include "pages/import/ImportLook.h"
 #include "ui/CatalogChoices.h"
@@ -48,6 +49,32 @@ QString RowCountText(int rows) {
 QString ImportToNoteText(int rows) {
     return CountText(rows, "Bei 1 Zeile kommen die Betriebsstunden oder der Kilometerstand in die Notiz.",
                      "Bei %d Zeilen kommen die Betriebsstunden oder der Kilometerstand in die Notiz.");
+}
+
+TKXPreviewNote PreviewNoteOf(const TKXImportPreview& preview) {
+    if (preview.Valid > 0)
+        return pnNone;
+    if (preview.Duplicates == 0)
+        return pnCheckMapping;
+    return preview.Duplicates == preview.Total ? pnAllThere : pnNothingNew;
+}
+
+QString PreviewNoteText(const TKXImportPreview& preview) {
+    switch (PreviewNoteOf(preview)) {
+    case pnAllThere:
+        return CountText(preview.Duplicates,
+                         "Die eine Zeile der Datei ist schon vorhanden – es gibt nichts Neues zu übernehmen.",
+                         "Alle %d Zeilen sind schon vorhanden – es gibt nichts Neues zu übernehmen.");
+    case pnNothingNew:
+        return CountText(preview.Duplicates,
+                         "1 Zeile ist schon vorhanden; keine andere Zeile kann übernommen werden.",
+                         "%d Zeilen sind schon vorhanden; keine andere Zeile kann übernommen werden.");
+    case pnCheckMapping:
+        return Tr("Keine Zeile kann übernommen werden. Prüfe die Spaltenzuordnung und das Format.");
+    case pnNone:
+        break;
+    }
+    return {};
 }
 
 // ---- step 1: vehicle and source ----
@@ -208,10 +235,9 @@ TKXCounterKind TKXImportPage::PreviewCounterKind() {
         return ckKm;
     }
     const auto vehicle = app.Repo().LoadVehicle(FVehicleId);
-    if (!vehicle || vehicle->MainCounterId.isEmpty())
-        return ckKm;
-    const auto counter = app.Repo().LoadCounter(vehicle->MainCounterId);
-    return counter ? counter->Kind : ckKm;
+    QString counterId;
+    const TKXCounterKind kind = vehicle ? MainCounterOf(app.Repo(), &*vehicle, counterId) : ckNone;
+    return kind == ckNone ? ckKm : kind;
 }
 
 void TKXImportPage::BuildPreviewStep() {
@@ -259,10 +285,9 @@ void TKXImportPage::BuildPreviewStep() {
                            [&] { BuildPreviewRow(list, (*rows)[size_t(index)], counterKind); });
             });
     }
-    if (preview.Valid == 0)
-        TKXKit::Text(FBody,
-                     Tr("Keine Zeile kann übernommen werden. Prüfe die Spaltenzuordnung und das Format."),
-                     Look::ErrorText);
+    if (const TKXPreviewNote note = PreviewNoteOf(preview); note != pnNone)
+        TKXKit::Text(FBody, PreviewNoteText(preview),
+                     note == pnCheckMapping ? Look::ErrorText : Look::NoteText);
     BuildBottomNav(FBody);
 }
 

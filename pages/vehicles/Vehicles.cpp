@@ -44,19 +44,19 @@ struct TListLook {
     static constexpr double RowsMarginViews = 0.25;
 };
 
-// The kinds of the vehicles' main counters by counter id, read in one query for the whole list.
+// The kinds of the vehicles' main counters by vehicle id, read in one query for the whole list.
 QHash<QString, TKXCounterKind> MainCounterKinds(TKXRepo& repo) {
     QHash<QString, TKXCounterKind> kinds;
     for (const TKXCounter& counter : repo.MainCountersOfVehicles())
-        kinds.insert(counter.Id, counter.Kind);
+        kinds.insert(counter.VehicleId, counter.Kind);
     return kinds;
 }
 
 // The reading shown on the right of a row: the latest reading of the main counter in its kind;
 // empty without main counter or for a counter that counts nothing.
 QString RowReading(TKXRepo& repo, const TKXVehicle& vehicle, const QHash<QString, TKXCounterKind>& kinds) {
-    const TKXCounterKind kind = kinds.value(vehicle.MainCounterId, ckNone);
-    if (vehicle.MainCounterId.isEmpty() || kind == ckNone)
+    const TKXCounterKind kind = kinds.value(vehicle.Id, ckNone);
+    if (kind == ckNone)
         return {};
     return FormatCounter(kind, repo.LastCounterValue(vehicle.Id, QString()));
 }

@@ -11,6 +11,7 @@
 #include "core/Text.h"
 #include "logic/Consumption.h"
 #include "logic/Contacts.h"
+#include "logic/Insights.h"
 #include "logic/Stats.h"
 #include "logic/VehicleInfo.h"
 #include "pages/reports/ReportExport.h"
@@ -287,17 +288,6 @@ void SetVehicleContactCall(std::function<bool(QWidget* container, const QString&
     Cards().AttachContactCall = attach ? std::move(attach) : StandInCards().AttachContactCall;
 }
 
-int MainCounterIndex(const std::vector<TKXCounter>& counters, const QString& mainCounterId) {
-    int main = -1;
-    for (size_t i = 0; i < counters.size(); ++i) {
-        if (!mainCounterId.isEmpty() && counters[i].Id == mainCounterId)
-            main = static_cast<int>(i);
-        else if (counters[i].IsMain && main < 0)
-            main = static_cast<int>(i);
-    }
-    return main < 0 && !counters.empty() ? 0 : main;
-}
-
 int PrimaryTankIndex(const std::vector<TKXTank>& tanks) {
     int primary = -1;
     for (size_t i = 0; i < tanks.size(); ++i)
@@ -336,7 +326,11 @@ TKXSheetFacts LoadSheetFacts(TKXRepo& repo, TKXCatalog& catalog, const TKXVehicl
     facts.Vehicle = vehicle;
     facts.Counters = repo.CountersOf(vehicle.Id);
     facts.Tanks = repo.TanksOf(vehicle.Id);
-    facts.Main = MainCounterIndex(facts.Counters, vehicle.MainCounterId);
+    QString mainId;
+    MainCounterOf(repo, &vehicle, mainId);
+    const auto main = std::find_if(facts.Counters.begin(), facts.Counters.end(),
+                                   [&mainId](const TKXCounter& c) { return c.Id == mainId; });
+    facts.Main = main != facts.Counters.end() ? static_cast<int>(main - facts.Counters.begin()) : -1;
     facts.Primary = PrimaryTankIndex(facts.Tanks);
     for (size_t i = 0; i < facts.Counters.size(); ++i)
         facts.Readings.push_back(repo.LastCounterValue(

@@ -31,9 +31,6 @@ void SetVehicleGpsCard(std::function<void(IKXShell* shell, QWidget* parent, cons
 // answers whether it added one.
 void SetVehicleContactCall(std::function<bool(QWidget* container, const QString& contactId)> attach);
 
-// The main counter of a vehicle's counters (in their stored order): the one with the vehicle's main
-// counter id, else the first flagged as main, else the first; -1 without counters.
-int MainCounterIndex(const std::vector<TKXCounter>& counters, const QString& mainCounterId);
 // The tank with number 1 (the last such), else the first; -1 without tanks.
 int PrimaryTankIndex(const std::vector<TKXTank>& tanks);
 // The unit a tank's quantities are shown in: litres of an electric energy are kWh.

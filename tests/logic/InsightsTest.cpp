@@ -348,6 +348,7 @@ TEST_F(Insights, MainCounterAndEntryYears) {
     Repo().Save(hours);
     EXPECT_EQ(MainCounterOf(Repo(), &vehicle, counterId), ckHours); // the flagged one
     vehicle.MainCounterId = km.Id;
+    Repo().Save(vehicle);
     EXPECT_EQ(MainCounterOf(Repo(), &vehicle, counterId), ckKm); // the vehicle's own choice
     EXPECT_EQ(counterId, km.Id);
 

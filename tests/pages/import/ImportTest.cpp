@@ -11,6 +11,7 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Figures.h"
+#include "ui/kit/Layout.h"
 #include "ui/kit/Pressable.h"
 
 #include <QElapsedTimer>
@@ -27,6 +28,8 @@ namespace kx::test {
 namespace {
 
 const QString KSamples = QStringLiteral(KX_IMPORT_SAMPLES);
+const QString KMappingHint =
+    QStringLiteral("Keine Zeile kann übernommen werden. Prüfe die Spaltenzuordnung und das Format.");
 
 TEST(ImportTexts, SizesSamplesDelimitersAndFormats) {
     struct Size {
@@ -318,13 +321,109 @@ TEST_F(ImportPageTest, PreviewCountsEveryRowAndListsTheFirstFifty) {
     Next();
     ASSERT_TRUE(page.Preview());
     EXPECT_EQ(page.Preview()->Valid, 0);
-    EXPECT_TRUE(Shows(
-        QStringLiteral("Keine Zeile kann übernommen werden. Prüfe die Spaltenzuordnung und das Format.")));
+    EXPECT_EQ(page.Preview()->Duplicates, 120);
+    EXPECT_TRUE(
+        Shows(QStringLiteral("Alle 120 Zeilen sind schon vorhanden – es gibt nichts Neues zu übernehmen.")));
+    EXPECT_FALSE(Shows(KMappingHint));
     Import();
     EXPECT_EQ(page.Step(), isPreview);
     EXPECT_EQ(FShell.Toasts.takeLast(), QStringLiteral("error: Keine Zeile kann übernommen werden."));
     EXPECT_EQ(LastImportInfo(TKXApp::Current().Store()).ImportId, lastImport);
     EXPECT_EQ(Repo().EntryCount(vehicle), 120);
+}
+
+// What the preview says when no row is imported: only when no row could be read as an entry does it
+// blame the mapping; rows already there were read whole.
+TEST(ImportTexts, PreviewNoteByTheCounts) {
+    const struct {
+        const char* Name;
+        int Total, Valid, Duplicates, Skipped, Errors;
+        TKXPreviewNote Note;
+        const char* German;
+        const char* English;
+    } cases[] = {
+        {"some row imported", 5, 1, 2, 1, 1, pnNone, "", ""},
+        {"every row there", 1200, 0, 1200, 0, 0, pnAllThere,
+         "Alle 1.200 Zeilen sind schon vorhanden – es gibt nichts Neues zu übernehmen.",
+         "All 1,200 rows are already there – there is nothing new to import."},
+        {"the one row there", 1, 0, 1, 0, 0, pnAllThere,
+         "Die eine Zeile der Datei ist schon vorhanden – es gibt nichts Neues zu übernehmen.",
+         "The file's one row is already there – there is nothing new to import."},
+        {"rows there, the others faulty", 5, 0, 3, 0, 2, pnNothingNew,
+         "3 Zeilen sind schon vorhanden; keine andere Zeile kann übernommen werden.",
+         "3 rows are already there; no other row can be imported."},
+        {"one row there, the others skipped", 4, 0, 1, 3, 0, pnNothingNew,
+         "1 Zeile ist schon vorhanden; keine andere Zeile kann übernommen werden.",
+         "1 row is already there; no other row can be imported."},
+        {"every row faulty", 4, 0, 0, 0, 4, pnCheckMapping,
+         "Keine Zeile kann übernommen werden. Prüfe die Spaltenzuordnung und das Format.",
+         "No row can be imported. Check the column mapping and the format."},
+        {"every row skipped", 2, 0, 0, 2, 0, pnCheckMapping,
+         "Keine Zeile kann übernommen werden. Prüfe die Spaltenzuordnung und das Format.",
+         "No row can be imported. Check the column mapping and the format."},
+    };
+    RegisterImportPageTexts();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKXImportPreview preview;
+        preview.Total = c.Total;
+        preview.Valid = c.Valid;
+        preview.Duplicates = c.Duplicates;
+        preview.Skipped = c.Skipped;
+        preview.Errors = c.Errors;
+        EXPECT_EQ(PreviewNoteOf(preview), c.Note);
+        SetLanguage(QStringLiteral("de"));
+        EXPECT_EQ(PreviewNoteText(preview), QString::fromUtf8(c.German));
+        SetLanguage(QStringLiteral("en"));
+        EXPECT_EQ(PreviewNoteText(preview), QString::fromUtf8(c.English));
+    }
+    SetLanguage(QStringLiteral("de"));
+}
+
+// The same file a second time: the preview says that its rows are already there, in the text colour,
+// without blaming the mapping.
+TEST_F(ImportPageTest, SecondImportOfAFileSaysItsRowsAreThere) {
+    const QString vehicle = AddVehicle(QStringLiteral("vt.car"), ckKm, {{QStringLiteral("energy.e5")}});
+    TKXImportPage& page = Page(vehicle);
+    const QString file = Refuels(3);
+    Load(file);
+    Next();
+    Next();
+    Import();
+    ASSERT_EQ(page.Result().Imported, 3);
+    const struct {
+        const char* Language;
+        const char* Imported;
+        const char* Note;
+        const char* Hint;
+    } languages[] = {
+        {"de", "Werden übernommen=0",
+         "Alle 3 Zeilen sind schon vorhanden – es gibt nichts Neues zu übernehmen.",
+         "Keine Zeile kann übernommen werden. Prüfe die Spaltenzuordnung und das Format."},
+        {"en", "Will be imported=0", "All 3 rows are already there – there is nothing new to import.",
+         "No row can be imported. Check the column mapping and the format."},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.Language);
+        SetLanguage(QLatin1String(language.Language));
+        page.StartOver();
+        Settle();
+        Load(file);
+        Next();
+        Next();
+        ASSERT_TRUE(page.Preview());
+        EXPECT_TRUE(KpiTexts().contains(QString::fromUtf8(language.Imported)));
+        std::vector<TKXText*> notes;
+        for (TKXText* text : Visible<TKXText>())
+            if (text->Text() == QString::fromUtf8(language.Note))
+                notes.push_back(text);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0]->Color(), TKXTheme::Text);
+        EXPECT_FALSE(Shows(QString::fromUtf8(language.Hint)));
+        Screenshot(QStringLiteral("import-preview-all-there-") + QLatin1String(language.Language));
+        EXPECT_EQ(CutPageTexts(), "");
+    }
+    SetLanguage(QStringLiteral("de"));
 }
 
 TEST(ImportTexts, RowsWithAValueForTheNote) {

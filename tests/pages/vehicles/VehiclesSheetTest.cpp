@@ -187,29 +187,7 @@ TEST(VehicleSheet, RowValuesAndColours) {
     EXPECT_EQ(RowOf(buy, "Zählerstand bei Kauf"), nullptr);
 }
 
-TEST(VehicleSheet, MainCounterAndPrimaryTank) {
-    auto counter = [](const char* id, bool isMain) {
-        TKXCounter c;
-        c.Id = id;
-        c.IsMain = isMain;
-        return c;
-    };
-    struct CounterRow {
-        const char* Name;
-        std::vector<TKXCounter> Counters;
-        const char* MainId;
-        int Expected;
-    };
-    const CounterRow counterRows[] = {
-        {"none", {}, "", -1},
-        {"by id over flag", {counter("a", true), counter("b", false)}, "b", 1},
-        {"first flagged", {counter("a", false), counter("b", true), counter("c", true)}, "", 1},
-        {"first without any", {counter("a", false), counter("b", false)}, "zz", 0},
-    };
-    for (const CounterRow& row : counterRows) {
-        SCOPED_TRACE(row.Name);
-        EXPECT_EQ(MainCounterIndex(row.Counters, row.MainId), row.Expected);
-    }
+TEST(VehicleSheet, PrimaryTank) {
     auto tank = [](int nr) {
         TKXTank t;
         t.Nr = nr;
