@@ -39,6 +39,8 @@ void ShowAndMarkField(TKXPage& page, QWidget* field);
 
 // The gap kept above the field the view moves to.
 inline constexpr double KMarkedFieldGap = 24;
+// The room a block of fields that a link leads to keeps inside its frame, around its fields.
+inline constexpr double KFieldMarkInset = 8;
 // How long a field a link led to stays marked, and the object name of its mark.
 inline constexpr int KFieldMarkMs = 2400;
 inline constexpr const char* KFieldMarkName = "field_mark";

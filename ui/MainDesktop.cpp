@@ -144,7 +144,9 @@ void TfrmMain::BuildPageHead() {
     FPageHeadActions = new TKXControl(FPageHead);
     FPageHeadActions->SetAlign(alRight);
     FPageHeadActions->SetWidth(m.ActionsMinWidth);
-    FPageHeadActions->SetMargins(TKXMargins(0, m.HeadActionsTop, 0, 0));
+    // The actions reach through the head's bottom padding: inside it, a head with a title alone holds
+    // less than the actions' top margin and their height.
+    FPageHeadActions->SetMargins(TKXMargins(0, m.HeadActionsTop, 0, -m.PageHeadPadding.Bottom));
     FPageHeadBack = TKXKit::IconButton(
         FPageHead, "chevron_left", [this](QObject*) { Pop(); }, TKXTheme::Brand, TKXTheme::Surface,
         m.BackSize);

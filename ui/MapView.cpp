@@ -55,6 +55,11 @@ QThreadPool& RenderPool() {
     return *pool;
 }
 
+// The room a fit keeps beside its points: across on each side, and above and below (a pill stands
+// above its point).
+constexpr double KFitRoomX = 40;
+constexpr double KFitRoomY = 45;
+
 double ClampLat(double lat) {
     return std::clamp(lat, -85.0, 85.0);
 }
@@ -90,6 +95,10 @@ TKXMapTileStore& SharedStoreWithSettings() {
     } catch (...) { // an unreadable setting: the address the store has
     }
     return store;
+}
+
+QString UnavailableText() {
+    return Tr("Die Karte kann gerade nicht geladen werden – Kartenkacheln brauchen eine Internetverbindung.");
 }
 
 // The overlay's own type: CloseMapOverlay recognises it by it.
@@ -162,6 +171,30 @@ QRectF UnavailableHintRect(const QSizeF& view, const std::function<double(double
     return {(view.width() - w) / 2, std::max(L::HintTop, view.height() - L::HintBottom - h), w, h};
 }
 
+QRectF MarkerDrawnRect(const TKXMapMarker& marker, const QPointF& point, double textWidth) {
+    const double ink = L::MarkerInk;
+    if (marker.Kind == mkDot)
+        return QRectF(point, point).adjusted(-L::DotRing, -L::DotRing, L::DotRing, L::DotRing);
+    const QRectF pill = PillRect(point, textWidth, marker.Selected);
+    return QRectF(pill.topLeft(), QPointF(pill.right(), point.y())).adjusted(-ink, -ink, ink, ink);
+}
+
+TKXNoticePlace PlaceMapNotice(const QSizeF& view, const QRectF& bottomBox, const std::vector<QRectF>& markers,
+                              TKXNoticeSlot preferred) {
+    const auto boxAt = [&bottomBox](TKXNoticeSlot slot) {
+        return slot == nsBottom ? bottomBox : QRectF(QPointF(bottomBox.left(), L::HintTop), bottomBox.size());
+    };
+    const auto free = [&markers](const QRectF& box) {
+        return std::none_of(markers.begin(), markers.end(),
+                            [&box](const QRectF& marker) { return marker.intersects(box); });
+    };
+    const TKXNoticeSlot other = preferred == nsBottom ? nsTop : nsBottom;
+    for (const TKXNoticeSlot slot : {preferred, other})
+        if (free(boxAt(slot)))
+            return {slot, boxAt(slot), 0};
+    return {nsBottom, bottomBox, std::max(0.0, view.height() - bottomBox.top())};
+}
+
 QRectF MarkerHitRect(const TKXMapMarker& marker, const QPointF& point, double textWidth) {
     if (marker.Kind == mkDot)
         return {point.x() - 16, point.y() - 16, 32, 32};
@@ -195,6 +228,7 @@ TKXMapFrame TKXMapView::Frame() const {
 }
 
 void TKXMapView::ApplyFrame(const TKXMapFrame& frame) {
+    FHeld = hvUser;
     FLat = frame.Lat;
     FLng = frame.Lng;
     FZoom = frame.Zoom;
@@ -206,32 +240,91 @@ void TKXMapView::SetView(double lat, double lng, double zoom) {
     FLng = lng;
     FZoom = std::clamp(zoom, KMinZoom, KMaxZoom);
     FPendingFit.clear();
+    FHeld = hvCentre;
+    FHeldCentre = {FLat, FLng};
+    FInset = 0;
     update();
 }
 
 void TKXMapView::FitTo(const std::vector<TKXLatLng>& points, double maxZoom) {
     FPendingFit = points;
     FPendingFitMax = maxZoom;
+    FInset = 0;
     update();
 }
 
 void TKXMapView::ApplyPendingFit() {
     if (FPendingFit.empty() || Width() <= 20 || Height() <= 20)
         return;
-    double minLat = FPendingFit[0].Lat, maxLat = minLat, minLng = FPendingFit[0].Lng, maxLng = minLng;
-    for (const TKXLatLng& p : FPendingFit) {
-        minLat = std::min(minLat, p.Lat);
-        maxLat = std::max(maxLat, p.Lat);
-        minLng = std::min(minLng, p.Lng);
-        maxLng = std::max(maxLng, p.Lng);
-    }
-    FZoom = std::clamp(FitZoom(minLat, minLng, maxLat, maxLng, std::max(40.0, Width() - 80),
-                               std::max(40.0, Height() - 90), FPendingFitMax),
-                       KMinZoom, KMaxZoom);
-    FLng = (minLng + maxLng) / 2;
-    // The middle of the box on the map is the middle of the Mercator y values, not of the latitudes.
-    FLat = ClampLat(PixelYToLat((LatToPixelY(minLat, 0) + LatToPixelY(maxLat, 0)) / 2, 0));
+    FHeld = hvFit;
+    FHeldFit = std::move(FPendingFit);
+    FHeldFitMax = FPendingFitMax;
     FPendingFit.clear();
+    ApplyHeld();
+}
+
+void TKXMapView::ApplyHeld() {
+    // Where the middle of the fit's box or the centre goes: the middle of the view, or of the part
+    // above the notice's band.
+    double middle = (Height() - FInset) / 2;
+    if (FHeld == hvFit && !FHeldFit.empty()) {
+        double minLat = FHeldFit[0].Lat, maxLat = minLat, minLng = FHeldFit[0].Lng, maxLng = minLng;
+        for (const TKXLatLng& p : FHeldFit) {
+            minLat = std::min(minLat, p.Lat);
+            maxLat = std::max(maxLat, p.Lat);
+            minLng = std::min(minLng, p.Lng);
+            maxLng = std::max(maxLng, p.Lng);
+        }
+        // Above the band the points keep the room of the fit's top edge from the top only: below the
+        // lowest one, a marker needs no more than a dot's ring.
+        const double below = FInset > 0 ? L::FitAboveNotice : KFitRoomY;
+        const double height = std::max(40.0, Height() - FInset - KFitRoomY - below);
+        FZoom = std::clamp(FitZoom(minLat, minLng, maxLat, maxLng, std::max(40.0, Width() - 2 * KFitRoomX),
+                                   height, FHeldFitMax),
+                           KMinZoom, KMaxZoom);
+        FLng = (minLng + maxLng) / 2;
+        // The middle of the box on the map is the middle of the Mercator y values, not of the latitudes.
+        FLat = ClampLat(PixelYToLat((LatToPixelY(minLat, 0) + LatToPixelY(maxLat, 0)) / 2, 0));
+        if (FInset > 0)
+            middle = KFitRoomY + height / 2;
+    } else if (FHeld == hvCentre) {
+        FLat = FHeldCentre.Lat;
+        FLng = FHeldCentre.Lng;
+    } else {
+        return;
+    }
+    if (FInset > 0) {
+        const TKXMapFrame moved = Frame().Panned(QPointF(0, middle - Height() / 2));
+        FLat = moved.Lat;
+        FLng = moved.Lng;
+    }
+    update();
+}
+
+std::vector<QRectF> TKXMapView::MarkerRects(const TKXMapFrame& frame) const {
+    std::vector<QRectF> rects;
+    rects.reserve(FMarkers.size());
+    for (const TKXMapMarker& m : FMarkers)
+        rects.push_back(
+            MarkerDrawnRect(m, frame.ToScreen(m.Lat, m.Lng), m.Kind == mkDot ? 0 : PillTextWidth(m)));
+    return rects;
+}
+
+bool TKXMapView::ClearMarkersOfNotice(const TKXMapFrame& frame) {
+    if (FHeld == hvUser)
+        return false; // where the user put the view, it stays
+    const QRectF box = UnavailableHintBox();
+    if (box.isEmpty())
+        return false;
+    const TKXNoticePlace place =
+        PlaceMapNotice(QSizeF(Width(), Height()), box, MarkerRects(frame), FNoticeSlot);
+    // The band only grows while the view stands where the program put it, so the view never swings
+    // between two places.
+    if (place.Inset <= FInset + 0.5)
+        return false;
+    FInset = place.Inset;
+    ApplyHeld();
+    return true;
 }
 
 void TKXMapView::ClearMarkers() {
@@ -346,13 +439,22 @@ void TKXMapView::paintEvent(QPaintEvent*) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setClipRect(LocalRect());
         p.fillRect(LocalRect(), QColor::fromRgba(L::Ground));
-        const TKXMapFrame frame = Frame();
+        const bool noticeShown = !FHintRect.isEmpty();
+        TKXMapFrame frame = Frame();
         DrawTiles(p, frame);
+        if (FUnavailable > 0 && ClearMarkersOfNotice(frame)) {
+            frame = Frame(); // the view moved: its tiles anew
+            p.fillRect(LocalRect(), QColor::fromRgba(L::Ground));
+            DrawTiles(p, frame);
+        }
+        // A notice that stands stays while tiles are still on their way, so that it does not blink
+        // each time the view asks for new ones.
+        const bool notice = FUnavailable > 0 || (noticeShown && !FWanted.empty());
         DrawLabels(p, frame);
         DrawPaths(p, frame);
         DrawMarkers(p, frame);
         // The notice stands above what lies on the map, so a price pill never hides its text.
-        FHintRect = FUnavailable > 0 ? DrawUnavailableHint(p) : QRectF();
+        FHintRect = notice ? DrawUnavailableHint(p, frame) : QRectF();
         if (FShowButtons)
             DrawButtons(p);
         DrawAttribution(p);
@@ -392,9 +494,9 @@ void TKXMapView::DrawMarkers(QPainter& p, const TKXMapFrame& frame) {
             if (m.Kind == mkDot) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(Qt::white);
-                p.drawEllipse(pt, 8, 8);
+                p.drawEllipse(pt, L::DotRing, L::DotRing);
                 p.setBrush(color);
-                p.drawEllipse(pt, 5, 5);
+                p.drawEllipse(pt, L::DotCore, L::DotCore);
                 if (!m.Id.isEmpty())
                     FHitRects.emplace_back(MarkerHitRect(m, pt, 0), m.Id);
                 continue;
@@ -457,16 +559,27 @@ void TKXMapView::DrawButtons(QPainter& p) {
     }
 }
 
-// Without a connection the tiles stay empty; a plain beige area would look like a broken map.
-QRectF TKXMapView::DrawUnavailableHint(QPainter& p) {
+QRectF TKXMapView::UnavailableHintBox() const {
     if (Width() - 2 * L::HintMargin <= 2 * L::HintPad)
         return {}; // too narrow for any text; the attribution still names the map
-    const QString text = Tr("Die Karte kann gerade nicht geladen werden – Kartenkacheln brauchen eine "
-                            "Internetverbindung.");
+    const QString text = UnavailableText();
     const QFont font = TKXTheme::Font(L::HintText);
-    const QRectF box = UnavailableHintRect(QSizeF(Width(), Height()), [&font, &text](double width) {
+    return UnavailableHintRect(QSizeF(Width(), Height()), [&font, &text](double width) {
         return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
     });
+}
+
+// Without a connection the tiles stay empty; a plain beige area would look like a broken map.
+QRectF TKXMapView::DrawUnavailableHint(QPainter& p, const TKXMapFrame& frame) {
+    const QRectF bottom = UnavailableHintBox();
+    if (bottom.isEmpty())
+        return {};
+    const TKXNoticePlace place =
+        PlaceMapNotice(QSizeF(Width(), Height()), bottom, MarkerRects(frame), FNoticeSlot);
+    FNoticeSlot = place.Slot;
+    const QRectF box = place.Box;
+    const QString text = UnavailableText();
+    const QFont font = TKXTheme::Font(L::HintText);
     p.setPen(QPen(QColor::fromRgba(L::Border), 1));
     p.setBrush(QColor::fromRgba(L::HintFill));
     p.drawRoundedRect(box, L::HintRadius, L::HintRadius);

@@ -68,6 +68,26 @@ QRectF MarkerHitRect(const TKXMapMarker& marker, const QPointF& point, double te
 // padding, centred across the view with its bottom HintBottom above the view's (at least HintTop below
 // the top).
 QRectF UnavailableHintRect(const QSizeF& view, const std::function<double(double width)>& textHeightAt);
+// What a marker at its point covers as drawn: a dot its white ring, a pill its body and pointer, each
+// with its outline and shadow (TKXMapLook::MarkerInk).
+QRectF MarkerDrawnRect(const TKXMapMarker& marker, const QPointF& point, double textWidth);
+
+// Where a notice over the map stands: at the bottom, where UnavailableHintRect puts it, or at the top,
+// HintTop below the view's top, as wide and as far in from the sides (clear of the buttons there too).
+enum TKXNoticeSlot { nsBottom, nsTop };
+struct TKXNoticePlace {
+    TKXNoticeSlot Slot = nsBottom;
+    QRectF Box;
+    // The band from the notice's top to the view's bottom, which the markers are to leave free for the
+    // notice at the bottom; 0 when the notice stands where no marker is.
+    double Inset = 0;
+};
+// The place of a notice that hides no marker (markers: what each covers on the view; bottomBox: the
+// notice at the bottom of a view of that size): the preferred slot when no marker lies under the notice
+// there, else the other slot when none lies under it there, else the bottom with its band as Inset, so
+// that the view shows its markers above it. A marker that only touches the notice's edge lies clear.
+TKXNoticePlace PlaceMapNotice(const QSizeF& view, const QRectF& bottomBox, const std::vector<QRectF>& markers,
+                              TKXNoticeSlot preferred);
 // The id of the click: the last drawn rectangle that contains point, else none.
 std::optional<QString> HitMarker(const std::vector<std::pair<QRectF, QString>>& hits, const QPointF& point);
 
@@ -119,10 +139,15 @@ public:
     // The display tiles the last paint had no bitmap for.
     const std::vector<QString>& Wanted() const { return FWanted; }
     // Display tiles of the last paint left empty because their download failed; the view then says
-    // that the map needs a connection, in a notice above its markers that takes the clicks on it.
+    // that the map needs a connection, in a notice above its markers that takes the clicks on it; once
+    // shown, the notice stays while tiles are still on their way.
     int Unavailable() const { return FUnavailable; }
-    // The box of that notice in the last paint; empty without one.
+    // The box of that notice in the last paint; empty without one. It stands where no marker is; where
+    // every place of it would hide one, the view shows the markers above it as long as it stands where
+    // the program put it (FitTo, SetView), until the user moves the map.
     QRectF NoticeRect() const { return FHintRect; }
+    // What each marker covers on the view as it stands now (MarkerDrawnRect), in marker order.
+    std::vector<QRectF> MarkerRects() const { return MarkerRects(Frame()); }
     // Renders one display tile from its source tile (zoom 14 above 14) here and now; none while the
     // store lacks it. The view itself renders on its worker threads.
     std::optional<QImage> RenderTile(int z, int x, int y);
@@ -153,10 +178,23 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // How the view came to stand where it stands: by the user, or by the program's fit or centre, which
+    // a notice over the markers places again above itself.
+    enum THeld { hvUser, hvFit, hvCentre };
+
     TKXMapFrame Frame() const;
+    // The user's pan or zoom.
     void ApplyFrame(const TKXMapFrame& frame);
     void ZoomAt(const QPointF& point, double zoom);
     void ApplyPendingFit();
+    // Places the fit or centre the program gave in the part of the view above the bottom band FInset.
+    void ApplyHeld();
+    std::vector<QRectF> MarkerRects(const TKXMapFrame& frame) const;
+    // The notice that tiles cannot load at the bottom of the view; empty when the view is too narrow.
+    QRectF UnavailableHintBox() const;
+    // Where the notice would hide a marker wherever it stood: the program's view placed again above
+    // it. True when the view moved.
+    bool ClearMarkersOfNotice(const TKXMapFrame& frame);
     void RenderWanted();
     void StoreBitmap(const QString& key, QImage bitmap);
     void StartRender(const QString& key, std::shared_ptr<const TKXVectorTile> tile, const TSource& source,
@@ -171,8 +209,9 @@ private:
     void DrawMarkers(QPainter& p, const TKXMapFrame& frame);
     void DrawButtons(QPainter& p);
     void DrawAttribution(QPainter& p);
-    // Draws the hint that tiles cannot load; returns its box (empty when the view is too narrow).
-    QRectF DrawUnavailableHint(QPainter& p);
+    // Draws the hint that tiles cannot load where it hides no marker (PlaceMapNotice); returns its box
+    // (empty when the view is too narrow).
+    QRectF DrawUnavailableHint(QPainter& p, const TKXMapFrame& frame);
 
     TKXMapTileStore* FStore;
     double FLat = 51.2, FLng = 10.4, FZoom = 6;
@@ -193,6 +232,12 @@ private:
     double FGestDist = 1, FGestZoom = 6;
     std::vector<TKXLatLng> FPendingFit;
     double FPendingFitMax = 16;
+    THeld FHeld = hvUser;
+    std::vector<TKXLatLng> FHeldFit; // the points of the last fit, with its greatest zoom
+    double FHeldFitMax = 16;
+    TKXLatLng FHeldCentre;
+    double FInset = 0; // the band at the bottom the program's view leaves to the notice
+    TKXNoticeSlot FNoticeSlot = nsBottom;
     std::vector<std::pair<QRectF, QString>> FHitRects;
     QRectF FHintRect; // of the last paint; empty without the hint
     double FScaleOverride = 0;

@@ -7,6 +7,7 @@
 #include "online/FuelLive.h"
 #include "pages/fuel/FuelPrices.h"
 #include "pages/fuel/FuelPricesLook.h"
+#include "ui/FormCheck.h"
 #include "ui/MapView.h"
 #include "ui/Notify.h"
 #include "ui/Page.h"
@@ -167,9 +168,12 @@ void BuildFuelSettingsSection(TKXPage& page) {
                                                 TKXNotifier::Current().FuelAlarmEnabled());
     OnChange(alarm, &page,
              [alarm](QObject*) { TKXNotifier::Current().SetFuelAlarmEnabled(alarm->Checked()); });
-    // The caption and both fields as one target of the link to the position (the card's own gap).
+    // The caption and both fields as one target of the link to the position (the card's own gap). The
+    // frame that marks the target keeps its room from them, taken from the card's padding at the sides.
     TKXStack* place = TKXKit::Stack(card, TKXTheme::CardGap);
     place->setObjectName(QString::fromLatin1(KFuelPlaceParam));
+    place->SetPadding(TKXMargins(KFieldMarkInset));
+    place->SetMargins(TKXMargins(-KFieldMarkInset, 0, -KFieldMarkInset, 0));
     auto* caption = new TKXLabel(place);
     caption->SetHitTest(false);
     caption->SetStyle(L::Caption13);

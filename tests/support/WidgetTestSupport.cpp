@@ -1,5 +1,6 @@
 #include "tests/support/WidgetTestSupport.h"
 
+#include "ui/kit/Button.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Control.h"
 #include "ui/kit/Figures.h"
@@ -240,6 +241,18 @@ QStringList ClippedTexts(QWidget* root) {
         });
 }
 
+QStringList ClippedButtons(QWidget* root) {
+    QStringList cut;
+    if (!root)
+        return cut;
+    for (TKXButton* button : ShownUnder<TKXButton>(root)) {
+        const QRectF frame(QPointF(0, 0), QSizeF(button->size()));
+        if (!ShowsWhole(frame, VisiblePart(root, button)))
+            cut << (button->Caption().isEmpty() ? button->objectName() : button->Caption());
+    }
+    return cut;
+}
+
 QStringList CutTexts(QWidget* root) {
     if (!root)
         return {};
@@ -288,6 +301,7 @@ void ExpectTextsFitApart(QWidget* root) {
 
 QImage SaveScreenshot(QWidget* widget, const QString& folder, const QString& name) {
     EXPECT_EQ(ClippedTexts(widget).join(QStringLiteral(" | ")).toStdString(), "") << name.toStdString();
+    EXPECT_EQ(ClippedButtons(widget).join(QStringLiteral(" | ")).toStdString(), "") << name.toStdString();
     QDir().mkpath(folder);
     const QImage image = widget->grab().toImage();
     EXPECT_TRUE(image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));

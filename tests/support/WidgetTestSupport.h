@@ -80,6 +80,10 @@ std::vector<TShownText> ShownTexts(QWidget* root);
 // past what their widget and its parents leave visible: cut at a side, the top or the bottom (as a row
 // held lower than its lines cuts its subtitle). Text a scroll box's view leaves out is not cut.
 QStringList ClippedTexts(QWidget* root);
+// The captions of the visible kit buttons under root whose frame reaches past what their parents leave
+// visible (a button held in a row lower than itself loses its bottom border); a scroll box's view does
+// not count, as for ClippedTexts.
+QStringList ClippedButtons(QWidget* root);
 // The texts of the visible labels, painted list rows and key-figure tiles under root that are shown
 // cut ("…"), of single-line labels clipped at their edge without a mark, the clipped texts
 // (ClippedTexts), and the texts of chips that reach past the edge of their strip, by their full text.
@@ -89,7 +93,7 @@ QStringList CutTexts(QWidget* root);
 void ExpectTextsFitApart(QWidget* root);
 
 // Grabs the widget into folder/name.png (the folder is made); answers the image. Fails the current test
-// for every text the picture shows clipped (ClippedTexts).
+// for every text the picture shows clipped (ClippedTexts) and every button shown cut (ClippedButtons).
 QImage SaveScreenshot(QWidget* widget, const QString& folder, const QString& name);
 // The widget with its children painted into an image of its size over transparency.
 QImage RenderOnTransparent(QWidget& widget);

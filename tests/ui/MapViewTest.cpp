@@ -262,6 +262,81 @@ TEST(MapViewRules, UnavailableHintSitsAboveTheAttributionClearOfTheButtons) {
     }
 }
 
+TEST(MapViewRules, TheNoticeStandsWhereNoMarkerIs) {
+    // A notice 320 x 60 at the bottom of a view of 640 x 360 (26 above its bottom); at the top from 10.
+    const QSizeF view(640, 360);
+    const QRectF bottom(160, 274, 320, 60), top(160, 10, 320, 60);
+    const struct {
+        const char* Name;
+        QSizeF View;
+        QRectF Bottom;
+        std::vector<QRectF> Markers;
+        TKXNoticeSlot Preferred;
+        TKXNoticeSlot Slot;
+        QRectF Box;
+        double Inset;
+    } rows[] = {
+        {"no markers: the bottom", view, bottom, {}, nsBottom, nsBottom, bottom, 0},
+        {"markers beside and above it",
+         view,
+         bottom,
+         {{40, 290, 40, 30}, {300, 150, 40, 30}},
+         nsBottom,
+         nsBottom,
+         bottom,
+         0},
+        {"a marker under it: the top", view, bottom, {{300, 290, 40, 30}}, nsBottom, nsTop, top, 0},
+        {"it stays at the top while that is free", view, bottom, {{300, 150, 40, 30}}, nsTop, nsTop, top, 0},
+        {"back to the bottom from a marker at the top",
+         view,
+         bottom,
+         {{300, 40, 40, 30}},
+         nsTop,
+         nsBottom,
+         bottom,
+         0},
+        {"a marker ending at its edge lies clear",
+         view,
+         bottom,
+         {{300, 244, 40, 30}, {480, 290, 40, 30}},
+         nsBottom,
+         nsBottom,
+         bottom,
+         0},
+        {"markers under both places: the band for the markers",
+         view,
+         bottom,
+         {{300, 290, 40, 30}, {300, 40, 40, 30}},
+         nsBottom,
+         nsBottom,
+         bottom,
+         86},
+        {"the same band when it stood at the top",
+         view,
+         bottom,
+         {{300, 290, 40, 30}, {300, 40, 40, 30}},
+         nsTop,
+         nsBottom,
+         bottom,
+         86},
+        {"a view too low for two places",
+         QSizeF(640, 80),
+         QRectF(160, 10, 320, 60),
+         {{300, 30, 40, 30}},
+         nsBottom,
+         nsBottom,
+         QRectF(160, 10, 320, 60),
+         70},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TKXNoticePlace place = PlaceMapNotice(row.View, row.Bottom, row.Markers, row.Preferred);
+        EXPECT_EQ(place.Slot, row.Slot);
+        EXPECT_EQ(place.Box, row.Box);
+        EXPECT_EQ(place.Inset, row.Inset);
+    }
+}
+
 TEST(MapViewOffline, TilesThatCannotLoadShowTheHint) {
     TKXTheme::LoadFonts();
     // Nothing listens on port 1 of this machine: the connection is refused, as without network.
@@ -359,6 +434,71 @@ TEST(MapViewOffline, TheNoticeStandsAboveTheMarkers) {
         ClickAt(&view, QPointF(20, 12)); // on the first pill, clear of the notice
         EXPECT_EQ(clicked, QStringList({QStringLiteral("20/30")}));
     }
+}
+
+// Stations spread over the whole fit and a view whose centre is one station: where the notice would
+// hide a marker at the bottom and at the top, the view shows its markers above the notice, each whole.
+// Where the user moves the map, it stays.
+TEST(MapViewOffline, TheProgramsViewShowsEveryMarkerClearOfTheNotice) {
+    TKXTheme::LoadFonts();
+    TTempDir dir;
+    TKXMapTileStore store(dir.Path(), {}, true);
+    store.SetServerUrl(QStringLiteral("http://127.0.0.1:1")); // refused, as without network
+    const auto paint = [](TKXMapView& view, const QSize& size) {
+        view.SetTileScale(1);
+        view.resize(size);
+        view.SetBounds(0, 0, size.width(), size.height());
+        // The first paint asks for the tiles, whose failed downloads show on the next; there the view
+        // moves, and asks for the tiles where it then stands.
+        for (int turn = 0; turn < 3; ++turn) {
+            view.grab();
+            FlushEvents();
+        }
+    };
+    const auto expectClear = [](const TKXMapView& view) {
+        const QRectF notice = view.NoticeRect();
+        ASSERT_FALSE(notice.isEmpty());
+        for (const QRectF& marker : view.MarkerRects()) {
+            EXPECT_TRUE(view.LocalRect().contains(marker));
+            EXPECT_FALSE(marker.intersects(notice));
+        }
+    };
+    for (const QSize size : {QSize(640, 320), QSize(358, 240)}) {
+        SCOPED_TRACE(size.width());
+        TKXMapView view(nullptr, &store);
+        std::vector<TKXLatLng> points;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 4; ++column) {
+                const TKXLatLng at{51.28 + 0.04 * row, 9.42 + 0.05 * column};
+                view.AddMarker({QStringLiteral("%1-%2").arg(row).arg(column), at.Lat, at.Lng,
+                                QStringLiteral("1,749"), TKXMapView::MarkerColor(1 + column % 3), mkPill,
+                                row == 0 && column == 0});
+                points.push_back(at);
+            }
+        view.AddMarker({QString(), 51.32, 9.5, QString(), TKXTheme::Action, mkDot, false});
+        points.push_back({51.32, 9.5});
+        view.FitTo(points, 15);
+        paint(view, size);
+        expectClear(view);
+        SaveScreenshot(&view, QStringLiteral(KX_SCREENSHOT_DIR),
+                       QStringLiteral("map_offline_fit_%1").arg(size.width()));
+
+        const std::vector<QRectF> before = view.MarkerRects();
+        MouseTo(&view, QEvent::MouseButtonPress, QPointF(100, 100));
+        MouseTo(&view, QEvent::MouseMove, QPointF(100, 140), Qt::LeftButton);
+        MouseTo(&view, QEvent::MouseButtonRelease, QPointF(100, 140));
+        view.grab();
+        const std::vector<QRectF> after = view.MarkerRects();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_NEAR(after[i].top(), before[i].top() + 40, 1e-6);
+    }
+    TKXMapView station(nullptr, &store);
+    station.AddMarker(
+        {QStringLiteral("s"), 51.32, 9.5, QStringLiteral("1,749"), TKXMapView::MarkerColor(1), mkPill, true});
+    station.SetView(51.32, 9.5, 15);
+    paint(station, QSize(358, 200));
+    expectClear(station);
 }
 
 TEST_F(MapView, ScreenshotWithPillsTrackAndLabels) {

@@ -2,6 +2,7 @@
 #include "ui/kit/PaintedRow.h"
 
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/kit/Button.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitBuilders.h"
 #include "ui/kit/Layout.h"
@@ -322,4 +323,21 @@ TEST(PaintedListRow, TheCutTextCheckFindsLinesTheirParentsClip) {
     holder.SetSize(400, 20);
     FlushEvents();
     EXPECT_EQ(ClippedTexts(&holder), QStringList());
+}
+
+// A button held in an area lower than itself loses its bottom border, its caption still whole: the
+// check for cut buttons finds it, and nothing once the area holds the whole button.
+TEST(CutButtonCheck, FindsAFrameItsAreaClips) {
+    TKXTheme::LoadFonts();
+    TKXControl area;
+    area.SetSize(200, TKXTheme::HeaderAction.Height - 2);
+    auto* button = new TKXButton(&area, QStringLiteral("Aktualisieren"), TKXTheme::OutlineButton,
+                                 QStringLiteral("refresh"), TKXTheme::HeaderAction);
+    button->SetBounds(0, 0, button->Width(), TKXTheme::HeaderAction.Height);
+    FlushEvents();
+    EXPECT_EQ(ClippedTexts(&area), QStringList());
+    EXPECT_EQ(ClippedButtons(&area), QStringList({QStringLiteral("Aktualisieren")}));
+    area.SetSize(200, TKXTheme::HeaderAction.Height);
+    FlushEvents();
+    EXPECT_EQ(ClippedButtons(&area), QStringList());
 }

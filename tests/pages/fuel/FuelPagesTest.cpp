@@ -454,7 +454,15 @@ TEST_F(FuelPagesTest, SettingLinksOpenTheSettingsAtTheirField) {
                                    settings.Scroll()->ViewportPosition().y();
                 EXPECT_GE(top, 0);
                 EXPECT_LE(top + field->Height(), settings.Scroll()->Height());
-                EXPECT_NE(field->findChild<TKXRectangle*>(KFieldMarkName), nullptr);
+                auto* mark = field->findChild<TKXRectangle*>(KFieldMarkName);
+                ASSERT_NE(mark, nullptr);
+                // The position's fields keep their room inside the frame.
+                for (TKXField* inside : field->findChildren<TKXField*>()) {
+                    const QRectF at(inside->mapTo(field, QPoint(0, 0)), QSizeF(inside->size()));
+                    const double room = KFieldMarkInset;
+                    EXPECT_TRUE(QRectF(mark->geometry()).adjusted(room, room, -room, -room).contains(at))
+                        << inside->Name().toStdString();
+                }
                 SaveScreenshot(&settings, QStringLiteral(KX_SCREENSHOT_DIR), name);
             }
 }
