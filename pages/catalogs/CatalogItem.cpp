@@ -26,6 +26,14 @@ QString FillOne(QString text, const QString& value) {
     return at < 0 ? text : text.replace(at, 2, value);
 }
 
+// What no chosen group means: the scope when the item is bound to it, else every vehicle.
+QString AppliesCaption(const TKXCatalogEdit& e) {
+    if (e.ScopeBound && !ScopeAppliesTo(e.Scope, e.ScopeId).isEmpty())
+        return e.Scope == 1 ? Tr("Gilt für (ohne Auswahl: nur diese Fahrzeugart)")
+                            : Tr("Gilt für (ohne Auswahl: nur dieses Fahrzeug)");
+    return Tr("Gilt für (ohne Auswahl: alle Fahrzeuge)");
+}
+
 TKXButton* ButtonRow(QWidget* stack, const QString& text, const TKXButtonStyle& style, TKXNotifyEvent onClick,
                      const QString& icon = {}) {
     TKXControl* row = TKXKit::Row(stack, L::ButtonRow);
@@ -71,8 +79,17 @@ void TKXCatalogEditorView::Build(QWidget* parent) {
     if (!e.ParentName.isEmpty())
         subline += QStringLiteral(" · ") + e.ParentName;
     TKXKit::Text(parent, subline, L::Subline)->SetMargins(TKXMargins(0, L::SublinePull, 0, 0));
-    TKXKit::Badge(TKXKit::Row(parent, L::ScopeBadgeRow), ScopeText(e.Scope, e.ScopeId), dsNone)
-        ->SetAlign(alLeft);
+    TKXControl* badgeRow = TKXKit::Row(parent, L::ScopeBadgeRow);
+    TKXRectangle* badge = TKXKit::Badge(badgeRow, ScopeText(e.Scope, e.ScopeId), dsNone);
+    badge->SetAlign(alLeft);
+    // A long vehicle name ends in "…" at the row's end rather than at its edge.
+    badge->findChild<TKXLabel*>()->SetTrimming(ttCharacter);
+    const auto fitBadge = [badgeRow, badge, full = badge->Width()] {
+        if (badgeRow->Width() > 0)
+            badge->SetWidth(std::min(full, badgeRow->Width()));
+    };
+    fitBadge();
+    Listen(badgeRow, &TKXControl::Resized, this, [fitBadge](QObject*) { fitBadge(); });
 
     if (e.IsOwn) {
         TKXTextField* nameDe = TKXKit::TextField(parent, Tr("Name (Deutsch)"), e.NameDe);
@@ -102,12 +119,13 @@ void TKXCatalogEditorView::Build(QWidget* parent) {
             OnChange(parentField, this,
                      [this, parentField](QObject*) { FEdit->ParentId = parentField->Key(); });
         }
-        TKXKit::Text(parent, Tr("Gilt für (ohne Auswahl: alle Fahrzeuge)"), L::GroupsCaption)
+        TKXKit::Text(parent, AppliesCaption(e), L::GroupsCaption)
             ->SetMargins(TKXMargins(0, L::GroupsCaptionTop, 0, 0));
         for (const char* group : KGroups) {
             const QString key = QLatin1String(group);
             TKXSwitchField* sw = TKXKit::SwitchField(
                 parent, app.Catalog().ItemName(QStringLiteral("vg.") + key, english), {}, e.HasGroup(key));
+            sw->Label()->SetTrimming(ttFit); // "Zwei- & Dreiräder, Kleinfahrzeuge" beside the switch
             OnChange(sw, this, [this, sw, key](QObject*) { FEdit->SetGroup(key, sw->Checked()); });
         }
     } else {
@@ -328,6 +346,8 @@ void RegisterCatalogPageTexts() {
         "Übergeordneter Eintrag", "Parent entry",
         "– oberste Ebene –", "– top level –",
         "Gilt für (ohne Auswahl: alle Fahrzeuge)", "Applies to (none selected: all vehicles)",
+        "Gilt für (ohne Auswahl: nur diese Fahrzeugart)", "Applies to (none selected: this vehicle type only)",
+        "Gilt für (ohne Auswahl: nur dieses Fahrzeug)", "Applies to (none selected: this vehicle only)",
         "Eigener Anzeigename", "Own display name",
         "Original: %s", "Original: %s",
         "Sichtbar", "Visible",
