@@ -26,11 +26,28 @@ QString FillOne(QString text, const QString& value) {
     return at < 0 ? text : text.replace(at, 2, value);
 }
 
-// What no chosen group means: the scope when the item is bound to it, else every vehicle.
+// The names of the applies-to entries other than groups, as the tree's applies-to column shows them.
+QString OtherAppliesText(const QStringList& others) {
+    TKXApp& app = TKXApp::Current();
+    QHash<QString, QString> names;
+    for (const QString& entry : others) {
+        const QString name = entry.startsWith(QLatin1String("v."), Qt::CaseInsensitive)
+                                 ? app.Repo().VehicleName(entry.mid(2))
+                                 : app.Catalog().ItemName(entry, IsEnglish());
+        if (!name.isEmpty())
+            names.insert(entry.toLower(), name);
+    }
+    return AppliesToText(others.join(u','), names);
+}
+
+// What no chosen group means: the scope when the item is bound to it, else the entries it carries (an
+// entry made for a vehicle type, opened in a vehicle's view), else every vehicle.
 QString AppliesCaption(const TKXCatalogEdit& e) {
     if (e.ScopeBound && !ScopeAppliesTo(e.Scope, e.ScopeId).isEmpty())
         return e.Scope == 1 ? Tr("Gilt für (ohne Auswahl: nur diese Fahrzeugart)")
                             : Tr("Gilt für (ohne Auswahl: nur dieses Fahrzeug)");
+    if (!e.OtherApplies.isEmpty())
+        return FillOne(Tr("Gilt für (ohne Auswahl: %s)"), OtherAppliesText(e.OtherApplies));
     return Tr("Gilt für (ohne Auswahl: alle Fahrzeuge)");
 }
 
@@ -103,7 +120,9 @@ void TKXCatalogEditorView::Build(QWidget* parent) {
             TKXChoiceField* parentField = TKXKit::ChoiceField(parent, Tr("Übergeordneter Eintrag"));
             parentField->SetAllowEmpty(true);
             parentField->SetEmptyText(Tr("– oberste Ebene –"));
-            const std::vector<TKXCatalogItem> rows = app.Catalog().Items(e.Catalog, {}, {}, true, english);
+            // Without a filter, but with the entries of the view's vehicle, which may be parents as well.
+            const std::vector<TKXCatalogItem> rows =
+                app.Catalog().Items(e.Catalog, {}, e.Scope == 2 ? e.ScopeId : QString(), true, english);
             int skipBelow = -1; // the level of the edited item while its descendants pass
             for (const TKXCatalogItem& row : rows) {
                 if (skipBelow >= 0 && row.Level > skipBelow)
@@ -348,6 +367,7 @@ void RegisterCatalogPageTexts() {
         "Gilt für (ohne Auswahl: alle Fahrzeuge)", "Applies to (none selected: all vehicles)",
         "Gilt für (ohne Auswahl: nur diese Fahrzeugart)", "Applies to (none selected: this vehicle type only)",
         "Gilt für (ohne Auswahl: nur dieses Fahrzeug)", "Applies to (none selected: this vehicle only)",
+        "Gilt für (ohne Auswahl: %s)", "Applies to (none selected: %s)",
         "Eigener Anzeigename", "Own display name",
         "Original: %s", "Original: %s",
         "Sichtbar", "Visible",

@@ -288,6 +288,49 @@ TEST_F(CatalogsTest, EditStateKeepsWhereAnEntryApplies) {
     EXPECT_EQ(applies(all), "");
 }
 
+// The editor's caption over the group switches says where the entry applies with none chosen: the view's
+// scope for an entry bound to it, the vehicle type or vehicle it names when opened in another view, else
+// every vehicle. In a tree catalog, a new entry in a vehicle's view may go below that vehicle's entries.
+TEST_F(CatalogsTest, TheGroupCaptionSaysWhatNoChoiceMeans) {
+    TTestVehicle golf;
+    golf.Name = "Golf";
+    const QString car = SaveVehicle(golf);
+    const QString forAll = Own("cost_category", "Für alle");
+    const QString forCars = Own("cost_category", "Für Pkw", {}, "vt.car");
+    const QString forGolf = Own("cost_category", "Für den Golf", {}, VehicleAppliesTo(car));
+    struct TCase {
+        QString Item;
+        int Scope;
+        QString ScopeId;
+        const char* Caption;
+    };
+    const TCase cases[] = {
+        {forAll, 2, car, "Gilt für (ohne Auswahl: alle Fahrzeuge)"},
+        {forCars, 1, "vt.car", "Gilt für (ohne Auswahl: nur diese Fahrzeugart)"},
+        {forCars, 2, car, "Gilt für (ohne Auswahl: Pkw)"},
+        {forCars, 0, {}, "Gilt für (ohne Auswahl: Pkw)"},
+        {forGolf, 2, car, "Gilt für (ohne Auswahl: nur dieses Fahrzeug)"},
+        {"new", 2, car, "Gilt für (ohne Auswahl: nur dieses Fahrzeug)"},
+        {"new", 0, {}, "Gilt für (ohne Auswahl: alle Fahrzeuge)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        Show<TKXCatalogItemPage>(ffMobile, 400,
+                                 CatalogItemParam("cost_category", c.Item, c.Scope, c.ScopeId));
+        EXPECT_TRUE(VisibleTexts().contains(c.Caption)) << VisibleTexts().join(" | ").toStdString();
+    }
+    SetLanguage("en");
+    Show<TKXCatalogItemPage>(ffMobile, 400, CatalogItemParam("cost_category", forCars, 2, car));
+    EXPECT_TRUE(VisibleTexts().contains("Applies to (none selected: Car)"));
+
+    Show<TKXCatalogItemPage>(ffMobile, 400, CatalogItemParam("cost_category", "new", 2, car));
+    QStringList parents;
+    for (const TKXChoiceItem& item : Visible<TKXChoiceField>().front()->Items())
+        parents << item.Key;
+    EXPECT_TRUE(parents.contains(forGolf));
+    EXPECT_TRUE(parents.contains(forCars));
+}
+
 // An own entry made in one vehicle's view with no group chosen: the editor's badge and caption say it is
 // for this vehicle, and it is listed and counted in that vehicle's view only; the view for all vehicles,
 // the type's view and another vehicle's list keep their counts.
