@@ -213,6 +213,16 @@ QString JoinAppliesTo(const QStringList& groups, const QStringList& others) {
     return entries.join(QLatin1Char(','));
 }
 
+QString ScopeAppliesTo(int scope, const QString& scopeId) {
+    if (scopeId.isEmpty())
+        return {};
+    if (scope == 1)
+        return scopeId;
+    if (scope == 2)
+        return VehicleAppliesTo(scopeId);
+    return {};
+}
+
 double FillRatio(double stock, double capacity) {
     if (capacity <= 0)
         return -1;

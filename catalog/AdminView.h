@@ -65,6 +65,9 @@ void ApplyCatalogAction(TKXCatalog& catalog, TKXStore& store, const TKXCatalogIt
 // entries as written; "*" and empty entries are dropped.
 void SplitAppliesTo(const QString& appliesTo, QStringList& groups, QStringList& others);
 QString JoinAppliesTo(const QStringList& groups, const QStringList& others);
+// The applies_to of one scope: empty (every vehicle) for scope 0 and any other number, the vehicle type's
+// id for scope 1, the vehicle's entry (VehicleAppliesTo) for scope 2; empty without a scope id.
+QString ScopeAppliesTo(int scope, const QString& scopeId);
 
 // Stock / capacity limited to 0..1; -1 (unknown) when the capacity is not above 0.
 double FillRatio(double stock, double capacity);

@@ -147,9 +147,9 @@ TFoldedOverrides LoadOverrides(TKXStore& store, const QString& catalog, const QS
 class TListBuilder {
 public:
     TListBuilder(std::vector<TKXCatalogItem>& items, const TFoldedOverrides& overrides,
-                 const TResolvedType& type, bool includeHidden)
-        : FItems(items), FOverrides(overrides), FType(type), FIncludeHidden(includeHidden),
-          FEmitted(items.size(), false), FChildren(items.size()) {
+                 const TResolvedType& type, const QString& vehicleId, bool includeHidden)
+        : FItems(items), FOverrides(overrides), FType(type), FVehicleId(vehicleId),
+          FIncludeHidden(includeHidden), FEmitted(items.size(), false), FChildren(items.size()) {
         FCollator.setCaseSensitivity(Qt::CaseInsensitive);
         BuildTree();
     }
@@ -178,8 +178,12 @@ private:
         }
     }
 
+    // Without a type the list is not filtered, but an item of named vehicles belongs to their lists only.
     bool Offered(const TKXCatalogItem& item) const {
-        return FType.Key.isEmpty() || AppliesToMatches(item.AppliesTo, FType.Key, FType.Id, FType.Group);
+        if (FType.Key.isEmpty())
+            return !AppliesToVehiclesOnly(item.AppliesTo) ||
+                   AppliesToMatches(item.AppliesTo, {}, {}, {}, FVehicleId);
+        return AppliesToMatches(item.AppliesTo, FType.Key, FType.Id, FType.Group, FVehicleId);
     }
 
     std::vector<int> Candidates(const std::vector<int>& list, int level) {
@@ -254,6 +258,7 @@ private:
     std::vector<TKXCatalogItem>& FItems;
     const TFoldedOverrides& FOverrides;
     const TResolvedType& FType;
+    const QString& FVehicleId;
     bool FIncludeHidden;
     QCollator FCollator;
     std::vector<bool> FEmitted;
@@ -302,8 +307,36 @@ QString DefaultsValue(const QString& defaults, const QString& key) {
     return value.isString() ? value.toString() : QString();
 }
 
+namespace {
+
+// A vehicle's entry: the prefix and a vehicle id (no vehicle type key or group word starts so).
+bool IsVehicleToken(const QString& token) {
+    return token.size() > 2 && StartsWithAscii(token, u"v.");
+}
+
+} // namespace
+
+QString VehicleAppliesTo(const QString& vehicleId) {
+    return QStringLiteral("v.") + vehicleId;
+}
+
+bool AppliesToVehiclesOnly(const QString& appliesTo) {
+    if (appliesTo.isEmpty())
+        return false;
+    bool any = false;
+    for (const QString& part : appliesTo.split(QLatin1Char(','))) {
+        const QString token = catalogimpl::TrimBlanks(part);
+        if (token.isEmpty())
+            continue;
+        if (!IsVehicleToken(token))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 bool AppliesToMatches(const QString& appliesTo, const QString& typeKey, const QString& typeId,
-                      const QString& group) {
+                      const QString& group, const QString& vehicleId) {
     if (appliesTo.isEmpty() || appliesTo == QLatin1String("*"))
         return true;
     const bool motorized = !SameAscii(group, QStringLiteral("trailer")) &&
@@ -325,6 +358,8 @@ bool AppliesToMatches(const QString& appliesTo, const QString& typeKey, const QS
         if ((!typeKey.isEmpty() && SameAscii(token, typeKey)) ||
             (!typeId.isEmpty() && SameAscii(token, typeId)))
             return true;
+        if (!vehicleId.isEmpty() && IsVehicleToken(token) && SameAscii(QStringView(token).mid(2), vehicleId))
+            return true;
     }
     return false;
 }
@@ -335,7 +370,7 @@ std::vector<TKXCatalogItem> TKXCatalog::Items(const QString& catalog, const QStr
     const TResolvedType type = ResolveVehicleType(FStore, vehicleTypeKey, vehicleId);
     std::vector<TKXCatalogItem> items = LoadItems(FStore, catalog, english);
     const TFoldedOverrides overrides = LoadOverrides(FStore, catalog, type.Id, vehicleId);
-    std::vector<TKXCatalogItem> list = TListBuilder(items, overrides, type, includeHidden).Build();
+    std::vector<TKXCatalogItem> list = TListBuilder(items, overrides, type, vehicleId, includeHidden).Build();
     MarkDefault(list, overrides.DefaultCandidate);
     return list;
 }

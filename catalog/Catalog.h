@@ -93,7 +93,9 @@ public:
 
     // The effective list of a catalog in tree order (each item directly followed by its descendants).
     // vehicleTypeKey (key or item id of a type) and vehicleId may be empty; with a type known the list
-    // holds only the items whose applies_to matches it. An unknown catalog gives an empty list.
+    // holds only the items whose applies_to matches it (AppliesToMatches). An item meant for named
+    // vehicles only (AppliesToVehiclesOnly) is listed only in the list of one of them, also when no
+    // type is known. An unknown catalog gives an empty list.
     std::vector<TKXCatalogItem> Items(const QString& catalog, const QString& vehicleTypeKey,
                                       const QString& vehicleId, bool includeHidden, bool english);
     // Id of the effective default item of that list; empty when there is none.
@@ -178,11 +180,17 @@ QString ReadCatalogFile(const QString& path);
 // The value of a string key of a JSON object text; empty when the text is no object or the key is missing
 // or not a string.
 QString DefaultsValue(const QString& defaults, const QString& key);
-// Whether an applies_to list offers the item for a vehicle type (its key, item id and group word). Tokens
-// are trimmed and compared without regard to ASCII case; the empty text and "*" match everything, while
-// a list of only blank or empty tokens matches nothing.
+// The applies_to entry of one vehicle: "v." and the vehicle's id. An own item made for one vehicle
+// carries it, so that it is offered for that vehicle only.
+QString VehicleAppliesTo(const QString& vehicleId);
+// Whether an applies_to list offers the item for a vehicle type (its key, item id and group word) or a
+// vehicle (its id, matched by VehicleAppliesTo entries; may be empty). Tokens are trimmed and compared
+// without regard to ASCII case; the empty text and "*" match everything, while a list of only blank or
+// empty tokens matches nothing.
 bool AppliesToMatches(const QString& appliesTo, const QString& typeKey, const QString& typeId,
-                      const QString& group);
+                      const QString& group, const QString& vehicleId = {});
+// Whether an applies_to list names vehicles (VehicleAppliesTo entries) and nothing else.
+bool AppliesToVehiclesOnly(const QString& appliesTo);
 // "#RRGGBB" as an opaque ARGB number (0xFFRRGGBB); 0 for any other text.
 int64_t ParseCatalogColor(const QString& text);
 

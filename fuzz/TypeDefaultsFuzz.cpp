@@ -31,5 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(color == 0 || (color >= 0xFF000000LL && color <= 0xFFFFFFFFLL), "a colour is opaque ARGB or 0");
     AppliesToMatches(text, QStringLiteral("vt.car"), QStringLiteral("vt.car"), QStringLiteral("car"));
     AppliesToMatches(text, {}, {}, {});
+    // Only an entry naming the vehicle offers an item made for vehicles only to that vehicle.
+    if (AppliesToVehiclesOnly(text) && AppliesToMatches(text, {}, {}, {}, QStringLiteral("f1")))
+        Check(text.contains(QStringLiteral("v.f1"), Qt::CaseInsensitive), "a vehicle matches by its entry");
     return 0;
 }

@@ -5,15 +5,21 @@
 
 namespace kx {
 
+QString SavedAppliesTo(const TKXCatalogItemSave& item) {
+    if (item.AppliesTo.isEmpty() && item.ScopeBound)
+        return ScopeAppliesTo(item.Scope, item.ScopeId);
+    return item.AppliesTo;
+}
+
 QString SaveCatalogItem(TKXApp& app, const TKXCatalogItemSave& item) {
     TKXCatalog& catalog = app.Catalog();
     QString id = item.ItemId;
+    const QString appliesTo = SavedAppliesTo(item);
     RunInTransaction(app.Store(), [&] {
         if (id.isEmpty())
-            id = catalog.AddOwnItem(item.Catalog, item.ParentId, item.NameDe, item.NameEn, item.AppliesTo, {},
-                                    {});
+            id = catalog.AddOwnItem(item.Catalog, item.ParentId, item.NameDe, item.NameEn, appliesTo, {}, {});
         else if (item.Own)
-            catalog.UpdateOwnItem(id, item.ParentId, item.NameDe, item.NameEn, item.AppliesTo, item.Defaults,
+            catalog.UpdateOwnItem(id, item.ParentId, item.NameDe, item.NameEn, appliesTo, item.Defaults,
                                   item.Icon);
         if (item.WriteOverride)
             catalog.SetOverride(id, item.Scope, item.ScopeId, item.Hidden, item.Alias, /*sort=*/-1,

@@ -21,14 +21,21 @@ struct TKXCatalogItemSave {
     QString ParentId, NameDe, NameEn, AppliesTo, Defaults, Icon; // names trimmed by the caller
     int Scope = 0;
     QString ScopeId;
+    // An empty AppliesTo means the scope (ScopeAppliesTo): an item made for a vehicle type or a vehicle
+    // applies there only. Without it an empty AppliesTo means every vehicle.
+    bool ScopeBound = false;
     bool WriteOverride = false;
     bool Hidden = false, Favorite = false, IsDefault = false;
     QString Alias;
 };
 
-// Adds the new own item (without defaults and icon) or updates an own one, then writes the override
-// (keeping its sort), in one transaction, then announces chCatalog. Returns the item's id. Raises what
-// the catalog service raises, and then nothing of it stays and nothing is announced.
+// The applies_to an own item is stored with: AppliesTo, or the scope's (ScopeAppliesTo) when that is
+// empty and the item is ScopeBound.
+QString SavedAppliesTo(const TKXCatalogItemSave& item);
+// Adds the new own item (without defaults and icon) or updates an own one with SavedAppliesTo, then
+// writes the override (keeping its sort), in one transaction, then announces chCatalog. Returns the
+// item's id. Raises what the catalog service raises, and then nothing of it stays and nothing is
+// announced.
 QString SaveCatalogItem(TKXApp& app, const TKXCatalogItemSave& item);
 // Resets the item's override in the scope (TKXCatalog::ResetOverride), then announces chCatalog.
 void ResetCatalogItem(TKXApp& app, const QString& itemId, int scope, const QString& scopeId);

@@ -3,6 +3,7 @@
 #include "catalog/AdminView.h"
 #include "catalog/App.h"
 #include "core/Lang.h"
+#include "core/Text.h"
 #include "logic/CatalogSave.h"
 
 #include <algorithm>
@@ -79,6 +80,11 @@ void TKXCatalogEdit::Load(const QString& catalog, const QString& itemId, int sco
     Groups.clear();
     OtherApplies.clear();
     SplitAppliesTo(r.AppliesTo, Groups, OtherApplies);
+    const QString scopeApplies = ScopeAppliesTo(scope, scopeId);
+    ScopeBound = Groups.isEmpty() && !scopeApplies.isEmpty() && OtherApplies.size() == 1 &&
+                 SameAscii(OtherApplies.front(), scopeApplies);
+    if (ScopeBound)
+        OtherApplies.clear();
     EffHidden = r.Hidden;
     EffFavorite = r.Favorite;
 
@@ -92,7 +98,7 @@ void TKXCatalogEdit::Load(const QString& catalog, const QString& itemId, int sco
 
 void TKXCatalogEdit::LoadNew(const QString& catalog, int scope, const QString& scopeId) {
     *this = TKXCatalogEdit();
-    Valid = IsNew = IsOwn = true;
+    Valid = IsNew = IsOwn = ScopeBound = true;
     Catalog = catalog;
     Scope = scope;
     ScopeId = scopeId;
@@ -117,6 +123,7 @@ bool TKXCatalogEdit::Save(QString& error) {
     item.Icon = Icon;
     item.Scope = Scope;
     item.ScopeId = ScopeId;
+    item.ScopeBound = ScopeBound;
     item.WriteOverride =
         HasRow || Hidden != EffHidden || Favorite != EffFavorite || !Alias.trimmed().isEmpty() || IsDefault;
     // A default is never stored hidden.

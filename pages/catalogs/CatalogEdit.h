@@ -32,7 +32,10 @@ struct TKXCatalogEdit {
     QString ParentId;
     QStringList Groups;       // vehicle groups, lower case, without "g."
     QStringList OtherApplies; // the other applies-to entries, carried through
-    bool HasRow = false;      // an override exists for exactly this item, scope and scope id
+    // No group chosen means the scope (ScopeAppliesTo) rather than every vehicle: so for a new item, and
+    // for a stored one that applies to exactly the scope it is shown in.
+    bool ScopeBound = false;
+    bool HasRow = false; // an override exists for exactly this item, scope and scope id
     bool Hidden = false;
     bool Favorite = false;
     bool IsDefault = false;
@@ -41,9 +44,10 @@ struct TKXCatalogEdit {
     bool EffFavorite = false;
 
     // Loads an existing item (built-in or own) for the scope; Valid stays false when it is not found.
-    // Store errors pass on.
+    // An applies-to of exactly the scope's entry loads as no group chosen and ScopeBound. Store errors
+    // pass on.
     void Load(const QString& catalog, const QString& itemId, int scope, const QString& scopeId);
-    // Prepares a new own item.
+    // Prepares a new own item, bound to its scope.
     void LoadNew(const QString& catalog, int scope, const QString& scopeId);
     // Writes the item (own items) and the scope's override when there is a reason for one through
     // SaveCatalogItem, which announces the change; false with "Bitte einen Namen eingeben." in error

@@ -26,6 +26,31 @@ QString FillOne(QString text, const QString& value) {
     return at < 0 ? text : text.replace(at, 2, value);
 }
 
+// The names of the applies-to entries other than groups, as the tree's applies-to column shows them.
+QString OtherAppliesText(const QStringList& others) {
+    TKXApp& app = TKXApp::Current();
+    QHash<QString, QString> names;
+    for (const QString& entry : others) {
+        const QString name = entry.startsWith(QLatin1String("v."), Qt::CaseInsensitive)
+                                 ? app.Repo().VehicleName(entry.mid(2))
+                                 : app.Catalog().ItemName(entry, IsEnglish());
+        if (!name.isEmpty())
+            names.insert(entry.toLower(), name);
+    }
+    return AppliesToText(others.join(u','), names);
+}
+
+// What no chosen group means: the scope when the item is bound to it, else the entries it carries (an
+// entry made for a vehicle type, opened in a vehicle's view), else every vehicle.
+QString AppliesCaption(const TKXCatalogEdit& e) {
+    if (e.ScopeBound && !ScopeAppliesTo(e.Scope, e.ScopeId).isEmpty())
+        return e.Scope == 1 ? Tr("Gilt für (ohne Auswahl: nur diese Fahrzeugart)")
+                            : Tr("Gilt für (ohne Auswahl: nur dieses Fahrzeug)");
+    if (!e.OtherApplies.isEmpty())
+        return FillOne(Tr("Gilt für (ohne Auswahl: %s)"), OtherAppliesText(e.OtherApplies));
+    return Tr("Gilt für (ohne Auswahl: alle Fahrzeuge)");
+}
+
 TKXButton* ButtonRow(QWidget* stack, const QString& text, const TKXButtonStyle& style, TKXNotifyEvent onClick,
                      const QString& icon = {}) {
     TKXControl* row = TKXKit::Row(stack, L::ButtonRow);
@@ -71,8 +96,17 @@ void TKXCatalogEditorView::Build(QWidget* parent) {
     if (!e.ParentName.isEmpty())
         subline += QStringLiteral(" · ") + e.ParentName;
     TKXKit::Text(parent, subline, L::Subline)->SetMargins(TKXMargins(0, L::SublinePull, 0, 0));
-    TKXKit::Badge(TKXKit::Row(parent, L::ScopeBadgeRow), ScopeText(e.Scope, e.ScopeId), dsNone)
-        ->SetAlign(alLeft);
+    TKXControl* badgeRow = TKXKit::Row(parent, L::ScopeBadgeRow);
+    TKXRectangle* badge = TKXKit::Badge(badgeRow, ScopeText(e.Scope, e.ScopeId), dsNone);
+    badge->SetAlign(alLeft);
+    // A long vehicle name ends in "…" at the row's end rather than at its edge.
+    badge->findChild<TKXLabel*>()->SetTrimming(ttCharacter);
+    const auto fitBadge = [badgeRow, badge, full = badge->Width()] {
+        if (badgeRow->Width() > 0)
+            badge->SetWidth(std::min(full, badgeRow->Width()));
+    };
+    fitBadge();
+    Listen(badgeRow, &TKXControl::Resized, this, [fitBadge](QObject*) { fitBadge(); });
 
     if (e.IsOwn) {
         TKXTextField* nameDe = TKXKit::TextField(parent, Tr("Name (Deutsch)"), e.NameDe);
@@ -86,7 +120,9 @@ void TKXCatalogEditorView::Build(QWidget* parent) {
             TKXChoiceField* parentField = TKXKit::ChoiceField(parent, Tr("Übergeordneter Eintrag"));
             parentField->SetAllowEmpty(true);
             parentField->SetEmptyText(Tr("– oberste Ebene –"));
-            const std::vector<TKXCatalogItem> rows = app.Catalog().Items(e.Catalog, {}, {}, true, english);
+            // Without a filter, but with the entries of the view's vehicle, which may be parents as well.
+            const std::vector<TKXCatalogItem> rows =
+                app.Catalog().Items(e.Catalog, {}, e.Scope == 2 ? e.ScopeId : QString(), true, english);
             int skipBelow = -1; // the level of the edited item while its descendants pass
             for (const TKXCatalogItem& row : rows) {
                 if (skipBelow >= 0 && row.Level > skipBelow)
@@ -102,12 +138,13 @@ void TKXCatalogEditorView::Build(QWidget* parent) {
             OnChange(parentField, this,
                      [this, parentField](QObject*) { FEdit->ParentId = parentField->Key(); });
         }
-        TKXKit::Text(parent, Tr("Gilt für (ohne Auswahl: alle Fahrzeuge)"), L::GroupsCaption)
+        TKXKit::Text(parent, AppliesCaption(e), L::GroupsCaption)
             ->SetMargins(TKXMargins(0, L::GroupsCaptionTop, 0, 0));
         for (const char* group : KGroups) {
             const QString key = QLatin1String(group);
             TKXSwitchField* sw = TKXKit::SwitchField(
                 parent, app.Catalog().ItemName(QStringLiteral("vg.") + key, english), {}, e.HasGroup(key));
+            sw->Label()->SetTrimming(ttFit); // "Zwei- & Dreiräder, Kleinfahrzeuge" beside the switch
             OnChange(sw, this, [this, sw, key](QObject*) { FEdit->SetGroup(key, sw->Checked()); });
         }
     } else {
@@ -328,6 +365,9 @@ void RegisterCatalogPageTexts() {
         "Übergeordneter Eintrag", "Parent entry",
         "– oberste Ebene –", "– top level –",
         "Gilt für (ohne Auswahl: alle Fahrzeuge)", "Applies to (none selected: all vehicles)",
+        "Gilt für (ohne Auswahl: nur diese Fahrzeugart)", "Applies to (none selected: this vehicle type only)",
+        "Gilt für (ohne Auswahl: nur dieses Fahrzeug)", "Applies to (none selected: this vehicle only)",
+        "Gilt für (ohne Auswahl: %s)", "Applies to (none selected: %s)",
         "Eigener Anzeigename", "Own display name",
         "Original: %s", "Original: %s",
         "Sichtbar", "Visible",

@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "logic/CatalogSave.h"
 #include "pages/catalogs/CatalogsLook.h"
+#include "pages/catalogs/ScopeChips.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Icons.h"
@@ -225,7 +226,9 @@ void TKXCatalogsPage::BuildContent() {
     LoadItems();
     if (FEdit) {
         if (FEdit->IsNew) {
+            // With the scope its id: a new item is stored for the scope the view shows.
             FEdit->Scope = FScope;
+            FEdit->ScopeId = CurrentScopeId(FScope);
         } else if (FEdit->Valid && (!EditIsDirty() || FEdit->Scope != FScope)) {
             FEdit->Load(FCatalog, FEdit->ItemId, FScope, CurrentScopeId(FScope));
             TakeSnapshot();
@@ -265,6 +268,9 @@ void TKXCatalogsPage::LoadItems() {
         for (const TKXCatalogItem& type :
              app.Catalog().Items(QStringLiteral("vehicle_type"), {}, {}, true, IsEnglish()))
             FTypeNames.insert(type.Id.toLower(), type.Name);
+    // An item made for one vehicle names it in its applies-to; names change, so they are read each time.
+    for (const TKXVehicle& vehicle : app.Repo().Vehicles(/*includeArchived=*/true))
+        FTypeNames.insert(VehicleAppliesTo(vehicle.Id).toLower(), vehicle.Name);
 }
 
 void TKXCatalogsPage::BuildCatalogList() {
@@ -363,29 +369,23 @@ void TKXCatalogsPage::BuildDetail() {
     const bool phone = IsMobile();
     if (phone)
         TKXKit::Text(FBody, Tr("Ansicht und Änderungen für"), L::ScopeCaption);
-    TKXControl* scopeRow = TKXKit::Row(FBody, L::ScopeRow);
-    if (!phone) {
-        const QString caption = Tr("Ansicht für");
-        AddLabel(scopeRow, caption, L::ScopeCaption, alLeft)
-            ->SetWidth(TextWidth(caption, L::ScopeCaption) + L::ScopeCaptionExtra);
-    }
-    auto* chips = new TKXSegmented(scopeRow);
-    chips->SetMargins(TKXMargins(0, L::ScopeChipsTop, 0, 0));
-    chips->SetAlign(alClient);
-    chips->Add(QStringLiteral("0"), Tr("Für alle"));
+    std::vector<TKXScopeChip> scopes{{QStringLiteral("0"), Tr("Für alle"), {}, {}}};
     const QString vehicleId = app.CurrentVehicleId();
     if (!vehicleId.isEmpty()) {
         const QString typeId = app.CurrentVehicleType();
         const QString typeName = app.Catalog().ItemName(typeId, IsEnglish());
         const QString vehicleName = VehicleNameOf(vehicleId);
+        const QString name = QStringLiteral("%s");
         if (phone) {
-            chips->Add(QStringLiteral("1"), typeName, TKXKit::VehicleIcon(typeId));
-            chips->Add(QStringLiteral("2"), vehicleName);
+            scopes.push_back({QStringLiteral("1"), name, typeName, TKXKit::VehicleIcon(typeId)});
+            scopes.push_back({QStringLiteral("2"), name, vehicleName, {}});
         } else {
-            chips->Add(QStringLiteral("1"), Fill(Tr("Nur Fahrzeugart: %s"), {typeName}));
-            chips->Add(QStringLiteral("2"), Fill(Tr("Nur dieses Fahrzeug (%s)"), {vehicleName}));
+            scopes.push_back({QStringLiteral("1"), Tr("Nur Fahrzeugart: %s"), typeName, {}});
+            scopes.push_back({QStringLiteral("2"), Tr("Nur dieses Fahrzeug (%s)"), vehicleName, {}});
         }
     }
+    auto* scopeRow = new TKXScopeRow(FBody, phone ? QString() : Tr("Ansicht für"), std::move(scopes));
+    TKXSegmented* chips = scopeRow->Chips();
     chips->SetSelected(Num(FScope));
     Listen(chips, &TKXSegmented::Changed, this,
            [this](QObject* sender) { ScopeChange(static_cast<TKXSegmented*>(sender)->Selected()); });

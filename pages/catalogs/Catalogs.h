@@ -31,8 +31,9 @@ class TKXTextField;
 // vehicle's name. Store errors pass on. Main thread.
 QString ScopeText(int scope, const QString& scopeId);
 
-// The applies-to column of a tree row: up to three names of groups, vehicle types (typeNames, by lower-
-// case id; the entry itself when unknown) and "motorisiert", then " +%d" for the rest; "alle" for none.
+// The applies-to column of a tree row: up to three names of groups, vehicle types and vehicles (typeNames,
+// by lower-case entry; the entry itself when unknown) and "motorisiert", then " +%d" for the rest; "alle"
+// for none.
 QString AppliesToText(const QString& appliesTo, const QHash<QString, QString>& typeNames);
 
 // The route parameter of the item page: catalog key, item id or "new", scope and scope id, joined by "|".
@@ -141,7 +142,7 @@ private:
     bool FShowHidden = true;
     int FLimit;
     TKXExpandedMap FExpanded;
-    QHash<QString, QString> FTypeNames;
+    QHash<QString, QString> FTypeNames; // vehicle types by lower-case id, vehicles by their applies-to entry
     std::vector<TKXCatalogItem> FItems;
     bool FHier = false;
     std::vector<TKXCatalogInfo> FDefs;

@@ -36,6 +36,7 @@ struct TKXCatalogsLook {
     static constexpr double ScopeRow = 44;
     static constexpr double ScopeCaptionExtra = 12;
     static constexpr double ScopeChipsTop = 2;
+    static constexpr double ScopeNameMin = 48; // a name cut in its chip keeps a few letters
     static constexpr double SearchRow = 46;
     static constexpr double SearchRadius = 10;
     static constexpr double SearchPadX = 12;

@@ -375,7 +375,7 @@ TKXDateField* TKXVehicleEditPage::DateF(QWidget* parent, const QString& caption,
 TKXChoiceField* TKXVehicleEditPage::CatF(QWidget* parent, const QString& caption, const QString& catalog,
                                          const QString& value, TSetText setter) {
     TKXChoiceField* field = TKXKit::ChoiceField(parent, caption);
-    LoadCatalogChoices(*field, catalog, FV->VehicleTypeId, {}, true);
+    LoadCatalogChoices(*field, catalog, FV->VehicleTypeId, FV->Id, true);
     if (!value.isEmpty()) {
         // A value the catalog no longer offers (hidden, removed, foreign) stays shown and kept.
         if (std::none_of(field->Items().begin(), field->Items().end(),

@@ -39,7 +39,7 @@ void TKXVehicleEditPage::BuildGeneral() {
     FNameField->Edit()->setPlaceholderText(Tr("Vorschlag: Marke und Modell"));
 
     TKXChoiceField* make = TKXKit::ChoiceField(grid, Tr("Marke"));
-    LoadCatalogChoices(*make, QStringLiteral("make"), FV->VehicleTypeId, {}, true);
+    LoadCatalogChoices(*make, QStringLiteral("make"), FV->VehicleTypeId, FV->Id, true);
     make->AddItem(QStringLiteral("*own"), Tr("Andere Marke (frei eingeben)"));
     if (FMakeOwn) {
         make->SetKey(QStringLiteral("*own"));

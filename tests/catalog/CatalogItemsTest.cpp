@@ -229,6 +229,7 @@ TEST(AppliesTo, MatchesEveryForm) {
         const char* TypeId;
         const char* Group;
         bool Match;
+        const char* Vehicle = "";
     };
     const TCase cases[] = {
         {"", "vt.car", "vt.car", "car", true},
@@ -252,11 +253,49 @@ TEST(AppliesTo, MatchesEveryForm) {
         {",,", "vt.car", "vt.car", "car", false},
         {" ", "vt.car", "vt.car", "car", false},
         {" * ", "vt.car", "vt.car", "car", true},
+        // a vehicle's entry names that vehicle, and neither its type nor another vehicle
+        {"v.car1", "vt.car", "vt.car", "car", false},
+        {"v.car1", "vt.car", "vt.car", "car", false, "car2"},
+        {" V.CAR1 ", "vt.car", "vt.car", "car", true, "car1"},
+        {"v.car1", "", "", "", true, "car1"},
+        {"g.agri,v.car1", "vt.car", "vt.car", "car", true, "car1"},
+        {"g.agri,v.car1", "vt.combine", "vt.combine", "agri", true, "combine1"},
+        {"v.", "vt.car", "vt.car", "car", false, ""},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.AppliesTo) + " / " + c.TypeKey);
-        EXPECT_EQ(AppliesToMatches(c.AppliesTo, c.TypeKey, c.TypeId, c.Group), c.Match);
+        SCOPED_TRACE(std::string(c.AppliesTo) + " / " + c.TypeKey + " / " + c.Vehicle);
+        EXPECT_EQ(AppliesToMatches(c.AppliesTo, c.TypeKey, c.TypeId, c.Group, c.Vehicle), c.Match);
     }
+    struct TOnly {
+        const char* AppliesTo;
+        bool VehiclesOnly;
+    };
+    const TOnly only[] = {
+        {"", false},   {"*", false},  {"v.car1", true}, {" v.car1 ,, V.car2 ", true}, {"v.car1,g.car", false},
+        {"v.", false}, {",,", false},
+    };
+    for (const TOnly& c : only)
+        EXPECT_EQ(AppliesToVehiclesOnly(c.AppliesTo), c.VehiclesOnly) << c.AppliesTo;
+    EXPECT_EQ(VehicleAppliesTo("car1"), "v.car1");
+}
+
+// An item for one vehicle is in that vehicle's list only: not in the list without filter, not in its
+// type's, not in another vehicle's of the same type; a vehicle without a type lists it as well.
+TEST(CatalogItems, AnItemOfOneVehicleIsListedForItOnly) {
+    TCatalogDb db;
+    db.AddTestCatalog();
+    db.AddItem("all", "Alle");
+    db.AddItem("mine", "Nur mein Wagen", {}, 10, "v.car1, v.bare");
+    db.AddItem("both", "Landtechnik und mein Wagen", {}, 20, "g.agri," + VehicleAppliesTo("car1"));
+    db.AddVehicle("car1", "vt.car");
+    db.AddVehicle("car2", "vt.car");
+    db.AddVehicle("bare", "");
+    EXPECT_EQ(db.Ids("t"), QStringList({"all", "both"}));
+    EXPECT_EQ(db.Ids("t", "vt.car"), QStringList({"all"}));
+    EXPECT_EQ(db.Ids("t", "", "car1"), QStringList({"all", "mine", "both"}));
+    EXPECT_EQ(db.Ids("t", "", "car2"), QStringList({"all"}));
+    EXPECT_EQ(db.Ids("t", "", "bare"), QStringList({"all", "mine", "both"})) << "no type: no filter";
+    EXPECT_EQ(db.Ids("t", "vt.tractor"), QStringList({"all", "both"}));
 }
 
 TEST(CatalogItems, FilterResolvesTypeFromKeyItemIdOrVehicle) {

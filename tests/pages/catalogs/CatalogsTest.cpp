@@ -1,6 +1,7 @@
 // The catalog editor: the edit state's load, save and snapshot rules, the catalogs page with its scope
 // chips, tree rows, row actions, discard question, export and import, and the item editor.
 #include "pages/catalogs/Catalogs.h"
+#include "pages/catalogs/ScopeChips.h"
 
 #include "catalog/App.h"
 #include "core/Clock.h"
@@ -74,6 +75,14 @@ protected:
                 return texts;
         return {};
     }
+    // The visible button of that caption under root; nullptr when there is none.
+    TKXButton* Button(QWidget* root, const QString& caption) {
+        for (TKXButton* button : Visible<TKXButton>(root))
+            if (button->Caption() == caption)
+                return button;
+        ADD_FAILURE() << "no button " << caption.toStdString();
+        return nullptr;
+    }
     // The rows the tree holds, made or not.
     int TreeRowCount(TKXCatalogsPage& page) { return page.Tree() ? page.Tree()->Count() : 0; }
     TKXCatalogsPage& Desktop(const QString& catalog, int width = 1400) {
@@ -122,6 +131,37 @@ TEST(CatalogRules, ScopeKeysAppliesToTextAndParam) {
     for (const Case& c : cases)
         EXPECT_EQ(AppliesToText(c.AppliesTo, types), c.Text) << c.AppliesTo;
     EXPECT_EQ(CatalogItemParam("cost_category", "new", 2, "v1"), "cost_category|new|2|v1");
+}
+
+// The scope chips at a width: names whole when all fit, cut evenly from the longest down to fit one row,
+// never below the least name width; below that the chips wrap with their names whole, cut only where a
+// chip alone is wider than the row, and a chip too wide even without its name says by how much.
+TEST(CatalogRules, ScopeChipNamesAreCutOrTheChipsWrap) {
+    // "Für alle" (no name), "Nur Fahrzeugart: …" and "Nur dieses Fahrzeug (…)", spacing 8, least name 48
+    const std::vector<TKXScopeChipWidths> three{{90, 0}, {150, 40}, {180, 200}};
+    struct Case {
+        const char* Name;
+        std::vector<TKXScopeChipWidths> Chips;
+        double Width;
+        std::vector<double> Names;
+    };
+    const Case cases[] = {
+        {"all fit", three, 676, {0, 40, 200}},
+        {"room to spare", three, 2000, {0, 40, 200}},
+        {"the vehicle's name cut", three, 600, {0, 40, 124}},
+        {"cut to the least", three, 524, {0, 40, 48}},
+        {"wrap below the least", three, 523, {0, 40, 200}},
+        {"wrap, a chip alone too wide", three, 300, {0, 40, 120}},
+        {"wrap, no room for the name", three, 150, {0, 0, -30}},
+        {"two long names cut evenly", {{90, 0}, {150, 160}, {180, 200}}, 616, {0, 90, 90}},
+        {"the shorter name stays whole", {{90, 0}, {150, 70}, {180, 200}}, 616, {0, 70, 110}},
+        {"one chip, wider than the row", {{90, 0}}, 50, {-40}},
+        {"no chips", {}, 100, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ScopeChipNameWidths(c.Chips, c.Width, 8, 48), c.Names);
+    }
 }
 
 TEST_F(CatalogsTest, EditStateWritesAnOverrideOnlyWithAReason) {
@@ -215,6 +255,187 @@ TEST_F(CatalogsTest, GroupsAndSnapshotRules) {
         TKXCatalogEdit copy = e;
         change(copy);
         EXPECT_NE(copy.Snapshot(), before);
+    }
+}
+
+// A stored entry loads as bound to the view's scope only when it applies to exactly that scope: then no
+// chosen group means that scope, and a chosen group replaces it. An entry for all vehicles opened in a
+// vehicle's view stays one for all.
+TEST_F(CatalogsTest, EditStateKeepsWhereAnEntryApplies) {
+    const QString car = AddVehicle("vt.car", ckKm, {});
+    const QString mine = Own("payment", "Tankkarte Golf", {}, VehicleAppliesTo(car));
+    const QString all = Own("payment", "Tankkarte alle");
+    const auto applies = [this](const QString& id) {
+        return Store().ScalarStr("SELECT COALESCE(applies_to, '') FROM catalog_item WHERE id = :p0", {id},
+                                 {});
+    };
+    QString error;
+    TKXCatalogEdit e;
+    e.Load("payment", mine, 2, car);
+    EXPECT_TRUE(e.ScopeBound);
+    EXPECT_TRUE(e.Groups.isEmpty() && e.OtherApplies.isEmpty());
+    e.NameEn = "Fuel card Golf";
+    ASSERT_TRUE(e.Save(error));
+    EXPECT_EQ(applies(mine), VehicleAppliesTo(car));
+    e.SetGroup("car", true);
+    ASSERT_TRUE(e.Save(error));
+    EXPECT_EQ(applies(mine), "g.car");
+
+    e.Load("payment", all, 2, car);
+    EXPECT_FALSE(e.ScopeBound);
+    e.NameDe = "Tankkarte für alle";
+    ASSERT_TRUE(e.Save(error));
+    EXPECT_EQ(applies(all), "");
+}
+
+// The editor's caption over the group switches says where the entry applies with none chosen: the view's
+// scope for an entry bound to it, the vehicle type or vehicle it names when opened in another view, else
+// every vehicle. In a tree catalog, a new entry in a vehicle's view may go below that vehicle's entries.
+TEST_F(CatalogsTest, TheGroupCaptionSaysWhatNoChoiceMeans) {
+    TTestVehicle golf;
+    golf.Name = "Golf";
+    const QString car = SaveVehicle(golf);
+    const QString forAll = Own("cost_category", "Für alle");
+    const QString forCars = Own("cost_category", "Für Pkw", {}, "vt.car");
+    const QString forGolf = Own("cost_category", "Für den Golf", {}, VehicleAppliesTo(car));
+    struct TCase {
+        QString Item;
+        int Scope;
+        QString ScopeId;
+        const char* Caption;
+    };
+    const TCase cases[] = {
+        {forAll, 2, car, "Gilt für (ohne Auswahl: alle Fahrzeuge)"},
+        {forCars, 1, "vt.car", "Gilt für (ohne Auswahl: nur diese Fahrzeugart)"},
+        {forCars, 2, car, "Gilt für (ohne Auswahl: Pkw)"},
+        {forCars, 0, {}, "Gilt für (ohne Auswahl: Pkw)"},
+        {forGolf, 2, car, "Gilt für (ohne Auswahl: nur dieses Fahrzeug)"},
+        {"new", 2, car, "Gilt für (ohne Auswahl: nur dieses Fahrzeug)"},
+        {"new", 0, {}, "Gilt für (ohne Auswahl: alle Fahrzeuge)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        Show<TKXCatalogItemPage>(ffMobile, 400,
+                                 CatalogItemParam("cost_category", c.Item, c.Scope, c.ScopeId));
+        EXPECT_TRUE(VisibleTexts().contains(c.Caption)) << VisibleTexts().join(" | ").toStdString();
+    }
+    SetLanguage("en");
+    Show<TKXCatalogItemPage>(ffMobile, 400, CatalogItemParam("cost_category", forCars, 2, car));
+    EXPECT_TRUE(VisibleTexts().contains("Applies to (none selected: Car)"));
+
+    Show<TKXCatalogItemPage>(ffMobile, 400, CatalogItemParam("cost_category", "new", 2, car));
+    QStringList parents;
+    for (const TKXChoiceItem& item : Visible<TKXChoiceField>().front()->Items())
+        parents << item.Key;
+    EXPECT_TRUE(parents.contains(forGolf));
+    EXPECT_TRUE(parents.contains(forCars));
+}
+
+// An own entry made in one vehicle's view with no group chosen: the editor's badge and caption say it is
+// for this vehicle, and it is listed and counted in that vehicle's view only; the view for all vehicles,
+// the type's view and another vehicle's list keep their counts.
+TEST_F(CatalogsTest, AnOwnEntryCountsWhereItsBadgeSays) {
+    const QString other = AddVehicle("vt.car", ckKm, {});
+    TTestVehicle golf;
+    golf.Name = "Golf";
+    const QString car = SaveVehicle(golf);
+    TKXApp::Current().SetCurrentVehicleId(car);
+    auto& page = Desktop("make");
+    const auto subtitles = [&] {
+        QStringList texts;
+        for (const char* scope : {"0", "1", "2"}) {
+            page.ScopeChange(scope);
+            ProcessQueued();
+            QStringList pane = PaneRow(page, "Marken / Hersteller");
+            pane.sort();
+            texts << page.Subtitle() + " | " + pane.join(' ');
+        }
+        return texts;
+    };
+    const QStringList before = subtitles();
+    ASSERT_TRUE(before[0].startsWith("Auswahllisten · 417 Einträge · ")) << before[0].toStdString();
+    const int otherBefore = Cat().CatalogDefs({}, other)[1].Count;
+
+    // Begun in the view for all vehicles, the new entry follows the view to the vehicle.
+    page.ScopeChange("0");
+    ProcessQueued();
+    page.AddClick();
+    ProcessQueued();
+    page.ScopeChange("2");
+    ProcessQueued();
+    ASSERT_NE(page.Edit(), nullptr);
+    EXPECT_EQ(page.Edit()->ScopeId, car);
+    QStringList texts = VisibleTexts(page.RightPane());
+    EXPECT_TRUE(texts.contains("Nur Fahrzeug: Golf"));
+    EXPECT_TRUE(texts.contains("Gilt für (ohne Auswahl: nur dieses Fahrzeug)"));
+    Type(Visible<TKXTextField>(page.RightPane()).front(), "Eigenbau");
+    Button(page.RightPane(), "Übernehmen")->Click();
+    page.DataChanged(); // as the window passes on the change the save announced
+    ProcessQueued();
+    ASSERT_NE(page.RightPane(), nullptr);
+    texts = VisibleTexts(page.RightPane());
+    EXPECT_TRUE(texts.contains("Eigenbau"));
+    EXPECT_TRUE(texts.contains("Nur Fahrzeug: Golf"));
+    EXPECT_TRUE(texts.contains("Gilt für (ohne Auswahl: nur dieses Fahrzeug)"));
+    EXPECT_EQ(page.Edit()->Scope, 2);
+
+    const QStringList after = subtitles();
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[2], before[2]);
+    const int shown = EntriesByParents(page.Items()); // the vehicle's view, the last one asked
+    EXPECT_TRUE(after[2].contains(QStringLiteral(" %1 Einträge · 1 eigene").arg(shown)))
+        << after[2].toStdString();
+    EXPECT_TRUE(after[2].endsWith(QStringLiteral(" | %1 Marken / Hersteller").arg(shown)))
+        << after[2].toStdString();
+    EXPECT_TRUE(before[2].contains(QStringLiteral(" %1 Einträge · 0 eigene").arg(shown - 1)));
+    EXPECT_TRUE(TreeNames(page).contains("Eigenbau"));
+    EXPECT_EQ(Cat().CatalogDefs({}, other)[1].Count, otherBefore);
+}
+
+// With the item editor open and the view on one vehicle, every scope chip stands whole in the scope row,
+// the chosen one marked, at any desktop width and on the phone: a long vehicle name is cut, or the chips
+// wrap and the row grows.
+TEST_F(CatalogsTest, EveryScopeChipShowsAtEveryWidth) {
+    TTestVehicle spec;
+    spec.Name = "Volkswagen Golf Variant 2.0 TDI Highline Firmenwagen Nord";
+    TKXApp::Current().SetCurrentVehicleId(SaveVehicle(spec));
+    struct Case {
+        TKXFormFactor Form;
+        double Width;
+    };
+    for (const Case& c :
+         {Case{ffDesktop, 900}, Case{ffDesktop, 1100}, Case{ffDesktop, 1300}, Case{ffDesktop, 1600},
+          Case{ffDesktop, 1920}, Case{ffMobile, 360}, Case{ffMobile, 600}}) {
+        SCOPED_TRACE(c.Width);
+        auto& page = Show<TKXCatalogsPage>(c.Form, c.Width, "make");
+        page.ScopeChange("2");
+        ProcessQueued();
+        if (c.Form == ffDesktop) {
+            page.OpenItem(page.Items().front().Id);
+            ProcessQueued();
+            ASSERT_NE(page.RightPane(), nullptr);
+        }
+        TKXSegmented* chips = page.ScopeChips();
+        EXPECT_EQ(chips->Selected(), "2");
+        auto* row = qobject_cast<TKXScopeRow*>(chips->parentWidget());
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(chips->Keys().size(), 3u);
+        for (const QString& key : chips->Keys()) {
+            SCOPED_TRACE(key.toStdString());
+            TKXRectangle* chip = chips->Chip(key);
+            ASSERT_NE(chip, nullptr);
+            EXPECT_TRUE(chip->isVisibleTo(&page));
+            EXPECT_TRUE(chips->rect().contains(QRect(chip->mapTo(chips, QPoint()), chip->size())));
+            EXPECT_TRUE(row->rect().contains(QRect(chip->mapTo(row, QPoint()), chip->size())));
+        }
+        const QString vehicleChip = row->Captions().last();
+        EXPECT_TRUE(vehicleChip.contains(spec.Name) || vehicleChip.contains(QChar(0x2026)))
+            << vehicleChip.toStdString();
+        EXPECT_EQ(CutTexts(row).join(" | ").toStdString(), "");
+        if (c.Width == 900 || c.Width == 1300 || c.Width == 1600 || c.Width == 360)
+            SaveScreenshot(&page, QStringLiteral(KX_SCREENSHOT_DIR),
+                           QStringLiteral("catalogs-scope-chips-%1").arg(c.Width));
     }
 }
 
