@@ -35,6 +35,11 @@ constexpr double KOutlierShare = 0.3;
 // Outliers need enough company to be judged: below this many valid intervals none is marked.
 constexpr size_t KOutlierMinCount = 3;
 
+// The store keeps a reading of 0 as none; a fill without one has no place in the order of readings.
+bool HasReading(const TKXFillPoint& point) {
+    return point.Counter > 0;
+}
+
 bool FillBefore(const TKXFillPoint& a, const TKXFillPoint& b) {
     if (!SameReading(a.Counter, b.Counter))
         return a.Counter < b.Counter;
@@ -44,8 +49,47 @@ bool FillBefore(const TKXFillPoint& a, const TKXFillPoint& b) {
     return QString::compare(a.Id, b.Id, Qt::CaseSensitive) < 0;
 }
 
+// A fill without a reading cannot end a distance, so it anchors no interval whatever its flags say.
 bool IsAnchorFill(const TKXFillPoint& point, double tankCapacity) {
-    return point.Full || (tankCapacity > 0 && point.LevelAfterPct >= 0);
+    return HasReading(point) && (point.Full || (tankCapacity > 0 && point.LevelAfterPct >= 0));
+}
+
+bool DatedBefore(const TKXFillPoint& a, const TKXFillPoint& b) {
+    if (a.Date != b.Date)
+        return a.Date < b.Date;
+    return QString::compare(a.Id, b.Id, Qt::CaseSensitive) < 0;
+}
+
+// The fills with a reading in the order of their readings, and each fill without one right before the
+// first of them dated on or after its day (at the end when there is none): its quantity then counts in
+// the interval that spans its date. On the day of a fill with a reading it counts in the interval that
+// ends there: a tank filled up then could hardly have taken it later that day.
+// The fills are ordered through pointers: a vehicle has thousands of them, and copying every fill
+// with its id cost more than the rule itself. The readers deliver the readings in their order
+// already, which one pass confirms.
+std::vector<const TKXFillPoint*> OrderedFills(const std::vector<TKXFillPoint>& points) {
+    std::vector<const TKXFillPoint*> read;
+    std::vector<const TKXFillPoint*> unread;
+    read.reserve(points.size());
+    for (const TKXFillPoint& point : points)
+        (HasReading(point) ? read : unread).push_back(&point);
+    const auto byReading = [](const TKXFillPoint* a, const TKXFillPoint* b) { return FillBefore(*a, *b); };
+    if (!std::is_sorted(read.begin(), read.end(), byReading))
+        std::stable_sort(read.begin(), read.end(), byReading);
+    if (unread.empty())
+        return read;
+    std::stable_sort(unread.begin(), unread.end(),
+                     [](const TKXFillPoint* a, const TKXFillPoint* b) { return DatedBefore(*a, *b); });
+    std::vector<const TKXFillPoint*> ordered;
+    ordered.reserve(points.size());
+    auto next = unread.begin();
+    for (const TKXFillPoint* fill : read) {
+        for (; next != unread.end() && (*next)->Date <= fill->Date; ++next)
+            ordered.push_back(*next);
+        ordered.push_back(fill);
+    }
+    ordered.insert(ordered.end(), next, unread.end());
+    return ordered;
 }
 
 double LevelFraction(const TKXFillPoint& point) {
@@ -132,16 +176,7 @@ std::vector<TKXConsumptionInterval> CalcConsumption(const std::vector<TKXFillPoi
     std::vector<TKXConsumptionInterval> intervals;
     if (points.empty())
         return intervals;
-    // The fills are ordered through pointers: a vehicle has thousands of them, and copying every fill
-    // with its id cost more than the rule itself. The stable sort gives the pointers the order it
-    // would give the fills; the readers deliver them in that order already, which one pass confirms.
-    std::vector<const TKXFillPoint*> sorted;
-    sorted.reserve(points.size());
-    for (const TKXFillPoint& point : points)
-        sorted.push_back(&point);
-    const auto before = [](const TKXFillPoint* a, const TKXFillPoint* b) { return FillBefore(*a, *b); };
-    if (!std::is_sorted(sorted.begin(), sorted.end(), before))
-        std::stable_sort(sorted.begin(), sorted.end(), before);
+    const std::vector<const TKXFillPoint*> sorted = OrderedFills(points);
 
     const double factor = ConsumptionFactor(kind);
     // One interval per anchor after the first, so the result is allocated once.

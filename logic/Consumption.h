@@ -18,7 +18,7 @@ enum TKXConsumptionMethod {
 struct TKXFillPoint {
     QString Id; // the fuel entry
     TDate Date = KNoDate;
-    double Counter = 0;  // distance or operating hours at the fill
+    double Counter = 0;  // distance or operating hours at the fill; 0 (or less) when it has none
     double Quantity = 0; // in the tank's energy unit
     bool Full = false;
     double LevelAfterPct = -1; // 0..100; negative = unknown
@@ -42,7 +42,10 @@ struct TKXConsumptionInterval {
 double ConsumptionFactor(TKXCounterKind kind);
 
 // Intervals between successive anchors in counter order, invalid ones with their reason, outliers
-// marked. tankCapacity is in the tank's unit, 0 when unknown (then levels make no anchor).
+// marked. tankCapacity is in the tank's unit, 0 when unknown (then levels make no anchor). A fill
+// without a reading (Counter <= 0) is never an anchor: it stands right before the first fill with a
+// reading dated on or after its day, so its quantity counts in the interval that spans its date (the
+// one ending on its day included); before the first anchor or after the last it counts in none.
 // Never raises: defects of the data become invalid intervals.
 std::vector<TKXConsumptionInterval> CalcConsumption(const std::vector<TKXFillPoint>& points,
                                                     TKXCounterKind kind, double tankCapacity);

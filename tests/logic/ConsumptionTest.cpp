@@ -1,5 +1,8 @@
 #include "logic/Consumption.h"
 #include "core/Lang.h"
+#include "tests/support/FillsWithoutReading.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -140,8 +143,8 @@ TEST(Consumption, GapFlagOfTheStartAnchorBelongsToTheIntervalBefore) {
 
 TEST(Consumption, OutliersAreJudgedAgainstTheMeanOfTheOthers) {
     // Values 7.0, 7.2 and 12.0 l/100 km.
-    const std::vector<TKXFillPoint> three{Full("a", 0, 40), Full("b", 1000, 70), Full("c", 2000, 72),
-                                          Full("d", 3000, 120)};
+    const std::vector<TKXFillPoint> three{Full("a", 1000, 40), Full("b", 2000, 70), Full("c", 3000, 72),
+                                          Full("d", 4000, 120)};
     const auto intervals = CalcConsumption(three, ckKm, 0);
     ASSERT_EQ(intervals.size(), 3u);
     EXPECT_FALSE(intervals[0].Outlier);
@@ -152,8 +155,91 @@ TEST(Consumption, OutliersAreJudgedAgainstTheMeanOfTheOthers) {
 
     // With only two valid intervals nothing is judged.
     for (const auto& i :
-         CalcConsumption({Full("a", 0, 40), Full("b", 1000, 70), Full("d", 2000, 120)}, ckKm, 0))
+         CalcConsumption({Full("a", 1000, 40), Full("b", 2000, 70), Full("d", 3000, 120)}, ckKm, 0))
         EXPECT_FALSE(i.Outlier);
+}
+
+// A fill without a reading (reading 0) stands among the fills with one by its date and is no anchor:
+// its quantity counts in the interval that spans its date, on the day of a fill with a reading in the
+// one ending there; outside the anchors it counts nowhere. Full fills A (1 June, 9,000 km, 40 l),
+// B (1 July, 9,500 km, 38 l) and C (1 August, 10,000 km, 42 l) alone give 7.6 and 8.4 l/100 km; the
+// fill without a reading holds 10 l.
+TEST(Consumption, AFillWithoutAReadingCountsInTheIntervalSpanningItsDate) {
+    const auto day = [](int month, int dayOfMonth) { return EncodeDate(2025, month, dayOfMonth); };
+    const auto unread = [](TDate date) { return Full("u", 0, 10, date); };
+    TKXFillPoint withLevel = Partial("u", 0, 10, 50);
+    withLevel.Date = day(6, 15);
+    struct TCase {
+        const char* Name;
+        TKXFillPoint Unread;
+        TDate DateOfB;        // B's date: 1 July, or later than C's to set dates against readings
+        double First, Second; // the values of A-B and B-C; 0 for an invalid interval
+    };
+    const TCase cases[] = {
+        {"before the first reading", unread(day(5, 20)), day(7, 1), 7.6, 8.4},
+        {"on the first reading's day: before it, so in no interval", unread(day(6, 1)), day(7, 1), 7.6, 8.4},
+        {"between two full fills", unread(day(6, 15)), day(7, 1), 9.6, 8.4},
+        {"on the day of a fill with a reading: in the interval ending there", unread(day(7, 1)), day(7, 1),
+         9.6, 8.4},
+        {"on the last reading's day", unread(day(8, 1)), day(7, 1), 7.6, 10.4},
+        {"after the last reading", unread(day(8, 10)), day(7, 1), 7.6, 8.4},
+        {"with a level and a capacity: still no anchor", withLevel, day(7, 1), 9.6, 8.4},
+        {"a gap before it: the interval spanning it is invalid", Missed(unread(day(6, 15))), day(7, 1), 0,
+         8.4},
+        {"B dated after C: before the first reading dated on or after its day", unread(day(7, 15)), day(9, 1),
+         9.6, 8.4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TKXFillPoint> points{Full("a", 9000, 40, day(6, 1)), Full("b", 9500, 38, c.DateOfB),
+                                         c.Unread, Full("c", 10000, 42, day(8, 1))};
+        for (int pass = 0; pass < 2; ++pass) { // the order of the input does not matter
+            SCOPED_TRACE(pass);
+            const auto intervals = CalcConsumption(points, ckKm, 60);
+            ASSERT_EQ(intervals.size(), 2u);
+            EXPECT_EQ(intervals[0].ToId, "b");
+            EXPECT_EQ(intervals[1].ToId, "c");
+            EXPECT_EQ(intervals[0].Valid, c.First > 0);
+            EXPECT_NEAR(intervals[0].Value, c.First, 1e-9);
+            EXPECT_NEAR(intervals[1].Value, c.Second, 1e-9);
+            std::reverse(points.begin(), points.end());
+        }
+    }
+}
+
+// The car of the shared fixture as the rule sees it: with 10 l without a reading three usual intervals
+// averaging 10.0; with 35 l and 20 l the first (14.6) deviates more than 30 % from the mean of the
+// others (11.2): an outlier that the average leaves out.
+TEST(Consumption, TheCarWithFillsWithoutAReading) {
+    const auto pointsOf = [](const std::vector<test::TCarFill>& rows) {
+        std::vector<TKXFillPoint> points;
+        for (const test::TCarFill& row : rows) {
+            points.push_back(Full("", row.Reading, row.Litres, row.Date));
+            points.back().Id = QString::number(points.size());
+        }
+        return points;
+    };
+    const auto even = CalcConsumption(pointsOf(test::FillsWithoutReadingRows(10)), ckKm, 55);
+    ASSERT_EQ(even.size(), 3u);
+    const QString ends[] = {"3", "5", "6"};
+    for (size_t i = 0; i < even.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(even[i].ToId, ends[i]);
+        EXPECT_NEAR(even[i].Value, test::KFillsWithoutReadingValues[i], 1e-9);
+        EXPECT_TRUE(even[i].Valid && !even[i].Outlier);
+    }
+    EXPECT_NEAR(AverageConsumption(even, ckKm), test::KFillsWithoutReadingAverage, 1e-9);
+
+    const auto uneven = CalcConsumption(
+        pointsOf(test::FillsWithoutReadingRows(test::KUnevenJune, test::KUnevenJuly)), ckKm, 55);
+    ASSERT_EQ(uneven.size(), 3u);
+    for (size_t i = 0; i < uneven.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(uneven[i].Value, test::KUnevenValues[i], 1e-9);
+        EXPECT_TRUE(uneven[i].Valid);
+        EXPECT_EQ(uneven[i].Outlier, i == 0);
+    }
+    EXPECT_NEAR(AverageConsumption(uneven, ckKm), test::KUnevenAverage, 1e-9);
 }
 
 TEST(Consumption, AverageIsDistanceWeightedOverUsableIntervals) {

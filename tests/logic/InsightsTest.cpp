@@ -2,6 +2,8 @@
 
 #include "FiguresFixture.h"
 #include "logic/Fleet.h"
+#include "logic/VehicleInfo.h"
+#include "tests/support/FillsWithoutReading.h"
 #include "tests/support/HoursCounterTruck.h"
 
 using namespace kx;
@@ -488,4 +490,50 @@ TEST_F(Insights, HoursCounterReadingsStayOutOfTheMainCounterFigures) {
     ASSERT_EQ(fleet.Vehicles.size(), 1u);
     EXPECT_DOUBLE_EQ(fleet.Vehicles[0].AvgConsumption, 7.5);
     EXPECT_DOUBLE_EQ(fleet.Usage[ckKm].Distance, 800);
+}
+
+// Refuels without a reading between full fills: the key figures, however read, the fleet and the fill
+// points the entry editor and the data sheet read show the same three intervals and average.
+TEST_F(Insights, FillsWithoutAReadingCountInTheIntervalSpanningTheirDate) {
+    const TFillsWithoutReadingCar car = AddCarWithFillsWithoutReading(Repo());
+    const TDate today = Day(2025, 12, 31);
+    const TKXVehicle vehicle = *Repo().LoadVehicle(car.Vehicle);
+    const std::vector<TKXEntry> entries = Repo().Entries(car.Vehicle, KNoDate, KNoDate, {});
+    const auto expectTheCar = [&](const std::vector<TKXConsumptionInterval>& intervals) {
+        ASSERT_EQ(intervals.size(), 3u);
+        for (size_t i = 0; i < intervals.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(intervals[i].ToId, car.IntervalEnds()[i]);
+            EXPECT_NEAR(intervals[i].Value, KFillsWithoutReadingValues[i], 1e-9);
+            EXPECT_TRUE(intervals[i].Valid && !intervals[i].Outlier);
+        }
+    };
+    const struct {
+        const char* name;
+        TKXInsights figures;
+    } rows[] = {
+        {"one vehicle", BuildInsights(Repo(), car.Vehicle, 2025, today)},
+        {"all vehicles", BuildInsightsOfAll(Repo(), {vehicle}, 2025, today).front()},
+        {"entries read",
+         BuildInsightsOfEntries(Repo(), vehicle, entries, Repo().FuelLinesOf(car.Vehicle), 2025, today)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        expectTheCar(row.figures.Intervals);
+        EXPECT_NEAR(row.figures.AvgConsumption, KFillsWithoutReadingAverage, 1e-9);
+        EXPECT_NEAR(row.figures.AvgConsumptionYear, KFillsWithoutReadingAverage, 1e-9);
+        EXPECT_EQ(row.figures.RecentCount, 3);
+        EXPECT_NEAR(row.figures.RecentMin, 9.6, 1e-9);
+        EXPECT_NEAR(row.figures.RecentMax, 10.4, 1e-9);
+        EXPECT_DOUBLE_EQ(row.figures.Distance, 1400); // fills without a reading add no distance
+    }
+    {
+        SCOPED_TRACE("fill points of tank 1");
+        const auto intervals = CalcConsumption(LoadFillPoints(Repo(), car.Vehicle, 1), ckKm, 55);
+        expectTheCar(intervals);
+        EXPECT_NEAR(AverageConsumption(intervals, ckKm), KFillsWithoutReadingAverage, 1e-9);
+    }
+    const TKXFleet fleet = BuildFleet(Repo(), 2025, true, today);
+    ASSERT_EQ(fleet.Vehicles.size(), 1u);
+    EXPECT_NEAR(fleet.Vehicles[0].AvgConsumption, KFillsWithoutReadingAverage, 1e-9);
 }

@@ -6,6 +6,7 @@
 
 #include "core/Format.h"
 #include "tests/reports/ReportFixture.h"
+#include "tests/support/FillsWithoutReading.h"
 #include "tests/support/HoursCounterTruck.h"
 
 namespace kx {
@@ -346,6 +347,29 @@ TEST_F(ReportModels, VehicleFileShowsHoursAsHoursAndCountsTheOdometer) {
         EXPECT_DOUBLE_EQ(model.Insights.CurrentCounter, 50800);
         EXPECT_DOUBLE_EQ(model.Insights.AvgConsumption, 7.5);
     }
+}
+
+// The vehicle file's key figures count refuels without a reading in the interval spanning their date,
+// as every other view of the consumption does.
+TEST_F(ReportModels, VehicleFileCountsFillsWithoutAReadingByTheirDate) {
+    const TFillsWithoutReadingCar car = AddCarWithFillsWithoutReading(Repo());
+    const TDate yearEnd = EncodeDate(2025, 12, 31);
+    TKXReportNames names(&Catalog());
+    const TKXVehicleFileModel model = BuildVehicleFileModel(
+        Repo(), names, car.Vehicle, TKXVehicleReportOptions::Defaults(yearEnd), yearEnd);
+    const TKXInsights& figures = model.Insights;
+    ASSERT_EQ(figures.Intervals.size(), 3u);
+    for (size_t i = 0; i < figures.Intervals.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(figures.Intervals[i].ToId, car.IntervalEnds()[i]);
+        EXPECT_NEAR(figures.Intervals[i].Value, KFillsWithoutReadingValues[i], 1e-9);
+    }
+    // What the key figure "Durchschnittsverbrauch" shows: the year's average and the recent range.
+    EXPECT_EQ(FormatConsumption(ckKm, figures.EnergyUnit, figures.AvgConsumptionYear), "10,0 l/100 km");
+    EXPECT_NEAR(figures.AvgConsumptionYear, KFillsWithoutReadingAverage, 1e-9);
+    EXPECT_NEAR(figures.RecentMin, 9.6, 1e-9);
+    EXPECT_NEAR(figures.RecentMax, 10.4, 1e-9);
+    EXPECT_EQ(model.Logbook.Count(), 6);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "logic/Demo.h"
 #include "tests/reports/ReportFixture.h"
+#include "tests/support/FillsWithoutReading.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -87,6 +88,17 @@ TEST_F(VehicleReport, KeyFigureBoxesDependOnTheCounter) {
                              "Durchschnittsverbrauch", "Aktueller Stand", "11.000 km"})
         EXPECT_TRUE(km.contains(QString::fromUtf8(text))) << text;
     EXPECT_FALSE(km.contains("Einträge gesamt"));
+}
+
+// The consumption's key figure counts refuels without a reading in the interval spanning their date:
+// the average of the three intervals and the range of their values.
+TEST_F(VehicleReport, ConsumptionCountsRefuelsWithoutAReadingByTheirDate) {
+    const TFillsWithoutReadingCar car = AddCarWithFillsWithoutReading(Repo());
+    const QString text =
+        AllText(VehicleFile(car.Vehicle, TKXVehicleReportOptions::Defaults(EncodeDate(2025, 12, 31))));
+    ASSERT_TRUE(text.contains("Durchschnittsverbrauch")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("10,0 l/100 km"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("zuletzt 9,6 – 10,4"))) << text.toStdString();
 }
 
 TEST_F(VehicleReport, GridsShowCodesForGermanVehiclesOnly) {

@@ -7,6 +7,7 @@
 #include "logic/Demo.h"
 #include "logic/FarmTank.h"
 #include "tests/pages/entries/EntryEditFixture.h"
+#include "tests/support/FillsWithoutReading.h"
 #include "tests/support/UseCaseProbe.h"
 #include "ui/Photos.h"
 #include "ui/PhotosStrip.h"
@@ -388,6 +389,28 @@ TEST_F(EntryEditTest, ConsumptionPreviewStates) {
     Type(C().Counter, "1500");
     Type(C().Qty, "30");
     EXPECT_EQ(C().Preview->Text(), "Consumption since the last full tank: 6.0 l/100 km over 500 km");
+}
+
+// Each refuel of the car opened in the editor previews the interval the other views show it ending;
+// a refuel without a reading ends none, and its quantity counts in the interval spanning its date.
+TEST_F(EntryEditTest, ConsumptionPreviewOfFillsAroundOnesWithoutAReading) {
+    const test::TFillsWithoutReadingCar car = test::AddCarWithFillsWithoutReading(Repo());
+    TKXApp::Current().SetCurrentVehicleId(car.Vehicle);
+    const QString noReading = QStringLiteral("Zählerstand und Menge eingeben, um den Verbrauch zu sehen.");
+    const QString previews[] = {
+        QStringLiteral(
+            "Noch keine frühere Volltankung – der Verbrauch wird ab der nächsten Tankung gerechnet."),
+        noReading,
+        QStringLiteral("Verbrauch seit der letzten Volltankung: 9,6 l/100 km auf 500 km"),
+        noReading,
+        QStringLiteral("Verbrauch seit der letzten Volltankung: 10,4 l/100 km auf 500 km"),
+        QStringLiteral("Verbrauch seit der letzten Volltankung: 10,0 l/100 km auf 400 km"),
+    };
+    for (size_t i = 0; i < car.Fills.size(); ++i) {
+        SCOPED_TRACE(i);
+        Open(car.Fills[i]);
+        EXPECT_EQ(C().Preview->Text(), previews[i]);
+    }
 }
 
 TEST_F(EntryEditTest, MarketPriceText) {

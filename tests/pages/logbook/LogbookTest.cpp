@@ -4,6 +4,7 @@
 #include "core/Lang.h"
 #include "pages/gps/GpsTrips.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/FillsWithoutReading.h"
 #include "tests/support/HoursCounterTruck.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/Photos.h"
@@ -339,6 +340,57 @@ TEST_F(LogbookTest, HoursReadingsShowAsHoursAndMakeNoConsumption) {
         const TKXLogbookRow texts = LogbookRow(*entry, data, names, true);
         EXPECT_EQ(texts.Sub, QString::fromUtf8(row.Sub));
         EXPECT_EQ(texts.ValueSub, QString::fromUtf8(row.ValueSub));
+    }
+}
+
+// Refuels without a reading end no interval; each one's quantity counts in the interval spanning its
+// date, and the summary's average is that of the intervals. With 35 l and 20 l the interval ending on
+// 1 July is an outlier: its row shows the quantity as every outlier's does, and the average leaves it out.
+TEST_F(LogbookTest, FillsWithoutAReadingCountInTheIntervalSpanningTheirDate) {
+    struct TCar {
+        const char* Name;
+        double June, July;
+        double Average;
+        const char* AverageTile;
+        const char* ValueSubs[6]; // of the refuels, oldest first
+    };
+    const TCar cars[] = {
+        {"10 l each",
+         10,
+         10,
+         test::KFillsWithoutReadingAverage,
+         "Ø Verbrauch=10,0",
+         {"40,00 l", "10,00 l", "9,6 l/100 km", "10,00 l", "10,4 l/100 km", "10,0 l/100 km"}},
+        {"35 l and 20 l: an outlier",
+         test::KUnevenJune,
+         test::KUnevenJuly,
+         test::KUnevenAverage,
+         "Ø Verbrauch=11,3",
+         {"40,00 l", "35,00 l", "38,00 l", "20,00 l", "12,4 l/100 km", "10,0 l/100 km"}},
+    };
+    const char* const subs[] = {"01.06.2025 · 9.000 km",  "15.06.2025",
+                                "01.07.2025 · 9.500 km",  "15.07.2025",
+                                "01.08.2025 · 10.000 km", "16.12.2025 · 10.400 km"};
+    TKXItemNames names(TKXApp::Current().Catalog(), false);
+    for (const TCar& c : cars) {
+        SCOPED_TRACE(c.Name);
+        const test::TFillsWithoutReadingCar car = test::AddCarWithFillsWithoutReading(Repo(), c.June, c.July);
+        const TKXLogbookData data = LoadLogbook(Repo(), car.Vehicle, QStringLiteral("all"), 120);
+        EXPECT_NEAR(data.Average, c.Average, 1e-9);
+        for (size_t i = 0; i < car.Fills.size(); ++i) {
+            SCOPED_TRACE(subs[i]);
+            const auto entry = std::find_if(data.Entries.begin(), data.Entries.end(),
+                                            [&](const TKXEntry& e) { return e.Id == car.Fills[i]; });
+            ASSERT_NE(entry, data.Entries.end());
+            const TKXLogbookRow texts = LogbookRow(*entry, data, names, true);
+            EXPECT_EQ(texts.Sub, QString::fromUtf8(subs[i]));
+            EXPECT_EQ(texts.ValueSub, QString::fromUtf8(c.ValueSubs[i]));
+        }
+        TKXApp::Current().SetCurrentVehicleId(car.Vehicle);
+        ShowLogbook(ffDesktop, 1280);
+        EXPECT_TRUE(KpiTexts().contains(QString::fromUtf8(c.AverageTile)))
+            << KpiTexts().join(" | ").toStdString();
+        Screenshot(QStringLiteral("logbook_fills_without_reading_%1_desktop_de").arg(c.June));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/FillsWithoutReading.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Figures.h"
 
@@ -224,6 +225,42 @@ TEST_F(StatsPageTest, OneMeasurementIsNamedInTheSingular) {
     SetLanguage(QStringLiteral("de"));
     EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8("Last 2 measurements in l/100 km · avg 8.0")))
         << VisibleTexts().join('|').toStdString();
+}
+
+// Refuels without a reading make no bar of their own: the history shows the three intervals that end
+// on a full fill with a reading, each fill without one counted in the interval spanning its date. With
+// 35 l and 20 l the first bar is an outlier: drawn as every valid interval is, left out of the average.
+TEST_F(StatsPageTest, FillsWithoutAReadingCountInTheIntervalSpanningTheirDate) {
+    struct TCar {
+        const char* Name;
+        double June, July;
+        std::array<double, 3> Values;
+        const char* History;
+        const char* AverageTile;
+    };
+    const TCar cars[] = {
+        {"10 l each", 10, 10, KFillsWithoutReadingValues, "Letzte 3 Messungen in l/100 km · Ø 10,0",
+         "Ø Verbrauch=10,0"},
+        {"35 l and 20 l: an outlier", KUnevenJune, KUnevenJuly, KUnevenValues,
+         "Letzte 3 Messungen in l/100 km · Ø 11,3", "Ø Verbrauch=11,3"},
+    };
+    for (const TCar& c : cars) {
+        SCOPED_TRACE(c.Name);
+        const TFillsWithoutReadingCar car = AddCarWithFillsWithoutReading(Repo(), c.June, c.July);
+        TKXApp::Current().SetCurrentVehicleId(car.Vehicle);
+        const TKXStatsPage& page = Show<TKXStatsPage>(ffDesktop, 1100);
+        EXPECT_EQ(page.Year(), 2025);
+        const TKXBars bars = ConsumptionBars(page.Insights(), false);
+        EXPECT_EQ(bars.Labels, (std::vector<QString>{"01.07.", "01.08.", "16.12."}));
+        ASSERT_EQ(bars.Values.size(), 3u);
+        for (size_t i = 0; i < bars.Values.size(); ++i)
+            EXPECT_NEAR(bars.Values[i], c.Values[i], 1e-9) << i;
+        EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8(c.History)))
+            << VisibleTexts().join('|').toStdString();
+        EXPECT_TRUE(KpiTexts().contains(QString::fromUtf8(c.AverageTile)))
+            << KpiTexts().join('|').toStdString();
+        Screenshot(QStringLiteral("stats-desktop-fills-without-reading-%1-de").arg(c.June));
+    }
 }
 
 TEST_F(StatsPageTest, SampleDataInBothLayoutsAndLanguages) {

@@ -6,6 +6,7 @@
 #include "pages/reports/ReportExport.h"
 #include "pages/vehicles/VehiclesPlate.h"
 #include "tests/pages/vehicles/VehiclesFixture.h"
+#include "tests/support/FillsWithoutReading.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/Opener.h"
 #include "ui/Photos.h"
@@ -295,6 +296,18 @@ TEST_F(VehicleSheetPageTest, CostPerKmOverTheDistanceFromTheLargestBaseline) {
         EXPECT_TRUE(texts.contains("–")); // no refuels: no average consumption
         TKXApp::Current().Repo().DeleteVehicle(id);
     }
+}
+
+TEST_F(VehicleSheetPageTest, AverageConsumptionCountsFillsWithoutAReadingByTheirDate) {
+    TKXApp& app = TKXApp::Current();
+    const TFillsWithoutReadingCar car = AddCarWithFillsWithoutReading(app.Repo());
+    const TKXSheetFacts facts =
+        LoadSheetFacts(app.Repo(), app.Catalog(), *app.Repo().LoadVehicle(car.Vehicle));
+    QStringList figures;
+    for (const TKXSheetFigure& figure : SheetKeyFigures(app.Repo(), facts))
+        figures << figure.Caption + "=" + figure.Value;
+    EXPECT_TRUE(figures.contains(QString::fromUtf8("Ø Verbrauch=10,0 l/100 km")))
+        << figures.join(" | ").toStdString();
 }
 
 TEST_F(VehicleSheetPageTest, WithoutDistanceTheTotalCost) {
