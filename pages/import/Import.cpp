@@ -551,7 +551,7 @@ void TKXImportPage::RunImportNow() {
                         std::rethrow_exception(error);
                     } catch (const TNoValidRow&) {
                         if (page)
-                            page->FShell->Toast(Tr("Keine Zeile kann übernommen werden."), true);
+                            page->FShell->Toast(NoRowTakenText(page->FPreview), true);
                     } catch (...) {
                         if (page) {
                             page->FError =

@@ -62,6 +62,9 @@ TKXPreviewNote PreviewNoteOf(const TKXImportPreview& preview);
 // The note's text for the preview: "Alle %d Zeilen sind schon vorhanden …" and its kin by the number of
 // duplicates, the mapping hint for pnCheckMapping; empty for pnNone.
 QString PreviewNoteText(const TKXImportPreview& preview);
+// The toast of a run that took no row: the preview's note when its rows are already there, so the
+// user is not sent to the mapping; else "Keine Zeile kann übernommen werden."
+QString NoRowTakenText(const std::optional<TKXImportPreview>& preview);
 
 // ---- the page -------------------------------------------------------------------------------------
 

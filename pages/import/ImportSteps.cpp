@@ -77,6 +77,12 @@ QString PreviewNoteText(const TKXImportPreview& preview) {
     return {};
 }
 
+QString NoRowTakenText(const std::optional<TKXImportPreview>& preview) {
+    if (preview && (PreviewNoteOf(*preview) == pnAllThere || PreviewNoteOf(*preview) == pnNothingNew))
+        return PreviewNoteText(*preview);
+    return Tr("Keine Zeile kann übernommen werden.");
+}
+
 // ---- step 1: vehicle and source ----
 
 void TKXImportPage::BuildVehicleStep() {

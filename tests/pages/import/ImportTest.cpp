@@ -422,6 +422,9 @@ TEST_F(ImportPageTest, SecondImportOfAFileSaysItsRowsAreThere) {
         EXPECT_FALSE(Shows(QString::fromUtf8(language.Hint)));
         Screenshot(QStringLiteral("import-preview-all-there-") + QLatin1String(language.Language));
         EXPECT_EQ(CutPageTexts(), "");
+        // Pressing "Importieren" anyway takes nothing and says why, in the preview's words.
+        Import();
+        EXPECT_EQ(FShell.Toasts.takeLast(), QStringLiteral("error: ") + QString::fromUtf8(language.Note));
     }
     SetLanguage(QStringLiteral("de"));
 }
