@@ -113,7 +113,7 @@ std::vector<TKXSyncDevice> TKXSyncEngine::Devices() {
                                record.value(QStringLiteral("last_seen")).toString()});
         } catch (const EKXSync&) {
             // An unreadable record is left out; the log names it.
-            Swallowed("Gerätedatensatz", nullptr);
+            Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz ") + object.Name), nullptr);
         }
     }
     return devices;
@@ -161,7 +161,7 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
             throw;
         } catch (const EKXSync&) {
             // Its device is then not asked: it falls back to a snapshot for what is deleted meanwhile.
-            Swallowed("Gerätedatensatz", &result);
+            Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz ") + object.Name), &result);
         }
     }
     const QDateTime cutoff = TKXClock::NowUtc().addDays(-CompactMinAgeDays);

@@ -1664,6 +1664,47 @@ TEST(SyncEngine, FolderWhereADeviceWritesIsNamed) {
     }
 }
 
+// Another device's record that cannot be read (a folder at its name, bytes that do not decode) is
+// left out of the device list and of compaction, and the log names it; the run still ends well.
+TEST(SyncEngine, UnreadableDeviceRecordIsLeftOutAndNamedInTheLog) {
+    const struct {
+        const char* Name;
+        bool Folder;
+    } rows[] = {{"a folder at the record's name", true}, {"a record that does not decode", false}};
+    static QStringList* sink = nullptr;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+        const QString record = "dev/" + pair.B.Id() + ".json";
+        pair.Space().Delete(record);
+        if (row.Folder)
+            ASSERT_TRUE(QDir().mkpath(pair.SpaceFolder() + "/" + record));
+        else
+            pair.Space().Put(record, "kein Datensatz");
+        // The run compacts: every package above none.
+        pair.A.Engine->PackThreshold = 0;
+        pair.A.Engine->CompactMinAgeDays = 0;
+        PutContact(pair.A.Store, "c1", "Kontakt");
+
+        QStringList log;
+        sink = &log;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { *sink << text; });
+        const TKXSyncResult result = pair.A.Engine->SyncNow();
+        const std::vector<TKXSyncDevice> devices = pair.A.Engine->Devices();
+        qInstallMessageHandler(previous);
+
+        ExpectOk(result);
+        EXPECT_EQ(result.SwallowedFailures, 1);
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(devices.front().Id, pair.A.Id());
+        const QString named = "Gerätedatensatz " + record + " übergangen";
+        EXPECT_EQ(log.filter(named).size(), 2) << log.join('\n').toStdString();
+    }
+}
+
 // Cancel ends a run stuck in any store call within a second, and freeing the engine takes no longer;
 // the calls left behind end on their own later, when the store answers.
 TEST(SyncEngine, CancelEndsARunStuckInAnyStoreCallAndTheEngineGoesAtOnce) {
@@ -1675,6 +1716,7 @@ TEST(SyncEngine, CancelEndsARunStuckInAnyStoreCallAndTheEngineGoesAtOnce) {
         {"making the store", TStoreCall::scMake, ""},
         {"listing the packages", TStoreCall::scList, "pk/"},
         {"reading the move notice", TStoreCall::scGet, "moved.json"},
+        {"uploading a package", TStoreCall::scPut, "pk/"},
         {"writing the device record", TStoreCall::scPut, "dev/"},
         {"removing a package read by all", TStoreCall::scDelete, "pk/"},
     };
@@ -1698,8 +1740,8 @@ TEST(SyncEngine, CancelEndsARunStuckInAnyStoreCallAndTheEngineGoesAtOnce) {
         QElapsedTimer timer;
         timer.start();
         pair.A.Engine->Cancel();
-        EXPECT_TRUE(pair.A.Engine->WaitIdle(1500));
-        EXPECT_LT(timer.elapsed(), 1500);
+        EXPECT_TRUE(pair.A.Engine->WaitIdle(1000));
+        EXPECT_LT(timer.elapsed(), 1000);
         EXPECT_EQ(pair.A.Get("sync.status"), QStringLiteral("cancelled"));
 
         // The next run is stuck in the same call when the engine goes.
