@@ -1751,7 +1751,7 @@ TEST(SyncEngine, CancelEndsARunStuckInAnyStoreCallAndTheEngineGoesAtOnce) {
         ASSERT_TRUE(hang->WaitEntered(2));
         timer.restart();
         pair.A.Engine.reset();
-        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_LT(timer.elapsed(), 1000);
         EXPECT_EQ(GetSyncSetting(pair.A.Store, "sync.status"), QStringLiteral("cancelled"));
         EXPECT_TRUE(hang->ReleaseAndWaitLeft());
     }
