@@ -94,32 +94,13 @@ bool WaitUntil(const std::function<bool()>& done, int64_t timeoutMs) {
     return true;
 }
 
-// How often a run waiting for a store call looks at the abort flag.
-constexpr auto KCallPollInterval = std::chrono::milliseconds(20);
-// How long the destructor waits for the engine's threads before it says so in the log.
-constexpr int64_t KCloseWarnMs = 5000;
+// How long the destructor waits for the engine's threads and runs after its Cancel (see there).
+constexpr int64_t KCloseWaitMs = 4000;
 
-// The outcome of one store call, shared by the run that waits for it and the thread that makes it.
-template <class T>
-struct TKXCallOutcome {
-    std::mutex Lock;
-    std::condition_variable Done;
-    bool Finished = false;
-    T Value{};
-    std::exception_ptr Failure;
-};
-
-// The store a run uses: each call of the inner store is made on a thread of its own while the run
-// waits for it, so that Cancel ends the wait within KCallPollInterval even when the call is stuck in
-// the file system (a hung network mount) or in a service that does not answer.
-//
-// A call the run stops waiting for is abandoned, never joined: its thread is detached and owns (shared)
-// everything it touches: the inner store, copies of the call's arguments and the outcome. Nothing of
-// the engine, its database or the waiting run is reachable from it, so it may end at any time, also
-// after the engine and its database are gone, without touching freed memory (process-wide state aside,
-// which lives as long as the program). Its store is one a cancelled run made and no later run uses;
-// what it still writes there is a late write of that run, as if its transfer had been slow: a package
-// number is never used twice, and the rows of a package the run did not see written are sent again.
+// The store a run uses: each call of the inner store is left to a thread of its own (CallAbandonable).
+// A call left behind may still write to its store, a store a cancelled run made and no later run uses:
+// a late write of that run, as if its transfer had been slow: a package number is never used twice,
+// and the rows of a package the run did not see written are sent again.
 class TKXCancellableStore final : public IKXSyncStore {
 public:
     TKXCancellableStore(IKXSyncStorePtr inner, std::shared_ptr<const std::atomic<bool>> abort)
@@ -161,53 +142,14 @@ public:
     }
 
 private:
-    template <class T>
-    T Call(std::function<T(IKXSyncStore&)> work) {
-        CheckAbort();
-        auto outcome = std::make_shared<TKXCallOutcome<T>>();
-        std::thread([inner = FInner, work = std::move(work), outcome]() mutable {
-            T value{};
-            std::exception_ptr failure;
-            try {
-                value = work(*inner);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            // Let go of the store first: once the run hears of the end, its next call may use it.
-            inner.reset();
-            work = nullptr;
-            {
-                const std::lock_guard lock(outcome->Lock);
-                outcome->Value = std::move(value);
-                outcome->Failure = failure;
-                outcome->Finished = true;
-            }
-            outcome->Done.notify_all();
-        }).detach();
-        std::unique_lock lock(outcome->Lock);
-        while (!outcome->Done.wait_for(lock, KCallPollInterval, [&outcome] { return outcome->Finished; }))
-            CheckAbort();
-        if (outcome->Failure)
-            std::rethrow_exception(outcome->Failure);
-        return std::move(outcome->Value);
-    }
-    void CheckAbort() const {
-        if (FAbort->load())
-            throw EKXSyncCancelled(S(KStCancelled));
+    template <class T, class Work>
+    T Call(Work work) {
+        return CallAbandonable<T>([inner = FInner, work = std::move(work)] { return work(*inner); }, FAbort);
     }
 
     const IKXSyncStorePtr FInner;
     const std::shared_ptr<const std::atomic<bool>> FAbort;
 };
-
-// Waits for done() (see WaitUntil); says in the log when that takes longer than a run needs to end
-// after a Cancel.
-void WaitForEnd(const char* what, const std::function<bool()>& done) {
-    if (WaitUntil(done, KCloseWarnMs))
-        return;
-    qWarning("KX Sync: %s dauert an; es wird weiter gewartet", what);
-    WaitUntil(done, -1);
-}
 
 } // namespace
 
@@ -292,28 +234,38 @@ TKXSyncEngine::TKXSyncEngine(TKXStore& store)
 
 TKXSyncEngine::~TKXSyncEngine() {
     // Nothing of the engine may go while a thread still runs in it: stop new runs, end the active one,
-    // then join every thread and wait for runs of callers' threads.
+    // then join the engine's threads and wait for runs on callers' threads.
     //
-    // The waits are short because a run ends within about a second of the Cancel: every wait of a run
-    // that may last ends there (a store call is abandoned to a thread of its own, see CreateRunStore;
-    // a transfer of the maker's cloud store aborts; a retry pause ends), and the run stops at its next
-    // check point. A thread that runs the engine's code is never detached to save time instead: it uses
-    // the engine and its database, which the caller frees once this returns. Only what the engine does
-    // not control could hold a run longer (the program's callbacks or store factory on a run's thread,
-    // the database lock held elsewhere); the destructor then says so in the log and waits on, as
-    // freeing what the run uses would crash.
+    // A run ends within about a second of the Cancel, wherever it waits: every call of a run that waits
+    // on the outside (making its store, listing, reading, writing, removing; a store stuck on a hung
+    // mount, a FIFO or a service that does not answer) is left to a thread of its own that owns what it
+    // touches (CallAbandonable), so the run stops waiting at the Cancel and the call ends on its own,
+    // after the engine if need be; a transfer of the maker's cloud store aborts and a retry pause ends.
+    // The run's own thread, though, is never left behind: it uses the engine and the caller's database,
+    // which the caller frees once this returns, and a run that went on after that would write into
+    // freed memory. So the wait is bounded by how long the engine's runs take to end, not by the
+    // store; only code the engine does not run itself (a callback of the program on the run's thread,
+    // the database lock held elsewhere) could hold a run past KCloseWaitMs, and the log then says so.
     FClosing = true;
     FAlive->store(false);
     Cancel();
-    try {
-        StopAuto();
-    } catch (...) {
-        Swallowed("Anhalten des Zeitgebers", nullptr);
+    std::unique_ptr<TKXSyncWorker> worker;
+    {
+        const std::lock_guard lock(FWorkerLock);
+        worker = std::move(FWorker);
     }
-    WaitForEnd("Lauf im Hintergrund", [this] { return FAsyncDone.load(); });
+    if (worker)
+        worker->Stop();
+    const auto ended = [this, &worker] {
+        return (!worker || worker->Finished()) && FAsyncDone.load() && FInside.load() == 0;
+    };
+    if (!WaitUntil(ended, KCloseWaitMs)) {
+        qCritical("KX Sync: ein Lauf endet nicht, gehalten außerhalb der Synchronisation; es wird gewartet");
+        WaitUntil(ended, -1);
+    }
+    worker.reset();
     if (FAsync.joinable())
         FAsync.join();
-    WaitForEnd("Lauf", [this] { return !IsRunning(); });
 }
 
 QString TKXSyncEngine::Setting(const QString& key, const QString& def) const {
@@ -482,7 +434,9 @@ void TKXSyncEngine::Cancel() {
 }
 
 IKXSyncStorePtr TKXSyncEngine::CreateRunStore(const QString& kind, const TKXSyncKeys& keys) {
-    IKXSyncStorePtr store = CreateStore(kind, keys);
+    // Making a store may wait as long as its calls: the folder store makes its folder, the program's
+    // factory may do anything.
+    IKXSyncStorePtr store = CallAbandonable<IKXSyncStorePtr>(StoreMaker(kind, keys), FAbort);
     // The maker's cloud store (a space admin) ends its transfers and pauses at the abort itself.
     if (dynamic_cast<IKXSyncSpaceAdmin*>(store.get()))
         return store;
@@ -532,7 +486,7 @@ void TKXSyncEngine::StopAuto() {
     if (!worker)
         return;
     worker->Stop();
-    WaitForEnd("Zeitgesteuerter Lauf", [&worker] { return worker->Finished(); });
+    WaitUntil([&worker] { return worker->Finished(); }, -1);
     worker.reset();
 }
 

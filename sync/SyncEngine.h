@@ -101,8 +101,10 @@ using TKXSyncKindFactory = std::function<IKXSyncStorePtr(const QString& kind, co
 
 // The synchronisation of one database. References the store (which must outlive it) and owns its worker
 // thread and the threads SyncAsync starts: the destructor cancels a run (aborting a transfer of the
-// maker's cloud store in flight, leaving a store call in progress behind), stops the worker and joins
-// every thread before anything they use goes.
+// maker's cloud store in flight, leaving a store call in progress behind to end on its own), stops the
+// worker and joins every thread, and waits for runs on callers' threads, before anything they use goes;
+// a run ends within about a second of a Cancel, so the destructor returns within a few seconds (unless
+// code of the program holds a run on its thread).
 // Runs may be started from any thread, one at a time; status and progress callbacks come on the main
 // thread while EventsInMainThread is true (queued, and dropped once the engine is gone), otherwise on
 // the thread of the run. Set callbacks, clock, factory and limits before the first run or the worker.
@@ -206,6 +208,8 @@ private:
     friend class TKXSyncWorker;
     friend class TKXReceiptSync;
     using TProc = std::function<void()>;
+    // Makes one store; raises EKXSync when it cannot.
+    using TKXSyncStoreMaker = std::function<IKXSyncStorePtr()>;
 
     // The engine's code is in units by topic: SyncEngine.cpp (frame, status, threads), SyncEngineSetup,
     // SyncEngineRun (a run and its space steps), SyncEnginePush, SyncEnginePull (pull and apply),
@@ -235,8 +239,11 @@ private:
     // the run's steps
     void RunSteps(TKXSyncResult& result);
     IKXSyncStorePtr CreateStore(const QString& kind, const TKXSyncKeys& keys);
-    // The store of a run or a move: its calls end at Cancel with EKXSyncCancelled, however long the
-    // store itself takes. Only between TryBeginRun and EndRun.
+    // What makes the store of a kind: the program's factory first, else the engine's own choice. It holds
+    // copies of what it needs, so it may be called on another thread and left there.
+    TKXSyncStoreMaker StoreMaker(const QString& kind, const TKXSyncKeys& keys);
+    // The store of a run or a move: its making and its calls end at Cancel with EKXSyncCancelled, however
+    // long the store itself takes. Only between TryBeginRun and EndRun.
     IKXSyncStorePtr CreateRunStore(const QString& kind, const TKXSyncKeys& keys);
     void DeleteOldSpace(TKXSyncResult& result);
     bool CheckMoved();
@@ -261,7 +268,8 @@ private:
     TKXSyncContainer BuildSnapshot();
     void WriteSnapshot();
     void WriteDeviceRecord();
-    void Compact(const std::vector<TKXSyncObject>& packages);
+    // Device records that cannot be read are left out, each counted in result and logged by its name.
+    void Compact(const std::vector<TKXSyncObject>& packages, TKXSyncResult& result);
     // Every live receipt settled by a TKXReceiptSync (SyncEngineAttachments); true when a receipt
     // changed here gave its row a new version.
     bool SyncAttachments(TKXSyncResult& result);
@@ -294,6 +302,8 @@ private:
     mutable std::mutex FWorkerLock;
     std::thread FAsync;
     std::atomic<bool> FAsyncDone{true};
+    // Threads in SyncNow or SwitchProvider, on any thread (TKXInside).
+    std::atomic<int> FInside{0};
     QString FDeviceId;
     QStringList FChanged;
     std::function<int64_t()> FClock;

@@ -15,6 +15,7 @@ using namespace syncengine;
 using namespace synckey;
 
 TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
+    const TKXInside inside(FInside);
     TKXSyncResult result;
     if (IsRunning()) {
         Cancel();

@@ -54,18 +54,6 @@ void WriteAwaited(TKXStore& db, const QString& device, const TKXAwaited& awaited
     SetSyncSetting(db, KAwaitedPrefix + device, items.join(QLatin1Char(',')));
 }
 
-// A package that does not decode keeps every later pull from going on; the message names the object,
-// so the user knows what to remove or replace in the storage.
-TKXSyncContainer DecodePackage(const QByteArray& encKey, const QString& name, const QByteArray& bytes) {
-    try {
-        return DecodeContainer(encKey, bytes);
-    } catch (const EKXSyncWrongCode& error) {
-        throw EKXSyncWrongCode(QString::fromUtf8(KBadPackage), {name, error.UserMessage()});
-    } catch (const EKXSync& error) {
-        throw EKXSync(QString::fromUtf8(KBadPackage), {name, error.UserMessage()});
-    }
-}
-
 // The numbers between the read mark and a package applied above it were not listed (or went between
 // listing and fetching): they are awaited from now on.
 void AwaitGap(TKXAwaited& awaited, int64_t mark, int64_t seq, int64_t now) {
@@ -76,6 +64,22 @@ void AwaitGap(TKXAwaited& awaited, int64_t mark, int64_t seq, int64_t now) {
 }
 
 } // namespace
+
+namespace syncengine {
+
+// A package that does not decode keeps every later pull from going on; the message names the object,
+// so the user knows what to remove or replace in the storage.
+TKXSyncContainer DecodeObject(const QByteArray& encKey, const QString& name, const QByteArray& bytes) {
+    try {
+        return DecodeContainer(encKey, bytes);
+    } catch (const EKXSyncWrongCode& error) {
+        throw EKXSyncWrongCode(QString::fromUtf8(KBadPackage), {name, error.UserMessage()});
+    } catch (const EKXSync& error) {
+        throw EKXSync(QString::fromUtf8(KBadPackage), {name, error.UserMessage()});
+    }
+}
+
+} // namespace syncengine
 
 int64_t TKXSyncEngine::ReadMark(const QString& deviceId) const {
     return Setting(KReadPrefix + deviceId, QStringLiteral("0")).toLongLong();
@@ -151,7 +155,7 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
             } catch (const EKXSyncNotFound&) {
                 continue;
             }
-            TKXSyncContainer package = DecodePackage(encKey, name, bytes);
+            TKXSyncContainer package = DecodeObject(encKey, name, bytes);
             TKXAwaited next = late;
             if (isLate)
                 next.erase(seq);
@@ -181,7 +185,7 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
 
 void TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {
     ReportProgress(TKXSyncPhase::spPull, Tr(KPrSnapshotLoad), 0, 1);
-    TKXSyncContainer snapshot = DecodeContainer(Keys().EncKey, FStore->Get(name));
+    TKXSyncContainer snapshot = DecodeObject(Keys().EncKey, name, FStore->Get(name));
     const QJsonObject covers =
         ParseObject(snapshot.MetaValue(QStringLiteral("covers"), QStringLiteral("{}")));
     ApplyRows(

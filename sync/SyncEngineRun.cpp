@@ -21,6 +21,7 @@ using namespace syncengine;
 using namespace synckey;
 
 TKXSyncResult TKXSyncEngine::SyncNow() {
+    const TKXInside inside(FInside);
     TKXSyncResult result;
     result.Status = TKXSyncState::ssError;
     try {
@@ -150,37 +151,54 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     ReportProgress(TKXSyncPhase::spDevice, Tr(KPrDevice), 0, 0);
     WriteDeviceRecord();
     CheckCancel();
-    Compact(packages);
+    Compact(packages, result);
     result.Status = TKXSyncState::ssOk;
     result.Ok = true;
 }
 
 IKXSyncStorePtr TKXSyncEngine::CreateStore(const QString& kind, const TKXSyncKeys& keys) {
-    if (FStoreFactory)
-        if (IKXSyncStorePtr store = FStoreFactory(kind, keys.SpaceId))
-            return store;
+    return StoreMaker(kind, keys)();
+}
+
+// Everything the maker needs is read here, on the calling thread: the maker itself touches neither the
+// engine nor its database (the retry pause of the maker's cloud store, handed to the store, is called
+// only by the store's calls, which a run never leaves behind).
+TKXSyncEngine::TKXSyncStoreMaker TKXSyncEngine::StoreMaker(const QString& kind, const TKXSyncKeys& keys) {
+    TKXSyncStoreMaker own;
     if (kind == KVelteric) {
-        TKXHttpFunc http = FHttpFunc ? FHttpFunc : DefaultHttpFunc(FAbort);
-        auto sleep = FRetrySleep ? FRetrySleep : [this](int ms) { Sleep(ms); };
-        return std::make_shared<TKXVeltericSyncStore>(Setting(KBaseUrl, DefaultSyncBaseUrl()), keys.SpaceId,
-                                                      keys.AuthToken, FDeviceId, SyncPlatformName(),
-                                                      std::move(http), std::move(sleep));
+        own = [url = Setting(KBaseUrl, DefaultSyncBaseUrl()), keys, device = FDeviceId,
+               http = FHttpFunc ? FHttpFunc : DefaultHttpFunc(FAbort),
+               sleep = FRetrySleep ? FRetrySleep : [this](int ms) { Sleep(ms); }]() -> IKXSyncStorePtr {
+            return std::make_shared<TKXVeltericSyncStore>(url, keys.SpaceId, keys.AuthToken, device,
+                                                          SyncPlatformName(), http, sleep);
+        };
+    } else if (kind != KFolder) {
+        own = [kind, space = keys.SpaceId, shown = ProviderDisplayName(kind)] {
+            if (IKXSyncStorePtr store = CreateSyncStore(kind, space))
+                return store;
+            throw EKXSync(S(KNoProvider), {shown});
+        };
+    } else {
+        QString root;
+        {
+            const std::lock_guard lock(FStatusLock);
+            root = FFolderRoot;
+        }
+        if (root.isEmpty())
+            root = Setting(KFolderRoot);
+        own = [root, space = keys.SpaceId]() -> IKXSyncStorePtr {
+            if (root.isEmpty())
+                throw EKXSync(S(KNoFolder));
+            return std::make_shared<TKXFolderSyncStore>(root + QStringLiteral("/Karvex-Sync/") + space);
+        };
     }
-    if (kind != KFolder) {
-        if (IKXSyncStorePtr store = CreateSyncStore(kind, keys.SpaceId))
+    if (!FStoreFactory)
+        return own;
+    return [factory = FStoreFactory, kind, space = keys.SpaceId, own] {
+        if (IKXSyncStorePtr store = factory(kind, space))
             return store;
-        throw EKXSync(S(KNoProvider), {ProviderDisplayName(kind)});
-    }
-    QString root;
-    {
-        const std::lock_guard lock(FStatusLock);
-        root = FFolderRoot;
-    }
-    if (root.isEmpty())
-        root = Setting(KFolderRoot);
-    if (root.isEmpty())
-        throw EKXSync(S(KNoFolder));
-    return std::make_shared<TKXFolderSyncStore>(root + QStringLiteral("/Karvex-Sync/") + keys.SpaceId);
+        return own();
+    };
 }
 
 // The space of the previous code goes once the new one is in use; whatever fails here is left behind.

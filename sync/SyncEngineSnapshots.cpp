@@ -112,7 +112,8 @@ std::vector<TKXSyncDevice> TKXSyncEngine::Devices() {
                                record.value(QStringLiteral("platform")).toString(),
                                record.value(QStringLiteral("last_seen")).toString()});
         } catch (const EKXSync&) {
-            // An unreadable record is left out.
+            // An unreadable record is left out; the log names it.
+            Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz ") + object.Name), nullptr);
         }
     }
     return devices;
@@ -129,7 +130,7 @@ void TKXSyncEngine::RemoveDevice(const QString& deviceId) {
         store->Delete(QStringLiteral("dev/") + deviceId + QStringLiteral(".json"));
 }
 
-void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages) {
+void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncResult& result) {
     if (static_cast<int64_t>(packages.size()) <= PackThreshold)
         return;
     const int64_t lastSnapshot = IsoToUnixMs(Setting(KLastSnapshot));
@@ -144,7 +145,7 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages) {
     std::sort(snapshots.begin(), snapshots.end());
     const QByteArray encKey = Keys().EncKey;
     const std::map<QString, int64_t> covers =
-        MarksOf(ParseObject(DecodeContainer(encKey, FStore->Get(snapshots.back()))
+        MarksOf(ParseObject(DecodeObject(encKey, snapshots.back(), FStore->Get(snapshots.back()))
                                 .MetaValue(QStringLiteral("covers"), QStringLiteral("{}"))));
 
     // Every registered device with what it has read of the others.
@@ -156,7 +157,11 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages) {
         try {
             const QJsonObject record = ParseObject(DecodeJsonContainer(encKey, FStore->Get(object.Name)));
             readBy[device] = MarksOf(record.value(QStringLiteral("read")).toObject());
+        } catch (const EKXSyncCancelled&) {
+            throw;
         } catch (const EKXSync&) {
+            // Its device is then not asked: it falls back to a snapshot for what is deleted meanwhile.
+            Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz ") + object.Name), &result);
         }
     }
     const QDateTime cutoff = TKXClock::NowUtc().addDays(-CompactMinAgeDays);

@@ -27,8 +27,8 @@ const char* const KNotFound = "Nicht vorhanden: %1";
 const char* const KLinkInside = "Verknüpfung im Sync-Ordner nicht erlaubt: %1";
 const char* const KTooLarge = "Sync-Objekt zu groß: %1 (%2 Bytes)";
 const char* const KNotAFile = "Sync-Objekt ist keine Datei: %1";
-// The file system's own message is the detail.
-const char* const KFolderFailure = "Sync-Ordner nicht zugänglich: %1";
+// The object's name and the file system's own message are the details.
+const char* const KObjectFailure = "Sync-Objekt nicht zugänglich: %1 (%2)";
 
 bool IsNameChar(QChar c) {
     const char16_t u = c.unicode();
@@ -49,16 +49,34 @@ QString ModifiedTag(qint64 size, const QDateTime& modified) {
     return QString::number(size) + QLatin1Char('-') + modified.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
 }
 
-[[noreturn]] void RaiseFolderError(const QString& message) {
-    throw EKXSyncNetwork(QString::fromUtf8(KFolderFailure), {message});
+// Every failure names its object: the user has to find it in a folder that several devices share.
+[[noreturn]] void RaiseObjectError(const QString& name, const QString& message) {
+    throw EKXSyncNetwork(QString::fromUtf8(KObjectFailure), {name, message});
 }
 
-[[noreturn]] void RaiseFileError(const QFile& file) {
-    RaiseFolderError(file.errorString());
+[[noreturn]] void RaiseFileError(const QString& name, const QFile& file) {
+    RaiseObjectError(name, file.errorString());
 }
 
-[[noreturn]] void RaiseErrno() {
-    RaiseFolderError(QString::fromLocal8Bit(strerror(errno)));
+[[noreturn]] void RaiseErrno(const QString& name) {
+    RaiseObjectError(name, QString::fromLocal8Bit(strerror(errno)));
+}
+
+// A folder at an object's name can be neither replaced nor removed like a file.
+[[noreturn]] void RaiseNotAFile(const QString& name) {
+    throw EKXSync(QString::fromUtf8(KNotAFile), {name});
+}
+
+bool IsFolderAt(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Every object's name ends in an extension ("space.json", "pk/<device>/0000000001.kxp"); the folders
+// that hold objects (pk, a device's folder, snap, dev, att) never have one. So a folder or a link at a
+// name with one stands where an object belongs.
+bool HasExtension(const QString& name) {
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1).lastIndexOf(QLatin1Char('.')) > 0;
 }
 
 // An open file descriptor, closed with the object; errno survives the close.
@@ -93,16 +111,16 @@ TKXFileHandle OpenRegularFile(const QString& path, const QString& name, struct s
     if (file.Fd() < 0 && errno == ENOENT)
         throw EKXSyncNotFound(QString::fromUtf8(KNotFound), {name});
     if (file.Fd() < 0 && errno == ENXIO)
-        throw EKXSync(QString::fromUtf8(KNotAFile), {name});
+        RaiseNotAFile(name);
     if (file.Fd() < 0)
-        RaiseErrno();
+        RaiseErrno(name);
     if (::fstat(file.Fd(), &info) != 0)
-        RaiseErrno();
+        RaiseErrno(name);
     if (!S_ISREG(info.st_mode))
-        throw EKXSync(QString::fromUtf8(KNotAFile), {name});
+        RaiseNotAFile(name);
     const int flags = ::fcntl(file.Fd(), F_GETFL);
     if (flags < 0 || ::fcntl(file.Fd(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        RaiseErrno();
+        RaiseErrno(name);
     return file;
 }
 
@@ -119,7 +137,7 @@ void RegisterSyncStoreTexts() {
         KLinkInside, "Link inside the sync folder not allowed: %1",
         KTooLarge, "Sync object too large: %1 (%2 bytes)",
         KNotAFile, "Sync object is not a file: %1",
-        KFolderFailure, "Sync folder not accessible: %1",
+        KObjectFailure, "Sync object not accessible: %1 (%2)",
     });
     // clang-format on
 }
@@ -188,21 +206,27 @@ std::vector<TKXSyncObject> TKXFolderSyncStore::List(const QString& prefix) {
     const QDir root(FRoot);
     if (!root.exists())
         return result;
-    // Links are not followed: a shared folder may hold loops or links that lead out of the space. A FIFO,
-    // socket or device at an object's name is listed (System), so the run that needs it names it when
-    // Get refuses it, rather than going on as if the object were missing.
-    QDirIterator it(FRoot, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+    // Links are not followed: a shared folder may hold loops or links that lead out of the space. What
+    // is no regular file at an object's name (a FIFO, socket or device; a folder or link at a name with
+    // an extension) is listed too, so the run that needs it names it when Get refuses it, rather than
+    // going on as if the object were missing. The folders that hold objects are not listed.
+    QDirIterator it(FRoot, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink())
-            continue;
-        const QString name = root.relativeFilePath(info.filePath());
+        const QString name = root.relativeFilePath(it.filePath());
         if (name.endsWith(QLatin1String(".tmp")) || !name.startsWith(prefix) || !IsValidObjectName(name))
             continue;
-        const QDateTime modified = info.lastModified().toUTC();
-        result.push_back({name, info.size(), modified, ModifiedTag(info.size(), modified)});
+        // The entry itself, not what a link there leads to.
+        struct stat info {};
+        if (::lstat(QFile::encodeName(it.filePath()).constData(), &info) != 0)
+            continue; // gone since it was seen
+        if ((S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)) && !HasExtension(name))
+            continue;
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
+            qint64{info.st_mtim.tv_sec} * 1000 + info.st_mtim.tv_nsec / 1000000, Qt::UTC);
+        const qint64 size = info.st_size;
+        result.push_back({name, size, modified, ModifiedTag(size, modified)});
     }
     return result;
 }
@@ -223,7 +247,7 @@ QByteArray TKXFolderSyncStore::Get(const QString& name) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            RaiseErrno();
+            RaiseErrno(name);
         if (n == 0)
             break; // shrank meanwhile; a writer renames whole objects into place, so this is what remains
         done += n;
@@ -234,6 +258,9 @@ QByteArray TKXFolderSyncStore::Get(const QString& name) {
 
 void TKXFolderSyncStore::Put(const QString& name, const QByteArray& data) {
     const QString target = PathOf(name);
+    // Known before the bytes are written: the rename could not replace it.
+    if (IsFolderAt(target))
+        RaiseNotAFile(name);
     const QString temp = target + QLatin1Char('.') + QString::number(gettid()) + QStringLiteral(".tmp");
     QFile file(temp);
     try {
@@ -243,11 +270,16 @@ void TKXFolderSyncStore::Put(const QString& name, const QByteArray& data) {
         // NewOnly creates the file exclusively, so it is never written through a link.
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size() ||
             !file.flush())
-            RaiseFileError(file);
+            RaiseFileError(name, file);
         file.close();
-        // rename() replaces the target in one step, so a reader finds the old or the new object.
-        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-            RaiseErrno();
+        // rename() replaces the target in one step, so a reader finds the old or the new object. What
+        // else is at the name (a link, a FIFO) is replaced itself, never what it leads to; a folder put
+        // there meanwhile is not.
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+            if (IsFolderAt(target))
+                RaiseNotAFile(name);
+            RaiseErrno(name);
+        }
     } catch (...) {
         file.close();
         QFile::remove(temp);
@@ -256,8 +288,12 @@ void TKXFolderSyncStore::Put(const QString& name, const QByteArray& data) {
 }
 
 void TKXFolderSyncStore::Delete(const QString& name) {
-    if (::unlink(QFile::encodeName(PathOf(name)).constData()) != 0 && errno != ENOENT)
-        RaiseErrno();
+    const QString path = PathOf(name);
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+        return;
+    if (IsFolderAt(path))
+        RaiseNotAFile(name);
+    RaiseErrno(name);
 }
 
 bool TKXFolderSyncStore::Quota(qint64& used, qint64& total) {

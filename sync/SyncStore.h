@@ -139,18 +139,27 @@ qint64 ObjectBoundOf(const QString& name);
 
 // A folder on a local or mounted disk; object levels are subfolders. Writes go to a temporary file beside
 // the target, which is then renamed over it, so readers see the old or the new object, never a part.
+// Every other failure of an object is EKXSyncNetwork "Sync-Objekt nicht zugänglich: <name> (<the file
+// system's message>)".
 class TKXFolderSyncStore : public IKXSyncStore {
 public:
     // Creates the folder with all missing parents; a relative root is taken from the working folder.
     explicit TKXFolderSyncStore(const QString& root);
     QString Kind() const override { return QStringLiteral("folder"); }
-    // Lists what is no folder and no link, regular file or not: Get refuses the others by name.
+    // Lists every regular file and whatever else stands at an object's name: a FIFO, socket or device,
+    // and a folder or link whose last level has an extension, as every object's name has and no folder
+    // of objects has. Get refuses those by name. Links are never followed.
     std::vector<TKXSyncObject> List(const QString& prefix) override;
     // Raises EKXSync "Sync-Objekt zu groß" for a file above ObjectBoundOf(name) before reading any of it,
     // and EKXSync "Sync-Objekt ist keine Datei" at once for anything but a regular file at the name (a
-    // FIFO, a socket, a device, a folder), without waiting for it.
+    // FIFO, a socket, a device, a folder), without waiting for it; "Verknüpfung im Sync-Ordner nicht
+    // erlaubt" for a link.
     QByteArray Get(const QString& name) override;
+    // Replaces a file, FIFO or link at the name (never what a link leads to); raises EKXSync "Sync-Objekt
+    // ist keine Datei" for a folder there.
     void Put(const QString& name, const QByteArray& data) override;
+    // Removes what is at the name, a link itself; raises EKXSync "Sync-Objekt ist keine Datei" for a
+    // folder there.
     void Delete(const QString& name) override;
     bool Quota(qint64& used, qint64& total) override;
     const QString& Root() const { return FRoot; }

@@ -1444,29 +1444,42 @@ TKXSyncResult RunWithinASecond(TKXSyncEngine& engine, const QString& fifo, bool&
     return result.get();
 }
 
-// A folder store whose reads of one object hang, as reads from a network mount that stopped
-// answering do, until released (or 3 s passed, so that a run that cannot leave them ends too).
-class TStuckStore : public TKXFolderSyncStore {
+// Calls that hang, as calls to a network mount or a service that stopped answering do, until released
+// (or 3 s passed, so that a run that cannot leave them ends too). Counts the calls entered and those
+// still inside, until each has ended.
+class THang {
 public:
-    TStuckStore(const QString& root, const QString& stuck) : TKXFolderSyncStore(root), FStuck(stuck) {}
-    QByteArray Get(const QString& name) override {
-        if (name == FStuck) {
-            std::unique_lock lock(FLock);
-            ++FEntered;
-            ++FInside;
-            FChanged.notify_all();
-            FChanged.wait_for(lock, std::chrono::seconds(3), [this] { return FReleased; });
-            --FInside;
-            FChanged.notify_all();
+    class TInside {
+    public:
+        explicit TInside(THang* hang) : FHang(hang) {}
+        ~TInside() {
+            if (FHang)
+                FHang->Leave();
         }
-        return TKXFolderSyncStore::Get(name);
+        TInside(const TInside&) = delete;
+        TInside& operator=(const TInside&) = delete;
+
+    private:
+        THang* FHang;
+    };
+
+    // Hangs when hang is true; the guard counts the call inside until it goes.
+    TInside Enter(bool hang) {
+        if (!hang)
+            return TInside(nullptr);
+        std::unique_lock lock(FLock);
+        ++FEntered;
+        ++FInside;
+        FChanged.notify_all();
+        FChanged.wait_for(lock, std::chrono::seconds(3), [this] { return FReleased; });
+        return TInside(this);
     }
-    // Waits up to timeout until the stuck read was entered that many times.
+    // Waits up to timeout until calls hung that many times.
     bool WaitEntered(int times, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         std::unique_lock lock(FLock);
         return FChanged.wait_for(lock, timeout, [&] { return FEntered >= times; });
     }
-    // Lets every read go on and waits up to 5 s until the reads still inside have left.
+    // Lets every call go on and waits up to 5 s until those still inside have ended.
     bool ReleaseAndWaitLeft() {
         std::unique_lock lock(FLock);
         FReleased = true;
@@ -1475,7 +1488,12 @@ public:
     }
 
 private:
-    const QString FStuck;
+    void Leave() {
+        const std::lock_guard lock(FLock);
+        --FInside;
+        FChanged.notify_all();
+    }
+
     std::mutex FLock;
     std::condition_variable FChanged;
     int FEntered = 0;
@@ -1483,10 +1501,44 @@ private:
     bool FReleased = false;
 };
 
+enum class TStoreCall { scMake, scList, scGet, scPut, scDelete };
+
+// A folder store whose calls of one kind on names with one prefix hang (THang).
+class TStuckStore : public TKXFolderSyncStore {
+public:
+    TStuckStore(const QString& root, std::shared_ptr<THang> hang, TStoreCall call, const QString& prefix)
+        : TKXFolderSyncStore(root), FHang(std::move(hang)), FCall(call), FPrefix(prefix) {}
+    std::vector<TKXSyncObject> List(const QString& prefix) override {
+        const auto inside = Enter(TStoreCall::scList, prefix);
+        return TKXFolderSyncStore::List(prefix);
+    }
+    QByteArray Get(const QString& name) override {
+        const auto inside = Enter(TStoreCall::scGet, name);
+        return TKXFolderSyncStore::Get(name);
+    }
+    void Put(const QString& name, const QByteArray& data) override {
+        const auto inside = Enter(TStoreCall::scPut, name);
+        TKXFolderSyncStore::Put(name, data);
+    }
+    void Delete(const QString& name) override {
+        const auto inside = Enter(TStoreCall::scDelete, name);
+        TKXFolderSyncStore::Delete(name);
+    }
+
+private:
+    THang::TInside Enter(TStoreCall call, const QString& name) {
+        return FHang->Enter(call == FCall && name.startsWith(FPrefix));
+    }
+
+    const std::shared_ptr<THang> FHang;
+    const TStoreCall FCall;
+    const QString FPrefix;
+};
+
 } // namespace
 
 // A FIFO at a name a run reads, by name or from a listing, is refused at once with the object's name:
-// moved.json on every run, space.json on joining, a package on pulling.
+// moved.json on every run, space.json on joining, a package on pulling, a receipt on fetching it.
 TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
     const struct {
         const char* Name;
@@ -1496,11 +1548,14 @@ TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
         {"moved.json on a run of A", "moved.json", false},
         {"space.json on joining", "space.json", true},
         {"a package of A on joining", "pk/%1/0000000001.kxp", true},
+        {"a receipt on joining", "att/att-r.kxb", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         TPair pair;
         PutContact(pair.A.Store, "c1", "Kontakt");
+        WriteFile(pair.A.Engine->AttachmentRoot() + "/2026/r.pdf", "Beleg");
+        PutAttachment(pair.A.Store, "att-r", "2026/r.pdf");
         ExpectOk(pair.A.Engine->SyncNow());
         TDevice newcomer(pair.Shared.Path());
         newcomer.Engine->JoinWithCode(pair.Code, "folder");
@@ -1518,31 +1573,188 @@ TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
     }
 }
 
-// Cancel ends a run stuck in a read within a second, and so does freeing the engine; the reads left
-// behind end on their own later, when the store answers.
-TEST(SyncEngine, CancelEndsARunStuckInAReadAndTheEngineGoesAtOnce) {
+// A folder at a package's name stops the pull there, named: no row of that package or a later one
+// of its device is applied (they may need its rows), and once it is gone a run applies them in order.
+TEST(SyncEngine, FolderAtAPackageStopsThePullThereWithItsName) {
+    TPair pair;
+    PutContact(pair.A.Store, "c1", "erste");
+    ExpectOk(pair.A.Engine->SyncNow());
+    PutContact(pair.A.Store, "c2", "zweite");
+    ExpectOk(pair.A.Engine->SyncNow());
+    const QString first = TKXSyncEngine::PackageName(pair.A.Id(), 1);
+    const QByteArray bytes = pair.Space().Get(first);
+    pair.Space().Delete(first);
+    ASSERT_TRUE(QDir().mkpath(pair.SpaceFolder() + "/" + first));
+
+    for (int run = 0; run < 2; ++run) {
+        const TKXSyncResult result = pair.B.Engine->SyncNow();
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + first.toStdString());
+        EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact WHERE id IN ('c1', 'c2')"), 0);
+    }
+    ASSERT_TRUE(QDir(pair.SpaceFolder() + "/" + first).removeRecursively());
+    pair.Space().Put(first, bytes);
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("erste"));
+    EXPECT_EQ(ContactName(pair.B.Store, "c2"), QStringLiteral("zweite"));
+}
+
+// A folder at a receipt's object: the run that fetches it names it; the rows still arrive, and the
+// receipt does once the folder is gone.
+TEST(SyncEngine, FolderAtAReceiptObjectIsNamedByTheRunThatFetchesIt) {
     TPair pair;
     ExpectOk(pair.A.Engine->SyncNow());
-    const auto stuck = std::make_shared<TStuckStore>(pair.SpaceFolder(), "moved.json");
-    pair.A.Engine->SetStoreFactory([stuck](const QString&, const QString&) { return stuck; });
-    pair.A.Engine->SyncAsync();
-    ASSERT_TRUE(stuck->WaitEntered(1));
-    QElapsedTimer timer;
-    timer.start();
-    pair.A.Engine->Cancel();
-    EXPECT_TRUE(pair.A.Engine->WaitIdle(1000));
-    EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_EQ(pair.A.Get("sync.status"), QStringLiteral("cancelled"));
+    WriteFile(pair.A.Engine->AttachmentRoot() + "/2026/r.pdf", "Beleg");
+    PutAttachment(pair.A.Store, "att-r", "2026/r.pdf");
+    EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+    const QString object = "att/att-r.kxb";
+    const QByteArray bytes = pair.Space().Get(object);
+    pair.Space().Delete(object);
+    ASSERT_TRUE(QDir().mkpath(pair.SpaceFolder() + "/" + object));
 
-    // The next run is stuck in the same read when the engine goes.
-    for (int i = 0; i < 1000 && !stuck->WaitEntered(2, std::chrono::milliseconds(5)); ++i)
-        pair.A.Engine->SyncAsync(); // nothing while the last run's thread is still ending
-    ASSERT_TRUE(stuck->WaitEntered(2));
-    timer.restart();
-    pair.A.Engine.reset();
-    EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_EQ(GetSyncSetting(pair.A.Store, "sync.status"), QStringLiteral("cancelled"));
-    EXPECT_TRUE(stuck->ReleaseAndWaitLeft());
+    const TKXSyncResult result = pair.B.Engine->SyncNow();
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM attachment WHERE id = 'att-r'"), 1);
+    const QString path = pair.B.Engine->AttachmentRoot() + "/2026/r.pdf";
+    EXPECT_FALSE(QFile::exists(path));
+
+    ASSERT_TRUE(QDir(pair.SpaceFolder() + "/" + object).removeRecursively());
+    pair.Space().Put(object, bytes);
+    EXPECT_EQ(pair.B.Engine->SyncNow().AttDown, 1);
+    EXPECT_EQ(ReadFile(path), QByteArray("Beleg"));
+}
+
+// A folder where a device writes (its next package, its device record) ends its run with the object's
+// name. The rows of a package not written stay in the outbox; no device applies a package above the
+// folder while it is there, and the rows arrive once it is gone.
+TEST(SyncEngine, FolderWhereADeviceWritesIsNamed) {
+    const struct {
+        const char* Name;
+        bool Package;
+    } rows[] = {{"the next package", true}, {"the device record", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        ExpectOk(pair.A.Engine->SyncNow());
+        const QString object =
+            row.Package ? TKXSyncEngine::PackageName(pair.A.Id(), pair.A.Get("sync.seq").toLongLong() + 1)
+                        : "dev/" + pair.A.Id() + ".json";
+        const QString folder = pair.SpaceFolder() + "/" + object;
+        QFile::remove(folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        PutContact(pair.A.Store, "c1", "Kontakt");
+        const TKXSyncResult result = pair.A.Engine->SyncNow();
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
+        EXPECT_EQ(pair.A.Count("SELECT COUNT(*) FROM sync_outbox"), row.Package ? 1 : 0);
+        if (!row.Package)
+            continue;
+        PutContact(pair.A.Store, "c2", "später"); // goes out under the number above the folder's
+        ExpectOk(pair.A.Engine->SyncNow());
+        const TKXSyncResult got = pair.B.Engine->SyncNow();
+        EXPECT_EQ(got.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
+        EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), 0);
+
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+        EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("Kontakt"));
+        EXPECT_EQ(ContactName(pair.B.Store, "c2"), QStringLiteral("später"));
+    }
+}
+
+// Another device's record that cannot be read (a folder at its name, bytes that do not decode) is
+// left out of the device list and of compaction, and the log names it; the run still ends well.
+TEST(SyncEngine, UnreadableDeviceRecordIsLeftOutAndNamedInTheLog) {
+    const struct {
+        const char* Name;
+        bool Folder;
+    } rows[] = {{"a folder at the record's name", true}, {"a record that does not decode", false}};
+    static QStringList* sink = nullptr;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+        const QString record = "dev/" + pair.B.Id() + ".json";
+        pair.Space().Delete(record);
+        if (row.Folder)
+            ASSERT_TRUE(QDir().mkpath(pair.SpaceFolder() + "/" + record));
+        else
+            pair.Space().Put(record, "kein Datensatz");
+        // The run compacts: every package above none.
+        pair.A.Engine->PackThreshold = 0;
+        pair.A.Engine->CompactMinAgeDays = 0;
+        PutContact(pair.A.Store, "c1", "Kontakt");
+
+        QStringList log;
+        sink = &log;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { *sink << text; });
+        const TKXSyncResult result = pair.A.Engine->SyncNow();
+        const std::vector<TKXSyncDevice> devices = pair.A.Engine->Devices();
+        qInstallMessageHandler(previous);
+
+        ExpectOk(result);
+        EXPECT_EQ(result.SwallowedFailures, 1);
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(devices.front().Id, pair.A.Id());
+        const QString named = "Gerätedatensatz " + record + " übergangen";
+        EXPECT_EQ(log.filter(named).size(), 2) << log.join('\n').toStdString();
+    }
+}
+
+// Cancel ends a run stuck in any store call within a second, and freeing the engine takes no longer;
+// the calls left behind end on their own later, when the store answers.
+TEST(SyncEngine, CancelEndsARunStuckInAnyStoreCallAndTheEngineGoesAtOnce) {
+    const struct {
+        const char* Name;
+        TStoreCall Call;
+        const char* Prefix;
+    } rows[] = {
+        {"making the store", TStoreCall::scMake, ""},
+        {"listing the packages", TStoreCall::scList, "pk/"},
+        {"reading the move notice", TStoreCall::scGet, "moved.json"},
+        {"uploading a package", TStoreCall::scPut, "pk/"},
+        {"writing the device record", TStoreCall::scPut, "dev/"},
+        {"removing a package read by all", TStoreCall::scDelete, "pk/"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        ExpectOk(pair.A.Engine->SyncNow());
+        // Every package goes once a snapshot has it: the run removes one.
+        pair.A.Engine->PackThreshold = 0;
+        pair.A.Engine->CompactMinAgeDays = 0;
+        const auto hang = std::make_shared<THang>();
+        const auto stuck = std::make_shared<TStuckStore>(pair.SpaceFolder(), hang, row.Call, row.Prefix);
+        pair.A.Engine->SetStoreFactory(
+            [hang, stuck, make = row.Call == TStoreCall::scMake](const QString&, const QString&) {
+                const auto inside = hang->Enter(make);
+                return stuck;
+            });
+        PutContact(pair.A.Store, "c1", "erste");
+        pair.A.Engine->SyncAsync();
+        ASSERT_TRUE(hang->WaitEntered(1));
+        QElapsedTimer timer;
+        timer.start();
+        pair.A.Engine->Cancel();
+        EXPECT_TRUE(pair.A.Engine->WaitIdle(1000));
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(pair.A.Get("sync.status"), QStringLiteral("cancelled"));
+
+        // The next run is stuck in the same call when the engine goes.
+        PutContact(pair.A.Store, "c2", "zweite");
+        for (int i = 0; i < 1000 && !hang->WaitEntered(2, std::chrono::milliseconds(5)); ++i)
+            pair.A.Engine->SyncAsync(); // nothing while the last run's thread is still ending
+        ASSERT_TRUE(hang->WaitEntered(2));
+        timer.restart();
+        pair.A.Engine.reset();
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(GetSyncSetting(pair.A.Store, "sync.status"), QStringLiteral("cancelled"));
+        EXPECT_TRUE(hang->ReleaseAndWaitLeft());
+    }
 }
 
 // A space of 30,000 refuels: its snapshot (above the bound the folder store once set for every

@@ -136,7 +136,7 @@ TEST(SyncFolderStore, AFailedPutLeavesTheTargetAndNoTemporaryFile) {
     store.Put(QStringLiteral("a/obj"), "kept");
     // The object's place is taken by a folder of the same name: the rename must fail.
     QDir().mkpath(dir.File(QStringLiteral("a/dir/sub")));
-    EXPECT_THROW(store.Put(QStringLiteral("a/dir"), "new"), EKXSyncNetwork);
+    EXPECT_THROW(store.Put(QStringLiteral("a/dir"), "new"), EKXSync);
     EXPECT_EQ(QDir(dir.File(QStringLiteral("a"))).entryList(QDir::Files), QStringList{QStringLiteral("obj")});
     EXPECT_EQ(store.Get(QStringLiteral("a/obj")), QByteArray("kept"));
 }
@@ -271,9 +271,10 @@ bool EndsWithinASecond(const std::function<void()>& call, const QString& fifo) {
     return inTime;
 }
 
-// A FIFO, a socket or a folder at an object's name is refused at once, whether its name was listed or
-// read directly; none is taken for a missing object.
-TEST(SyncFolderStore, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+// A FIFO, a socket, a folder or a link at an object's name is listed and refused at once by its name,
+// whether its name was listed or read directly; none is taken for a missing object. The folders that
+// hold objects are not listed.
+TEST(SyncFolderStore, WhatIsNoRegularFileIsListedAndRefusedByNameWithoutWaiting) {
     test::TTempDir dir;
     TKXFolderSyncStore store(dir.Path());
     const auto fifo = [](const QString& path) {
@@ -292,24 +293,28 @@ TEST(SyncFolderStore, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
         return bound;
     };
     const auto folder = [](const QString& path) { return QDir().mkpath(path + QStringLiteral("/inner")); };
+    const auto link = [&dir](const QString& path) { return QFile::link(dir.Path(), path); };
+    const char* const notAFile = "Sync-Objekt ist keine Datei: ";
     const struct {
         const char* Name;
         const char* Object;
         std::function<bool(const QString&)> Make;
-        bool Listed;
+        const char* Message;
     } rows[] = {
-        {"FIFO at moved.json", "moved.json", fifo, true},
-        {"FIFO at space.json", "space.json", fifo, true},
-        {"FIFO at a package", "pk/d/0000000001.kxp", fifo, true},
-        {"socket at a snapshot", "snap/1-d.kxs", socket, true},
-        {"folder at a device record", "dev/d.json", folder, false},
+        {"FIFO at moved.json", "moved.json", fifo, notAFile},
+        {"FIFO at space.json", "space.json", fifo, notAFile},
+        {"FIFO at a package", "pk/d/0000000001.kxp", fifo, notAFile},
+        {"socket at a snapshot", "snap/1-d.kxs", socket, notAFile},
+        {"folder at a device record", "dev/d.json", folder, notAFile},
+        {"folder at a receipt", "att/r1.kxb", folder, notAFile},
+        {"link at a package", "pk/d/0000000002.kxp", link, "Verknüpfung im Sync-Ordner nicht erlaubt: "},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         const QString name = QString::fromUtf8(row.Object);
         QDir().mkpath(QFileInfo(dir.File(name)).path());
         ASSERT_TRUE(row.Make(dir.File(name)));
-        EXPECT_EQ(Names(store.List(name)).size(), row.Listed ? 1u : 0u);
+        EXPECT_EQ(Names(store.List(name)), std::vector<QString>{name});
         QString message;
         EXPECT_TRUE(EndsWithinASecond(
             [&] {
@@ -320,19 +325,37 @@ TEST(SyncFolderStore, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
                 }
             },
             dir.File(name)));
-        EXPECT_EQ(message.toStdString(), "Sync-Objekt ist keine Datei: " + name.toStdString());
+        EXPECT_EQ(message.toStdString(), row.Message + name.toStdString());
     }
+    EXPECT_EQ(Names(store.List(QStringLiteral("dev"))), std::vector<QString>{QStringLiteral("dev/d.json")});
+
+    // Neither replaced nor removed: a folder's content is no object of the space.
+    for (const auto& call :
+         std::vector<std::function<void()>>{[&] { store.Put(QStringLiteral("dev/d.json"), "record"); },
+                                            [&] { store.Delete(QStringLiteral("dev/d.json")); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "not refused";
+        } catch (const EKXSync& error) {
+            EXPECT_EQ(error.UserMessage(), QStringLiteral("Sync-Objekt ist keine Datei: dev/d.json"));
+        }
+    }
+    EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("dev/d.json/inner"))).isDir());
+    // What is no folder is replaced itself by a write.
+    store.Put(QStringLiteral("moved.json"), "notice");
+    EXPECT_EQ(store.Get(QStringLiteral("moved.json")), QByteArray("notice"));
+
     SetLanguage(QStringLiteral("en"));
     try {
-        store.Get(QStringLiteral("moved.json"));
+        store.Get(QStringLiteral("space.json"));
         ADD_FAILURE() << "not refused";
     } catch (const EKXSync& error) {
-        EXPECT_EQ(error.UserMessage(), QStringLiteral("Sync object is not a file: moved.json"));
+        EXPECT_EQ(error.UserMessage(), QStringLiteral("Sync object is not a file: space.json"));
     }
     SetLanguage(QStringLiteral("de"));
 }
 
-TEST(SyncStore, FolderFailuresReadInTheUserLanguageWithTheSystemMessageAsDetail) {
+TEST(SyncStore, FolderFailuresNameTheObjectAndReadInTheUserLanguageWithTheSystemMessageAsDetail) {
     test::TTempDir dir;
     QFile blocker(dir.File(QStringLiteral("pk")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the object's folder should be
@@ -342,10 +365,12 @@ TEST(SyncStore, FolderFailuresReadInTheUserLanguageWithTheSystemMessageAsDetail)
         store.Put(QStringLiteral("pk/dev1/0000000001.kxp"), "data");
         FAIL();
     } catch (const EKXSyncNetwork& e) {
-        EXPECT_EQ(e.Text(), QStringLiteral("Sync-Ordner nicht zugänglich: %1"));
+        EXPECT_EQ(e.Text(), QStringLiteral("Sync-Objekt nicht zugänglich: %1 (%2)"));
+        EXPECT_EQ(e.Args().value(0), QStringLiteral("pk/dev1/0000000001.kxp"));
         EXPECT_FALSE(e.Detail().isEmpty());
         SetLanguage(QStringLiteral("en"));
-        EXPECT_EQ(e.UserMessage(), QStringLiteral("Sync folder not accessible: ") + e.Detail());
+        EXPECT_EQ(e.UserMessage(),
+                  QStringLiteral("Sync object not accessible: pk/dev1/0000000001.kxp (") + e.Detail() + ")");
         SetLanguage(QStringLiteral("de"));
     }
     EXPECT_TRUE(QDir(dir.Path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
