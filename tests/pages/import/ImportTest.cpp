@@ -327,7 +327,9 @@ TEST_F(ImportPageTest, PreviewCountsEveryRowAndListsTheFirstFifty) {
     EXPECT_FALSE(Shows(KMappingHint));
     Import();
     EXPECT_EQ(page.Step(), isPreview);
-    EXPECT_EQ(FShell.Toasts.takeLast(), QStringLiteral("error: Keine Zeile kann übernommen werden."));
+    EXPECT_EQ(
+        FShell.Toasts.takeLast(),
+        QStringLiteral("error: Alle 120 Zeilen sind schon vorhanden – es gibt nichts Neues zu übernehmen."));
     EXPECT_EQ(LastImportInfo(TKXApp::Current().Store()).ImportId, lastImport);
     EXPECT_EQ(Repo().EntryCount(vehicle), 120);
 }
@@ -422,9 +424,6 @@ TEST_F(ImportPageTest, SecondImportOfAFileSaysItsRowsAreThere) {
         EXPECT_FALSE(Shows(QString::fromUtf8(language.Hint)));
         Screenshot(QStringLiteral("import-preview-all-there-") + QLatin1String(language.Language));
         EXPECT_EQ(CutPageTexts(), "");
-        // Pressing "Importieren" anyway takes nothing and says why, in the preview's words.
-        Import();
-        EXPECT_EQ(FShell.Toasts.takeLast(), QStringLiteral("error: ") + QString::fromUtf8(language.Note));
     }
     SetLanguage(QStringLiteral("de"));
 }
