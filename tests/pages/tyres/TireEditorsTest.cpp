@@ -337,12 +337,7 @@ TEST(TireEventRules, ParameterKindsAndSaveChecks) {
 
 TEST_F(TiresPageTest, MeasureTreadThenSwitchToOtherAndSave) {
     const QString car = AddVehicle("vt.car", ckKm, {});
-    TKXEntry reading;
-    reading.Kind = ekCost;
-    reading.Date = EncodeDate(2026, 10, 1);
-    reading.CounterValue = 45678;
-    reading.Amount = Currency::Units(10);
-    AddEntry(reading);
+    AddReading(EncodeDate(2026, 10, 1), 45678);
     const QString set = AddSet(car, "tt.summer", "Michelin", EncodeDate(2024, 4, 1));
 
     auto& page = Show<TKXTireEventEditPage>(ffDesktop, 1100, "new:" + set + ":2");
@@ -430,12 +425,7 @@ TEST_F(TiresPageTest, AFittingBeforeALaterRemovalChangesNoFlag) {
 // 21,000 km read on 1 October; a fitting typed at 15,000 km.
 TEST_F(TiresPageTest, ATyreEventBelowTheReadingBeforeItsDateIsSavedOnlyOnYes) {
     const QString car = AddVehicle("vt.car", ckKm, {});
-    TKXEntry reading;
-    reading.Kind = ekCost;
-    reading.Date = EncodeDate(2026, 10, 1);
-    reading.CounterValue = 21000;
-    reading.Amount = Currency::Units(10);
-    AddEntry(reading);
+    AddReading(EncodeDate(2026, 10, 1), 21000);
     const QString set = AddSet(car, "tt.winter", "Continental", EncodeDate(2024, 10, 1));
     auto& page = Show<TKXTireEventEditPage>(ffDesktop, 1100, "new:" + set + ":0");
     Type(Captioned(Visible<TKXNumberField>(), "Zählerstand"), "15000");
@@ -480,12 +470,7 @@ class TireChangeTest : public TiresPageTest {
 protected:
     TireChangeTest() {
         FCar = AddVehicle("vt.car", ckKm, {});
-        TKXEntry reading;
-        reading.Kind = ekCost;
-        reading.Date = EncodeDate(2026, 10, 1);
-        reading.CounterValue = 20000;
-        reading.Amount = Currency::Units(10);
-        AddEntry(reading);
+        AddReading(EncodeDate(2026, 10, 1), 20000);
         FSummer = AddSet(FCar, "tt.summer", "Michelin", EncodeDate(2024, 4, 1), "Garage");
         FWinter = AddSet(FCar, "tt.winter", "Continental", EncodeDate(2023, 10, 1), "Reifenhotel");
         FOld = AddSet(FCar, "tt.winter", "Alt", EncodeDate(2015, 10, 1));
@@ -781,12 +766,7 @@ TEST_F(TiresPageTest, ATyreEventAndAFittingTodayTakeTheReadingBeforeTheirDate) {
     for (const auto& [date, value] :
          {std::pair{EncodeDate(2026, 9, 1), 20000.0}, std::pair{EncodeDate(2026, 10, 1), 21000.0},
           std::pair{EncodeDate(2026, 10, 20), 30000.0}}) {
-        TKXEntry reading;
-        reading.Kind = ekCost;
-        reading.Date = date;
-        reading.CounterValue = value;
-        reading.Amount = Currency::Units(10);
-        AddEntry(reading);
+        AddReading(date, value);
     }
     const QString summer = AddSet(car, "tt.summer", "Michelin", EncodeDate(2024, 4, 1));
     auto& page = Show<TKXTireEventEditPage>(ffDesktop, 1100, "new:" + summer + ":2");

@@ -37,6 +37,15 @@ protected:
         SaveTireEvent(Repo(), event);
         return event.Id;
     }
+    // A cost of 10 € that carries a reading of the current vehicle's main counter.
+    void AddReading(TDate date, double value) {
+        TKXEntry reading;
+        reading.Kind = ekCost;
+        reading.Date = date;
+        reading.CounterValue = value;
+        reading.Amount = Currency::Units(10);
+        AddEntry(reading);
+    }
     TKXTiresPage& ShowTires(const QString& param = {}, TKXFormFactor factor = ffDesktop,
                             double width = 1100) {
         return Show<TKXTiresPage>(factor, width, param);

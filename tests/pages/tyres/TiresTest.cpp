@@ -238,12 +238,7 @@ TEST_F(TiresPageTest, FittedStoredAndRetiredSetsWithTheirCards) {
 // stored set ran from 500 h to 900 h and was never measured.
 TEST_F(TiresPageTest, OnAnHoursCounterTheSetsRunTheirOperatingHours) {
     const QString tractor = AddVehicle("vt.tractor", ckHours, {});
-    TKXEntry reading;
-    reading.Kind = ekCost;
-    reading.Date = EncodeDate(2026, 10, 1);
-    reading.CounterValue = 1150.5;
-    reading.Amount = Currency::Units(10);
-    AddEntry(reading);
+    AddReading(EncodeDate(2026, 10, 1), 1150.5);
     const QString stored = AddSet(tractor, "tt.agri", "Michelin", EncodeDate(2025, 3, 1), "Scheune");
     AddEvent(stored, tekMount, EncodeDate(2025, 3, 1), {}, 500);
     AddEvent(stored, tekUnmount, EncodeDate(2025, 10, 1), {}, 900);
