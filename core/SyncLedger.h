@@ -34,8 +34,8 @@ struct TKXRowStamp {
 };
 
 // A live attachment row: its id, its stored file name, whether it was sent or accepted by sync, the
-// file's size in bytes as the row records it (0 when it records none), its title (empty for none) and
-// its updated_at as stored.
+// file's size in bytes as the row records it (0 when it records none), its title (empty for none), its
+// updated_at as stored and the version of its file that it names (sync's text of it; empty: the first).
 struct TKXSyncAttachmentRow {
     QString Id;
     QString FileName;
@@ -43,18 +43,24 @@ struct TKXSyncAttachmentRow {
     int64_t Size = 0;
     QString Title;
     QString UpdatedAt;
+    QString Version;
 };
 
 // What this device last placed in the receipts folder or sent for an attachment, so that a run tells a
-// file the user changed here from one another device changed: the row's updated_at of that version,
-// the file as it lay here afterwards (its size and modification time in nanoseconds; Size -1 when no
-// file here holds that version) and the SHA-256 of the version's bytes as lower-case hex (empty when
-// unknown). Kept per device in sync_flag, never synchronised.
+// file the user changed here from one another device changed: the version's text as a row names it
+// (empty: the first version; "?": a version known only by its bytes), the file as it lay here afterwards
+// (its size, modification and inode change times in nanoseconds and its inode; Size -1 when no file here
+// is known to hold that version) and the SHA-256 of the version's bytes as lower-case hex (empty when
+// unknown). Marks of the earlier form, which named the version by the row's updated_at, come with that
+// text in LegacyStamp and Version "?". Kept per device in sync_flag, never synchronised.
 struct TKXReceiptMark {
     QString Version;
     int64_t Size = -1;
     int64_t MtimeNs = 0;
+    int64_t CtimeNs = 0;
+    int64_t Inode = 0;
     QString Hash;
+    QString LegacyStamp;
 };
 
 // One row of the run history.
@@ -100,15 +106,21 @@ public:
 
     // Every attachment row that is not deleted.
     std::vector<TKXSyncAttachmentRow> LiveAttachments();
-    // A new version of the attachment's file: the row's size and updated_at, recorded in the outbox like
-    // any change of the user.
-    void SetAttachmentFile(const QString& id, int64_t size, const QString& updatedAt);
+    // Whether any attachment row exists, deleted or not.
+    bool AnyAttachments();
+    // A new version of the attachment's file: the row's size, updated_at and the version it names,
+    // recorded in the outbox like any change of the user.
+    void SetAttachmentFile(const QString& id, int64_t size, const QString& updatedAt, const QString& version);
 
     // The receipt marks of this device by attachment id; an unreadable mark is left out.
     std::map<QString, TKXReceiptMark> ReceiptMarks();
     void SetReceiptMark(const QString& attachmentId, const TKXReceiptMark& mark);
     // Forgets the marks of attachments that are gone or deleted.
     void DropStaleReceiptMarks();
+    // After a restore: the restored files are the versions the restored marks name (marks of the earlier
+    // form resolved against the restored rows), else, for rows sync knows, the versions the rows name;
+    // nothing is known of the files as they lie now.
+    void MarkRestoredReceipts();
 
     // Whether the outbox holds a change of the row, and dropping it.
     bool HasPendingChange(int table, const QString& id);

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Store.h"
+#include "core/SyncLedger.h"
 #include "core/SyncSettingKeys.h"
 #include "core/Text.h"
 
@@ -342,7 +343,8 @@ void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
     for (const auto& [key, value] : exported)
         SetSyncSetting(store, key, value);
     store.Exec(QStringLiteral("DELETE FROM sync_outbox"));
-    store.Exec(QStringLiteral("DELETE FROM sync_flag"));
+    store.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key NOT LIKE 'receipt.%'"));
+    TKXSyncLedger(store).MarkRestoredReceipts();
     SetSyncSetting(store, synckey::KInitialized, QStringLiteral("0"));
     SetSyncSetting(store, synckey::KSeqChecked, QString());
     if (!GetSyncSetting(store, synckey::KCode).isEmpty())
