@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace kx {
@@ -16,12 +17,15 @@ bool IsLowerHex(const QString& text, qsizetype length) {
            });
 }
 
+// Digits only, within 64 bits.
 bool ReadKey(const QString& text, int64_t& key) {
-    if (text.isEmpty() || text.size() > 18 ||
-        !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+    if (text.isEmpty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }))
         return false;
-    key = text.toLongLong();
-    return true;
+    bool ok = false;
+    key = text.toLongLong(&ok);
+    return ok;
 }
 
 constexpr qsizetype KHashDigits = 64;
@@ -78,7 +82,8 @@ TKXReceiptVersion TKXReceiptVersion::Next(const TKXReceiptVersion* base, int64_t
                                           const QString& hash, const QString& token, const QString& maker) {
     TKXReceiptVersion next;
     next.Kind = TKind::Made;
-    next.Key = std::max(changedMs, (base ? base->HighestKey() : 0) + 1);
+    const int64_t highest = base ? base->HighestKey() : 0;
+    next.Key = std::max(changedMs, highest < std::numeric_limits<int64_t>::max() ? highest + 1 : highest);
     next.Hash = hash;
     next.Token = token;
     next.Maker = maker;

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -430,26 +431,28 @@ TEST(SyncEngineReceipts, PackageLostAfterTheReceiptWentUpKeepsTheLaterVersionEve
     }
 }
 
-// Both devices change the receipt and sync at the same time, A starting up to 400 ms after B: every
-// trial ends alike on both, small receipts and large ones. The trials follow each other on one pair of
-// devices, each changing the version the one before left.
+// Both devices change the receipt and sync at the same time, A starting 0 to 400 ms after B: every
+// trial ends alike on both, twenty of small receipts and two of large ones. The trials of one pair of
+// devices follow each other, each changing the version the one before left; the pairs go on side by
+// side, so that the waits of their trials overlap.
 TEST(SyncEngineReceipts, BothSyncingAtOnceEndWithTheLaterVersionAndACopyOfTheOther) {
     const struct {
         qint64 Size;
         int Trials;
-    } kinds[] = {{1024, 20}, {8 << 20, 2}};
-    for (const auto& kind : kinds) {
+        int Pairs;
+    } kinds[] = {{1024, 20, 4}, {8 << 20, 2, 1}};
+    const auto trials = [](qint64 size, int first, int count, int step) {
         TPair pair;
         ShareReceipt(pair);
-        for (int trial = 0; trial < kind.Trials && !HasFailure(); ++trial) {
-            SCOPED_TRACE(testing::Message() << kind.Size << " bytes, trial " << trial);
+        for (int trial = first; trial < count && !HasFailure(); trial += step) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, trial " << trial);
             const bool laterA = trial % 2 == 0;
             const int64_t ms = int64_t{trial + 1} * 10000;
-            const TTwoChanges changes{QByteArray(kind.Size, char('a' + trial)),
-                                      QByteArray(kind.Size, char('A' + trial)), ms + (laterA ? 1000 : 0),
+            const TTwoChanges changes{QByteArray(size, char('a' + trial)),
+                                      QByteArray(size, char('A' + trial)), ms + (laterA ? 1000 : 0),
                                       ms + (laterA ? 0 : 1000)};
             changes.Make(pair);
-            const auto delay = std::chrono::milliseconds(trial * 400 / std::max(kind.Trials - 1, 1));
+            const auto delay = std::chrono::milliseconds(trial * 400 / std::max(count - 1, 1));
 
             std::map<char, QStringList> named;
             TKXSyncResult onB;
@@ -465,7 +468,13 @@ TEST(SyncEngineReceipts, BothSyncingAtOnceEndWithTheLaterVersionAndACopyOfTheOth
             changes.ExpectSettledOn(pair, named);
             QFile::remove(pair.Of(laterA ? 'B' : 'A').Engine->AttachmentRoot() + "/" + KCopyName);
         }
-    }
+    };
+    std::vector<std::thread> pairs;
+    for (const auto& kind : kinds)
+        for (int first = 0; first < kind.Pairs; ++first)
+            pairs.emplace_back(trials, kind.Size, first, kind.Trials, kind.Pairs);
+    for (std::thread& pair : pairs)
+        pair.join();
 }
 
 // An edit that keeps the size and puts the old modification time back travels, also from a device that
@@ -714,86 +723,105 @@ private:
     test::TKilledChild::TReport FReport;
 };
 
-// Runs the device's sync in a child process, killed after the given number of store calls' reports
-// (and a short spin); the device's database is closed meanwhile. True when the child was killed
-// before it finished.
-bool KilledRun(TDevice& device, int steps, int spinMicros) {
+// What the kills of one run did: how many of its processes were killed before they finished, the
+// steps a process that finished reported (-1: none finished) and whether one got as far as writing its
+// history row.
+struct TKills {
+    int Killed = 0;
+    int FinishedSteps = -1;
+    bool RunEnded = false;
+};
+
+// One process running the device's sync, killed after a number of store calls' reports and a spin,
+// or (WatchFile given) as soon as that file appears.
+struct TKillPoint {
+    int Steps = 0;
+    int SpinMicros = 0;
+    QString WatchFile;
+};
+
+// A thread of the child that kills it as soon as the file appears, after reporting that: the parent's
+// kill would land too late to tell what the child does right after the file appeared.
+std::thread KillWhenThere(const QString& path, const test::TKilledChild::TReport& report) {
+    return std::thread([native = QFile::encodeName(path), report] {
+        struct stat info {};
+        while (::lstat(native.constData(), &info) != 0) {
+        }
+        report();
+        ::kill(::getpid(), SIGKILL);
+    });
+}
+
+// Runs the device's sync in child processes, each killed at its point, one after the other until one
+// finishes; the device's database is closed meanwhile.
+TKills KilledRuns(TDevice& device, const std::vector<TKillPoint>& points) {
+    const auto history = [&] { return device.Store.ScalarInt("SELECT COUNT(*) FROM sync_log", {}, 0); };
+    const int64_t before = history();
     const QString file = device.Store.FileName();
     device.Close();
-    const int reported = test::TKilledChild::Run(
-        [&](const test::TKilledChild::TReport& report) {
-            TKXStore store(file);
-            if (!store.Open())
-                throw std::runtime_error("database");
-            TKXSyncEngine engine(store);
-            engine.SetEventsInMainThread(false);
-            engine.SetFolderRoot(device.Folder);
-            engine.SetStoreFactory([&](const QString&, const QString& spaceId) -> IKXSyncStorePtr {
-                return std::make_shared<TReportingStore>(
-                    std::make_shared<TKXFolderSyncStore>(device.Folder + "/Karvex-Sync/" + spaceId), report);
-            });
-            engine.SyncNow();
-        },
-        steps, spinMicros);
+    TKills kills;
+    for (const TKillPoint& point : points) {
+        const int reported = test::TKilledChild::Run(
+            [&](const test::TKilledChild::TReport& report) {
+                TKXStore store(file);
+                if (!store.Open())
+                    throw std::runtime_error("database");
+                TKXSyncEngine engine(store);
+                engine.SetEventsInMainThread(false);
+                engine.SetFolderRoot(device.Folder);
+                const bool watch = !point.WatchFile.isEmpty();
+                engine.SetStoreFactory([&](const QString&, const QString& spaceId) -> IKXSyncStorePtr {
+                    return std::make_shared<TReportingStore>(
+                        std::make_shared<TKXFolderSyncStore>(device.Folder + "/Karvex-Sync/" + spaceId),
+                        watch ? [] {} : report);
+                });
+                if (watch)
+                    KillWhenThere(point.WatchFile, report).detach();
+                engine.SyncNow();
+            },
+            point.Steps, point.SpinMicros);
+        if (reported < point.Steps) {
+            kills.FinishedSteps = reported;
+            break;
+        }
+        ++kills.Killed;
+    }
     device.Reopen();
-    return reported >= steps;
+    kills.RunEnded = history() > before;
+    return kills;
 }
 
-// Replaces the folder to with a copy of the folder from, the files' modification times kept.
-void CopyTree(const QString& from, const QString& to) {
-    ASSERT_TRUE(QDir(to).removeRecursively() || !QFileInfo::exists(to));
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    QDir().mkpath(to);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + "/" + QDir(from).relativeFilePath(path);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        ASSERT_TRUE(QFile::copy(path, target)) << path.toStdString();
-        struct stat info {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-        const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
-    }
-}
-
-// Both devices' data folders and the space as they were, to start each try of a scenario from.
-class TSavedPair {
+// Where the kills of one kind of run land: its store calls in turn, once their number is known from a
+// child that finished; 0 for a kind of run that makes none.
+class TKillPoints {
 public:
-    explicit TSavedPair(TPair& pair) : FPair(pair) {
-        Each([&](const QString& live, const QString& saved) { CopyTree(live, saved); });
+    int Next(int kind) {
+        TKind& known = FKinds[kind];
+        return known.Steps == 0 ? 0 : 1 + known.Turn++ % known.Steps;
     }
-    void Restore() {
-        Each([&](const QString& live, const QString& saved) { CopyTree(saved, live); });
-    }
+    void Finished(int kind, int steps) { FKinds[kind].Steps = steps; }
 
 private:
-    void Each(const std::function<void(const QString& live, const QString& saved)>& copy) {
-        FPair.A.Close();
-        FPair.B.Close();
-        copy(FPair.Shared.Path(), FSaved.File("shared"));
-        copy(FPair.A.Db.Dir().Path(), FSaved.File("a"));
-        copy(FPair.B.Db.Dir().Path(), FSaved.File("b"));
-        FPair.A.Reopen();
-        FPair.B.Reopen();
-    }
-
-    TPair& FPair;
-    test::TTempDir FSaved;
+    struct TKind {
+        int Steps = 8; // a guess until a child finished
+        int Turn = 0;
+    };
+    std::map<int, TKind> FKinds;
 };
 
 } // namespace
 
-// Each scenario's runs in turn, each once killed around every receipt or package it moves (and
-// shortly after), then run to its end: the end state is the one an unbroken sequence reaches, no file
-// ever lies under a receipt's name or a copy's at a size of no version, and a conflict copy is named by
-// a run that completes after it was made.
+// Rounds of the scenarios on one pair of devices, each round changing the version the one before left:
+// one of the round's runs is killed around a receipt or a package it moves (or shortly after), the
+// run that takes its place is killed again around its first one, and then the runs go to their end. The
+// end state is the one an unbroken sequence reaches, no file ever lies under a receipt's name or a
+// copy's at a size of no version, and a conflict copy is named by a run that completes after it was
+// made.
 TEST(SyncEngineReceipts, RunKilledAnywhereLosesNoVersion) {
-    const QByteArray onA(1200, 'a');
-    const QByteArray onB(800, 'b');
     const QString name = "2026/r.pdf";
     const struct {
         const char* Name;
-        int64_t ChangedA; // milliseconds after the shared version the file changed on A; 0: unchanged
+        int64_t ChangedA; // milliseconds after the round's start the file changed on A; 0: unchanged
         int64_t ChangedB;
     } cases[] = {
         {"changed on A", 60000, 0},
@@ -802,61 +830,77 @@ TEST(SyncEngineReceipts, RunKilledAnywhereLosesNoVersion) {
         {"changed on both in the same millisecond", 60000, 60000},
     };
     const char runs[] = {'A', 'B', 'A'};
+    // The rounds follow each other three minutes apart and end before the shared version was made.
+    const int64_t firstRoundMs = (KBaseSec - 3 * 3600) * 1000;
+    TPair pair;
+    ShareReceipt(pair);
+    QByteArray before = KOriginal;
+    TKillPoints points;
     int kills = 0;
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.Name);
-        TPair pair;
-        ShareReceipt(pair);
-        if (row.ChangedA > 0)
-            ChangeFileMs(pair.A.Receipt(), onA, KBaseSec * 1000 + row.ChangedA);
+    // At least one round of each scenario with each of its runs killed.
+    const int kinds = static_cast<int>(std::size(cases) * std::size(runs));
+    for (int round = 0; (kills < 32 || round < kinds) && round < 60 && !HasFailure(); ++round) {
+        const size_t kase = static_cast<size_t>(round) % std::size(cases);
+        const size_t killed = static_cast<size_t>(round) / std::size(cases) % std::size(runs);
+        const auto& row = cases[kase];
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << row.Name << ", run " << killed);
+        const QByteArray onA(1200 + round, char('a' + round % 26));
+        const QByteArray onB(800 + round, char('A' + round % 26));
+        const int64_t startMs = firstRoundMs + int64_t{round} * 180000;
+        ChangeFileMs(pair.A.Receipt(), onA, startMs + row.ChangedA);
         if (row.ChangedB > 0)
-            ChangeFileMs(pair.B.Receipt(), onB, KBaseSec * 1000 + row.ChangedB);
+            ChangeFileMs(pair.B.Receipt(), onB, startMs + row.ChangedB);
         std::map<QString, QByteArray> onEndA{{name, onA}};
         std::map<QString, QByteArray> onEndB{{name, onA}};
+        char loser = 0;
         if (row.ChangedB > 0) {
             const bool laterA = TTwoChanges{onA, onB, row.ChangedA, row.ChangedB}.Later(pair) == 'A';
+            loser = laterA ? 'B' : 'A';
             onEndA = {{name, laterA ? onA : onB}};
             onEndB = onEndA;
             (laterA ? onEndB : onEndA)[KCopyName] = laterA ? onB : onA;
         }
-        const bool copyKept = onEndA.size() + onEndB.size() > 2;
-        QStringList namedBefore; // by the runs before the killed one
-        for (size_t killed = 0; killed < std::size(runs); ++killed) {
-            TSavedPair saved(pair);
-            for (int steps = 1;; ++steps) {
-                SCOPED_TRACE(testing::Message() << "run " << killed << ", kill at step " << steps);
-                saved.Restore();
-                TDevice& device = pair.Of(runs[killed]);
-                const auto history = [&] {
-                    return device.Store.ScalarInt("SELECT COUNT(*) FROM sync_log", {}, 0);
-                };
-                const int64_t before = history();
-                const bool wasKilled = KilledRun(device, steps, steps % 2 == 0 ? 0 : 400);
-                const bool killedRunEnded = history() > before; // it got as far as its history row
-                for (TDevice* each : {&pair.A, &pair.B})
-                    for (const auto& [file, bytes] : FilesIn(each->Engine->AttachmentRoot(), false))
-                        EXPECT_TRUE(bytes == KOriginal || bytes == onA || bytes == onB)
-                            << file.toStdString() << " holds " << bytes.size() << " bytes of no version";
-                QStringList named = namedBefore;
-                for (size_t run = killed; run < std::size(runs); ++run) {
-                    const TKXSyncResult result = pair.Of(runs[run]).Engine->SyncNow();
-                    ExpectOk(result);
-                    named << result.AttConflictCopies;
-                }
-                EXPECT_EQ(Receipts(pair.A), onEndA);
-                EXPECT_EQ(Receipts(pair.B), onEndB);
-                if (copyKept && !killedRunEnded) {
-                    EXPECT_EQ(named, QStringList{KCopyLabel});
-                }
-                kills += wasKilled ? 1 : 0;
-                if (!wasKilled || HasFailure())
-                    break;
+
+        QStringList named;
+        const auto runFrom = [&](size_t first, size_t end) {
+            for (size_t run = first; run < end; ++run) {
+                const TKXSyncResult result = pair.Of(runs[run]).Engine->SyncNow();
+                ExpectOk(result);
+                named << result.AttConflictCopies;
             }
-            saved.Restore();
-            const TKXSyncResult result = pair.Of(runs[killed]).Engine->SyncNow();
-            ExpectOk(result);
-            namedBefore << result.AttConflictCopies;
+        };
+        runFrom(0, killed);
+        // The run that keeps its device's version as a conflict copy is killed, every other time, as
+        // soon as the copy is there; the others, and the runs that take their places, around their
+        // store calls.
+        const int kind = static_cast<int>(kase * std::size(runs) + killed);
+        const size_t copyRun = loser == 'B' ? 1 : 2; // the loser's first run after the winner's
+        const bool watchCopy = loser && killed == copyRun && round / kinds % 2 == 0;
+        const int first = watchCopy ? 1 : points.Next(kind);
+        TKills killedRuns;
+        if (first > 0) {
+            const int spin = kills % 2 == 0 ? 0 : 400;
+            const QString copy =
+                watchCopy ? pair.Of(loser).Engine->AttachmentRoot() + "/" + KCopyName : QString();
+            killedRuns = KilledRuns(pair.Of(runs[killed]), {{first, spin, copy}, {1, 400 - spin, {}}});
+            if (killedRuns.Killed == 0 && !watchCopy)
+                points.Finished(kind, killedRuns.FinishedSteps);
+            kills += killedRuns.Killed;
         }
+        for (TDevice* device : {&pair.A, &pair.B})
+            for (const auto& [file, bytes] : FilesIn(device->Engine->AttachmentRoot(), false))
+                EXPECT_TRUE(bytes == before || bytes == onA || bytes == onB)
+                    << file.toStdString() << " holds " << bytes.size() << " bytes of no version";
+
+        runFrom(killed, std::size(runs));
+        EXPECT_EQ(Receipts(pair.A), onEndA);
+        EXPECT_EQ(Receipts(pair.B), onEndB);
+        if (loser && !killedRuns.RunEnded) {
+            EXPECT_EQ(named, QStringList{KCopyLabel});
+        }
+        if (loser)
+            QFile::remove(pair.Of(loser).Engine->AttachmentRoot() + "/" + KCopyName);
+        before = onEndA.at(name);
     }
     EXPECT_GE(kills, 30);
 }

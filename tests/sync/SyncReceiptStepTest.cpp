@@ -51,6 +51,12 @@ TEST(ReceiptVersion, TextReadsBackAndOrdersVersions) {
     EXPECT_TRUE(onB.LaterThan(sameOnA));
     EXPECT_FALSE(sameOnA.LaterThan(onB));
 
+    // The highest key a text can hold reads, and a version made on top of it keeps it.
+    TKXReceiptVersion highest;
+    ASSERT_TRUE(
+        TKXReceiptVersion::Parse("9223372036854775807-" + HashOf('a') + "-1111111111111111-d", highest));
+    EXPECT_EQ(Made("deve", 1, 'e', '7', &highest).Key, highest.Key);
+
     EXPECT_EQ(ReceiptObjectName("Att-1", first), "att/att-1.kxb");
     EXPECT_EQ(ReceiptObjectName("Att-1", onA), "att/att-1.1111111111111111.kxb");
 
@@ -61,7 +67,9 @@ TEST(ReceiptVersion, TextReadsBackAndOrdersVersions) {
           QString("5000-" + HashOf('A') + "-1111111111111111-d"), QString("5000-abc-1111111111111111-d"),
           QString("5000-" + HashOf('a') + "-111-d"), QString("5000-" + HashOf('a') + "-1111111111111111-d x"),
           QString("5000-" + HashOf('a') + "-1111111111111111-d d:"),
-          QString("5000-" + HashOf('a') + "-1111111111111111-d  d:1")}) {
+          QString("5000-" + HashOf('a') + "-1111111111111111-d  d:1"),
+          QString("9223372036854775808-" + HashOf('a') + "-1111111111111111-d"),
+          QString("5000-" + HashOf('a') + "-1111111111111111-d e:99999999999999999999")}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_FALSE(TKXReceiptVersion::Parse(bad, untouched));
         EXPECT_EQ(untouched.Text(), onA.Text());
