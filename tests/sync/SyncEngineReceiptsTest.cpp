@@ -440,7 +440,7 @@ TEST(SyncEngineReceipts, BothSyncingAtOnceEndWithTheLaterVersionAndACopyOfTheOth
         qint64 Size;
         int Trials;
         int Pairs;
-    } kinds[] = {{1024, 20, 4}, {8 << 20, 2, 1}};
+    } kinds[] = {{1024, 20, 4}, {8 << 20, 2, 2}};
     const auto trials = [](qint64 size, int first, int count, int step) {
         TPair pair;
         ShareReceipt(pair);
