@@ -3,6 +3,8 @@
 // received rows, the read marks of other devices' packages, the applying flag, the receipt marks and the
 // run history.
 
+#include "core/SyncLocal.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -161,5 +163,12 @@ private:
     std::unique_ptr<TKXStoreQuery> FStampRead, FStampWrite, FStampsRead, FPending, FPendings, FDropPending;
     std::vector<std::unique_ptr<TKXStoreQuery>> FDemo;
 };
+
+// Puts a device's sync set-up back into a restored database: the exported settings replace the
+// restored "sync." ones, outbox and flags are emptied, the next run enqueues everything again and
+// re-derives its package sequence, and reads its own packages again when a code is set. The restored
+// receipts count as the versions their restored marks (else their rows) name, not as changes of the
+// user. Does nothing when the sync tables do not exist; opens no transaction of its own.
+void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported);
 
 } // namespace kx

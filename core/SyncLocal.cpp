@@ -2,7 +2,6 @@
 
 #include "core/Clock.h"
 #include "core/Store.h"
-#include "core/SyncLedger.h"
 #include "core/SyncSettingKeys.h"
 #include "core/Text.h"
 
@@ -333,22 +332,6 @@ TKXSyncSettings ExportSyncSettings(TKXStore& store) {
     for (query->Open(); !query->Eof(); query->Next())
         pairs.emplace_back(query->Str(0), query->Str(1));
     return pairs;
-}
-
-void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
-    if (!SyncTablesExist(store))
-        return;
-    const TKXStoreLock lock(store);
-    store.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.%'"));
-    for (const auto& [key, value] : exported)
-        SetSyncSetting(store, key, value);
-    store.Exec(QStringLiteral("DELETE FROM sync_outbox"));
-    store.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key NOT LIKE 'receipt.%'"));
-    TKXSyncLedger(store).MarkRestoredReceipts();
-    SetSyncSetting(store, synckey::KInitialized, QStringLiteral("0"));
-    SetSyncSetting(store, synckey::KSeqChecked, QString());
-    if (!GetSyncSetting(store, synckey::KCode).isEmpty())
-        SetSyncSetting(store, synckey::KRereadOwn, QStringLiteral("1"));
 }
 
 } // namespace kx

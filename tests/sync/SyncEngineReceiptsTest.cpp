@@ -8,6 +8,7 @@
 #include "core/Lang.h"
 #include "core/Migrate.h"
 #include "core/Store.h"
+#include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
 #include "sync/SyncReceiptStep.h"
 #include "tests/support/KilledChild.h"
