@@ -157,6 +157,11 @@ const char* const KStep8[] = {
     "ALTER TABLE favorite_station ADD COLUMN lng REAL",
 };
 
+// The version of its file an attachment row names (sync's text of it); NULL: the first one.
+const char* const KStep9[] = {
+    "ALTER TABLE attachment ADD COLUMN file_version TEXT",
+};
+
 template <size_t N>
 void ExecAll(TKXStore& store, const char* const (&statements)[N]) {
     for (const char* sql : statements)
@@ -291,6 +296,8 @@ void RunMigrationStep(TKXStore& store, int step) {
         return ExecAll(store, KStep7);
     case 8:
         return ExecAll(store, KStep8);
+    case 9:
+        return ExecAll(store, KStep9);
     default:
         throw EKXStore(QString::fromUtf8(KUnknownStep), {QString::number(step)});
     }

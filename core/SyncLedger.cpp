@@ -205,49 +205,103 @@ std::vector<TKXSyncAttachmentRow> TKXSyncLedger::LiveAttachments() {
     std::vector<TKXSyncAttachmentRow> rows;
     auto query = FStore.NewQuery(QStringLiteral(
         "SELECT a.id, a.file_name, (SELECT COUNT(*) FROM sync_row s WHERE s.tbl = 'attachment' AND "
-        "s.id = a.id), a.size, a.title, a.updated_at FROM attachment a WHERE a.deleted = 0"));
+        "s.id = a.id), a.size, a.title, a.updated_at, a.file_version FROM attachment a WHERE a.deleted = 0"));
     for (query->Open(); !query->Eof(); query->Next())
         rows.push_back({query->Str(0), query->Str(1), query->Int(2) > 0, std::max<int64_t>(query->Int(3), 0),
-                        query->Str(4).trimmed(), query->Str(5)});
+                        query->Str(4).trimmed(), query->Str(5), query->Str(6)});
     return rows;
 }
 
-void TKXSyncLedger::SetAttachmentFile(const QString& id, int64_t size, const QString& updatedAt) {
-    FStore.Exec(QStringLiteral("UPDATE attachment SET size = :p0, updated_at = :p1 WHERE id = :p2"),
-                {static_cast<long long>(size), updatedAt, id});
+bool TKXSyncLedger::AnyAttachments() {
+    return FStore.ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM attachment)"), {}, 0) != 0;
 }
 
-// A mark is stored as "<size> <mtime ns> <hash> <version>"; the version comes last, as it is the row's
-// text and may hold anything.
+void TKXSyncLedger::SetAttachmentFile(const QString& id, int64_t size, const QString& updatedAt,
+                                      const QString& version) {
+    FStore.Exec(QStringLiteral(
+                    "UPDATE attachment SET size = :p0, updated_at = :p1, file_version = :p2 WHERE id = :p3"),
+                {static_cast<long long>(size), updatedAt, version, id});
+}
+
+namespace {
+
+// A mark is stored as "v2 <size> <mtime ns> <ctime ns> <inode> <hash or -> <version>"; the version comes
+// last, as it holds blanks. The earlier form was "<size> <mtime ns> <hash> <row's updated_at>".
+const QString KMarkForm = QStringLiteral("v2");
+
+bool ParseMark(const QString& value, TKXReceiptMark& mark) {
+    const QStringList fields = value.split(QLatin1Char(' '));
+    bool ok[4] = {false, false, false, false};
+    if (fields.size() >= 7 && fields[0] == KMarkForm) {
+        mark.Size = fields[1].toLongLong(&ok[0]);
+        mark.MtimeNs = fields[2].toLongLong(&ok[1]);
+        mark.CtimeNs = fields[3].toLongLong(&ok[2]);
+        mark.Inode = fields[4].toLongLong(&ok[3]);
+        mark.Hash = fields[5] == QLatin1String("-") ? QString() : fields[5];
+        mark.Version = value.section(QLatin1Char(' '), 6);
+        return ok[0] && ok[1] && ok[2] && ok[3];
+    }
+    if (fields.size() < 4)
+        return false;
+    mark.Size = fields[0].toLongLong(&ok[0]);
+    mark.MtimeNs = fields[1].toLongLong(&ok[1]);
+    mark.Hash = fields[2];
+    mark.Version = QStringLiteral("?");
+    mark.LegacyStamp = value.section(QLatin1Char(' '), 3);
+    return ok[0] && ok[1];
+}
+
+QString MarkText(const TKXReceiptMark& mark) {
+    return KMarkForm + QLatin1Char(' ') + QString::number(mark.Size) + QLatin1Char(' ') +
+           QString::number(mark.MtimeNs) + QLatin1Char(' ') + QString::number(mark.CtimeNs) +
+           QLatin1Char(' ') + QString::number(mark.Inode) + QLatin1Char(' ') +
+           (mark.Hash.isEmpty() ? QStringLiteral("-") : mark.Hash) + QLatin1Char(' ') + mark.Version;
+}
+
+} // namespace
+
 std::map<QString, TKXReceiptMark> TKXSyncLedger::ReceiptMarks() {
     std::map<QString, TKXReceiptMark> marks;
     auto query =
         FStore.NewQuery(QStringLiteral("SELECT key, value FROM sync_flag WHERE key LIKE 'receipt.%'"));
     for (query->Open(); !query->Eof(); query->Next()) {
-        const QString value = query->Str(1);
-        bool sizeOk = false;
-        bool timeOk = false;
         TKXReceiptMark mark;
-        mark.Size = value.section(QLatin1Char(' '), 0, 0).toLongLong(&sizeOk);
-        mark.MtimeNs = value.section(QLatin1Char(' '), 1, 1).toLongLong(&timeOk);
-        mark.Hash = value.section(QLatin1Char(' '), 2, 2);
-        mark.Version = value.section(QLatin1Char(' '), 3);
-        if (sizeOk && timeOk && value.count(QLatin1Char(' ')) >= 3)
+        if (ParseMark(query->Str(1), mark))
             marks[query->Str(0).mid(KReceiptMarkPrefix.size())] = std::move(mark);
     }
     return marks;
 }
 
 void TKXSyncLedger::SetReceiptMark(const QString& attachmentId, const TKXReceiptMark& mark) {
-    const QString value = QString::number(mark.Size) + QLatin1Char(' ') + QString::number(mark.MtimeNs) +
-                          QLatin1Char(' ') + mark.Hash + QLatin1Char(' ') + mark.Version;
     FStore.Exec(QStringLiteral("INSERT OR REPLACE INTO sync_flag (key, value) VALUES (:p0, :p1)"),
-                {KReceiptMarkPrefix + attachmentId, value});
+                {KReceiptMarkPrefix + attachmentId, MarkText(mark)});
 }
 
 void TKXSyncLedger::DropStaleReceiptMarks() {
     FStore.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key LIKE 'receipt.%' AND substr(key, 9) NOT IN "
                                "(SELECT id FROM attachment WHERE deleted = 0)"));
+}
+
+void TKXSyncLedger::MarkRestoredReceipts() {
+    DropStaleReceiptMarks();
+    const std::map<QString, TKXReceiptMark> restored = ReceiptMarks();
+    for (const TKXSyncAttachmentRow& row : LiveAttachments()) {
+        TKXReceiptMark mark;
+        const auto found = restored.find(row.Id);
+        if (found != restored.end()) {
+            mark.Hash = found->second.Hash;
+            mark.Version = found->second.Version;
+            // An earlier mark of the row's own updated_at named the first version.
+            if (!found->second.LegacyStamp.isEmpty() && found->second.LegacyStamp == row.UpdatedAt &&
+                row.Version.isEmpty())
+                mark.Version.clear();
+        } else if (row.Known) {
+            mark.Version = row.Version;
+        } else {
+            continue;
+        }
+        SetReceiptMark(row.Id, mark);
+    }
 }
 
 bool TKXSyncLedger::HasPendingChange(int table, const QString& id) {
@@ -374,6 +428,22 @@ std::vector<TKXSyncLogRow> TKXSyncLedger::History() {
         rows.push_back({query->Str(0), query->Str(1), query->Bool(2), query->Int(3), query->Int(4),
                         query->Str(5), query->Str(6)});
     return rows;
+}
+
+void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
+    if (!SyncTablesExist(store))
+        return;
+    const TKXStoreLock lock(store);
+    store.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.%'"));
+    for (const auto& [key, value] : exported)
+        SetSyncSetting(store, key, value);
+    store.Exec(QStringLiteral("DELETE FROM sync_outbox"));
+    store.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key NOT LIKE 'receipt.%'"));
+    TKXSyncLedger(store).MarkRestoredReceipts();
+    SetSyncSetting(store, synckey::KInitialized, QStringLiteral("0"));
+    SetSyncSetting(store, synckey::KSeqChecked, QString());
+    if (!GetSyncSetting(store, synckey::KCode).isEmpty())
+        SetSyncSetting(store, synckey::KRereadOwn, QStringLiteral("1"));
 }
 
 } // namespace kx

@@ -3,6 +3,8 @@
 // received rows, the read marks of other devices' packages, the applying flag, the receipt marks and the
 // run history.
 
+#include "core/SyncLocal.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -34,8 +36,8 @@ struct TKXRowStamp {
 };
 
 // A live attachment row: its id, its stored file name, whether it was sent or accepted by sync, the
-// file's size in bytes as the row records it (0 when it records none), its title (empty for none) and
-// its updated_at as stored.
+// file's size in bytes as the row records it (0 when it records none), its title (empty for none), its
+// updated_at as stored and the version of its file that it names (sync's text of it; empty: the first).
 struct TKXSyncAttachmentRow {
     QString Id;
     QString FileName;
@@ -43,18 +45,24 @@ struct TKXSyncAttachmentRow {
     int64_t Size = 0;
     QString Title;
     QString UpdatedAt;
+    QString Version;
 };
 
 // What this device last placed in the receipts folder or sent for an attachment, so that a run tells a
-// file the user changed here from one another device changed: the row's updated_at of that version,
-// the file as it lay here afterwards (its size and modification time in nanoseconds; Size -1 when no
-// file here holds that version) and the SHA-256 of the version's bytes as lower-case hex (empty when
-// unknown). Kept per device in sync_flag, never synchronised.
+// file the user changed here from one another device changed: the version's text as a row names it
+// (empty: the first version; "?": a version known only by its bytes), the file as it lay here afterwards
+// (its size, modification and inode change times in nanoseconds and its inode; Size -1 when no file here
+// is known to hold that version) and the SHA-256 of the version's bytes as lower-case hex (empty when
+// unknown). Marks of the earlier form, which named the version by the row's updated_at, come with that
+// text in LegacyStamp and Version "?". Kept per device in sync_flag, never synchronised.
 struct TKXReceiptMark {
     QString Version;
     int64_t Size = -1;
     int64_t MtimeNs = 0;
+    int64_t CtimeNs = 0;
+    int64_t Inode = 0;
     QString Hash;
+    QString LegacyStamp;
 };
 
 // One row of the run history.
@@ -100,15 +108,21 @@ public:
 
     // Every attachment row that is not deleted.
     std::vector<TKXSyncAttachmentRow> LiveAttachments();
-    // A new version of the attachment's file: the row's size and updated_at, recorded in the outbox like
-    // any change of the user.
-    void SetAttachmentFile(const QString& id, int64_t size, const QString& updatedAt);
+    // Whether any attachment row exists, deleted or not.
+    bool AnyAttachments();
+    // A new version of the attachment's file: the row's size, updated_at and the version it names,
+    // recorded in the outbox like any change of the user.
+    void SetAttachmentFile(const QString& id, int64_t size, const QString& updatedAt, const QString& version);
 
     // The receipt marks of this device by attachment id; an unreadable mark is left out.
     std::map<QString, TKXReceiptMark> ReceiptMarks();
     void SetReceiptMark(const QString& attachmentId, const TKXReceiptMark& mark);
     // Forgets the marks of attachments that are gone or deleted.
     void DropStaleReceiptMarks();
+    // After a restore: the restored files are the versions the restored marks name (marks of the earlier
+    // form resolved against the restored rows), else, for rows sync knows, the versions the rows name;
+    // nothing is known of the files as they lie now.
+    void MarkRestoredReceipts();
 
     // Whether the outbox holds a change of the row, and dropping it.
     bool HasPendingChange(int table, const QString& id);
@@ -149,5 +163,12 @@ private:
     std::unique_ptr<TKXStoreQuery> FStampRead, FStampWrite, FStampsRead, FPending, FPendings, FDropPending;
     std::vector<std::unique_ptr<TKXStoreQuery>> FDemo;
 };
+
+// Puts a device's sync set-up back into a restored database: the exported settings replace the
+// restored "sync." ones, outbox and flags are emptied, the next run enqueues everything again and
+// re-derives its package sequence, and reads its own packages again when a code is set. The restored
+// receipts count as the versions their restored marks (else their rows) name, not as changes of the
+// user. Does nothing when the sync tables do not exist; opens no transaction of its own.
+void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported);
 
 } // namespace kx

@@ -334,19 +334,4 @@ TKXSyncSettings ExportSyncSettings(TKXStore& store) {
     return pairs;
 }
 
-void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
-    if (!SyncTablesExist(store))
-        return;
-    const TKXStoreLock lock(store);
-    store.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.%'"));
-    for (const auto& [key, value] : exported)
-        SetSyncSetting(store, key, value);
-    store.Exec(QStringLiteral("DELETE FROM sync_outbox"));
-    store.Exec(QStringLiteral("DELETE FROM sync_flag"));
-    SetSyncSetting(store, synckey::KInitialized, QStringLiteral("0"));
-    SetSyncSetting(store, synckey::KSeqChecked, QString());
-    if (!GetSyncSetting(store, synckey::KCode).isEmpty())
-        SetSyncSetting(store, synckey::KRereadOwn, QStringLiteral("1"));
-}
-
 } // namespace kx

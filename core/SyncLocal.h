@@ -94,10 +94,5 @@ using TKXSyncSettings = std::vector<std::pair<QString, QString>>;
 // "sync.missing.*", in query order; empty when the store is
 // closed or has no settings table. Called before a backup restore replaces the database.
 TKXSyncSettings ExportSyncSettings(TKXStore& store);
-// Puts a device's sync set-up back into a restored database: the exported settings replace the
-// restored "sync." ones, outbox and flags are emptied, the next run enqueues everything again and
-// re-derives its package sequence, and reads its own packages again when a code is set. Does nothing
-// when the sync tables do not exist; opens no transaction of its own.
-void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported);
 
 } // namespace kx

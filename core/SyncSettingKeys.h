@@ -25,6 +25,8 @@ inline const QString KMovedTo = QStringLiteral("sync.moved_to"); // kind another
 inline const QString KTooLarge = QStringLiteral("sync.too_large");
 // the conflict copies of receipts kept in the receipts folder, one a line: "<stored file name>\t<label>"
 inline const QString KConflictCopies = QStringLiteral("sync.conflict_copies");
+// those of them no run's result has named yet, in the same form
+inline const QString KUnnamedCopies = QStringLiteral("sync.conflict_copies_new");
 // the space and this device's place in it
 inline const QString KCreatePending = QStringLiteral("sync.create_pending"); // "1": the next run creates it
 inline const QString KSpaceOk = QStringLiteral("sync.space_ok");             // "<space>@<kind>" checked

@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "core/RestoreJournal.h"
 #include "core/Store.h"
+#include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
 
 #include <QDir>

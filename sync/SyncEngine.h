@@ -62,10 +62,16 @@ struct TKXSyncResult {
     // The receipts above the upload limit this run left on the device, named as in the status; never
     // sent. Receipts that could not be read for another reason are logged, not listed here.
     QStringList AttTooLarge;
-    // The copies this run kept of receipts changed here and on another device: of the two versions the
-    // later change stays under the receipt's name, the other beside it under a name that says it is a
-    // conflict copy. Each is named as in the status (ConflictCopies), which keeps it while it is there.
+    // The copies kept of receipts changed here and on another device since a run last named them (by
+    // this run, or by one that ended before it could say so): of the two versions the later change stays
+    // under the receipt's name, the other beside it, on the device that made it, under a name that says
+    // it is a conflict copy. Each is named as in the status (ConflictCopies), which keeps it while it is
+    // there.
     QStringList AttConflictCopies;
+    // The receipts this run left as they were, each named as in the status with why after a colon
+    // ("Rechnung (2026/a1.pdf): beschädigt"): a stored version that does not decode, or a name in the
+    // receipts folder that is no regular file. The others sync all the same.
+    QStringList AttSkipped;
     // Failures the run went on without (an old space left behind, a history row not written …); each
     // is logged with its message.
     int64_t SwallowedFailures = 0;
@@ -273,9 +279,14 @@ private:
     // Every live receipt settled by a TKXReceiptSync (SyncEngineAttachments); true when a receipt
     // changed here gave its row a new version.
     bool SyncAttachments(TKXSyncResult& result);
-    // Adds a conflict copy to those the status names (setting "sync.conflict_copies"), or (name empty)
-    // drops those whose file is gone.
+    // Removes the version objects of receipts that nothing names any more once they are old enough.
+    void CompactReceipts(const std::vector<TKXSyncObject>& listed);
+    // Adds a conflict copy, before it is made, to those the status names (setting
+    // "sync.conflict_copies") and to those no run has named yet, or (name empty) drops those whose file
+    // is gone from the status.
     void NoteConflictCopy(const QString& name, const QString& label);
+    void NameNewConflictCopies(TKXSyncResult& result);
+    bool IsConflictCopyThere(const QString& fileName) const;
     QString AttachmentPath(const QString& fileName) const;
     void FinishRun(const QString& started, TKXSyncResult& result);
     int64_t ReadMark(const QString& deviceId) const;

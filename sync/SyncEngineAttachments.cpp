@@ -1,10 +1,12 @@
 // The attachments of the sync engine: receipt and photo files go up as attachment objects once their
 // row is known and come down into the receipts folder, whole or not at all. A receipt the user changed
-// here (a viewer that saved into it) travels as the receipt's new version; one changed on another
-// device replaces the unchanged file here; when both changed, the later change stays under the name
-// and the other is kept beside it as a conflict copy.
+// here (a viewer that saved into it) travels as the receipt's new version, an object of its own that
+// the row names; one changed on another device replaces the unchanged file here; when both changed,
+// the later change stays under the name and the other is kept beside it as a conflict copy. Version
+// objects no row names any more go once they are old.
 #include "sync/SyncEngine.h"
 
+#include "core/Clock.h"
 #include "core/FileNames.h"
 #include "core/Lang.h"
 #include "core/Store.h"
@@ -14,11 +16,13 @@
 #include "core/SyncSettingKeys.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
+#include "sync/SyncReceiptStep.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -48,16 +52,26 @@ bool IsPlainRelativeName(const QString& name) {
     return true;
 }
 
-// A regular file as it lies on the disk: its size and modification time in nanoseconds.
+// A regular file as it lies on the disk: its size, its modification and inode change times in
+// nanoseconds and its inode. A write changes the change time whatever an editor does to the
+// modification time afterwards.
 struct TFileStamp {
     int64_t Size = -1;
     int64_t MtimeNs = 0;
+    int64_t CtimeNs = 0;
+    int64_t Inode = 0;
     bool operator==(const TFileStamp&) const = default;
 };
 
 TFileStamp StampOf(const struct stat& info) {
     return {static_cast<int64_t>(info.st_size),
-            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+            static_cast<int64_t>(info.st_ino)};
+}
+
+TFileStamp StampOf(const TKXReceiptMark& mark) {
+    return {mark.Size, mark.MtimeNs, mark.CtimeNs, mark.Inode};
 }
 
 enum class TPathKind { Missing, Regular, Other };
@@ -78,9 +92,11 @@ enum class TFileRead { Read, TooLarge, Unreadable };
 
 // Reads a regular file without following a symbolic link at its last level, and its stamp. A file
 // above limit is refused from its size, before a byte is read; anything else that fails (no file, a
-// link, no regular file, a read error) is Unreadable.
+// link, no regular file, a read error) is Unreadable. Never waits: a FIFO put at the name after it was
+// looked at opens at once and is refused as no regular file.
 TFileRead ReadPlainFile(const QString& path, int64_t limit, QByteArray& bytes, TFileStamp& stamp) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return TFileRead::Unreadable;
     struct stat info {};
@@ -235,299 +251,355 @@ QString IsoOfMs(int64_t ms) {
 
 } // namespace
 
-// One receipt in one run. It weighs the file here against what this device last placed or sent (the
-// mark), the row's version against the mark's and, where the row changed, the stored object against
-// both, and settles them: the file here is sent as the receipt's new version, the stored one takes the
-// place of the unchanged file here, or, when both changed, the later change stays and the other is kept
-// as a conflict copy. Every step leaves a state that a later run settles without losing a version: an
-// object goes up before the row names it, a copy is whole before the file under the name is replaced,
+// One receipt in one run: gathers what DecideReceiptStep weighs (the file here, what this device last
+// placed or sent, the row's version, the store's object of it) and takes the step it names. Every step
+// leaves a state that a later run settles without losing a version: an object goes up under a name of
+// its own before the row names it, a copy is noted and whole before the file under the name is replaced,
 // and the mark is written last. Lives for one receipt on the run's thread; references the engine, the
-// row, the mark and the result, which outlive it.
+// row, the mark, the listing and the result, which outlive it.
 class TKXReceiptSync {
 public:
     TKXReceiptSync(TKXSyncEngine& engine, const TKXSyncAttachmentRow& row, const TKXReceiptMark* mark,
-                   const QString& object, bool stored, TKXSyncResult& result)
-        : E(engine), FRow(row), FMark(mark), FObject(object), FStored(stored), FResult(result) {}
+                   const std::set<QString>& stored, TKXSyncResult& result)
+        : E(engine), FRow(row), FMark(mark), FStored(stored), FResult(result) {}
 
     // Settles the receipt whose file lies at path; true when the row got a new version.
     bool Run(const QString& path);
 
 private:
-    void SettleFile();
-    bool LocalChanged();
-    const QString& LocalHash();
-    bool Fetch();
-    bool FitsRow() const;
-    void Send(bool newVersion);
-    void Place(TPlacing placing);
-    void SettleSame();
-    void SettleBoth();
+    void Gather();
+    void ReadLocal();
+    void Fetch();
+    void Take(const TKXReceiptDecision& decision);
+    void Upload();
+    void SendNew(const TKXReceiptDecision& decision);
+    void Place();
+    void KeepOwnAndPlace();
+    void KeepStoredBeside();
+    void Reassert();
+    void PutVersion(const TKXReceiptVersion& version);
     QString KeepCopy(const QByteArray* bytes);
-    QString NewVersion() const;
-    TKXReceiptMark LocalMark(const QString& version) const;
-    void Remember(const TKXReceiptMark& mark);
-    void WriteVersion(int64_t size, const TKXReceiptMark& mark);
+    QString KnownHash() const;
+    TFileStamp HereStamp() const;
+    QString NewVersionTime() const;
+    QString Label() const { return ReceiptLabel(FRow, FRow.FileName); }
+    void Skipped(const char* reason);
+    void Remember(const TKXReceiptVersion& version, const TFileStamp& stamp, const QString& hash);
+    void WriteVersion(int64_t size, const TKXReceiptVersion& version, const TKXReceiptMark& mark);
 
     TKXSyncEngine& E;
     const TKXSyncAttachmentRow& FRow;
     const TKXReceiptMark* FMark;
-    const QString FObject;
-    const bool FStored;
+    const std::set<QString>& FStored;
     TKXSyncResult& FResult;
     QString FPath;
-    TFileStamp FLocal;
-    // The file here once read: its bytes and hash, and its stamp as it was read.
-    bool FRead = false;
-    TFileRead FReadOutcome = TFileRead::Unreadable;
+    TKXReceiptFacts F;
+    TFileStamp FLocal;     // as looked at
+    TFileStamp FReadStamp; // as read
     QByteArray FBytes;
-    QString FHash;
-    TFileStamp FReadStamp;
-    // The stored object once fetched, and the hash of its file.
     TKXSyncContainer FRemote;
-    QString FRemoteHash;
     bool FNewVersion = false;
 };
 
 bool TKXReceiptSync::Run(const QString& path) {
     FPath = path;
-    switch (KindOf(FPath, FLocal)) {
-    case TPathKind::Missing:
-        if (FStored && Fetch() && FitsRow())
-            Place(TPlacing::NewOnly);
-        break;
-    case TPathKind::Other:
-        // Not a receipt to replace or keep; trying to send it logs why it is not sent.
-        if (FRow.Known && !FStored)
-            Send(false);
-        break;
-    case TPathKind::Regular:
-        SettleFile();
-        break;
+    Gather();
+    // Each fact is asked for once, so the decision ends after at most two of them.
+    for (int round = 0; round < 3; ++round) {
+        const TKXReceiptDecision decision = DecideReceiptStep(F);
+        if (decision.Step == TKXReceiptStep::ReadLocal && F.Read == TKXReceiptRead::NotRead) {
+            ReadLocal();
+        } else if (decision.Step == TKXReceiptStep::Fetch && F.Fetch == TKXReceiptFetch::NotFetched) {
+            Fetch();
+        } else {
+            Take(decision);
+            break;
+        }
     }
     return FNewVersion;
 }
 
-void TKXReceiptSync::SettleFile() {
-    const bool localChanged = LocalChanged();
-    if (!FStored) {
-        if (FRow.Known)
-            Send(localChanged);
-        return;
-    }
-    // Without a mark this device does not know what it placed; a file of another size than the row's
-    // may be the user's change or the other device's version, so both are weighed as changed.
-    const bool rowChanged = FMark ? FRow.UpdatedAt != FMark->Version : localChanged;
-    if (!rowChanged) {
-        if (localChanged) {
-            Send(true);
-        } else if (!FMark || FMark->Size != FLocal.Size || FMark->MtimeNs != FLocal.MtimeNs) {
-            LocalHash();
-            Remember(LocalMark(FRow.UpdatedAt));
-        }
-        return;
-    }
-    if (!Fetch())
-        return;
-    if (FMark && FRemoteHash == FMark->Hash) {
-        // The stored file is the version this device has: only the row changed (its title, say). A row
-        // whose size was lost to a change made elsewhere at the same time gets it back, or the other
-        // devices would fetch this version on every run and never place it.
-        if (localChanged)
-            Send(true);
-        else if (FRow.Size > 0 && FRow.Size != FRemote.Blob.size())
-            WriteVersion(FRemote.Blob.size(), LocalMark(NewVersion()));
-        else
-            Remember(LocalMark(FRow.UpdatedAt));
-        return;
-    }
-    // The same bytes on both sides settle before the size check: the row may not name them yet.
-    if (localChanged && LocalHash() == FRemoteHash)
-        SettleSame();
-    else if (!FitsRow())
-        return;
-    else if (!localChanged)
-        Place(TPlacing::OverOlder);
-    else
-        SettleBoth();
-}
-
-// Unchanged while the file lies as this device left it or holds the same bytes; a file above the
-// upload limit was never placed nor sent. Without a mark only a size other than the row's tells.
-bool TKXReceiptSync::LocalChanged() {
-    if (!FMark)
-        return FRow.Size > 0 && FLocal.Size != FRow.Size;
-    if (FMark->Size == FLocal.Size && FMark->MtimeNs == FLocal.MtimeNs)
-        return false;
-    return FLocal.Size > E.MaxAttachmentBytes || LocalHash() != FMark->Hash;
-}
-
-// Empty for a file above the limit or one that cannot be read.
-const QString& TKXReceiptSync::LocalHash() {
-    if (!FRead) {
-        FRead = true;
-        FReadOutcome = ReadPlainFile(FPath, E.MaxAttachmentBytes, FBytes, FReadStamp);
-        if (FReadOutcome == TFileRead::Read)
-            FHash = Sha256Hex(FBytes);
-    }
-    return FHash;
-}
-
-bool TKXReceiptSync::Fetch() {
-    QByteArray bytes;
-    try {
-        bytes = E.FStore->Get(FObject);
-    } catch (const EKXSyncNotFound&) {
-        return false;
-    }
-    FRemote = DecodeContainer(E.Keys().EncKey, bytes);
-    FRemoteHash = Sha256Hex(FRemote.Blob);
-    return true;
-}
-
-// A stored file is placed only at its row's size: one of another size is not the row's version (yet).
-bool TKXReceiptSync::FitsRow() const {
-    if (FRow.Size <= 0 || FRow.Size == FRemote.Blob.size())
-        return true;
-    qWarning("KX Sync: Beleg übersprungen (Größe passt nicht zur Zeile): %s", qUtf8Printable(FRow.FileName));
-    return false;
-}
-
-// Sends the file here; as a new version, the row records its size and a new updated_at once the object
-// is stored, so no device looks for a version before it can fetch it.
-void TKXReceiptSync::Send(bool newVersion) {
-    LocalHash();
-    switch (FReadOutcome) {
-    case TFileRead::TooLarge:
-        FResult.AttTooLarge << ReceiptLabel(FRow, FRow.FileName);
-        // The row keeps naming the stored version: a conflict weighed in this run is not weighed again.
-        if (!FRemoteHash.isEmpty())
-            Remember({FRow.UpdatedAt, -1, 0, FRemoteHash});
-        return;
-    case TFileRead::Unreadable:
-        qWarning("KX Sync: Beleg nicht lesbar: %s", qUtf8Printable(FRow.FileName));
-        return;
-    case TFileRead::Read:
+void TKXReceiptSync::Gather() {
+    F.Device = E.FDeviceId;
+    switch (KindOf(FPath, FLocal)) {
+    case TPathKind::Missing:
+        F.File = TKXReceiptFile::Missing;
+        break;
+    case TPathKind::Other:
+        F.File = TKXReceiptFile::NotRegular;
+        break;
+    case TPathKind::Regular:
+        F.File = TKXReceiptFile::Regular;
+        F.LocalChangedMs = FLocal.MtimeNs / 1000000;
         break;
     }
-    const QString version = newVersion ? NewVersion() : FRow.UpdatedAt;
-    TKXSyncContainer content;
-    content.SetMeta(QStringLiteral("type"), QStringLiteral("attachment"));
-    content.SetMeta(QStringLiteral("file_name"), FRow.FileName);
-    content.SetMeta(QStringLiteral("sha256"), FHash);
-    content.SetMeta(QStringLiteral("changed"), QString::number(FReadStamp.MtimeNs / 1000000));
-    content.SetMeta(QStringLiteral("device"), E.FDeviceId);
-    content.SetMeta(QStringLiteral("version"), version);
-    content.Blob = FBytes;
-    E.FStore->Put(FObject, EncodeContainer(E.Keys().EncKey, content));
-    const TKXReceiptMark sent = LocalMark(version);
-    if (newVersion)
-        WriteVersion(FBytes.size(), sent);
-    else
-        Remember(sent);
+    F.RowKnown = FRow.Known;
+    F.RowVersionValid = TKXReceiptVersion::Parse(FRow.Version, F.RowVersion) &&
+                        F.RowVersion.Kind != TKXReceiptVersion::TKind::Unknown;
+    F.RowSize = FRow.Size;
+    F.RowObjectListed = FStored.count(ReceiptObjectName(FRow.Id, F.RowVersion)) > 0;
+    if (!FMark)
+        return;
+    F.HasMark = true;
+    F.MarkHash = FMark->Hash;
+    // A mark of the earlier form named the row's updated_at: while the row still has it and names no
+    // version, that is the first one; otherwise only its bytes tell.
+    const bool legacyFirst =
+        !FMark->LegacyStamp.isEmpty() && FMark->LegacyStamp == FRow.UpdatedAt && FRow.Version.isEmpty();
+    if (legacyFirst || !TKXReceiptVersion::Parse(FMark->Version, F.MarkVersion)) {
+        F.MarkVersion = {};
+        if (!legacyFirst)
+            F.MarkVersion.Kind = TKXReceiptVersion::TKind::Unknown;
+    }
+    F.MarkObjectListed = FStored.count(ReceiptObjectName(FRow.Id, F.MarkVersion)) > 0;
+    F.StampAsMarked = F.File == TKXReceiptFile::Regular && FMark->Size >= 0 && StampOf(*FMark) == FLocal;
+}
+
+void TKXReceiptSync::ReadLocal() {
+    switch (ReadPlainFile(FPath, E.MaxAttachmentBytes, FBytes, FReadStamp)) {
+    case TFileRead::Read:
+        F.Read = TKXReceiptRead::Read;
+        F.LocalHash = Sha256Hex(FBytes);
+        F.LocalChangedMs = FReadStamp.MtimeNs / 1000000;
+        break;
+    case TFileRead::TooLarge:
+        F.Read = TKXReceiptRead::TooLarge;
+        break;
+    case TFileRead::Unreadable:
+        F.Read = TKXReceiptRead::Unreadable;
+        break;
+    }
+}
+
+// A stored object that does not decode is damaged; so is one of a version whose bytes it does not hold
+// (DecideReceiptStep tells that from the hash).
+void TKXReceiptSync::Fetch() {
+    QByteArray bytes;
+    try {
+        bytes = E.FStore->Get(ReceiptObjectName(FRow.Id, F.RowVersion));
+    } catch (const EKXSyncNotFound&) {
+        F.Fetch = TKXReceiptFetch::Gone;
+        return;
+    }
+    try {
+        FRemote = DecodeContainer(E.Keys().EncKey, bytes);
+    } catch (const EKXSyncCancelled&) {
+        throw;
+    } catch (const EKXError& error) {
+        qWarning("KX Sync: %s: %s", qUtf8Printable(FRow.FileName), qUtf8Printable(error.UserMessage()));
+        F.Fetch = TKXReceiptFetch::Damaged;
+        return;
+    }
+    F.Fetch = TKXReceiptFetch::Fetched;
+    F.StoredHash = Sha256Hex(FRemote.Blob);
+    F.StoredSize = FRemote.Blob.size();
+}
+
+void TKXReceiptSync::Take(const TKXReceiptDecision& decision) {
+    switch (decision.Step) {
+    case TKXReceiptStep::ReadLocal:
+    case TKXReceiptStep::Fetch:
+    case TKXReceiptStep::Settled:
+        return;
+    case TKXReceiptStep::Remember:
+        return Remember(F.RowVersion, HereStamp(), KnownHash());
+    case TKXReceiptStep::Upload:
+        return Upload();
+    case TKXReceiptStep::SendNew:
+        return SendNew(decision);
+    case TKXReceiptStep::Place:
+        return Place();
+    case TKXReceiptStep::KeepOwnAndPlace:
+        return KeepOwnAndPlace();
+    case TKXReceiptStep::KeepStoredBeside:
+        return KeepStoredBeside();
+    case TKXReceiptStep::Reassert:
+        return Reassert();
+    case TKXReceiptStep::SkipNotFile:
+        return Skipped(KReceiptNotAFile);
+    case TKXReceiptStep::SkipDamaged:
+        return Skipped(KReceiptDamaged);
+    case TKXReceiptStep::SkipTooLarge:
+        FResult.AttTooLarge << Label();
+        return;
+    case TKXReceiptStep::SkipUnreadable:
+        qWarning("KX Sync: Beleg nicht lesbar: %s", qUtf8Printable(FRow.FileName));
+        return;
+    case TKXReceiptStep::SkipUnfit:
+        qWarning("KX Sync: Beleg übersprungen (Größe passt nicht zur Zeile): %s",
+                 qUtf8Printable(FRow.FileName));
+        return;
+    case TKXReceiptStep::SkipBadVersion:
+        qWarning("KX Sync: Beleg übersprungen (Version unlesbar): %s", qUtf8Printable(FRow.FileName));
+        return;
+    }
+}
+
+void TKXReceiptSync::Skipped(const char* reason) {
+    qWarning("KX Sync: Beleg übersprungen (%s): %s", reason, qUtf8Printable(FRow.FileName));
+    FResult.AttSkipped << Label() + QStringLiteral(": ") + Tr(reason);
+}
+
+// The hash of the file here as far as this run knows it.
+QString TKXReceiptSync::KnownHash() const {
+    if (F.Read == TKXReceiptRead::Read)
+        return F.LocalHash;
+    if (F.Fetch == TKXReceiptFetch::Fetched)
+        return F.StoredHash;
+    return !F.MarkHash.isEmpty() ? F.MarkHash : F.MarkVersion.Hash;
+}
+
+TFileStamp TKXReceiptSync::HereStamp() const {
+    return F.Read == TKXReceiptRead::Read ? FReadStamp : FLocal;
+}
+
+// The row's version is missing in the store, and the file here holds it: it goes up under its name.
+// Before the first version's name is written, the mark says which bytes go there: should this put land
+// late, after the file changed, the next run sends the change as a new version instead of writing other
+// bytes under that name.
+void TKXReceiptSync::Upload() {
+    if (F.RowVersion.IsMade() && F.LocalHash != F.RowVersion.Hash)
+        return; // changed since it was looked at: the next run weighs it
+    if (F.RowVersion.IsFirst())
+        Remember(F.RowVersion, {}, F.LocalHash);
+    PutVersion(F.RowVersion);
+    Remember(F.RowVersion, FReadStamp, F.LocalHash);
     ++FResult.AttUp;
 }
 
-void TKXReceiptSync::Place(TPlacing placing) {
+void TKXReceiptSync::PutVersion(const TKXReceiptVersion& version) {
+    TKXSyncContainer content;
+    content.SetMeta(QStringLiteral("type"), QStringLiteral("attachment"));
+    content.SetMeta(QStringLiteral("file_name"), FRow.FileName);
+    content.SetMeta(QStringLiteral("sha256"), F.LocalHash);
+    content.SetMeta(QStringLiteral("version"), version.Text());
+    content.SetMeta(QStringLiteral("device"), E.FDeviceId);
+    content.Blob = FBytes;
+    E.FStore->Put(ReceiptObjectName(FRow.Id, version), EncodeContainer(E.Keys().EncKey, content));
+}
+
+// The file here as a new version under a name of its own; the row names it, with its size and a new
+// updated_at, once the object is stored, so no device looks for a version before it can fetch it.
+void TKXReceiptSync::SendNew(const TKXReceiptDecision& decision) {
+    if (decision.KeepStoredCopy && KeepCopy(&FRemote.Blob).isEmpty())
+        return;
+    const TKXReceiptVersion version =
+        TKXReceiptVersion::Next(decision.BaseKnown ? &decision.Base : nullptr, F.LocalChangedMs, F.LocalHash,
+                                RandomHex(8), E.FDeviceId);
+    PutVersion(version);
+    WriteVersion(FBytes.size(), version,
+                 {version.Text(),
+                  FReadStamp.Size,
+                  FReadStamp.MtimeNs,
+                  FReadStamp.CtimeNs,
+                  FReadStamp.Inode,
+                  F.LocalHash,
+                  {}});
+    ++FResult.AttUp;
+}
+
+void TKXReceiptSync::Place() {
     // The folders just made must still lead where the name says.
     if (!MakeReceiptFolders(E.FAttachmentRoot, FRow.FileName) || E.AttachmentPath(FRow.FileName) != FPath)
         return;
     // A file the user saves just now is weighed again by the next run.
     TFileStamp now;
-    if (placing == TPlacing::OverOlder && (KindOf(FPath, now) != TPathKind::Regular || now != FLocal))
+    const TPathKind kind = KindOf(FPath, now);
+    const bool overOlder = F.File == TKXReceiptFile::Regular;
+    if (overOlder ? kind != TPathKind::Regular || now != FLocal : kind != TPathKind::Missing)
         return;
-    if (!PlaceReceipt(FPath, FRemote.Blob, placing))
+    if (!PlaceReceipt(FPath, FRemote.Blob, overOlder ? TPlacing::OverOlder : TPlacing::NewOnly))
         return;
     TFileStamp placed;
     KindOf(FPath, placed);
-    Remember({FRow.UpdatedAt, placed.Size, placed.MtimeNs, FRemoteHash});
+    Remember(F.RowVersion, placed, F.StoredHash);
     ++FResult.AttDown;
 }
 
-// Both hold the same file: a run was killed after it placed the stored file or sent the one here. When
-// this device sent it and the row does not name it yet, the row does so now.
-void TKXReceiptSync::SettleSame() {
-    const bool unnamed = FRemote.MetaValue(QStringLiteral("device")) == E.FDeviceId &&
-                         FRemote.MetaValue(QStringLiteral("version")) != FRow.UpdatedAt;
-    if (unnamed)
-        WriteVersion(FBytes.size(), LocalMark(NewVersion()));
-    else
-        Remember(LocalMark(FRow.UpdatedAt));
+// The file here lost to the row's version: it moves to a conflict copy, which frees the name.
+void TKXReceiptSync::KeepOwnAndPlace() {
+    if (KeepCopy(nullptr).isEmpty())
+        return;
+    F.File = TKXReceiptFile::Missing;
+    Place();
 }
 
-// The later change wins: the change times are the files' modification times, the stored one's as its
-// sender read it (for an object without one, the row's time).
-void TKXReceiptSync::SettleBoth() {
-    bool known = false;
-    int64_t remoteMs = FRemote.MetaValue(QStringLiteral("changed")).toLongLong(&known);
-    if (!known)
-        remoteMs = IsoToUnixMs(FRow.UpdatedAt);
-    const bool localLater = FLocal.MtimeNs / 1000000 > remoteMs;
-    const QString copy = KeepCopy(localLater ? &FRemote.Blob : nullptr);
-    if (copy.isEmpty()) {
-        qWarning("KX Sync: Beleg übersprungen (keine Konfliktkopie möglich): %s",
-                 qUtf8Printable(FRow.FileName));
-        return;
+// The file here cannot travel and is the later change: the row's version is kept beside it. The mark
+// names the row's version without a file, so the file here stays a change while it differs.
+void TKXReceiptSync::KeepStoredBeside() {
+    FResult.AttTooLarge << Label();
+    if (!KeepCopy(&FRemote.Blob).isEmpty())
+        Remember(F.RowVersion, {}, F.StoredHash);
+}
+
+// This device's own version is the later change, but the row names one made without knowing it: the
+// row names the own version again (its object put again should it be gone).
+void TKXReceiptSync::Reassert() {
+    if (!F.MarkObjectListed) {
+        if (F.Read != TKXReceiptRead::Read || F.LocalHash != F.MarkVersion.Hash)
+            return;
+        PutVersion(F.MarkVersion);
+        ++FResult.AttUp;
     }
-    FResult.AttConflictCopies << ReceiptLabel(FRow, copy);
-    E.NoteConflictCopy(copy, ReceiptLabel(FRow, copy));
-    if (localLater)
-        Send(true);
-    else
-        Place(TPlacing::NewOnly);
+    const TFileStamp here = HereStamp();
+    WriteVersion(here.Size, F.MarkVersion,
+                 {F.MarkVersion.Text(), here.Size, here.MtimeNs, here.CtimeNs, here.Inode, KnownHash(), {}});
 }
 
 // Keeps the stored file's bytes, or (bytes null) the file here, under the first free conflict copy
-// name, and returns that name; empty when none could be made. A copy of the same bytes a killed run
-// left is taken again, so a repeated run makes no second one. The file here is moved, never copied:
-// the name is then free for the stored file.
+// name, and returns that name; empty when none could be made. The copy is noted before it is made, so
+// that a run killed after making it still has it named. A copy of the same bytes a killed run left is
+// taken again, so a repeated run makes no second one. The file here is moved, never copied: the name is
+// then free for the stored file.
 QString TKXReceiptSync::KeepCopy(const QByteArray* bytes) {
     for (int number = 1; number <= KMaxConflictCopies; ++number) {
         const QString name = ConflictCopyName(FRow.FileName, number);
         const QString path = E.AttachmentPath(name);
         if (path.isEmpty())
-            return {};
+            break;
         TFileStamp there;
         const TPathKind kind = KindOf(path, there);
         if (kind == TPathKind::Regular && bytes && there.Size == bytes->size()) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && file.readAll() == *bytes)
+            QByteArray existing;
+            TFileStamp read;
+            if (ReadPlainFile(path, there.Size, existing, read) == TFileRead::Read && existing == *bytes) {
+                E.NoteConflictCopy(name, ReceiptLabel(FRow, name));
                 return name;
+            }
         }
         if (kind != TPathKind::Missing)
             continue;
+        E.NoteConflictCopy(name, ReceiptLabel(FRow, name));
         if (bytes ? PlaceReceipt(path, *bytes, TPlacing::NewOnly) : RenameNew(FPath, path))
             return name;
         // Another file took the name in between: the next one.
     }
+    qWarning("KX Sync: Beleg übersprungen (keine Konfliktkopie möglich): %s", qUtf8Printable(FRow.FileName));
     return {};
 }
 
-// A version text the row never had: the engine's time as rows store it, past the row's own.
-QString TKXReceiptSync::NewVersion() const {
+// A time the row never had: the engine's time as rows store it, past the row's own.
+QString TKXReceiptSync::NewVersionTime() const {
     const int64_t now = E.FClock();
     const int64_t row = IsoToUnixMs(FRow.UpdatedAt);
     return IsoOfMs(now / 1000 > row / 1000 ? now : row + 1000);
 }
 
-// The file here as read for the row version; when it was not read, it lies as the mark says.
-TKXReceiptMark TKXReceiptSync::LocalMark(const QString& version) const {
-    if (FRead && FReadOutcome == TFileRead::Read)
-        return {version, FReadStamp.Size, FReadStamp.MtimeNs, FHash};
-    return {version, FLocal.Size, FLocal.MtimeNs, FRead || !FMark ? FHash : FMark->Hash};
-}
-
-void TKXReceiptSync::Remember(const TKXReceiptMark& mark) {
+void TKXReceiptSync::Remember(const TKXReceiptVersion& version, const TFileStamp& stamp,
+                              const QString& hash) {
     const TKXStoreLock lock(E.FDb);
-    TKXSyncLedger(E.FDb).SetReceiptMark(FRow.Id, mark);
+    TKXSyncLedger(E.FDb).SetReceiptMark(
+        FRow.Id, {version.Text(), stamp.Size, stamp.MtimeNs, stamp.CtimeNs, stamp.Inode, hash, {}});
 }
 
 // The row's new version and the mark in one transaction: a killed run leaves both or neither.
-void TKXReceiptSync::WriteVersion(int64_t size, const TKXReceiptMark& mark) {
+void TKXReceiptSync::WriteVersion(int64_t size, const TKXReceiptVersion& version,
+                                  const TKXReceiptMark& mark) {
     TKXSyncLedger ledger(E.FDb);
     {
         const TKXStoreLock lock(E.FDb);
         RunInTransaction(E.FDb, [&] {
-            ledger.SetAttachmentFile(FRow.Id, size, mark.Version);
+            ledger.SetAttachmentFile(FRow.Id, size, NewVersionTime(), version.Text());
             ledger.SetReceiptMark(FRow.Id, mark);
         });
     }
@@ -559,32 +631,34 @@ bool TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
     TKXSyncLedger ledger(FDb);
     const std::vector<TKXSyncAttachmentRow> rows = ledger.LiveAttachments();
     const std::map<QString, TKXReceiptMark> marks = ledger.ReceiptMarks();
+    std::vector<TKXSyncObject> listed;
+    if (ledger.AnyAttachments())
+        listed = FStore->List(QStringLiteral("att/"));
     std::set<QString> stored;
-    if (!rows.empty())
-        for (const TKXSyncObject& object : FStore->List(QStringLiteral("att/")))
-            stored.insert(object.Name);
+    for (const TKXSyncObject& object : listed)
+        stored.insert(object.Name);
     const int64_t total = static_cast<int64_t>(rows.size());
     int64_t number = 0;
     bool newVersions = false;
     for (const TKXSyncAttachmentRow& row : rows) {
         CheckCancel();
         ReportProgress(TKXSyncPhase::spAttachments, Tr(KPrAttachments), ++number, total);
-        const QString name = QStringLiteral("att/") + row.Id.toLower() + QStringLiteral(".kxb");
         const QString path = AttachmentPath(row.FileName);
-        if (path.isEmpty() || !IsValidObjectName(name)) {
+        if (path.isEmpty() || !IsValidObjectName(ReceiptObjectName(row.Id, {}))) {
             qWarning("KX Sync: Beleg übersprungen (Name unzulässig): %s", qUtf8Printable(row.FileName));
             continue;
         }
         const auto mark = marks.find(row.Id);
-        TKXReceiptSync receipt(*this, row, mark != marks.end() ? &mark->second : nullptr, name,
-                               stored.count(name) > 0, result);
+        TKXReceiptSync receipt(*this, row, mark != marks.end() ? &mark->second : nullptr, stored, result);
         newVersions = receipt.Run(path) || newVersions;
     }
     {
         const TKXStoreLock lock(FDb);
         ledger.DropStaleReceiptMarks();
     }
+    CompactReceipts(listed);
     NoteConflictCopy({}, {});
+    NameNewConflictCopies(result);
     // Kept for the status, so the page names them until a run finds them gone or small enough.
     const QString tooLarge = result.AttTooLarge.join(QLatin1Char('\n'));
     if (Setting(KTooLarge) != tooLarge)
@@ -592,21 +666,75 @@ bool TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
     return newVersions;
 }
 
-// Kept at once, so that a copy a killed run made is named too. A stored file name holds no control
-// character, and a label is one line.
+// The version objects no row and no mark here names (older versions, those of deleted receipts, those
+// a failed or cancelled run left) go once they are as old as packages must be before they go: a row
+// that names one may still be on its way.
+void TKXSyncEngine::CompactReceipts(const std::vector<TKXSyncObject>& listed) {
+    if (listed.empty())
+        return;
+    TKXSyncLedger ledger(FDb);
+    std::set<QString> named;
+    QStringList unread; // the objects of a row whose version this program cannot read all stay
+    for (const TKXSyncAttachmentRow& row : ledger.LiveAttachments()) {
+        TKXReceiptVersion version;
+        if (TKXReceiptVersion::Parse(row.Version, version))
+            named.insert(ReceiptObjectName(row.Id, version));
+        else
+            unread << QStringLiteral("att/") + row.Id.toLower() + QLatin1Char('.');
+    }
+    for (const auto& [id, mark] : ledger.ReceiptMarks()) {
+        TKXReceiptVersion version;
+        if (TKXReceiptVersion::Parse(mark.Version, version))
+            named.insert(ReceiptObjectName(id, version));
+    }
+    const QDateTime cutoff = TKXClock::NowUtc().addDays(-CompactMinAgeDays);
+    for (const TKXSyncObject& object : listed) {
+        if (named.count(object.Name) > 0 || !object.Name.endsWith(QLatin1String(".kxb")) ||
+            std::any_of(unread.begin(), unread.end(),
+                        [&](const QString& prefix) { return object.Name.startsWith(prefix); }))
+            continue;
+        if (CompactMinAgeDays >= 1 && (!object.Modified.isValid() || object.Modified > cutoff))
+            continue;
+        CheckCancel();
+        FStore->Delete(object.Name);
+    }
+}
+
+// Kept at once, also among the copies no run has named yet, so that a copy a killed run made is named
+// by the next run. A stored file name holds no control character, and a label is one line.
 void TKXSyncEngine::NoteConflictCopy(const QString& name, const QString& label) {
     QStringList lines;
     for (const QString& line : Setting(KConflictCopies).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString copy = line.section(QLatin1Char('\t'), 0, 0);
-        const QString path = AttachmentPath(copy);
-        if (copy != name && !path.isEmpty() && QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
+        if (copy != name && IsConflictCopyThere(copy))
             lines << line;
     }
+    const QString noted = name + QLatin1Char('\t') + label.simplified();
     if (!name.isEmpty())
-        lines << name + QLatin1Char('\t') + label.simplified();
+        lines << noted;
     const QString value = lines.join(QLatin1Char('\n'));
     if (Setting(KConflictCopies) != value)
         SetSetting(KConflictCopies, value);
+    if (name.isEmpty())
+        return;
+    QStringList unnamed = Setting(KUnnamedCopies).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!unnamed.contains(noted))
+        SetSetting(KUnnamedCopies, (unnamed << noted).join(QLatin1Char('\n')));
+}
+
+// The copies made since a run last named them, in this run's result; the run's end forgets them.
+void TKXSyncEngine::NameNewConflictCopies(TKXSyncResult& result) {
+    for (const QString& line : Setting(KUnnamedCopies).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString label = line.section(QLatin1Char('\t'), 1);
+        if (IsConflictCopyThere(line.section(QLatin1Char('\t'), 0, 0)) &&
+            !result.AttConflictCopies.contains(label))
+            result.AttConflictCopies << label;
+    }
+}
+
+bool TKXSyncEngine::IsConflictCopyThere(const QString& fileName) const {
+    const QString path = AttachmentPath(fileName);
+    return !path.isEmpty() && QFileInfo(path).isFile() && !QFileInfo(path).isSymLink();
 }
 
 } // namespace kx

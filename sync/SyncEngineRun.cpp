@@ -76,6 +76,14 @@ void TKXSyncEngine::FinishRun(const QString& started, TKXSyncResult& result) {
     }
     WriteLog(started, result);
     try {
+        // The result named the new conflict copies, and the history has the run: no later run names them
+        // again.
+        if (!result.AttConflictCopies.isEmpty())
+            SetSetting(KUnnamedCopies, {});
+    } catch (...) {
+        Swallowed("Speichern der genannten Konfliktkopien", &result);
+    }
+    try {
         RefreshStatus();
     } catch (...) {
         Swallowed("Lesen des Status", &result);

@@ -31,6 +31,8 @@ void RegisterSyncEngineTexts() {
         KPrSnapshotSave, "Saving full data set",
         KPrAttachments, "Receipts and photos",
         KConflictCopy, "conflict copy",
+        KReceiptDamaged, "damaged",
+        KReceiptNotAFile, "not a file",
         KFolderName, "Folder",
     });
     // The texts a failed run carries as its message.

@@ -29,8 +29,11 @@ inline constexpr const char* KPrDevice = "Gerät melden";
 inline constexpr const char* KPrSnapshotSave = "Gesamtstand speichern";
 inline constexpr const char* KPrAttachments = "Belege und Fotos";
 
-// receipts: what the name of a conflict copy says ("Rechnung (Konfliktkopie).pdf")
+// receipts: what the name of a conflict copy says ("Rechnung (Konfliktkopie).pdf"), and why a run left
+// one as it was
 inline constexpr const char* KConflictCopy = "Konfliktkopie";
+inline constexpr const char* KReceiptDamaged = "beschädigt";
+inline constexpr const char* KReceiptNotAFile = "keine Datei";
 
 // failures
 inline constexpr const char* KNoDatabase = "Datenbank ist nicht geöffnet";

@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Format.h"
 #include "core/Lang.h"
+#include "core/Migrate.h"
 #include "core/Paths.h"
 #include "core/SelfTest.h"
 #include "core/Types.h"
@@ -27,8 +28,8 @@ namespace kx {
 namespace {
 
 const QString KSep = QStringLiteral(" · ");
-// The schema the database row names; fixed, whatever the file's own version.
-constexpr int KSchemaShown = 8;
+// The schema the database row names: the program's, whatever the file's own version.
+constexpr int KSchemaShown = KSchemaVersion;
 
 // ---- small builders ----
 

@@ -87,10 +87,10 @@ TEST_F(AppTest, StartOpensMigratesSyncsTheCatalogAndAppliesTheLanguage) {
 TEST_F(AppTest, StartRefusesANewerDatabaseAndAnUnopenableFile) {
     ASSERT_TRUE(FStore.Open());
     MigrateSchema(FStore);
-    FStore.SetMeta(QStringLiteral("schema"), QStringLiteral("9"));
+    FStore.SetMeta(QStringLiteral("schema"), QStringLiteral("10"));
     QString error = QStringLiteral("old text");
     EXPECT_FALSE(FApp.Start(error));
-    EXPECT_EQ(error, QStringLiteral("Datenbank ist neuer (Schema 9) als das Programm (Schema 8). "
+    EXPECT_EQ(error, QStringLiteral("Datenbank ist neuer (Schema 10) als das Programm (Schema 9). "
                                     "Bitte die App aktualisieren."));
     EXPECT_FALSE(FApp.Started());
 

@@ -76,10 +76,10 @@ struct MigrateFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(MigrateFixture, EmptyDatabaseReachesVersion8WithTheWholeSchema) {
+TEST_F(MigrateFixture, EmptyDatabaseReachesTheProgramsVersionWithTheWholeSchema) {
     MigrateSchema(Store);
     EXPECT_EQ(SchemaVersion(Store), KSchemaVersion);
-    EXPECT_EQ(Store.GetMeta("schema", ""), "8");
+    EXPECT_EQ(Store.GetMeta("schema", ""), "9");
     EXPECT_EQ(Store.GetMeta("schema_updated", ""), "2025-03-07T14:05:09Z");
 
     QStringList expectedTables;
@@ -110,7 +110,7 @@ TEST_F(MigrateFixture, EmptyDatabaseReachesVersion8WithTheWholeSchema) {
     EXPECT_EQ(Columns(Store, "entry").size(), 24);
 }
 
-TEST_F(MigrateFixture, LookupIndexComesBackOnASchema8FileWithoutANewVersion) {
+TEST_F(MigrateFixture, LookupIndexComesBackOnACurrentFileWithoutANewVersion) {
     MigrateSchema(Store);
     Store.Exec("DROP INDEX ix_entry_series"); // a file of a program without the indexes
     Store.Exec("DROP INDEX ix_entry_contact");
@@ -119,7 +119,7 @@ TEST_F(MigrateFixture, LookupIndexComesBackOnASchema8FileWithoutANewVersion) {
     MigrateSchema(Store);
     for (const char* index : {"ix_entry_series", "ix_entry_contact", "ix_entry_vehicle_day_kind"})
         EXPECT_TRUE(Names(Store, "index").contains(index)) << index;
-    EXPECT_EQ(Store.GetMeta("schema", ""), "8");
+    EXPECT_EQ(Store.GetMeta("schema", ""), "9");
     EXPECT_EQ(Store.GetMeta("schema_updated", ""), "before");
 
     const auto plan = [this](const QString& sql, const TKXParams& params) {
@@ -170,7 +170,7 @@ TEST_F(MigrateFixture, OlderDatabaseRunsOnlyTheMissingSteps) {
 
     // Step 1 creates its tables without IF NOT EXISTS: running it again would fail.
     MigrateSchema(Store);
-    EXPECT_EQ(SchemaVersion(Store), 8);
+    EXPECT_EQ(SchemaVersion(Store), 9);
     EXPECT_TRUE(Store.TableExists("sync_outbox"));
     EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM entry WHERE ext_hash IS NULL AND ext_data IS NULL "
                               "AND amount = 3000000000",
@@ -178,17 +178,18 @@ TEST_F(MigrateFixture, OlderDatabaseRunsOnlyTheMissingSteps) {
               1);
     EXPECT_EQ(Store.ScalarStr(dump, {}, ""), vehicleBefore);
     EXPECT_TRUE(Columns(Store, "favorite_station").contains("lat"));
+    EXPECT_TRUE(Columns(Store, "attachment").contains("file_version"));
 }
 
 TEST_F(MigrateFixture, NewerDatabaseIsRefusedUnchanged) {
     Store.Exec("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)");
-    Store.SetMeta("schema", "9");
+    Store.SetMeta("schema", "10");
     const QString before = SchemaDump(Store);
     EXPECT_EQ(MessageOf([&] { MigrateSchema(Store); }),
-              "Datenbank ist neuer (Schema 9) als das Programm (Schema 8). Bitte die App aktualisieren.");
+              "Datenbank ist neuer (Schema 10) als das Programm (Schema 9). Bitte die App aktualisieren.");
     EXPECT_EQ(MessageOf([&] { MigrateSchemaTo(Store, 3); }),
-              "Datenbank ist neuer (Schema 9) als das Programm (Schema 8). Bitte die App aktualisieren.");
-    EXPECT_EQ(Store.GetMeta("schema", ""), "9");
+              "Datenbank ist neuer (Schema 10) als das Programm (Schema 9). Bitte die App aktualisieren.");
+    EXPECT_EQ(Store.GetMeta("schema", ""), "10");
     EXPECT_FALSE(Store.TableExists("meta__new"));
     EXPECT_EQ(SchemaDump(Store), before);
     EXPECT_TRUE(LockIsFree(Store));
@@ -231,7 +232,7 @@ TEST_F(MigrateFixture, VersionReading) {
 }
 
 TEST_F(MigrateFixture, UnknownStepIsRefused) {
-    for (int step : {0, 9, -1}) {
+    for (int step : {0, 10, -1}) {
         SCOPED_TRACE(step);
         EXPECT_EQ(MessageOf([&] { RunMigrationStep(Store, step); }),
                   QString("Unbekannte Migration %1").arg(step));

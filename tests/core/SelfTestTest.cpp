@@ -68,7 +68,7 @@ TEST_F(SelfTestTest, NewFilePassesEveryStepAndKeepsNoTestRow) {
     EXPECT_EQ(lines[1], QStringLiteral("Datenbank: ") + file);
     const QStringList steps = {
         QStringLiteral("OK  Datenbank geöffnet"),
-        QStringLiteral("OK  Schema-Version 8, Tabellen 27"),
+        QStringLiteral("OK  Schema-Version 9, Tabellen 27"),
         QStringLiteral("OK  Testfahrzeug geschrieben"),
         QStringLiteral("OK  Datei ist verschlüsselt"),
         QStringLiteral("OK  Erneut geöffnet"),
@@ -92,7 +92,7 @@ TEST_F(SelfTestTest, EnglishLinesKeepTheirPrefixes) {
     ASSERT_EQ(lines.size(), 11);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Platform: Linux ")));
     EXPECT_EQ(lines[2], QStringLiteral("OK  Database opened"));
-    EXPECT_EQ(lines[3], QStringLiteral("OK  Schema version 8, Tables 27"));
+    EXPECT_EQ(lines[3], QStringLiteral("OK  Schema version 9, Tables 27"));
     EXPECT_EQ(lines[7], QStringLiteral("OK  Test vehicle read, Amount matches"));
     EXPECT_TRUE(lines[9].startsWith(QStringLiteral("Duration: ")));
     EXPECT_EQ(lines[10], QStringLiteral("Self-test passed"));

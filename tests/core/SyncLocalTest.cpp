@@ -1,11 +1,13 @@
 #include "core/SyncLocal.h"
 #include "core/Migrate.h"
 #include "core/Store.h"
+#include "core/SyncLedger.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kx;
 
@@ -273,6 +275,57 @@ TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
     // Without a code nothing is read again.
     ResetSyncAfterRestore(Store, {{"sync.enabled", "1"}});
     EXPECT_EQ(GetSyncSetting(Store, "sync.reread_own", "absent"), "absent");
+}
+
+// The restored receipts are the versions the restored marks name, without what is known of the files
+// (they are written anew); a mark of the earlier form names the first version while its row kept the
+// updated_at it names, else only its bytes; a row sync knows and no mark names gets the row's version.
+TEST_F(SyncTriggerFixture, RestoredReceiptsAreTheVersionsTheirMarksOrRowsName) {
+    const struct {
+        const char* Id;
+        const char* Version; // the row's file_version
+        bool Known;          // in sync_row
+        bool Deleted;
+        const char* Mark; // the restored sync_flag value; null: none
+        std::optional<TKXReceiptMark> After;
+    } rows[] = {
+        {"kept", "v-b", true, false, "v2 10 20 30 40 hb v-a", TKXReceiptMark{"v-a", -1, 0, 0, 0, "hb", {}}},
+        {"earlier form, row unchanged", nullptr, true, false, "10 20 hc U",
+         TKXReceiptMark{"", -1, 0, 0, 0, "hc", {}}},
+        {"earlier form, row changed", nullptr, true, false, "10 20 hd T",
+         TKXReceiptMark{"?", -1, 0, 0, 0, "hd", {}}},
+        {"no mark, first version", nullptr, true, false, nullptr, TKXReceiptMark{"", -1, 0, 0, 0, "", {}}},
+        {"no mark, a later version", "v-e", true, false, nullptr, TKXReceiptMark{"v-e", -1, 0, 0, 0, "", {}}},
+        {"never synced", nullptr, false, false, nullptr, std::nullopt},
+        {"deleted", nullptr, true, true, "v2 10 20 30 40 hf v-f", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        Store.Exec(
+            "INSERT INTO attachment (id, owner_type, owner_id, file_name, created_at, updated_at, deleted, "
+            "file_version) VALUES (:p0, 0, 'v1', 'r.pdf', 'U', 'U', :p1, :p2)",
+            {row.Id, row.Deleted, row.Version ? TKXValue(row.Version) : TKXValue(nullptr)});
+        if (row.Known)
+            Store.Exec("INSERT INTO sync_row (tbl, id, hlc, device) VALUES ('attachment', :p0, 'h', 'd')",
+                       {row.Id});
+        if (row.Mark)
+            Store.Exec("INSERT INTO sync_flag (key, value) VALUES (:p0, :p1)",
+                       {QString("receipt.") + row.Id, row.Mark});
+    }
+    Store.Exec("INSERT INTO sync_flag (key, value) VALUES ('applying', '1')");
+    ResetSyncAfterRestore(Store, {});
+
+    const std::map<QString, TKXReceiptMark> marks = TKXSyncLedger(Store).ReceiptMarks();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Id);
+        const auto mark = marks.find(row.Id);
+        ASSERT_EQ(mark != marks.end(), row.After.has_value());
+        if (!row.After)
+            continue;
+        EXPECT_EQ(mark->second.Version, row.After->Version);
+        EXPECT_EQ(mark->second.Size, -1);
+        EXPECT_EQ(mark->second.Hash, row.After->Hash);
+    }
+    EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM sync_flag WHERE key NOT LIKE 'receipt.%'", {}, -1), 0);
 }
 
 TEST(SyncLocal, NothingToExportOrResetWithoutTables) {

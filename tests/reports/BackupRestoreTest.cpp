@@ -224,8 +224,8 @@ TEST_F(BackupRestore, RefusedBeforeAnyLiveFileChanges) {
         "Sicherung enthält keine gültige Datenbank");
     ExpectRefused(ArchiveWith(encrypted("newer.db", {"CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)",
                                                      "CREATE TABLE vehicle (id TEXT)",
-                                                     "INSERT INTO meta VALUES ('schema', '9')"})),
-                  "Sicherung stammt aus einer neueren App-Version (Schema 9, diese App: 8)");
+                                                     "INSERT INTO meta VALUES ('schema', '10')"})),
+                  "Sicherung stammt aus einer neueren App-Version (Schema 10, diese App: 9)");
 }
 
 // Entries that unpack to gigabytes, declared honestly or not, more receipts or bytes than the manifest
@@ -463,7 +463,7 @@ TEST_F(BackupRestore, OlderSchemaMigratesAndThisDevicesSyncSetUpSurvives) {
     live.Exec("INSERT INTO settings (key, value) VALUES ('sync.code', 'this-device'), ('sync.enabled', '1'), "
               "('sync.read.dev1', '12'), ('language', 'de')");
     RestoreBackup(archive, live);
-    EXPECT_EQ(SchemaVersion(live), 8);
+    EXPECT_EQ(SchemaVersion(live), KSchemaVersion);
     const auto setting = [&](const char* key) {
         return live.ScalarStr("SELECT value FROM settings WHERE key = :p0", {key}, "<none>");
     };

@@ -60,7 +60,7 @@ TEST_F(BackupArchive, LayoutAsOutsideToolsReadIt) {
     EXPECT_EQ(m["format"].toString(), "Karvex-Backup");
     EXPECT_EQ(m["kind"].toString(), "manual");
     EXPECT_EQ(m["app_version"].toString(), "1.0.0");
-    EXPECT_EQ(m["schema"].toInt(), 8);
+    EXPECT_EQ(m["schema"].toInt(), 9);
     EXPECT_EQ(m["created"].toString(), "2026-03-14T09:05:00");
     const QDateTime utc = QDateTime(QDate(2026, 3, 14), QTime(9, 5)).toUTC(); // whatever zone runs the test
     EXPECT_EQ(m["created_utc"].toString(), utc.toString("yyyy-MM-ddTHH:mm:ss") + "Z");
@@ -128,7 +128,7 @@ TEST_F(BackupArchive, ReadsBackWhatItWrote) {
     EXPECT_EQ(info.FileName, archive);
     EXPECT_EQ(info.FileSize, QFileInfo(archive).size());
     EXPECT_EQ(info.Kind, "safety");
-    EXPECT_EQ(info.Schema, 8);
+    EXPECT_EQ(info.Schema, 9);
     EXPECT_DOUBLE_EQ(info.Created, KWhen);
     EXPECT_EQ(info.Vehicles, 1);
     EXPECT_EQ(info.AttachmentFiles, 1);
@@ -171,7 +171,7 @@ TEST(BackupInfo, ErrorsOfDamagedAndForeignArchives) {
     const QByteArray db(5000, 'd');
     const QJsonObject ok = test::ManifestFor(db);
     const QString newer =
-        "Sicherung stammt aus einer neueren App-Version (Schema 9, diese App: 8). Bitte zuerst die "
+        "Sicherung stammt aus einer neueren App-Version (Schema 10, diese App: 9). Bitte zuerst die "
         "App aktualisieren.";
     const QString checksum = "Prüfsumme stimmt nicht – die Sicherung ist beschädigt";
     const QString beyond = "Sicherung enthält mehr Daten, als sie angibt – sie ist beschädigt";
@@ -194,7 +194,7 @@ TEST(BackupInfo, ErrorsOfDamagedAndForeignArchives) {
          false, "Keine Karvex-Sicherung"},
         {"no database", [&](const QString& p, auto& d) { WriteArchive(p, ok, d, false); }, false,
          "Sicherung unvollständig: Datenbank fehlt"},
-        {"schema 9", [&](const QString& p, auto& d) { WriteArchive(p, With(ok, "schema", 9), d); }, false,
+        {"schema 10", [&](const QString& p, auto& d) { WriteArchive(p, With(ok, "schema", 10), d); }, false,
          newer},
         {"schema 0", [&](const QString& p, auto& d) { WriteArchive(p, With(ok, "schema", 0), d); }, false,
          "Sicherung enthält keine gültige Datenbank"},

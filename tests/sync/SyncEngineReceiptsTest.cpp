@@ -1,25 +1,36 @@
-// Receipts changed in place, on two devices over the folder store: a file the user changed travels as
-// the receipt's new version, one changed elsewhere replaces the unchanged copy, and when both changed
-// the later change stays everywhere and the other is kept as a conflict copy; a run killed anywhere
-// loses no version.
+// Receipts changed in place, on two or three devices over the folder store: a file the user changed
+// travels as the receipt's new version, one changed elsewhere replaces the unchanged copy, and when
+// both changed the later change stays everywhere and the other is kept as a conflict copy by the device
+// that made it, whatever the order of the runs, a failed or cancelled upload, a restore or a kill; old
+// versions leave the store; odd names and damaged objects are named and skipped.
 #include "sync/SyncEngine.h"
 
 #include "core/Lang.h"
 #include "core/Migrate.h"
 #include "core/Store.h"
+#include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "sync/SyncReceiptStep.h"
 #include "tests/support/KilledChild.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace kx;
 
@@ -46,6 +57,7 @@ struct TDevice {
     }
     QString Receipt() const { return Engine->AttachmentRoot() + "/2026/r.pdf"; }
     int64_t RowSize() { return Store.ScalarInt("SELECT size FROM attachment WHERE id = 'att-r'", {}, -1); }
+    QString Id() const { return Engine->Status().DeviceId; }
 
     QString Folder;
     test::TTempStore Db;
@@ -56,14 +68,26 @@ struct TDevice {
 // Two devices sharing one folder store: A set up the space, B joined it.
 struct TPair {
     TPair() {
-        const QString code = A.Engine->SetupNew(QStringLiteral("folder"));
-        B.Engine->JoinWithCode(code, QStringLiteral("folder"));
+        Code = A.Engine->SetupNew(QStringLiteral("folder"));
+        B.Engine->JoinWithCode(Code, QStringLiteral("folder"));
     }
     TDevice& Of(char device) { return device == 'A' ? A : B; }
+    // The shared store as the devices see it.
+    TKXFolderSyncStore Space() const {
+        QString payload;
+        ParseSyncCode(Code, payload);
+        return TKXFolderSyncStore(Shared.Path() + "/Karvex-Sync/" + DeriveSyncKeys(payload).SpaceId);
+    }
+    QByteArray EncKey() const {
+        QString payload;
+        ParseSyncCode(Code, payload);
+        return DeriveSyncKeys(payload).EncKey;
+    }
 
     test::TTempDir Shared;
     TDevice A{Shared.Path()};
     TDevice B{Shared.Path()};
+    QString Code;
 };
 
 void ExpectOk(const TKXSyncResult& result) {
@@ -73,19 +97,28 @@ void ExpectOk(const TKXSyncResult& result) {
 // An hour ago, so that every time the tests give a file lies in the past.
 const int64_t KBaseSec = QDateTime::currentSecsSinceEpoch() - 3600;
 
-void SetModified(const QString& path, int64_t sec) {
-    const struct timespec times[2] = {{static_cast<time_t>(sec), 0}, {static_cast<time_t>(sec), 0}};
+void SetModifiedMs(const QString& path, int64_t ms) {
+    const struct timespec time { static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000 };
+    const struct timespec times[2] = {time, time};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
+void SetModified(const QString& path, int64_t sec) {
+    SetModifiedMs(path, sec * 1000);
+}
+
 // Writes the file in place, as a viewer saving into it does, and gives it the modification time.
-void ChangeFile(const QString& path, const QByteArray& bytes, int64_t sec) {
+void ChangeFileMs(const QString& path, const QByteArray& bytes, int64_t ms) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
     file.close();
-    SetModified(path, sec);
+    SetModifiedMs(path, ms);
+}
+
+void ChangeFile(const QString& path, const QByteArray& bytes, int64_t sec) {
+    ChangeFileMs(path, bytes, sec * 1000);
 }
 
 // A file of that size that takes no disk space (its bytes read as zeros).
@@ -100,20 +133,26 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Every file in the receipts folder by its stored name, with its bytes.
-std::map<QString, QByteArray> Receipts(const TDevice& device) {
+// Every file in a receipts folder by its stored name, with its bytes; files of receipts still arriving
+// only when asked for.
+std::map<QString, QByteArray> FilesIn(const QString& root, bool withParts = true) {
     std::map<QString, QByteArray> files;
-    const QString root = device.Engine->AttachmentRoot();
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files[QDir(root).relativeFilePath(path)] = ReadFile(path);
+        if (withParts || !path.endsWith(".kxpart"))
+            files[QDir(root).relativeFilePath(path)] = ReadFile(path);
     }
     return files;
 }
 
+std::map<QString, QByteArray> Receipts(const TDevice& device) {
+    return FilesIn(device.Engine->AttachmentRoot());
+}
+
 const QByteArray KOriginal(1000, 'o');
 const QString KCopyName = "2026/r (Konfliktkopie).pdf";
+const QString KCopyLabel = "Rechnung (" + KCopyName + ")";
 
 // The receipt "2026/r.pdf" with its row on A, sent, and placed on B.
 void ShareReceipt(TPair& pair) {
@@ -192,9 +231,9 @@ TEST(SyncEngineReceipts, ChangeOnOneDeviceTravelsToTheOther) {
     }
 }
 
-// Changed on both devices: the later change is the receipt on both, the other version is kept on the
-// device that met both, beside it under a name that says so (in the program's language); that
-// device's run names the copy, and its status does until the copy is gone.
+// Changed on both devices, one run after the other: the later change is the receipt on both, the other
+// version is kept by the device that made it, beside it under a name that says so (in the program's
+// language); that device's run names the copy, and its status does until the copy is gone.
 TEST(SyncEngineReceipts, ChangeOnBothKeepsTheLaterOneAndACopyOfTheOther) {
     const struct {
         const char* Name;
@@ -216,30 +255,439 @@ TEST(SyncEngineReceipts, ChangeOnBothKeepsTheLaterOneAndACopyOfTheOther) {
         ChangeFile(pair.B.Receipt(), onB, KBaseSec + (row.Later == 'B' ? 120 : 60));
         SetLanguage(row.Language);
 
-        ExpectOk(pair.A.Engine->SyncNow());
-        const TKXSyncResult met = pair.B.Engine->SyncNow();
-        ExpectOk(met);
-        ExpectOk(pair.A.Engine->SyncNow());
+        std::map<char, QStringList> named;
+        for (const char device : {'A', 'B', 'A'}) {
+            const TKXSyncResult result = pair.Of(device).Engine->SyncNow();
+            ExpectOk(result);
+            named[device] << result.AttConflictCopies;
+        }
         SetLanguage("de");
 
+        const char loser = row.Later == 'A' ? 'B' : 'A';
+        TDevice& kept = pair.Of(loser);
+        TDevice& winner = pair.Of(row.Later);
         const QByteArray& later = row.Later == 'A' ? onA : onB;
         const QByteArray& earlier = row.Later == 'A' ? onB : onA;
-        const QStringList named{"Rechnung (" + row.CopyName + ")"};
-        EXPECT_EQ(met.AttConflictCopies, named);
-        EXPECT_EQ(pair.B.Engine->Status().ConflictCopies, named);
-        EXPECT_TRUE(pair.A.Engine->Status().ConflictCopies.isEmpty());
-        EXPECT_EQ(Receipts(pair.A), (std::map<QString, QByteArray>{{"2026/r.pdf", later}}));
-        EXPECT_EQ(Receipts(pair.B),
+        const QStringList copy{"Rechnung (" + row.CopyName + ")"};
+        EXPECT_EQ(named[loser], copy);
+        EXPECT_TRUE(named[row.Later].isEmpty());
+        EXPECT_EQ(kept.Engine->Status().ConflictCopies, copy);
+        EXPECT_TRUE(winner.Engine->Status().ConflictCopies.isEmpty());
+        EXPECT_EQ(Receipts(winner), (std::map<QString, QByteArray>{{"2026/r.pdf", later}}));
+        EXPECT_EQ(Receipts(kept),
                   (std::map<QString, QByteArray>{{"2026/r.pdf", later}, {row.CopyName, earlier}}));
         EXPECT_EQ(pair.A.RowSize(), later.size());
         EXPECT_EQ(pair.B.RowSize(), later.size());
         ExpectSettled(pair);
-        EXPECT_EQ(pair.B.Engine->Status().ConflictCopies, named);
+        EXPECT_EQ(kept.Engine->Status().ConflictCopies, copy);
 
-        ASSERT_TRUE(QFile::remove(pair.B.Engine->AttachmentRoot() + "/" + row.CopyName));
-        ExpectOk(pair.B.Engine->SyncNow());
-        EXPECT_TRUE(pair.B.Engine->Status().ConflictCopies.isEmpty());
+        ASSERT_TRUE(QFile::remove(kept.Engine->AttachmentRoot() + "/" + row.CopyName));
+        ExpectOk(kept.Engine->SyncNow());
+        EXPECT_TRUE(kept.Engine->Status().ConflictCopies.isEmpty());
     }
+}
+
+namespace {
+
+// The folder store of the space with faults on demand: package uploads that fail, and a receipt
+// upload that waits until it is released (a transfer still on its way after the run gave up on it).
+class TFaultyStore : public IKXSyncStore {
+public:
+    struct TFaults {
+        std::atomic<int> FailPackages{0}; // package uploads still to fail
+        std::atomic<bool> HoldReceipt{false};
+        std::mutex Lock;
+        std::condition_variable Changed;
+        bool Held = false;
+        bool Released = false;
+        bool Landed = false;
+
+        bool WaitFor(const bool& flag) {
+            std::unique_lock lock(Lock);
+            return Changed.wait_for(lock, std::chrono::seconds(20), [&] { return flag; });
+        }
+        void Set(bool& flag) {
+            const std::lock_guard lock(Lock);
+            flag = true;
+            Changed.notify_all();
+        }
+    };
+
+    TFaultyStore(IKXSyncStorePtr inner, std::shared_ptr<TFaults> faults)
+        : FInner(std::move(inner)), FFaults(std::move(faults)) {}
+    QString Kind() const override { return FInner->Kind(); }
+    std::vector<TKXSyncObject> List(const QString& prefix) override { return FInner->List(prefix); }
+    QByteArray Get(const QString& name) override { return FInner->Get(name); }
+    void Put(const QString& name, const QByteArray& data) override {
+        if (name.startsWith("pk/") && FFaults->FailPackages.fetch_sub(1) > 0)
+            throw EKXSyncNetwork(QStringLiteral("Schreiben fehlgeschlagen"));
+        const bool hold = name.startsWith("att/") && FFaults->HoldReceipt.exchange(false);
+        if (hold) {
+            FFaults->Set(FFaults->Held);
+            FFaults->WaitFor(FFaults->Released);
+        }
+        FInner->Put(name, data);
+        if (hold)
+            FFaults->Set(FFaults->Landed);
+    }
+    void Delete(const QString& name) override { FInner->Delete(name); }
+    bool Quota(qint64& used, qint64& total) override { return FInner->Quota(used, total); }
+
+private:
+    IKXSyncStorePtr FInner;
+    std::shared_ptr<TFaults> FFaults;
+};
+
+std::shared_ptr<TFaultyStore::TFaults> UseFaultyStore(TDevice& device) {
+    auto faults = std::make_shared<TFaultyStore::TFaults>();
+    device.Engine->SetStoreFactory([folder = device.Folder, faults](const QString&, const QString& spaceId) {
+        return std::make_shared<TFaultyStore>(
+            std::make_shared<TKXFolderSyncStore>(folder + "/Karvex-Sync/" + spaceId), faults);
+    });
+    return faults;
+}
+
+// The changes of the two devices: the receipt's bytes on A and on B and when each was changed, in
+// milliseconds after the shared version.
+struct TTwoChanges {
+    QByteArray OnA;
+    QByteArray OnB;
+    int64_t MsA = 0;
+    int64_t MsB = 0;
+
+    void Make(TPair& pair) const {
+        ChangeFileMs(pair.A.Receipt(), OnA, KBaseSec * 1000 + MsA);
+        ChangeFileMs(pair.B.Receipt(), OnB, KBaseSec * 1000 + MsB);
+    }
+    // The device whose change is the later one: in the same millisecond, the greater device id.
+    char Later(const TPair& pair) const {
+        if (MsA != MsB)
+            return MsA > MsB ? 'A' : 'B';
+        return pair.A.Id() > pair.B.Id() ? 'A' : 'B';
+    }
+    // Both end with the later version; the device that made the other keeps it as a conflict copy and
+    // a run there named it.
+    void ExpectSettledOn(TPair& pair, std::map<char, QStringList>& named) const {
+        const char later = Later(pair);
+        const char loser = later == 'A' ? 'B' : 'A';
+        const QByteArray& laterBytes = later == 'A' ? OnA : OnB;
+        const QByteArray& earlierBytes = later == 'A' ? OnB : OnA;
+        EXPECT_EQ(Receipts(pair.Of(later)), (std::map<QString, QByteArray>{{"2026/r.pdf", laterBytes}}));
+        EXPECT_EQ(Receipts(pair.Of(loser)),
+                  (std::map<QString, QByteArray>{{"2026/r.pdf", laterBytes}, {KCopyName, earlierBytes}}));
+        EXPECT_EQ(named[loser], QStringList{KCopyLabel});
+        EXPECT_TRUE(named[later].isEmpty());
+    }
+};
+
+void RunInTurn(TPair& pair, const char* devices, std::map<char, QStringList>& named) {
+    for (const char* device = devices; *device; ++device) {
+        const TKXSyncResult result = pair.Of(*device).Engine->SyncNow();
+        ExpectOk(result);
+        named[*device] << result.AttConflictCopies;
+    }
+}
+
+} // namespace
+
+// A's run puts its version of the receipt, then its package upload fails; B changes the receipt too,
+// and the runs alternate. Whichever change is the later one, by a second, within one second or in the
+// same millisecond, both devices end with it, the other stays as a named conflict copy on the device
+// that made it, a third device that joins gets the later version, and further rounds move nothing.
+TEST(SyncEngineReceipts, PackageLostAfterTheReceiptWentUpKeepsTheLaterVersionEverywhere) {
+    const struct {
+        const char* Name;
+        int64_t MsA;
+        int64_t MsB;
+    } cases[] = {
+        {"a second apart, A's later", 61000, 60000}, {"a second apart, B's later", 60000, 61000},
+        {"same second, A's later", 60700, 60200},    {"same second, B's later", 60200, 60700},
+        {"same millisecond", 60500, 60500},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        const auto faults = UseFaultyStore(pair.A);
+        ShareReceipt(pair);
+        const TTwoChanges changes{QByteArray(1200, 'a'), QByteArray(800, 'b'), row.MsA, row.MsB};
+        ChangeFileMs(pair.A.Receipt(), changes.OnA, KBaseSec * 1000 + row.MsA);
+        faults->FailPackages = 1;
+        const TKXSyncResult failed = pair.A.Engine->SyncNow();
+        EXPECT_FALSE(failed.Ok);
+        EXPECT_EQ(failed.AttUp, 1);
+        ChangeFileMs(pair.B.Receipt(), changes.OnB, KBaseSec * 1000 + row.MsB);
+
+        std::map<char, QStringList> named;
+        RunInTurn(pair, "BABA", named);
+        changes.ExpectSettledOn(pair, named);
+
+        TDevice third(pair.Shared.Path());
+        third.Engine->JoinWithCode(pair.Code, "folder");
+        const TKXSyncResult joined = third.Engine->SyncNow();
+        ExpectOk(joined);
+        EXPECT_TRUE(joined.AttConflictCopies.isEmpty());
+        EXPECT_EQ(Receipts(third), Receipts(pair.Of(changes.Later(pair))));
+        ExpectSettled(pair);
+        ExpectSettled(pair);
+    }
+}
+
+// Both devices change the receipt and sync at the same time, A starting 0 to 400 ms after B: every
+// trial ends alike on both, twenty of small receipts and two of large ones. The trials of one pair of
+// devices follow each other, each changing the version the one before left; the pairs go on side by
+// side, so that the waits of their trials overlap.
+TEST(SyncEngineReceipts, BothSyncingAtOnceEndWithTheLaterVersionAndACopyOfTheOther) {
+    const struct {
+        qint64 Size;
+        int Trials;
+        int Pairs;
+    } kinds[] = {{1024, 20, 4}, {8 << 20, 2, 2}};
+    const auto trials = [](qint64 size, int first, int count, int step) {
+        TPair pair;
+        ShareReceipt(pair);
+        for (int trial = first; trial < count && !HasFailure(); trial += step) {
+            SCOPED_TRACE(testing::Message() << size << " bytes, trial " << trial);
+            const bool laterA = trial % 2 == 0;
+            const int64_t ms = int64_t{trial + 1} * 10000;
+            const TTwoChanges changes{QByteArray(size, char('a' + trial)),
+                                      QByteArray(size, char('A' + trial)), ms + (laterA ? 1000 : 0),
+                                      ms + (laterA ? 0 : 1000)};
+            changes.Make(pair);
+            const auto delay = std::chrono::milliseconds(trial * 400 / std::max(count - 1, 1));
+
+            std::map<char, QStringList> named;
+            TKXSyncResult onB;
+            std::thread runB([&] { onB = pair.B.Engine->SyncNow(); });
+            std::this_thread::sleep_for(delay);
+            const TKXSyncResult onA = pair.A.Engine->SyncNow();
+            runB.join();
+            ExpectOk(onA);
+            ExpectOk(onB);
+            named['A'] << onA.AttConflictCopies;
+            named['B'] << onB.AttConflictCopies;
+            RunInTurn(pair, "BABA", named);
+            changes.ExpectSettledOn(pair, named);
+            QFile::remove(pair.Of(laterA ? 'B' : 'A').Engine->AttachmentRoot() + "/" + KCopyName);
+        }
+    };
+    std::vector<std::thread> pairs;
+    for (const auto& kind : kinds)
+        for (int first = 0; first < kind.Pairs; ++first)
+            pairs.emplace_back(trials, kind.Size, first, kind.Trials, kind.Pairs);
+    for (std::thread& pair : pairs)
+        pair.join();
+}
+
+// An edit that keeps the size and puts the old modification time back travels, also from a device that
+// has no marks (a database from before them).
+TEST(SyncEngineReceipts, SameSizeEditWithTheOldTimeTravels) {
+    for (const bool marksLost : {false, true}) {
+        SCOPED_TRACE(marksLost ? "marks lost" : "marks kept");
+        TPair pair;
+        ShareReceipt(pair);
+        if (marksLost)
+            pair.A.Store.Exec("DELETE FROM sync_flag WHERE key LIKE 'receipt.%'");
+        const QByteArray edited(KOriginal.size(), 'e');
+        ChangeFile(pair.A.Receipt(), edited, KBaseSec);
+
+        EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+        EXPECT_EQ(pair.B.Engine->SyncNow().AttDown, 1);
+        EXPECT_EQ(ReadFile(pair.B.Receipt()), edited);
+        ExpectSettled(pair);
+    }
+}
+
+// A receipt object cut in half is named as damaged, in the program's language; the rows and the other
+// receipt arrive all the same, and the receipt's next version arrives as usual.
+TEST(SyncEngineReceipts, DamagedReceiptObjectIsNamedWhileTheRestSyncs) {
+    TPair pair;
+    ShareReceipt(pair);
+    const QString other = pair.A.Engine->AttachmentRoot() + "/2026/s.pdf";
+    ChangeFile(other, "zweiter Beleg", KBaseSec);
+    pair.A.Store.Exec("INSERT INTO attachment (id, owner_type, owner_id, file_name, created_at, updated_at) "
+                      "VALUES ('att-s', 0, 'v1', '2026/s.pdf', :u, :u)",
+                      {QStringLiteral("2026-11-02T10:00:00Z")});
+    pair.A.Store.Exec(
+        "INSERT INTO contact (id, name, created_at, updated_at) VALUES ('c1', 'Werkstatt', :u, :u)",
+        {QStringLiteral("2026-11-02T10:00:00Z")});
+    ExpectOk(pair.A.Engine->SyncNow());
+    const QString object = "att/att-r.kxb";
+    const QByteArray whole = pair.Space().Get(object);
+    pair.Space().Put(object, whole.left(whole.size() / 2));
+    QFile::remove(pair.B.Receipt());
+
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    ExpectOk(got);
+    EXPECT_EQ(got.AttSkipped, QStringList{"Rechnung (2026/r.pdf): beschädigt"});
+    EXPECT_EQ(Receipts(pair.B), (std::map<QString, QByteArray>{{"2026/s.pdf", "zweiter Beleg"}}));
+    EXPECT_EQ(pair.B.Store.ScalarStr("SELECT name FROM contact WHERE id = 'c1'", {}, {}), "Werkstatt");
+    SetLanguage("en");
+    EXPECT_EQ(pair.B.Engine->SyncNow().AttSkipped, QStringList{"Rechnung (2026/r.pdf): damaged"});
+    SetLanguage("de");
+
+    const QByteArray next(900, 'n');
+    ChangeFile(pair.A.Receipt(), next, KBaseSec + 60);
+    ExpectOk(pair.A.Engine->SyncNow());
+    const TKXSyncResult again = pair.B.Engine->SyncNow();
+    ExpectOk(again);
+    EXPECT_TRUE(again.AttSkipped.isEmpty());
+    EXPECT_EQ(ReadFile(pair.B.Receipt()), next);
+}
+
+// A receipt upload still on its way when the user cancels lands after a newer version went out: it
+// lands under its own version's name, and every device ends with the newer version.
+TEST(SyncEngineReceipts, UploadHeldPastCancelLandsWithoutHarm) {
+    TPair pair;
+    const auto faults = UseFaultyStore(pair.A);
+    ShareReceipt(pair);
+    ChangeFile(pair.A.Receipt(), QByteArray(1200, 'a'), KBaseSec + 60);
+    faults->HoldReceipt = true;
+    pair.A.Engine->SyncAsync();
+    ASSERT_TRUE(faults->WaitFor(faults->Held));
+    pair.A.Engine->Cancel();
+    ASSERT_TRUE(pair.A.Engine->WaitIdle(5000));
+    EXPECT_EQ(GetSyncSetting(pair.A.Store, "sync.status"), QStringLiteral("cancelled"));
+
+    const QByteArray newer(900, 'c');
+    ChangeFile(pair.A.Receipt(), newer, KBaseSec + 120);
+    EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+    ExpectOk(pair.B.Engine->SyncNow());
+    faults->Set(faults->Released);
+    ASSERT_TRUE(faults->WaitFor(faults->Landed));
+
+    ExpectOk(pair.B.Engine->SyncNow());
+    ExpectOk(pair.A.Engine->SyncNow());
+    for (TDevice* device : {&pair.A, &pair.B})
+        EXPECT_EQ(Receipts(*device), (std::map<QString, QByteArray>{{"2026/r.pdf", newer}}));
+    ExpectSettled(pair);
+}
+
+// B restores a backup from before A changed the receipt and its title: after B's and A's runs both hold
+// A's version and title, no conflict copy is made and A's file is left as it was.
+TEST(SyncEngineReceipts, RestoreFromBeforeTheOtherDevicesChangeTakesThatChange) {
+    TPair pair;
+    ShareReceipt(pair);
+    const QString dbFile = pair.B.Store.FileName();
+    const QString root = pair.B.Engine->AttachmentRoot();
+    test::TTempDir backup;
+    pair.B.Close();
+    ASSERT_TRUE(QFile::copy(dbFile, backup.File("karvex.db")));
+    const std::map<QString, QByteArray> archived = FilesIn(root);
+    pair.B.Reopen();
+
+    const QByteArray onA(1200, 'a');
+    ChangeFile(pair.A.Receipt(), onA, KBaseSec + 60);
+    pair.A.Store.Exec("UPDATE attachment SET title = 'Neue Rechnung', updated_at = '2026-11-02T10:05:00Z'");
+    ExpectOk(pair.A.Engine->SyncNow());
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(pair.A.Receipt()).constData(), &before), 0);
+
+    // The restore: the archived database and receipts in place (written now), this device's set-up kept.
+    const TKXSyncSettings kept = ExportSyncSettings(pair.B.Store);
+    pair.B.Close();
+    for (const char* side : {"", "-wal", "-shm"})
+        QFile::remove(dbFile + side);
+    ASSERT_TRUE(QFile::copy(backup.File("karvex.db"), dbFile));
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    for (const auto& [name, bytes] : archived) {
+        QDir().mkpath(QFileInfo(root + "/" + name).absolutePath());
+        QFile file(root + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    ASSERT_TRUE(pair.B.Store.Open());
+    ResetSyncAfterRestore(pair.B.Store, kept);
+    pair.B.NewEngine();
+
+    for (TDevice* device : {&pair.B, &pair.A}) {
+        const TKXSyncResult result = device->Engine->SyncNow();
+        ExpectOk(result);
+        EXPECT_TRUE(result.AttConflictCopies.isEmpty());
+    }
+    for (TDevice* device : {&pair.A, &pair.B}) {
+        EXPECT_EQ(Receipts(*device), (std::map<QString, QByteArray>{{"2026/r.pdf", onA}}));
+        EXPECT_EQ(device->Store.ScalarStr("SELECT title FROM attachment WHERE id = 'att-r'", {}, {}),
+                  "Neue Rechnung");
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(pair.A.Receipt()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    ExpectSettled(pair);
+}
+
+// A FIFO or a folder at a receipt's name in the receipts folder is named by the run, which ends at
+// once: where the receipt would go up and where it would arrive.
+TEST(SyncEngineReceipts, NoFileAtAReceiptsNameIsNamedWithoutWaiting) {
+    const struct {
+        const char* Name;
+        char Device;
+        bool Fifo;
+    } cases[] = {
+        {"a FIFO where the receipt goes up", 'A', true},
+        {"a FIFO where the receipt arrives", 'B', true},
+        {"a folder where the receipt arrives", 'B', false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        ExpectOk(pair.A.Engine->SyncNow());
+        TDevice& device = pair.Of(row.Device);
+        if (row.Device == 'B')
+            ShareReceipt(pair);
+        else
+            pair.A.Store.Exec(
+                "INSERT INTO attachment (id, owner_type, owner_id, file_name, title, created_at, updated_at) "
+                "VALUES ('att-r', 0, 'v1', '2026/r.pdf', 'Rechnung', :u, :u)",
+                {QStringLiteral("2026-11-02T10:00:00Z")});
+        QFile::remove(device.Receipt());
+        QDir().mkpath(QFileInfo(device.Receipt()).absolutePath());
+        if (row.Fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(device.Receipt()).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkpath(device.Receipt()));
+
+        QElapsedTimer timer;
+        timer.start();
+        const TKXSyncResult result = device.Engine->SyncNow();
+        EXPECT_LT(timer.elapsed(), 1000);
+        ExpectOk(result);
+        EXPECT_EQ(result.AttSkipped, QStringList{"Rechnung (2026/r.pdf): keine Datei"});
+        EXPECT_EQ(result.AttUp + result.AttDown, 0);
+    }
+}
+
+// A receipt edited 20 times and synced each time: once the old versions are past the minimum age, the
+// store holds only the object the row names; the receipt stays whole on both devices.
+TEST(SyncEngineReceipts, CompactionLeavesOnlyTheVersionsRowsName) {
+    TPair pair;
+    ShareReceipt(pair);
+    QByteArray last;
+    for (int edit = 1; edit <= 20; ++edit) {
+        last = QByteArray(1000 + edit, char('a' + edit));
+        ChangeFile(pair.A.Receipt(), last, KBaseSec + 60 * edit);
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+    }
+    EXPECT_EQ(pair.Space().List("att/").size(), 21u);
+    ExpectOk(pair.A.Engine->SyncNow()); // younger than the minimum age: all stay
+    EXPECT_EQ(pair.Space().List("att/").size(), 21u);
+
+    {
+        const test::TFixedClock later(
+            QDateTime::currentDateTimeUtc().addDays(pair.A.Engine->CompactMinAgeDays + 1));
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+    }
+    TKXReceiptVersion named;
+    ASSERT_TRUE(TKXReceiptVersion::Parse(
+        pair.A.Store.ScalarStr("SELECT file_version FROM attachment WHERE id = 'att-r'", {}, {}), named));
+    const std::vector<TKXSyncObject> left = pair.Space().List("att/");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().Name, ReceiptObjectName("att-r", named));
+    for (TDevice* device : {&pair.A, &pair.B})
+        EXPECT_EQ(ReadFile(device->Receipt()), last);
 }
 
 namespace {
@@ -276,75 +724,184 @@ private:
     test::TKilledChild::TReport FReport;
 };
 
-// Runs the device's sync in a child process, killed after the given number of store calls' reports
-// (and a short spin); the device's database is closed meanwhile. True when the child was killed
-// before it finished.
-bool KilledRun(TDevice& device, int steps, int spinMicros) {
+// What the kills of one run did: how many of its processes were killed before they finished, the
+// steps a process that finished reported (-1: none finished) and whether one got as far as writing its
+// history row.
+struct TKills {
+    int Killed = 0;
+    int FinishedSteps = -1;
+    bool RunEnded = false;
+};
+
+// One process running the device's sync, killed after a number of store calls' reports and a spin,
+// or (WatchFile given) as soon as that file appears.
+struct TKillPoint {
+    int Steps = 0;
+    int SpinMicros = 0;
+    QString WatchFile;
+};
+
+// A thread of the child that kills it as soon as the file appears, after reporting that: the parent's
+// kill would land too late to tell what the child does right after the file appeared.
+std::thread KillWhenThere(const QString& path, const test::TKilledChild::TReport& report) {
+    return std::thread([native = QFile::encodeName(path), report] {
+        struct stat info {};
+        while (::lstat(native.constData(), &info) != 0) {
+        }
+        report();
+        ::kill(::getpid(), SIGKILL);
+    });
+}
+
+// Runs the device's sync in child processes, each killed at its point, one after the other until one
+// finishes; the device's database is closed meanwhile.
+TKills KilledRuns(TDevice& device, const std::vector<TKillPoint>& points) {
+    const auto history = [&] { return device.Store.ScalarInt("SELECT COUNT(*) FROM sync_log", {}, 0); };
+    const int64_t before = history();
     const QString file = device.Store.FileName();
     device.Close();
-    const int reported = test::TKilledChild::Run(
-        [&](const test::TKilledChild::TReport& report) {
-            TKXStore store(file);
-            if (!store.Open())
-                throw std::runtime_error("database");
-            TKXSyncEngine engine(store);
-            engine.SetEventsInMainThread(false);
-            engine.SetFolderRoot(device.Folder);
-            engine.SetStoreFactory([&](const QString&, const QString& spaceId) -> IKXSyncStorePtr {
-                return std::make_shared<TReportingStore>(
-                    std::make_shared<TKXFolderSyncStore>(device.Folder + "/Karvex-Sync/" + spaceId), report);
-            });
-            engine.SyncNow();
-        },
-        steps, spinMicros);
+    TKills kills;
+    for (const TKillPoint& point : points) {
+        const int reported = test::TKilledChild::Run(
+            [&](const test::TKilledChild::TReport& report) {
+                TKXStore store(file);
+                if (!store.Open())
+                    throw std::runtime_error("database");
+                TKXSyncEngine engine(store);
+                engine.SetEventsInMainThread(false);
+                engine.SetFolderRoot(device.Folder);
+                const bool watch = !point.WatchFile.isEmpty();
+                engine.SetStoreFactory([&](const QString&, const QString& spaceId) -> IKXSyncStorePtr {
+                    return std::make_shared<TReportingStore>(
+                        std::make_shared<TKXFolderSyncStore>(device.Folder + "/Karvex-Sync/" + spaceId),
+                        watch ? [] {} : report);
+                });
+                if (watch)
+                    KillWhenThere(point.WatchFile, report).detach();
+                engine.SyncNow();
+            },
+            point.Steps, point.SpinMicros);
+        if (reported < point.Steps) {
+            kills.FinishedSteps = reported;
+            break;
+        }
+        ++kills.Killed;
+    }
     device.Reopen();
-    return reported >= steps;
+    kills.RunEnded = history() > before;
+    return kills;
 }
+
+// Where the kills of one kind of run land: its store calls in turn, once their number is known from a
+// child that finished; 0 for a kind of run that makes none.
+class TKillPoints {
+public:
+    int Next(int kind) {
+        TKind& known = FKinds[kind];
+        return known.Steps == 0 ? 0 : 1 + known.Turn++ % known.Steps;
+    }
+    void Finished(int kind, int steps) { FKinds[kind].Steps = steps; }
+
+private:
+    struct TKind {
+        int Steps = 8; // a guess until a child finished
+        int Turn = 0;
+    };
+    std::map<int, TKind> FKinds;
+};
 
 } // namespace
 
-// Each scenario's runs in turn, each once killed around every receipt or package it moves (and
-// shortly after), then run to its end: the end state is the one an unbroken sequence reaches.
+// Rounds of the scenarios on one pair of devices, each round changing the version the one before left:
+// one of the round's runs is killed around a receipt or a package it moves (or shortly after), the
+// run that takes its place is killed again around its first one, and then the runs go to their end. The
+// end state is the one an unbroken sequence reaches, no file ever lies under a receipt's name or a
+// copy's at a size of no version, and a conflict copy is named by a run that completes after it was
+// made.
 TEST(SyncEngineReceipts, RunKilledAnywhereLosesNoVersion) {
-    const QByteArray onA(1200, 'a');
-    const QByteArray onB(800, 'b');
     const QString name = "2026/r.pdf";
     const struct {
         const char* Name;
-        int ChangedA; // seconds after the shared version the file changed on A; 0: unchanged
-        int ChangedB;
-        std::map<QString, QByteArray> OnA;
-        std::map<QString, QByteArray> OnB;
+        int64_t ChangedA; // milliseconds after the round's start the file changed on A; 0: unchanged
+        int64_t ChangedB;
     } cases[] = {
-        {"changed on A", 60, 0, {{name, onA}}, {{name, onA}}},
-        {"changed on B", 0, 60, {{name, onB}}, {{name, onB}}},
-        {"changed on both, later on A", 120, 60, {{name, onA}}, {{name, onA}, {KCopyName, onB}}},
-        {"changed on both, later on B", 60, 120, {{name, onB}}, {{name, onB}, {KCopyName, onA}}},
+        {"changed on A", 60000, 0},
+        {"changed on both, later on A", 120000, 60000},
+        {"changed on both, later on B", 60000, 120000},
+        {"changed on both in the same millisecond", 60000, 60000},
     };
     const char runs[] = {'A', 'B', 'A'};
-    for (const auto& row : cases) {
-        for (size_t killed = 0; killed < std::size(runs); ++killed) {
-            for (int steps = 1;; ++steps) {
-                SCOPED_TRACE(testing::Message()
-                             << row.Name << ", run " << killed << ", kill at step " << steps);
-                TPair pair;
-                ShareReceipt(pair);
-                if (row.ChangedA > 0)
-                    ChangeFile(pair.A.Receipt(), onA, KBaseSec + row.ChangedA);
-                if (row.ChangedB > 0)
-                    ChangeFile(pair.B.Receipt(), onB, KBaseSec + row.ChangedB);
-                bool wasKilled = false;
-                for (size_t run = 0; run < std::size(runs); ++run) {
-                    TDevice& device = pair.Of(runs[run]);
-                    if (run == killed)
-                        wasKilled = KilledRun(device, steps, steps % 2 == 0 ? 0 : 400);
-                    ExpectOk(device.Engine->SyncNow());
-                }
-                EXPECT_EQ(Receipts(pair.A), row.OnA);
-                EXPECT_EQ(Receipts(pair.B), row.OnB);
-                if (!wasKilled || HasFailure())
-                    break;
-            }
+    // The rounds follow each other three minutes apart and end before the shared version was made.
+    const int64_t firstRoundMs = (KBaseSec - 3 * 3600) * 1000;
+    TPair pair;
+    ShareReceipt(pair);
+    QByteArray before = KOriginal;
+    TKillPoints points;
+    int kills = 0;
+    // At least one round of each scenario with each of its runs killed.
+    const int kinds = static_cast<int>(std::size(cases) * std::size(runs));
+    for (int round = 0; (kills < 32 || round < kinds) && round < 60 && !HasFailure(); ++round) {
+        const size_t kase = static_cast<size_t>(round) % std::size(cases);
+        const size_t killed = static_cast<size_t>(round) / std::size(cases) % std::size(runs);
+        const auto& row = cases[kase];
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << row.Name << ", run " << killed);
+        const QByteArray onA(1200 + round, char('a' + round % 26));
+        const QByteArray onB(800 + round, char('A' + round % 26));
+        const int64_t startMs = firstRoundMs + int64_t{round} * 180000;
+        ChangeFileMs(pair.A.Receipt(), onA, startMs + row.ChangedA);
+        if (row.ChangedB > 0)
+            ChangeFileMs(pair.B.Receipt(), onB, startMs + row.ChangedB);
+        std::map<QString, QByteArray> onEndA{{name, onA}};
+        std::map<QString, QByteArray> onEndB{{name, onA}};
+        char loser = 0;
+        if (row.ChangedB > 0) {
+            const bool laterA = TTwoChanges{onA, onB, row.ChangedA, row.ChangedB}.Later(pair) == 'A';
+            loser = laterA ? 'B' : 'A';
+            onEndA = {{name, laterA ? onA : onB}};
+            onEndB = onEndA;
+            (laterA ? onEndB : onEndA)[KCopyName] = laterA ? onB : onA;
         }
+
+        QStringList named;
+        const auto runFrom = [&](size_t first, size_t end) {
+            for (size_t run = first; run < end; ++run) {
+                const TKXSyncResult result = pair.Of(runs[run]).Engine->SyncNow();
+                ExpectOk(result);
+                named << result.AttConflictCopies;
+            }
+        };
+        runFrom(0, killed);
+        // The run that keeps its device's version as a conflict copy is killed, every other time, as
+        // soon as the copy is there; the others, and the runs that take their places, around their
+        // store calls.
+        const int kind = static_cast<int>(kase * std::size(runs) + killed);
+        const size_t copyRun = loser == 'B' ? 1 : 2; // the loser's first run after the winner's
+        const bool watchCopy = loser && killed == copyRun && round / kinds % 2 == 0;
+        const int first = watchCopy ? 1 : points.Next(kind);
+        TKills killedRuns;
+        if (first > 0) {
+            const int spin = kills % 2 == 0 ? 0 : 400;
+            const QString copy =
+                watchCopy ? pair.Of(loser).Engine->AttachmentRoot() + "/" + KCopyName : QString();
+            killedRuns = KilledRuns(pair.Of(runs[killed]), {{first, spin, copy}, {1, 400 - spin, {}}});
+            if (killedRuns.Killed == 0 && !watchCopy)
+                points.Finished(kind, killedRuns.FinishedSteps);
+            kills += killedRuns.Killed;
+        }
+        for (TDevice* device : {&pair.A, &pair.B})
+            for (const auto& [file, bytes] : FilesIn(device->Engine->AttachmentRoot(), false))
+                EXPECT_TRUE(bytes == before || bytes == onA || bytes == onB)
+                    << file.toStdString() << " holds " << bytes.size() << " bytes of no version";
+
+        runFrom(killed, std::size(runs));
+        EXPECT_EQ(Receipts(pair.A), onEndA);
+        EXPECT_EQ(Receipts(pair.B), onEndB);
+        if (loser && !killedRuns.RunEnded) {
+            EXPECT_EQ(named, QStringList{KCopyLabel});
+        }
+        if (loser)
+            QFile::remove(pair.Of(loser).Engine->AttachmentRoot() + "/" + KCopyName);
+        before = onEndA.at(name);
     }
+    EXPECT_GE(kills, 30);
 }

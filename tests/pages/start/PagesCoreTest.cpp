@@ -290,7 +290,7 @@ TEST_F(CorePages, AboutVersionLineAndButtonsByFormFactor) {
         } else {
             EXPECT_TRUE(texts.contains("Version 1.0.0 (Build 56) · " + platform));
         }
-        EXPECT_TRUE(texts.contains("Schema 8 · AES-256 verschlüsselt"));
+        EXPECT_TRUE(texts.contains("Schema 9 · AES-256 verschlüsselt"));
         EXPECT_TRUE(texts.filter("Synchronisation").isEmpty()); // sync not set up
         TKXButton* manual = FindButton(Top(), "Handbuch (PDF)");
         ASSERT_NE(manual, nullptr);
