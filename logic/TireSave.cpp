@@ -2,10 +2,10 @@
 
 #include "catalog/App.h"
 #include "core/Clock.h"
+#include "core/CounterScope.h"
 #include "core/Repo.h"
 #include "core/Store.h"
 #include "logic/Demo.h"
-#include "logic/VehicleInfo.h"
 
 namespace kx {
 
@@ -17,10 +17,10 @@ std::optional<TKXLowerReading> TireReadingCheck(TKXRepo& repo, const QString& ve
                                                 double reading) {
     if (reading <= 0)
         return std::nullopt;
-    const TKXVehicleInfo info = LoadVehicleInfo(repo, vehicleId);
-    if (info.CounterKind == ckNone)
+    const TKXCounterKind kind = VehicleMainCounter(repo.Store(), vehicleId).Kind;
+    if (kind == ckNone)
         return std::nullopt;
-    return LowerReadingOf(reading, TireReadingBefore(repo, vehicleId, date), info.CounterKind);
+    return LowerReadingOf(reading, TireReadingBefore(repo, vehicleId, date), kind);
 }
 
 bool SaveTireChange(TKXApp& app, const TKXTireChange& change, std::optional<TKXEntry> costEntry) {
