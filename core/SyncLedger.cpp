@@ -282,6 +282,10 @@ void TKXSyncLedger::DropStaleReceiptMarks() {
                                "(SELECT id FROM attachment WHERE deleted = 0)"));
 }
 
+bool MarkNamesFirstOfRow(const TKXReceiptMark& mark, const TKXSyncAttachmentRow& row) {
+    return !mark.LegacyStamp.isEmpty() && mark.LegacyStamp == row.UpdatedAt && row.Version.isEmpty();
+}
+
 void TKXSyncLedger::MarkRestoredReceipts() {
     DropStaleReceiptMarks();
     const std::map<QString, TKXReceiptMark> restored = ReceiptMarks();
@@ -291,9 +295,7 @@ void TKXSyncLedger::MarkRestoredReceipts() {
         if (found != restored.end()) {
             mark.Hash = found->second.Hash;
             mark.Version = found->second.Version;
-            // An earlier mark of the row's own updated_at named the first version.
-            if (!found->second.LegacyStamp.isEmpty() && found->second.LegacyStamp == row.UpdatedAt &&
-                row.Version.isEmpty())
+            if (MarkNamesFirstOfRow(found->second, row))
                 mark.Version.clear();
         } else if (row.Known) {
             mark.Version = row.Version;

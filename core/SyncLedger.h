@@ -65,6 +65,10 @@ struct TKXReceiptMark {
     QString LegacyStamp;
 };
 
+// Whether a mark of the earlier form names the first version of the row: it named the row's updated_at,
+// and the row still has it and names no version.
+bool MarkNamesFirstOfRow(const TKXReceiptMark& mark, const TKXSyncAttachmentRow& row);
+
 // One row of the run history.
 struct TKXSyncLogRow {
     QString Started;

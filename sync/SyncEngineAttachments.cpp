@@ -74,6 +74,10 @@ TFileStamp StampOf(const TKXReceiptMark& mark) {
     return {mark.Size, mark.MtimeNs, mark.CtimeNs, mark.Inode};
 }
 
+TKXReceiptMark MarkOf(const TKXReceiptVersion& version, const TFileStamp& stamp, const QString& hash) {
+    return {version.Text(), stamp.Size, stamp.MtimeNs, stamp.CtimeNs, stamp.Inode, hash, {}};
+}
+
 enum class TPathKind { Missing, Regular, Other };
 
 // What a name holds, its last level not followed: nothing, a regular file (stamp filled) or anything
@@ -285,7 +289,8 @@ private:
     QString Label() const { return ReceiptLabel(FRow, FRow.FileName); }
     void Skipped(const char* reason);
     void Remember(const TKXReceiptVersion& version, const TFileStamp& stamp, const QString& hash);
-    void WriteVersion(int64_t size, const TKXReceiptVersion& version, const TKXReceiptMark& mark);
+    void WriteVersion(int64_t size, const TKXReceiptVersion& version, const TFileStamp& stamp,
+                      const QString& hash);
 
     TKXSyncEngine& E;
     const TKXSyncAttachmentRow& FRow;
@@ -342,10 +347,8 @@ void TKXReceiptSync::Gather() {
         return;
     F.HasMark = true;
     F.MarkHash = FMark->Hash;
-    // A mark of the earlier form named the row's updated_at: while the row still has it and names no
-    // version, that is the first one; otherwise only its bytes tell.
-    const bool legacyFirst =
-        !FMark->LegacyStamp.isEmpty() && FMark->LegacyStamp == FRow.UpdatedAt && FRow.Version.isEmpty();
+    // A mark of the earlier form that does not name the row's first version is known only by its bytes.
+    const bool legacyFirst = MarkNamesFirstOfRow(*FMark, FRow);
     if (legacyFirst || !TKXReceiptVersion::Parse(FMark->Version, F.MarkVersion)) {
         F.MarkVersion = {};
         if (!legacyFirst)
@@ -487,14 +490,7 @@ void TKXReceiptSync::SendNew(const TKXReceiptDecision& decision) {
         TKXReceiptVersion::Next(decision.BaseKnown ? &decision.Base : nullptr, F.LocalChangedMs, F.LocalHash,
                                 RandomHex(8), E.FDeviceId);
     PutVersion(version);
-    WriteVersion(FBytes.size(), version,
-                 {version.Text(),
-                  FReadStamp.Size,
-                  FReadStamp.MtimeNs,
-                  FReadStamp.CtimeNs,
-                  FReadStamp.Inode,
-                  F.LocalHash,
-                  {}});
+    WriteVersion(FBytes.size(), version, FReadStamp, F.LocalHash);
     ++FResult.AttUp;
 }
 
@@ -542,8 +538,7 @@ void TKXReceiptSync::Reassert() {
         ++FResult.AttUp;
     }
     const TFileStamp here = HereStamp();
-    WriteVersion(here.Size, F.MarkVersion,
-                 {F.MarkVersion.Text(), here.Size, here.MtimeNs, here.CtimeNs, here.Inode, KnownHash(), {}});
+    WriteVersion(here.Size, F.MarkVersion, here, KnownHash());
 }
 
 // Keeps the stored file's bytes, or (bytes null) the file here, under the first free conflict copy
@@ -588,19 +583,18 @@ QString TKXReceiptSync::NewVersionTime() const {
 void TKXReceiptSync::Remember(const TKXReceiptVersion& version, const TFileStamp& stamp,
                               const QString& hash) {
     const TKXStoreLock lock(E.FDb);
-    TKXSyncLedger(E.FDb).SetReceiptMark(
-        FRow.Id, {version.Text(), stamp.Size, stamp.MtimeNs, stamp.CtimeNs, stamp.Inode, hash, {}});
+    TKXSyncLedger(E.FDb).SetReceiptMark(FRow.Id, MarkOf(version, stamp, hash));
 }
 
 // The row's new version and the mark in one transaction: a killed run leaves both or neither.
-void TKXReceiptSync::WriteVersion(int64_t size, const TKXReceiptVersion& version,
-                                  const TKXReceiptMark& mark) {
+void TKXReceiptSync::WriteVersion(int64_t size, const TKXReceiptVersion& version, const TFileStamp& stamp,
+                                  const QString& hash) {
     TKXSyncLedger ledger(E.FDb);
     {
         const TKXStoreLock lock(E.FDb);
         RunInTransaction(E.FDb, [&] {
             ledger.SetAttachmentFile(FRow.Id, size, NewVersionTime(), version.Text());
-            ledger.SetReceiptMark(FRow.Id, mark);
+            ledger.SetReceiptMark(FRow.Id, MarkOf(version, stamp, hash));
         });
     }
     FNewVersion = true;
