@@ -27,7 +27,7 @@ namespace kx {
 
 namespace {
 
-const QString KSep = QStringLiteral(" · ");
+const QString KCoreSep = QStringLiteral(" · ");
 // The schema the database row names: the program's, whatever the file's own version.
 constexpr int KSchemaShown = KSchemaVersion;
 
@@ -357,7 +357,7 @@ void TKXAboutPage::BuildHead() {
         labels.push_back(line(version, TKXTheme::OnDarkCaption, 70, 20));
         labels.push_back(line(PlatformDescription(), TKXTheme::OnDarkCaption, 100, 18));
     } else {
-        labels.push_back(line(version + KSep + PlatformDescription(), TKXTheme::OnDarkCaption, 70, 20));
+        labels.push_back(line(version + KCoreSep + PlatformDescription(), TKXTheme::OnDarkCaption, 70, 20));
     }
     // The labels sit at fixed heights and take the column's whole width.
     Listen(column, &TKXControl::Resized, column, [labels](QObject* sender) {
@@ -383,7 +383,7 @@ void TKXAboutPage::BuildInfo() {
     AddInfoRow(card, Tr("Kontakt"), KPublisherMail, false);
     AddInfoRow(card, Tr("Datenordner"), TKXPaths::DataDir(), false);
     AddInfoRow(card, Tr("Datenbank"), Tr("Schema %1 · AES-256 verschlüsselt").arg(KSchemaShown), false);
-    AddInfoRow(card, Tr("Spritpreise"), KFuelPriceService + KSep + Tr("Daten der MTS-K"), !syncActive);
+    AddInfoRow(card, Tr("Spritpreise"), KFuelPriceService + KCoreSep + Tr("Daten der MTS-K"), !syncActive);
     if (syncActive)
         AddSyncRow(card);
     TKXText* notice = TKXKit::Text(card,
