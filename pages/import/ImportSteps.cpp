@@ -17,6 +17,7 @@
 #include "ui/kit/Routines.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace kx {
 
