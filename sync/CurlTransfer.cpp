@@ -27,6 +27,7 @@ const char* const KInterrupted = "Verbindung zu „%1“ abgebrochen";
 const char* const KBadAddress = "Ungültige Adresse: %1";
 const char* const KNoMemory = "Zu wenig Arbeitsspeicher für die Übertragung";
 const char* const KNoStart = "Die Übertragung konnte nicht gestartet werden";
+const char* const KAborted = "Übertragung abgebrochen";
 const char* const KOther = "Übertragung mit „%1“ fehlgeschlagen (Fehler %2)";
 
 // Which of the texts above a libcurl result code gets.
@@ -72,6 +73,8 @@ const char* FailureText(int code) {
         return KNoMemory;
     case CURLE_FAILED_INIT:
         return KNoStart;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return KAborted;
     default:
         return KOther;
     }
@@ -177,6 +180,7 @@ void RegisterCurlTransferTexts() {
         KBadAddress, "Invalid address: %1",
         KNoMemory, "Not enough memory for the transfer",
         KNoStart, "The transfer could not be started",
+        KAborted, "Transfer cancelled",
         KOther, "Transfer with “%1” failed (error %2)",
     });
     // clang-format on

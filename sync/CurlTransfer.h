@@ -40,8 +40,8 @@ TKXCurlAnswer CurlPerform(const TKXCurlCall& call);
 
 // A transfer that got no answer, in the program's words by libcurl's result code: host not found, no
 // connection, no answer in time, certificate or TLS refused, connection broken, invalid address, out of
-// memory, and any other code with its number. The text names the host of url (never its path or query,
-// which may hold a token); libraryText, the library's own English text, stays the last value, the
+// memory, cancelled, and any other code with its number. The text names the host of url (never its path or
+// query, which may hold a token); libraryText, the library's own English text, stays the last value, the
 // detail, which the text does not show. Any thread.
 EKXHttpTransport CurlFailure(int curlCode, const QString& url, const QString& libraryText);
 

@@ -351,7 +351,7 @@ TEST(FuelRequests, AbortFlagEndsRequestsToASilentService) {
         EXPECT_FALSE(ended);
         FuelRequestsAbort() = true;
         request.join();
-        EXPECT_TRUE(error.contains(QLatin1String("abort"), Qt::CaseInsensitive)) << error.toStdString();
+        EXPECT_EQ(error, QStringLiteral("Übertragung abgebrochen"));
     }
     FuelRequestsAbort() = false;
 }

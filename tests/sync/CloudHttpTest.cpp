@@ -205,8 +205,9 @@ TEST(CloudHttp, UnreachableHostRaisesNetworkAfterTheAttempts) {
     SetLanguage(QStringLiteral("en"));
     const auto english = CaughtCloud<EKXSyncNetwork>(
         [&] { CloudSend(nullptr, TKXCloudRequest::Create("GET", url), nullptr, 1); });
+    const QString englishMessage = english.UserMessage();
     SetLanguage(QStringLiteral("de"));
-    EXPECT_EQ(english.UserMessage(),
+    EXPECT_EQ(englishMessage,
               QStringLiteral("No connection to the storage (Server “127.0.0.1” cannot be reached)."));
 }
 

@@ -45,9 +45,11 @@ TEST(CurlTransfer, FailuresReadInTheProgramsWordsNamingTheHost) {
          "Verbindung zu „sync.example“ abgebrochen", "Connection to “sync.example” broken off"},
         {"empty answer", CURLE_GOT_NOTHING, "https://sync.example/obj",
          "Verbindung zu „sync.example“ abgebrochen", "Connection to “sync.example” broken off"},
-        // An address that does not parse shows its head, never its user info, path or query.
+        // Only the host, never the user info, path or query.
         {"bad address", CURLE_URL_MALFORMAT, "https://user:secret@bad host/path?key=k1",
-         "Ungültige Adresse: https://bad host", "Invalid address: https://bad host"},
+         "Ungültige Adresse: bad host", "Invalid address: bad host"},
+        {"cancelled", CURLE_ABORTED_BY_CALLBACK, "https://sync.example/x", "Übertragung abgebrochen",
+         "Transfer cancelled"},
         {"no memory", CURLE_OUT_OF_MEMORY, "https://sync.example/x",
          "Zu wenig Arbeitsspeicher für die Übertragung", "Not enough memory for the transfer"},
         {"any other", CURLE_TOO_MANY_REDIRECTS, "https://sync.example/x",
