@@ -222,7 +222,8 @@ QByteArray FuelRequestJson(const std::vector<TKXFuelProbe>& probes) {
 }
 
 QString FuelServiceUrl(const TKXSettingGetter& setting) {
-    return FromEnvOrSetting("KARVEX_FUEL_API_URL", "fuel_api_url", setting);
+    const QString url = FromEnvOrSetting("KARVEX_FUEL_API_URL", "fuel_api_url", setting);
+    return url.isEmpty() ? QString::fromLatin1(KFuelDefaultUrl) : url;
 }
 
 QString FuelServiceKey(const TKXSettingGetter& setting) {

@@ -60,8 +60,9 @@ void ForgetStationPositions();
 QByteArray FuelRequestJson(const std::vector<TKXFuelProbe>& probes);
 
 // Where the live provider sends and with which key: the environment (KARVEX_FUEL_API_URL,
-// KARVEX_FUEL_API_KEY) for a run, else the settings fuel_api_url and fuel_api_key. No key is built
-// in: without one every request answers fpNoKey.
+// KARVEX_FUEL_API_KEY) for a run, else the settings fuel_api_url and fuel_api_key. The address falls
+// back to the default endpoint, so FuelServiceUrl is the address in use, which the about page names
+// too. No key is built in: without one every request answers fpNoKey.
 QString FuelServiceUrl(const TKXSettingGetter& setting);
 QString FuelServiceKey(const TKXSettingGetter& setting);
 

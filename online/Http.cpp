@@ -1,5 +1,8 @@
 #include "online/Http.h"
 
+#include "core/Errors.h"
+#include "sync/CurlTransfer.h"
+
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -10,6 +13,10 @@
 namespace kx {
 
 namespace {
+
+// The same words as the sync transfers use for these failures.
+const char* const KInsecure = "Unsichere Adresse (nur HTTPS erlaubt): %1";
+const char* const KTooLarge = "Ungültige Antwort: mehr als %1 Bytes";
 
 struct TCurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -73,12 +80,17 @@ bool IsAllowedServiceUrl(const QString& url) {
 QString SendWebRequest(const TKXWebRequest& request, TKXWebResponse& response,
                        const std::atomic<bool>* abort) {
     response = TKXWebResponse();
-    if (!IsAllowedServiceUrl(request.Url))
-        return QStringLiteral("address refused (HTTPS only): %1").arg(request.Url.left(200));
+    if (!IsAllowedServiceUrl(request.Url)) {
+        // Scheme and host only: a query may hold a key.
+        const QUrl url(request.Url.trimmed());
+        return EKXError(QString::fromUtf8(KInsecure), {url.scheme() + QStringLiteral("://") + url.host()})
+            .UserMessage();
+    }
     InitCurlOnce();
     TCurl curl(curl_easy_init());
     if (!curl)
-        return QStringLiteral("libcurl could not start");
+        return CurlFailure(CURLE_FAILED_INIT, request.Url, QStringLiteral("libcurl could not start"))
+            .UserMessage();
     CURL* h = curl.get();
 
     curl_slist* list = nullptr;
@@ -87,7 +99,7 @@ QString SendWebRequest(const TKXWebRequest& request, TKXWebResponse& response,
         headersOk = headersOk && AppendHeader(list, name + ": " + value);
     TSlist headers(list);
     if (!headersOk)
-        return QStringLiteral("out of memory");
+        return CurlFailure(CURLE_OUT_OF_MEMORY, request.Url, QStringLiteral("out of memory")).UserMessage();
 
     const QByteArray url = request.Url.trimmed().toUtf8();
     char error[CURL_ERROR_SIZE] = {0};
@@ -122,8 +134,11 @@ QString SendWebRequest(const TKXWebRequest& request, TKXWebResponse& response,
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK) {
         if (sink.Overflow)
-            return QStringLiteral("answer longer than %1 bytes").arg(request.MaxBodyBytes);
-        return QString::fromUtf8(error[0] != 0 ? error : curl_easy_strerror(code));
+            return EKXError(QString::fromUtf8(KTooLarge), {QString::number(request.MaxBodyBytes)})
+                .UserMessage();
+        return CurlFailure(code, request.Url,
+                           QString::fromUtf8(error[0] != 0 ? error : curl_easy_strerror(code)))
+            .UserMessage();
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

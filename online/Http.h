@@ -31,9 +31,10 @@ inline constexpr const char* KWebUserAgent = "Karvex (Velteric)";
 bool IsAllowedServiceUrl(const QString& url);
 
 // Sends the request on the calling thread and blocks until the answer or the time-out. The result is
-// empty when an HTTP answer (of any status) arrived; otherwise it is the transport's message (no
-// connection, time-out, TLS, a refused address, an answer over MaxBodyBytes) and response.Status
-// stays 0. abort, when given and set, cancels the transfer. Never raises. Any thread.
+// empty when an HTTP answer (of any status) arrived; otherwise it is the failure in the program's words
+// and the active language, naming the host (CurlFailure: no connection, time-out, TLS; or a refused
+// address, an answer over MaxBodyBytes), and response.Status stays 0. abort, when given and set, cancels the
+// transfer. Never raises. Any thread.
 QString SendWebRequest(const TKXWebRequest& request, TKXWebResponse& response,
                        const std::atomic<bool>* abort = nullptr);
 

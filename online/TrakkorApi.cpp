@@ -450,7 +450,7 @@ QJsonValue TTrakkorApi::GetJson(const QString& path) {
             throw ETrakkorFormat(0, QStringLiteral("too_large"), QString::fromUtf8(e.what()), e.Text(),
                                  e.Args());
         } catch (const std::exception& e) {
-            const QString failure = QString::fromUtf8(e.what());
+            const QString failure = CauseMessageOf(e);
             if (attempt >= tries)
                 throw ETrakkorNetwork(0, QStringLiteral("network"), failure, QString::fromUtf8(KNoConnection),
                                       {failure});

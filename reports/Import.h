@@ -39,7 +39,7 @@ inline constexpr qsizetype KMaxImportLine = 1024 * 1024;
 // The data rows a section keeps in memory for the mapping step and the tests; every later pass reads
 // the rows again from the file (or the text) it was read from.
 inline constexpr size_t KKeptImportRows = 200;
-// The messages of a run kept as text; the rest are only counted.
+// The notes of a run that are kept; the rest are only counted.
 inline constexpr int KKeptImportMessages = 1000;
 
 // How far a long step of the import has come, 0 to 1, called on the thread that does the step every
@@ -243,6 +243,9 @@ TKXImportSource DetectImportSource(const TKXImportDoc& doc);
 QString ImportFieldLabel(TKXImportField field);
 QString ImportSourceLabel(TKXImportSource source);
 QString ImportSectionLabel(const TKXImportSection& section);
+// The section's rows counted in its words: "1 Tankung", "12 Tankungen", "1 Kosteneintrag", "12 Kosten",
+// "1 Eintrag", "12 Einträge"; a section of another name keeps it as it stands ("12 Fahrten").
+QString ImportSectionCountText(const TKXImportSection& section);
 
 // ---- values (none of them raises on bad input; catalog lookups pass store errors on) ----------------
 bool NormalizeNumber(const QString& text, QChar decimalSep, QString& canon);
@@ -277,12 +280,32 @@ struct TKXImportReading {
     bool CounterToNote = false; // the row's counter reading (km) goes into the note
 };
 
+// Why a row is skipped or not written: the German text of the import's table (with "%s" for a cell's
+// text or "%d" for a line number) and that value. It is kept untranslated and put into words where it
+// is shown, so a preview made in one language reads in the other after a switch.
+struct TKXImportReason {
+    QString Text; // empty: none
+    QString Value;
+    bool operator==(const TKXImportReason&) const = default;
+};
+// The reason in the active language.
+QString ImportReasonText(const TKXImportReason& reason);
+
+// A row not written, as the list of a run's notes keeps it.
+struct TKXImportNote {
+    int Line = 0;
+    TKXImportReason Reason;
+    bool operator==(const TKXImportNote&) const = default;
+};
+// "Zeile 12: Datum fehlt" in the active language.
+QString ImportNoteText(const TKXImportNote& note);
+
 struct TKXImportRow {
     int Section = 0;
     int Index = 0;
     int Line = 0;
     TKXImportRowStatus Status = rsOk;
-    QString Message;
+    TKXImportReason Reason;
     TKXEntryKind Kind = ekFuel;
     TDate Date = KNoDate;
     QString TimeText;
@@ -364,7 +387,7 @@ struct TKXImportVerdicts {
     int Duplicates = 0;
     int Skipped = 0; // without the duplicates
     int Failed = 0;
-    QStringList Messages; // "Zeile %d: %s" of the first KKeptImportMessages rows not written
+    std::vector<TKXImportNote> Notes; // of the first KKeptImportMessages rows not written
     int MessageCount = 0;
 };
 
@@ -393,9 +416,9 @@ struct TKXImportResult {
     int Skipped = 0;    // skipped or duplicate
     int Duplicates = 0; // also counted in Skipped
     int Failed = 0;
-    QStringList Messages; // "Zeile %d: %s" per row not written, in row order, the first
-                          // KKeptImportMessages of them
-    int MessageCount = 0; // all rows not written
+    std::vector<TKXImportNote> Notes; // per row not written, in row order, the first
+                                      // KKeptImportMessages of them
+    int MessageCount = 0;             // all rows not written
 };
 
 struct TKXImportInfo {

@@ -13,13 +13,14 @@ namespace kx {
 
 namespace {
 
-QString WithCell(const char* german, const QString& cell) {
-    return Tr(german).replace(QStringLiteral("%s"), cell);
+// A reason of the import's table, with the value its "%s" or "%d" stands for.
+TKXImportReason Reason(const char* german, const QString& value = QString()) {
+    return {QString::fromUtf8(german), value};
 }
 
-TKXImportRow Fail(TKXImportRow& row, const QString& message) {
+TKXImportRow Fail(TKXImportRow& row, const TKXImportReason& reason) {
     row.Status = rsError;
-    row.Message = message;
+    row.Reason = reason;
     return row;
 }
 
@@ -174,7 +175,7 @@ bool EvaluateRefuel(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSec
     const auto cell = [&](TKXImportField f) { return ImportCell(section, cells, f); };
     r.Kind = ekFuel;
     if (r.Quantity <= 0) {
-        Fail(r, Tr("Menge fehlt"));
+        Fail(r, Reason("Menge fehlt"));
         return false;
     }
     if (r.Amount.IsZero() && r.UnitPrice > Currency())
@@ -182,7 +183,7 @@ bool EvaluateRefuel(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSec
     else if (r.UnitPrice.IsZero() && r.Amount > Currency())
         r.UnitPrice = CurrencyFromDouble(3, r.Amount.ToDouble() / r.Quantity);
     if (r.Amount < Currency()) {
-        Fail(r, WithCell("Betrag ungültig: „%s“", cell(ifAmount)));
+        Fail(r, Reason("Betrag ungültig: „%s“", cell(ifAmount)));
         return false;
     }
     if (depth == idVerdict)
@@ -212,11 +213,11 @@ bool EvaluateCost(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSecti
     const auto cell = [&](TKXImportField f) { return ImportCell(section, cells, f); };
     r.Kind = ekCost;
     if (cell(ifAmount).isEmpty()) {
-        Fail(r, Tr("Betrag fehlt"));
+        Fail(r, Reason("Betrag fehlt"));
         return false;
     }
     if (r.Amount < Currency()) {
-        Fail(r, WithCell("Betrag ungültig: „%s“", cell(ifAmount)));
+        Fail(r, Reason("Betrag ungültig: „%s“", cell(ifAmount)));
         return false;
     }
     if (depth == idVerdict)
@@ -227,7 +228,7 @@ bool EvaluateCost(TKXImportRow& r, const TKXImportDoc& doc, const TKXImportSecti
         if (name != doc.CostCategories().constEnd())
             c = *name;
         else if (IsAllDigits(c))
-            c = WithCell("Kategorie %s", c);
+            c = Tr("Kategorie %s").replace(QStringLiteral("%s"), c);
     }
     r.CategoryText = c;
     const QString other = QStringLiteral("cost.other");
@@ -289,12 +290,12 @@ TKXImportRow EvaluateImportRowTo(TKXRepo& repo, const TKXImportDoc& doc, const T
     r.FullTank = true;
 
     if (section.ColumnOf(ifDate) < 0)
-        return Fail(r, Tr("Keine Spalte dem Datum zugeordnet"));
+        return Fail(r, Reason("Keine Spalte dem Datum zugeordnet"));
     const QString dateCell = cell(ifDate);
     if (dateCell.isEmpty())
-        return Fail(r, Tr("Datum fehlt"));
+        return Fail(r, Reason("Datum fehlt"));
     if (!ParseImportDate(dateCell, section.DateOrder, r.Date, r.TimeText))
-        return Fail(r, WithCell("Datum ungültig: „%s“", dateCell));
+        return Fail(r, Reason("Datum ungültig: „%s“", dateCell));
     if (const QString time = depth == idValues ? cell(ifTime) : QString(); !time.isEmpty()) {
         QString parsed;
         if (ParseImportTime(time, parsed))
@@ -303,37 +304,36 @@ TKXImportRow EvaluateImportRowTo(TKXRepo& repo, const TKXImportDoc& doc, const T
     for (int column : section.SkipCols)
         if (column < cells.size() && cells[column].trimmed() == u"1") {
             r.Status = rsSkipped;
-            r.Message = Tr("Einnahme oder Vorlage – nicht übernommen");
+            r.Reason = Reason("Einnahme oder Vorlage – nicht übernommen");
             return r;
         }
     const QChar sep = doc.DecimalSep;
     if (const QString counter = cell(ifCounter); !counter.isEmpty()) {
         if (!ParseImportFloat(counter, sep, r.Counter) || r.Counter < 0)
-            return Fail(r, WithCell("Zählerstand ungültig: „%s“", counter));
+            return Fail(r, Reason("Zählerstand ungültig: „%s“", counter));
         r.HasCounter = r.Counter > 0;
     }
     if (const QString hours = cell(ifHours); !hours.isEmpty()) {
         if (!ParseImportFloat(hours, sep, r.Hours) || r.Hours < 0)
-            return Fail(r, WithCell("Betriebsstunden ungültig: „%s“", hours));
+            return Fail(r, Reason("Betriebsstunden ungültig: „%s“", hours));
         r.HasHours = r.Hours > 0;
     }
     if (const QString quantity = cell(ifQuantity); !quantity.isEmpty())
         if (!ParseImportFloat(quantity, sep, r.Quantity) || r.Quantity < 0)
-            return Fail(r, WithCell("Menge ungültig: „%s“", quantity));
+            return Fail(r, Reason("Menge ungültig: „%s“", quantity));
     if (const QString price = cell(ifUnitPrice); !price.isEmpty())
         if (!ParseImportMoney(price, sep, r.UnitPrice) || r.UnitPrice < Currency())
-            return Fail(r, WithCell("Literpreis ungültig: „%s“", price));
+            return Fail(r, Reason("Literpreis ungültig: „%s“", price));
     if (const QString amount = cell(ifAmount); !amount.isEmpty())
         if (!ParseImportMoney(amount, sep, r.Amount))
-            return Fail(r, WithCell("Betrag ungültig: „%s“", amount));
+            return Fail(r, Reason("Betrag ungültig: „%s“", amount));
 
     bool refuel = section.Kind == rkFuel;
     if (section.Kind == rkAuto) {
         const int code = c.Lookups->KindCode(cell(ifKind));
         if (code == -2 || code == -3) {
             r.Status = rsSkipped;
-            r.Message =
-                code == -2 ? Tr("Einnahme – nicht übernommen") : Tr("Fahrten werden nicht übernommen");
+            r.Reason = Reason(code == -2 ? "Einnahme – nicht übernommen" : "Fahrten werden nicht übernommen");
             return r;
         }
         refuel = code == 0 || (code == -1 && r.Quantity > 0);
@@ -478,24 +478,43 @@ TImportEvaluator::TImportEvaluator(TKXRepo& repo, const TKXImportDoc& doc, const
 TKXImportRow TImportEvaluator::Evaluate(const TKXImportRecord& record, TImportDepth depth) {
     TKXImportRow row = EvaluateImportRowTo(FRepo, FDoc, record, FCtx, depth);
     if (row.Status == rsOk && FDoc.Sections()[size_t(record.Section)].SeveralVehicles)
-        Fail(row, Tr("Die Datei enthält mehrere Fahrzeuge – nicht übernommen"));
+        Fail(row, Reason("Die Datei enthält mehrere Fahrzeuge – nicht übernommen"));
     if (row.Status != rsOk)
         return row;
     if (const int first = FSeen.FirstLine(row); first != 0) {
         row.Status = rsDuplicate;
-        row.Message = Tr("Doppelt in der Datei (wie Zeile %d) – übersprungen")
-                          .replace(QStringLiteral("%d"), QString::number(first));
+        row.Reason = Reason("Doppelt in der Datei (wie Zeile %d) – übersprungen", QString::number(first));
     } else if (ImportRowExists(FCtx, row, FRunImportId)) {
         row.Status = rsDuplicate;
-        row.Message = Tr("Bereits vorhanden – übersprungen");
+        row.Reason = Reason("Bereits vorhanden – übersprungen");
     }
     return row;
 }
 
-QString ImportRowMessage(const TKXImportRow& row) {
+QString ImportReasonText(const TKXImportReason& reason) {
+    // One pass over the translated text, so a cell's text that holds "%d" stays as it is.
+    const QString text = Tr(reason.Text);
+    QString out;
+    out.reserve(text.size() + reason.Value.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'%' && i + 1 < text.size() && (text[i + 1] == u's' || text[i + 1] == u'd')) {
+            out += reason.Value;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+QString ImportNoteText(const TKXImportNote& note) {
     return Tr("Zeile %d: %s")
-        .replace(QStringLiteral("%d"), QString::number(row.Line))
-        .replace(QStringLiteral("%s"), row.Message);
+        .replace(QStringLiteral("%d"), QString::number(note.Line))
+        .replace(QStringLiteral("%s"), ImportReasonText(note.Reason));
+}
+
+TKXImportNote ImportNoteOf(const TKXImportRow& row) {
+    return {row.Line, row.Reason};
 }
 
 void EvaluateImportRows(TKXRepo& repo, const TKXImportDoc& doc, const QString& vehicleId,
@@ -557,7 +576,7 @@ TKXImportPreview BuildImportPreview(TKXRepo& repo, const TKXImportDoc& doc, cons
                 break;
             }
             if (row.Status != rsOk && verdicts->MessageCount++ < KKeptImportMessages)
-                verdicts->Messages.append(ImportRowMessage(row));
+                verdicts->Notes.push_back(ImportNoteOf(row));
             if (maxRows <= 0 || preview.Rows.size() < size_t(maxRows))
                 preview.Rows.push_back(std::move(row));
         },

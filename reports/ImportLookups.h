@@ -130,8 +130,8 @@ void EvaluateRowsOfRun(TKXRepo& repo, const TKXImportDoc& doc, const TImportCtx&
 // EvaluateImportRow down to depth.
 TKXImportRow EvaluateImportRowTo(TKXRepo& repo, const TKXImportDoc& doc, const TKXImportRecord& record,
                                  const TImportCtx& ctx, TImportDepth depth);
-// "Zeile %d: %s" of a row that is not written.
-QString ImportRowMessage(const TKXImportRow& row);
+// The note of a row that is not written.
+TKXImportNote ImportNoteOf(const TKXImportRow& row);
 
 // Tells progress how far count steps have come, as a share of the range from..to, every 512 steps.
 class TImportSteps {

@@ -1,4 +1,5 @@
 // Import files: which app wrote a file, and which field each column holds.
+#include "core/Format.h"
 #include "core/Lang.h"
 #include "core/Text.h"
 #include "reports/Import.h"
@@ -267,22 +268,58 @@ QString ImportSourceLabel(TKXImportSource source) {
     return Tr("Allgemeine CSV-Datei");
 }
 
-QString ImportSectionLabel(const TKXImportSection& section) {
+namespace {
+
+// What a section's rows are called: refuels, costs, entries, or the section's own name.
+enum TSectionWord { swRefuels, swCosts, swEntries, swOwnName };
+
+TSectionWord SectionWord(const TKXImportSection& section) {
     if (SameAscii(section.Name, u"Log"))
-        return Tr("Tankungen");
+        return swRefuels;
     if (SameAscii(section.Name, u"Costs"))
-        return Tr("Kosten");
+        return swCosts;
     if (!section.Name.isEmpty())
-        return section.Name;
+        return swOwnName;
     switch (section.Kind) {
     case rkFuel:
-        return Tr("Tankungen");
+        return swRefuels;
     case rkCost:
-        return Tr("Kosten");
+        return swCosts;
     case rkAuto:
         break;
     }
-    return Tr("Einträge");
+    return swEntries;
+}
+
+} // namespace
+
+QString ImportSectionLabel(const TKXImportSection& section) {
+    switch (SectionWord(section)) {
+    case swRefuels:
+        return Tr("Tankungen");
+    case swCosts:
+        return Tr("Kosten");
+    case swEntries:
+        return Tr("Einträge");
+    case swOwnName:
+        break;
+    }
+    return section.Name;
+}
+
+QString ImportSectionCountText(const TKXImportSection& section) {
+    const int rows = section.RowCount;
+    switch (SectionWord(section)) {
+    case swRefuels:
+        return CountText(rows, "1 Tankung", "%d Tankungen");
+    case swCosts:
+        return CountText(rows, "1 Kosteneintrag", "%d Kosten");
+    case swEntries:
+        return CountText(rows, "1 Eintrag", "%d Einträge");
+    case swOwnName:
+        break;
+    }
+    return FormatDecimal(0, rows) + u' ' + section.Name;
 }
 
 } // namespace kx

@@ -39,6 +39,12 @@ void RegisterImportTexts() {
         "Tankungen", "Refuels",
         "Kosten", "Costs",
         "Einträge", "Entries",
+        "1 Tankung", "1 refuel",
+        "%d Tankungen", "%d refuels",
+        "1 Kosteneintrag", "1 cost entry",
+        "%d Kosten", "%d costs",
+        "1 Eintrag", "1 entry",
+        "%d Einträge", "%d entries",
         "Keine Spalte dem Datum zugeordnet", "No column assigned to the date",
         "Datum fehlt", "Date missing",
         "Datum ungültig: „%s“", "Invalid date: “%s”",
@@ -179,7 +185,7 @@ void WriteEvaluated(TKXRepo& repo, const TKXImportDoc& doc, const TImportCtx& ct
                 break;
             }
             if (result.MessageCount++ < KKeptImportMessages)
-                result.Messages.append(ImportRowMessage(row));
+                result.Notes.push_back(ImportNoteOf(row));
         },
         progress);
 }
@@ -205,7 +211,7 @@ void WriteJudged(TKXRepo& repo, const TKXImportDoc& doc, const TImportCtx& ctx, 
     result.Duplicates = verdicts.Duplicates;
     result.Skipped = verdicts.Skipped + verdicts.Duplicates;
     result.Failed = verdicts.Failed;
-    result.Messages = verdicts.Messages;
+    result.Notes = verdicts.Notes;
     result.MessageCount = verdicts.MessageCount;
 }
 

@@ -249,7 +249,7 @@ TKXCloudResponse CloudSend(const TKXCloudHttp& http, const TKXCloudRequest& requ
             throw;
         } catch (const std::exception& e) {
             if (attempt >= attempts)
-                throw EKXSyncNetwork(QString::fromUtf8(KNoConnection), {QString::fromUtf8(e.what())});
+                throw EKXSyncNetwork(QString::fromUtf8(KNoConnection), {CauseMessageOf(e)});
             CloudSleep(BackoffMs(attempt) + Jitter());
             continue;
         }

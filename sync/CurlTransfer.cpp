@@ -16,6 +16,85 @@ namespace kx {
 namespace {
 
 const char* const KTooLarge = "Ungültige Antwort: mehr als %1 Bytes";
+// libcurl's failures in the program's words; %1 is the host.
+const char* const KHostNotFound = "Server „%1“ nicht gefunden";
+const char* const KProxyNotFound = "Proxy-Server nicht gefunden";
+const char* const KNoConnect = "Server „%1“ nicht erreichbar";
+const char* const KTimedOut = "Server „%1“ antwortet nicht (Zeitüberschreitung)";
+const char* const KCertificate = "Das Zertifikat von „%1“ wird nicht anerkannt";
+const char* const KNoTls = "Keine sichere Verbindung zu „%1“ möglich";
+const char* const KInterrupted = "Verbindung zu „%1“ abgebrochen";
+const char* const KBadAddress = "Ungültige Adresse: %1";
+const char* const KNoMemory = "Zu wenig Arbeitsspeicher für die Übertragung";
+const char* const KNoStart = "Die Übertragung konnte nicht gestartet werden";
+const char* const KAborted = "Übertragung abgebrochen";
+const char* const KOther = "Übertragung mit „%1“ fehlgeschlagen (Fehler %2)";
+
+// Which of the texts above a libcurl result code gets.
+const char* FailureText(int code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return KHostNotFound;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return KProxyNotFound;
+    case CURLE_COULDNT_CONNECT:
+        return KNoConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return KTimedOut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return KCertificate;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CLIENTCERT:
+        return KNoTls;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+        return KInterrupted;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return KBadAddress;
+    case CURLE_OUT_OF_MEMORY:
+        return KNoMemory;
+    case CURLE_FAILED_INIT:
+        return KNoStart;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return KAborted;
+    default:
+        return KOther;
+    }
+}
+
+// The host a message may name: never the path or the query of the address, which may hold a token.
+QString ShownHost(const QString& url) {
+    const QUrl parsed(url.trimmed());
+    if (!parsed.host().isEmpty())
+        return parsed.host();
+    // An address that does not parse: its text up to the path, without anything that may be a secret.
+    QString head = url.trimmed().section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
+    const qsizetype scheme = head.indexOf(QLatin1String("://"));
+    const qsizetype slash = head.indexOf(QLatin1Char('/'), scheme < 0 ? 0 : scheme + 3);
+    if (slash >= 0)
+        head.truncate(slash);
+    if (const qsizetype at = head.lastIndexOf(QLatin1Char('@')); at >= 0)
+        head = head.mid(at + 1);
+    return head.left(100);
+}
 
 struct TCurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -74,7 +153,7 @@ TSlist HeaderList(const std::vector<QByteArray>& lines) {
         curl_slist* grown = curl_slist_append(list, line.constData());
         if (grown == nullptr) {
             curl_slist_free_all(list);
-            throw EKXHttpTransport(QStringLiteral("out of memory"));
+            throw CurlFailure(CURLE_OUT_OF_MEMORY, QString(), QStringLiteral("out of memory"));
         }
         list = grown;
     };
@@ -88,7 +167,38 @@ TSlist HeaderList(const std::vector<QByteArray>& lines) {
 } // namespace
 
 void RegisterCurlTransferTexts() {
-    RegisterErrorTexts({KTooLarge, "Invalid answer: more than %1 bytes"});
+    // clang-format off
+    RegisterErrorTexts({
+        KTooLarge, "Invalid answer: more than %1 bytes",
+        KHostNotFound, "Server “%1” not found",
+        KProxyNotFound, "Proxy server not found",
+        KNoConnect, "Server “%1” cannot be reached",
+        KTimedOut, "Server “%1” does not answer (timed out)",
+        KCertificate, "The certificate of “%1” is not trusted",
+        KNoTls, "No secure connection to “%1” possible",
+        KInterrupted, "Connection to “%1” broken off",
+        KBadAddress, "Invalid address: %1",
+        KNoMemory, "Not enough memory for the transfer",
+        KNoStart, "The transfer could not be started",
+        KAborted, "Transfer cancelled",
+        KOther, "Transfer with “%1” failed (error %2)",
+    });
+    // clang-format on
+}
+
+EKXHttpTransport CurlFailure(int curlCode, const QString& url, const QString& libraryText) {
+    const char* text = FailureText(curlCode);
+    QStringList values{ShownHost(url)};
+    if (text == KOther)
+        values << QString::number(curlCode);
+    values << libraryText;
+    return EKXHttpTransport(QString::fromUtf8(text), values);
+}
+
+QString CauseMessageOf(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const EKXError*>(&error))
+        return own->UserMessage();
+    return QString::fromUtf8(error.what());
 }
 
 bool IsLoopbackHost(const QString& host) {
@@ -105,7 +215,8 @@ TKXCurlAnswer CurlPerform(const TKXCurlCall& call) {
     InitCurlOnce();
     TCurl curl(curl_easy_init());
     if (!curl)
-        throw EKXHttpTransport(QStringLiteral("libcurl could not start"));
+        throw CurlFailure(CURLE_FAILED_INIT, QString::fromUtf8(call.Url),
+                          QStringLiteral("libcurl could not start"));
     CURL* h = curl.get();
     TSlist headers = HeaderList(call.HeaderLines);
     TTransfer transfer;
@@ -149,7 +260,8 @@ TKXCurlAnswer CurlPerform(const TKXCurlCall& call) {
     if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
         throw EKXSyncNetwork(QString::fromUtf8(KTooLarge), {QString::number(call.MaxAnswerBytes)});
     if (code != CURLE_OK)
-        throw EKXHttpTransport(QString::fromUtf8(error[0] != 0 ? error : curl_easy_strerror(code)));
+        throw CurlFailure(code, QString::fromUtf8(call.Url),
+                          QString::fromUtf8(error[0] != 0 ? error : curl_easy_strerror(code)));
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     transfer.Answer.Status = static_cast<int>(status);

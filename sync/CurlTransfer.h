@@ -1,10 +1,14 @@
 #pragma once
 // One HTTP transfer through libcurl: the one place that sets up a curl handle, shared by the sender of
-// the maker's cloud store and the cloud HTTP layer. Internal to sync; curl never shows in a header.
+// the maker's cloud store and the cloud HTTP layer, and the one place that puts libcurl's failures into
+// the program's words (the online services' sender uses it too). curl never shows in a header.
+
+#include "sync/SyncStore.h"
 
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -33,6 +37,18 @@ struct TKXCurlAnswer {
 // answer could be had, EKXSyncCancelled when the abort flag was set, and EKXSyncNetwork "Ungültige
 // Antwort: mehr als %1 Bytes" when the answer exceeds its cap. Any thread.
 TKXCurlAnswer CurlPerform(const TKXCurlCall& call);
+
+// A transfer that got no answer, in the program's words by libcurl's result code: host not found, no
+// connection, no answer in time, certificate or TLS refused, connection broken, invalid address, out of
+// memory, cancelled, and any other code with its number. The text names the host of url (never its path or
+// query, which may hold a token); libraryText, the library's own English text, stays the last value, the
+// detail, which the text does not show. Any thread.
+EKXHttpTransport CurlFailure(int curlCode, const QString& url, const QString& libraryText);
+
+// The message of a failure that becomes a value of another error's text ("Keine Verbindung zum
+// Speicher (%1)."): an own error (a CurlFailure) in the active language, a foreign one's own text. The
+// layers that wrap a transfer's failure fill their text with it, so its words show in the user's language.
+QString CauseMessageOf(const std::exception& error);
 
 // Whether host names this machine: localhost, 127.0.0.0/8 or ::1 (brackets allowed).
 bool IsLoopbackHost(const QString& host);

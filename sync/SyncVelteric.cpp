@@ -2,6 +2,7 @@
 
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "sync/CurlTransfer.h"
 #include "sync/Texts.h"
 
 #include <QHostAddress>
@@ -181,7 +182,7 @@ TKXHttpResponse TKXVeltericSyncStore::Send(const QString& method, const QString&
             throw;
         } catch (const std::exception& e) {
             response.Status = 0;
-            failure = QString::fromUtf8(e.what());
+            failure = CauseMessageOf(e);
         }
         if ((response.Status >= 200 && response.Status <= 299) ||
             (response.Status == 404 && missing == TMissing::Accepted))

@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <algorithm>
+#include <cmath>
 
 namespace kx {
 
@@ -99,6 +101,15 @@ QString ScopeText(int scope, const QString& scopeId) {
     if (scope == 2)
         return Fill(Tr("Nur Fahrzeug: %s"), {VehicleNameOf(scopeId)});
     return Tr("Für alle Fahrzeuge");
+}
+
+TKXCatalogHeadLayout CatalogHeadLayout(double favoriteTextWidth) {
+    TKXCatalogHeadLayout layout;
+    // Whole pixels up, so the text is never cut by a rounding.
+    layout.FavoriteWidth = std::max(L::FavoriteColumn, std::ceil(favoriteTextWidth));
+    const double freeBeside = (layout.FavoriteWidth - favoriteTextWidth) / 2;
+    layout.SourceGap = std::max(0.0, std::ceil(L::HeadGap - freeBeside));
+    return layout;
 }
 
 QString AppliesToText(const QString& appliesTo, const QHash<QString, QString>& typeNames) {
@@ -622,11 +633,14 @@ void TKXCatalogsPage::FillList() {
         TKXControl* header = TKXKit::Row(FList, L::HeaderRow);
         header->SetPadding(TKXMargins(L::HeaderPadX, 0, L::HeaderPadX, 0));
         AddLabel(header, Tr("Sichtbar").toUpper(), L::HeaderLabel, alLeft)->SetWidth(L::VisibleColumn);
-        TKXLabel* favorite = AddLabel(header, Tr("Favorit").toUpper(), L::HeaderLabel, alRight);
-        favorite->SetWidth(L::FavoriteColumn);
+        const QString favoriteText = Tr("Favorit").toUpper();
+        const TKXCatalogHeadLayout heads = CatalogHeadLayout(TextWidth(favoriteText, L::HeaderLabel));
+        TKXLabel* favorite = AddLabel(header, favoriteText, L::HeaderLabel, alRight);
+        favorite->SetWidth(heads.FavoriteWidth);
         favorite->SetHAlign(taCenter);
         TKXLabel* source = AddLabel(header, Tr("Quelle").toUpper(), L::HeaderLabel, alRight);
         source->SetWidth(FWide ? L::SourceWide : L::SourceNarrow);
+        source->SetMargins(TKXMargins(0, 0, heads.SourceGap, 0));
         source->SetHAlign(taTrailing);
         if (FWide) {
             TKXLabel* applies = AddLabel(header, Tr("Gilt für").toUpper(), L::HeaderLabel, alRight);

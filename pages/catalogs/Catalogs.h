@@ -36,6 +36,16 @@ QString ScopeText(int scope, const QString& scopeId);
 // for none.
 QString AppliesToText(const QString& appliesTo, const QHash<QString, QString>& typeNames);
 
+// The right-hand column heads of the tree list, laid out from the favourite head's text width so that
+// the heads stand apart in either language: the favourite head keeps its column's width unless its text
+// needs more (it then grows and stays whole), and the source head ends at least the look's head gap
+// before the favourite head's centred text.
+struct TKXCatalogHeadLayout {
+    double FavoriteWidth = 0; // the favourite head's box
+    double SourceGap = 0;     // the source head's right margin
+};
+TKXCatalogHeadLayout CatalogHeadLayout(double favoriteTextWidth);
+
 // The route parameter of the item page: catalog key, item id or "new", scope and scope id, joined by "|".
 QString CatalogItemParam(const QString& catalog, const QString& itemId, int scope, const QString& scopeId);
 

@@ -66,6 +66,7 @@ struct TKXCatalogsLook {
     static constexpr TKXTextStyle HeaderLabel = TKXTheme::TableHead;
     static constexpr double VisibleColumn = 74;
     static constexpr double FavoriteColumn = 60;
+    static constexpr double HeadGap = 12; // at least between two column heads' texts
     static constexpr double SourceWide = 150;
     static constexpr double SourceNarrow = 90;
     static constexpr double AppliesColumn = 190;

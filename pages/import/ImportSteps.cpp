@@ -17,6 +17,7 @@
 #include "ui/kit/Routines.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace kx {
 
@@ -38,10 +39,6 @@ TKXChoiceField* Choice(QWidget* parent, const QString& caption, bool required = 
     field->SetAllowEmpty(false);
     field->SetRequired(required);
     return field;
-}
-
-QString RowCountText(int rows) {
-    return FormatDecimal(0, rows);
 }
 
 } // namespace
@@ -94,7 +91,7 @@ void TKXImportPage::BuildVehicleStep() {
     QStringList counts;
     for (const TKXImportSection& section : FDoc->Sections())
         if (section.RowCount > 0)
-            counts << RowCountText(section.RowCount) + u' ' + ImportSectionLabel(section);
+            counts << ImportSectionCountText(section);
     InfoRow(file, Tr("Zeilen"), counts.join(QStringLiteral(", ")), true);
     InfoRow(file, Tr("Kodierung"), FDoc->Encoding, true);
     InfoRow(file, Tr("Trennzeichen"), DelimiterName(FDoc->Delimiter), false);
@@ -183,10 +180,9 @@ void TKXImportPage::BuildMappingStep() {
         TKXImportSection& section = sections[i];
         if (section.RowCount == 0)
             continue;
-        TKXKit::Section(FBody,
-                        ImportSectionLabel(section) + KSep +
-                            FillFormat(Tr("%d Zeilen"), {QString::number(section.RowCount)}),
-                        QString(), nullptr);
+        TKXKit::Section(
+            FBody, ImportSectionLabel(section) + KSep + CountText(section.RowCount, "1 Zeile", "%d Zeilen"),
+            QString(), nullptr);
         TKXCard* card = TKXKit::Card(FBody, TKXTheme::CardPadding, TKXTheme::CardGap);
         TKXGrid* grid = FormGrid(card, mobile, TKXMaxColumns(3), Look::FieldMinWidth, Look::FieldMinWidth);
         TKXChoiceField* kind = Choice(grid, Tr("Art der Zeilen"));
@@ -336,7 +332,7 @@ void TKXImportPage::BuildPreviewRow(QWidget* card, const TKXImportRow& row, TKXC
             parts << FormatCounter(ckHours, row.Hours);
         if (!row.TimeText.isEmpty())
             parts << row.TimeText;
-        sub = row.Status == rsDuplicate ? line + KSep + row.Message
+        sub = row.Status == rsDuplicate ? line + KSep + ImportReasonText(row.Reason)
                                         : (parts.isEmpty() ? line : line + KSep + parts.join(KSep));
     } else {
         icon = QStringLiteral("alert");
@@ -344,7 +340,7 @@ void TKXImportPage::BuildPreviewRow(QWidget* card, const TKXImportRow& row, TKXC
         fore = row.Status == rsError ? TKXTheme::DueStrong : TKXTheme::SoonText;
         title =
             row.Date > KNoDate ? FormatDateOrDash(row.Date) : Tr("Zeile") + u' ' + QString::number(row.Line);
-        sub = line + KSep + row.Message;
+        sub = line + KSep + ImportReasonText(row.Reason);
     }
     TKXListRow* item = TKXKit::ListRow(card, icon, back, fore, title, sub, FormatMoney(row.Amount, KEur),
                                        QString(), nullptr, false);
@@ -419,11 +415,17 @@ void TKXImportPage::BuildResultStep() {
         if (!mobile)
             undo->SetMargins(TKXMargins(Look::ButtonGap, 0, 0, 0));
     }
-    if (!FResult.Messages.isEmpty()) {
+    if (!FResult.Notes.empty()) {
         TKXKit::Section(FBody, FillFormat(Tr("Hinweise (%d)"), {QString::number(FResult.MessageCount)}),
                         QString(), nullptr);
         TKXCard* notes = TKXKit::Card(FBody, TKXTheme::CardPadding, TKXTheme::CardGap);
-        TKXKit::Text(notes, ResultMessagesText(FResult.Messages, FResult.MessageCount), Look::Notes);
+        // Put into words now, in the language of this build of the page.
+        QStringList texts;
+        for (size_t i = 0; i < FResult.Notes.size() && i < size_t(KResultMessages); ++i)
+            texts << ImportNoteText(FResult.Notes[i]);
+        TKXKit::Text(
+            notes, ResultMessagesText(texts, std::max<int>(FResult.MessageCount, int(FResult.Notes.size()))),
+            Look::Notes);
     }
     if (imported)
         anotherFile();

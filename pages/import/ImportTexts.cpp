@@ -135,6 +135,8 @@ void RegisterImportPageTexts() {
         "date is required, plus the amount (costs) or the quantity (fill-ups).",
         "%d Zeilen",
         "%d rows",
+        "1 Zeile",
+        "1 row",
         "Art der Zeilen",
         "Row type",
         "Automatisch (mit Menge = Tankung)",

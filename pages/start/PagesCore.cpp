@@ -11,6 +11,8 @@
 #include "core/Types.h"
 #include "logic/Demo.h"
 #include "logic/Tires.h"
+#include "online/FuelLive.h"
+#include "online/FuelPrices.h"
 #include "pages/sync/SyncPage.h"
 #include "ui/Manual.h"
 #include "ui/Opener.h"
@@ -22,6 +24,8 @@
 #include "ui/kit/Logo.h"
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
+
+#include <QUrl>
 
 namespace kx {
 
@@ -56,6 +60,20 @@ TKXControl* AddBox(QWidget* parent, TKXAlign align, double width, double height)
 
 QString VersionText() {
     return QStringLiteral("Version ") + KProgramVersion;
+}
+
+// The source of the fuel prices as it stands for this run: the address the live service sends to,
+// without user info, query and fragment (which may hold a key); the sample data while they replace the
+// live prices.
+QString FuelPriceSourceText() {
+    const TKXSettingGetter setting = [](const QString& key, const QString& def) {
+        return TKXApp::Current().Setting(key, def);
+    };
+    if (FuelDemoEnabled(setting))
+        return Tr("Beispieldaten – keine echten Preise");
+    const QUrl address(FuelServiceUrl(setting));
+    return address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment) + KCoreSep +
+           Tr("Daten der MTS-K");
 }
 
 QString WelcomeIntroText() {
@@ -383,7 +401,7 @@ void TKXAboutPage::BuildInfo() {
     AddInfoRow(card, Tr("Kontakt"), KPublisherMail, false);
     AddInfoRow(card, Tr("Datenordner"), TKXPaths::DataDir(), false);
     AddInfoRow(card, Tr("Datenbank"), Tr("Schema %1 · AES-256 verschlüsselt").arg(KSchemaShown), false);
-    AddInfoRow(card, Tr("Spritpreise"), KFuelPriceService + KCoreSep + Tr("Daten der MTS-K"), !syncActive);
+    AddInfoRow(card, Tr("Spritpreise"), FuelPriceSourceText(), !syncActive);
     if (syncActive)
         AddSyncRow(card);
     TKXText* notice = TKXKit::Text(card,

@@ -95,9 +95,7 @@ private:
     void AddSyncRow(QWidget* card);
 };
 
-// The web address of the fuel price service, the publisher's contact and the licence the about page
-// names (never translated).
-inline const QString KFuelPriceService = QStringLiteral("https://preise.velteric.example");
+// The publisher's contact and the licence the about page names (never translated).
 inline const QString KPublisherMail = QStringLiteral("support@karvex.de");
 inline const QString KApacheLicenseUrl = QStringLiteral("https://www.apache.org/licenses/LICENSE-2.0");
 

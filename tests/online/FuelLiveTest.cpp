@@ -122,11 +122,17 @@ TEST_F(FuelLive, TransportFailuresKeysAndAddressesSendNothingOrReportNoNetwork) 
     const TKXFuelResult none = offline.Nearby({50, 8, 5, ftE10, fsByPrice});
     EXPECT_EQ(none.Status, fpNoNetwork);
     EXPECT_EQ(none.HttpStatus, 0);
-    EXPECT_TRUE(none.Message.startsWith(
-        QStringLiteral("Keine Verbindung zum Preisdienst – bitte Internetverbindung prüfen. (")));
+    // The transfer's failure in the program's words, naming the host; libcurl's English stays out.
+    EXPECT_EQ(none.Message,
+              QStringLiteral("Keine Verbindung zum Preisdienst – bitte Internetverbindung prüfen. "
+                             "(Server „127.0.0.1“ nicht erreichbar)"));
 
-    TKXZapfoluxProvider plain(QStringLiteral("http://example.org/v1/api.php"), "k");
-    EXPECT_EQ(plain.Nearby({50, 8, 5, ftE10, fsByPrice}).Status, fpNoNetwork);
+    TKXZapfoluxProvider plain(QStringLiteral("http://example.org/v1/api.php?key=k1"), "k");
+    const TKXFuelResult refused = plain.Nearby({50, 8, 5, ftE10, fsByPrice});
+    EXPECT_EQ(refused.Status, fpNoNetwork);
+    EXPECT_TRUE(refused.Message.endsWith(
+        QStringLiteral("(Unsichere Adresse (nur HTTPS erlaubt): http://example.org)")))
+        << refused.Message.toStdString();
 
     TKXZapfoluxProvider keyless = Provider(QString());
     const TKXFuelResult noKey = keyless.Nearby({50, 8, 5, ftE10, fsByPrice});
@@ -272,6 +278,10 @@ TEST(FuelService, AddressAndKeyFromTheEnvironmentBeforeTheSettings) {
         EXPECT_EQ(FuelServiceKey(settings), "from-settings");
         EXPECT_EQ(FuelServiceUrl(settings), "https://settings.example/v1/api.php");
         EXPECT_EQ(FuelServiceKey({}), "");
+        // Without both the address in use is the service's default.
+        EXPECT_EQ(FuelServiceUrl({}), QString::fromLatin1(KFuelDefaultUrl));
+        EXPECT_EQ(FuelServiceUrl([](const QString&, const QString&) { return QStringLiteral("  "); }),
+                  QString::fromLatin1(KFuelDefaultUrl));
     }
     TEnvGuard key("KARVEX_FUEL_API_KEY", "from-env");
     TEnvGuard url("KARVEX_FUEL_API_URL", "http://127.0.0.1:9/v1/api.php");
@@ -341,7 +351,7 @@ TEST(FuelRequests, AbortFlagEndsRequestsToASilentService) {
         EXPECT_FALSE(ended);
         FuelRequestsAbort() = true;
         request.join();
-        EXPECT_TRUE(error.contains(QLatin1String("abort"), Qt::CaseInsensitive)) << error.toStdString();
+        EXPECT_EQ(error, QStringLiteral("Übertragung abgebrochen"));
     }
     FuelRequestsAbort() = false;
 }

@@ -60,7 +60,7 @@ TEST_F(ImportEval, StatusAndMessages) {
         SCOPED_TRACE(c.Name);
         const TKXImportRow row = One(c.Text, c.Kind);
         EXPECT_EQ(row.Status, c.Status);
-        EXPECT_EQ(row.Message, QString::fromUtf8(c.Message));
+        EXPECT_EQ(ImportReasonText(row.Reason), QString::fromUtf8(c.Message));
         EXPECT_EQ(row.Line, 2);
     }
 }
@@ -73,9 +73,9 @@ TEST_F(ImportEval, SkipColumnComesBeforeTheNumbers) {
     const auto rows = Rows(*ParseCsv(text));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].Status, rsSkipped);
-    EXPECT_EQ(rows[0].Message, QStringLiteral("Einnahme oder Vorlage – nicht übernommen"));
-    EXPECT_EQ(rows[1].Message, QStringLiteral("Datum ungültig: „bad“"));
-    EXPECT_EQ(rows[2].Message, QStringLiteral("Zählerstand ungültig: „x“"));
+    EXPECT_EQ(ImportReasonText(rows[0].Reason), QStringLiteral("Einnahme oder Vorlage – nicht übernommen"));
+    EXPECT_EQ(ImportReasonText(rows[1].Reason), QStringLiteral("Datum ungültig: „bad“"));
+    EXPECT_EQ(ImportReasonText(rows[2].Reason), QStringLiteral("Zählerstand ungültig: „x“"));
 }
 
 TEST_F(ImportEval, AmountAndUnitPriceDeriveFromEachOther) {
@@ -197,7 +197,8 @@ TEST_F(ImportEval, DuplicatesInTheFileNameTheFirstLine) {
     EXPECT_EQ(rows[1].Status, rsOk);
     for (size_t i : {2u, 3u}) {
         EXPECT_EQ(rows[i].Status, rsDuplicate);
-        EXPECT_EQ(rows[i].Message, QStringLiteral("Doppelt in der Datei (wie Zeile 2) – übersprungen"));
+        EXPECT_EQ(ImportReasonText(rows[i].Reason),
+                  QStringLiteral("Doppelt in der Datei (wie Zeile 2) – übersprungen"));
     }
     EXPECT_EQ(ImportDuplicateKey(rows[0]), QStringLiteral("20240101|0|0|50000"));
     TKXImportRow row = rows[0];
@@ -220,7 +221,7 @@ TEST_F(ImportEval, DuplicatesAgainstTheDatabaseOnlyWithAVehicle) {
     auto doc = ParseCsv(KHeader + "1.1.2024;Kosten;1000;;;;5\n1.1.2024;Kosten;1000,1;;;;5\n");
     const auto withVehicle = Rows(*doc, vehicle);
     EXPECT_EQ(withVehicle[0].Status, rsDuplicate);
-    EXPECT_EQ(withVehicle[0].Message, QStringLiteral("Bereits vorhanden – übersprungen"));
+    EXPECT_EQ(ImportReasonText(withVehicle[0].Reason), QStringLiteral("Bereits vorhanden – übersprungen"));
     EXPECT_EQ(withVehicle[1].Status, rsOk); // 0.08 apart
     EXPECT_EQ(Rows(*doc)[0].Status, rsOk);
 }
@@ -256,7 +257,8 @@ TEST_F(ImportEval, DuplicatesCompareTheReadingOnTheCounterItIsStoredOn) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i].Status, expected[i]);
     }
-    EXPECT_EQ(rows[6].Message, QStringLiteral("Doppelt in der Datei (wie Zeile 7) – übersprungen"));
+    EXPECT_EQ(ImportReasonText(rows[6].Reason),
+              QStringLiteral("Doppelt in der Datei (wie Zeile 7) – übersprungen"));
 }
 
 TEST_F(ImportEval, DuplicatesOnTheFirstAndLastDayOfTheVehiclesEntries) {
@@ -284,7 +286,8 @@ TEST_F(ImportEval, SeveralVehiclesInOneFileAreRefused) {
                                                     "A,2024-01-01,100,10,3.1\nB,2024-01-02,200,10,3.2\n")));
     for (const TKXImportRow& row : rows) {
         EXPECT_EQ(row.Status, rsError);
-        EXPECT_EQ(row.Message, QStringLiteral("Die Datei enthält mehrere Fahrzeuge – nicht übernommen"));
+        EXPECT_EQ(ImportReasonText(row.Reason),
+                  QStringLiteral("Die Datei enthält mehrere Fahrzeuge – nicht übernommen"));
     }
     const auto one = Rows(*ParseCsv(QStringLiteral("car_name,fuelup_date,odometer,gallons,price\n"
                                                    "A,2024-01-01,100,10,3.1\n")));
@@ -344,7 +347,7 @@ TEST_F(ImportEval, PreviewDecidesTheRowsPastTheShownOnesAsTheShownOnes) {
                   std::make_tuple(full.Total, full.Valid, full.Duplicates, full.Skipped, full.Errors));
         EXPECT_EQ(shown.FirstEnergyId, full.FirstEnergyId);
         EXPECT_EQ(shown.Verdicts->Write, full.Verdicts->Write);
-        EXPECT_EQ(shown.Verdicts->Messages, full.Verdicts->Messages);
+        EXPECT_EQ(shown.Verdicts->Notes, full.Verdicts->Notes);
     }
 }
 

@@ -491,6 +491,36 @@ TEST(ImportMap, Labels) {
     SetLanguage(QStringLiteral("de"));
 }
 
+// A section's rows counted in its own words, singular and plural, in both languages.
+TEST(ImportMap, SectionCountsInTheirWords) {
+    const struct {
+        const char* Name;
+        TKXImportRowKind Kind;
+        int Rows;
+        const char* German;
+        const char* English;
+    } rows[] = {
+        {"Log", rkAuto, 1, "1 Tankung", "1 refuel"},
+        {"", rkFuel, 1234, "1.234 Tankungen", "1,234 refuels"},
+        {"Costs", rkAuto, 1, "1 Kosteneintrag", "1 cost entry"},
+        {"", rkCost, 5, "5 Kosten", "5 costs"},
+        {"", rkAuto, 1, "1 Eintrag", "1 entry"},
+        {"", rkAuto, 5, "5 Einträge", "5 entries"},
+        {"Fahrten", rkAuto, 3, "3 Fahrten", "3 Fahrten"}, // a name of its own stays as it stands
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Name) + " " + std::to_string(row.Rows));
+        TKXImportSection s;
+        s.Name = QString::fromUtf8(row.Name);
+        s.Kind = row.Kind;
+        s.RowCount = row.Rows;
+        EXPECT_EQ(ImportSectionCountText(s), QString::fromUtf8(row.German));
+        SetLanguage(QStringLiteral("en"));
+        EXPECT_EQ(ImportSectionCountText(s), QString::fromUtf8(row.English));
+        SetLanguage(QStringLiteral("de"));
+    }
+}
+
 // ---- values ---------------------------------------------------------------------------------------------
 
 TEST(ImportValues, Numbers) {

@@ -1,5 +1,6 @@
 // Import run, last-import record, undo and the import folder.
 #include "core/Clock.h"
+#include "core/Lang.h"
 #include "core/Paths.h"
 #include "tests/reports/ImportFixture.h"
 #include "tests/support/EntryRows.h"
@@ -25,6 +26,13 @@ protected:
 
     void Later(int seconds) { TKXClock::Fix(KRunTime.addSecs(seconds)); }
 };
+
+QStringList NoteTexts(const std::vector<TKXImportNote>& notes) {
+    QStringList texts;
+    for (const TKXImportNote& note : notes)
+        texts << ImportNoteText(note);
+    return texts;
+}
 
 // 7 valid rows, one duplicate of line 2, one income row, one error.
 const QString KTenRows = QStringLiteral("Datum;Art;Zählerstand;Menge;Betrag;Sorte;Tankstelle;Notiz\n"
@@ -62,10 +70,17 @@ TEST_F(ImportRun, CountsMessagesAndWrittenRows) {
     EXPECT_EQ(result.Skipped, 2);
     EXPECT_EQ(result.Duplicates, 1);
     EXPECT_EQ(result.Failed, 1);
-    EXPECT_EQ(result.Messages,
+    EXPECT_EQ(NoteTexts(result.Notes),
               QStringList({QStringLiteral("Zeile 9: Doppelt in der Datei (wie Zeile 2) – übersprungen"),
                            QStringLiteral("Zeile 10: Einnahme – nicht übernommen"),
                            QStringLiteral("Zeile 11: Datum ungültig: „32.01.2024“")}));
+    // The notes keep their reasons, not German text: read after a switch they are English.
+    SetLanguage(QStringLiteral("en"));
+    const QStringList english = NoteTexts(result.Notes);
+    SetLanguage(QStringLiteral("de"));
+    EXPECT_EQ(english, QStringList({QStringLiteral("Line 9: Duplicate in file (same as line 2) – skipped"),
+                                    QStringLiteral("Line 10: Income – not imported"),
+                                    QStringLiteral("Line 11: Invalid date: “32.01.2024”")}));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM entry WHERE import_id = :p0 AND created_at = :p1"),
                     {result.ImportId, NowUtcIso()}),
               7);
@@ -106,7 +121,7 @@ TEST_F(ImportRun, SecondRunImportsNothingAndKeepsTheFirstAsLast) {
     const TKXImportResult second = RunImport(Repo(), *doc, vehicle, false);
     EXPECT_EQ(second.Imported, 0);
     EXPECT_EQ(second.Duplicates, 8);
-    EXPECT_EQ(second.Messages.count(QStringLiteral("Zeile 2: Bereits vorhanden – übersprungen")), 1);
+    EXPECT_EQ(NoteTexts(second.Notes).count(QStringLiteral("Zeile 2: Bereits vorhanden – übersprungen")), 1);
     EXPECT_EQ(LastImportInfo(Store()).ImportId, first.ImportId);
     EXPECT_EQ(LiveEntries(vehicle), 7);
 }
@@ -215,9 +230,9 @@ TEST_F(ImportRun, TakenVerdictsGiveTheResultOfARunThatDecidesAgain) {
         EXPECT_EQ(result->Duplicates, 1);
         EXPECT_EQ(result->Failed, 1 + KKeptImportMessages);
         EXPECT_EQ(result->MessageCount, 3 + KKeptImportMessages);
-        EXPECT_EQ(result->Messages.size(), KKeptImportMessages);
+        EXPECT_EQ(result->Notes.size(), size_t(KKeptImportMessages));
     }
-    EXPECT_EQ(taken.Messages, decided.Messages);
+    EXPECT_EQ(taken.Notes, decided.Notes);
     EXPECT_EQ(LiveEntries(second), 7);
 }
 

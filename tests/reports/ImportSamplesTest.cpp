@@ -31,7 +31,7 @@ struct TRefuel {
 };
 
 void ExpectRefuel(const TKXImportRow& r, const TRefuel& e) {
-    EXPECT_EQ(r.Status, rsOk) << r.Message.toStdString();
+    EXPECT_EQ(r.Status, rsOk) << ImportReasonText(r.Reason).toStdString();
     EXPECT_EQ(r.Kind, ekFuel);
     EXPECT_EQ(DateToIso(r.Date), QLatin1String(e.Date));
     EXPECT_DOUBLE_EQ(r.Counter, e.Counter);
@@ -93,9 +93,9 @@ const TSample KSampleFiles[] = {
      [](const TKXImportDoc&, const TRows& rows) {
          // "price" is per gallon in these logs; the amount comes from it.
          ExpectRefuel(AtLine(rows, 2), {"2014-07-07", 68160, 20.72, 3.66, 75.84, true, ""});
-         EXPECT_EQ(AtLine(rows, 24).Message,
+         EXPECT_EQ(ImportReasonText(AtLine(rows, 24).Reason),
                    QStringLiteral("Doppelt in der Datei (wie Zeile 23) – übersprungen"));
-         EXPECT_EQ(AtLine(rows, 26).Message,
+         EXPECT_EQ(ImportReasonText(AtLine(rows, 26).Reason),
                    QStringLiteral("Doppelt in der Datei (wie Zeile 25) – übersprungen"));
      }},
     // Three cars in one file: refused; its month-first dash dates are read as such.

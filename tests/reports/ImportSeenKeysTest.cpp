@@ -139,17 +139,17 @@ TEST_F(ImportSeenKeysRun, PreviewAndRunDecideAsWithAllKeysInMemory) {
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i].Status, whole.Rows[i].Status);
-        EXPECT_EQ(rows[i].Message, whole.Rows[i].Message);
+        EXPECT_EQ(ImportReasonText(rows[i].Reason), ImportReasonText(whole.Rows[i].Reason));
     }
 
     const TKXImportPreview capped = BuildImportPreview(Repo(), *doc, vehicle, 0);
     EXPECT_EQ(capped.Verdicts->Write, whole.Verdicts->Write);
-    EXPECT_EQ(capped.Verdicts->Messages, whole.Verdicts->Messages);
+    EXPECT_EQ(capped.Verdicts->Notes, whole.Verdicts->Notes);
     const QString other = AddVehicle();
     const TKXImportResult decided = RunImport(Repo(), *doc, other, false);
     EXPECT_EQ(decided.Imported, 20);
     EXPECT_EQ(decided.Duplicates, 7);
-    EXPECT_EQ(decided.Messages, whole.Verdicts->Messages);
+    EXPECT_EQ(decided.Notes, whole.Verdicts->Notes);
     EXPECT_TRUE(QDir(temp.Path()).isEmpty());
 }
 

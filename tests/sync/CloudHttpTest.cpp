@@ -1,6 +1,7 @@
 #include "sync/CloudHttp.h"
 
 #include "core/Clock.h"
+#include "core/Lang.h"
 #include "tests/support/FakeWebServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/sync/CloudTestSupport.h"
@@ -198,6 +199,16 @@ TEST(CloudHttp, UnreachableHostRaisesNetworkAfterTheAttempts) {
     EXPECT_TRUE(e.Text().startsWith(QStringLiteral("Keine Verbindung zum Speicher")))
         << e.Message().toStdString();
     EXPECT_EQ(sleeps.Waits().size(), 2u);
+    // The transfer's failure reads in the program's words, naming the host, in the language of the run.
+    EXPECT_EQ(e.UserMessage(),
+              QStringLiteral("Keine Verbindung zum Speicher (Server „127.0.0.1“ nicht erreichbar)."));
+    SetLanguage(QStringLiteral("en"));
+    const auto english = CaughtCloud<EKXSyncNetwork>(
+        [&] { CloudSend(nullptr, TKXCloudRequest::Create("GET", url), nullptr, 1); });
+    const QString englishMessage = english.UserMessage();
+    SetLanguage(QStringLiteral("de"));
+    EXPECT_EQ(englishMessage,
+              QStringLiteral("No connection to the storage (Server “127.0.0.1” cannot be reached)."));
 }
 
 TEST(CloudHttp, PlainHttpElsewhereIsRefusedBeforeAnyConnection) {

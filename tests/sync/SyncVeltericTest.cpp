@@ -300,7 +300,8 @@ TEST_F(SyncVeltericLive, AClosedPortIsANetworkFailureAfterTheRetries) {
                                KSpace, KToken, QStringLiteral("dev-1"), SyncPlatformName(), nullptr,
                                [this](int ms) { Sleeps.push_back(ms); });
     const EKXSyncNetwork e = Caught<EKXSyncNetwork>([&] { store.Get(QStringLiteral("a")); });
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Keine Verbindung zum Sync-Server: ")));
+    EXPECT_EQ(e.UserMessage(),
+              QStringLiteral("Keine Verbindung zum Sync-Server: Server „127.0.0.1“ nicht erreichbar"));
     EXPECT_FALSE(e.Message().contains(KToken));
     EXPECT_EQ(Sleeps, (std::vector<int>{1000, 2000, 4000}));
 }

@@ -1,6 +1,7 @@
 // The catalog editor: the edit state's load, save and snapshot rules, the catalogs page with its scope
 // chips, tree rows, row actions, discard question, export and import, and the item editor.
 #include "pages/catalogs/Catalogs.h"
+#include "pages/catalogs/CatalogsLook.h"
 #include "pages/catalogs/ScopeChips.h"
 
 #include "catalog/App.h"
@@ -14,6 +15,7 @@
 #include "ui/kit/Fields.h"
 #include "ui/kit/Layout.h"
 #include "ui/kit/Pressable.h"
+#include "ui/kit/Routines.h"
 
 #include <QDir>
 #include <QFile>
@@ -817,6 +819,57 @@ TEST_F(CatalogsTest, ItemEditorOwnAndBuiltInEntries) {
     EXPECT_TRUE(VisibleTexts().contains("Eintrag nicht gefunden"));
     EXPECT_TRUE(ActionTexts().isEmpty());
     (void)gone;
+}
+
+// The favourite head keeps its column unless its text needs more; the source head ends at least the
+// head gap before the favourite head's text.
+TEST(CatalogRules, ColumnHeadsKeepTheirGap) {
+    const struct {
+        double Text;
+        double Width;
+        double Gap;
+    } rows[] = {
+        {30, 60, 0},                                  // 15 free on each side
+        {50, 60, 7},                                  // 5 free: 7 more
+        {59.5, 60, 12}, {60, 60, 12}, {64.2, 65, 12}, // grows to whole pixels, the text stays whole
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Text);
+        const TKXCatalogHeadLayout layout = CatalogHeadLayout(row.Text);
+        EXPECT_DOUBLE_EQ(layout.FavoriteWidth, row.Width);
+        EXPECT_DOUBLE_EQ(layout.SourceGap, row.Gap);
+    }
+}
+
+// On a wide and a narrow desktop, in both languages, "Quelle" and "Favorit" stand apart in the header.
+TEST_F(CatalogsTest, ColumnHeadsStandApart) {
+    for (const char* lang : {"de", "en"}) {
+        for (const int width : {1500, 1000}) {
+            SCOPED_TRACE(std::string(lang) + " " + std::to_string(width));
+            SetLanguage(QLatin1String(lang));
+            Desktop("cost_category", width);
+            const QString favoriteText = Tr("Favorit").toUpper();
+            const QString sourceText = Tr("Quelle").toUpper();
+            TKXLabel* favorite = nullptr;
+            TKXLabel* source = nullptr;
+            for (TKXLabel* label : Visible<TKXLabel>()) {
+                if (label->Text() == favoriteText)
+                    favorite = label;
+                if (label->Text() == sourceText)
+                    source = label;
+            }
+            ASSERT_NE(favorite, nullptr);
+            ASSERT_NE(source, nullptr);
+            const double favoriteWidth = TextWidth(favoriteText, TKXTheme::TableHead);
+            EXPECT_GE(favorite->width() + 0.5, favoriteWidth); // whole, never cut
+            const double favoriteLeft = favorite->x() + (favorite->width() - favoriteWidth) / 2;
+            const double sourceRight = source->x() + source->width(); // its text ends there
+            EXPECT_GE(favoriteLeft - sourceRight, TKXCatalogsLook::HeadGap - 1);
+            EXPECT_EQ(CutPageTexts(), "");
+            Screenshot(QStringLiteral("catalogs-heads-%1-%2").arg(QLatin1String(lang)).arg(width));
+        }
+    }
+    SetLanguage("de");
 }
 
 TEST_F(CatalogsTest, Screenshots) {

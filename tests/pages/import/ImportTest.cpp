@@ -428,6 +428,56 @@ TEST_F(ImportPageTest, SecondImportOfAFileSaysItsRowsAreThere) {
     SetLanguage(QStringLiteral("de"));
 }
 
+// A language switch rebuilds the page from what it keeps: the vehicle step counts the rows in the new
+// language's words, a preview made in German gives its rows' reasons in English, and so does a result.
+TEST_F(ImportPageTest, ALanguageSwitchRereadsWhatThePageKeeps) {
+    const QString vehicle = AddVehicle(QStringLiteral("vt.car"), ckKm, {{QStringLiteral("energy.e5")}});
+    TKXEntry known;
+    known.Kind = ekFuel;
+    known.Date = EncodeDate(2025, 1, 1);
+    known.CounterValue = 1000;
+    known.Amount = Currency::Units(70);
+    AddEntry(known);
+    TKXImportPage& page = Page(vehicle);
+    const auto switchTo = [&](const char* language) {
+        SetLanguage(QLatin1String(language));
+        page.Rebuild(); // as the main window does for every page of its stack
+        ProcessQueued();
+    };
+    const auto firstRow = [&] {
+        page.PreviewRows()->MakeAll();
+        const std::vector<TKXListRow*> rows = Visible<TKXListRow>();
+        return rows.empty() ? QString() : rows[0]->SubLabel()->Text();
+    };
+    Load(Refuels(5));
+    EXPECT_TRUE(Shows(QStringLiteral("5 Einträge")));
+    Screenshot(QStringLiteral("import-1-vehicle-switched-de"));
+    switchTo("en");
+    EXPECT_TRUE(Shows(QStringLiteral("5 entries")));
+    Screenshot(QStringLiteral("import-1-vehicle-switched-en"));
+
+    switchTo("de");
+    Next();
+    Next();
+    ASSERT_TRUE(page.Preview());
+    EXPECT_EQ(firstRow(), QStringLiteral("Zeile 2 · Bereits vorhanden – übersprungen"));
+    Screenshot(QStringLiteral("import-3-preview-switched-de"));
+    switchTo("en");
+    EXPECT_EQ(firstRow(), QStringLiteral("Line 2 · Already exists – skipped"));
+    Screenshot(QStringLiteral("import-3-preview-switched-en"));
+
+    switchTo("de");
+    Import();
+    ASSERT_EQ(page.Step(), isResult);
+    EXPECT_TRUE(Shows(QStringLiteral("Zeile 2: Bereits vorhanden – übersprungen")));
+    Screenshot(QStringLiteral("import-4-result-switched-de"));
+    switchTo("en");
+    EXPECT_TRUE(Shows(QStringLiteral("Notes (1)")));
+    EXPECT_TRUE(Shows(QStringLiteral("Line 2: Already exists – skipped")));
+    Screenshot(QStringLiteral("import-4-result-switched-en"));
+    SetLanguage(QStringLiteral("de"));
+}
+
 TEST(ImportTexts, RowsWithAValueForTheNote) {
     const struct {
         const char* Language;

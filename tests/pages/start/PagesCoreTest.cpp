@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Lang.h"
 #include "core/SelfTest.h"
+#include "online/FuelLive.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/ShellFixture.h"
 #include "ui/Manual.h"
@@ -326,6 +327,38 @@ TEST_F(CorePages, AboutShowsTheSyncRowOnlyWhenSyncIsSetUp) {
     ClickCentre(row);
     Flush();
     EXPECT_EQ(Stack().last(), "sync");
+}
+
+// The fuel price row names the address the price service sends to, as the service resolves it: the
+// run's environment before the setting before the default; never a query that may hold a key.
+TEST_F(CorePages, AboutNamesTheFuelPriceAddressInUse) {
+    TEnvGuard env("KARVEX_FUEL_API_URL", nullptr);
+    const struct {
+        const char* Name;
+        const char* Environment;
+        const char* Setting;
+        const char* Demo;
+        const char* Language;
+        QString Shown;
+    } rows[] = {
+        {"default", nullptr, "", "0", "de", QString::fromLatin1(KFuelDefaultUrl) + " · Daten der MTS-K"},
+        {"setting", nullptr, "https://preise.example/v2/api.php?key=k1", "0", "de",
+         "https://preise.example/v2/api.php · Daten der MTS-K"},
+        {"environment first", "https://env.example/api.php", "https://preise.example/v2/api.php", "0", "en",
+         "https://env.example/api.php · MTS-K data"},
+        {"sample prices", nullptr, "", "1", "de", "Beispieldaten – keine echten Preise"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TEnvGuard run("KARVEX_FUEL_API_URL", row.Environment);
+        Start({"mobile", QStringLiteral("lang=") + row.Language});
+        TKXApp::Current().SetSetting("fuel_api_url", row.Setting);
+        TKXApp::Current().SetSetting("fuel_demo", row.Demo);
+        Window().Navigate("about", QString());
+        Flush();
+        EXPECT_TRUE(Texts().contains(row.Shown)) << Texts().join(" | ").toStdString();
+        CloseWindow();
+    }
 }
 
 TEST_F(CorePages, AboutLicensesNameTheThreeNotices) {

@@ -7,6 +7,8 @@
 #include "core/Migrate.h"
 #include "core/SyncLocal.h"
 #include "sync/CloudConfig.h"
+#include "sync/CloudHttp.h"
+#include "sync/CurlTransfer.h"
 #include "sync/OAuth.h"
 #include "sync/SyncCode.h"
 #include "sync/SyncLink.h"
@@ -20,6 +22,8 @@
 #include "ui/kit/Pressable.h"
 
 #include <gtest/gtest.h>
+
+#include <curl/curl.h>
 
 #include <QClipboard>
 #include <QDir>
@@ -545,6 +549,87 @@ TEST_F(SyncPageTest, RenameSwitchStorageNewCodeAndStop) {
     EXPECT_FALSE(TheSyncHost().Status().Enabled);
     ProcessQueued();
     EXPECT_TRUE(VisibleTexts().contains("Wo sollen die verschlüsselten Daten liegen?"));
+}
+
+// A storage that answers until the test takes the connection away; then every call fails as the cloud
+// HTTP layer reports a host that cannot be found.
+class TOfflineSwitchStore : public IKXSyncStore {
+public:
+    TOfflineSwitchStore(IKXSyncStorePtr inner, std::shared_ptr<const std::atomic<bool>> offline)
+        : FInner(std::move(inner)), FOffline(std::move(offline)) {}
+    QString Kind() const override { return FInner->Kind(); }
+    std::vector<TKXSyncObject> List(const QString& prefix) override {
+        Reach();
+        return FInner->List(prefix);
+    }
+    QByteArray Get(const QString& name) override {
+        Reach();
+        return FInner->Get(name);
+    }
+    void Put(const QString& name, const QByteArray& data) override {
+        Reach();
+        FInner->Put(name, data);
+    }
+    void Delete(const QString& name) override {
+        Reach();
+        FInner->Delete(name);
+    }
+    bool Quota(qint64& used, qint64& total) override { return FInner->Quota(used, total); }
+
+private:
+    void Reach() {
+        if (!*FOffline)
+            return;
+        const TKXCloudHttp noName = [](const TKXCloudRequest& request) -> TKXCloudResponse {
+            throw CurlFailure(CURLE_COULDNT_RESOLVE_HOST, request.Url,
+                              QStringLiteral("Could not resolve host: www.googleapis.com"));
+        };
+        CloudSend(noName, TKXCloudRequest::Create("GET", "https://www.googleapis.com/drive/v3/files"),
+                  nullptr, 1);
+    }
+    IKXSyncStorePtr FInner;
+    std::shared_ptr<const std::atomic<bool>> FOffline;
+};
+
+// Without a connection the status card says so in the program's words, naming the host, in the
+// language of the run; libcurl's English never reaches the page.
+TEST_F(SyncPageTest, AnOfflineRunSpeaksTheProgramsWordsNamingTheHost) {
+    const auto offline = std::make_shared<std::atomic<bool>>(false);
+    TheSyncHost().SetEngineSetup([this, offline](TKXSyncEngine& engine) {
+        engine.SetStoreFactory([this, offline](const QString& kind, const QString& space) -> IKXSyncStorePtr {
+            return std::make_shared<TOfflineSwitchStore>(
+                std::make_shared<TKXFolderSyncStore>(FSpaces.Path() + "/" + kind + "/" + space), offline);
+        });
+    });
+    TheSyncHost().Start();
+    ASSERT_TRUE(TheSyncHost().Active());
+    TKXSyncPage& page = ShowSync(ffDesktop);
+    page.SetupClick();
+    ProcessQueued();
+    WaitIdle(page);
+    *offline = true;
+    const struct {
+        const char* Language;
+        const char* Message;
+    } rows[] = {
+        {"de", "Meldung: Keine Verbindung zum Speicher (Server „www.googleapis.com“ nicht gefunden)."},
+        {"en", "Message: No connection to the storage (Server “www.googleapis.com” not found)."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Language);
+        SetLanguage(row.Language);
+        TKXSyncPage& shown = ShowSync(ffDesktop);
+        SyncNow(shown);
+        shown.Rebuild();
+        ProcessQueued();
+        const QStringList texts = VisibleTexts();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(row.Message))) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.filter("Could not resolve").isEmpty());
+        Screenshot(QStringLiteral("sync-offline-desktop-") + row.Language);
+        ShowSync(ffMobile);
+        Screenshot(QStringLiteral("sync-offline-phone-") + row.Language);
+    }
+    TheSyncHost().Shutdown();
 }
 
 } // namespace
