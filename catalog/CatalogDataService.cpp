@@ -6,8 +6,6 @@ namespace kx::catalogdata {
 namespace {
 
 // Service positions carry no icon of their own; a few carry the usual interval ("km", "months" or "h").
-constexpr const char* kNone = "";
-
 const TItemRow kServiceRows[] = {
     {"svc.engine", "Motor & Öl", "Engine & oil", "wrench",
      "E,vt.van,g.agri,vt.lawn_tractor,vt.generator,vt.boat", kNone},

@@ -5,8 +5,6 @@ namespace kx::catalogdata {
 
 namespace {
 
-constexpr const char* kNone = "";
-
 // The reminder templates as pick-list items; the deadline rules keep their own table of the same keys,
 // and the repeat intervals here travel with the item only.
 const TItemRow kDeadlineTemplateRows[] = {

@@ -14,6 +14,8 @@ namespace kx::catalogdata {
 
 // A cell marked so takes the value of the item's parent (for a top-level item: empty).
 inline constexpr const char* kAsParent = nullptr;
+// An empty cell: no icon, no defaults.
+inline constexpr const char* kNone = "";
 
 // One built-in item as written in a table; all texts UTF-8.
 struct TItemRow {

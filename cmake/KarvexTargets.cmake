@@ -77,6 +77,50 @@ if(KX_PCH)
     HEADERS ${KX_PCH_CORE_HEADERS} ${KX_PCH_WIDGET_HEADERS} ${KX_PCH_TEST_HEADERS})
 endif()
 
+# Unity builds. Each library and test program is compiled in batches of up to KX_UNITY_BATCH sources
+# of one folder, one translation unit per batch: most of a unit's time here goes into loading the
+# precompiled headers and into instantiating the same Qt and GoogleTest templates again, so a batch of
+# eight costs about a third of its eight files compiled one by one. Hence no two sources of a folder
+# that share a batch may define the same name of their own (in an anonymous namespace, static, const,
+# or an alias at namespace scope): give such names the file's subject. Batches follow the folders, so
+# the files of one page topic, which share its look alias, stay together. Off for the fuzz build, which
+# compiles each decoder file on its own and so checks that it names its own includes; -DKX_UNITY=OFF
+# does the same for a whole build.
+if(KX_FUZZ)
+  set(kx_unity_default OFF)
+else()
+  set(kx_unity_default ON)
+endif()
+option(KX_UNITY "Compile each library and test program in batches of sources" ${kx_unity_default})
+set(KX_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+
+# kx_unity(<target>): <target> is compiled in batches of its sources, folder by folder, when unity
+# builds are on. Call it in the folder that declares the target.
+function(kx_unity target)
+  if(NOT KX_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(folders "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(folder ${source} DIRECTORY)
+    if(IS_ABSOLUTE "${folder}")
+      file(RELATIVE_PATH folder ${CMAKE_CURRENT_SOURCE_DIR} ${folder})
+    endif()
+    string(MAKE_C_IDENTIFIER "f${folder}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR batch "${count_${key}} / ${KX_UNITY_BATCH}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${key}_${batch}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # kx_precompile(<target> <kind>): <target> reuses the header set of <kind> (core, widgets, test,
 # widgettest) when precompiled headers are on.
 function(kx_precompile target kind)
@@ -129,6 +173,7 @@ function(kx_library)
   target_compile_options(kx_${A_NAME} PRIVATE ${KX_WARNINGS})
   target_link_libraries(kx_${A_NAME} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   kx_precompile_for_folder(kx_${A_NAME})
+  kx_unity(kx_${A_NAME})
   if(A_MOC)
     set_target_properties(kx_${A_NAME} PROPERTIES AUTOMOC ON)
   endif()
@@ -157,6 +202,7 @@ function(kx_test)
     message(FATAL_ERROR "kx_test: ${A_NAME} and the entry point of '${level}' disagree about GUI")
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
+  kx_unity(${A_NAME})
   target_compile_options(${A_NAME} PRIVATE ${KX_TEST_OPTIONS})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} kx_testsupport ${main} GTest::gtest GTest::gmock)
   target_link_options(${A_NAME} PRIVATE ${KX_LEAN_LINK})

@@ -34,7 +34,7 @@ const TSwissClass& ClassData(int cls) {
     return KSwissClasses[cls - 1];
 }
 
-struct TFacts {
+struct TSwissFacts {
     const TKXHuInput& In;
     QString T;
     int V;
@@ -43,7 +43,7 @@ struct TFacts {
     bool Is(std::initializer_list<const char*> keys) const { return TypeIn(T, keys); }
 };
 
-int TrailerClass(const TFacts& f, QString& note) {
+int TrailerClass(const TSwissFacts& f, QString& note) {
     int mass = f.M;
     if (mass <= 0) {
         mass = f.Is({"vt.trailer_light"}) ? 750 : f.Is({"vt.trailer_heavy", "vt.semitrailer"}) ? 12000 : 3500;
@@ -72,57 +72,57 @@ int TrailerClass(const TFacts& f, QString& note) {
 }
 
 // One row of the classification; the first row whose condition holds decides.
-struct TClassRow {
-    bool (*When)(const TFacts&);
-    int (*Classify)(const TFacts&, QString& note);
+struct TSwissClassRow {
+    bool (*When)(const TSwissFacts&);
+    int (*Classify)(const TSwissFacts&, QString& note);
 };
 
 // clang-format off
-const TClassRow KClassRows[] = {
-    {[](const TFacts& f) {
+const TSwissClassRow KSwissClassRows[] = {
+    {[](const TSwissFacts& f) {
          return f.Is({"vt.car", "vt.microcar", "vt.motorcycle", "vt.light_motorcycle", "vt.scooter", "vt.trike",
                       "vt.quad"});
      },
-     [](const TFacts& f, QString&) { return f.In.Taxi ? 4 : 1; }},
-    {[](const TFacts& f) { return f.Is({"vt.car_taxi", "vt.bus"}); },
-     [](const TFacts&, QString&) { return 4; }},
-    {[](const TFacts& f) { return f.Is({"vt.van", "vt.bus_small", "vt.motorhome"}); },
-     [](const TFacts&, QString&) { return 2; }},
-    {[](const TFacts& f) { return f.Is({"vt.truck_medium", "vt.truck_heavy", "vt.tractor_unit"}); },
-     [](const TFacts& f, QString& note) {
+     [](const TSwissFacts& f, QString&) { return f.In.Taxi ? 4 : 1; }},
+    {[](const TSwissFacts& f) { return f.Is({"vt.car_taxi", "vt.bus"}); },
+     [](const TSwissFacts&, QString&) { return 4; }},
+    {[](const TSwissFacts& f) { return f.Is({"vt.van", "vt.bus_small", "vt.motorhome"}); },
+     [](const TSwissFacts&, QString&) { return 2; }},
+    {[](const TSwissFacts& f) { return f.Is({"vt.truck_medium", "vt.truck_heavy", "vt.tractor_unit"}); },
+     [](const TSwissFacts& f, QString& note) {
          if (f.V <= 0)
              AppendNote(note, "Höchstgeschwindigkeit unbekannt – über 45 km/h angenommen.");
          return f.V >= 1 && f.V <= 45 ? 2 : 3;
      }},
-    {[](const TFacts& f) {
+    {[](const TSwissFacts& f) {
          return f.Is({"vt.trailer_light", "vt.trailer", "vt.caravan", "vt.trailer_heavy", "vt.semitrailer"});
      }, TrailerClass},
-    {[](const TFacts& f) { return f.Is({"vt.tractor", "vt.crawler_tractor", "vt.agri_trailer", "vt.combine"}); },
-     [](const TFacts& f, QString& note) {
+    {[](const TSwissFacts& f) { return f.Is({"vt.tractor", "vt.crawler_tractor", "vt.agri_trailer", "vt.combine"}); },
+     [](const TSwissFacts& f, QString& note) {
          if (f.Is({"vt.combine"}))
              AppendNote(note, "Mähdrescher: Einstufung als landwirtschaftliches Fahrzeug (unsicher).");
          else if (f.Is({"vt.tractor", "vt.crawler_tractor"}))
              AppendNote(note, "Gewerblicher Traktor: 5-3-3.");
          return 6;
      }},
-    {[](const TFacts& f) { return f.Is({"vt.wheel_loader", "vt.excavator", "vt.telehandler"}); },
-     [](const TFacts&, QString&) { return 5; }},
-    {[](const TFacts& f) { return f.Is({"vt.mofa", "vt.moped", "vt.pedelec_s", "vt.escooter"}); },
-     [](const TFacts&, QString& note) {
+    {[](const TSwissFacts& f) { return f.Is({"vt.wheel_loader", "vt.excavator", "vt.telehandler"}); },
+     [](const TSwissFacts&, QString&) { return 5; }},
+    {[](const TSwissFacts& f) { return f.Is({"vt.mofa", "vt.moped", "vt.pedelec_s", "vt.escooter"}); },
+     [](const TSwissFacts&, QString& note) {
          AppendNote(note, "Motorfahrräder/E-Scooter: keine periodische Prüfung (unsicher, kantonal prüfen).");
          return KNotSubject;
      }},
-    {[](const TFacts&) { return true; },
-     [](const TFacts&, QString& note) {
+    {[](const TSwissFacts&) { return true; },
+     [](const TSwissFacts&, QString& note) {
          AppendNote(note, "Für diese Fahrzeugart ist keine periodische Prüfung nach VTS Art. 33 hinterlegt.");
          return KNotSubject;
      }},
 };
 // clang-format on
 
-int Classify(const TFacts& facts, QString& note) {
+int Classify(const TSwissFacts& facts, QString& note) {
     int cls = KNotSubject;
-    for (const auto& row : KClassRows)
+    for (const auto& row : KSwissClassRows)
         if (row.When(facts)) {
             cls = row.Classify(facts, note);
             break;
@@ -155,7 +155,7 @@ int DueMonth(const TKXHuInput& in, const TSwissClass& data, QString& note) {
 } // namespace
 
 void NextMainInspectionCH(const TKXHuInput& input, TKXHuResult& result) {
-    const TFacts facts{input, input.VehicleTypeKey, input.VmaxKmh, input.MassTotalKg};
+    const TSwissFacts facts{input, input.VehicleTypeKey, input.VmaxKmh, input.MassTotalKg};
     const int cls = Classify(facts, result.Note);
     if (cls == KNotSubject) {
         result.Rule = QString::fromUtf8("VTS Art. 33 (nicht prüfpflichtig)");

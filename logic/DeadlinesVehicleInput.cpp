@@ -26,7 +26,7 @@ TKXPlateKind PlateKindOf(const QString& plateTypeId) {
     return pkRegular;
 }
 
-bool ValidMonth(int month) {
+bool ValidInputMonth(int month) {
     return month >= 1 && month <= 12;
 }
 
@@ -55,7 +55,7 @@ TKXHuInput HuInputOf(TKXRepo& repo, const TKXVehicle* vehicle) {
     input.RentalLongTerm = vehicle->RentalSelf && vehicle->RentalLongTerm;
     input.AtReplacementPlate = vehicle->AtReplacementPlate;
     input.PlateKind = PlateKindOf(vehicle->PlateTypeId);
-    if (ValidMonth(vehicle->SeasonFrom) && ValidMonth(vehicle->SeasonTo)) {
+    if (ValidInputMonth(vehicle->SeasonFrom) && ValidInputMonth(vehicle->SeasonTo)) {
         input.SeasonFromMonth = vehicle->SeasonFrom;
         input.SeasonToMonth = vehicle->SeasonTo;
         if (input.PlateKind == pkRegular)

@@ -141,7 +141,7 @@ bool PairOf(const QJsonObject& o, const char* name, qint64& a, qint64& b) {
     return true;
 }
 
-TGpsTripData ReadTrip(const QJsonObject& o) {
+TGpsTripData ReadTripData(const QJsonObject& o) {
     TGpsTripData t;
     t.Id = TextOf(o, "id");
     t.StartAt = IntOf(o, "s", 0);
@@ -369,7 +369,7 @@ TGpsExtData ParseExtData(const QString& text) {
     data.FuelUpdated = IntOf(o, "u", 0);
     for (const QJsonValue& trip : o.value(QLatin1String("trips")).toArray())
         if (trip.isObject())
-            data.Trips.push_back(ReadTrip(trip.toObject()));
+            data.Trips.push_back(ReadTripData(trip.toObject()));
     return data;
 }
 

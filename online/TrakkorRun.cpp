@@ -18,7 +18,7 @@ namespace {
 const char* const KNoKey = "Noch kein Trakkor-Schlüssel eingetragen.";
 
 const QString KKey = QStringLiteral("trakkor.key");
-const QString KBaseUrl = QStringLiteral("trakkor.base_url");
+const QString KRunBaseUrl = QStringLiteral("trakkor.base_url");
 const QString KMe = QStringLiteral("trakkor.me");
 const QString KDevices = QStringLiteral("trakkor.devices");
 const QString KVehicleKey = QStringLiteral("trakkor.vkey.");
@@ -287,7 +287,7 @@ TTrakkorMe ConnectTrakkorKey(TKXStore& store, TKXCloudHttp http, const QString& 
     TTrakkorMe me;
     std::vector<TTrakkorDevice> devices;
     {
-        TTrakkorApi api(GetSetting(store, KBaseUrl), normalized, std::move(http));
+        TTrakkorApi api(GetSetting(store, KRunBaseUrl), normalized, std::move(http));
         me = api.Me();
         devices = api.Devices();
     }
@@ -344,7 +344,7 @@ TTrakkorRunResult RunTrakkorImport(TKXStore& store, TKXCloudHttp http,
         for (const TRunKey& key : keys) {
             if (cancelled && cancelled())
                 throw EGpsCancelled();
-            TTrakkorApi api(GetSetting(store, KBaseUrl), key.Key, http);
+            TTrakkorApi api(GetSetting(store, KRunBaseUrl), key.Key, http);
             try {
                 const TTrakkorMe me = api.Me();
                 const std::vector<TTrakkorDevice> devices = api.Devices();

@@ -16,14 +16,14 @@ namespace kx {
 
 namespace {
 
-const QString KEur = QStringLiteral("EUR");
+const QString KAgriEur = QStringLiteral("EUR");
 
 QString Litres(double value) {
     return FormatLitres(value);
 }
 
-QString Money(Currency amount) {
-    return FormatMoney(amount, KEur);
+QString AgriMoney(Currency amount) {
+    return FormatMoney(amount, KAgriEur);
 }
 
 // One run of the statement; references repository and catalog.
@@ -69,7 +69,7 @@ void TAgriReport::KeyFigures() {
     const bool periods = FRep.Periods.size() >= 2;
     QString calculation;
     if (FRep.BelowMinimum && FRep.TotalLiters > 0) {
-        calculation = Tr("unter %1 – keine Auszahlung").arg(Money(KAgriMinimumRefund));
+        calculation = Tr("unter %1 – keine Auszahlung").arg(AgriMoney(KAgriMinimumRefund));
     } else if (!periods) {
         calculation = Tr("%1 l × %2 €/l").arg(LitresNumber(FRep.TotalLiters), RateText(FRep.RateExact));
     } else {
@@ -82,7 +82,7 @@ void TAgriReport::KeyFigures() {
     const QString rate =
         (periods ? QStringLiteral("Ø ") : QString()) + RateText(FRep.RateExact) + QStringLiteral(" €/l");
     TKpiList kpis;
-    kpis.Add(Tr("Voraussichtliche Vergütung"), Money(FRep.Refund), calculation);
+    kpis.Add(Tr("Voraussichtliche Vergütung"), AgriMoney(FRep.Refund), calculation);
     kpis.Add(Tr("Begünstigte Liter"), Litres(FRep.TotalLiters),
              FModel.Running ? Tr("Stand %1").arg(FormatDateOrDash(FToday))
                             : Tr("Verbrauchsjahr %1").arg(FModel.Year));
@@ -172,7 +172,7 @@ void TAgriReport::MovementSection(const TKXAgriTankMoves& moves, double opening,
         const QString sign = m.Kind == fmPurchase     ? QStringLiteral("+")
                              : m.Kind == fmWithdrawal ? QStringLiteral("-")
                                                       : QStringLiteral("= ");
-        const QString price = m.Price != Currency() ? FormatUnitPrice(m.Price, euLiter, KEur) : QString();
+        const QString price = m.Price != Currency() ? FormatUnitPrice(m.Price, euLiter, KAgriEur) : QString();
         FPdf.TableRow(
             {FormatDateOrDash(m.Date), kind, sign + Litres(m.Quantity), m.Machine, price, Litres(m.Stock)});
     }
@@ -194,12 +194,12 @@ void TAgriReport::CalculationSection() {
             FPdf.TableRow({Tr("%1–%2: %3 × %4 €/l (§ 57 Abs. 5 EnergieStG)")
                                .arg(FormatDateOrDash(p.DateFrom), FormatDateOrDash(p.DateTo),
                                     Litres(p.Liters), RateText(p.RateExact)),
-                           Money(p.Refund)});
+                           AgriMoney(p.Refund)});
     }
-    FPdf.TableRow({Tr("Voraussichtliche Vergütung"), Money(FRep.Refund)}, true, rc::NoteFill);
+    FPdf.TableRow({Tr("Voraussichtliche Vergütung"), AgriMoney(FRep.Refund)}, true, rc::NoteFill);
     if (FRep.BelowMinimum && FRep.TotalLiters > 0)
         FPdf.TableRow(
-            {Tr("Unter dem Mindestbetrag von %1").arg(Money(KAgriMinimumRefund)), Tr("keine Auszahlung")},
+            {Tr("Unter dem Mindestbetrag von %1").arg(AgriMoney(KAgriMinimumRefund)), Tr("keine Auszahlung")},
             true);
     FPdf.EndTable();
     FPdf.FY += 10;

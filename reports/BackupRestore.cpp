@@ -25,15 +25,15 @@ std::function<void()> AfterRestoreHook;
 
 namespace {
 
-const char* const KDbFileMissing = "Datenbankdatei fehlt";
+const char* const KRestoreDbFileMissing = "Datenbankdatei fehlt";
 const char* const KNotEncrypted = "Datenbank ist nicht verschlüsselt";
 const char* const KWrongKey = "Datenbank lässt sich mit dem Schlüssel nicht öffnen: %1";
-const char* const KNoValidDb = "Sicherung enthält keine gültige Datenbank";
-const char* const KNewerSchema =
+const char* const KRestoreNoValidDb = "Sicherung enthält keine gültige Datenbank";
+const char* const KRestoreNewerSchema =
     "Sicherung stammt aus einer neueren App-Version (Schema %1, diese App: %2). Bitte "
     "zuerst die App aktualisieren.";
-const char* const KChecksum = "Prüfsumme stimmt nicht – die Sicherung ist beschädigt";
-const char* const KUnreadable = "Sicherung nicht lesbar: %1";
+const char* const KRestoreChecksum = "Prüfsumme stimmt nicht – die Sicherung ist beschädigt";
+const char* const KRestoreUnreadable = "Sicherung nicht lesbar: %1";
 const char* const KSafetyFailed = "Sicherheitskopie der aktuellen Daten fehlgeschlagen – nichts geändert: %1";
 const char* const KReopenFailed = "Wiederhergestellte Datenbank lässt sich nicht öffnen: %1";
 const char* const KRestoreFailed = "Wiederherstellung fehlgeschlagen: %1";
@@ -53,7 +53,7 @@ constexpr int64_t KSpareRoom = 64 * 1024 * 1024;
 std::function<void(TKXSwapStep, const QString&)> SwapProbe;
 std::function<int64_t(const QString&)> FreeSpace;
 
-[[noreturn]] void Raise(const char* text, QStringList args = {}) {
+[[noreturn]] void RaiseRestore(const char* text, QStringList args = {}) {
     throw EKXBackup(QString::fromUtf8(text), std::move(args));
 }
 
@@ -97,7 +97,7 @@ std::vector<TPlannedEntry> PlanStaging(const TZipReader& zip, const TKXBackupInf
                                        const QString& newDir) {
     const TArchiveContents contents = CheckArchiveContents(zip, info);
     if (info.DbSize <= 0 || contents.Db.Size != info.DbSize)
-        Raise(KChecksum);
+        RaiseRestore(KRestoreChecksum);
     std::vector<TPlannedEntry> plan{{contents.Db.Index, newDir + QStringLiteral("/karvex.db"), info.DbSize}};
     const QString root = QDir::cleanPath(newDir + QStringLiteral("/Belege"));
     for (const TArchiveEntry& receipt : contents.Receipts) {
@@ -114,7 +114,7 @@ void CheckRoom(const QString& dataDir, int64_t stillToCome) {
     const int64_t needed = stillToCome > INT64_MAX - KSpareRoom ? INT64_MAX : stillToCome + KSpareRoom;
     const int64_t free = FreeBytes(dataDir);
     if (free < needed)
-        Raise(KNoRoom, {FormatFileSize(needed), FormatFileSize(free)});
+        RaiseRestore(KNoRoom, {FormatFileSize(needed), FormatFileSize(free)});
 }
 
 // Unpacks one entry into a new private file, refusing it as soon as it gives more than it declared
@@ -131,7 +131,7 @@ void WriteEntry(const TZipReader& zip, const TPlannedEntry& entry, TStreamedSha*
             throw EZipError(file.errorString().toStdString());
     });
     if (size != entry.Size)
-        Raise(KChecksum);
+        RaiseRestore(KRestoreChecksum);
     if (!file.flush())
         throw EZipError(file.errorString().toStdString());
 }
@@ -155,7 +155,7 @@ void Stage(const QString& fileName, const TKXBackupInfo& info, const QString& ne
             TStreamedSha sha;
             WriteEntry(*zip, plan[i], &sha);
             if (sha.Hex() != info.DbSha256)
-                Raise(KChecksum);
+                RaiseRestore(KRestoreChecksum);
         } else {
             WriteEntry(*zip, plan[i], nullptr);
         }
@@ -173,7 +173,7 @@ void Stage(const QString& fileName, const TKXBackupInfo& info, const QString& ne
 void PrepareStaged(const QString& newDb, const TKXSyncSettings& kept) {
     TKXStore staged(newDb);
     if (!staged.Open())
-        Raise(KReopenFailed, {Tr(staged.LastError())});
+        RaiseRestore(KReopenFailed, {Tr(staged.LastError())});
     Probe(TKXSwapStep::Migrate);
     MigrateSchema(staged);
     Probe(TKXSwapStep::ResetSync);
@@ -244,7 +244,7 @@ bool IsSafeEntryName(const QString& name) {
 QString CheckDatabaseFile(const QString& fileName, int& schema) {
     schema = 0;
     if (!QFileInfo::exists(fileName))
-        return EKXBackup(QString::fromUtf8(KDbFileMissing)).UserMessage();
+        return EKXBackup(QString::fromUtf8(KRestoreDbFileMissing)).UserMessage();
     if (IsPlainDatabaseFile(fileName))
         return EKXBackup(QString::fromUtf8(KNotEncrypted)).UserMessage();
     try {
@@ -252,14 +252,14 @@ QString CheckDatabaseFile(const QString& fileName, int& schema) {
         if (!store.Open())
             return EKXBackup(QString::fromUtf8(KWrongKey), {Tr(store.LastError())}).UserMessage();
         if (!store.TableExists(QStringLiteral("meta")) || !store.TableExists(QStringLiteral("vehicle")))
-            return EKXBackup(QString::fromUtf8(KNoValidDb)).UserMessage();
+            return EKXBackup(QString::fromUtf8(KRestoreNoValidDb)).UserMessage();
         schema = SchemaVersion(store);
         if (schema > KSchemaVersion)
-            return EKXBackup(QString::fromUtf8(KNewerSchema),
+            return EKXBackup(QString::fromUtf8(KRestoreNewerSchema),
                              {QString::number(schema), QString::number(KSchemaVersion)})
                 .UserMessage();
         if (schema <= 0)
-            return EKXBackup(QString::fromUtf8(KNoValidDb)).UserMessage();
+            return EKXBackup(QString::fromUtf8(KRestoreNoValidDb)).UserMessage();
         return {};
     } catch (const std::exception& e) {
         return EKXBackup(QString::fromUtf8(KWrongKey), {CauseOf(e)}).UserMessage();
@@ -283,12 +283,12 @@ void Swap(TKXStore& store, TKXRestoreRecord record, bool wasOpen, const QString&
         Probe(TKXSwapStep::MakeOldDir, record.OldDir);
         MakePrivatePath(record.OldDir);
         if (!QFileInfo(record.OldDir).isDir())
-            Raise(KMoveFailed, {record.OldDir});
+            RaiseRestore(KMoveFailed, {record.OldDir});
         WriteRestoreRecord(dbFile, record);
         MoveForward(record, probe);
         Probe(TKXSwapStep::Open);
         if (!store.Open())
-            Raise(KReopenFailed, {Tr(store.LastError())});
+            RaiseRestore(KReopenFailed, {Tr(store.LastError())});
     } catch (const std::exception& e) {
         const QString cause = CauseOf(e);
         store.Close();
@@ -306,12 +306,12 @@ void Swap(TKXStore& store, TKXRestoreRecord record, bool wasOpen, const QString&
         // With the record left for the next start the store stays closed: what is in place now may be
         // moved back at that start, and nothing may be written into it meanwhile.
         if (!restored)
-            Raise(KRollbackFailed, {cause, record.OldDir, safety});
+            RaiseRestore(KRollbackFailed, {cause, record.OldDir, safety});
         if (wasOpen)
             store.Open();
         RemoveTree(record.NewDir);
         RemoveTree(record.OldDir);
-        Raise(KRolledBack, {cause});
+        RaiseRestore(KRolledBack, {cause});
     }
     try {
         RemoveRestoreRecord(dbFile);
@@ -350,7 +350,7 @@ QString RestoreBackup(const QString& fileName, TKXStore& store) {
         throw;
     } catch (const std::exception& e) {
         RemoveTree(newDir);
-        Raise(KUnreadable, {CauseOf(e)});
+        RaiseRestore(KRestoreUnreadable, {CauseOf(e)});
     }
 
     QString safety;
@@ -359,7 +359,7 @@ QString RestoreBackup(const QString& fileName, TKXStore& store) {
             safety = CreateArchive(store, BackupFolderOf(store), QStringLiteral("safety"), 0, true);
         } catch (const std::exception& e) {
             RemoveTree(newDir);
-            Raise(KSafetyFailed, {CauseOf(e)});
+            RaiseRestore(KSafetyFailed, {CauseOf(e)});
         }
     }
 
@@ -379,7 +379,7 @@ QString RestoreBackup(const QString& fileName, TKXStore& store) {
         if (!wasOpen)
             store.Close();
         RemoveTree(newDir);
-        Raise(KRolledBack, {CauseOf(e)});
+        RaiseRestore(KRolledBack, {CauseOf(e)});
     }
     store.Close();
     Swap(store, PlanSwap(dbFile, receipts, newDir, oldDir), wasOpen, safety);
@@ -410,7 +410,7 @@ void AfterRestore(bool restored) {
     TKXApp& app = TKXApp::Current();
     QString error;
     if (!app.Start(error))
-        Raise(KRestoreFailed, {error});
+        RaiseRestore(KRestoreFailed, {error});
     app.Changed(chAll);
 }
 

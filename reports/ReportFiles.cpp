@@ -18,10 +18,10 @@ namespace kx {
 namespace {
 
 // The PDF writer registers the pair of this message.
-const char* const KWriteFailed = "Die PDF-Datei konnte nicht geschrieben werden: %1";
+const char* const KFileWriteFailed = "Die PDF-Datei konnte nicht geschrieben werden: %1";
 
-[[noreturn]] void ThrowWriteError(const QString& detail) {
-    throw EKXReport(QString::fromUtf8(KWriteFailed), {detail});
+[[noreturn]] void ThrowFileWriteError(const QString& detail) {
+    throw EKXReport(QString::fromUtf8(KFileWriteFailed), {detail});
 }
 
 } // namespace
@@ -69,15 +69,15 @@ void WriteReportFile(const QString& fileName, const std::function<void(QIODevice
     // private before the first byte goes in: a report holds the same data as the database.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        ThrowWriteError(file.errorString());
+        ThrowFileWriteError(file.errorString());
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
-        ThrowWriteError(error);
+        ThrowFileWriteError(error);
     }
     if (!file.commit())
-        ThrowWriteError(file.errorString());
+        ThrowFileWriteError(file.errorString());
 }
 
 QString JoinNonBlank(const QStringList& parts) {

@@ -15,7 +15,7 @@ namespace {
 const char* const KNoSession = "Google Drive: Upload-Sitzung ohne Adresse";
 const char* const KForeignSession = "Google Drive: Upload-Sitzung mit fremder Adresse";
 
-const QString KContext = QStringLiteral("Google Drive");
+const QString KGDriveContext = QStringLiteral("Google Drive");
 const QString KJsonUtf8 = QStringLiteral("application/json; charset=UTF-8");
 const QString KOctets = QStringLiteral("application/octet-stream");
 constexpr int KTransferTimeoutMs = 180000;
@@ -79,10 +79,10 @@ void TKXGDriveStore::Check(const TKXCloudResponse& response, const QString& hint
     if (response.IsSuccess())
         return;
     if (IsQuotaFull(response))
-        throw EKXSyncQuota(KContext + QStringLiteral(": ") + CloudErrorText(response));
+        throw EKXSyncQuota(KGDriveContext + QStringLiteral(": ") + CloudErrorText(response));
     if (IsRateLimit(response))
-        throw EKXSyncNetwork(KContext + QStringLiteral(": ") + CloudErrorText(response));
-    CheckCloudResponse(response, KContext, hint);
+        throw EKXSyncNetwork(KGDriveContext + QStringLiteral(": ") + CloudErrorText(response));
+    CheckCloudResponse(response, KGDriveContext, hint);
 }
 
 QString TKXGDriveStore::FileName(const QString& name) const {
@@ -197,7 +197,7 @@ QString TKXGDriveStore::ResolveId(const QString& name) {
 
 QByteArray TKXGDriveStore::Get(const QString& name) {
     CheckObjectName(name);
-    const QString notFound = KContext + QStringLiteral(": ") + name;
+    const QString notFound = KGDriveContext + QStringLiteral(": ") + name;
     QString id = ResolveId(name);
     if (id.isEmpty())
         throw EKXSyncNotFound(notFound);

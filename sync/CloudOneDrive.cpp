@@ -11,16 +11,16 @@ namespace kx {
 
 namespace {
 
-const char* const KNoSession = "OneDrive: Upload-Sitzung ohne Adresse";
+const char* const KOneDriveNoSession = "OneDrive: Upload-Sitzung ohne Adresse";
 const char* const KForeignPage = "OneDrive: Folgeseite mit fremder Adresse";
 
-const QString KContext = QStringLiteral("OneDrive");
+const QString KOneDriveContext = QStringLiteral("OneDrive");
 constexpr int KAttempts = 5;
 constexpr int KGetTimeoutMs = 300000;
 constexpr int KPutTimeoutMs = 180000;
 constexpr int KPieceTimeoutMs = 300000;
 
-bool SameOrigin(const QUrl& a, const QUrl& b) {
+bool SameOneDriveOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
 }
 
@@ -29,7 +29,7 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
 void RegisterOneDriveTexts() {
     // clang-format off
     RegisterErrorTexts({
-        KNoSession, "OneDrive: upload session without address",
+        KOneDriveNoSession, "OneDrive: upload session without address",
         KForeignPage, "OneDrive: next page at a foreign address",
     });
     // clang-format on
@@ -62,8 +62,8 @@ void TKXOneDriveStore::Check(const TKXCloudResponse& response, const QString& co
     if (response.Status == 507 ||
         code.compare(QLatin1String("quotaLimitReached"), Qt::CaseInsensitive) == 0 ||
         code.compare(QLatin1String("insufficientStorage"), Qt::CaseInsensitive) == 0)
-        throw EKXSyncQuota(KContext + QStringLiteral(": ") + CloudErrorText(response));
-    CheckCloudResponse(response, KContext, context);
+        throw EKXSyncQuota(KOneDriveContext + QStringLiteral(": ") + CloudErrorText(response));
+    CheckCloudResponse(response, KOneDriveContext, context);
 }
 
 QString TKXOneDriveStore::ItemAddress(const QString& relative) const {
@@ -113,7 +113,7 @@ void TKXOneDriveStore::ListFolder(const QString& folder, const QString& prefix,
             ListFolder(subfolder, prefix, result);
         const QString next = JsonMemberText(page, QStringLiteral("@odata.nextLink"));
         // The next page is asked for with the bearer token: only from the Graph host itself.
-        if (!next.isEmpty() && !SameOrigin(QUrl(next), QUrl(FGraph)))
+        if (!next.isEmpty() && !SameOneDriveOrigin(QUrl(next), QUrl(FGraph)))
             throw EKXSync(QString::fromUtf8(KForeignPage));
         url = next == url ? QString() : next;
     }
@@ -152,7 +152,7 @@ void TKXOneDriveStore::UploadSession(const QString& name, const QByteArray& data
     const QString address =
         JsonMemberText(session.JsonObject().value_or(QJsonObject()), QStringLiteral("uploadUrl"));
     if (address.isEmpty())
-        throw EKXSync(QString::fromUtf8(KNoSession));
+        throw EKXSync(QString::fromUtf8(KOneDriveNoSession));
     const qint64 total = data.size();
     for (qint64 first = 0; first < total; first += KSessionPiece) {
         const qint64 length = std::min(KSessionPiece, total - first);

@@ -15,7 +15,7 @@ const QLatin1String KScheme("com.velteric.karvex:");
 const QLatin1String KVelteric("velteric");
 constexpr qsizetype KDisplayLength = 31; // "KXS-XXXX-XXXX-XXXX-XXXX-XXXX-CC"
 constexpr qsizetype KCompactLength = 25; // "KXS" and 22 characters
-const char* const KBadCode = "Ungültiger Sync-Code";
+const char* const KLinkBadCode = "Ungültiger Sync-Code";
 const char* const KUnknownKind = "Unbekannter Speicherort: %1";
 
 // Characters below 33 removed at both ends.
@@ -95,7 +95,7 @@ bool ParseLink(const QString& rest, QString& code, QString& kind) {
 void RegisterSyncLinkTexts() {
     // clang-format off
     RegisterErrorTexts({
-        KBadCode, "Invalid sync code",
+        KLinkBadCode, "Invalid sync code",
         KUnknownKind, "Unknown storage location: %1",
     });
     // clang-format on
@@ -109,7 +109,7 @@ bool IsLinkKind(const QString& kind) {
 QString BuildSyncLink(const QString& code, const QString& kind) {
     QString payload;
     if (ParseSyncCode(code, payload) != TKXCodeCheck::ccOk)
-        throw EKXSync(QString::fromUtf8(KBadCode));
+        throw EKXSync(QString::fromUtf8(KLinkBadCode));
     const QString linkKind = NormalKind(kind);
     if (!IsLinkKind(linkKind))
         throw EKXSync(QString::fromUtf8(KUnknownKind), {kind});

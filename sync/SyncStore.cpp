@@ -25,7 +25,7 @@ namespace {
 const char* const KInvalidName = "Ungültiger Objektname: %1";
 const char* const KNotFound = "Nicht vorhanden: %1";
 const char* const KLinkInside = "Verknüpfung im Sync-Ordner nicht erlaubt: %1";
-const char* const KTooLarge = "Sync-Objekt zu groß: %1 (%2 Bytes)";
+const char* const KStoreTooLarge = "Sync-Objekt zu groß: %1 (%2 Bytes)";
 const char* const KNotAFile = "Sync-Objekt ist keine Datei: %1";
 // The object's name and the file system's own message are the details.
 const char* const KObjectFailure = "Sync-Objekt nicht zugänglich: %1 (%2)";
@@ -135,7 +135,7 @@ void RegisterSyncStoreTexts() {
         KInvalidName, "Invalid object name: %1",
         KNotFound, "Not found: %1",
         KLinkInside, "Link inside the sync folder not allowed: %1",
-        KTooLarge, "Sync object too large: %1 (%2 bytes)",
+        KStoreTooLarge, "Sync object too large: %1 (%2 bytes)",
         KNotAFile, "Sync object is not a file: %1",
         KObjectFailure, "Sync object not accessible: %1 (%2)",
     });
@@ -239,7 +239,7 @@ QByteArray TKXFolderSyncStore::Get(const QString& name) {
     // The size is checked before a byte is read: a huge file planted in a shared folder must not cost
     // its size in memory.
     if (info.st_size > ObjectBoundOf(name))
-        throw EKXSync(QString::fromUtf8(KTooLarge), {name, QString::number(info.st_size)});
+        throw EKXSync(QString::fromUtf8(KStoreTooLarge), {name, QString::number(info.st_size)});
     QByteArray data(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < data.size()) {

@@ -15,7 +15,7 @@ namespace {
 
 // One row of the status table: its level, headline, detail and action. A headline or detail with "%s"
 // takes the provider's display name.
-struct TStateRow {
+struct TViewStateRow {
     TKXSyncState State;
     TKXSyncLevel Level;
     const char* Headline;
@@ -23,7 +23,7 @@ struct TStateRow {
     TKXSyncAction Action;
 };
 
-constexpr TStateRow KStates[] = {
+constexpr TViewStateRow KViewStates[] = {
     {TKXSyncState::ssOk, slOk, "Alles synchronisiert",
      "Deine Daten sind auf dem Stand aller Geräte – verschlüsselt über %s.", saSyncNow},
     {TKXSyncState::ssIdle, slBusy, "Bereit", "Der erste Abgleich startet gleich von selbst.", saSyncNow},
@@ -221,7 +221,7 @@ TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop) {
     if (status.Running || status.State == TKXSyncState::ssRunning)
         return {slBusy, Tr("Synchronisiere …"), Tr("Du kannst währenddessen weiterarbeiten."), saNone};
     const QString provider = ProviderDisplayName(status.Provider);
-    for (const TStateRow& row : KStates) {
+    for (const TViewStateRow& row : KViewStates) {
         if (status.State != row.State)
             continue;
         const QString headlineValue =

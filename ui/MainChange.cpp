@@ -15,7 +15,7 @@ namespace kx {
 
 namespace {
 
-const QString KSubtitleTag = QStringLiteral("subtitle");
+const QString KChangeSubtitleTag = QStringLiteral("subtitle");
 
 bool IsVehicleChange(TKXChange change) {
     return change == chVehicles || change == chCurrentVehicle || change == chAll;
@@ -44,7 +44,7 @@ void TfrmMain::AppChanged(TKXChange change) {
         FNewBtn->SetCaption(Tr("Neuer Eintrag"));
         FNewBtn->SetWidth(TextWidth(FNewBtn->Caption(), FNewBtn->Style().Caption) + metrics.CaptionExtra +
                           metrics.IconExtra);
-        for (TKXLabel* label : findChildren<TKXLabel*>(KSubtitleTag))
+        for (TKXLabel* label : findChildren<TKXLabel*>(KChangeSubtitleTag))
             label->SetText(Tr("Kosten, Wartung & Tanken"));
     }
     if (change == chLanguage) {

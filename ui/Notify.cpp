@@ -29,7 +29,7 @@ constexpr int KPriceMs = 30 * 60 * 1000;
 constexpr int KCatchUpDays = 3;
 constexpr int KSummaryFrom = 4; // from this many items on, one summary instead
 
-void Log(const QString& line) {
+void LogLine(const QString& line) {
     qDebug().noquote() << line;
 }
 
@@ -43,8 +43,8 @@ void Guarded(const char* what, F&& f) {
     try {
         f();
     } catch (...) {
-        Log(QStringLiteral("KX Mitteilungen: %1 fehlgeschlagen: %2")
-                .arg(QString::fromLatin1(what), MessageOf(std::current_exception())));
+        LogLine(QStringLiteral("KX Mitteilungen: %1 fehlgeschlagen: %2")
+                    .arg(QString::fromLatin1(what), MessageOf(std::current_exception())));
     }
 }
 
@@ -315,7 +315,7 @@ void TKXNotifier::HandlePriceResult(const TKXFuelResult& result,
             item.Body = hit.Body;
             item.FireAt = TKXClock::Now();
             Center().Present(item);
-            Log(QStringLiteral("KX Preisalarm: ") + hit.Body);
+            LogLine(QStringLiteral("KX Preisalarm: ") + hit.Body);
         }
     });
 }

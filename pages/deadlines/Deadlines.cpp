@@ -26,7 +26,7 @@ namespace {
 
 const QString KSep = QStringLiteral(" · ");
 
-bool HasDueValue(const TKXReminder& reminder) {
+bool ListHasDueValue(const TKXReminder& reminder) {
     return reminder.DueDate > 0 || reminder.DueCounter > 0;
 }
 
@@ -74,7 +74,7 @@ QString SuggestionSubtitle(const QString& key, const TKXReminder& candidate, TKX
 }
 
 QString SuggestionAction(const TKXReminder& candidate) {
-    return HasDueValue(candidate) ? Tr("Übernehmen") : Tr("Anlegen");
+    return ListHasDueValue(candidate) ? Tr("Übernehmen") : Tr("Anlegen");
 }
 
 QString CompletionMessage(const QString& nextId) {
@@ -251,7 +251,7 @@ void TKXDeadlinesPage::SuggestionClick(const QString& templateKey) {
     QString note;
     TKXReminder candidate = ReminderFromTemplate(app.Repo(), vehicle ? &*vehicle : nullptr, tmpl, english,
                                                  note, TKXClock::Today());
-    if (!HasDueValue(candidate)) {
+    if (!ListHasDueValue(candidate)) {
         FShell->Push(QStringLiteral("reminder_edit"), QStringLiteral("new:") + tmpl.Key);
         return;
     }

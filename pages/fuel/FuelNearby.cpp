@@ -27,7 +27,7 @@ namespace {
 
 using L = TFuelLook;
 
-constexpr TKXFuelType KTypeOrder[] = {ftE5, ftE10, ftDiesel};
+constexpr TKXFuelType KNearbyTypeOrder[] = {ftE5, ftE10, ftDiesel};
 constexpr int KRadii[] = {2, 5, 10, 25};
 
 // A single-line label of that height docked to the top of parent, cut with an ellipsis.
@@ -143,7 +143,7 @@ void TKXFuelPricesPage::ApplyData(const TKXFuelPageData& data) {
     if (data.Nearby.Ok()) {
         MergeStationCache(data.Nearby.Stations);
         TKXFuelFavorites(app.Repo()).UpdatePositions(data.Nearby.Stations);
-        for (TKXFuelType type : KTypeOrder) {
+        for (TKXFuelType type : KNearbyTypeOrder) {
             const TKXMarketStats stats = MarketStatsOf(data.Nearby.Stations, type);
             if (type == FType || stats.Count >= 2)
                 StoreMarketStats(type, stats, TKXClock::Now());
@@ -281,7 +281,7 @@ void TKXFuelPricesPage::BuildFilters() {
         return new TKXSegmented(stack);
     };
     TKXSegmented* types = addFilter(Tr("Sorte"));
-    for (TKXFuelType type : KTypeOrder)
+    for (TKXFuelType type : KNearbyTypeOrder)
         types->Add(FuelTypeKey(type), FuelTypeText(type));
     types->SetSelected(FuelTypeKey(FType));
     Listen(types, &TKXSegmented::Changed, this, [this, types](QObject*) {

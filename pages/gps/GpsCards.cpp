@@ -26,7 +26,7 @@ namespace {
 
 using L = TTrakkorLook;
 
-TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& style) {
+TKXLabel* AddCardLabel(QWidget* parent, const QString& text, const TKXTextStyle& style) {
     auto* label = new TKXLabel(parent);
     label->SetHitTest(false);
     label->SetStyle(style);
@@ -34,7 +34,7 @@ TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& sty
     return label;
 }
 
-TKXTrakkorPortal Portal() {
+TKXTrakkorPortal CardsPortal() {
     return TKXTrakkorPortal(TKXApp::Current().Repo());
 }
 
@@ -42,7 +42,7 @@ TKXTrakkorPortal Portal() {
 bool ImportedExtData(const QString& entryId, TGpsEntryState& state, TGpsExtData& data) {
     if (entryId.isEmpty() || !TKXApp::Current().Started())
         return false;
-    const std::optional<TGpsEntryState> imported = Portal().ImportedEntry(entryId);
+    const std::optional<TGpsEntryState> imported = CardsPortal().ImportedEntry(entryId);
     if (!imported)
         return false;
     state = *imported;
@@ -64,10 +64,10 @@ void AddTripRow(QWidget* card, const QString& caption, const QString& value, boo
         return;
     }
     TKXControl* row = TKXKit::Row(card, L::TripRow);
-    TKXLabel* head = AddLabel(row, caption, L::InfoCaption);
+    TKXLabel* head = AddCardLabel(row, caption, L::InfoCaption);
     head->SetWidth(L::TripCaption);
     head->SetAlign(alLeft);
-    TKXLabel* text = AddLabel(row, value, L::InfoValue);
+    TKXLabel* text = AddCardLabel(row, value, L::InfoValue);
     text->SetAlign(alClient);
 }
 
@@ -89,7 +89,7 @@ void AddDot(TKXMapView* map, const TKXLatLng& at, QRgb color) {
 }
 
 void OpenPortal(TKXPage* page) {
-    const QString address = Portal().PortalTripsAddress();
+    const QString address = CardsPortal().PortalTripsAddress();
     // The portal's address is a setting anyone may type: only a secure address leaves the program.
     if (IsSafeTrakkorAddress(address) && OpenExternal(address))
         return;
@@ -197,7 +197,7 @@ void BuildGpsTripCardOf(TKXPage* page, QWidget* parent, const QString& entryId) 
     const QString title = trips.size() == 1
                               ? Tr("Aus Trakkor übernommen")
                               : TrakkorCounted("Aus Trakkor · %d Fahrten", static_cast<int>(trips.size()));
-    AddLabel(head, title, L::Heading18)->SetAlign(alClient);
+    AddCardLabel(head, title, L::Heading18)->SetAlign(alClient);
 
     if (state.LocallyChanged())
         TKXKit::Text(
@@ -261,7 +261,7 @@ void BuildGpsTripCardOf(TKXPage* page, QWidget* parent, const QString& entryId) 
 // ---- vehicle page and logbook -------------------------------------------------------------------------
 
 void BuildVehicleGpsCard(IKXShell* shell, QWidget* parent, const QString& vehicleId) {
-    const TKXTrakkorPortal portal = Portal();
+    const TKXTrakkorPortal portal = CardsPortal();
     const std::vector<TTrakkorDevice> devices = portal.VehicleDevices(vehicleId);
     TKXStack* stack = TKXKit::Stack(parent, L::VehicleCardGap);
     stack->setObjectName(QStringLiteral("gps_vehicle_card"));
@@ -297,7 +297,7 @@ void BuildVehicleGpsCard(IKXShell* shell, QWidget* parent, const QString& vehicl
 QHash<QString, QString> GpsImportedTripsOf(const QString& vehicleId) {
     if (vehicleId.isEmpty() || !TKXApp::Current().Started())
         return {};
-    return Portal().TripTitles(vehicleId);
+    return CardsPortal().TripTitles(vehicleId);
 }
 
 void InstallGpsCards() {

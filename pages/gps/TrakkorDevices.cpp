@@ -30,11 +30,11 @@ namespace {
 
 using L = TTrakkorLook;
 
-TKXTrakkorPortal Portal() {
+TKXTrakkorPortal DevicesPortal() {
     return TKXTrakkorPortal(TKXApp::Current().Repo());
 }
 
-TKXLabel* AddLabel(QWidget* parent, const QString& text, const TKXTextStyle& style) {
+TKXLabel* AddDeviceLabel(QWidget* parent, const QString& text, const TKXTextStyle& style) {
     auto* label = new TKXLabel(parent);
     label->SetHitTest(false);
     label->SetStyle(style);
@@ -126,7 +126,7 @@ void TKXTrakkorPage::BuildDevices() {
     }
     TKXKit::Text(Body(), Tr("Ordne jedes Gerät einem Fahrzeug zu. Nur zugeordnete Geräte werden abgerufen."),
                  L::Note14);
-    const TKXTrakkorPortal portal = Portal();
+    const TKXTrakkorPortal portal = DevicesPortal();
     const std::vector<TGpsVehicleRef> vehicles = portal.VehicleRefs();
     std::map<QString, QString> mappings;
     std::map<QString, int> relevance;
@@ -224,17 +224,17 @@ TKXCard* TKXTrakkorPage::BuildDeviceCard(QWidget* parent, const TTrakkorDevice& 
     auto* column = new TKXControl(head);
     column->SetHitTest(false);
     column->SetAlign(alClient);
-    TKXLabel* name = AddLabel(column, device.Name.isEmpty() ? device.Id : device.Name, L::Heading17);
+    TKXLabel* name = AddDeviceLabel(column, device.Name.isEmpty() ? device.Id : device.Name, L::Heading17);
     name->SetHeight(L::DeviceNameLine);
     name->SetAlign(alTop);
     if (IsMobile()) {
         name->SetAlign(alClient); // the detail line wraps below the head on a phone
         TKXKit::Text(card, TrakkorDeviceDetail(device, true), L::Note13);
     } else {
-        AddLabel(column, TrakkorDeviceDetail(device, false), L::Note13)->SetAlign(alClient);
+        AddDeviceLabel(column, TrakkorDeviceDetail(device, false), L::Note13)->SetAlign(alClient);
     }
 
-    QString mapped = Portal().MappedVehicle(device.Id);
+    QString mapped = DevicesPortal().MappedVehicle(device.Id);
     if (Mapped(mapped) && !FindVehicle(vehicles, mapped))
         mapped.clear(); // a vehicle that is gone counts as no mapping
     TKXChoiceField* choice = TKXKit::ChoiceField(card, Tr("Fahrten übernehmen in"));
@@ -263,7 +263,7 @@ TKXCard* TKXTrakkorPage::BuildDeviceCard(QWidget* parent, const TTrakkorDevice& 
                           QueueToMain(self, [self, deviceId, vehicleId] {
                               if (!self || !self->IsLive())
                                   return;
-                              Portal().SetMappedVehicle(deviceId, vehicleId);
+                              DevicesPortal().SetMappedVehicle(deviceId, vehicleId);
                               self->QueueRebuild();
                           });
                       });
@@ -280,7 +280,7 @@ TKXCard* TKXTrakkorPage::BuildDeviceCard(QWidget* parent, const TTrakkorDevice& 
 
 void TKXTrakkorPage::MapChanged(const QString& deviceId, const QString& key) {
     if (key != QLatin1String("+new")) {
-        Portal().SetMappedVehicle(deviceId, key.isEmpty() ? QStringLiteral("-") : key);
+        DevicesPortal().SetMappedVehicle(deviceId, key.isEmpty() ? QStringLiteral("-") : key);
         QueueRebuild();
         return;
     }
@@ -298,7 +298,7 @@ void TKXTrakkorPage::MapChanged(const QString& deviceId, const QString& key) {
         if (!self || !self->IsLive())
             return;
         TKXApp& app = TKXApp::Current();
-        const QString domain = Portal().ImportDomain();
+        const QString domain = DevicesPortal().ImportDomain();
         const QString vehicleId = AddVehicleForDevice(app, domain, device);
         const auto vehicle = app.Repo().LoadVehicle(vehicleId);
         const QString name = vehicle ? vehicle->Name : QString();
@@ -311,7 +311,7 @@ void TKXTrakkorPage::MapChanged(const QString& deviceId, const QString& key) {
 
 void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
     const TDate today = TKXClock::Today();
-    const TKXTrakkorPortal portal = Portal();
+    const TKXTrakkorPortal portal = DevicesPortal();
     const TTrakkorOptions options = portal.Options(deviceId, today);
     const auto granted = [this](const char* scope) {
         return FMe.Scopes.isEmpty() || FMe.HasScope(QString::fromLatin1(scope));
@@ -321,7 +321,7 @@ void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
 
     TKXGrid* grid = TKXKit::Grid(parent, L::OptionColumn, TKXMaxColumns(2), L::OptionGap);
     TKXStack* from = TKXKit::Stack(grid, L::OptionStackGap);
-    AddLabel(from, Tr("Fahrten ab"), L::NoteStrong13)->SetHeight(L::OptionCaptionLine);
+    AddDeviceLabel(from, Tr("Fahrten ab"), L::NoteStrong13)->SetHeight(L::OptionCaptionLine);
     auto* fromChips = new TKXSegmented(from);
     fromChips->setObjectName(QStringLiteral("from_") + deviceId);
     fromChips->Add(QStringLiteral("today"), Tr("Heute"));
@@ -331,7 +331,7 @@ void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
     const char* const fromKeys[] = {"today", "30", "90", "all"};
     fromChips->SetSelected(QString::fromLatin1(fromKeys[options.FromKind]));
     Listen(fromChips, &TKXSegmented::Changed, this, [this, fromChips, deviceId](QObject*) {
-        TTrakkorOptions changed = Portal().Options(deviceId, TKXClock::Today());
+        TTrakkorOptions changed = DevicesPortal().Options(deviceId, TKXClock::Today());
         const QString key = fromChips->Selected();
         const TGpsFromKind kind = key == QLatin1String("30")    ? gf30
                                   : key == QLatin1String("90")  ? gf90
@@ -341,14 +341,14 @@ void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
         ApplyOptions(deviceId, changed);
     });
     TKXStack* form = TKXKit::Stack(grid, L::OptionStackGap);
-    AddLabel(form, Tr("Einträge im Logbuch"), L::NoteStrong13)->SetHeight(L::OptionCaptionLine);
+    AddDeviceLabel(form, Tr("Einträge im Logbuch"), L::NoteStrong13)->SetHeight(L::OptionCaptionLine);
     auto* formChips = new TKXSegmented(form);
     formChips->setObjectName(QStringLiteral("form_") + deviceId);
     formChips->Add(QStringLiteral("day"), Tr("Je Tag zusammengefasst"));
     formChips->Add(QStringLiteral("trip"), Tr("Jede Fahrt einzeln"));
     formChips->SetSelected(options.PerDay ? QStringLiteral("day") : QStringLiteral("trip"));
     Listen(formChips, &TKXSegmented::Changed, this, [this, formChips, deviceId](QObject*) {
-        TTrakkorOptions changed = Portal().Options(deviceId, TKXClock::Today());
+        TTrakkorOptions changed = DevicesPortal().Options(deviceId, TKXClock::Today());
         changed.PerDay = formChips->Selected() == QLatin1String("day");
         ApplyOptions(deviceId, changed);
     });
@@ -359,7 +359,7 @@ void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
         TKXSwitchField* field = TKXKit::SwitchField(switches, caption, hint, on);
         field->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + deviceId);
         Listen(field, &TKXSwitchField::Changed, this, [this, field, deviceId, apply](QObject*) {
-            TTrakkorOptions changed = Portal().Options(deviceId, TKXClock::Today());
+            TTrakkorOptions changed = DevicesPortal().Options(deviceId, TKXClock::Today());
             apply(changed, field->Checked());
             ApplyOptions(deviceId, changed);
         });
@@ -390,7 +390,7 @@ void TKXTrakkorPage::BuildOptions(QWidget* parent, const QString& deviceId) {
 }
 
 void TKXTrakkorPage::ApplyOptions(const QString& deviceId, const TTrakkorOptions& options) {
-    const TKXTrakkorPortal portal = Portal();
+    const TKXTrakkorPortal portal = DevicesPortal();
     const TTrakkorOptions old = portal.Options(deviceId, TKXClock::Today());
     const int count = old.PerDay != options.PerDay ? portal.ImportedEntryCount(deviceId) : 0;
     const QPointer<TKXTrakkorPage> self(this);

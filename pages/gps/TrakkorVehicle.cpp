@@ -19,14 +19,14 @@ namespace {
 
 using L = TTrakkorLook;
 
-TKXTrakkorPortal Portal() {
+TKXTrakkorPortal VehiclePortal() {
     return TKXTrakkorPortal(TKXApp::Current().Repo());
 }
 
 } // namespace
 
 void TKXTrakkorPage::BuildVehicleMode() {
-    const TKXTrakkorPortal portal = Portal();
+    const TKXTrakkorPortal portal = VehiclePortal();
     const bool ownKey = portal.HasVehicleKey(FVehicleId);
     FDevices = portal.VehicleDevices(FVehicleId);
     const std::vector<TTrakkorDevice> keyDevices = portal.VehicleKeyDevices(FVehicleId);
@@ -104,7 +104,7 @@ void TKXTrakkorPage::VehicleKeyRemoveClick() {
                        Tr("Entfernen"), Tr("Abbrechen"), [self] {
                            if (!self || !self->IsLive())
                                return;
-                           Portal().ForgetVehicleKey(self->FVehicleId);
+                           VehiclePortal().ForgetVehicleKey(self->FVehicleId);
                            self->Toast(Tr("Geräte-Schlüssel entfernt"), false);
                            self->QueueRebuild();
                        });

@@ -26,7 +26,7 @@ const QString TKXImportPage::KNewVehicleKey = QStringLiteral("__new");
 
 namespace {
 
-const QString KSep = QStringLiteral(" · ");
+const QString KImportSep = QStringLiteral(" · ");
 const QString KFileParam = QStringLiteral("file:");
 
 // The page that receives a picked file: set when a file is being chosen or a file parameter waits.
@@ -254,7 +254,7 @@ void TKXImportPage::BuildStepper() {
     TKXKit::Text(
         FBody,
         FillFormat(Tr("Schritt %d von %d"), {QString::number(FStep + 1), QString::number(KImportSteps)}) +
-            KSep + ImportStepTitle(FStep),
+            KImportSep + ImportStepTitle(FStep),
         Look::Stepper);
     TKXGrid* bars = TKXKit::Grid(FBody, Look::StepBarMinWidth, TKXMaxColumns(KImportSteps), Look::StepBarGap);
     for (int i = 0; i < KImportSteps; ++i) {
@@ -683,7 +683,8 @@ void TKXImportPage::BuildFileStep() {
             const QFileInfo info(path);
             TKXKit::ListRow(
                 list, QStringLiteral("file"), TKXTheme::NoneBack, TKXTheme::NoneFore, info.fileName(),
-                FormatDateOrDash(FromQDate(info.lastModified().date())) + KSep + FileSizeText(info.size()),
+                FormatDateOrDash(FromQDate(info.lastModified().date())) + KImportSep +
+                    FileSizeText(info.size()),
                 QString(), QString(), [this, path](QObject*) { LoadFile(path); }, true);
         }
     }
@@ -715,7 +716,8 @@ void TKXImportPage::BuildLastImportCard() {
     InfoRow(card, Tr("Datei"), info.FileName, true);
     if (const auto vehicle = app.Repo().LoadVehicle(info.VehicleId); vehicle && !vehicle->Deleted)
         InfoRow(card, Tr("Fahrzeug"),
-                vehicle->Name + (info.NewVehicle ? KSep + Tr("beim Import angelegt") : QString()), true);
+                vehicle->Name + (info.NewVehicle ? KImportSep + Tr("beim Import angelegt") : QString()),
+                true);
     const QString when = info.When.size() >= 10 ? FormatDateOrDash(IsoToDate(info.When.left(10))) : info.When;
     InfoRow(card, Tr("Datum"), when, true);
     InfoRow(card, Tr("Einträge"), FormatDecimal(0, info.Count), false);

@@ -133,7 +133,7 @@ QString WithReceipts(const QString& sub, const QString& date, int count) {
 }
 
 void FuelRow(const TKXEntry& entry, const TKXLogbookData& data, TKXItemNames& names, bool desktop,
-             const QString& date, const QString& reading, TKXLogbookRow& row) {
+             const QString& date, const QString& reading, TKXLogbookPageRow& row) {
     const TKXLogbookFuel fuel = data.Fuel.value(entry.Id);
     const TKXEnergyUnit unit = data.Info.UnitOf(fuel.EnergyId);
     QString energy = names(fuel.EnergyId);
@@ -155,7 +155,7 @@ void FuelRow(const TKXEntry& entry, const TKXLogbookData& data, TKXItemNames& na
 }
 
 void TripRow(const TKXEntry& entry, const TKXLogbookData& data, TKXItemNames& names, const QString& date,
-             const QString& reading, TKXLogbookRow& row) {
+             const QString& reading, TKXLogbookPageRow& row) {
     const TKXLogbookTrip trip = data.Trips.value(entry.Id);
     const QString portalTitle = data.GpsTrips.value(entry.Id);
     if (!portalTitle.isEmpty())
@@ -174,7 +174,7 @@ void TripRow(const TKXEntry& entry, const TKXLogbookData& data, TKXItemNames& na
 }
 
 void OtherRow(const TKXEntry& entry, const TKXLogbookData& data, const QString& category, const QString& date,
-              const QString& reading, TKXLogbookRow& row) {
+              const QString& reading, TKXLogbookPageRow& row) {
     const QString kindName = EntryKindName(entry.Kind, QString());
     row.Title = !entry.Title.isEmpty() ? entry.Title : !category.isEmpty() ? category : kindName;
     const auto contact = entry.ContactId.isEmpty() ? data.ContactNames.constEnd()
@@ -298,9 +298,9 @@ QString TKXItemNames::operator()(const QString& id) {
     return *it;
 }
 
-TKXLogbookRow LogbookRow(const TKXEntry& entry, const TKXLogbookData& data, TKXItemNames& names,
-                         bool desktop) {
-    TKXLogbookRow row;
+TKXLogbookPageRow LogbookRow(const TKXEntry& entry, const TKXLogbookData& data, TKXItemNames& names,
+                             bool desktop) {
+    TKXLogbookPageRow row;
     const QString category = names(entry.CategoryId);
     // A reading is shown in its own counter's unit: an hours counter's as hours on a km vehicle.
     const TKXCounterKind readingKind = data.Info.ReadingKind(entry.CounterId);
@@ -494,7 +494,7 @@ void TKXLogbookPage::FuelFiguresArrived(TKXLogbookFuelFigures figures) {
         for (const auto& [index, row] : FPendingRows) {
             if (!row)
                 continue;
-            const TKXLogbookRow texts =
+            const TKXLogbookPageRow texts =
                 LogbookRow(FData->Entries[static_cast<size_t>(index)], *FData, *FNames, desktop);
             row->Setup(texts.Icon, texts.Back, texts.Fore, texts.Title, texts.Sub, texts.Value,
                        texts.ValueSub, desktop);
@@ -562,7 +562,7 @@ void TKXLogbookPage::MakeRow(int index, TKXStack* card) {
             return;
         const TKXEntry& entry = FData->Entries[static_cast<size_t>(index)];
         const bool desktop = !IsMobile();
-        const TKXLogbookRow texts = LogbookRow(entry, *FData, *FNames, desktop);
+        const TKXLogbookPageRow texts = LogbookRow(entry, *FData, *FNames, desktop);
         const QString id = entry.Id;
         // One painted widget per row: a long list makes its rows while the user scrolls.
         TKXPaintedListRow* row = TKXKit::PaintedListRow(

@@ -122,16 +122,16 @@ private:
     QHash<QString, QString> FNames;
 };
 
-// The texts and colours of one entry row.
-struct TKXLogbookRow {
+// The texts and colours of one entry row of the logbook page.
+struct TKXLogbookPageRow {
     QString Icon;
     QRgb Back = 0, Fore = 0;
     QString Title, Sub, Value, ValueSub;
     bool PortalBadge = false; // a trip from the GPS portal without an amount: the badge "Trakkor"
     bool MutedValue = false;  // the value is the dash, shown grey
 };
-TKXLogbookRow LogbookRow(const TKXEntry& entry, const TKXLogbookData& data, TKXItemNames& names,
-                         bool desktop);
+TKXLogbookPageRow LogbookRow(const TKXEntry& entry, const TKXLogbookData& data, TKXItemNames& names,
+                             bool desktop);
 
 // The key-figure tiles of the summary column for that filter key; while the fuel figures are pending,
 // the tiles they fill show the dash where a selection with refuels will show them.

@@ -41,7 +41,7 @@ using L = TSettingsLook;
 const char* const KCsvFailed = "CSV-Export fehlgeschlagen: %1";
 
 // Fills the "%d" and "%s" places of a translated text in order.
-QString Fill(QString text, const QStringList& values) {
+QString FillIn(QString text, const QStringList& values) {
     for (const QString& value : values) {
         const qsizetype d = text.indexOf(QLatin1String("%d"));
         const qsizetype s = text.indexOf(QLatin1String("%s"));
@@ -271,8 +271,8 @@ void TKXSettingsPage::DemoCreateClick() {
                         if (!self)
                             return;
                         const int count = AddSampleData(TKXApp::Current(), TKXClock::Now());
-                        self->Toast(Fill(Tr("Beispieldaten angelegt: 4 Fahrzeuge, %d Einträge"),
-                                         {QString::number(count)}),
+                        self->Toast(FillIn(Tr("Beispieldaten angelegt: 4 Fahrzeuge, %d Einträge"),
+                                           {QString::number(count)}),
                                     false);
                     });
 }
@@ -406,7 +406,7 @@ void TKXSettingsPage::CsvExportClick() {
             if (error)
                 self->Toast(Tr(KCsvFailed).arg(UserMessageOf(error)), true);
             else
-                self->Toast(Fill(Tr("CSV gespeichert: %s"), {QFileInfo(fileName).fileName()}), false);
+                self->Toast(FillIn(Tr("CSV gespeichert: %s"), {QFileInfo(fileName).fileName()}), false);
         });
 }
 
@@ -445,7 +445,7 @@ void TKXSettingsPage::BuildNotifySection() {
     if (enabled) {
         if (notifier.NotificationsSupported())
             TKXKit::Text(card,
-                         Fill(Tr("%d Mitteilungen geplant"), {QString::number(notifier.ScheduledCount())}),
+                         FillIn(Tr("%d Mitteilungen geplant"), {QString::number(notifier.ScheduledCount())}),
                          L::Hint13);
         else
             TKXKit::Text(card,

@@ -31,7 +31,7 @@ namespace kx {
 
 namespace {
 
-const QString KSep = QStringLiteral(" · ");
+const QString KCoreSep = QStringLiteral(" · ");
 // The schema the database row names: the program's, whatever the file's own version.
 constexpr int KSchemaShown = KSchemaVersion;
 
@@ -72,7 +72,7 @@ QString FuelPriceSourceText() {
     if (FuelDemoEnabled(setting))
         return Tr("Beispieldaten – keine echten Preise");
     const QUrl address(FuelServiceUrl(setting));
-    return address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment) + KSep +
+    return address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment) + KCoreSep +
            Tr("Daten der MTS-K");
 }
 
@@ -375,7 +375,7 @@ void TKXAboutPage::BuildHead() {
         labels.push_back(line(version, TKXTheme::OnDarkCaption, 70, 20));
         labels.push_back(line(PlatformDescription(), TKXTheme::OnDarkCaption, 100, 18));
     } else {
-        labels.push_back(line(version + KSep + PlatformDescription(), TKXTheme::OnDarkCaption, 70, 20));
+        labels.push_back(line(version + KCoreSep + PlatformDescription(), TKXTheme::OnDarkCaption, 70, 20));
     }
     // The labels sit at fixed heights and take the column's whole width.
     Listen(column, &TKXControl::Resized, column, [labels](QObject* sender) {

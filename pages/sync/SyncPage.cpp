@@ -37,7 +37,7 @@ std::vector<TKXSyncPage*>& LivePages() {
     return pages;
 }
 
-TKXSyncHost& Host() {
+TKXSyncHost& PageHost() {
     return SyncPageHost();
 }
 
@@ -86,12 +86,12 @@ QString SyncProgressLabel(const TKXSyncProgress& progress) {
 
 TKXSyncPage::TKXSyncPage(QWidget* parent) : TKXPage(parent) {
     LivePages().push_back(this);
-    FListener = Host().AddListener([this](TKXSyncEvent event) { HostEvent(event); });
+    FListener = PageHost().AddListener([this](TKXSyncEvent event) { HostEvent(event); });
 }
 
 TKXSyncPage::~TKXSyncPage() {
     std::erase(LivePages(), this);
-    Host().RemoveListener(FListener);
+    PageHost().RemoveListener(FListener);
 }
 
 double TKXSyncPage::ContentMaxWidth() const {
@@ -119,10 +119,10 @@ void TKXSyncPage::HostEvent(int event) {
     if (!IsLive())
         return;
     if (event == seStatus) {
-        const TKXSyncStatus status = Host().Status();
+        const TKXSyncStatus status = PageHost().Status();
         if (status.Enabled && !status.Running && !status.LastOk.isEmpty() && status.LastOk != FDevicesForOk) {
             FDevicesForOk = status.LastOk;
-            Host().LoadDevices(true);
+            PageHost().LoadDevices(true);
         }
         RebuildLater();
     } else if (event == seProgress) {
@@ -154,7 +154,7 @@ void TKXSyncPage::BuildContent() {
     FProgLabel = nullptr;
     FNameField = nullptr;
     BeginActions(Body());
-    if (!Host().Active()) {
+    if (!PageHost().Active()) {
         TKXKit::Empty(
             Body(), QStringLiteral("cloud_off"), Tr("Synchronisation nicht verfügbar"),
             Tr("Die Datenbank konnte nicht für die Synchronisation vorbereitet werden. Bitte die App neu "
@@ -163,7 +163,7 @@ void TKXSyncPage::BuildContent() {
         return;
     }
     ApplyParam();
-    if (Host().Status().Enabled) {
+    if (PageHost().Status().Enabled) {
         FJoinMode = false;
         BuildActive();
     } else if (!Desktop() || FJoinMode) {
@@ -182,7 +182,7 @@ void TKXSyncPage::ApplyParam() {
     if (FParamDone || !Param().startsWith(KLinkParam))
         return;
     FParamDone = true;
-    if (Host().Status().Enabled) {
+    if (PageHost().Status().Enabled) {
         if (Shell())
             Shell()->Toast(Tr("Die Synchronisation ist auf diesem Gerät schon eingerichtet."), false);
         return;
@@ -195,7 +195,7 @@ void TKXSyncPage::ApplyParam() {
         return;
     }
     FCodeDraft = code;
-    if (!kind.isEmpty() && Host().ProviderAvailable(kind))
+    if (!kind.isEmpty() && PageHost().ProviderAvailable(kind))
         FProvider = kind;
     if (Desktop())
         FJoinMode = true;
@@ -233,11 +233,11 @@ void TKXSyncPage::AddAction(const QString& caption, bool primary, const QString&
 // ---- set-up and join ----------------------------------------------------------------------------------
 
 void TKXSyncPage::BuildStorageList() {
-    if (!Host().ProviderAvailable(FProvider))
+    if (!PageHost().ProviderAvailable(FProvider))
         FProvider = QStringLiteral("velteric");
     TKXCard* list = TKXKit::ListCard(Body());
     for (const QString& kind : SyncPageKinds()) {
-        const bool available = Host().ProviderAvailable(kind);
+        const bool available = PageHost().ProviderAvailable(kind);
         const bool selected = available && kind == FProvider;
         auto* row = new TKXPressable(list);
         row->setObjectName(QStringLiteral("provider_") + kind);
@@ -390,7 +390,7 @@ void TKXSyncPage::BuildJoin() {
     if (!Desktop()) {
         TKXKit::Text(card, Tr("Den Code zeigt Karvex für %1 unter Synchronisation an.").arg(PlatformName()),
                      L::Note13);
-        if (!Host().ProviderAvailable(FProvider))
+        if (!PageHost().ProviderAvailable(FProvider))
             FProvider = QStringLiteral("velteric");
         TKXControl* row = TKXKit::Row(card, L::ChangeRow);
         TKXLabel* change = SyncLabel(row, Tr("Ändern"), L::LinkBlue);
@@ -404,7 +404,7 @@ void TKXSyncPage::BuildJoin() {
                 Shell()->ShowPicker(Tr("Speicherort"), items, FProvider, [this](const QString& kind) {
                     if (!IsLive())
                         return;
-                    if (Host().ProviderAvailable(kind))
+                    if (PageHost().ProviderAvailable(kind))
                         ChooseProvider(kind);
                     else if (Shell())
                         Shell()->Toast(SyncFilled("%s folgt demnächst.", ProviderDisplayName(kind)), true);
@@ -454,13 +454,13 @@ void TKXSyncPage::ChooseProvider(const QString& kind) {
 
 void TKXSyncPage::SetupClick() {
     const QPointer<TKXSyncPage> self(this);
-    Host().EnsureSignedIn(
+    PageHost().EnsureSignedIn(
         FProvider,
         [self] {
             if (!self || !self->IsLive())
                 return;
             try {
-                Host().SetupNew(self->FProvider);
+                PageHost().SetupNew(self->FProvider);
                 if (self->Shell())
                     self->Shell()->Toast(Tr("Synchronisation eingerichtet – dein Sync-Code steht oben."),
                                          false);
@@ -487,13 +487,13 @@ void TKXSyncPage::ConnectClick() {
         return;
     }
     const QPointer<TKXSyncPage> self(this);
-    Host().EnsureSignedIn(
+    PageHost().EnsureSignedIn(
         FProvider,
         [self] {
             if (!self || !self->IsLive())
                 return;
             try {
-                Host().JoinWithCode(self->FCodeDraft, self->FProvider);
+                PageHost().JoinWithCode(self->FCodeDraft, self->FProvider);
                 self->FCodeDraft.clear();
                 if (self->Shell())
                     self->Shell()->Toast(Tr("Verbunden – die Daten werden jetzt abgeglichen."), false);
@@ -521,7 +521,7 @@ void TKXSyncPage::ScanClick() {
 void TKXSyncPage::ApplyCode(const QString& code, const QString& kind) {
     FCodeDraft = code;
     if (!kind.isEmpty()) {
-        if (Host().ProviderAvailable(kind))
+        if (PageHost().ProviderAvailable(kind))
             FProvider = kind;
         else if (Shell())
             Shell()->Toast(SyncFilled("%s folgt demnächst.", ProviderDisplayName(kind)), true);
@@ -544,7 +544,7 @@ void SyncPageOpenLink(IKXShell* shell, const QString& link) {
     QString code;
     QString kind;
     for (TKXSyncPage* page : LivePages()) {
-        if (page->isVisible() && !Host().Status().Enabled && ParseSyncLink(link, code, kind)) {
+        if (page->isVisible() && !PageHost().Status().Enabled && ParseSyncLink(link, code, kind)) {
             page->ApplyCode(code, kind);
             shell->Toast(Tr("Sync-Code übernommen – tippe auf „Verbinden“."), false);
             return;

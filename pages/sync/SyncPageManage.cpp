@@ -28,7 +28,7 @@ using L = TSyncLook;
 
 constexpr int KHistoryRows = 50;
 
-TKXSyncHost& Host() {
+TKXSyncHost& ManageHost() {
     return SyncPageHost();
 }
 
@@ -72,23 +72,24 @@ QString SyncRunSub(const TKXSyncRun& run) {
 // ---- devices and storage ------------------------------------------------------------------------------
 
 void TKXSyncPage::BuildDevices() {
-    TKXKit::Section(Body(), Tr("Geräte"), Tr("Aktualisieren"), [](QObject*) { Host().LoadDevices(true); });
-    const TKXSyncStatus status = Host().Status();
-    switch (Host().DevicesLoad()) {
+    TKXKit::Section(Body(), Tr("Geräte"), Tr("Aktualisieren"),
+                    [](QObject*) { ManageHost().LoadDevices(true); });
+    const TKXSyncStatus status = ManageHost().Status();
+    switch (ManageHost().DevicesLoad()) {
     case dlNone:
     case dlLoading:
         MessageCard(Body(), Tr("Geräte werden geladen …"), L::Note14);
         return;
     case dlFailed: {
         TKXCard* card = MessageCard(Body(), Tr("Die Geräteliste ist gerade nicht erreichbar."), L::Body14);
-        if (!Host().DevicesError().isEmpty())
-            TKXKit::Text(card, Host().DevicesError(), L::Note12);
+        if (!ManageHost().DevicesError().isEmpty())
+            TKXKit::Text(card, ManageHost().DevicesError(), L::Note12);
         return;
     }
     case dlLoaded:
         break;
     }
-    const std::vector<TKXSyncDevice>& devices = Host().Devices();
+    const std::vector<TKXSyncDevice>& devices = ManageHost().Devices();
     if (devices.empty()) {
         MessageCard(Body(), Tr("Noch keine Geräte gemeldet – nach dem ersten Abgleich erscheinen sie hier."),
                     L::Note14);
@@ -117,7 +118,7 @@ void TKXSyncPage::BuildDevices() {
 }
 
 void TKXSyncPage::BuildStorageCard() {
-    const QString provider = Host().Status().Provider;
+    const QString provider = ManageHost().Status().Provider;
     TKXKit::Section(Body(), Tr("Speicherort"), QString(), nullptr);
     TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingLarge, TKXTheme::CardGap);
     card->setObjectName(QStringLiteral("storage"));
@@ -159,7 +160,7 @@ void TKXSyncPage::BuildStorageCard() {
 
 void TKXSyncPage::BuildNameEditor() {
     if (FNameDraft.isEmpty())
-        FNameDraft = Host().Status().DeviceName;
+        FNameDraft = ManageHost().Status().DeviceName;
     TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingWide, TKXTheme::CardGap);
     card->setObjectName(QStringLiteral("name_editor"));
     FNameField = TKXKit::TextField(card, Tr("Gerätename"), FNameDraft);
@@ -175,7 +176,7 @@ void TKXSyncPage::BuildNameEditor() {
 }
 
 void TKXSyncPage::BuildManage() {
-    const TKXSyncStatus status = Host().Status();
+    const TKXSyncStatus status = ManageHost().Status();
     TKXKit::Section(Body(), Tr("Verwalten"), QString(), nullptr);
     if (FEditName)
         BuildNameEditor();
@@ -215,7 +216,7 @@ void TKXSyncPage::BuildHistory() {
         return;
     }
     std::vector<TKXSyncRun> runs;
-    RunGuarded(this, "sync history", [&] { runs = Host().History(); });
+    RunGuarded(this, "sync history", [&] { runs = ManageHost().History(); });
     if (runs.empty()) {
         MessageCard(Body(), Tr("Noch keine Abgleiche."), L::Note14);
         return;
@@ -261,7 +262,7 @@ void TKXSyncPage::RemoveDeviceClick(const QString& deviceId, const QString& titl
         Tr("Abmelden"), Tr("Abbrechen"), [self, deviceId] {
             if (!self || !self->IsLive())
                 return;
-            Host().RemoveDeviceAsync(deviceId, [self](bool ok, const QString& message) {
+            ManageHost().RemoveDeviceAsync(deviceId, [self](bool ok, const QString& message) {
                 if (!self || !self->IsLive() || !self->Shell())
                     return;
                 self->Shell()->Toast(ok ? Tr("Gerät abgemeldet") : message, !ok);
@@ -272,7 +273,7 @@ void TKXSyncPage::RemoveDeviceClick(const QString& deviceId, const QString& titl
 void TKXSyncPage::SwitchStorageClick() {
     if (!Shell())
         return;
-    const std::vector<TKXChoiceItem> candidates = SyncStorageChoices(Host().Status().Provider, false);
+    const std::vector<TKXChoiceItem> candidates = SyncStorageChoices(ManageHost().Status().Provider, false);
     if (candidates.empty()) {
         Shell()->Toast(Tr("Google Drive, Dropbox und OneDrive folgen demnächst."), true);
         return;
@@ -293,13 +294,13 @@ void TKXSyncPage::SwitchStorageClick() {
                 Tr("Wechseln"), Tr("Abbrechen"), [self, kind, name] {
                     if (!self || !self->IsLive())
                         return;
-                    Host().EnsureSignedIn(
+                    ManageHost().EnsureSignedIn(
                         kind,
                         [self, kind, name] {
                             if (!self || !self->IsLive() || !self->Shell())
                                 return;
                             self->Shell()->Toast(Tr("Speicherort wird gewechselt …"), false);
-                            Host().SwitchProviderAsync(kind, [self, name](const TKXSyncResult& result) {
+                            ManageHost().SwitchProviderAsync(kind, [self, name](const TKXSyncResult& result) {
                                 if (!self || !self->IsLive() || !self->Shell())
                                     return;
                                 if (result.Ok) {
@@ -320,7 +321,7 @@ void TKXSyncPage::SwitchStorageClick() {
 
 void TKXSyncPage::EditNameClick() {
     FEditName = true;
-    FNameDraft = Host().Status().DeviceName;
+    FNameDraft = ManageHost().Status().DeviceName;
     RebuildLater();
 }
 
@@ -333,7 +334,7 @@ void TKXSyncPage::SaveNameClick() {
         return;
     }
     try {
-        Host().SetDeviceName(FNameDraft);
+        ManageHost().SetDeviceName(FNameDraft);
         if (Shell())
             Shell()->Toast(Tr("Gespeichert"), false);
     } catch (const std::exception& e) {
@@ -374,11 +375,11 @@ void TKXSyncPage::ChangeCodeClick() {
         Tr("Du bekommst einen neuen Code und einen neuen, leeren Speicherraum; dieser Rechner lädt alles "
            "neu hoch. Alle anderen Geräte werden getrennt und brauchen den neuen Code. Der alte "
            "Speicherraum wird gelöscht. Sinnvoll, wenn der alte Code in fremde Hände geraten ist."),
-        Tr("Code ändern"), [] { Host().ChangeCode(); }, "Neuer Sync-Code erstellt");
+        Tr("Code ändern"), [] { ManageHost().ChangeCode(); }, "Neuer Sync-Code erstellt");
 }
 
 void TKXSyncPage::StopSyncClick() {
-    const auto stop = [] { Host().Disable(); };
+    const auto stop = [] { ManageHost().Disable(); };
     if (Desktop())
         ConfirmStep(
             Tr("Synchronisation beenden?"),

@@ -24,7 +24,7 @@ using Look = TKXVehicleEditLook;
 namespace {
 
 const QString KNew = QStringLiteral("new");
-const QString KSep = QStringLiteral(" · ");
+const QString KEditSep = QStringLiteral(" · ");
 
 QString IdentKindHint(TKXIdentType kind) {
     switch (kind) {
@@ -105,7 +105,7 @@ TKXIdentHint IdentHintOf(const TKXVehicle& vehicle) {
         messages << Tr(warning);
     if (messages.isEmpty())
         messages << Tr("Nummer plausibel.");
-    hint.Text = messages.join(KSep);
+    hint.Text = messages.join(KEditSep);
     return hint;
 }
 

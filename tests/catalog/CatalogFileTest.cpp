@@ -26,7 +26,7 @@ QString Wrap(const QString& items, const QString& overrides) {
            "]}";
 }
 
-int64_t Int(TKXStore& store, const QString& sql) {
+int64_t IntOf(TKXStore& store, const QString& sql) {
     return store.ScalarInt(sql, {}, -1);
 }
 
@@ -138,9 +138,9 @@ TEST(CatalogFile, ImportSkipsWhatItCannotUse) {
 
     EXPECT_EQ(c.ItemName("vt.car", false), "Pkw");
     EXPECT_EQ(c.ItemName(revived, false), "Neu");
-    EXPECT_EQ(Int(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE is_system = 0 AND deleted = 0"), 2);
-    EXPECT_EQ(Int(db.Store(), "SELECT sort FROM catalog_item WHERE id = 'kept'"), 0);
-    EXPECT_EQ(Int(db.Store(), "SELECT color FROM catalog_item WHERE id = 'kept'"), 4278190080LL);
+    EXPECT_EQ(IntOf(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE is_system = 0 AND deleted = 0"), 2);
+    EXPECT_EQ(IntOf(db.Store(), "SELECT sort FROM catalog_item WHERE id = 'kept'"), 0);
+    EXPECT_EQ(IntOf(db.Store(), "SELECT color FROM catalog_item WHERE id = 'kept'"), 4278190080LL);
     EXPECT_EQ(db.Store().ScalarInt("SELECT color IS NULL FROM catalog_item WHERE id = :i", {revived}, -1), 1);
     EXPECT_EQ(db.Store().ScalarStr(
                   "SELECT GROUP_CONCAT(item_id || ':' || scope || ':' || hidden || favorite || "
@@ -195,7 +195,7 @@ TEST(CatalogFile, ImportedDefaultClearsTheOtherDefaultsOfItsScope) {
     db.Catalog().ImportOwnJson(
         Wrap("", R"({"item_id":"energy.diesel","scope":1,"scope_id":"vt.car","is_default":true})"));
     EXPECT_EQ(db.Catalog().DefaultItemId("energy", "vt.car", ""), "energy.diesel");
-    EXPECT_EQ(Int(db.Store(), "SELECT COUNT(*) FROM catalog_override WHERE is_default = 1"), 1);
+    EXPECT_EQ(IntOf(db.Store(), "SELECT COUNT(*) FROM catalog_override WHERE is_default = 1"), 1);
 }
 
 TEST(CatalogFile, FailedImportWritesNothing) {
@@ -205,7 +205,7 @@ TEST(CatalogFile, FailedImportWritesNothing) {
     const QString file =
         Wrap(R"({"id":"a","catalog":"usage","name_de":"A"})", R"({"item_id":"a","scope":0,"hidden":true})");
     EXPECT_THROW(db.Catalog().ImportOwnJson(file), EKXStore);
-    EXPECT_EQ(Int(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE id = 'a'"), 0);
+    EXPECT_EQ(IntOf(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE id = 'a'"), 0);
     EXPECT_EQ(db.Store().TxHeld(), 0);
 }
 
@@ -305,16 +305,17 @@ TEST(CatalogFile, LongParentChainClosingALoopLosesOnlyItsLastLink) {
     db.Catalog().ImportOwnJson(ChainFile(KCount, QStringLiteral("c%1").arg(KCount - 1)),
                                [&](double fraction) { reported.push_back(fraction); });
 
-    EXPECT_EQ(Int(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE catalog = 't' AND deleted = 0"),
+    EXPECT_EQ(IntOf(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE catalog = 't' AND deleted = 0"),
               KCount);
     EXPECT_EQ(db.Store().ScalarStr("SELECT GROUP_CONCAT(id) FROM catalog_item WHERE catalog = 't' AND "
                                    "parent_id IS NULL",
                                    {}, ""),
               QStringLiteral("c%1").arg(KCount - 1));
-    EXPECT_EQ(Int(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE catalog = 't' AND parent_id = 'c' || "
-                              "((CAST(substr(id, 2) AS INTEGER) + " +
-                                  QString::number(KCount - 1) + ") % " + QString::number(KCount) + ")"),
-              KCount - 1);
+    EXPECT_EQ(
+        IntOf(db.Store(), "SELECT COUNT(*) FROM catalog_item WHERE catalog = 't' AND parent_id = 'c' || "
+                          "((CAST(substr(id, 2) AS INTEGER) + " +
+                              QString::number(KCount - 1) + ") % " + QString::number(KCount) + ")"),
+        KCount - 1);
     ASSERT_GE(reported.size(), 2u);
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
     EXPECT_EQ(reported.back(), 1.0);

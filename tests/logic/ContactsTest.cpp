@@ -1,15 +1,12 @@
 // Contact search, links and vCard: pure functions of their arguments.
 #include "logic/Contacts.h"
+#include "tests/support/QStringPrint.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace kx;
 using namespace Qt::StringLiterals;
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

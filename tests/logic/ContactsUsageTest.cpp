@@ -6,6 +6,7 @@
 #include "catalog/App.h"
 #include "core/Clock.h"
 #include "logic/ContactSave.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/UseCaseProbe.h"
 
 #include <QStringList>
@@ -15,10 +16,6 @@
 using namespace kx;
 using namespace kx::test;
 using namespace Qt::StringLiterals;
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -8,7 +8,7 @@
 namespace kx {
 namespace {
 
-TDate D(int y, int m, int d) {
+TDate Ds(int y, int m, int d) {
     return EncodeDate(y, m, d);
 }
 
@@ -48,27 +48,27 @@ struct DeadlinesStore : ::testing::Test {
 };
 
 TEST_F(DeadlinesStore, LastInspectionIsTheLatestOfThreeSources) {
-    Vehicle.LastInspection = D(2024, 1, 5);
-    EXPECT_EQ(HuInputOf(Repo, &Vehicle).LastInspection, D(2024, 1, 5));
+    Vehicle.LastInspection = Ds(2024, 1, 5);
+    EXPECT_EQ(HuInputOf(Repo, &Vehicle).LastInspection, Ds(2024, 1, 5));
 
-    AddReminder("dl.hu", D(2024, 6, 1));
-    AddReminder("dl.hu", D(2025, 9, 1), KNoDate, /*deleted=*/true);
-    AddReminder("dl.sp", D(2025, 9, 2));
-    EXPECT_EQ(HuInputOf(Repo, &Vehicle).LastInspection, D(2024, 6, 1));
+    AddReminder("dl.hu", Ds(2024, 6, 1));
+    AddReminder("dl.hu", Ds(2025, 9, 1), KNoDate, /*deleted=*/true);
+    AddReminder("dl.sp", Ds(2025, 9, 2));
+    EXPECT_EQ(HuInputOf(Repo, &Vehicle).LastInspection, Ds(2024, 6, 1));
 
-    AddCost("cost.inspection.pickerl", D(2025, 2, 3));
-    AddCost("cost.inspection.hu", D(2025, 12, 1), /*deleted=*/true);
-    AddCost("cost.inspection.other", D(2025, 12, 2));
-    EXPECT_EQ(HuInputOf(Repo, &Vehicle).LastInspection, D(2025, 2, 3));
+    AddCost("cost.inspection.pickerl", Ds(2025, 2, 3));
+    AddCost("cost.inspection.hu", Ds(2025, 12, 1), /*deleted=*/true);
+    AddCost("cost.inspection.other", Ds(2025, 12, 2));
+    EXPECT_EQ(HuInputOf(Repo, &Vehicle).LastInspection, Ds(2025, 2, 3));
 
-    Vehicle.LastInspection = D(2026, 1, 1);
-    EXPECT_EQ(HuInputOf(Repo, &Vehicle).LastInspection, D(2026, 1, 1));
+    Vehicle.LastInspection = Ds(2026, 1, 1);
+    EXPECT_EQ(HuInputOf(Repo, &Vehicle).LastInspection, Ds(2026, 1, 1));
 }
 
 TEST_F(DeadlinesStore, VehicleFactsBecomeTheInput) {
     Vehicle.Country = cAT;
     Vehicle.VehicleTypeId = "VT.CAR_TAXI";
-    Vehicle.FirstReg = D(2020, 4, 1);
+    Vehicle.FirstReg = Ds(2020, 4, 1);
     Vehicle.MassTotalTech = 2100;
     Vehicle.MassTotalNat = 2000;
     Vehicle.Vmax = 180;
@@ -81,7 +81,7 @@ TEST_F(DeadlinesStore, VehicleFactsBecomeTheInput) {
     const TKXHuInput in = HuInputOf(Repo, &Vehicle);
     EXPECT_EQ(in.Country, cAT);
     EXPECT_EQ(in.VehicleTypeKey, "VT.CAR_TAXI");
-    EXPECT_EQ(in.FirstRegistration, D(2020, 4, 1));
+    EXPECT_EQ(in.FirstRegistration, Ds(2020, 4, 1));
     EXPECT_EQ(in.MassTotalKg, 2000);
     EXPECT_EQ(in.VmaxKmh, 180);
     EXPECT_EQ(in.EgClass, "M1");
@@ -126,16 +126,16 @@ TEST_F(DeadlinesStore, SeasonMonthsAndPlateKinds) {
 }
 
 TEST_F(DeadlinesStore, ReminderStatesOfAVehicle) {
-    AddReminder("dl.tacho", KNoDate, D(2026, 5, 20));
-    AddReminder("dl.gas", KNoDate, D(2026, 5, 1));
-    AddReminder("dl.uvv", D(2026, 1, 2), D(2026, 1, 1));
-    AddReminder("dl.chain", KNoDate, D(2026, 4, 1), /*deleted=*/true);
-    const auto open = ReminderStates(Repo, Vehicle.Id, ckKm, false, D(2026, 5, 10), 0, 0);
+    AddReminder("dl.tacho", KNoDate, Ds(2026, 5, 20));
+    AddReminder("dl.gas", KNoDate, Ds(2026, 5, 1));
+    AddReminder("dl.uvv", Ds(2026, 1, 2), Ds(2026, 1, 1));
+    AddReminder("dl.chain", KNoDate, Ds(2026, 4, 1), /*deleted=*/true);
+    const auto open = ReminderStates(Repo, Vehicle.Id, ckKm, false, Ds(2026, 5, 10), 0, 0);
     ASSERT_EQ(open.size(), 2u);
     EXPECT_EQ(open[0].TemplateId, "dl.gas");
     EXPECT_EQ(open[0].Status, dsDue);
     EXPECT_EQ(open[1].TemplateId, "dl.tacho");
-    EXPECT_EQ(ReminderStates(Repo, Vehicle.Id, ckKm, true, D(2026, 5, 10), 0, 0).size(), 3u);
+    EXPECT_EQ(ReminderStates(Repo, Vehicle.Id, ckKm, true, Ds(2026, 5, 10), 0, 0).size(), 3u);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 namespace kx {
 namespace {
 
-TDate D(int y, int m, int d) {
+TDate Dl(int y, int m, int d) {
     return EncodeDate(y, m, d);
 }
 
@@ -154,7 +154,7 @@ TEST(DeadlineTemplates, StandardTitlesFollowTheLanguage) {
 }
 
 TEST(DueStatus, ByDateAndByCounter) {
-    const TDate today = D(2026, 5, 10);
+    const TDate today = Dl(2026, 5, 10);
     struct TCase {
         const char* Name;
         int WarnDays;
@@ -177,7 +177,7 @@ TEST(DueStatus, ByDateAndByCounter) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(DueStatusOf(c.WarnDays, c.Due, c.DueCounter, c.Current, today, c.WarnCounter), c.Status);
     }
-    EXPECT_EQ(DayDiff(D(2026, 5, 12), today), 2);
+    EXPECT_EQ(DayDiff(Dl(2026, 5, 12), today), 2);
 }
 
 TKXReminder Reminder(const char* title, TDate due, double dueCounter = 0) {
@@ -190,7 +190,7 @@ TKXReminder Reminder(const char* title, TDate due, double dueCounter = 0) {
 }
 
 TEST(ReminderStates, StateOfOneReminder) {
-    const TDate today = D(2026, 5, 10);
+    const TDate today = Dl(2026, 5, 10);
     struct TCase {
         const char* Name;
         TKXReminder Reminder;
@@ -236,7 +236,7 @@ TEST(ReminderStates, StateOfOneReminder) {
 }
 
 TEST(ReminderStates, OwnWarningMarginsWin) {
-    const TDate today = D(2026, 5, 10);
+    const TDate today = Dl(2026, 5, 10);
     TKXReminder r = Reminder("a", today + 10, 5000);
     r.WarnDays = 7;
     r.WarnCounter = 100;
@@ -245,22 +245,23 @@ TEST(ReminderStates, OwnWarningMarginsWin) {
 }
 
 TEST(ReminderStates, TitleAndDoneFields) {
-    TKXReminder r = Reminder("x", D(2026, 1, 1));
+    TKXReminder r = Reminder("x", Dl(2026, 1, 1));
     r.TemplateId = "dl.tacho";
     r.Title = QString::fromUtf8("Fahrtenschreiber-Prüfung");
-    r.DoneAt = D(2026, 1, 3);
+    r.DoneAt = Dl(2026, 1, 3);
     SetLanguage("en");
-    const auto s = ReminderStateOf(r, ckKm, D(2026, 5, 10), 0, 0);
+    const auto s = ReminderStateOf(r, ckKm, Dl(2026, 5, 10), 0, 0);
     SetLanguage("de");
     EXPECT_EQ(s.Title, "Tachograph inspection");
     EXPECT_TRUE(s.Done);
-    EXPECT_EQ(s.DoneAt, D(2026, 1, 3));
+    EXPECT_EQ(s.DoneAt, Dl(2026, 1, 3));
     EXPECT_EQ(s.TemplateId, "dl.tacho");
-    EXPECT_EQ(ReminderStateOf(r, ckKm, D(2026, 5, 10), 0, 0).Title, QString::fromUtf8("Tachografen-Prüfung"));
+    EXPECT_EQ(ReminderStateOf(r, ckKm, Dl(2026, 5, 10), 0, 0).Title,
+              QString::fromUtf8("Tachografen-Prüfung"));
 }
 
 TEST(ReminderStates, OrderOfStates) {
-    const TDate today = D(2026, 5, 10);
+    const TDate today = Dl(2026, 5, 10);
     TKXReminder doneOld = Reminder("done-old", today - 300);
     doneOld.DoneAt = today - 200;
     TKXReminder doneNew = Reminder("done-new", today - 300);

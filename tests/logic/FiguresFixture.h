@@ -20,7 +20,7 @@ inline TDate Day(int year, int month, int day) {
 }
 
 // What a new vehicle gets besides its name.
-struct TVehicleSpec {
+struct TNewVehicleSpec {
     QString Type = QStringLiteral("vt.car");
     std::optional<TKXCounterKind> Counter = ckKm; // none: no counter at all
     QString TankEnergy = {};                      // empty: no tank
@@ -56,7 +56,7 @@ protected:
     TKXRepo& Repo() { return FRepo; }
     TKXStore& Store() { return FDb.Store(); }
 
-    QString AddVehicle(const QString& name, const TVehicleSpec& spec = {}) {
+    QString AddVehicle(const QString& name, const TNewVehicleSpec& spec = {}) {
         TKXVehicle vehicle;
         vehicle.Name = name;
         vehicle.VehicleTypeId = spec.Type;

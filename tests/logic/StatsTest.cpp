@@ -5,7 +5,7 @@
 namespace kx {
 namespace {
 
-TDate D(int y, int m, int d) {
+TDate Dt(int y, int m, int d) {
     return EncodeDate(y, m, d);
 }
 
@@ -20,15 +20,15 @@ TKXCostItem Item(TDate date, int64_t euros, TKXEntryKind kind, const char* group
 }
 
 TEST(Stats, RangeBoundsAreWholeDaysAndIncluded) {
-    const std::vector<TKXCostItem> items{Item(D(2025, 1, 1), 10, ekCost), Item(D(2025, 12, 31), 20, ekCost),
-                                         Item(D(2026, 1, 1), 40, ekCost)};
-    EXPECT_EQ(SumInRange(items, D(2025, 1, 1), D(2025, 12, 31)), Currency::Units(30));
-    EXPECT_EQ(SumInRange(items, D(2025, 12, 31), D(2025, 12, 31)), Currency::Units(20));
+    const std::vector<TKXCostItem> items{Item(Dt(2025, 1, 1), 10, ekCost), Item(Dt(2025, 12, 31), 20, ekCost),
+                                         Item(Dt(2026, 1, 1), 40, ekCost)};
+    EXPECT_EQ(SumInRange(items, Dt(2025, 1, 1), Dt(2025, 12, 31)), Currency::Units(30));
+    EXPECT_EQ(SumInRange(items, Dt(2025, 12, 31), Dt(2025, 12, 31)), Currency::Units(20));
 }
 
 TEST(Stats, MonthSumsTakeTheWholeYear) {
-    const auto sums = MonthSums({Item(D(2025, 1, 5), 10, ekCost), Item(D(2025, 1, 31), 5, ekFuel),
-                                 Item(D(2025, 12, 1), 7, ekCost), Item(D(2024, 1, 5), 99, ekCost)},
+    const auto sums = MonthSums({Item(Dt(2025, 1, 5), 10, ekCost), Item(Dt(2025, 1, 31), 5, ekFuel),
+                                 Item(Dt(2025, 12, 1), 7, ekCost), Item(Dt(2024, 1, 5), 99, ekCost)},
                                 2025);
     EXPECT_EQ(sums[0], Currency::Units(15));
     EXPECT_EQ(sums[11], Currency::Units(7));
@@ -36,12 +36,12 @@ TEST(Stats, MonthSumsTakeTheWholeYear) {
 }
 
 TEST(Stats, SplitPutsFixedFirstThenByKind) {
-    const TDate day = D(2025, 6, 1);
+    const TDate day = Dt(2025, 6, 1);
     const auto split =
         SplitCosts({Item(day, 100, ekFuel, "", true), Item(day, 50, ekFuel), Item(day, 20, ekService),
                     Item(day, 10, ekTire), Item(day, 5, ekFluid), Item(day, 3, ekTrip), Item(day, 2, ekEvent),
-                    Item(day, 1, ekCost), Item(D(2024, 1, 1), 1000, ekFuel)},
-                   D(2025, 1, 1), D(2025, 12, 31));
+                    Item(day, 1, ekCost), Item(Dt(2024, 1, 1), 1000, ekFuel)},
+                   Dt(2025, 1, 1), Dt(2025, 12, 31));
     EXPECT_EQ(split.Fixed, Currency::Units(100));
     EXPECT_EQ(split.Energy, Currency::Units(50));
     EXPECT_EQ(split.Maintenance, Currency::Units(35));
@@ -50,7 +50,7 @@ TEST(Stats, SplitPutsFixedFirstThenByKind) {
 }
 
 TEST(Stats, GroupsLargestFirstTiesByKey) {
-    const TDate day = D(2025, 6, 1);
+    const TDate day = Dt(2025, 6, 1);
     const auto groups = CostsByGroup({Item(day, 30, ekCost, "cost.fuel"), Item(day, 30, ekCost, "cost.care"),
                                       Item(day, 10, ekCost, ""), Item(day, 25, ekCost, "cost.tax"),
                                       Item(day, 25, ekCost, "cost.tax")},
@@ -74,15 +74,15 @@ TEST(Stats, PerUnitChangeAndSaving) {
 }
 
 TEST(Stats, ReadingsInterpolateAndForecast) {
-    const std::vector<TKXCounterReading> readings{{D(2025, 5, 1), 16100}, {D(2025, 3, 1), 10000}};
+    const std::vector<TKXCounterReading> readings{{Dt(2025, 5, 1), 16100}, {Dt(2025, 3, 1), 10000}};
     const auto sorted = SortedReadings(readings);
-    EXPECT_EQ(sorted.front().Date, D(2025, 3, 1));
-    EXPECT_DOUBLE_EQ(ReadingAt(sorted, D(2025, 4, 1)), 13100);
-    EXPECT_DOUBLE_EQ(ReadingAt(sorted, D(2025, 1, 1)), 10000); // held flat before
-    EXPECT_DOUBLE_EQ(ReadingAt(sorted, D(2025, 9, 1)), 16100); // and after
-    EXPECT_EQ(ReadingAt({}, D(2025, 9, 1)), 0);
+    EXPECT_EQ(sorted.front().Date, Dt(2025, 3, 1));
+    EXPECT_DOUBLE_EQ(ReadingAt(sorted, Dt(2025, 4, 1)), 13100);
+    EXPECT_DOUBLE_EQ(ReadingAt(sorted, Dt(2025, 1, 1)), 10000); // held flat before
+    EXPECT_DOUBLE_EQ(ReadingAt(sorted, Dt(2025, 9, 1)), 16100); // and after
+    EXPECT_EQ(ReadingAt({}, Dt(2025, 9, 1)), 0);
     EXPECT_DOUBLE_EQ(YearDistance(readings, 2025), 6100);
-    EXPECT_DOUBLE_EQ(DistanceForecast(readings, 2025, D(2025, 6, 30)), 36500);
+    EXPECT_DOUBLE_EQ(DistanceForecast(readings, 2025, Dt(2025, 6, 30)), 36500);
 }
 
 TEST(Stats, ForecastShownRoundsToHundredsHalvesToEven) {
@@ -98,10 +98,10 @@ TEST(Stats, ForecastShownRoundsToHundredsHalvesToEven) {
 
 TEST(Stats, ReadingsOfOneDaySortByValue) {
     const auto sorted = SortedReadings(
-        {{D(2025, 3, 1), 100}, {D(2025, 3, 10), 300}, {D(2025, 3, 10), 200}, {D(2025, 3, 20), 400}});
+        {{Dt(2025, 3, 1), 100}, {Dt(2025, 3, 10), 300}, {Dt(2025, 3, 10), 200}, {Dt(2025, 3, 20), 400}});
     EXPECT_DOUBLE_EQ(sorted[1].Value, 200);
-    EXPECT_DOUBLE_EQ(ReadingAt(sorted, D(2025, 3, 10)), 200);
-    EXPECT_DOUBLE_EQ(ReadingAt(sorted, D(2025, 3, 15)), 350);
+    EXPECT_DOUBLE_EQ(ReadingAt(sorted, Dt(2025, 3, 10)), 200);
+    EXPECT_DOUBLE_EQ(ReadingAt(sorted, Dt(2025, 3, 15)), 350);
 }
 
 TEST(Stats, DistanceGuards) {
@@ -113,14 +113,18 @@ TEST(Stats, DistanceGuards) {
         double Forecast;
     };
     const TCase cases[] = {
-        {"one reading", {{D(2025, 3, 1), 100}}, D(2025, 12, 31), 0, 0},
-        {"20 days observed", {{D(2025, 3, 1), 100}, {D(2025, 3, 21), 2100}}, D(2025, 12, 31), 2000, 0},
-        {"exactly 30 days", {{D(2025, 3, 1), 100}, {D(2025, 3, 31), 3100}}, D(2025, 12, 31), 3000, 36500},
-        {"reference cuts the span", {{D(2025, 3, 1), 100}, {D(2025, 6, 1), 9300}}, D(2025, 3, 20), 9200, 0},
-        {"counter going back", {{D(2025, 3, 1), 5000}, {D(2025, 6, 1), 1000}}, D(2025, 12, 31), 0, 0},
+        {"one reading", {{Dt(2025, 3, 1), 100}}, Dt(2025, 12, 31), 0, 0},
+        {"20 days observed", {{Dt(2025, 3, 1), 100}, {Dt(2025, 3, 21), 2100}}, Dt(2025, 12, 31), 2000, 0},
+        {"exactly 30 days", {{Dt(2025, 3, 1), 100}, {Dt(2025, 3, 31), 3100}}, Dt(2025, 12, 31), 3000, 36500},
+        {"reference cuts the span",
+         {{Dt(2025, 3, 1), 100}, {Dt(2025, 6, 1), 9300}},
+         Dt(2025, 3, 20),
+         9200,
+         0},
+        {"counter going back", {{Dt(2025, 3, 1), 5000}, {Dt(2025, 6, 1), 1000}}, Dt(2025, 12, 31), 0, 0},
         {"leap year counts 366 days",
-         {{D(2024, 1, 1), 0}, {D(2024, 2, 1), 3100}},
-         D(2024, 12, 31),
+         {{Dt(2024, 1, 1), 0}, {Dt(2024, 2, 1), 3100}},
+         Dt(2024, 12, 31),
          3100,
          36600},
     };
@@ -134,7 +138,7 @@ TEST(Stats, DistanceGuards) {
 
 TEST(Stats, YearDistanceUsesOnlyThatYear) {
     // 365 days from 2024-07-01 (0) to 2025-07-01 (36500): 2025 runs through half of it.
-    const std::vector<TKXCounterReading> readings{{D(2024, 7, 1), 0}, {D(2025, 7, 1), 36500}};
+    const std::vector<TKXCounterReading> readings{{Dt(2024, 7, 1), 0}, {Dt(2025, 7, 1), 36500}};
     EXPECT_NEAR(YearDistance(readings, 2025), 36500 - 18400, 1e-6);
     EXPECT_NEAR(YearDistance(readings, 2024), 18400, 1e-6);
 }

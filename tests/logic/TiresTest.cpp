@@ -9,7 +9,7 @@ using namespace kx;
 
 namespace {
 
-TDate Day(int year, int month, int day) {
+TDate TireDay(int year, int month, int day) {
     return EncodeDate(year, month, day);
 }
 
@@ -32,20 +32,20 @@ TEST(TiresDot, ReadsEachRuleInItsOrder) {
         bool legacy;
         TDate producedAt;
     } rows[] = {
-        {"45/23", true, 45, 2023, false, Day(2023, 11, 6)},        // two digits after one or two
-        {"DOT 5 23", true, 5, 2023, false, Day(2023, 1, 30)},      // the same with blanks
-        {"45/2023", true, 45, 2023, false, Day(2023, 11, 6)},      // four digits after a slash
-        {"1/2024", true, 1, 2024, false, Day(2024, 1, 1)},         // week 1 starts on 1 January 2024
-        {"45/1989", false, 0, 0, false, KNoDate},                  // before 1990
-        {"453", true, 45, 1993, true, Day(1993, 11, 8)},           // a code of the 1990s
-        {"532", true, 53, 1992, true, Day(1992, 12, 28)},          // 1992 has 53 weeks
-        {"531", false, 0, 0, false, KNoDate},                      // 1991 has not
-        {"452023", true, 45, 2023, false, Day(2023, 11, 6)},       // six digits: week and year
-        {"DOT XY 4523", true, 45, 2023, false, Day(2023, 11, 6)},  // the standard four-digit code
-        {"DOT 3X4 1223", true, 12, 2023, false, Day(2023, 3, 20)}, // no slash: the code, not week 4
-        {"12 2023", true, 20, 2023, false, Day(2023, 5, 15)},      // no slash: read as a code
-        {"123/2023", true, 20, 2023, false, Day(2023, 5, 15)},     // three digits before the slash
-        {"5320", true, 53, 2020, false, Day(2020, 12, 28)},
+        {"45/23", true, 45, 2023, false, TireDay(2023, 11, 6)},        // two digits after one or two
+        {"DOT 5 23", true, 5, 2023, false, TireDay(2023, 1, 30)},      // the same with blanks
+        {"45/2023", true, 45, 2023, false, TireDay(2023, 11, 6)},      // four digits after a slash
+        {"1/2024", true, 1, 2024, false, TireDay(2024, 1, 1)},         // week 1 starts on 1 January 2024
+        {"45/1989", false, 0, 0, false, KNoDate},                      // before 1990
+        {"453", true, 45, 1993, true, TireDay(1993, 11, 8)},           // a code of the 1990s
+        {"532", true, 53, 1992, true, TireDay(1992, 12, 28)},          // 1992 has 53 weeks
+        {"531", false, 0, 0, false, KNoDate},                          // 1991 has not
+        {"452023", true, 45, 2023, false, TireDay(2023, 11, 6)},       // six digits: week and year
+        {"DOT XY 4523", true, 45, 2023, false, TireDay(2023, 11, 6)},  // the standard four-digit code
+        {"DOT 3X4 1223", true, 12, 2023, false, TireDay(2023, 3, 20)}, // no slash: the code, not week 4
+        {"12 2023", true, 20, 2023, false, TireDay(2023, 5, 15)},      // no slash: read as a code
+        {"123/2023", true, 20, 2023, false, TireDay(2023, 5, 15)},     // three digits before the slash
+        {"5320", true, 53, 2020, false, TireDay(2020, 12, 28)},
         {"5321", false, 0, 0, false, KNoDate},
         {"0023", false, 0, 0, false, KNoDate}, // week 0
         {"5423", false, 0, 0, false, KNoDate}, // week 54
@@ -58,7 +58,7 @@ TEST(TiresDot, ReadsEachRuleInItsOrder) {
         SCOPED_TRACE(row.text);
         TKXDotInfo dot;
         dot.Week = 99; // a call clears what was there
-        EXPECT_EQ(ParseDot(QString::fromUtf8(row.text), dot, Day(2024, 6, 1)), row.valid);
+        EXPECT_EQ(ParseDot(QString::fromUtf8(row.text), dot, TireDay(2024, 6, 1)), row.valid);
         EXPECT_EQ(dot.Valid, row.valid);
         EXPECT_EQ(dot.Week, row.week);
         EXPECT_EQ(dot.Year, row.year);
@@ -68,7 +68,7 @@ TEST(TiresDot, ReadsEachRuleInItsOrder) {
 }
 
 TEST(TiresDot, RefusesADateMoreThanAWeekAfterTheReference) {
-    const TDate monday = Day(2023, 11, 6); // week 45 of 2023
+    const TDate monday = TireDay(2023, 11, 6); // week 45 of 2023
     TKXDotInfo dot;
     EXPECT_TRUE(ParseDot(QStringLiteral("4523"), dot, monday - 7));
     EXPECT_FALSE(ParseDot(QStringLiteral("4523"), dot, monday - 8));
@@ -146,10 +146,10 @@ TEST(TiresRules, SeasonsAndVehicleTypePredicates) {
     EXPECT_TRUE(IsHeavyVehicle(0, "vt.semitrailer"));
     EXPECT_FALSE(IsHeavyVehicle(0, "vt.van"));
 
-    EXPECT_TRUE(InWinterHalf(Day(2024, 10, 1)));
-    EXPECT_TRUE(InWinterHalf(Day(2024, 3, 31)));
-    EXPECT_FALSE(InWinterHalf(Day(2024, 4, 1)));
-    EXPECT_FALSE(InWinterHalf(Day(2024, 9, 30)));
+    EXPECT_TRUE(InWinterHalf(TireDay(2024, 10, 1)));
+    EXPECT_TRUE(InWinterHalf(TireDay(2024, 3, 31)));
+    EXPECT_FALSE(InWinterHalf(TireDay(2024, 4, 1)));
+    EXPECT_FALSE(InWinterHalf(TireDay(2024, 9, 30)));
 }
 
 TEST(TiresTread, LimitsByCountryVehicleAndTyre) {
@@ -168,34 +168,36 @@ TEST(TiresTread, LimitsByCountryVehicleAndTyre) {
         bool winterPeriod;
         QString source;
     } rows[] = {
-        {"AT car winter, last day", "vt.car", "tt.winter", cAT, false, Day(2024, 4, 15), 4, 5, 4, true,
+        {"AT car winter, last day", "vt.car", "tt.winter", cAT, false, TireDay(2024, 4, 15), 4, 5, 4, true,
          kdvWinter},
-        {"AT car winter, after", "vt.car", "tt.winter", cAT, false, Day(2024, 4, 16), 1.6, 4, 4, false, kdv},
-        {"AT car winter, first day", "vt.car", "tt.all_season", cAT, false, Day(2024, 11, 1), 4, 5, 4, true,
+        {"AT car winter, after", "vt.car", "tt.winter", cAT, false, TireDay(2024, 4, 16), 1.6, 4, 4, false,
+         kdv},
+        {"AT car winter, first day", "vt.car", "tt.all_season", cAT, false, TireDay(2024, 11, 1), 4, 5, 4,
+         true, kdvWinter},
+        {"AT car winter, before", "vt.car", "tt.studded", cAT, false, TireDay(2024, 10, 31), 1.6, 4, 4, false,
+         kdv},
+        {"AT heavy in winter", "vt.truck_heavy", "tt.winter", cAT, true, TireDay(2024, 1, 10), 5, 6, 5, true,
          kdvWinter},
-        {"AT car winter, before", "vt.car", "tt.studded", cAT, false, Day(2024, 10, 31), 1.6, 4, 4, false,
-         kdv},
-        {"AT heavy in winter", "vt.truck_heavy", "tt.winter", cAT, true, Day(2024, 1, 10), 5, 6, 5, true,
-         kdvWinter},
-        {"AT summer tyre in winter", "vt.car", "tt.summer", cAT, false, Day(2024, 1, 10), 1.6, 3, 0, false,
-         kdv},
-        {"AT motorcycle winter", "vt.motorcycle", "tt.winter", cAT, false, Day(2024, 1, 10), 1.6, 4, 0, false,
-         kdv},
-        {"DE car summer", "vt.car", "tt.summer", cDE, false, Day(2024, 1, 10), 1.6, 3, 0, false, stvzo},
-        {"DE car winter", "vt.car", "tt.winter", cDE, false, Day(2024, 1, 10), 1.6, 4, 0, false, stvzo},
-        {"DE motorcycle", "vt.motorcycle", "tt.summer", cDE, false, Day(2024, 6, 1), 1.6, 2.6, 0, false,
+        {"AT summer tyre in winter", "vt.car", "tt.summer", cAT, false, TireDay(2024, 1, 10), 1.6, 3, 0,
+         false, kdv},
+        {"AT motorcycle winter", "vt.motorcycle", "tt.winter", cAT, false, TireDay(2024, 1, 10), 1.6, 4, 0,
+         false, kdv},
+        {"DE car summer", "vt.car", "tt.summer", cDE, false, TireDay(2024, 1, 10), 1.6, 3, 0, false, stvzo},
+        {"DE car winter", "vt.car", "tt.winter", cDE, false, TireDay(2024, 1, 10), 1.6, 4, 0, false, stvzo},
+        {"DE motorcycle", "vt.motorcycle", "tt.summer", cDE, false, TireDay(2024, 6, 1), 1.6, 2.6, 0, false,
          stvzo},
-        {"DE moped", "vt.moped", "tt.summer", cDE, false, Day(2024, 6, 1), 1, 2, 0, false, stvzo},
-        {"DE mofa", "vt.mofa", "tt.summer", cDE, false, Day(2024, 6, 1), 1, 2, 0, false, stvzo},
-        {"DE S-pedelec", "vt.pedelec_s", "tt.summer", cDE, false, Day(2024, 6, 1), 1, 2, 0, false, stvzo},
-        {"DE light motorcycle winter", "vt.light_motorcycle", "tt.winter", cDE, false, Day(2024, 6, 1), 1, 4,
-         0, false, stvzo},
-        {"CH moped", "vt.moped", "tt.summer", cCH, false, Day(2024, 6, 1), 1.6, 2.6, 0, false, vts},
-        {"CH car", "vt.car", "tt.summer", cCH, false, Day(2024, 6, 1), 1.6, 3, 0, false, vts},
-        {"trailer, own tyre type", "vt.caravan", "own.tyre", cDE, false, Day(2024, 6, 1), 1.6, 3, 0, false,
+        {"DE moped", "vt.moped", "tt.summer", cDE, false, TireDay(2024, 6, 1), 1, 2, 0, false, stvzo},
+        {"DE mofa", "vt.mofa", "tt.summer", cDE, false, TireDay(2024, 6, 1), 1, 2, 0, false, stvzo},
+        {"DE S-pedelec", "vt.pedelec_s", "tt.summer", cDE, false, TireDay(2024, 6, 1), 1, 2, 0, false, stvzo},
+        {"DE light motorcycle winter", "vt.light_motorcycle", "tt.winter", cDE, false, TireDay(2024, 6, 1), 1,
+         4, 0, false, stvzo},
+        {"CH moped", "vt.moped", "tt.summer", cCH, false, TireDay(2024, 6, 1), 1.6, 2.6, 0, false, vts},
+        {"CH car", "vt.car", "tt.summer", cCH, false, TireDay(2024, 6, 1), 1.6, 3, 0, false, vts},
+        {"trailer, own tyre type", "vt.caravan", "own.tyre", cDE, false, TireDay(2024, 6, 1), 1.6, 3, 0,
+         false, stvzo},
+        {"van, offroad tyres", "vt.van", "tt.offroad", cDE, false, TireDay(2024, 6, 1), 1.6, 3, 0, false,
          stvzo},
-        {"van, offroad tyres", "vt.van", "tt.offroad", cDE, false, Day(2024, 6, 1), 1.6, 3, 0, false, stvzo},
-        {"keys are exact", "vt.car", "TT.AGRI", cDE, false, Day(2024, 6, 1), 1.6, 3, 0, false, stvzo},
+        {"keys are exact", "vt.car", "TT.AGRI", cDE, false, TireDay(2024, 6, 1), 1.6, 3, 0, false, stvzo},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -220,7 +222,7 @@ TEST(TiresTread, NoLimitsForAgriculturalAndIndustrialTyresAndMachines) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.vehicle) + " " + row.tyre);
-        const TKXTreadLimits limits = TreadLimitsFor(row.vehicle, row.tyre, cAT, true, Day(2024, 1, 10));
+        const TKXTreadLimits limits = TreadLimitsFor(row.vehicle, row.tyre, cAT, true, TireDay(2024, 1, 10));
         EXPECT_FALSE(limits.Applies);
         EXPECT_EQ(limits.Legal, 0);
         EXPECT_EQ(limits.Recommended, 0);
@@ -232,7 +234,7 @@ TEST(TiresTread, NoLimitsForAgriculturalAndIndustrialTyresAndMachines) {
 
 TEST(TiresTread, StatusWithItsTolerances) {
     const TKXTreadLimits car =
-        TreadLimitsFor("vt.car", "tt.summer", cDE, false, Day(2024, 6, 1)); // 1.6 / 3.0
+        TreadLimitsFor("vt.car", "tt.summer", cDE, false, TireDay(2024, 6, 1)); // 1.6 / 3.0
     struct Row {
         double depth;
         TKXDueStatus status;
@@ -269,10 +271,11 @@ TEST(TiresTread, MeasurementMinimumAndEventDepths) {
 TEST(TiresEvents, OrderByDayThenCreationThenKind) {
     // As the repository lists them: newest first.
     std::vector<TKXTireEvent> events = {
-        Event(tekTread, Day(2024, 5, 1), 0, "2024-05-01T10:00:00Z"),
-        Event(tekDisposal, Day(2024, 5, 1), 0, "2024-05-01T09:00:00Z"),
-        Event(tekStorage, Day(2024, 5, 1), 0, "2024-05-01T09:00:00Z"),
-        Event(tekMount, Day(2024, 4, 1), 0, "2024-06-01T00:00:00Z"), // created later, yet on an earlier day
+        Event(tekTread, TireDay(2024, 5, 1), 0, "2024-05-01T10:00:00Z"),
+        Event(tekDisposal, TireDay(2024, 5, 1), 0, "2024-05-01T09:00:00Z"),
+        Event(tekStorage, TireDay(2024, 5, 1), 0, "2024-05-01T09:00:00Z"),
+        Event(tekMount, TireDay(2024, 4, 1), 0,
+              "2024-06-01T00:00:00Z"), // created later, yet on an earlier day
     };
     events[0].TreadFl = 3;
     const std::vector<const TKXTireEvent*> sorted = SortedEvents(events);
@@ -285,7 +288,7 @@ TEST(TiresEvents, OrderByDayThenCreationThenKind) {
 
     EXPECT_EQ(LastTreadEvent(events), &events[0]);
     EXPECT_TRUE(IsSetDisposed(events)); // the measurement after the disposal is no status event
-    events.push_back(Event(tekMount, Day(2024, 6, 1), 0));
+    events.push_back(Event(tekMount, TireDay(2024, 6, 1), 0));
     EXPECT_FALSE(IsSetDisposed(events));
     EXPECT_EQ(LastTreadEvent(std::span<const TKXTireEvent>()), nullptr);
     EXPECT_FALSE(IsSetDisposed(std::span<const TKXTireEvent>()));
@@ -301,56 +304,61 @@ TEST(TiresEvents, MileageOverTheMountingPeriods) {
         bool incomplete;
     } rows[] = {
         {"closed and running period",
-         {Event(tekMount, Day(2024, 1, 1), 10000), Event(tekUnmount, Day(2024, 4, 1), 15000),
-          Event(tekMount, Day(2024, 10, 1), 30000)},
+         {Event(tekMount, TireDay(2024, 1, 1), 10000), Event(tekUnmount, TireDay(2024, 4, 1), 15000),
+          Event(tekMount, TireDay(2024, 10, 1), 30000)},
          true,
          31000,
          6000,
          false},
         {"not mounted now: running period left out",
-         {Event(tekMount, Day(2024, 1, 1), 10000), Event(tekUnmount, Day(2024, 4, 1), 15000),
-          Event(tekMount, Day(2024, 10, 1), 30000)},
+         {Event(tekMount, TireDay(2024, 1, 1), 10000), Event(tekUnmount, TireDay(2024, 4, 1), 15000),
+          Event(tekMount, TireDay(2024, 10, 1), 30000)},
          false,
          31000,
          5000,
          false},
         {"second mount closes the running period",
-         {Event(tekMount, Day(2024, 1, 1), 10000), Event(tekMount, Day(2024, 2, 1), 12000),
-          Event(tekStorage, Day(2024, 3, 1), 13000)},
+         {Event(tekMount, TireDay(2024, 1, 1), 10000), Event(tekMount, TireDay(2024, 2, 1), 12000),
+          Event(tekStorage, TireDay(2024, 3, 1), 13000)},
          false,
          0,
          3000,
          false},
         {"mount without reading",
-         {Event(tekMount, Day(2024, 1, 1), 0), Event(tekUnmount, Day(2024, 4, 1), 15000)},
+         {Event(tekMount, TireDay(2024, 1, 1), 0), Event(tekUnmount, TireDay(2024, 4, 1), 15000)},
          false,
          0,
          0,
          true},
-        {"mounted now without a start reading", {Event(tekMount, Day(2024, 1, 1), 0)}, true, 20000, 0, true},
+        {"mounted now without a start reading",
+         {Event(tekMount, TireDay(2024, 1, 1), 0)},
+         true,
+         20000,
+         0,
+         true},
         {"unmount below the mount reading",
-         {Event(tekMount, Day(2024, 1, 1), 10000), Event(tekDisposal, Day(2024, 4, 1), 9000)},
+         {Event(tekMount, TireDay(2024, 1, 1), 10000), Event(tekDisposal, TireDay(2024, 4, 1), 9000)},
          false,
          0,
          0,
          true},
         {"unmount without reading",
-         {Event(tekMount, Day(2024, 1, 1), 10000), Event(tekUnmount, Day(2024, 4, 1), 0),
-          Event(tekMount, Day(2024, 10, 1), 20000), Event(tekUnmount, Day(2024, 11, 1), 21000)},
+         {Event(tekMount, TireDay(2024, 1, 1), 10000), Event(tekUnmount, TireDay(2024, 4, 1), 0),
+          Event(tekMount, TireDay(2024, 10, 1), 20000), Event(tekUnmount, TireDay(2024, 11, 1), 21000)},
          false,
          0,
          1000,
          true},
         {"current reading below the start: nothing, not incomplete",
-         {Event(tekMount, Day(2024, 1, 1), 10000)},
+         {Event(tekMount, TireDay(2024, 1, 1), 10000)},
          true,
          9000,
          0,
          false},
         {"status events while off the vehicle and measurements are ignored",
-         {Event(tekStorage, Day(2023, 12, 1), 5000), Event(tekMount, Day(2024, 1, 1), 10000),
-          Event(tekTread, Day(2024, 2, 1), 0), Event(tekOther, Day(2024, 2, 2), 0),
-          Event(tekUnmount, Day(2024, 3, 1), 12000), Event(tekDisposal, Day(2024, 3, 2), 0)},
+         {Event(tekStorage, TireDay(2023, 12, 1), 5000), Event(tekMount, TireDay(2024, 1, 1), 10000),
+          Event(tekTread, TireDay(2024, 2, 1), 0), Event(tekOther, TireDay(2024, 2, 2), 0),
+          Event(tekUnmount, TireDay(2024, 3, 1), 12000), Event(tekDisposal, TireDay(2024, 3, 2), 0)},
          true,
          50000,
          2000,
@@ -385,8 +393,8 @@ TEST(TiresSets, SuggestionPrefersTheSeasonThenAllSeasonThenAny) {
         set("winter", "tt.studded"),
     };
     const std::vector<QString> skip = {QStringLiteral("winter-skipped")};
-    const TDate november = Day(2024, 11, 5);
-    const TDate june = Day(2024, 6, 5);
+    const TDate november = TireDay(2024, 11, 5);
+    const TDate june = TireDay(2024, 6, 5);
     EXPECT_EQ(SuggestSetToMount(sets, skip, november), QStringLiteral("winter"));
     EXPECT_EQ(SuggestSetToMount(sets, skip, june), QStringLiteral("summer"));
 

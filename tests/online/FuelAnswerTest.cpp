@@ -28,7 +28,7 @@ TParsed Parse(const char* json, TKXFuelType requested = ftE10) {
     return p;
 }
 
-Currency P(double value) {
+Currency AnswerPrice(double value) {
     return CurrencyFromDouble(3, value);
 }
 
@@ -135,16 +135,16 @@ TEST(FuelAnswer, PricesInEveryForm) {
     ])",
                             ftDiesel);
     ASSERT_EQ(p.Stations.size(), 5u);
-    EXPECT_EQ(p.Stations[0].Price(ftE5), P(1.789));
-    EXPECT_EQ(p.Stations[1].Price(ftE5), P(1.749));
+    EXPECT_EQ(p.Stations[0].Price(ftE5), AnswerPrice(1.789));
+    EXPECT_EQ(p.Stations[1].Price(ftE5), AnswerPrice(1.749));
     EXPECT_FALSE(p.Stations[1].HasPrice(ftDiesel));
     EXPECT_FALSE(p.Stations[1].HasPrice(ftE10));
-    EXPECT_EQ(p.Stations[2].Price(ftDiesel), P(1.659)); // the single price is the requested type's
+    EXPECT_EQ(p.Stations[2].Price(ftDiesel), AnswerPrice(1.659)); // the single price is the requested type's
     EXPECT_FALSE(p.Stations[2].HasPrice(ftE10));
-    EXPECT_EQ(p.Stations[3].Price(ftE5), P(1.8));
-    EXPECT_EQ(p.Stations[3].Price(ftE10), P(1.75));
-    EXPECT_EQ(p.Stations[3].Price(ftDiesel), P(1.65));
-    EXPECT_EQ(p.Stations[4].Price(ftE5), P(1.9));
+    EXPECT_EQ(p.Stations[3].Price(ftE5), AnswerPrice(1.8));
+    EXPECT_EQ(p.Stations[3].Price(ftE10), AnswerPrice(1.75));
+    EXPECT_EQ(p.Stations[3].Price(ftDiesel), AnswerPrice(1.65));
+    EXPECT_EQ(p.Stations[4].Price(ftE5), AnswerPrice(1.9));
     EXPECT_EQ(QFromDateTime(p.Stations[4].Prices[ftE5].Stamp),
               QDateTime::fromSecsSinceEpoch(1700000000).toLocalTime());
 }

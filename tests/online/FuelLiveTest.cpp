@@ -27,9 +27,9 @@ namespace {
 
 using TAnswer = TFakeHttpServer::TAnswer;
 
-const QDateTime KStart(QDate(2027, 3, 1), QTime(9, 0, 0), Qt::UTC);
+const QDateTime KLiveStart(QDate(2027, 3, 1), QTime(9, 0, 0), Qt::UTC);
 
-TAnswer Json(int status, const QByteArray& body) {
+TAnswer LiveJson(int status, const QByteArray& body) {
     return {status, body, {{"Content-Type", "application/json"}}};
 }
 
@@ -51,12 +51,12 @@ TAnswer PriceService(const TFakeHttpServer::TRequest& request) {
                                         {"lng", o.value("lon").toDouble()},
                                         {"e10", 1650}});
     }
-    return Json(200, QJsonDocument(QJsonObject{{"ok", true}, {"stations", stations}}).toJson());
+    return LiveJson(200, QJsonDocument(QJsonObject{{"ok", true}, {"stations", stations}}).toJson());
 }
 
 class FuelLive : public ::testing::Test {
 protected:
-    FuelLive() : FClock(KStart) { ForgetStationPositions(); }
+    FuelLive() : FClock(KLiveStart) { ForgetStationPositions(); }
     ~FuelLive() override { ForgetStationPositions(); }
 
     TKXZapfoluxProvider Provider(const QString& key = QStringLiteral("k-123")) {
@@ -101,7 +101,7 @@ TEST_F(FuelLive, HttpAndServiceStatusesBecomeStatusesAndTexts) {
     double lat = 50;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        FServer.Script(Json(row.Http, row.Body));
+        FServer.Script(LiveJson(row.Http, row.Body));
         const TKXFuelResult r = provider.Nearby({lat += 0.1, 8, 5, ftE10, fsByPrice});
         EXPECT_EQ(r.Status, row.Status);
         EXPECT_EQ(r.HttpStatus, row.ResultHttp);
@@ -175,13 +175,13 @@ TEST_F(FuelLive, NearbySendsOneProbeAndAnswersFromTheCacheForFiveMinutes) {
     TKXFuelResult cached;
     EXPECT_TRUE(provider.Cache().TryGet(QStringLiteral("n:52.520,13.405,50.0,e10,price"), cached));
 
-    TKXClock::Fix(KStart.addSecs(4 * 60 + 59));
+    TKXClock::Fix(KLiveStart.addSecs(4 * 60 + 59));
     const TKXFuelResult again = provider.Nearby(query);
     EXPECT_TRUE(again.FromCache);
     EXPECT_EQ(again.Stations.size(), 2u);
     EXPECT_EQ(FServer.RequestCount(), 1);
 
-    TKXClock::Fix(KStart.addSecs(5 * 60));
+    TKXClock::Fix(KLiveStart.addSecs(5 * 60));
     EXPECT_FALSE(provider.Nearby(query).FromCache);
     EXPECT_EQ(FServer.RequestCount(), 2);
 }
@@ -206,7 +206,7 @@ TEST_F(FuelLive, PricesAsksKnownStationsInBatchesOfThree) {
     // Each station is kept for a minute.
     EXPECT_EQ(provider.Prices({"S2"}).Stations.size(), 1u);
     EXPECT_EQ(FServer.RequestCount(), 2);
-    TKXClock::Fix(KStart.addSecs(60));
+    TKXClock::Fix(KLiveStart.addSecs(60));
     provider.Prices({"S2"});
     EXPECT_EQ(FServer.RequestCount(), 3);
 }
@@ -215,7 +215,7 @@ TEST_F(FuelLive, AllowedLimitShrinksTheBatchAndResendsOnce) {
     TKXZapfoluxProvider provider = Provider();
     for (int i = 1; i <= 4; ++i)
         RememberStationPos(QStringLiteral("s%1").arg(i), 50 + i, 8);
-    FServer.Script(Json(400, R"({"error":"too many positions","allowed_limit":2})"));
+    FServer.Script(LiveJson(400, R"({"error":"too many positions","allowed_limit":2})"));
     const TKXFuelResult r = provider.Prices({"s1", "s2", "s3", "s4"});
     ASSERT_TRUE(r.Ok()) << r.Message.toStdString();
     EXPECT_EQ(provider.MaxPositions(), 2);
@@ -227,8 +227,8 @@ TEST_F(FuelLive, AllowedLimitShrinksTheBatchAndResendsOnce) {
 
     // A second 400 in the same call is not resent.
     TKXZapfoluxProvider strict = Provider();
-    FServer.Script(Json(400, R"({"allowed_limit":2})"));
-    FServer.Script(Json(400, R"({"allowed_limit":1})"));
+    FServer.Script(LiveJson(400, R"({"allowed_limit":2})"));
+    FServer.Script(LiveJson(400, R"({"allowed_limit":1})"));
     const TKXFuelResult failed = strict.Prices({"s1", "s2", "s3"});
     EXPECT_EQ(failed.Status, fpServer);
     EXPECT_EQ(failed.HttpStatus, 400);

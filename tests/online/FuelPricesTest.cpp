@@ -12,7 +12,7 @@ Currency P(double value) {
     return CurrencyFromDouble(3, value);
 }
 
-TKXFuelStation Station(const char* id, double e10, bool open, double dist) {
+TKXFuelStation PricedStation(const char* id, double e10, bool open, double dist) {
     TKXFuelStation s;
     s.Id = QString::fromLatin1(id);
     s.IsOpen = open;
@@ -72,9 +72,10 @@ TEST(FuelPrices, PriceLevelsAreInclusiveAboveTheMinimum) {
 }
 
 TEST(FuelPrices, MarketStatsCountOnlyOpenStationsWithAPrice) {
-    const std::vector<TKXFuelStation> stations = {Station("a", 1.799, true, 1), Station("b", 1.700, false, 2),
-                                                  Station("c", 1.759, true, 3), Station("d", 0, true, 4),
-                                                  Station("e", 1.760, true, 5)};
+    const std::vector<TKXFuelStation> stations = {
+        PricedStation("a", 1.799, true, 1), PricedStation("b", 1.700, false, 2),
+        PricedStation("c", 1.759, true, 3), PricedStation("d", 0, true, 4),
+        PricedStation("e", 1.760, true, 5)};
     const TKXMarketStats stats = MarketStatsOf(stations, ftE10);
     EXPECT_EQ(stats.Count, 3);
     EXPECT_EQ(stats.MinPrice, P(1.759));
@@ -86,8 +87,9 @@ TEST(FuelPrices, MarketStatsCountOnlyOpenStationsWithAPrice) {
 
 TEST(FuelPrices, SortByPriceMovesClosedAndUnpricedBackByDistanceDoesNot) {
     const std::vector<TKXFuelStation> stations = {
-        Station("closed", 1.5, false, 0.5), Station("B", 1.8, true, 2), Station("a", 1.8, true, 2),
-        Station("cheap", 1.7, true, 9), Station("noprice", 0, true, 0.1)};
+        PricedStation("closed", 1.5, false, 0.5), PricedStation("B", 1.8, true, 2),
+        PricedStation("a", 1.8, true, 2), PricedStation("cheap", 1.7, true, 9),
+        PricedStation("noprice", 0, true, 0.1)};
     auto ids = [](const std::vector<TKXFuelStation>& list) {
         QStringList out;
         for (const TKXFuelStation& s : list)

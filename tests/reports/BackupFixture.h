@@ -4,6 +4,7 @@
 
 #include "core/Dates.h"
 #include "core/Store.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
@@ -12,13 +13,6 @@
 #include <QStringList>
 #include <memory>
 #include <vector>
-
-#include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kx::test {
 

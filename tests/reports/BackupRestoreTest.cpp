@@ -22,7 +22,7 @@ using test::Shell;
 
 namespace {
 
-const TDateTime KWhen = test::LocalTime(2026, 3, 14, 9, 5);
+const TDateTime KRestoreWhen = test::LocalTime(2026, 3, 14, 9, 5);
 
 // Every file below a folder with its content, "name=content", sorted; databases by their hash.
 QStringList Tree(const QString& folder) {
@@ -89,7 +89,7 @@ int64_t LiveVehicles(TKXStore& store) {
 struct BackupRestore : ::testing::Test {
     void SetUp() override {
         Data.WriteFile(Data.Receipts() + "/2026/x.pdf", "archived receipt");
-        Archive = CreateBackup(Data.Store(), Data.Temp("archives"), "manual", KWhen);
+        Archive = CreateBackup(Data.Store(), Data.Temp("archives"), "manual", KRestoreWhen);
         // The live data moves on after the archive was written.
         Data.AddVehicle("v3");
         Data.WriteFile(Data.Receipts() + "/2026/x.pdf", "changed receipt");
@@ -345,7 +345,7 @@ TEST_F(BackupRestore, EveryReceiptTypeRoundTrips) {
         Data.WriteFile(Data.Receipts() + "/" + name, bytes);
     ASSERT_GT(files["2026/bmp/scan.bmp"].size(), 6'500'000);
 
-    const QString archive = CreateBackup(Data.Store(), Data.Temp("archives"), "manual", KWhen);
+    const QString archive = CreateBackup(Data.Store(), Data.Temp("archives"), "manual", KRestoreWhen);
     const TKXBackupInfo info = ReadBackupInfo(archive, true);
     ASSERT_TRUE(info.Valid) << info.Error.toStdString();
     EXPECT_EQ(info.AttachmentFiles, int(files.size()));
@@ -456,7 +456,7 @@ TEST_F(BackupRestore, OlderSchemaMigratesAndThisDevicesSyncSetUpSurvives) {
                "'vt.car', 'Old', 'x', 'x')");
     older.Exec(
         "INSERT INTO settings (key, value) VALUES ('sync.code', 'archived-code'), ('sync.read.dev9', '4')");
-    const QString archive = CreateBackup(older, dir.File("archives"), "manual", KWhen);
+    const QString archive = CreateBackup(older, dir.File("archives"), "manual", KRestoreWhen);
     EXPECT_EQ(ReadBackupInfo(archive, true).Schema, 7);
 
     TKXStore& live = Data.Store();
@@ -542,7 +542,7 @@ namespace kx {
 TEST_F(BackupRestore, ARunsOwnLanguageOutlastsTheRestart) {
     // The archive holds English as the stored language; the run was started with "lang=de".
     Data.Store().Exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('language', 'en')");
-    const QString english = CreateBackup(Data.Store(), Data.Temp("english"), "manual", KWhen);
+    const QString english = CreateBackup(Data.Store(), Data.Temp("english"), "manual", KRestoreWhen);
     TKXApp::SetCurrent(std::make_unique<TKXApp>(Data.Store()));
     struct TRun {
         const char* Name;

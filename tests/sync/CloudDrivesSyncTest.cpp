@@ -16,11 +16,11 @@
 namespace kx {
 namespace {
 
-const QString KToken = QStringLiteral("sync-token");
+const QString KSyncToken = QStringLiteral("sync-token");
 
 IKXOAuthClientPtr Client(const QString& kind) {
     auto tokens = std::make_shared<TKXOAuthMemoryTokenStore>();
-    tokens->SaveToken(kind, TKXOAuthToken{KToken, "refresh", "", 0}.ToJson());
+    tokens->SaveToken(kind, TKXOAuthToken{KSyncToken, "refresh", "", 0}.ToJson());
     return std::make_shared<TKXOAuthClient>(OAuthProviderInfo(kind), tokens);
 }
 
@@ -105,20 +105,20 @@ void SyncBothWays(const QString& kind, const QString& base) {
 
 TEST(CloudDrivesSync, TwoDevicesThroughGoogleDrive) {
     test::TRecordedSleeps sleeps;
-    test::TFakeGDrive fake(KToken);
+    test::TFakeGDrive fake(KSyncToken);
     SyncBothWays(QStringLiteral("gdrive"), fake.BaseUrl());
     EXPECT_FALSE(fake.Files().empty());
 }
 
 TEST(CloudDrivesSync, TwoDevicesThroughDropbox) {
     test::TRecordedSleeps sleeps;
-    test::TFakeDropbox fake(KToken);
+    test::TFakeDropbox fake(KSyncToken);
     SyncBothWays(QStringLiteral("dropbox"), fake.BaseUrl());
 }
 
 TEST(CloudDrivesSync, TwoDevicesThroughOneDrive) {
     test::TRecordedSleeps sleeps;
-    test::TFakeOneDrive fake(KToken);
+    test::TFakeOneDrive fake(KSyncToken);
     SyncBothWays(QStringLiteral("onedrive"), fake.BaseUrl());
 }
 

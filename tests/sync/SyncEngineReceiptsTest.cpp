@@ -37,8 +37,8 @@ using namespace kx;
 namespace {
 
 // One device: its own data folder with a migrated database and an engine on it over the shared folder.
-struct TDevice {
-    explicit TDevice(const QString& folderRoot) : Folder(folderRoot) {
+struct TReceiptDevice {
+    explicit TReceiptDevice(const QString& folderRoot) : Folder(folderRoot) {
         MigrateSchema(Store);
         NewEngine();
     }
@@ -66,12 +66,12 @@ struct TDevice {
 };
 
 // Two devices sharing one folder store: A set up the space, B joined it.
-struct TPair {
-    TPair() {
+struct TReceiptPair {
+    TReceiptPair() {
         Code = A.Engine->SetupNew(QStringLiteral("folder"));
         B.Engine->JoinWithCode(Code, QStringLiteral("folder"));
     }
-    TDevice& Of(char device) { return device == 'A' ? A : B; }
+    TReceiptDevice& Of(char device) { return device == 'A' ? A : B; }
     // The shared store as the devices see it.
     TKXFolderSyncStore Space() const {
         QString payload;
@@ -85,12 +85,12 @@ struct TPair {
     }
 
     test::TTempDir Shared;
-    TDevice A{Shared.Path()};
-    TDevice B{Shared.Path()};
+    TReceiptDevice A{Shared.Path()};
+    TReceiptDevice B{Shared.Path()};
     QString Code;
 };
 
-void ExpectOk(const TKXSyncResult& result) {
+void ExpectReceiptOk(const TKXSyncResult& result) {
     EXPECT_EQ(result.Status, TKXSyncState::ssOk) << result.Message.toStdString();
 }
 
@@ -128,7 +128,7 @@ void ChangeToSparse(const QString& path, qint64 size, int64_t sec) {
     SetModified(path, sec);
 }
 
-QByteArray ReadFile(const QString& path) {
+QByteArray ReadReceiptFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -141,12 +141,12 @@ std::map<QString, QByteArray> FilesIn(const QString& root, bool withParts = true
     while (it.hasNext()) {
         const QString path = it.next();
         if (withParts || !path.endsWith(".kxpart"))
-            files[QDir(root).relativeFilePath(path)] = ReadFile(path);
+            files[QDir(root).relativeFilePath(path)] = ReadReceiptFile(path);
     }
     return files;
 }
 
-std::map<QString, QByteArray> Receipts(const TDevice& device) {
+std::map<QString, QByteArray> Receipts(const TReceiptDevice& device) {
     return FilesIn(device.Engine->AttachmentRoot());
 }
 
@@ -155,29 +155,29 @@ const QString KCopyName = "2026/r (Konfliktkopie).pdf";
 const QString KCopyLabel = "Rechnung (" + KCopyName + ")";
 
 // The receipt "2026/r.pdf" with its row on A, sent, and placed on B.
-void ShareReceipt(TPair& pair) {
-    ExpectOk(pair.A.Engine->SyncNow());
+void ShareReceipt(TReceiptPair& pair) {
+    ExpectReceiptOk(pair.A.Engine->SyncNow());
     ChangeFile(pair.A.Receipt(), KOriginal, KBaseSec);
     pair.A.Store.Exec("INSERT INTO attachment (id, owner_type, owner_id, file_name, size, title, created_at, "
                       "updated_at) VALUES ('att-r', 0, 'v1', '2026/r.pdf', 1000, 'Rechnung', :u, :u)",
                       {QStringLiteral("2026-11-02T10:00:00Z")});
     ASSERT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
     ASSERT_EQ(pair.B.Engine->SyncNow().AttDown, 1);
-    ASSERT_EQ(ReadFile(pair.B.Receipt()), KOriginal);
+    ASSERT_EQ(ReadReceiptFile(pair.B.Receipt()), KOriginal);
 }
 
 QStringList* GLog = nullptr;
 
 // Another round on both devices moves nothing: no device sends or places a version again, and none
 // logs a receipt it skipped (as one whose object does not fit its row, on every run).
-void ExpectSettled(TPair& pair) {
+void ExpectSettled(TReceiptPair& pair) {
     QStringList log;
     GLog = &log;
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& text) { *GLog << text; });
-    for (TDevice* device : {&pair.A, &pair.B}) {
+    for (TReceiptDevice* device : {&pair.A, &pair.B}) {
         const TKXSyncResult again = device->Engine->SyncNow();
-        ExpectOk(again);
+        ExpectReceiptOk(again);
         EXPECT_EQ(again.AttUp, 0);
         EXPECT_EQ(again.AttDown, 0);
         EXPECT_TRUE(again.AttConflictCopies.isEmpty());
@@ -204,10 +204,10 @@ TEST(SyncEngineReceipts, ChangeOnOneDeviceTravelsToTheOther) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
-        TPair pair;
+        TReceiptPair pair;
         ShareReceipt(pair);
-        TDevice& changer = pair.Of(row.Changer);
-        TDevice& other = pair.Of(row.Changer == 'A' ? 'B' : 'A');
+        TReceiptDevice& changer = pair.Of(row.Changer);
+        TReceiptDevice& other = pair.Of(row.Changer == 'A' ? 'B' : 'A');
         const QByteArray changed = row.TooLarge ? QByteArray() : QByteArray(row.Size, 'n');
         if (row.TooLarge)
             ChangeToSparse(changer.Receipt(), row.Size, KBaseSec + 60);
@@ -215,15 +215,15 @@ TEST(SyncEngineReceipts, ChangeOnOneDeviceTravelsToTheOther) {
             ChangeFile(changer.Receipt(), changed, KBaseSec + 60);
 
         const TKXSyncResult sent = changer.Engine->SyncNow();
-        ExpectOk(sent);
+        ExpectReceiptOk(sent);
         EXPECT_EQ(sent.AttUp, row.TooLarge ? 0 : 1);
         EXPECT_EQ(sent.AttTooLarge, row.TooLarge ? QStringList{"Rechnung (2026/r.pdf)"} : QStringList{});
         const TKXSyncResult got = other.Engine->SyncNow();
-        ExpectOk(got);
+        ExpectReceiptOk(got);
         EXPECT_EQ(got.AttDown, row.TooLarge ? 0 : 1);
 
         EXPECT_EQ(QFileInfo(changer.Receipt()).size(), row.Size);
-        EXPECT_EQ(ReadFile(other.Receipt()), row.TooLarge ? KOriginal : changed);
+        EXPECT_EQ(ReadReceiptFile(other.Receipt()), row.TooLarge ? KOriginal : changed);
         EXPECT_EQ(other.RowSize(), row.TooLarge ? 1000 : row.Size);
         EXPECT_EQ(Receipts(other).size(), 1u);
         ExpectSettled(pair);
@@ -249,7 +249,7 @@ TEST(SyncEngineReceipts, ChangeOnBothKeepsTheLaterOneAndACopyOfTheOther) {
     const QByteArray onB(800, 'b');
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
-        TPair pair;
+        TReceiptPair pair;
         ShareReceipt(pair);
         ChangeFile(pair.A.Receipt(), onA, KBaseSec + (row.Later == 'A' ? 120 : 60));
         ChangeFile(pair.B.Receipt(), onB, KBaseSec + (row.Later == 'B' ? 120 : 60));
@@ -258,14 +258,14 @@ TEST(SyncEngineReceipts, ChangeOnBothKeepsTheLaterOneAndACopyOfTheOther) {
         std::map<char, QStringList> named;
         for (const char device : {'A', 'B', 'A'}) {
             const TKXSyncResult result = pair.Of(device).Engine->SyncNow();
-            ExpectOk(result);
+            ExpectReceiptOk(result);
             named[device] << result.AttConflictCopies;
         }
         SetLanguage("de");
 
         const char loser = row.Later == 'A' ? 'B' : 'A';
-        TDevice& kept = pair.Of(loser);
-        TDevice& winner = pair.Of(row.Later);
+        TReceiptDevice& kept = pair.Of(loser);
+        TReceiptDevice& winner = pair.Of(row.Later);
         const QByteArray& later = row.Later == 'A' ? onA : onB;
         const QByteArray& earlier = row.Later == 'A' ? onB : onA;
         const QStringList copy{"Rechnung (" + row.CopyName + ")"};
@@ -282,7 +282,7 @@ TEST(SyncEngineReceipts, ChangeOnBothKeepsTheLaterOneAndACopyOfTheOther) {
         EXPECT_EQ(kept.Engine->Status().ConflictCopies, copy);
 
         ASSERT_TRUE(QFile::remove(kept.Engine->AttachmentRoot() + "/" + row.CopyName));
-        ExpectOk(kept.Engine->SyncNow());
+        ExpectReceiptOk(kept.Engine->SyncNow());
         EXPECT_TRUE(kept.Engine->Status().ConflictCopies.isEmpty());
     }
 }
@@ -291,7 +291,7 @@ namespace {
 
 // The folder store of the space with faults on demand: package uploads that fail, and a receipt
 // upload that waits until it is released (a transfer still on its way after the run gave up on it).
-class TFaultyStore : public IKXSyncStore {
+class TReceiptFaultyStore : public IKXSyncStore {
 public:
     struct TFaults {
         std::atomic<int> FailPackages{0}; // package uploads still to fail
@@ -313,7 +313,7 @@ public:
         }
     };
 
-    TFaultyStore(IKXSyncStorePtr inner, std::shared_ptr<TFaults> faults)
+    TReceiptFaultyStore(IKXSyncStorePtr inner, std::shared_ptr<TFaults> faults)
         : FInner(std::move(inner)), FFaults(std::move(faults)) {}
     QString Kind() const override { return FInner->Kind(); }
     std::vector<TKXSyncObject> List(const QString& prefix) override { return FInner->List(prefix); }
@@ -338,10 +338,10 @@ private:
     std::shared_ptr<TFaults> FFaults;
 };
 
-std::shared_ptr<TFaultyStore::TFaults> UseFaultyStore(TDevice& device) {
-    auto faults = std::make_shared<TFaultyStore::TFaults>();
+std::shared_ptr<TReceiptFaultyStore::TFaults> UseFaultyStore(TReceiptDevice& device) {
+    auto faults = std::make_shared<TReceiptFaultyStore::TFaults>();
     device.Engine->SetStoreFactory([folder = device.Folder, faults](const QString&, const QString& spaceId) {
-        return std::make_shared<TFaultyStore>(
+        return std::make_shared<TReceiptFaultyStore>(
             std::make_shared<TKXFolderSyncStore>(folder + "/Karvex-Sync/" + spaceId), faults);
     });
     return faults;
@@ -355,19 +355,19 @@ struct TTwoChanges {
     int64_t MsA = 0;
     int64_t MsB = 0;
 
-    void Make(TPair& pair) const {
+    void Make(TReceiptPair& pair) const {
         ChangeFileMs(pair.A.Receipt(), OnA, KBaseSec * 1000 + MsA);
         ChangeFileMs(pair.B.Receipt(), OnB, KBaseSec * 1000 + MsB);
     }
     // The device whose change is the later one: in the same millisecond, the greater device id.
-    char Later(const TPair& pair) const {
+    char Later(const TReceiptPair& pair) const {
         if (MsA != MsB)
             return MsA > MsB ? 'A' : 'B';
         return pair.A.Id() > pair.B.Id() ? 'A' : 'B';
     }
     // Both end with the later version; the device that made the other keeps it as a conflict copy and
     // a run there named it.
-    void ExpectSettledOn(TPair& pair, std::map<char, QStringList>& named) const {
+    void ExpectSettledOn(TReceiptPair& pair, std::map<char, QStringList>& named) const {
         const char later = Later(pair);
         const char loser = later == 'A' ? 'B' : 'A';
         const QByteArray& laterBytes = later == 'A' ? OnA : OnB;
@@ -380,10 +380,10 @@ struct TTwoChanges {
     }
 };
 
-void RunInTurn(TPair& pair, const char* devices, std::map<char, QStringList>& named) {
+void RunInTurn(TReceiptPair& pair, const char* devices, std::map<char, QStringList>& named) {
     for (const char* device = devices; *device; ++device) {
         const TKXSyncResult result = pair.Of(*device).Engine->SyncNow();
-        ExpectOk(result);
+        ExpectReceiptOk(result);
         named[*device] << result.AttConflictCopies;
     }
 }
@@ -406,7 +406,7 @@ TEST(SyncEngineReceipts, PackageLostAfterTheReceiptWentUpKeepsTheLaterVersionEve
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
-        TPair pair;
+        TReceiptPair pair;
         const auto faults = UseFaultyStore(pair.A);
         ShareReceipt(pair);
         const TTwoChanges changes{QByteArray(1200, 'a'), QByteArray(800, 'b'), row.MsA, row.MsB};
@@ -421,10 +421,10 @@ TEST(SyncEngineReceipts, PackageLostAfterTheReceiptWentUpKeepsTheLaterVersionEve
         RunInTurn(pair, "BABA", named);
         changes.ExpectSettledOn(pair, named);
 
-        TDevice third(pair.Shared.Path());
+        TReceiptDevice third(pair.Shared.Path());
         third.Engine->JoinWithCode(pair.Code, "folder");
         const TKXSyncResult joined = third.Engine->SyncNow();
-        ExpectOk(joined);
+        ExpectReceiptOk(joined);
         EXPECT_TRUE(joined.AttConflictCopies.isEmpty());
         EXPECT_EQ(Receipts(third), Receipts(pair.Of(changes.Later(pair))));
         ExpectSettled(pair);
@@ -443,7 +443,7 @@ TEST(SyncEngineReceipts, BothSyncingAtOnceEndWithTheLaterVersionAndACopyOfTheOth
         int Pairs;
     } kinds[] = {{1024, 20, 4}, {8 << 20, 2, 2}};
     const auto trials = [](qint64 size, int first, int count, int step) {
-        TPair pair;
+        TReceiptPair pair;
         ShareReceipt(pair);
         for (int trial = first; trial < count && !HasFailure(); trial += step) {
             SCOPED_TRACE(testing::Message() << size << " bytes, trial " << trial);
@@ -461,8 +461,8 @@ TEST(SyncEngineReceipts, BothSyncingAtOnceEndWithTheLaterVersionAndACopyOfTheOth
             std::this_thread::sleep_for(delay);
             const TKXSyncResult onA = pair.A.Engine->SyncNow();
             runB.join();
-            ExpectOk(onA);
-            ExpectOk(onB);
+            ExpectReceiptOk(onA);
+            ExpectReceiptOk(onB);
             named['A'] << onA.AttConflictCopies;
             named['B'] << onB.AttConflictCopies;
             RunInTurn(pair, "BABA", named);
@@ -483,7 +483,7 @@ TEST(SyncEngineReceipts, BothSyncingAtOnceEndWithTheLaterVersionAndACopyOfTheOth
 TEST(SyncEngineReceipts, SameSizeEditWithTheOldTimeTravels) {
     for (const bool marksLost : {false, true}) {
         SCOPED_TRACE(marksLost ? "marks lost" : "marks kept");
-        TPair pair;
+        TReceiptPair pair;
         ShareReceipt(pair);
         if (marksLost)
             pair.A.Store.Exec("DELETE FROM sync_flag WHERE key LIKE 'receipt.%'");
@@ -492,7 +492,7 @@ TEST(SyncEngineReceipts, SameSizeEditWithTheOldTimeTravels) {
 
         EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
         EXPECT_EQ(pair.B.Engine->SyncNow().AttDown, 1);
-        EXPECT_EQ(ReadFile(pair.B.Receipt()), edited);
+        EXPECT_EQ(ReadReceiptFile(pair.B.Receipt()), edited);
         ExpectSettled(pair);
     }
 }
@@ -500,7 +500,7 @@ TEST(SyncEngineReceipts, SameSizeEditWithTheOldTimeTravels) {
 // A receipt object cut in half is named as damaged, in the program's language; the rows and the other
 // receipt arrive all the same, and the receipt's next version arrives as usual.
 TEST(SyncEngineReceipts, DamagedReceiptObjectIsNamedWhileTheRestSyncs) {
-    TPair pair;
+    TReceiptPair pair;
     ShareReceipt(pair);
     const QString other = pair.A.Engine->AttachmentRoot() + "/2026/s.pdf";
     ChangeFile(other, "zweiter Beleg", KBaseSec);
@@ -510,14 +510,14 @@ TEST(SyncEngineReceipts, DamagedReceiptObjectIsNamedWhileTheRestSyncs) {
     pair.A.Store.Exec(
         "INSERT INTO contact (id, name, created_at, updated_at) VALUES ('c1', 'Werkstatt', :u, :u)",
         {QStringLiteral("2026-11-02T10:00:00Z")});
-    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectReceiptOk(pair.A.Engine->SyncNow());
     const QString object = "att/att-r.kxb";
     const QByteArray whole = pair.Space().Get(object);
     pair.Space().Put(object, whole.left(whole.size() / 2));
     QFile::remove(pair.B.Receipt());
 
     const TKXSyncResult got = pair.B.Engine->SyncNow();
-    ExpectOk(got);
+    ExpectReceiptOk(got);
     EXPECT_EQ(got.AttSkipped, QStringList{"Rechnung (2026/r.pdf): beschädigt"});
     EXPECT_EQ(Receipts(pair.B), (std::map<QString, QByteArray>{{"2026/s.pdf", "zweiter Beleg"}}));
     EXPECT_EQ(pair.B.Store.ScalarStr("SELECT name FROM contact WHERE id = 'c1'", {}, {}), "Werkstatt");
@@ -527,17 +527,17 @@ TEST(SyncEngineReceipts, DamagedReceiptObjectIsNamedWhileTheRestSyncs) {
 
     const QByteArray next(900, 'n');
     ChangeFile(pair.A.Receipt(), next, KBaseSec + 60);
-    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectReceiptOk(pair.A.Engine->SyncNow());
     const TKXSyncResult again = pair.B.Engine->SyncNow();
-    ExpectOk(again);
+    ExpectReceiptOk(again);
     EXPECT_TRUE(again.AttSkipped.isEmpty());
-    EXPECT_EQ(ReadFile(pair.B.Receipt()), next);
+    EXPECT_EQ(ReadReceiptFile(pair.B.Receipt()), next);
 }
 
 // A receipt upload still on its way when the user cancels lands after a newer version went out: it
 // lands under its own version's name, and every device ends with the newer version.
 TEST(SyncEngineReceipts, UploadHeldPastCancelLandsWithoutHarm) {
-    TPair pair;
+    TReceiptPair pair;
     const auto faults = UseFaultyStore(pair.A);
     ShareReceipt(pair);
     ChangeFile(pair.A.Receipt(), QByteArray(1200, 'a'), KBaseSec + 60);
@@ -551,13 +551,13 @@ TEST(SyncEngineReceipts, UploadHeldPastCancelLandsWithoutHarm) {
     const QByteArray newer(900, 'c');
     ChangeFile(pair.A.Receipt(), newer, KBaseSec + 120);
     EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
-    ExpectOk(pair.B.Engine->SyncNow());
+    ExpectReceiptOk(pair.B.Engine->SyncNow());
     faults->Set(faults->Released);
     ASSERT_TRUE(faults->WaitFor(faults->Landed));
 
-    ExpectOk(pair.B.Engine->SyncNow());
-    ExpectOk(pair.A.Engine->SyncNow());
-    for (TDevice* device : {&pair.A, &pair.B})
+    ExpectReceiptOk(pair.B.Engine->SyncNow());
+    ExpectReceiptOk(pair.A.Engine->SyncNow());
+    for (TReceiptDevice* device : {&pair.A, &pair.B})
         EXPECT_EQ(Receipts(*device), (std::map<QString, QByteArray>{{"2026/r.pdf", newer}}));
     ExpectSettled(pair);
 }
@@ -565,7 +565,7 @@ TEST(SyncEngineReceipts, UploadHeldPastCancelLandsWithoutHarm) {
 // B restores a backup from before A changed the receipt and its title: after B's and A's runs both hold
 // A's version and title, no conflict copy is made and A's file is left as it was.
 TEST(SyncEngineReceipts, RestoreFromBeforeTheOtherDevicesChangeTakesThatChange) {
-    TPair pair;
+    TReceiptPair pair;
     ShareReceipt(pair);
     const QString dbFile = pair.B.Store.FileName();
     const QString root = pair.B.Engine->AttachmentRoot();
@@ -578,7 +578,7 @@ TEST(SyncEngineReceipts, RestoreFromBeforeTheOtherDevicesChangeTakesThatChange) 
     const QByteArray onA(1200, 'a');
     ChangeFile(pair.A.Receipt(), onA, KBaseSec + 60);
     pair.A.Store.Exec("UPDATE attachment SET title = 'Neue Rechnung', updated_at = '2026-11-02T10:05:00Z'");
-    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectReceiptOk(pair.A.Engine->SyncNow());
     struct stat before {};
     ASSERT_EQ(::stat(QFile::encodeName(pair.A.Receipt()).constData(), &before), 0);
 
@@ -599,12 +599,12 @@ TEST(SyncEngineReceipts, RestoreFromBeforeTheOtherDevicesChangeTakesThatChange) 
     ResetSyncAfterRestore(pair.B.Store, kept);
     pair.B.NewEngine();
 
-    for (TDevice* device : {&pair.B, &pair.A}) {
+    for (TReceiptDevice* device : {&pair.B, &pair.A}) {
         const TKXSyncResult result = device->Engine->SyncNow();
-        ExpectOk(result);
+        ExpectReceiptOk(result);
         EXPECT_TRUE(result.AttConflictCopies.isEmpty());
     }
-    for (TDevice* device : {&pair.A, &pair.B}) {
+    for (TReceiptDevice* device : {&pair.A, &pair.B}) {
         EXPECT_EQ(Receipts(*device), (std::map<QString, QByteArray>{{"2026/r.pdf", onA}}));
         EXPECT_EQ(device->Store.ScalarStr("SELECT title FROM attachment WHERE id = 'att-r'", {}, {}),
                   "Neue Rechnung");
@@ -631,9 +631,9 @@ TEST(SyncEngineReceipts, NoFileAtAReceiptsNameIsNamedWithoutWaiting) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
-        TPair pair;
-        ExpectOk(pair.A.Engine->SyncNow());
-        TDevice& device = pair.Of(row.Device);
+        TReceiptPair pair;
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+        TReceiptDevice& device = pair.Of(row.Device);
         if (row.Device == 'B')
             ShareReceipt(pair);
         else
@@ -652,7 +652,7 @@ TEST(SyncEngineReceipts, NoFileAtAReceiptsNameIsNamedWithoutWaiting) {
         timer.start();
         const TKXSyncResult result = device.Engine->SyncNow();
         EXPECT_LT(timer.elapsed(), 1000);
-        ExpectOk(result);
+        ExpectReceiptOk(result);
         EXPECT_EQ(result.AttSkipped, QStringList{"Rechnung (2026/r.pdf): keine Datei"});
         EXPECT_EQ(result.AttUp + result.AttDown, 0);
     }
@@ -661,24 +661,24 @@ TEST(SyncEngineReceipts, NoFileAtAReceiptsNameIsNamedWithoutWaiting) {
 // A receipt edited 20 times and synced each time: once the old versions are past the minimum age, the
 // store holds only the object the row names; the receipt stays whole on both devices.
 TEST(SyncEngineReceipts, CompactionLeavesOnlyTheVersionsRowsName) {
-    TPair pair;
+    TReceiptPair pair;
     ShareReceipt(pair);
     QByteArray last;
     for (int edit = 1; edit <= 20; ++edit) {
         last = QByteArray(1000 + edit, char('a' + edit));
         ChangeFile(pair.A.Receipt(), last, KBaseSec + 60 * edit);
-        ExpectOk(pair.A.Engine->SyncNow());
-        ExpectOk(pair.B.Engine->SyncNow());
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+        ExpectReceiptOk(pair.B.Engine->SyncNow());
     }
     EXPECT_EQ(pair.Space().List("att/").size(), 21u);
-    ExpectOk(pair.A.Engine->SyncNow()); // younger than the minimum age: all stay
+    ExpectReceiptOk(pair.A.Engine->SyncNow()); // younger than the minimum age: all stay
     EXPECT_EQ(pair.Space().List("att/").size(), 21u);
 
     {
         const test::TFixedClock later(
             QDateTime::currentDateTimeUtc().addDays(pair.A.Engine->CompactMinAgeDays + 1));
-        ExpectOk(pair.A.Engine->SyncNow());
-        ExpectOk(pair.B.Engine->SyncNow());
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+        ExpectReceiptOk(pair.B.Engine->SyncNow());
     }
     TKXReceiptVersion named;
     ASSERT_TRUE(TKXReceiptVersion::Parse(
@@ -686,8 +686,8 @@ TEST(SyncEngineReceipts, CompactionLeavesOnlyTheVersionsRowsName) {
     const std::vector<TKXSyncObject> left = pair.Space().List("att/");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left.front().Name, ReceiptObjectName("att-r", named));
-    for (TDevice* device : {&pair.A, &pair.B})
-        EXPECT_EQ(ReadFile(device->Receipt()), last);
+    for (TReceiptDevice* device : {&pair.A, &pair.B})
+        EXPECT_EQ(ReadReceiptFile(device->Receipt()), last);
 }
 
 namespace {
@@ -755,7 +755,7 @@ std::thread KillWhenThere(const QString& path, const test::TKilledChild::TReport
 
 // Runs the device's sync in child processes, each killed at its point, one after the other until one
 // finishes; the device's database is closed meanwhile.
-TKills KilledRuns(TDevice& device, const std::vector<TKillPoint>& points) {
+TKills KilledRuns(TReceiptDevice& device, const std::vector<TKillPoint>& points) {
     const auto history = [&] { return device.Store.ScalarInt("SELECT COUNT(*) FROM sync_log", {}, 0); };
     const int64_t before = history();
     const QString file = device.Store.FileName();
@@ -833,7 +833,7 @@ TEST(SyncEngineReceipts, RunKilledAnywhereLosesNoVersion) {
     const char runs[] = {'A', 'B', 'A'};
     // The rounds follow each other three minutes apart and end before the shared version was made.
     const int64_t firstRoundMs = (KBaseSec - 3 * 3600) * 1000;
-    TPair pair;
+    TReceiptPair pair;
     ShareReceipt(pair);
     QByteArray before = KOriginal;
     TKillPoints points;
@@ -866,7 +866,7 @@ TEST(SyncEngineReceipts, RunKilledAnywhereLosesNoVersion) {
         const auto runFrom = [&](size_t first, size_t end) {
             for (size_t run = first; run < end; ++run) {
                 const TKXSyncResult result = pair.Of(runs[run]).Engine->SyncNow();
-                ExpectOk(result);
+                ExpectReceiptOk(result);
                 named << result.AttConflictCopies;
             }
         };
@@ -888,7 +888,7 @@ TEST(SyncEngineReceipts, RunKilledAnywhereLosesNoVersion) {
                 points.Finished(kind, killedRuns.FinishedSteps);
             kills += killedRuns.Killed;
         }
-        for (TDevice* device : {&pair.A, &pair.B})
+        for (TReceiptDevice* device : {&pair.A, &pair.B})
             for (const auto& [file, bytes] : FilesIn(device->Engine->AttachmentRoot(), false))
                 EXPECT_TRUE(bytes == before || bytes == onA || bytes == onB)
                     << file.toStdString() << " holds " << bytes.size() << " bytes of no version";

@@ -15,7 +15,7 @@ double TenPerChar(const QString& text) {
     return 10.0 * text.size();
 }
 
-TDate Day(int y, int m, int d) {
+TDate RulesDay(int y, int m, int d) {
     return EncodeDate(y, m, d);
 }
 
@@ -485,7 +485,7 @@ TEST(KitRules, NumberFieldTextInBothLanguages) {
 }
 
 TEST(KitRules, DatesReadDayFirstWithAPointAndByLanguageWithASlash) {
-    const TDate today = Day(2026, 12, 14);
+    const TDate today = RulesDay(2026, 12, 14);
     struct TRow {
         const char* Name;
         QString Text;
@@ -493,20 +493,20 @@ TEST(KitRules, DatesReadDayFirstWithAPointAndByLanguageWithASlash) {
         TDate Date; // KNoDate: not a date
     };
     const TRow rows[] = {
-        {"day and month", "3.4", false, Day(2026, 4, 3)},
-        {"day first in English too", "3.4.2024", true, Day(2024, 4, 3)},
-        {"two-digit year", "3.4.24", false, Day(2024, 4, 3)},
-        {"three-digit year stays", "1.2.124", false, Day(124, 2, 1)},
-        {"blanks and empty parts", " 03 ..04. 2024 ", false, Day(2024, 4, 3)},
+        {"day and month", "3.4", false, RulesDay(2026, 4, 3)},
+        {"day first in English too", "3.4.2024", true, RulesDay(2024, 4, 3)},
+        {"two-digit year", "3.4.24", false, RulesDay(2024, 4, 3)},
+        {"three-digit year stays", "1.2.124", false, RulesDay(124, 2, 1)},
+        {"blanks and empty parts", " 03 ..04. 2024 ", false, RulesDay(2024, 4, 3)},
         {"a blank part counts", "3. .4.2024", false, KNoDate},
         {"four parts", "1.2.3.4", false, KNoDate},
         {"no such day", "31.2", false, KNoDate},
         {"one part", "3.", false, KNoDate},
         {"letters", "3.April", false, KNoDate},
         {"empty", "  ", false, KNoDate},
-        {"English slash is month first", "4/3/2024", true, Day(2024, 4, 3)},
-        {"English slash two-digit year", "4/3/24", true, Day(2024, 4, 3)},
-        {"English slash without year", "12/24", true, Day(2026, 12, 24)},
+        {"English slash is month first", "4/3/2024", true, RulesDay(2024, 4, 3)},
+        {"English slash two-digit year", "4/3/24", true, RulesDay(2024, 4, 3)},
+        {"English slash without year", "12/24", true, RulesDay(2026, 12, 24)},
         {"German knows no slash", "4/3/2024", false, KNoDate},
         {"a lone number", "3", true, KNoDate},
     };
@@ -520,12 +520,12 @@ TEST(KitRules, DatesReadDayFirstWithAPointAndByLanguageWithASlash) {
 }
 
 TEST(KitRules, ShortDatesByLanguage) {
-    EXPECT_EQ(ShortDateText(Day(2024, 4, 3), GermanFormatSettings()), "03.04.2024");
-    EXPECT_EQ(ShortDateText(Day(2024, 4, 3), EnglishFormatSettings()), "04/03/2024");
+    EXPECT_EQ(ShortDateText(RulesDay(2024, 4, 3), GermanFormatSettings()), "03.04.2024");
+    EXPECT_EQ(ShortDateText(RulesDay(2024, 4, 3), EnglishFormatSettings()), "04/03/2024");
     EXPECT_EQ(ShortDateText(KNoDate, GermanFormatSettings()), "");
     TDate back = KNoDate;
-    ASSERT_TRUE(TryParseDateText("04/03/2024", EnglishFormatSettings(), Day(2026, 1, 1), back));
-    EXPECT_EQ(back, Day(2024, 4, 3));
+    ASSERT_TRUE(TryParseDateText("04/03/2024", EnglishFormatSettings(), RulesDay(2026, 1, 1), back));
+    EXPECT_EQ(back, RulesDay(2024, 4, 3));
 }
 
 TEST(KitRules, BuilderColoursIconsAndGlyphs) {

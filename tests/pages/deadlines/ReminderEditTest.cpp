@@ -15,7 +15,7 @@ namespace kx::test {
 
 namespace {
 
-const TDate KToday = EncodeDate(2026, 10, 14); // the fixture's clock
+const TDate KEditToday = EncodeDate(2026, 10, 14); // the fixture's clock
 
 } // namespace
 
@@ -68,7 +68,7 @@ TEST_F(ReminderEditTest, NewVariantsStartFromTemplateOrBlank) {
         TKXReminderEditPage& page = Open(QString::fromLatin1(row.Param));
         EXPECT_TRUE(page.IsNew());
         EXPECT_EQ(page.Title(), QStringLiteral("Neue Erinnerung"));
-        EXPECT_EQ(page.Reminder().DueDate, KToday + 30);
+        EXPECT_EQ(page.Reminder().DueDate, KEditToday + 30);
         EXPECT_EQ(page.Reminder().WarnDays, 14);
         EXPECT_EQ(page.Reminder().TemplateId, QString());
         EXPECT_EQ(page.Reminder().VehicleId, TKXApp::Current().CurrentVehicleId());
@@ -83,7 +83,7 @@ TEST_F(ReminderEditTest, NewVariantsStartFromTemplateOrBlank) {
     EXPECT_EQ(oil.Reminder().RepeatCounter, 15000);
     EXPECT_EQ(oil.Reminder().DueCounter, 15000); // the latest reading (0) + 15,000 km
     EXPECT_EQ(oil.Reminder().WarnDays, 14);
-    EXPECT_GT(oil.Reminder().DueDate, KToday);
+    EXPECT_GT(oil.Reminder().DueDate, KEditToday);
     EXPECT_NE(Field<TKXNumberField>(QStringLiteral("Fällig bei Zählerstand")), nullptr);
 }
 
@@ -141,12 +141,12 @@ TEST_F(ReminderEditTest, StandardTitlesAreStoredInGermanAndShownInTheUiLanguage)
 
 TEST_F(ReminderEditTest, ChangingTheTemplateKeepsOwnTitlesAndStoredDueValues) {
     AddVehicle(QStringLiteral("vt.car"), ckKm, {});
-    const TKXReminder stored = Stored({}, QStringLiteral("Meine Frist"), KToday + 40);
+    const TKXReminder stored = Stored({}, QStringLiteral("Meine Frist"), KEditToday + 40);
     TKXReminderEditPage& page = Open(stored.Id);
     EXPECT_EQ(page.Title(), QStringLiteral("Erinnerung bearbeiten"));
     page.ApplyTemplate(QStringLiteral("dl.oil_service"));
     EXPECT_EQ(page.Reminder().Title, QStringLiteral("Meine Frist")); // own title kept
-    EXPECT_EQ(page.Reminder().DueDate, KToday + 40);                 // stored due values kept
+    EXPECT_EQ(page.Reminder().DueDate, KEditToday + 40);             // stored due values kept
     EXPECT_EQ(page.Reminder().DueCounter, 0);
     EXPECT_EQ(page.Reminder().RepeatMonths, 12);
 
@@ -182,12 +182,12 @@ TEST_F(ReminderEditTest, StatutoryDateOrTheErrorWhenItCannotBeComputed) {
     ProcessQueued();
     ASSERT_FALSE(FShell.Toasts.isEmpty());
     EXPECT_EQ(FShell.Toasts.last(), QStringLiteral("Termin: ") + FormatDateOrDash(hu.Reminder().DueDate));
-    EXPECT_GT(hu.Reminder().DueDate, KToday);
+    EXPECT_GT(hu.Reminder().DueDate, KEditToday);
     EXPECT_GT(hu.Reminder().RepeatMonths, 0);
     EXPECT_FALSE(hu.Note().isEmpty());
 
     // A car has no safety check: the old date stays and is not reported as calculated.
-    const TDate old = KToday + 9;
+    const TDate old = KEditToday + 9;
     TKXReminderEditPage& sp = Open(Stored(QStringLiteral("dl.sp"), {}, old).Id);
     sp.CalcStatutoryClick();
     ProcessQueued();
@@ -214,14 +214,15 @@ TEST_F(ReminderEditTest, MarkAsDoneCompletesAndCreatesTheNextOne) {
     for (const Row& row :
          {Row{"once", 0, "Erledigt", 0}, Row{"yearly", 12, "Erledigt – nächster Termin ist angelegt", 1}}) {
         SCOPED_TRACE(row.Name);
-        const TKXReminder stored = Stored({}, QString::fromLatin1(row.Name), KToday + 3, row.RepeatMonths);
+        const TKXReminder stored =
+            Stored({}, QString::fromLatin1(row.Name), KEditToday + 3, row.RepeatMonths);
         Open(stored.Id);
         TKXButton* done = ButtonNamed(QStringLiteral("Jetzt erledigt"));
         ASSERT_NE(done, nullptr);
         done->Click();
         ProcessQueued();
         EXPECT_EQ(FShell.Toasts.last(), QString::fromUtf8(row.Toast));
-        EXPECT_EQ(Repo().LoadReminder(stored.Id)->DoneAt, KToday);
+        EXPECT_EQ(Repo().LoadReminder(stored.Id)->DoneAt, KEditToday);
         size_t open = 0;
         for (const TKXReminder& reminder : Repo().Reminders({}))
             open += reminder.DoneAt > 0 ? 0 : 1;
@@ -231,7 +232,7 @@ TEST_F(ReminderEditTest, MarkAsDoneCompletesAndCreatesTheNextOne) {
 
 TEST_F(ReminderEditTest, DeleteAsksThenSoftDeletes) {
     AddVehicle(QStringLiteral("vt.car"), ckNone, {});
-    const TKXReminder stored = Stored({}, QStringLiteral("TÜV"), KToday + 3);
+    const TKXReminder stored = Stored({}, QStringLiteral("TÜV"), KEditToday + 3);
     Open(stored.Id);
     FPage->Actions().front()->Click();
     ProcessQueued();
@@ -245,7 +246,7 @@ TEST_F(ReminderEditTest, DeleteAsksThenSoftDeletes) {
 TEST_F(ReminderEditTest, ScreenshotsInBothLayoutsAndLanguages) {
     AddDemo();
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.car"));
-    const TKXReminder stored = Stored(QStringLiteral("dl.hu"), {}, KToday + 20, 24);
+    const TKXReminder stored = Stored(QStringLiteral("dl.hu"), {}, KEditToday + 20, 24);
     for (const char* lang : {"de", "en"}) {
         SetLanguage(QString::fromLatin1(lang));
         const QString suffix = QStringLiteral("-%1").arg(QLatin1String(lang));

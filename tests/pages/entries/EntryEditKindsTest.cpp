@@ -24,7 +24,7 @@ namespace {
 using test::EntryEditTest;
 using test::TVehicleSpec;
 
-const TDate KToday = EncodeDate(2026, 10, 14);
+const TDate KKindsToday = EncodeDate(2026, 10, 14);
 
 Currency Euros(double value) {
     return CurrencyFromDouble(2, value);
@@ -153,7 +153,7 @@ TEST_F(EntryEditTest, AStoredTotalThatDiffersStaysTyped) {
     TKXEntry entry;
     entry.VehicleId = car;
     entry.Kind = ekService;
-    entry.Date = KToday;
+    entry.Date = KKindsToday;
     entry.Title = "Inspektion";
     entry.Amount = Euros(150);
     TKXServiceItem item;
@@ -172,7 +172,7 @@ TEST_F(EntryEditTest, AStoredTotalThatDiffersStaysTyped) {
 
 TEST_F(EntryEditTest, TripDistanceAndTheEndBelowTheStart) {
     const QString car = AddVehicle();
-    AddEntry(car, ekCost, KToday - 3, 1000);
+    AddEntry(car, ekCost, KKindsToday - 3, 1000);
     TKXEntryEditPage& page = Open("new:trip");
     EXPECT_EQ(C().From->Value(), 1000);
     EXPECT_TRUE(C().To->Text().isEmpty());
@@ -194,7 +194,7 @@ TEST_F(EntryEditTest, ImportedTripShowsThePortalDistanceWhileTheReadingsStay) {
     TKXEntry trip;
     trip.VehicleId = car;
     trip.Kind = ekTrip;
-    trip.Date = KToday;
+    trip.Date = KKindsToday;
     trip.HasTrip = true;
     trip.Trip.CounterFrom = 1000;
     trip.Trip.CounterTo = 1050;

@@ -192,7 +192,7 @@ TEST_F(LogbookTest, RowTextsPerKind) {
         SCOPED_TRACE(std::string(row.Id) + (row.Desktop ? " desktop" : " phone"));
         const auto entry = std::find_if(data.Entries.begin(), data.Entries.end(),
                                         [&](const TKXEntry& e) { return e.Id == QLatin1String(row.Id); });
-        const TKXLogbookRow texts = LogbookRow(*entry, data, names, row.Desktop);
+        const TKXLogbookPageRow texts = LogbookRow(*entry, data, names, row.Desktop);
         EXPECT_EQ(texts.Icon, row.Icon);
         EXPECT_EQ(texts.Title, row.Title);
         EXPECT_EQ(texts.Sub, row.Sub);
@@ -337,7 +337,7 @@ TEST_F(LogbookTest, HoursReadingsShowAsHoursAndMakeNoConsumption) {
         const auto entry = std::find_if(data.Entries.begin(), data.Entries.end(),
                                         [&](const TKXEntry& e) { return e.Id == row.Id; });
         ASSERT_NE(entry, data.Entries.end());
-        const TKXLogbookRow texts = LogbookRow(*entry, data, names, true);
+        const TKXLogbookPageRow texts = LogbookRow(*entry, data, names, true);
         EXPECT_EQ(texts.Sub, QString::fromUtf8(row.Sub));
         EXPECT_EQ(texts.ValueSub, QString::fromUtf8(row.ValueSub));
     }
@@ -382,7 +382,7 @@ TEST_F(LogbookTest, FillsWithoutAReadingCountInTheIntervalSpanningTheirDate) {
             const auto entry = std::find_if(data.Entries.begin(), data.Entries.end(),
                                             [&](const TKXEntry& e) { return e.Id == car.Fills[i]; });
             ASSERT_NE(entry, data.Entries.end());
-            const TKXLogbookRow texts = LogbookRow(*entry, data, names, true);
+            const TKXLogbookPageRow texts = LogbookRow(*entry, data, names, true);
             EXPECT_EQ(texts.Sub, QString::fromUtf8(subs[i]));
             EXPECT_EQ(texts.ValueSub, QString::fromUtf8(c.ValueSubs[i]));
         }
