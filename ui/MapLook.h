@@ -72,10 +72,9 @@ struct TKXMapLook {
     static constexpr QRgb MarkerMiddle = 0xFFD4A000;
     static constexpr QRgb MarkerHigh = 0xFFC0392B;
     static constexpr QRgb MarkerShadow = 0x40000000;
-    static constexpr double DotRing = 8;         // the white ring of a dot marker, its radius
-    static constexpr double DotCore = 5;         // the coloured core of a dot marker, its radius
-    static constexpr double MarkerInk = 2;       // how far outline and shadow reach past a marker's shape
-    static constexpr double FitAboveNotice = 12; // below the lowest point of a fit above a notice
+    static constexpr double DotRing = 8;   // the white ring of a dot marker, its radius
+    static constexpr double DotCore = 5;   // the coloured core of a dot marker, its radius
+    static constexpr double MarkerInk = 2; // how far outline and shadow reach past a marker's shape
     static constexpr QRgb Route = TKXTheme::Brand;
     static constexpr QRgb Border = TKXTheme::Border;
     static constexpr QRgb ButtonFill = 0xF2FFFFFF;
@@ -85,17 +84,12 @@ struct TKXMapLook {
     static constexpr QRgb OverlayFill = TKXTheme::Surface;
     static constexpr QRgb OverlayHeader = TKXTheme::Brand;
     static constexpr TKXTextStyle OverlayTitle{18, TKXTheme::OnDark, true, false};
-    // The hint of a map whose tiles cannot load, at the bottom or, where it would hide a marker there,
-    // at the top; it keeps clear of the buttons' column at the right (10 + 36 + 10) and of the
-    // attribution below it.
+    // The notice of a map whose tiles cannot load, in a strip of its own below the map, with a line
+    // above it.
     static constexpr QRgb HintFill = TKXTheme::Surface;
     static constexpr TKXTextStyle HintText = TKXTheme::TableCell;
-    static constexpr double HintMaxWidth = 320;
-    static constexpr double HintMargin = 56;
-    static constexpr double HintTop = 10;    // the box at the top, and in a view too low for it
-    static constexpr double HintBottom = 26; // above the attribution (18) with a gap
-    static constexpr double HintPad = 12;
-    static constexpr double HintRadius = 10;
+    static constexpr double HintPadX = 16;
+    static constexpr double HintPadY = 8;
 };
 
 } // namespace kx

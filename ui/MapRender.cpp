@@ -288,7 +288,7 @@ void TKXMapView::DrawTiles(QPainter& p, const TKXMapFrame& frame) {
         QueueRender();
 }
 
-void TKXMapView::DrawLabels(QPainter& p, const TKXMapFrame& frame) {
+void TKXMapView::DrawLabels(QPainter& p, const TKXMapFrame& frame, const std::vector<QRectF>& markers) {
     const int tz = frame.TileZoom();
     const int sz = std::min(tz, TKXMapTileStore::KMaxZoom);
     const double unit = 256.0 * (1 << (tz - sz));
@@ -329,12 +329,7 @@ void TKXMapView::DrawLabels(QPainter& p, const TKXMapFrame& frame) {
     if (labels.empty())
         return;
 
-    std::vector<QRectF> blocked;
-    for (const TKXMapMarker& m : FMarkers) {
-        const QPointF pt = frame.ToScreen(m.Lat, m.Lng);
-        blocked.push_back(m.Kind == mkDot ? QRectF(pt.x() - 9, pt.y() - 9, 18, 18)
-                                          : QRectF(pt.x() - 36, pt.y() - 34, 72, 36));
-    }
+    std::vector<QRectF> blocked = markers;
     std::stable_sort(labels.begin(), labels.end(),
                      [](const TLbl& a, const TLbl& b) { return a.Order < b.Order; });
     const QRectF area(0, 0, w, h);

@@ -71,8 +71,25 @@ QFont PillFont(bool selected) {
     return font;
 }
 
-double PillTextWidth(const TKXMapMarker& m) {
-    return QFontMetricsF(PillFont(m.Selected)).horizontalAdvance(m.Text);
+// The body of a price pill: its text with room beside and above it.
+QSizeF PillSize(const TKXMapMarker& m) {
+    const QFont font = PillFont(m.Selected);
+    return {QFontMetricsF(font).horizontalAdvance(m.Text) + 18, font.pixelSize() + 12.0};
+}
+
+// A pill's body with its pointer to point.
+QPainterPath PillShape(const QRectF& body, const QPointF& point) {
+    QPainterPath shape;
+    shape.addRoundedRect(body, body.height() / 2, body.height() / 2);
+    const QLineF base = PillPointerBase(body, point);
+    if (base.isNull())
+        return shape;
+    QPainterPath pointer;
+    pointer.moveTo(base.p1());
+    pointer.lineTo(base.p2());
+    pointer.lineTo(point);
+    pointer.closeSubpath();
+    return shape.united(pointer);
 }
 
 // Drawn last is on top: dots, grey pills, coloured pills, selected pills.
@@ -99,6 +116,17 @@ TKXMapTileStore& SharedStoreWithSettings() {
 
 QString UnavailableText() {
     return Tr("Die Karte kann gerade nicht geladen werden – Kartenkacheln brauchen eine Internetverbindung.");
+}
+
+QString AttributionText() {
+    return Tr("Karte: %1").arg(QStringLiteral("Trakkor")) +
+           QStringLiteral(" · © OpenMapTiles © OpenStreetMap");
+}
+
+QFont AttributionFont() {
+    QFont font(TKXTheme::TextFamily());
+    font.setPixelSize(10);
+    return font;
 }
 
 // The overlay's own type: CloseMapOverlay recognises it by it.
@@ -159,47 +187,15 @@ TKXMapFrame TKXMapFrame::Panned(const QPointF& delta) const {
     return next;
 }
 
-QRectF PillRect(const QPointF& point, double textWidth, bool selected) {
-    const double size = selected ? 14 : 12;
-    const double w = textWidth + 18, h = size + 12;
-    return {point.x() - w / 2, point.y() - 6 - h, w, h};
+QRectF PillHitRect(const QRectF& body, const QPointF& point) {
+    return body.adjusted(-4, -4, 4, 4).united(QRectF(point.x() - 2, point.y() - 2, 4, 4));
 }
 
-QRectF UnavailableHintRect(const QSizeF& view, const std::function<double(double width)>& textHeightAt) {
-    const double w = std::max(0.0, std::min(L::HintMaxWidth, view.width() - 2 * L::HintMargin));
-    const double h = std::ceil(textHeightAt(std::max(0.0, w - 2 * L::HintPad))) + 2 * L::HintPad;
-    return {(view.width() - w) / 2, std::max(L::HintTop, view.height() - L::HintBottom - h), w, h};
-}
-
-QRectF MarkerDrawnRect(const TKXMapMarker& marker, const QPointF& point, double textWidth) {
-    const double ink = L::MarkerInk;
-    if (marker.Kind == mkDot)
-        return QRectF(point, point).adjusted(-L::DotRing, -L::DotRing, L::DotRing, L::DotRing);
-    const QRectF pill = PillRect(point, textWidth, marker.Selected);
-    return QRectF(pill.topLeft(), QPointF(pill.right(), point.y())).adjusted(-ink, -ink, ink, ink);
-}
-
-TKXNoticePlace PlaceMapNotice(const QSizeF& view, const QRectF& bottomBox, const std::vector<QRectF>& markers,
-                              TKXNoticeSlot preferred) {
-    const auto boxAt = [&bottomBox](TKXNoticeSlot slot) {
-        return slot == nsBottom ? bottomBox : QRectF(QPointF(bottomBox.left(), L::HintTop), bottomBox.size());
-    };
-    const auto free = [&markers](const QRectF& box) {
-        return std::none_of(markers.begin(), markers.end(),
-                            [&box](const QRectF& marker) { return marker.intersects(box); });
-    };
-    const TKXNoticeSlot other = preferred == nsBottom ? nsTop : nsBottom;
-    for (const TKXNoticeSlot slot : {preferred, other})
-        if (free(boxAt(slot)))
-            return {slot, boxAt(slot), 0};
-    return {nsBottom, bottomBox, std::max(0.0, view.height() - bottomBox.top())};
-}
-
-QRectF MarkerHitRect(const TKXMapMarker& marker, const QPointF& point, double textWidth) {
-    if (marker.Kind == mkDot)
-        return {point.x() - 16, point.y() - 16, 32, 32};
-    const QRectF pill = PillRect(point, textWidth, marker.Selected);
-    return QRectF(QPointF(pill.left() - 4, pill.top() - 4), QPointF(pill.right() + 4, point.y() + 2));
+QRectF NoticeStripRect(const QSizeF& view, const std::function<double(double width)>& textHeightAt) {
+    const double inner = std::max(0.0, view.width() - 2 * L::HintPadX);
+    const double h =
+        std::min(std::floor(view.height() / 2), std::ceil(textHeightAt(inner)) + 2 * L::HintPadY);
+    return {0, view.height() - h, view.width(), h};
 }
 
 std::optional<QString> HitMarker(const std::vector<std::pair<QRectF, QString>>& hits, const QPointF& point) {
@@ -242,14 +238,12 @@ void TKXMapView::SetView(double lat, double lng, double zoom) {
     FPendingFit.clear();
     FHeld = hvCentre;
     FHeldCentre = {FLat, FLng};
-    FInset = 0;
-    update();
+    ApplyHeld(); // in the map's part, above a notice's strip
 }
 
 void TKXMapView::FitTo(const std::vector<TKXLatLng>& points, double maxZoom) {
     FPendingFit = points;
     FPendingFitMax = maxZoom;
-    FInset = 0;
     update();
 }
 
@@ -264,9 +258,7 @@ void TKXMapView::ApplyPendingFit() {
 }
 
 void TKXMapView::ApplyHeld() {
-    // Where the middle of the fit's box or the centre goes: the middle of the view, or of the part
-    // above the notice's band.
-    double middle = (Height() - FInset) / 2;
+    const double mapHeight = MapArea().height();
     if (FHeld == hvFit && !FHeldFit.empty()) {
         double minLat = FHeldFit[0].Lat, maxLat = minLat, minLng = FHeldFit[0].Lng, maxLng = minLng;
         for (const TKXLatLng& p : FHeldFit) {
@@ -275,56 +267,69 @@ void TKXMapView::ApplyHeld() {
             minLng = std::min(minLng, p.Lng);
             maxLng = std::max(maxLng, p.Lng);
         }
-        // Above the band the points keep the room of the fit's top edge from the top only: below the
-        // lowest one, a marker needs no more than a dot's ring.
-        const double below = FInset > 0 ? L::FitAboveNotice : KFitRoomY;
-        const double height = std::max(40.0, Height() - FInset - KFitRoomY - below);
         FZoom = std::clamp(FitZoom(minLat, minLng, maxLat, maxLng, std::max(40.0, Width() - 2 * KFitRoomX),
-                                   height, FHeldFitMax),
+                                   std::max(40.0, mapHeight - 2 * KFitRoomY), FHeldFitMax),
                            KMinZoom, KMaxZoom);
         FLng = (minLng + maxLng) / 2;
         // The middle of the box on the map is the middle of the Mercator y values, not of the latitudes.
         FLat = ClampLat(PixelYToLat((LatToPixelY(minLat, 0) + LatToPixelY(maxLat, 0)) / 2, 0));
-        if (FInset > 0)
-            middle = KFitRoomY + height / 2;
     } else if (FHeld == hvCentre) {
         FLat = FHeldCentre.Lat;
         FLng = FHeldCentre.Lng;
     } else {
         return;
     }
-    if (FInset > 0) {
-        const TKXMapFrame moved = Frame().Panned(QPointF(0, middle - Height() / 2));
+    if (FInset > 0) { // the frame's centre is the whole view's: the map's middle lies above it
+        const TKXMapFrame moved = Frame().Panned(QPointF(0, (mapHeight - Height()) / 2));
         FLat = moved.Lat;
         FLng = moved.Lng;
     }
     update();
 }
 
-std::vector<QRectF> TKXMapView::MarkerRects(const TKXMapFrame& frame) const {
-    std::vector<QRectF> rects;
-    rects.reserve(FMarkers.size());
-    for (const TKXMapMarker& m : FMarkers)
-        rects.push_back(
-            MarkerDrawnRect(m, frame.ToScreen(m.Lat, m.Lng), m.Kind == mkDot ? 0 : PillTextWidth(m)));
-    return rects;
+QPointF TKXMapView::MapMiddle() const {
+    return MapArea().center();
 }
 
-bool TKXMapView::ClearMarkersOfNotice(const TKXMapFrame& frame) {
-    if (FHeld == hvUser)
-        return false; // where the user put the view, it stays
-    const QRectF box = UnavailableHintBox();
-    if (box.isEmpty())
-        return false;
-    const TKXNoticePlace place =
-        PlaceMapNotice(QSizeF(Width(), Height()), box, MarkerRects(frame), FNoticeSlot);
-    // The band only grows while the view stands where the program put it, so the view never swings
-    // between two places.
-    if (place.Inset <= FInset + 0.5)
-        return false;
-    FInset = place.Inset;
-    ApplyHeld();
-    return true;
+TKXMapView::TLayout TKXMapView::Layout(const TKXMapFrame& frame) const {
+    TLayout layout;
+    const size_t count = FMarkers.size();
+    layout.Order.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        layout.Order[i] = i;
+    std::stable_sort(layout.Order.begin(), layout.Order.end(),
+                     [this](size_t a, size_t b) { return DrawGroup(FMarkers[a]) < DrawGroup(FMarkers[b]); });
+    layout.Points.resize(count);
+    layout.Bodies.resize(count);
+    layout.Drawn.resize(count);
+    std::vector<TKXPillAsk> asks;
+    std::vector<size_t> pills; // the marker of each ask
+    for (const size_t i : layout.Order) {
+        const TKXMapMarker& m = FMarkers[i];
+        const QPointF pt = frame.ToScreen(m.Lat, m.Lng);
+        layout.Points[i] = pt;
+        if (m.Kind == mkDot) {
+            layout.Drawn[i] = QRectF(pt, pt).adjusted(-L::DotRing, -L::DotRing, L::DotRing, L::DotRing);
+            continue;
+        }
+        asks.push_back({pt, PillSize(m)});
+        pills.push_back(i);
+    }
+    const std::vector<TKXPillPlace> places = PlaceMapPills(asks, ControlRects(), MapArea());
+    for (size_t k = 0; k < places.size(); ++k) {
+        layout.Bodies[pills[k]] = places[k].Body;
+        layout.Drawn[pills[k]] = PillDrawnRect(places[k].Body, asks[k].Point);
+    }
+    return layout;
+}
+
+std::vector<QRectF> TKXMapView::ControlRects() const {
+    std::vector<QRectF> rects;
+    if (FShowButtons)
+        for (int which = 0; which < (FOnFullscreen ? 3 : 2); ++which)
+            rects.push_back(ButtonRect(which));
+    rects.push_back(AttributionRect());
+    return rects;
 }
 
 void TKXMapView::ClearMarkers() {
@@ -442,22 +447,32 @@ void TKXMapView::paintEvent(QPaintEvent*) {
         const bool noticeShown = !FHintRect.isEmpty();
         TKXMapFrame frame = Frame();
         DrawTiles(p, frame);
-        if (FUnavailable > 0 && ClearMarkersOfNotice(frame)) {
-            frame = Frame(); // the view moved: its tiles anew
-            p.fillRect(LocalRect(), QColor::fromRgba(L::Ground));
-            DrawTiles(p, frame);
-        }
         // A notice that stands stays while tiles are still on their way, so that it does not blink
         // each time the view asks for new ones.
         const bool notice = FUnavailable > 0 || (noticeShown && !FWanted.empty());
-        DrawLabels(p, frame);
+        const QRectF strip = notice ? NoticeStrip() : QRectF();
+        if (std::fabs(strip.height() - FInset) > 0.5) {
+            FInset = strip.height();
+            if (FHeld != hvUser) {
+                ApplyHeld();
+                frame = Frame(); // the view moved: its tiles anew
+                p.fillRect(LocalRect(), QColor::fromRgba(L::Ground));
+                DrawTiles(p, frame);
+            }
+        }
+        // Markers, buttons and credits keep to the map's part: the notice's strip is its own.
+        p.setClipRect(MapArea());
+        const TLayout layout = Layout(frame);
+        DrawLabels(p, frame, layout.Drawn);
         DrawPaths(p, frame);
-        DrawMarkers(p, frame);
-        // The notice stands above what lies on the map, so a price pill never hides its text.
-        FHintRect = notice ? DrawUnavailableHint(p, frame) : QRectF();
+        DrawMarkers(p, layout);
         if (FShowButtons)
             DrawButtons(p);
         DrawAttribution(p);
+        p.setClipRect(LocalRect());
+        FHintRect = strip;
+        if (!strip.isEmpty())
+            DrawNotice(p, strip);
         p.setClipping(false);
         p.setPen(QPen(QColor::fromRgba(L::Border), 1));
         p.setBrush(Qt::NoBrush);
@@ -481,56 +496,47 @@ void TKXMapView::DrawPaths(QPainter& p, const TKXMapFrame& frame) {
     }
 }
 
-void TKXMapView::DrawMarkers(QPainter& p, const TKXMapFrame& frame) {
+void TKXMapView::DrawMarkers(QPainter& p, const TLayout& layout) {
     FHitRects.clear();
-    for (int group = 0; group < 4; ++group)
-        for (const TKXMapMarker& m : FMarkers) {
-            if (DrawGroup(m) != group)
-                continue;
-            const QPointF pt = frame.ToScreen(m.Lat, m.Lng);
-            if (pt.x() < -80 || pt.x() > Width() + 80 || pt.y() < -40 || pt.y() > Height() + 60)
-                continue;
-            const QColor color = QColor::fromRgba(m.Color);
-            if (m.Kind == mkDot) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(Qt::white);
-                p.drawEllipse(pt, L::DotRing, L::DotRing);
-                p.setBrush(color);
-                p.drawEllipse(pt, L::DotCore, L::DotCore);
-                if (!m.Id.isEmpty())
-                    FHitRects.emplace_back(MarkerHitRect(m, pt, 0), m.Id);
-                continue;
-            }
-            const double textWidth = PillTextWidth(m);
-            const QRectF pill = PillRect(pt, textWidth, m.Selected);
-            QPainterPath shape;
-            shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-            QPainterPath pointer;
-            pointer.moveTo(pt.x() - 6, pill.bottom() - 1);
-            pointer.lineTo(pt.x() + 6, pill.bottom() - 1);
-            pointer.lineTo(pt);
-            pointer.closeSubpath();
-            shape = shape.united(pointer);
-            p.fillPath(shape.translated(0, 1.5), QColor::fromRgba(L::MarkerShadow));
-            p.fillPath(shape, color);
-            p.setOpacity(0.9);
-            p.strokePath(shape, QPen(Qt::white, m.Selected ? 2.5 : 1.5));
-            p.setOpacity(1);
-            p.setFont(PillFont(m.Selected));
-            p.setPen(Qt::white);
-            p.drawText(pill, Qt::AlignCenter, m.Text);
+    for (const size_t i : layout.Order) {
+        const TKXMapMarker& m = FMarkers[i];
+        const QPointF pt = layout.Points[i];
+        if (!layout.Drawn[i].intersects(LocalRect()))
+            continue;
+        const QColor color = QColor::fromRgba(m.Color);
+        if (m.Kind == mkDot) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(pt, L::DotRing, L::DotRing);
+            p.setBrush(color);
+            p.drawEllipse(pt, L::DotCore, L::DotCore);
             if (!m.Id.isEmpty())
-                FHitRects.emplace_back(MarkerHitRect(m, pt, textWidth), m.Id);
+                FHitRects.emplace_back(QRectF(pt.x() - 16, pt.y() - 16, 32, 32), m.Id);
+            continue;
         }
+        const QRectF& body = layout.Bodies[i];
+        const QPainterPath shape = PillShape(body, pt);
+        p.fillPath(shape.translated(0, 1.5), QColor::fromRgba(L::MarkerShadow));
+        p.fillPath(shape, color);
+        p.setOpacity(0.9);
+        p.strokePath(shape, QPen(Qt::white, m.Selected ? 2.5 : 1.5));
+        p.setOpacity(1);
+        p.setFont(PillFont(m.Selected));
+        p.setPen(Qt::white);
+        p.drawText(body, Qt::AlignCenter, m.Text);
+        if (!m.Id.isEmpty())
+            FHitRects.emplace_back(PillHitRect(body, pt), m.Id);
+    }
 }
 
 QRectF TKXMapView::ButtonRect(int which) const {
     const double left = Width() - 10 - KButton;
+    const double bottom = MapArea().bottom();
     switch (which) {
     case 0:
-        return {left, Height() - 70 - KButton, KButton, KButton};
+        return {left, bottom - 70 - KButton, KButton, KButton};
     case 1:
-        return {left, Height() - 34 - KButton, KButton, KButton};
+        return {left, bottom - 34 - KButton, KButton, KButton};
     default:
         return {left, 10, KButton, KButton};
     }
@@ -559,44 +565,34 @@ void TKXMapView::DrawButtons(QPainter& p) {
     }
 }
 
-QRectF TKXMapView::UnavailableHintBox() const {
-    if (Width() - 2 * L::HintMargin <= 2 * L::HintPad)
-        return {}; // too narrow for any text; the attribution still names the map
+QRectF TKXMapView::NoticeStrip() const {
+    if (Width() <= 2 * L::HintPadX || Height() <= 2 * L::HintPadY)
+        return {}; // no room for any text; the credits still name the map
     const QString text = UnavailableText();
     const QFont font = TKXTheme::Font(L::HintText);
-    return UnavailableHintRect(QSizeF(Width(), Height()), [&font, &text](double width) {
+    return NoticeStripRect(QSizeF(Width(), Height()), [&font, &text](double width) {
         return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
     });
 }
 
 // Without a connection the tiles stay empty; a plain beige area would look like a broken map.
-QRectF TKXMapView::DrawUnavailableHint(QPainter& p, const TKXMapFrame& frame) {
-    const QRectF bottom = UnavailableHintBox();
-    if (bottom.isEmpty())
-        return {};
-    const TKXNoticePlace place =
-        PlaceMapNotice(QSizeF(Width(), Height()), bottom, MarkerRects(frame), FNoticeSlot);
-    FNoticeSlot = place.Slot;
-    const QRectF box = place.Box;
-    const QString text = UnavailableText();
-    const QFont font = TKXTheme::Font(L::HintText);
+void TKXMapView::DrawNotice(QPainter& p, const QRectF& strip) {
+    p.fillRect(strip, QColor::fromRgba(L::HintFill));
     p.setPen(QPen(QColor::fromRgba(L::Border), 1));
-    p.setBrush(QColor::fromRgba(L::HintFill));
-    p.drawRoundedRect(box, L::HintRadius, L::HintRadius);
-    p.setFont(font);
+    p.drawLine(QPointF(strip.left(), strip.top() + 0.5), QPointF(strip.right(), strip.top() + 0.5));
+    p.setFont(TKXTheme::Font(L::HintText));
     p.setPen(QColor::fromRgba(L::HintText.Color));
-    p.drawText(box.marginsRemoved(QMarginsF(L::HintPad, L::HintPad, L::HintPad, L::HintPad)),
-               Qt::AlignCenter | Qt::TextWordWrap, text);
-    return box;
+    p.drawText(strip.marginsRemoved(QMarginsF(L::HintPadX, L::HintPadY, L::HintPadX, L::HintPadY)),
+               Qt::AlignCenter | Qt::TextWordWrap, UnavailableText());
+}
+
+QRectF TKXMapView::AttributionRect() const {
+    const double w = QFontMetricsF(AttributionFont()).horizontalAdvance(AttributionText()) + 12;
+    return {Width() - w, MapArea().bottom() - 18, w, 18};
 }
 
 void TKXMapView::DrawAttribution(QPainter& p) {
-    const QString text =
-        Tr("Karte: %1").arg(QStringLiteral("Trakkor")) + QStringLiteral(" · © OpenMapTiles © OpenStreetMap");
-    QFont font(TKXTheme::TextFamily());
-    font.setPixelSize(10);
-    const double w = QFontMetricsF(font).horizontalAdvance(text) + 12;
-    const QRectF box(Width() - w, Height() - 18, w, 18);
+    const QRectF box = AttributionRect();
     QPainterPath shape;
     shape.moveTo(box.left(), box.bottom());
     shape.lineTo(box.left(), box.top() + 6);
@@ -605,9 +601,9 @@ void TKXMapView::DrawAttribution(QPainter& p) {
     shape.lineTo(box.bottomRight());
     shape.closeSubpath();
     p.fillPath(shape, QColor::fromRgba(L::AttributionFill));
-    p.setFont(font);
+    p.setFont(AttributionFont());
     p.setPen(QColor::fromRgba(L::AttributionText));
-    p.drawText(box, Qt::AlignCenter, text);
+    p.drawText(box, Qt::AlignCenter, AttributionText());
 }
 
 void TKXMapView::ZoomAt(const QPointF& point, double zoom) {
@@ -646,14 +642,14 @@ void TKXMapView::mouseReleaseEvent(QMouseEvent* event) {
 void TKXMapView::Click(const QPointF& point) {
     if (FShowButtons) {
         if (ButtonRect(0).contains(point))
-            return ZoomAt(QPointF(Width() / 2, Height() / 2), std::round(FZoom) + 1);
+            return ZoomAt(MapMiddle(), std::round(FZoom) + 1);
         if (ButtonRect(1).contains(point))
-            return ZoomAt(QPointF(Width() / 2, Height() / 2), std::round(FZoom) - 1);
+            return ZoomAt(MapMiddle(), std::round(FZoom) - 1);
         if (FOnFullscreen && ButtonRect(2).contains(point))
             return FOnFullscreen();
     }
     if (FHintRect.contains(point))
-        return; // a marker under the notice is out of sight
+        return; // the notice is no part of the map
     if (const std::optional<QString> id = HitMarker(FHitRects, point)) {
         if (OnMarkerClick)
             OnMarkerClick(*id);
@@ -665,7 +661,7 @@ void TKXMapView::Click(const QPointF& point) {
 
 void TKXMapView::mouseDoubleClickEvent(QMouseEvent* event) {
     RunGuarded(this, "map double tap", [&] {
-        if (FInteractive)
+        if (FInteractive && MapArea().contains(event->position()))
             ZoomAt(event->position(), std::round(FZoom) + 1);
     });
 }
@@ -678,7 +674,7 @@ void TKXMapView::wheelEvent(QWheelEvent* event) {
     }
     RunGuarded(this, "map wheel", [&] {
         const QPointF pos = event->position();
-        const QPointF about = LocalRect().contains(pos) ? pos : QPointF(Width() / 2, Height() / 2);
+        const QPointF about = MapArea().contains(pos) ? pos : MapMiddle();
         ZoomAt(about, FZoom + (event->angleDelta().y() > 0 ? 0.5 : -0.5));
     });
     event->accept();
@@ -696,7 +692,8 @@ void TKXMapView::HandleGesture(QGestureEvent* event) {
     auto* pinch = static_cast<QPinchGesture*>(event->gesture(Qt::PinchGesture));
     if (!pinch)
         return;
-    const QPointF at = mapFromGlobal(pinch->centerPoint());
+    const QPointF centre = mapFromGlobal(pinch->centerPoint());
+    const QPointF at = MapArea().contains(centre) ? centre : MapMiddle();
     if (pinch->state() == Qt::GestureStarted) {
         FGesture = true;
         FGestDist = 1;

@@ -6,6 +6,7 @@
 
 #include "online/MapTiles.h"
 #include "ui/MapLook.h"
+#include "ui/MapPills.h"
 #include "ui/kit/Control.h"
 
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QRectF>
 #include <QRgb>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -58,36 +60,13 @@ struct TKXMapFrame {
     TKXMapFrame Panned(const QPointF& delta) const;
 };
 
-// The rectangle of a price pill whose pointer ends at point (text width in pixels).
-QRectF PillRect(const QPointF& point, double textWidth, bool selected);
-// The clickable area of a marker at its point: a dot ±16 pixels, a pill from 4 pixels around its body
-// down to 2 pixels below the point.
-QRectF MarkerHitRect(const TKXMapMarker& marker, const QPointF& point, double textWidth);
-// The box of the hint that tiles cannot load: at most TKXMapLook::HintMaxWidth wide and HintMargin
-// inside the view's sides, as high as its text wrapped at the box's inner width (textHeightAt) and the
-// padding, centred across the view with its bottom HintBottom above the view's (at least HintTop below
-// the top).
-QRectF UnavailableHintRect(const QSizeF& view, const std::function<double(double width)>& textHeightAt);
-// What a marker at its point covers as drawn: a dot its white ring, a pill its body and pointer, each
-// with its outline and shadow (TKXMapLook::MarkerInk).
-QRectF MarkerDrawnRect(const TKXMapMarker& marker, const QPointF& point, double textWidth);
-
-// Where a notice over the map stands: at the bottom, where UnavailableHintRect puts it, or at the top,
-// HintTop below the view's top, as wide and as far in from the sides (clear of the buttons there too).
-enum TKXNoticeSlot { nsBottom, nsTop };
-struct TKXNoticePlace {
-    TKXNoticeSlot Slot = nsBottom;
-    QRectF Box;
-    // The band from the notice's top to the view's bottom, which the markers are to leave free for the
-    // notice at the bottom; 0 when the notice stands where no marker is.
-    double Inset = 0;
-};
-// The place of a notice that hides no marker (markers: what each covers on the view; bottomBox: the
-// notice at the bottom of a view of that size): the preferred slot when no marker lies under the notice
-// there, else the other slot when none lies under it there, else the bottom with its band as Inset, so
-// that the view shows its markers above it. A marker that only touches the notice's edge lies clear.
-TKXNoticePlace PlaceMapNotice(const QSizeF& view, const QRectF& bottomBox, const std::vector<QRectF>& markers,
-                              TKXNoticeSlot preferred);
+// The clickable area of a price pill standing at body for point: 4 pixels around its body and 2 around
+// its point.
+QRectF PillHitRect(const QRectF& body, const QPointF& point);
+// The strip of a notice below the map: the view's full width at its bottom, as high as its text wrapped
+// at the width inside the padding (textHeightAt) and the padding, at most half the view. The map takes
+// the part above it.
+QRectF NoticeStripRect(const QSizeF& view, const std::function<double(double width)>& textHeightAt);
 // The id of the click: the last drawn rectangle that contains point, else none.
 std::optional<QString> HitMarker(const std::vector<std::pair<QRectF, QString>>& hits, const QPointF& point);
 
@@ -139,15 +118,25 @@ public:
     // The display tiles the last paint had no bitmap for.
     const std::vector<QString>& Wanted() const { return FWanted; }
     // Display tiles of the last paint left empty because their download failed; the view then says
-    // that the map needs a connection, in a notice above its markers that takes the clicks on it; once
-    // shown, the notice stays while tiles are still on their way.
+    // that the map needs a connection, in a strip of its own below the map (NoticeStripRect) that takes
+    // the clicks on it; once shown, the notice stays while tiles are still on their way. When it comes
+    // or goes, a view the program placed (FitTo, SetView) is placed again in the map's part; one the
+    // user moved keeps what it shows.
     int Unavailable() const { return FUnavailable; }
-    // The box of that notice in the last paint; empty without one. It stands where no marker is; where
-    // every place of it would hide one, the view shows the markers above it as long as it stands where
-    // the program put it (FitTo, SetView), until the user moves the map.
+    // The notice's strip in the last paint; empty without one.
     QRectF NoticeRect() const { return FHintRect; }
-    // What each marker covers on the view as it stands now (MarkerDrawnRect), in marker order.
-    std::vector<QRectF> MarkerRects() const { return MarkerRects(Frame()); }
+    // The part of the view the map, its markers, buttons and credits take: above the notice's strip.
+    QRectF MapArea() const { return {0, 0, Width(), std::max(0.0, Height() - FInset)}; }
+    // What each marker covers on the view as it stands now, its pill placed (PlaceMapPills), in marker
+    // order.
+    std::vector<QRectF> MarkerRects() const { return Layout(Frame()).Drawn; }
+    // The body of each marker's pill as it stands now, in marker order; empty for a dot.
+    std::vector<QRectF> PillRects() const { return Layout(Frame()).Bodies; }
+    // The markers' indices in drawing order: dots, grey pills, coloured pills, selected pills, each
+    // kind in the order added; the last lies on top.
+    std::vector<size_t> DrawOrder() const { return Layout(Frame()).Order; }
+    // The buttons and the credits, which lie above every marker.
+    std::vector<QRectF> ControlRects() const;
     // Renders one display tile from its source tile (zoom 14 above 14) here and now; none while the
     // store lacks it. The view itself renders on its worker threads.
     std::optional<QImage> RenderTile(int z, int x, int y);
@@ -181,20 +170,28 @@ private:
     // How the view came to stand where it stands: by the user, or by the program's fit or centre, which
     // a notice over the markers places again above itself.
     enum THeld { hvUser, hvFit, hvCentre };
+    // The markers as they are drawn in a frame: the drawing order, and per marker its point, the body
+    // of its pill (empty for a dot) and what it covers.
+    struct TLayout {
+        std::vector<size_t> Order;
+        std::vector<QPointF> Points;
+        std::vector<QRectF> Bodies;
+        std::vector<QRectF> Drawn;
+    };
 
     TKXMapFrame Frame() const;
+    TLayout Layout(const TKXMapFrame& frame) const;
     // The user's pan or zoom.
     void ApplyFrame(const TKXMapFrame& frame);
     void ZoomAt(const QPointF& point, double zoom);
+    // The middle of the map's part, about which the buttons zoom.
+    QPointF MapMiddle() const;
     void ApplyPendingFit();
-    // Places the fit or centre the program gave in the part of the view above the bottom band FInset.
+    // Places the fit or centre the program gave in the map's part of the view, above the strip FInset.
     void ApplyHeld();
-    std::vector<QRectF> MarkerRects(const TKXMapFrame& frame) const;
-    // The notice that tiles cannot load at the bottom of the view; empty when the view is too narrow.
-    QRectF UnavailableHintBox() const;
-    // Where the notice would hide a marker wherever it stood: the program's view placed again above
-    // it. True when the view moved.
-    bool ClearMarkersOfNotice(const TKXMapFrame& frame);
+    // The strip of the notice that tiles cannot load; empty when the view is too narrow.
+    QRectF NoticeStrip() const;
+    QRectF AttributionRect() const;
     void RenderWanted();
     void StoreBitmap(const QString& key, QImage bitmap);
     void StartRender(const QString& key, std::shared_ptr<const TKXVectorTile> tile, const TSource& source,
@@ -204,14 +201,13 @@ private:
     void Click(const QPointF& point);
     QRectF ButtonRect(int which) const; // 0 zoom in, 1 zoom out, 2 fullscreen
     void DrawTiles(QPainter& p, const TKXMapFrame& frame);
-    void DrawLabels(QPainter& p, const TKXMapFrame& frame);
+    // The place names where no marker is (markers: what each covers).
+    void DrawLabels(QPainter& p, const TKXMapFrame& frame, const std::vector<QRectF>& markers);
     void DrawPaths(QPainter& p, const TKXMapFrame& frame);
-    void DrawMarkers(QPainter& p, const TKXMapFrame& frame);
+    void DrawMarkers(QPainter& p, const TLayout& layout);
     void DrawButtons(QPainter& p);
     void DrawAttribution(QPainter& p);
-    // Draws the hint that tiles cannot load where it hides no marker (PlaceMapNotice); returns its box
-    // (empty when the view is too narrow).
-    QRectF DrawUnavailableHint(QPainter& p, const TKXMapFrame& frame);
+    void DrawNotice(QPainter& p, const QRectF& strip);
 
     TKXMapTileStore* FStore;
     double FLat = 51.2, FLng = 10.4, FZoom = 6;
@@ -236,10 +232,9 @@ private:
     std::vector<TKXLatLng> FHeldFit; // the points of the last fit, with its greatest zoom
     double FHeldFitMax = 16;
     TKXLatLng FHeldCentre;
-    double FInset = 0; // the band at the bottom the program's view leaves to the notice
-    TKXNoticeSlot FNoticeSlot = nsBottom;
+    double FInset = 0; // the height of the notice's strip below the map
     std::vector<std::pair<QRectF, QString>> FHitRects;
-    QRectF FHintRect; // of the last paint; empty without the hint
+    QRectF FHintRect; // the notice's strip in the last paint; empty without the notice
     double FScaleOverride = 0;
     std::function<void()> FOnFullscreen;
     bool FShowButtons = true;

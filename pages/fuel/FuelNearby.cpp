@@ -18,6 +18,7 @@
 #include "ui/kit/Routines.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -554,7 +555,16 @@ void TKXFuelPricesPage::SetupMap(TKXMapView* view, const std::vector<TKXFuelStat
         view->AddMarker(own);
         points.push_back({FPos.Lat, FPos.Lng});
     }
-    for (const TKXFuelStation& station : stations) {
+    // Dearest first: the map draws the pills of a colour in the order added, so the cheapest lie on top.
+    std::vector<const TKXFuelStation*> dearestFirst;
+    for (const TKXFuelStation& station : stations)
+        dearestFirst.push_back(&station);
+    std::stable_sort(dearestFirst.begin(), dearestFirst.end(),
+                     [type = FType](const TKXFuelStation* a, const TKXFuelStation* b) {
+                         return a->OpenPrice(type) > b->OpenPrice(type);
+                     });
+    for (const TKXFuelStation* dearest : dearestFirst) {
+        const TKXFuelStation& station = *dearest;
         if (!station.HasPosition())
             continue;
         const Currency price = station.OpenPrice(FType);

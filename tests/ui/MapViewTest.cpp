@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -151,9 +152,12 @@ TEST_F(MapView, MarkerHitsFollowTheDrawingOrder) {
     bool mapClicked = false;
     FView.OnMapClick = [&mapClicked](const TKXLatLng&) { mapClicked = true; };
     Paint();
-    ClickAt(&FView, centre + QPointF(5, -12));  // on both pills: the selected one lies on top
-    ClickAt(&FView, centre + QPointF(50, -12)); // only the later one
-    ClickAt(&FView, QPointF(1, 150));           // where the dot would be if it were drawn
+    ClickAt(&FView, centre + QPointF(5, -12)); // on the selected pill, which lies on top
+    // The later pill's place above its point lies under the selected one: it stands elsewhere.
+    const QRectF later = FView.MarkerRects()[1];
+    EXPECT_FALSE(later.contains(centre + QPointF(30, -12)));
+    ClickAt(&FView, later.center());
+    ClickAt(&FView, QPointF(1, 150)); // where the dot would be if it were drawn
     EXPECT_EQ(hits, (std::vector<QString>{"selected", "later"}));
     EXPECT_TRUE(mapClicked);
     EXPECT_EQ(FView.MarkerPoints().size(), 3u);
@@ -238,102 +242,99 @@ TEST_F(MapView, RenderedTileColoursByZoom) {
     EXPECT_GT(tunnel.red(), 0xD5);
 }
 
-TEST(MapViewRules, UnavailableHintSitsAboveTheAttributionClearOfTheButtons) {
+TEST(MapViewRules, TheNoticeStripTakesTheBottomOfTheView) {
     const struct {
         const char* Name;
         QSizeF View;
         double TextHeight;
-        QRectF Box;
+        QRectF Strip;
     } rows[] = {
-        {"wide view: the box keeps its width", {800, 400}, 36, {240, 314, 320, 60}},
-        {"phone view: 56 from each side", {300, 400}, 54, {56, 296, 188, 78}},
-        {"text height rounded up", {800, 400}, 35.2, {240, 314, 320, 60}},
-        {"low view: from the top", {800, 80}, 36, {240, 10, 320, 60}},
+        {"wide view: one line", {800, 400}, 18, {0, 366, 800, 34}},
+        {"phone view: text height rounded up", {360, 240}, 35.2, {0, 188, 360, 52}},
+        {"low view: at most its half", {800, 80}, 54, {0, 40, 800, 40}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         double askedWidth = -1;
-        const QRectF box = UnavailableHintRect(row.View, [&](double width) {
+        const QRectF strip = NoticeStripRect(row.View, [&](double width) {
             askedWidth = width;
             return row.TextHeight;
         });
-        EXPECT_EQ(box, row.Box);
-        EXPECT_EQ(askedWidth, row.Box.width() - 24); // wrapped inside the padding
+        EXPECT_EQ(strip, row.Strip);
+        EXPECT_EQ(askedWidth, row.View.width() - 32); // wrapped inside the padding
     }
 }
 
-TEST(MapViewRules, TheNoticeStandsWhereNoMarkerIs) {
-    // A notice 320 x 60 at the bottom of a view of 640 x 360 (26 above its bottom); at the top from 10.
-    const QSizeF view(640, 360);
-    const QRectF bottom(160, 274, 320, 60), top(160, 10, 320, 60);
+TEST(MapViewRules, PillsMoveWhereNothingHidesThem) {
+    // Pills of 60 x 24 in a map of 400 x 300; a pill's body with its outline and shadow reaches 2 further.
+    const QSizeF size(60, 24);
+    const QRectF area(0, 0, 400, 300);
+    // Obstacles over the spots of a pill at (200, 150): above, below, and beside it on both sides.
+    const QRectF overAbove(170, 130, 60, 20), overBelow(170, 160, 60, 10);
     const struct {
         const char* Name;
-        QSizeF View;
-        QRectF Bottom;
-        std::vector<QRectF> Markers;
-        TKXNoticeSlot Preferred;
-        TKXNoticeSlot Slot;
-        QRectF Box;
-        double Inset;
+        std::vector<QPointF> Points; // in drawing order
+        std::vector<QRectF> Obstacles;
+        std::vector<TKXPillSpot> Spots;
+        std::vector<bool> Free;
+        QRectF Moved; // the body of the first pill, where it had no free spot
     } rows[] = {
-        {"no markers: the bottom", view, bottom, {}, nsBottom, nsBottom, bottom, 0},
-        {"markers beside and above it",
-         view,
-         bottom,
-         {{40, 290, 40, 30}, {300, 150, 40, 30}},
-         nsBottom,
-         nsBottom,
-         bottom,
-         0},
-        {"a marker under it: the top", view, bottom, {{300, 290, 40, 30}}, nsBottom, nsTop, top, 0},
-        {"it stays at the top while that is free", view, bottom, {{300, 150, 40, 30}}, nsTop, nsTop, top, 0},
-        {"back to the bottom from a marker at the top",
-         view,
-         bottom,
-         {{300, 40, 40, 30}},
-         nsTop,
-         nsBottom,
-         bottom,
-         0},
-        {"a marker ending at its edge lies clear",
-         view,
-         bottom,
-         {{300, 244, 40, 30}, {480, 290, 40, 30}},
-         nsBottom,
-         nsBottom,
-         bottom,
-         0},
-        {"markers under both places: the band for the markers",
-         view,
-         bottom,
-         {{300, 290, 40, 30}, {300, 40, 40, 30}},
-         nsBottom,
-         nsBottom,
-         bottom,
-         86},
-        {"the same band when it stood at the top",
-         view,
-         bottom,
-         {{300, 290, 40, 30}, {300, 40, 40, 30}},
-         nsTop,
-         nsBottom,
-         bottom,
-         86},
-        {"a view too low for two places",
-         QSizeF(640, 80),
-         QRectF(160, 10, 320, 60),
-         {{300, 30, 40, 30}},
-         nsBottom,
-         nsBottom,
-         QRectF(160, 10, 320, 60),
-         70},
+        {"alone: above its point", {{200, 150}}, {}, {psAbove}, {true}, {}},
+        {"a point between pixels: above it too", {{200.37, 150.71}}, {}, {psAbove}, {true}, {}},
+        {"the later pill keeps its spot, the earlier goes below",
+         {{200, 150}, {210, 150}},
+         {},
+         {psBelow, psAbove},
+         {true, true},
+         {}},
+        {"at the top edge: below", {{200, 20}}, {}, {psBelow}, {true}, {}},
+        {"at the right edge: left", {{380, 150}}, {}, {psLeft}, {true}, {}},
+        {"a button over its spot: below", {{200, 150}}, {{170, 110, 60, 30}}, {psBelow}, {true}, {}},
+        {"above and below taken: right",
+         {{100, 150}},
+         {{70, 100, 60, 34}, {70, 166, 60, 30}},
+         {psRight},
+         {true},
+         {}},
+        {"right taken too: left",
+         {{100, 150}},
+         {{70, 100, 60, 34}, {70, 166, 60, 30}, {150, 140, 30, 20}},
+         {psLeft},
+         {true},
+         {}},
+        {"beside taken too: above with its left end over the point",
+         {{200, 150}},
+         {{160, 120, 20, 20}, {170, 160, 60, 10}, {250, 140, 20, 20}},
+         {psAboveRight},
+         {true},
+         {}},
+        {"every near spot taken: farther above",
+         {{200, 150}},
+         {overAbove, overBelow},
+         {psHigher},
+         {true},
+         {}},
+        {"no free spot: the least hidden, moved into the map",
+         {{395, 5}},
+         {},
+         {psBelowLeft},
+         {false},
+         {338, 11, 60, 24}},
+        {"a point outside the map: above it, cut off at the edge", {{200, 310}}, {}, {psAbove}, {true}, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
-        const TKXNoticePlace place = PlaceMapNotice(row.View, row.Bottom, row.Markers, row.Preferred);
-        EXPECT_EQ(place.Slot, row.Slot);
-        EXPECT_EQ(place.Box, row.Box);
-        EXPECT_EQ(place.Inset, row.Inset);
+        std::vector<TKXPillAsk> asks;
+        for (const QPointF& point : row.Points)
+            asks.push_back({point, size});
+        const std::vector<TKXPillPlace> places = PlaceMapPills(asks, row.Obstacles, area);
+        ASSERT_EQ(places.size(), row.Points.size());
+        for (size_t i = 0; i < places.size(); ++i) {
+            EXPECT_EQ(places[i].Spot, row.Spots[i]) << i;
+            EXPECT_EQ(places[i].Free, row.Free[i]) << i;
+            EXPECT_EQ(places[i].Body, row.Free[i] ? PillBodyAt(row.Points[i], size, row.Spots[i]) : row.Moved)
+                << i;
+        }
     }
 }
 
@@ -368,8 +369,8 @@ TEST(MapViewOffline, TilesThatCannotLoadShowTheHint) {
                                    QStringLiteral("map_offline_%1_%2")
                                        .arg(phone ? "phone" : "desktop", QLatin1String(lang)));
                 EXPECT_GT(view.Unavailable(), 0);
-                const QColor inBox(shot.pixel(size.width() / 2, size.height() - 30));
-                EXPECT_EQ(inBox.lightness(), 255); // the hint's white box, not the beige ground
+                const QColor inStrip(shot.pixel(4, size.height() - 4));
+                EXPECT_EQ(inStrip.lightness(), 255); // the notice's white strip, not the beige ground
             }
         }
     }
@@ -414,6 +415,9 @@ TEST(MapViewOffline, TheNoticeStandsAboveTheMarkers) {
                 view.AddMarker({QStringLiteral("%1/%2").arg(x).arg(y), at.Lat, at.Lng,
                                 QStringLiteral("1,799"), red, mkPill, false});
             }
+        const TKXLatLng last = view.ScreenToLatLng(QPointF(size.width() / 2, 100));
+        view.AddMarker(
+            {QStringLiteral("last"), last.Lat, last.Lng, QStringLiteral("1,799"), red, mkPill, false});
         QStringList clicked;
         view.OnMarkerClick = [&clicked](const QString& id) { clicked << id; };
         view.grab(); // asks for the tiles; the failed downloads show on the next paint
@@ -431,8 +435,8 @@ TEST(MapViewOffline, TheNoticeStandsAboveTheMarkers) {
 
         ClickAt(&view, QPointF(box.center()));
         EXPECT_TRUE(clicked.isEmpty());
-        ClickAt(&view, QPointF(20, 12)); // on the first pill, clear of the notice
-        EXPECT_EQ(clicked, QStringList({QStringLiteral("20/30")}));
+        ClickAt(&view, view.MarkerRects().back().center()); // on the pill drawn last, clear of the notice
+        EXPECT_EQ(clicked, QStringList({QStringLiteral("last")}));
     }
 }
 
@@ -483,15 +487,12 @@ TEST(MapViewOffline, TheProgramsViewShowsEveryMarkerClearOfTheNotice) {
         SaveScreenshot(&view, QStringLiteral(KX_SCREENSHOT_DIR),
                        QStringLiteral("map_offline_fit_%1").arg(size.width()));
 
-        const std::vector<QRectF> before = view.MarkerRects();
+        const QPointF before = view.LatLngToScreen(points[0].Lat, points[0].Lng);
         MouseTo(&view, QEvent::MouseButtonPress, QPointF(100, 100));
         MouseTo(&view, QEvent::MouseMove, QPointF(100, 140), Qt::LeftButton);
         MouseTo(&view, QEvent::MouseButtonRelease, QPointF(100, 140));
         view.grab();
-        const std::vector<QRectF> after = view.MarkerRects();
-        ASSERT_EQ(after.size(), before.size());
-        for (size_t i = 0; i < after.size(); ++i)
-            EXPECT_NEAR(after[i].top(), before[i].top() + 40, 1e-6);
+        EXPECT_NEAR(view.LatLngToScreen(points[0].Lat, points[0].Lng).y(), before.y() + 40, 1e-6);
     }
     TKXMapView station(nullptr, &store);
     station.AddMarker(
@@ -499,6 +500,61 @@ TEST(MapViewOffline, TheProgramsViewShowsEveryMarkerClearOfTheNotice) {
     station.SetView(51.32, 9.5, 15);
     paint(station, QSize(358, 200));
     expectClear(station);
+}
+
+// With the notice's strip below the map, "+", "-" and the wheel over the strip zoom about the middle of
+// the map's part, which stays where it is; a double click on the notice does not zoom.
+TEST(MapViewOffline, ZoomKeepsTheMapsMiddleAndTheNoticeTakesNoZoom) {
+    TKXTheme::LoadFonts();
+    TTempDir dir;
+    TKXMapTileStore store(dir.Path(), {}, true);
+    store.SetServerUrl(QStringLiteral("http://127.0.0.1:1")); // refused, as without network
+    TKXMapView view(nullptr, &store);
+    view.SetTileScale(1);
+    view.resize(360, 240);
+    view.SetBounds(0, 0, 360, 240);
+    view.SetWheelNeedsCtrl(false);
+    view.SetView(51.32, 9.5, 12);
+    for (int turn = 0; turn < 3; ++turn) {
+        view.grab();
+        FlushEvents();
+    }
+    const QRectF strip = view.NoticeRect();
+    ASSERT_FALSE(strip.isEmpty());
+    EXPECT_EQ(strip.bottom(), 240);
+    EXPECT_EQ(view.MapArea(), QRectF(0, 0, 360, strip.top()));
+    const QPointF middle = view.MapArea().center();
+    const auto send = [&view](QEvent::Type type, const QPointF& at) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    };
+    const auto wheel = [&view](const QPointF& at) {
+        QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &event);
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Act;
+        double Zoom;
+    } rows[] = {
+        {"the program's centre stands in the map's middle", [] {}, 12},
+        {"+", [&] { ClickAt(&view, view.ControlRects()[0].center()); }, 13},
+        {"-", [&] { ClickAt(&view, view.ControlRects()[1].center()); }, 12},
+        {"the wheel over the notice", [&] { wheel(strip.center()); }, 12.5},
+        {"a double click on the notice", [&] { send(QEvent::MouseButtonDblClick, strip.center()); }, 12.5},
+        {"a double click on the map's middle", [&] { send(QEvent::MouseButtonDblClick, middle); }, 14},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        row.Act();
+        view.grab();
+        EXPECT_EQ(view.Zoom(), row.Zoom);
+        EXPECT_EQ(view.NoticeRect(), strip);
+        const QPointF centre = view.LatLngToScreen(51.32, 9.5);
+        EXPECT_NEAR(centre.x(), middle.x(), 1e-6);
+        EXPECT_NEAR(centre.y(), middle.y(), 1e-6);
+    }
 }
 
 TEST_F(MapView, ScreenshotWithPillsTrackAndLabels) {
