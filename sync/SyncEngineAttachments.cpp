@@ -477,6 +477,13 @@ void TKXReceiptSync::PutVersion(const TKXReceiptVersion& version) {
     content.SetMeta(QStringLiteral("sha256"), F.LocalHash);
     content.SetMeta(QStringLiteral("version"), version.Text());
     content.SetMeta(QStringLiteral("device"), E.FDeviceId);
+    // The first package of this device that may name it, so that no device's compaction removes it
+    // before that package has been applied there: the row's version went out with a package already
+    // sent, any other goes out with the next one.
+    const int64_t sent = E.Setting(KSeq, QStringLiteral("0")).toLongLong();
+    const bool rowOut =
+        FRow.Known && ReceiptObjectName(FRow.Id, version) == ReceiptObjectName(FRow.Id, F.RowVersion);
+    content.SetMeta(KReceiptNamedFrom, QString::number(rowOut ? sent : sent + 1));
     content.Blob = FBytes;
     E.FStore->Put(ReceiptObjectName(FRow.Id, version), EncodeContainer(E.Keys().EncKey, content));
 }
