@@ -224,7 +224,8 @@ private:
 
     // The engine's code is in units by topic: SyncEngine.cpp (frame, status, threads), SyncEngineSetup,
     // SyncEngineRun (a run and its space steps), SyncEnginePush, SyncEnginePull (pull and apply),
-    // SyncEngineSnapshots (snapshots, device records, compaction), SyncEngineAttachments, SyncEngineMove.
+    // SyncEngineSnapshots (snapshots, device records, compaction), SyncEngineAttachments,
+    // SyncEngineCompaction (the receipts' version objects), SyncEngineMove.
 
     // gate, busy lock, cancellation
     bool TryBeginRun();
