@@ -564,6 +564,71 @@ TEST(SyncEngineReceipts, UploadHeldPastCancelLandsWithoutHarm) {
     ExpectSettled(pair);
 }
 
+// The user saves into the receipt on B right before B's run replaces it with A's version (or moves
+// B's own change aside for it): the save stays under the name and B's run weighs it at once. A save
+// later than A's change goes out as the receipt's version and A keeps its own as a named conflict
+// copy; an earlier one is kept by B as a named conflict copy beside A's version. Saved in place or by
+// a rename over the name, at 100 KB and 8 MiB.
+TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
+    const struct {
+        const char* Name;
+        qint64 Size;
+        bool ByRename;
+        int64_t SavedMs;    // after the shared version; A changed it at 60000
+        int64_t ChangedBMs; // B's own earlier change before the run; 0: none
+    } cases[] = {
+        {"later save in place, 100 KB", 100 << 10, false, 120000, 0},
+        {"later save in place, 8 MiB", 8 << 20, false, 120000, 0},
+        {"later save by rename, 100 KB", 100 << 10, true, 120000, 0},
+        {"later save by rename, 8 MiB", 8 << 20, true, 120000, 0},
+        {"earlier save in place, 100 KB", 100 << 10, false, 30000, 0},
+        {"earlier save by rename, 8 MiB", 8 << 20, true, 30000, 0},
+        {"later save as B's change moves aside, 100 KB", 100 << 10, false, 120000, 40000},
+        {"later save as B's change moves aside, 8 MiB", 8 << 20, true, 120000, 40000},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReceiptPair pair;
+        ShareReceipt(pair);
+        const QByteArray onA(row.Size, 'a');
+        const QByteArray saved(row.Size + 1, 's');
+        ChangeFileMs(pair.A.Receipt(), onA, KBaseSec * 1000 + 60000);
+        ASSERT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+        if (row.ChangedBMs > 0)
+            ChangeFileMs(pair.B.Receipt(), QByteArray(row.Size, 'b'), KBaseSec * 1000 + row.ChangedBMs);
+        int hooked = 0;
+        pair.B.Engine->SetBeforeReceiptReplace([&](const QString& path) {
+            if (hooked++ > 0)
+                return;
+            const QString target = row.ByRename ? path + ".save" : path;
+            ChangeFileMs(target, saved, KBaseSec * 1000 + row.SavedMs);
+            if (row.ByRename) {
+                ASSERT_EQ(
+                    ::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+            }
+        });
+
+        std::map<char, QStringList> named;
+        RunInTurn(pair, "BA", named);
+        pair.B.Engine->SetBeforeReceiptReplace({});
+        EXPECT_GE(hooked, 1);
+
+        const bool savedLater = row.SavedMs > 60000;
+        const QByteArray& later = savedLater ? saved : onA;
+        const QByteArray& earlier = savedLater ? onA : saved;
+        const char keeper = savedLater ? 'A' : 'B';
+        const char other = savedLater ? 'B' : 'A';
+        EXPECT_EQ(Receipts(pair.Of(keeper)),
+                  (std::map<QString, QByteArray>{{"2026/r.pdf", later}, {KCopyName, earlier}}));
+        EXPECT_EQ(Receipts(pair.Of(other)), (std::map<QString, QByteArray>{{"2026/r.pdf", later}}));
+        EXPECT_EQ(named[keeper], QStringList{KCopyLabel});
+        EXPECT_TRUE(named[other].isEmpty());
+        EXPECT_EQ(pair.A.RowSize(), later.size());
+        EXPECT_EQ(pair.B.RowSize(), later.size());
+        ExpectSettled(pair);
+    }
+}
+
 // B restores a backup from before A changed the receipt and its title: after B's and A's runs both hold
 // A's version and title, no conflict copy is made and A's file is left as it was.
 TEST(SyncEngineReceipts, RestoreFromBeforeTheOtherDevicesChangeTakesThatChange) {
