@@ -64,7 +64,7 @@ QString ModifiedTag(qint64 size, const QDateTime& modified) {
 
 // A folder at an object's name can be neither replaced nor removed like a file.
 [[noreturn]] void RaiseNotAFile(const QString& name) {
-    throw EKXSync(QString::fromUtf8(KNotAFile), {name});
+    throw EKXSyncNotAFile(QString::fromUtf8(KNotAFile), {name});
 }
 
 bool IsFolderAt(const QString& path) {
@@ -226,7 +226,7 @@ std::vector<TKXSyncObject> TKXFolderSyncStore::List(const QString& prefix) {
         const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
             qint64{info.st_mtim.tv_sec} * 1000 + info.st_mtim.tv_nsec / 1000000, Qt::UTC);
         const qint64 size = info.st_size;
-        result.push_back({name, size, modified, ModifiedTag(size, modified)});
+        result.push_back({name, size, modified, ModifiedTag(size, modified), S_ISREG(info.st_mode)});
     }
     return result;
 }

@@ -51,14 +51,20 @@ KX_SYNC_ERROR(EKXSyncForbidden) // 403
 KX_SYNC_ERROR(EKXSyncConflict)  // 409
 KX_SYNC_ERROR(EKXSyncWrongCode) // the data does not open with the sync code
 KX_SYNC_ERROR(EKXSyncCancelled) // a run was cancelled
+// Something that no object can be stands at an object's name (a folder, a FIFO, a socket, a device):
+// only that object is unusable, the rest of the space is not.
+KX_SYNC_ERROR(EKXSyncNotAFile)
 #undef KX_SYNC_ERROR
 
 // One entry of a listing. Size 0 and an invalid Modified where the back end does not report them.
+// Regular is false where something other than a regular file stands at the name (a folder, FIFO,
+// socket, device or link), which only a store on a file system lists.
 struct TKXSyncObject {
     QString Name;
     qint64 Size = 0;
     QDateTime Modified;
     QString Tag;
+    bool Regular = true;
 };
 
 // Non-empty, no leading "/", no ".." or "//", only a-z, 0-9, "-", ".", "_" and "/".
@@ -148,18 +154,18 @@ public:
     QString Kind() const override { return QStringLiteral("folder"); }
     // Lists every regular file and whatever else stands at an object's name: a FIFO, socket or device,
     // and a folder or link whose last level has an extension, as every object's name has and no folder
-    // of objects has. Get refuses those by name. Links are never followed.
+    // of objects has; those are not Regular, and Get refuses them by name. Links are never followed.
     std::vector<TKXSyncObject> List(const QString& prefix) override;
     // Raises EKXSync "Sync-Objekt zu groß" for a file above ObjectBoundOf(name) before reading any of it,
-    // and EKXSync "Sync-Objekt ist keine Datei" at once for anything but a regular file at the name (a
-    // FIFO, a socket, a device, a folder), without waiting for it; "Verknüpfung im Sync-Ordner nicht
-    // erlaubt" for a link.
+    // and EKXSyncNotAFile "Sync-Objekt ist keine Datei" at once for anything but a regular file at the
+    // name (a FIFO, a socket, a device, a folder), without waiting for it; EKXSync "Verknüpfung im
+    // Sync-Ordner nicht erlaubt" for a link.
     QByteArray Get(const QString& name) override;
-    // Replaces a file, FIFO or link at the name (never what a link leads to); raises EKXSync "Sync-Objekt
-    // ist keine Datei" for a folder there.
+    // Replaces a file, FIFO or link at the name (never what a link leads to); raises EKXSyncNotAFile
+    // "Sync-Objekt ist keine Datei" for a folder there.
     void Put(const QString& name, const QByteArray& data) override;
-    // Removes what is at the name, a link itself; raises EKXSync "Sync-Objekt ist keine Datei" for a
-    // folder there.
+    // Removes what is at the name, a link itself; raises EKXSyncNotAFile "Sync-Objekt ist keine Datei"
+    // for a folder there.
     void Delete(const QString& name) override;
     bool Quota(qint64& used, qint64& total) override;
     const QString& Root() const { return FRoot; }

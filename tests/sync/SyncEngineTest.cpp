@@ -683,6 +683,40 @@ TEST(SyncEngine, CompactionDeletesPackagesEveryoneHasAndKeepsTwoSnapshots) {
     EXPECT_EQ(again.Received, 0); // the snapshot is not loaded a second time
 }
 
+// A folder put at the name of a package every device has read is no package: compaction leaves it
+// and removes the others, and the runs of both devices go on.
+TEST(SyncEngine, CompactionLeavesAFolderAtAPackagesNameAndGoesOn) {
+    TPair pair;
+    for (TDevice* device : {&pair.A, &pair.B}) {
+        device->Engine->PackThreshold = 1000;
+        device->Engine->CompactMinAgeDays = 0;
+        device->Engine->SetMaxRowsPerPackage(1);
+    }
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    for (int i = 0; i < 4; ++i)
+        PutContact(pair.A.Store, QString("c%1").arg(i), "Kontakt");
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow()); // B has read every package
+    const QString folder = TKXSyncEngine::PackageName(pair.A.Id(), 1);
+    ASSERT_TRUE(QFile::remove(pair.SpaceFolder() + "/" + folder));
+    ASSERT_TRUE(QDir().mkpath(pair.SpaceFolder() + "/" + folder));
+
+    pair.A.Engine->PackThreshold = 3;
+    PutContact(pair.A.Store, "c4", "Kontakt");
+    const TKXSyncResult compacted = pair.A.Engine->SyncNow();
+    ExpectOk(compacted);
+    EXPECT_EQ(compacted.SwallowedFailures, 0);
+    std::vector<QString> left;
+    for (const TKXSyncObject& object : pair.Space().List("pk/" + pair.A.Id() + "/"))
+        left.push_back(object.Name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<QString>{folder, TKXSyncEngine::PackageName(pair.A.Id(), 5)}));
+    EXPECT_TRUE(QFileInfo(pair.SpaceFolder() + "/" + folder).isDir());
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), 5);
+}
+
 namespace {
 
 // Another storage kind over a folder of its own.
@@ -1538,7 +1572,8 @@ private:
 } // namespace
 
 // A FIFO at a name a run reads, by name or from a listing, is refused at once with the object's name:
-// moved.json on every run, space.json on joining, a package on pulling, a receipt on fetching it.
+// moved.json on every run, space.json on joining, a package on pulling. At a receipt's object it leaves
+// only that receipt out, named, and the run ends well.
 TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
     const struct {
         const char* Name;
@@ -1568,6 +1603,12 @@ TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
         const TKXSyncResult result =
             RunWithinASecond(row.Newcomer ? *newcomer.Engine : *pair.A.Engine, path, inTime);
         EXPECT_TRUE(inTime);
+        if (object.startsWith("att/")) {
+            ExpectOk(result);
+            EXPECT_EQ(result.AttSkipped, QStringList{"2026/r.pdf: im Speicher keine Datei"});
+            EXPECT_EQ(ContactName(newcomer.Store, "c1"), QStringLiteral("Kontakt"));
+            continue;
+        }
         EXPECT_EQ(result.Status, TKXSyncState::ssError);
         EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
     }
@@ -1599,8 +1640,8 @@ TEST(SyncEngine, FolderAtAPackageStopsThePullThereWithItsName) {
     EXPECT_EQ(ContactName(pair.B.Store, "c2"), QStringLiteral("zweite"));
 }
 
-// A folder at a receipt's object: the run that fetches it names it; the rows still arrive, and the
-// receipt does once the folder is gone.
+// A folder at a receipt's object: the run that fetches it names the receipt and ends well; the rows
+// still arrive, and the receipt does once the folder is gone.
 TEST(SyncEngine, FolderAtAReceiptObjectIsNamedByTheRunThatFetchesIt) {
     TPair pair;
     ExpectOk(pair.A.Engine->SyncNow());
@@ -1613,8 +1654,8 @@ TEST(SyncEngine, FolderAtAReceiptObjectIsNamedByTheRunThatFetchesIt) {
     ASSERT_TRUE(QDir().mkpath(pair.SpaceFolder() + "/" + object));
 
     const TKXSyncResult result = pair.B.Engine->SyncNow();
-    EXPECT_FALSE(result.Ok);
-    EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
+    ExpectOk(result);
+    EXPECT_EQ(result.AttSkipped, QStringList{"2026/r.pdf: im Speicher keine Datei"});
     EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM attachment WHERE id = 'att-r'"), 1);
     const QString path = pair.B.Engine->AttachmentRoot() + "/2026/r.pdf";
     EXPECT_FALSE(QFile::exists(path));
