@@ -245,11 +245,13 @@ QHash<QString, TKXAttachmentFile> TKXSyncLedger::AttachmentFiles(const TKXKeyArr
     QHash<QString, TKXAttachmentFile> files;
     if (ids.IsEmpty())
         return files;
-    auto query = FStore.NewQuery(QStringLiteral("SELECT a.id, a.file_version, a.size FROM json_each(:p0) j "
-                                                "CROSS JOIN attachment a ON a.id = j.value"));
+    auto query =
+        FStore.NewQuery(QStringLiteral("SELECT a.id, a.file_version, a.size, a.deleted FROM "
+                                       "json_each(:p0) j CROSS JOIN attachment a ON a.id = j.value"));
     query->SetParams({ids.Json()});
     for (query->Open(); !query->Eof(); query->Next())
-        files.insert(query->Str(0), {query->Str(1), query->IsNull(2) ? -1 : query->Int(2)});
+        files.insert(query->Str(0),
+                     {query->Str(1), query->IsNull(2) ? -1 : query->Int(2), query->Int(3) != 0});
     return files;
 }
 

@@ -67,9 +67,10 @@ void AwaitGap(TKXAwaited& awaited, int64_t mark, int64_t seq, int64_t now) {
         awaited.erase(awaited.begin());
 }
 
-// The version of its file and the size a received attachment row names; false when it names no version
-// (a deletion, a row of a program from before versions) or is no object. Members match columns as the
-// row's write matches them, by ASCII letters in any case; of a name given twice the last counts.
+// The version of its file, the size and whether it is deleted, as a received attachment row names them;
+// false when it names no version (a deletion, a row of a program from before versions) or is no object.
+// Members match columns as the row's write matches them, by ASCII letters in any case; of a name given
+// twice the last counts.
 bool ReceivedReceiptFile(const QString& json, TKXAttachmentFile& file) {
     bool named = false;
     file = {};
@@ -79,6 +80,8 @@ bool ReceivedReceiptFile(const QString& json, TKXAttachmentFile& file) {
             file.Version = value.toString();
         } else if (SameAscii(name, u"size")) {
             file.Size = std::max<int64_t>(value.toInteger(-1), -1);
+        } else if (SameAscii(name, u"deleted")) {
+            file.Deleted = value.toBool() || value.toInteger(0) != 0;
         }
     };
     if (json.isEmpty())
@@ -308,7 +311,8 @@ int TKXSyncEngine::ApplyTableRows(TKXSyncLedger& ledger, int table,
     // The version of a receipt's file a row names, with its size, merges by the order of versions, not
     // by the row's time: a row that carries an earlier version than the one here (a device that had not
     // seen it yet) brings its other fields only, and one that loses by its time still brings a later
-    // version. So every device ends with the later version, also when its maker never runs again.
+    // version. So every device ends with the later version, also when its maker never runs again. A
+    // deleted row's version is what the deleting device knew when it deleted: it never merges.
     const bool receipts = SyncTables()[static_cast<size_t>(table)].Name == QLatin1String("attachment");
     QHash<QString, TKXAttachmentFile> files;
     if (receipts)
@@ -320,7 +324,8 @@ int TKXSyncEngine::ApplyTableRows(TKXSyncLedger& ledger, int table,
         TKXAttachmentFile received;
         const bool namesFile = receipts && ReceivedReceiptFile(row->Json, received);
         const auto hereFound = files.constFind(row->Id);
-        const bool merges = namesFile && hereFound != files.cend();
+        const bool merges =
+            namesFile && !received.Deleted && hereFound != files.cend() && !hereFound->Deleted;
         const TKXAttachmentFile here = merges ? *hereFound : TKXAttachmentFile{};
         const bool keepsHere = merges && ReceiptVersionLater(here.Version, received.Version);
         const QString local = stamps.value(row->Id);
