@@ -527,6 +527,15 @@ TEST(SyncEngineReceipts, LaterVersionWinsOnEveryDeviceWhateverRowTimeCarriedTheE
         }
         EXPECT_EQ(Receipts(pair.A), (std::map<QString, QByteArray>{{"2026/r.pdf", onA}}));
         EXPECT_EQ(Receipts(third), (std::map<QString, QByteArray>{{"2026/r.pdf", onA}}));
+
+        // X's object gone from the store: C, which holds its bytes, puts it again.
+        TKXReceiptVersion x;
+        ASSERT_TRUE(TKXReceiptVersion::Parse(
+            third.Store.ScalarStr("SELECT file_version FROM attachment WHERE id = 'att-r'", {}, {}), x));
+        const QString object = ReceiptObjectName("att-r", x);
+        pair.Space().Delete(object);
+        EXPECT_EQ(third.Engine->SyncNow().AttUp, 1);
+        EXPECT_EQ(DecodeContainer(pair.EncKey(), pair.Space().Get(object)).Blob, onA);
     }
 }
 
