@@ -14,6 +14,8 @@ namespace {
 const QString KApplying = QStringLiteral("applying");
 // The sync_flag key of a receipt mark: the prefix and the attachment id.
 const QString KReceiptMarkPrefix = QStringLiteral("receipt.");
+// The sync_flag key of the record of an unnamed receipt object: the prefix and the object's name.
+const QString KUnnamedPrefix = QStringLiteral("unnamed.");
 
 const TKXSyncTableDef& TableAt(int table) {
     return SyncTables().at(static_cast<size_t>(table));
@@ -282,6 +284,56 @@ void TKXSyncLedger::DropStaleReceiptMarks() {
                                "(SELECT id FROM attachment WHERE deleted = 0)"));
 }
 
+namespace {
+
+// A record is stored as "<first seen ms>" until the object was read, then as "<first seen ms> <named
+// from> <maker>", with -1 and an empty maker when the object does not say.
+bool ParseUnnamed(const QString& value, TKXUnnamedObject& object) {
+    const QStringList fields = value.split(QLatin1Char(' '));
+    bool ok = false;
+    object.FirstSeenMs = fields[0].toLongLong(&ok);
+    if (!ok || fields.size() == 1)
+        return ok;
+    object.Read = true;
+    object.NamedFrom = fields[1].toLongLong(&ok);
+    object.Maker = value.section(QLatin1Char(' '), 2);
+    return ok;
+}
+
+QString UnnamedText(const TKXUnnamedObject& object) {
+    QString text = QString::number(object.FirstSeenMs);
+    if (object.Read)
+        text += QLatin1Char(' ') + QString::number(object.NamedFrom) + QLatin1Char(' ') + object.Maker;
+    return text;
+}
+
+} // namespace
+
+std::map<QString, TKXUnnamedObject> TKXSyncLedger::UnnamedObjects() {
+    std::map<QString, TKXUnnamedObject> objects;
+    auto query =
+        FStore.NewQuery(QStringLiteral("SELECT key, value FROM sync_flag WHERE key LIKE 'unnamed.%'"));
+    for (query->Open(); !query->Eof(); query->Next()) {
+        TKXUnnamedObject object;
+        if (ParseUnnamed(query->Str(1), object))
+            objects[query->Str(0).mid(KUnnamedPrefix.size())] = std::move(object);
+    }
+    return objects;
+}
+
+void TKXSyncLedger::SetUnnamedObjects(const std::map<QString, TKXUnnamedObject>& objects) {
+    const TKXStoreLock lock(FStore);
+    RunInTransaction(FStore, [&] {
+        FStore.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key LIKE 'unnamed.%'"));
+        auto insert = FStore.NewQuery(QStringLiteral("INSERT INTO sync_flag (key, value) VALUES (:p0, :p1)"));
+        for (const auto& [name, object] : objects) {
+            insert->Bind(0, KUnnamedPrefix + name);
+            insert->Bind(1, UnnamedText(object));
+            insert->ExecSql();
+        }
+    });
+}
+
 bool MarkNamesFirstOfRow(const TKXReceiptMark& mark, const TKXSyncAttachmentRow& row) {
     return !mark.LegacyStamp.isEmpty() && mark.LegacyStamp == row.UpdatedAt && row.Version.isEmpty();
 }
@@ -404,6 +456,7 @@ void TKXSyncLedger::DeleteReadMark(const QString& deviceId) {
 void TKXSyncLedger::ForgetSpace() {
     FStore.Exec(
         QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.read.%' OR key LIKE 'sync.missing.%'"));
+    FStore.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key LIKE 'unnamed.%'"));
     FStore.Exec(QStringLiteral("DELETE FROM sync_outbox"));
 }
 

@@ -65,6 +65,19 @@ struct TKXReceiptMark {
     QString LegacyStamp;
 };
 
+// A receipt object in the store that no row or mark of this device named: when this device first saw it
+// so (milliseconds since 1970 by the program clock) and, once compaction has read it, the device that put
+// it and the first package number of that device that may name it (Maker empty and NamedFrom -1 when the
+// object does not say, as objects put before devices recorded it do not). Kept per device in sync_flag,
+// never synchronised.
+struct TKXUnnamedObject {
+    int64_t FirstSeenMs = 0;
+    bool Read = false;
+    QString Maker;
+    int64_t NamedFrom = -1;
+    bool operator==(const TKXUnnamedObject&) const = default;
+};
+
 // Whether a mark of the earlier form names the first version of the row: it named the row's updated_at,
 // and the row still has it and names no version.
 bool MarkNamesFirstOfRow(const TKXReceiptMark& mark, const TKXSyncAttachmentRow& row);
@@ -123,6 +136,10 @@ public:
     void SetReceiptMark(const QString& attachmentId, const TKXReceiptMark& mark);
     // Forgets the marks of attachments that are gone or deleted.
     void DropStaleReceiptMarks();
+    // The records of unnamed receipt objects by object name; an unreadable record is left out.
+    std::map<QString, TKXUnnamedObject> UnnamedObjects();
+    // Replaces every record of unnamed receipt objects by these, in one transaction.
+    void SetUnnamedObjects(const std::map<QString, TKXUnnamedObject>& objects);
     // After a restore: the restored files are the versions the restored marks name (marks of the earlier
     // form resolved against the restored rows), else, for rows sync knows, the versions the rows name;
     // nothing is known of the files as they lie now.
@@ -148,7 +165,8 @@ public:
     // Read marks "sync.read.<device>": the highest package of each device applied here.
     std::map<QString, int64_t> ReadMarks();
     void DeleteReadMark(const QString& deviceId);
-    // A new space: no read marks, no awaited packages ("sync.missing.<device>"), an empty outbox.
+    // A new space: no read marks, no awaited packages ("sync.missing.<device>"), no records of unnamed
+    // receipt objects, an empty outbox.
     void ForgetSpace();
 
     // Appends a run and keeps the newest 50.

@@ -191,6 +191,11 @@ public:
     void SetHttpFunc(TKXHttpFunc http) { FHttpFunc = std::move(http); }
     // The wait between retries of the maker's cloud store; null: a wait that Cancel ends.
     void SetRetrySleep(std::function<void(int ms)> sleep) { FRetrySleep = std::move(sleep); }
+    // For tests: called on the run's thread with a receipt's path right before the run replaces the file
+    // there or moves it to a conflict copy, after its last look at it.
+    void SetBeforeReceiptReplace(std::function<void(const QString& path)> hook) {
+        FBeforeReceiptReplace = std::move(hook);
+    }
     void SetOnProgress(TKXSyncProgressProc proc) { FOnProgress = std::move(proc); }
     void SetOnRemoteChanges(TKXSyncChangedProc proc) { FOnRemoteChanges = std::move(proc); }
     void SetOnStatus(TKXSyncStatusProc proc) { FOnStatus = std::move(proc); }
@@ -219,7 +224,8 @@ private:
 
     // The engine's code is in units by topic: SyncEngine.cpp (frame, status, threads), SyncEngineSetup,
     // SyncEngineRun (a run and its space steps), SyncEnginePush, SyncEnginePull (pull and apply),
-    // SyncEngineSnapshots (snapshots, device records, compaction), SyncEngineAttachments, SyncEngineMove.
+    // SyncEngineSnapshots (snapshots, device records, compaction), SyncEngineAttachments,
+    // SyncEngineCompaction (the receipts' version objects), SyncEngineMove.
 
     // gate, busy lock, cancellation
     bool TryBeginRun();
@@ -321,6 +327,7 @@ private:
     TKXSyncKindFactory FStoreFactory;
     TKXHttpFunc FHttpFunc;
     std::function<void(int ms)> FRetrySleep;
+    std::function<void(const QString& path)> FBeforeReceiptReplace;
     QString FFolderRoot;
     TKXSyncProgressProc FOnProgress;
     TKXSyncChangedProc FOnRemoteChanges;

@@ -3,7 +3,7 @@
 // here (a viewer that saved into it) travels as the receipt's new version, an object of its own that
 // the row names; one changed on another device replaces the unchanged file here; when both changed,
 // the later change stays under the name and the other is kept beside it as a conflict copy. Version
-// objects no row names any more go once they are old.
+// objects no row names any more leave the store in SyncEngineCompaction.
 #include "sync/SyncEngine.h"
 
 #include "core/Clock.h"
@@ -139,8 +139,8 @@ QString ReceiptLabel(const TKXSyncAttachmentRow& row, const QString& fileName) {
 const QString KPartSuffix = QStringLiteral(".kxpart");
 
 // Creates the file exclusively (never over an existing file or through a link), writes bytes and has
-// them on the disk before it returns true; a failed file is removed.
-bool WriteNewFile(const QString& path, const QByteArray& bytes) {
+// them on the disk before it returns true, with the file's stamp; a failed file is removed.
+bool WriteNewFile(const QString& path, const QByteArray& bytes, TFileStamp& stamp) {
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -159,6 +159,8 @@ bool WriteNewFile(const QString& path, const QByteArray& bytes) {
     ok = ::close(fd) == 0 && ok;
     if (!ok)
         QFile::remove(path);
+    else
+        stamp = StampOf(info);
     return ok;
 }
 
@@ -176,26 +178,91 @@ bool RenameNew(const QString& from, const QString& to) {
     return false;
 }
 
-// Whether a received receipt may take the place of a file under its name: only of the unchanged copy
-// of an older version.
-enum class TPlacing { NewOnly, OverOlder };
+// Whether a rename left the file as it was looked at: a rename sets the inode change time of what it
+// moves, so only the size, the modification time and the inode tell.
+bool SameFileMoved(const TFileStamp& moved, const TFileStamp& looked) {
+    return moved.Size == looked.Size && moved.MtimeNs == looked.MtimeNs && moved.Inode == looked.Inode;
+}
+
+// Swaps what two names hold in one step; false with errno EINVAL or ENOSYS where the file system or
+// the kernel cannot.
+bool ExchangeNames(const QByteArray& first, const QByteArray& second) {
+    return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0;
+}
+
+// What became of a step that replaces or moves the file under a receipt's name: done, left undone
+// because the file there is no longer the one the decision was made on (a save the user made just
+// then, which stays under its name), or failed.
+enum class TReplaced { Done, ChangedHere, Failed };
+
+// The test hook of the engine, called with the path right before the file there is replaced or moved.
+using TBeforeReplace = std::function<void(const QString& path)>;
+
+// Replaces the file at path, which must still be the one stamped decided, with the whole file at part.
+// The two names are exchanged and what came out is checked: a save that landed between the last look
+// and the exchange goes back under its name. Where the file system cannot exchange, the look right
+// before the rename is the only check.
+TReplaced ReplaceChecked(const QString& part, const QString& path, const TFileStamp& decided,
+                         const TBeforeReplace& before) {
+    const QByteArray partName = QFile::encodeName(part);
+    const QByteArray target = QFile::encodeName(path);
+    TFileStamp now;
+    if (KindOf(path, now) != TPathKind::Regular || now != decided)
+        return TReplaced::ChangedHere;
+    if (before)
+        before(path);
+    if (!ExchangeNames(partName, target)) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return TReplaced::Failed;
+        return ::rename(partName.constData(), target.constData()) == 0 ? TReplaced::Done : TReplaced::Failed;
+    }
+    TFileStamp out;
+    if (KindOf(part, out) == TPathKind::Regular && SameFileMoved(out, decided)) {
+        ::unlink(partName.constData());
+        return TReplaced::Done;
+    }
+    if (!ExchangeNames(partName, target))
+        qWarning("KX Sync: Gespeicherter Beleg nicht zurückgetauscht: %s", qUtf8Printable(part));
+    return TReplaced::ChangedHere;
+}
+
+// Gives the whole file at part the name path, where no file may be.
+TReplaced PlaceNewChecked(const QString& part, const QString& path, const TBeforeReplace& before) {
+    TFileStamp now;
+    if (KindOf(path, now) != TPathKind::Missing)
+        return TReplaced::ChangedHere;
+    if (before)
+        before(path);
+    if (RenameNew(part, path))
+        return TReplaced::Done;
+    return KindOf(path, now) != TPathKind::Missing ? TReplaced::ChangedHere : TReplaced::Failed;
+}
 
 // A received receipt is written under a temporary name in its own folder and takes its name only once
 // every byte is on the disk: a run killed mid-way leaves the temporary file, never a truncated receipt,
-// and the next run removes it and fetches the receipt again. Over an older version the rename replaces
-// the name's entry itself, never what a link there would point to.
-bool PlaceReceipt(const QString& path, const QByteArray& bytes, TPlacing placing) {
+// and the next run removes it and fetches the receipt again. It takes the place of the file stamped
+// decided (ReplaceChecked), or (decided null) of none; the name's entry itself is replaced, never what
+// a link there would point to. placed gets the stamp of the placed file, or none should a save have
+// replaced it already.
+TReplaced PlaceReceipt(const QString& path, const QByteArray& bytes, const TFileStamp* decided,
+                       const TBeforeReplace& before, TFileStamp& placed) {
     const QString part = path + KPartSuffix;
-    ::unlink(QFile::encodeName(part).constData()); // a leftover of a killed run; unlink follows no link
-    if (!WriteNewFile(part, bytes))
-        return false;
-    const bool placed = placing == TPlacing::OverOlder ? ::rename(QFile::encodeName(part).constData(),
-                                                                  QFile::encodeName(path).constData()) == 0
-                                                       : RenameNew(part, path);
-    if (placed)
-        return true;
-    QFile::remove(part);
-    return false;
+    const QByteArray partName = QFile::encodeName(part);
+    ::unlink(partName.constData()); // a leftover of a killed run; unlink follows no link
+    TFileStamp written;
+    if (!WriteNewFile(part, bytes, written))
+        return TReplaced::Failed;
+    const TReplaced outcome =
+        decided ? ReplaceChecked(part, path, *decided, before) : PlaceNewChecked(part, path, before);
+    TFileStamp now;
+    if (outcome != TReplaced::Done) {
+        // Only the file written here goes: after a failed exchange back it could be the user's.
+        if (KindOf(part, now) == TPathKind::Regular && SameFileMoved(now, written))
+            ::unlink(partName.constData());
+        return outcome;
+    }
+    placed = KindOf(path, now) == TPathKind::Regular && SameFileMoved(now, written) ? now : TFileStamp{};
+    return outcome;
 }
 
 // One folder private to the user whatever the umask; an existing folder is left as it is, anything
@@ -271,6 +338,8 @@ public:
     bool Run(const QString& path);
 
 private:
+    void Settle();
+    void ForgetFileHere();
     void Gather();
     void ReadLocal();
     void Fetch();
@@ -283,6 +352,7 @@ private:
     void Reassert();
     void PutVersion(const TKXReceiptVersion& version);
     QString KeepCopy(const QByteArray* bytes);
+    bool MoveAside(const QString& copyPath);
     QString KnownHash() const;
     TFileStamp HereStamp() const;
     QString NewVersionTime() const;
@@ -304,11 +374,33 @@ private:
     QByteArray FBytes;
     TKXSyncContainer FRemote;
     bool FNewVersion = false;
+    bool FChangedHere = false; // a step found the file here saved anew and left it under its name
 };
+
+namespace {
+
+// How often one run weighs a receipt the user saves into again and again while a step replaces it.
+constexpr int KMaxReceiptWeighings = 3;
+
+} // namespace
 
 bool TKXReceiptSync::Run(const QString& path) {
     FPath = path;
     Gather();
+    Settle();
+    // A save that landed while a step replaced the file stayed under its name: it is the user's change,
+    // weighed again in this run against what the row names.
+    for (int weighing = 1; FChangedHere && weighing < KMaxReceiptWeighings; ++weighing) {
+        qWarning("KX Sync: Beleg während des Abgleichs gespeichert: %s", qUtf8Printable(FRow.FileName));
+        ForgetFileHere();
+        Gather();
+        Settle();
+    }
+    return FNewVersion;
+}
+
+void TKXReceiptSync::Settle() {
+    FChangedHere = false;
     // Each fact is asked for once, so the decision ends after at most two of them.
     for (int round = 0; round < 3; ++round) {
         const TKXReceiptDecision decision = DecideReceiptStep(F);
@@ -321,7 +413,18 @@ bool TKXReceiptSync::Run(const QString& path) {
             break;
         }
     }
-    return FNewVersion;
+}
+
+// What the run knew of the file here goes; what it fetched of the row's version still holds.
+void TKXReceiptSync::ForgetFileHere() {
+    TKXReceiptFacts facts;
+    facts.Fetch = F.Fetch;
+    facts.StoredHash = F.StoredHash;
+    facts.StoredSize = F.StoredSize;
+    F = std::move(facts);
+    FLocal = {};
+    FReadStamp = {};
+    FBytes.clear();
 }
 
 void TKXReceiptSync::Gather() {
@@ -477,6 +580,13 @@ void TKXReceiptSync::PutVersion(const TKXReceiptVersion& version) {
     content.SetMeta(QStringLiteral("sha256"), F.LocalHash);
     content.SetMeta(QStringLiteral("version"), version.Text());
     content.SetMeta(QStringLiteral("device"), E.FDeviceId);
+    // The first package of this device that may name it, so that no device's compaction removes it
+    // before that package has been applied there: the row's version went out with a package already
+    // sent, any other goes out with the next one.
+    const int64_t sent = E.Setting(KSeq, QStringLiteral("0")).toLongLong();
+    const bool rowOut =
+        FRow.Known && ReceiptObjectName(FRow.Id, version) == ReceiptObjectName(FRow.Id, F.RowVersion);
+    content.SetMeta(KReceiptNamedFrom, QString::number(rowOut ? sent : sent + 1));
     content.Blob = FBytes;
     E.FStore->Put(ReceiptObjectName(FRow.Id, version), EncodeContainer(E.Keys().EncKey, content));
 }
@@ -498,16 +608,14 @@ void TKXReceiptSync::Place() {
     // The folders just made must still lead where the name says.
     if (!MakeReceiptFolders(E.FAttachmentRoot, FRow.FileName) || E.AttachmentPath(FRow.FileName) != FPath)
         return;
-    // A file the user saves just now is weighed again by the next run.
-    TFileStamp now;
-    const TPathKind kind = KindOf(FPath, now);
-    const bool overOlder = F.File == TKXReceiptFile::Regular;
-    if (overOlder ? kind != TPathKind::Regular || now != FLocal : kind != TPathKind::Missing)
-        return;
-    if (!PlaceReceipt(FPath, FRemote.Blob, overOlder ? TPlacing::OverOlder : TPlacing::NewOnly))
-        return;
+    const TFileStamp decided = HereStamp();
     TFileStamp placed;
-    KindOf(FPath, placed);
+    const TReplaced outcome =
+        PlaceReceipt(FPath, FRemote.Blob, F.File == TKXReceiptFile::Regular ? &decided : nullptr,
+                     E.FBeforeReceiptReplace, placed);
+    FChangedHere = outcome == TReplaced::ChangedHere;
+    if (outcome != TReplaced::Done)
+        return;
     Remember(F.RowVersion, placed, F.StoredHash);
     ++FResult.AttDown;
 }
@@ -545,7 +653,7 @@ void TKXReceiptSync::Reassert() {
 // name, and returns that name; empty when none could be made. The copy is noted before it is made, so
 // that a run killed after making it still has it named. A copy of the same bytes a killed run left is
 // taken again, so a repeated run makes no second one. The file here is moved, never copied: the name is
-// then free for the stored file.
+// then free for the stored file. A file here saved anew since the decision stays under its name.
 QString TKXReceiptSync::KeepCopy(const QByteArray* bytes) {
     for (int number = 1; number <= KMaxConflictCopies; ++number) {
         const QString name = ConflictCopyName(FRow.FileName, number);
@@ -565,12 +673,38 @@ QString TKXReceiptSync::KeepCopy(const QByteArray* bytes) {
         if (kind != TPathKind::Missing)
             continue;
         E.NoteConflictCopy(name, ReceiptLabel(FRow, name));
-        if (bytes ? PlaceReceipt(path, *bytes, TPlacing::NewOnly) : RenameNew(FPath, path))
+        TFileStamp placed;
+        if (bytes ? PlaceReceipt(path, *bytes, nullptr, {}, placed) == TReplaced::Done : MoveAside(path))
             return name;
+        if (FChangedHere)
+            return {};
         // Another file took the name in between: the next one.
     }
     qWarning("KX Sync: Beleg übersprungen (keine Konfliktkopie möglich): %s", qUtf8Printable(FRow.FileName));
     return {};
+}
+
+// Moves the file here, still the one the decision was made on, to the free name copyPath. What was
+// moved is checked after: a save that landed between the last look and the move goes back under its
+// name, or stays as this copy, named, should a newer file have taken the name meanwhile.
+bool TKXReceiptSync::MoveAside(const QString& copyPath) {
+    const TFileStamp decided = HereStamp();
+    TFileStamp now;
+    if (KindOf(FPath, now) != TPathKind::Regular || now != decided) {
+        FChangedHere = true;
+        return false;
+    }
+    if (E.FBeforeReceiptReplace)
+        E.FBeforeReceiptReplace(FPath);
+    if (!RenameNew(FPath, copyPath)) {
+        FChangedHere = KindOf(FPath, now) != TPathKind::Regular;
+        return false;
+    }
+    if (KindOf(copyPath, now) == TPathKind::Regular && SameFileMoved(now, decided))
+        return true;
+    FChangedHere = true;
+    RenameNew(copyPath, FPath);
+    return false;
 }
 
 // A time the row never had: the engine's time as rows store it, past the row's own.
@@ -658,40 +792,6 @@ bool TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
     if (Setting(KTooLarge) != tooLarge)
         SetSetting(KTooLarge, tooLarge);
     return newVersions;
-}
-
-// The version objects no row and no mark here names (older versions, those of deleted receipts, those
-// a failed or cancelled run left) go once they are as old as packages must be before they go: a row
-// that names one may still be on its way.
-void TKXSyncEngine::CompactReceipts(const std::vector<TKXSyncObject>& listed) {
-    if (listed.empty())
-        return;
-    TKXSyncLedger ledger(FDb);
-    std::set<QString> named;
-    QStringList unread; // the objects of a row whose version this program cannot read all stay
-    for (const TKXSyncAttachmentRow& row : ledger.LiveAttachments()) {
-        TKXReceiptVersion version;
-        if (TKXReceiptVersion::Parse(row.Version, version))
-            named.insert(ReceiptObjectName(row.Id, version));
-        else
-            unread << QStringLiteral("att/") + row.Id.toLower() + QLatin1Char('.');
-    }
-    for (const auto& [id, mark] : ledger.ReceiptMarks()) {
-        TKXReceiptVersion version;
-        if (TKXReceiptVersion::Parse(mark.Version, version))
-            named.insert(ReceiptObjectName(id, version));
-    }
-    const QDateTime cutoff = TKXClock::NowUtc().addDays(-CompactMinAgeDays);
-    for (const TKXSyncObject& object : listed) {
-        if (named.count(object.Name) > 0 || !object.Name.endsWith(QLatin1String(".kxb")) ||
-            std::any_of(unread.begin(), unread.end(),
-                        [&](const QString& prefix) { return object.Name.startsWith(prefix); }))
-            continue;
-        if (CompactMinAgeDays >= 1 && (!object.Modified.isValid() || object.Modified > cutoff))
-            continue;
-        CheckCancel();
-        FStore->Delete(object.Name);
-    }
 }
 
 // Kept at once, also among the copies no run has named yet, so that a copy a killed run made is named

@@ -29,6 +29,9 @@ inline const QString KFolder = QStringLiteral("folder");
 inline const QString KDefaultDeviceName = QStringLiteral("Linux");
 // How long a set-up or a move waits for a cancelled run to end.
 inline constexpr int KStopWaitMs = 60000;
+// The meta key of a receipt version object that holds the first package number of its device ("device")
+// that may name it.
+inline const QString KReceiptNamedFrom = QStringLiteral("named_from");
 
 inline QString S(const char* text) {
     return QString::fromUtf8(text);

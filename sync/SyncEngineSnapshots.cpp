@@ -168,7 +168,8 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
     for (const TKXSyncObject& object : packages) {
         QString device;
         int64_t seq = 0;
-        if (!ParsePackageName(object.Name, device, seq))
+        // What is no regular file at a package's name is no package of a device: it stays.
+        if (!object.Regular || !ParsePackageName(object.Name, device, seq))
             continue;
         const auto covered = covers.find(device);
         if (covered == covers.end() || covered->second < seq)
@@ -183,7 +184,14 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
         });
         if (readByAll) {
             CheckCancel();
-            FStore->Delete(object.Name);
+            try {
+                FStore->Delete(object.Name);
+            } catch (const EKXSyncCancelled&) {
+                throw;
+            } catch (const EKXSync&) {
+                // A folder put at the name since it was listed: the package stays, the run goes on.
+                Swallowed(qUtf8Printable(QStringLiteral("Paket ") + object.Name), &result);
+            }
         }
     }
     for (size_t i = 0; i + static_cast<size_t>(std::max(KeepSnapshots, 0)) < snapshots.size(); ++i)

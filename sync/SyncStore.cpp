@@ -226,7 +226,7 @@ std::vector<TKXSyncObject> TKXFolderSyncStore::List(const QString& prefix) {
         const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
             qint64{info.st_mtim.tv_sec} * 1000 + info.st_mtim.tv_nsec / 1000000, Qt::UTC);
         const qint64 size = info.st_size;
-        result.push_back({name, size, modified, ModifiedTag(size, modified)});
+        result.push_back({name, size, modified, ModifiedTag(size, modified), S_ISREG(info.st_mode)});
     }
     return result;
 }

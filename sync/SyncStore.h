@@ -54,11 +54,14 @@ KX_SYNC_ERROR(EKXSyncCancelled) // a run was cancelled
 #undef KX_SYNC_ERROR
 
 // One entry of a listing. Size 0 and an invalid Modified where the back end does not report them.
+// Regular is false where something other than a regular file stands at the name (a folder, FIFO,
+// socket, device or link), which only a store on a file system lists.
 struct TKXSyncObject {
     QString Name;
     qint64 Size = 0;
     QDateTime Modified;
     QString Tag;
+    bool Regular = true;
 };
 
 // Non-empty, no leading "/", no ".." or "//", only a-z, 0-9, "-", ".", "_" and "/".
@@ -148,7 +151,7 @@ public:
     QString Kind() const override { return QStringLiteral("folder"); }
     // Lists every regular file and whatever else stands at an object's name: a FIFO, socket or device,
     // and a folder or link whose last level has an extension, as every object's name has and no folder
-    // of objects has. Get refuses those by name. Links are never followed.
+    // of objects has; those are not Regular, and Get refuses them by name. Links are never followed.
     std::vector<TKXSyncObject> List(const QString& prefix) override;
     // Raises EKXSync "Sync-Objekt zu groß" for a file above ObjectBoundOf(name) before reading any of it,
     // and EKXSync "Sync-Objekt ist keine Datei" at once for anything but a regular file at the name (a

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 using namespace kx;
@@ -165,4 +166,27 @@ TEST(SyncLedger, FinishPushRecordsTheStampsAndEmptiesTheOutboxUpToItsMark) {
                                  {}, {}),
             row.OutboxLeft);
     }
+}
+
+// The records of unnamed receipt objects come back as they were set, whatever was there before; a new
+// space forgets them, while the receipt marks stay.
+TEST(SyncLedger, UnnamedObjectRecordsAreReplacedAsAWholeAndGoWithTheSpace) {
+    test::TTempStore db;
+    MigrateSchema(db.Store());
+    TKXSyncLedger ledger(db.Store());
+    ledger.SetReceiptMark("att-r", {"", 10, 1, 2, 3, "ab", {}});
+    ledger.SetUnnamedObjects({{"att/gone.kxb", {5, false, {}, -1}}});
+    const std::map<QString, TKXUnnamedObject> records = {
+        {"att/a.kxb", {1700000000000, false, {}, -1}},
+        {"att/b.t1.kxb", {1700000000001, true, "d1", 42}},
+        {"att/c.kxb", {1700000000002, true, {}, -1}}, // read, says nothing of its maker
+    };
+    ledger.SetUnnamedObjects(records);
+    EXPECT_EQ(ledger.UnnamedObjects(), records);
+    db.Store().Exec("INSERT INTO sync_flag (key, value) VALUES ('unnamed.att/bad.kxb', 'kein Datum')");
+    EXPECT_EQ(ledger.UnnamedObjects(), records);
+
+    ledger.ForgetSpace();
+    EXPECT_TRUE(ledger.UnnamedObjects().empty());
+    EXPECT_EQ(ledger.ReceiptMarks().size(), 1u);
 }

@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 
@@ -562,6 +564,71 @@ TEST(SyncEngineReceipts, UploadHeldPastCancelLandsWithoutHarm) {
     ExpectSettled(pair);
 }
 
+// The user saves into the receipt on B right before B's run replaces it with A's version (or moves
+// B's own change aside for it): the save stays under the name and B's run weighs it at once. A save
+// later than A's change goes out as the receipt's version and A keeps its own as a named conflict
+// copy; an earlier one is kept by B as a named conflict copy beside A's version. Saved in place or by
+// a rename over the name, at 100 KB and 8 MiB.
+TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
+    const struct {
+        const char* Name;
+        qint64 Size;
+        bool ByRename;
+        int64_t SavedMs;    // after the shared version; A changed it at 60000
+        int64_t ChangedBMs; // B's own earlier change before the run; 0: none
+    } cases[] = {
+        {"later save in place, 100 KB", 100 << 10, false, 120000, 0},
+        {"later save in place, 8 MiB", 8 << 20, false, 120000, 0},
+        {"later save by rename, 100 KB", 100 << 10, true, 120000, 0},
+        {"later save by rename, 8 MiB", 8 << 20, true, 120000, 0},
+        {"earlier save in place, 100 KB", 100 << 10, false, 30000, 0},
+        {"earlier save by rename, 8 MiB", 8 << 20, true, 30000, 0},
+        {"later save as B's change moves aside, 100 KB", 100 << 10, false, 120000, 40000},
+        {"later save as B's change moves aside, 8 MiB", 8 << 20, true, 120000, 40000},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReceiptPair pair;
+        ShareReceipt(pair);
+        const QByteArray onA(row.Size, 'a');
+        const QByteArray saved(row.Size + 1, 's');
+        ChangeFileMs(pair.A.Receipt(), onA, KBaseSec * 1000 + 60000);
+        ASSERT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+        if (row.ChangedBMs > 0)
+            ChangeFileMs(pair.B.Receipt(), QByteArray(row.Size, 'b'), KBaseSec * 1000 + row.ChangedBMs);
+        int hooked = 0;
+        pair.B.Engine->SetBeforeReceiptReplace([&](const QString& path) {
+            if (hooked++ > 0)
+                return;
+            const QString target = row.ByRename ? path + ".save" : path;
+            ChangeFileMs(target, saved, KBaseSec * 1000 + row.SavedMs);
+            if (row.ByRename) {
+                ASSERT_EQ(
+                    ::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+            }
+        });
+
+        std::map<char, QStringList> named;
+        RunInTurn(pair, "BA", named);
+        pair.B.Engine->SetBeforeReceiptReplace({});
+        EXPECT_GE(hooked, 1);
+
+        const bool savedLater = row.SavedMs > 60000;
+        const QByteArray& later = savedLater ? saved : onA;
+        const QByteArray& earlier = savedLater ? onA : saved;
+        const char keeper = savedLater ? 'A' : 'B';
+        const char other = savedLater ? 'B' : 'A';
+        EXPECT_EQ(Receipts(pair.Of(keeper)),
+                  (std::map<QString, QByteArray>{{"2026/r.pdf", later}, {KCopyName, earlier}}));
+        EXPECT_EQ(Receipts(pair.Of(other)), (std::map<QString, QByteArray>{{"2026/r.pdf", later}}));
+        EXPECT_EQ(named[keeper], QStringList{KCopyLabel});
+        EXPECT_TRUE(named[other].isEmpty());
+        EXPECT_EQ(pair.A.RowSize(), later.size());
+        EXPECT_EQ(pair.B.RowSize(), later.size());
+        ExpectSettled(pair);
+    }
+}
+
 // B restores a backup from before A changed the receipt and its title: after B's and A's runs both hold
 // A's version and title, no conflict copy is made and A's file is left as it was.
 TEST(SyncEngineReceipts, RestoreFromBeforeTheOtherDevicesChangeTakesThatChange) {
@@ -688,6 +755,141 @@ TEST(SyncEngineReceipts, CompactionLeavesOnlyTheVersionsRowsName) {
     EXPECT_EQ(left.front().Name, ReceiptObjectName("att-r", named));
     for (TReceiptDevice* device : {&pair.A, &pair.B})
         EXPECT_EQ(ReadReceiptFile(device->Receipt()), last);
+}
+
+namespace {
+
+// How B's clock and the object's time stand while A's package is held back.
+enum class TLateClock {
+    ObjectMonthOld, // the object's time 31 days old, as a folder's client may carry it over
+    ClockAhead,     // B's clock 31 days ahead on both of its runs
+    ClockJumps,     // B's clock right on its first run, 31 days ahead on its second
+};
+
+// The shared folder's newest package of a device moves out of the space and back in, as a folder's
+// client delivers it late.
+class TLatePackage {
+public:
+    TLatePackage(const QString& spaceFolder, const QString& device, const QString& holdFolder) {
+        QDir packages(spaceFolder + "/pk/" + device);
+        const QStringList names = packages.entryList({"*.kxp"}, QDir::Files, QDir::Name);
+        if (names.isEmpty())
+            return;
+        FInSpace = packages.filePath(names.back());
+        FHeld = holdFolder + "/" + names.back();
+        FMoved = QFile::rename(FInSpace, FHeld);
+    }
+    bool Held() const { return FMoved; }
+    bool Arrive() { return FMoved && QFile::rename(FHeld, FInSpace); }
+
+private:
+    QString FInSpace;
+    QString FHeld;
+    bool FMoved = false;
+};
+
+} // namespace
+
+// A sends a version (of a new receipt, or a change of a shared one) whose package reaches B one run
+// late: B lists the object with no row naming it over two runs, with the object's time a month old,
+// with B's clock a month ahead, and with B's clock jumping a month between its runs. B keeps the
+// object, and holds the receipt once the package arrives.
+TEST(SyncEngineReceipts, VersionWhosePackageComesLateStaysUntilItArrives) {
+    const struct {
+        const char* Name;
+        bool NewReceipt;
+        TLateClock Clock;
+    } cases[] = {
+        {"changed, object a month old", false, TLateClock::ObjectMonthOld},
+        {"changed, B's clock ahead", false, TLateClock::ClockAhead},
+        {"changed, B's clock jumps", false, TLateClock::ClockJumps},
+        {"new, object a month old", true, TLateClock::ObjectMonthOld},
+        {"new, B's clock ahead", true, TLateClock::ClockAhead},
+        {"new, B's clock jumps", true, TLateClock::ClockJumps},
+    };
+    const QByteArray sent(1500, 'n');
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReceiptPair pair;
+        ShareReceipt(pair);
+        const QString id = row.NewReceipt ? "att-n" : "att-r";
+        const QString fileName = row.NewReceipt ? "2026/n.pdf" : "2026/r.pdf";
+        ChangeFile(pair.A.Engine->AttachmentRoot() + "/" + fileName, sent, KBaseSec + 60);
+        if (row.NewReceipt)
+            pair.A.Store.Exec("INSERT INTO attachment (id, owner_type, owner_id, file_name, size, title, "
+                              "created_at, updated_at) VALUES ('att-n', 0, 'v1', '2026/n.pdf', 1500, 'Neu', "
+                              ":u, :u)",
+                              {QStringLiteral("2026-11-02T11:00:00Z")});
+        const TKXSyncResult up = pair.A.Engine->SyncNow();
+        ExpectReceiptOk(up);
+        ASSERT_EQ(up.AttUp, 1);
+        TKXReceiptVersion version;
+        ASSERT_TRUE(TKXReceiptVersion::Parse(
+            pair.A.Store.ScalarStr("SELECT file_version FROM attachment WHERE id = :p0", {id}, {}), version));
+        const QString object = pair.Space().Root() + "/" + ReceiptObjectName(id, version);
+        ASSERT_TRUE(QFileInfo(object).isFile());
+        test::TTempDir hold;
+        TLatePackage late(pair.Space().Root(), pair.A.Id(), hold.Path());
+        ASSERT_TRUE(late.Held());
+
+        const QDateTime monthAhead = QDateTime::currentDateTimeUtc().addDays(31);
+        if (row.Clock == TLateClock::ObjectMonthOld)
+            SetModifiedMs(object, monthAhead.addDays(-62).toMSecsSinceEpoch());
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            const bool ahead =
+                row.Clock == TLateClock::ClockAhead || (row.Clock == TLateClock::ClockJumps && run == 2);
+            std::optional<test::TFixedClock> clock;
+            if (ahead)
+                clock.emplace(monthAhead);
+            const TKXSyncResult result = pair.B.Engine->SyncNow();
+            ExpectReceiptOk(result);
+            EXPECT_EQ(result.AttDown, 0);
+            EXPECT_TRUE(QFileInfo(object).isFile());
+        }
+
+        ASSERT_TRUE(late.Arrive());
+        const TKXSyncResult arrived = pair.B.Engine->SyncNow();
+        ExpectReceiptOk(arrived);
+        EXPECT_EQ(arrived.AttDown, 1);
+        EXPECT_EQ(ReadReceiptFile(pair.B.Engine->AttachmentRoot() + "/" + fileName), sent);
+        ExpectSettled(pair);
+    }
+}
+
+// A folder and a FIFO named like version objects under att/, and a file inside that folder: every run
+// and every compaction goes on, the old version that no row names any more leaves the store past them,
+// and they stay as they are.
+TEST(SyncEngineReceipts, StrayNamesUnderAttLeaveRunsAndCompactionGoingOn) {
+    TReceiptPair pair;
+    ShareReceipt(pair);
+    const QString att = pair.Space().Root() + "/att";
+    ASSERT_TRUE(QDir().mkpath(att + "/stray.kxb"));
+    ChangeFile(att + "/stray.kxb/inner.kxb", "nicht von uns", KBaseSec);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(att + "/fifo.kxb").constData(), 0600), 0);
+    const QByteArray later(1200, 'l');
+    ChangeFile(pair.A.Receipt(), later, KBaseSec + 60);
+    for (TReceiptDevice* device : {&pair.A, &pair.B, &pair.A, &pair.B})
+        ExpectReceiptOk(device->Engine->SyncNow());
+    EXPECT_EQ(pair.Space().List("att/").size(), 5u); // two versions, the folder, its file, the FIFO
+    for (const int days : {31, 62}) {
+        SCOPED_TRACE(days);
+        const test::TFixedClock ahead(QDateTime::currentDateTimeUtc().addDays(days));
+        for (TReceiptDevice* device : {&pair.A, &pair.B})
+            ExpectReceiptOk(device->Engine->SyncNow());
+    }
+
+    TKXReceiptVersion named;
+    ASSERT_TRUE(TKXReceiptVersion::Parse(
+        pair.A.Store.ScalarStr("SELECT file_version FROM attachment WHERE id = 'att-r'", {}, {}), named));
+    std::set<QString> left;
+    for (const TKXSyncObject& object : pair.Space().List("att/"))
+        left.insert(object.Name);
+    EXPECT_EQ(left, (std::set<QString>{ReceiptObjectName("att-r", named), "att/stray.kxb",
+                                       "att/stray.kxb/inner.kxb", "att/fifo.kxb"}));
+    EXPECT_EQ(ReadReceiptFile(att + "/stray.kxb/inner.kxb"), "nicht von uns");
+    for (TReceiptDevice* device : {&pair.A, &pair.B})
+        EXPECT_EQ(ReadReceiptFile(device->Receipt()), later);
 }
 
 namespace {

@@ -683,6 +683,40 @@ TEST(SyncEngine, CompactionDeletesPackagesEveryoneHasAndKeepsTwoSnapshots) {
     EXPECT_EQ(again.Received, 0); // the snapshot is not loaded a second time
 }
 
+// A folder put at the name of a package every device has read is no package: compaction leaves it
+// and removes the others, and the runs of both devices go on.
+TEST(SyncEngine, CompactionLeavesAFolderAtAPackagesNameAndGoesOn) {
+    TPair pair;
+    for (TDevice* device : {&pair.A, &pair.B}) {
+        device->Engine->PackThreshold = 1000;
+        device->Engine->CompactMinAgeDays = 0;
+        device->Engine->SetMaxRowsPerPackage(1);
+    }
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    for (int i = 0; i < 4; ++i)
+        PutContact(pair.A.Store, QString("c%1").arg(i), "Kontakt");
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow()); // B has read every package
+    const QString folder = TKXSyncEngine::PackageName(pair.A.Id(), 1);
+    ASSERT_TRUE(QFile::remove(pair.SpaceFolder() + "/" + folder));
+    ASSERT_TRUE(QDir().mkpath(pair.SpaceFolder() + "/" + folder));
+
+    pair.A.Engine->PackThreshold = 3;
+    PutContact(pair.A.Store, "c4", "Kontakt");
+    const TKXSyncResult compacted = pair.A.Engine->SyncNow();
+    ExpectOk(compacted);
+    EXPECT_EQ(compacted.SwallowedFailures, 0);
+    std::vector<QString> left;
+    for (const TKXSyncObject& object : pair.Space().List("pk/" + pair.A.Id() + "/"))
+        left.push_back(object.Name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<QString>{folder, TKXSyncEngine::PackageName(pair.A.Id(), 5)}));
+    EXPECT_TRUE(QFileInfo(pair.SpaceFolder() + "/" + folder).isDir());
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), 5);
+}
+
 namespace {
 
 // Another storage kind over a folder of its own.

@@ -271,9 +271,9 @@ bool EndsWithinASecond(const std::function<void()>& call, const QString& fifo) {
     return inTime;
 }
 
-// A FIFO, a socket, a folder or a link at an object's name is listed and refused at once by its name,
-// whether its name was listed or read directly; none is taken for a missing object. The folders that
-// hold objects are not listed.
+// A FIFO, a socket, a folder or a link at an object's name is listed as no regular file and refused at
+// once by its name, whether its name was listed or read directly; none is taken for a missing object.
+// The folders that hold objects are not listed.
 TEST(SyncFolderStore, WhatIsNoRegularFileIsListedAndRefusedByNameWithoutWaiting) {
     test::TTempDir dir;
     TKXFolderSyncStore store(dir.Path());
@@ -315,6 +315,7 @@ TEST(SyncFolderStore, WhatIsNoRegularFileIsListedAndRefusedByNameWithoutWaiting)
         QDir().mkpath(QFileInfo(dir.File(name)).path());
         ASSERT_TRUE(row.Make(dir.File(name)));
         EXPECT_EQ(Names(store.List(name)), std::vector<QString>{name});
+        EXPECT_FALSE(store.List(name).front().Regular);
         QString message;
         EXPECT_TRUE(EndsWithinASecond(
             [&] {
@@ -344,6 +345,7 @@ TEST(SyncFolderStore, WhatIsNoRegularFileIsListedAndRefusedByNameWithoutWaiting)
     // What is no folder is replaced itself by a write.
     store.Put(QStringLiteral("moved.json"), "notice");
     EXPECT_EQ(store.Get(QStringLiteral("moved.json")), QByteArray("notice"));
+    EXPECT_TRUE(store.List(QStringLiteral("moved.json")).front().Regular);
 
     SetLanguage(QStringLiteral("en"));
     try {
