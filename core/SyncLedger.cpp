@@ -203,15 +203,31 @@ void TKXSyncLedger::FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m) 
     });
 }
 
-std::vector<TKXSyncAttachmentRow> TKXSyncLedger::LiveAttachments() {
+namespace {
+
+// The attachment rows the condition on "a" selects.
+std::vector<TKXSyncAttachmentRow> AttachmentRowsWhere(TKXStore& store, const char* where) {
     std::vector<TKXSyncAttachmentRow> rows;
-    auto query = FStore.NewQuery(QStringLiteral(
-        "SELECT a.id, a.file_name, (SELECT COUNT(*) FROM sync_row s WHERE s.tbl = 'attachment' AND "
-        "s.id = a.id), a.size, a.title, a.updated_at, a.file_version FROM attachment a WHERE a.deleted = 0"));
+    auto query = store.NewQuery(
+        QStringLiteral(
+            "SELECT a.id, a.file_name, (SELECT COUNT(*) FROM sync_row s WHERE s.tbl = 'attachment' AND "
+            "s.id = a.id), a.size, a.title, a.updated_at, a.file_version FROM attachment a WHERE ") +
+        QLatin1String(where));
     for (query->Open(); !query->Eof(); query->Next())
         rows.push_back({query->Str(0), query->Str(1), query->Int(2) > 0, std::max<int64_t>(query->Int(3), 0),
                         query->Str(4).trimmed(), query->Str(5), query->Str(6)});
     return rows;
+}
+
+} // namespace
+
+std::vector<TKXSyncAttachmentRow> TKXSyncLedger::LiveAttachments() {
+    return AttachmentRowsWhere(FStore, "a.deleted = 0");
+}
+
+std::vector<TKXSyncAttachmentRow> TKXSyncLedger::MarkedDeletedAttachments() {
+    return AttachmentRowsWhere(
+        FStore, "a.deleted <> 0 AND EXISTS (SELECT 1 FROM sync_flag f WHERE f.key = 'receipt.' || a.id)");
 }
 
 bool TKXSyncLedger::AnyAttachments() {

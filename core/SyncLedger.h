@@ -125,6 +125,8 @@ public:
 
     // Every attachment row that is not deleted.
     std::vector<TKXSyncAttachmentRow> LiveAttachments();
+    // Every deleted attachment row that still has a receipt mark of this device.
+    std::vector<TKXSyncAttachmentRow> MarkedDeletedAttachments();
     // Whether any attachment row exists, deleted or not.
     bool AnyAttachments();
     // A new version of the attachment's file: the row's size, updated_at and the version it names,

@@ -23,6 +23,8 @@ inline const QString KLastError = QStringLiteral("sync.last_error");
 inline const QString KMovedTo = QStringLiteral("sync.moved_to"); // kind another device moved the space to
 // the receipts above the upload limit the last run left home, one name a line
 inline const QString KTooLarge = QStringLiteral("sync.too_large");
+// the receipts the last run left out, one a line: "<label>\t<German reason>"
+inline const QString KSkipped = QStringLiteral("sync.skipped");
 // the conflict copies of receipts kept in the receipts folder, one a line: "<stored file name>\t<label>"
 inline const QString KConflictCopies = QStringLiteral("sync.conflict_copies");
 // those of them no run's result has named yet, in the same form

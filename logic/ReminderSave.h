@@ -10,9 +10,18 @@ namespace kx {
 
 class TKXApp;
 
-// Saves the reminder (a new one gets its id), then announces chReminders. Store errors pass on, and
-// then nothing is announced.
-void SaveReminder(TKXApp& app, TKXReminder& reminder);
+// What a save did beyond storing the reminder as edited.
+struct TKXReminderSaved {
+    bool Completed = false; // the save marked an open (or new) reminder done and completed it
+    QString NextId;         // the follow-up's id; empty without one
+};
+
+// Saves the reminder (a new one gets its id), then announces chReminders. A save that marks an open
+// or new reminder done (DoneAt set) completes it on its DoneAt as CompleteReminder does, with its
+// follow-up, in the same transaction; a done reminder edited or switched back to open is only saved.
+// reminder receives what was stored. Store errors pass on; then nothing of it stays, reminder is
+// unchanged and nothing is announced.
+TKXReminderSaved SaveReminder(TKXApp& app, TKXReminder& reminder);
 // Saves the reminder as edited and completes it today (CompleteReminder on the repository) in one
 // transaction, then announces chReminders. Returns the follow-up's id (empty: none). On failure
 // nothing of it stays and nothing is announced.

@@ -101,12 +101,23 @@ void TKXPdf::TextFrom(float x, float y, QStringView s, float size, bool bold, TK
     out += bold ? "rg\n/F2 " : "rg\n/F1 ";
     AppendNum(out, size);
     out += " Tf\n";
+    // Lone characters get wider blanks; the text starts earlier by as much, so that it ends where it was
+    // measured to end (a right-aligned figure keeps its edge) and no layout needs to know.
+    const int gap = pdf::LoneCharGap(s);
+    const float blankGap = pdf::Points(gap, size);
+    if (gap > 0) {
+        const auto blanks =
+            std::count_if(s.begin(), s.end(), [](QChar c) { return WinAnsiByte(c.unicode()) == ' '; });
+        x -= blankGap * float(blanks);
+        AppendNum(out, blankGap);
+        out += " Tw\n";
+    }
     AppendNum(out, x);
     out.push_back(' ');
     AppendNum(out, PdfY(y));
     out += " Td\n";
     AppendPdfString(out, s);
-    out += " Tj\nET\n";
+    out += gap > 0 ? " Tj\n0 Tw\nET\n" : " Tj\nET\n";
 }
 
 void TKXPdf::Line(float x1, float y1, float x2, float y2, float width, TKXPdfColor color) {
@@ -304,6 +315,26 @@ int UnitsWidth(QStringView s, bool bold) {
 
 float Points(int thousandths, float size) {
     return float(thousandths) * size / 1000.0f;
+}
+
+int LoneCharGap(QStringView s) {
+    // A blank of 0.278 em reads as a word gap only from about 0.4 em on; 0.2 em more leaves a margin.
+    constexpr int KLoneCharGap = 200;
+    int words = 0;
+    int length = 0; // drawn characters of the current word
+    for (const QChar c : s) {
+        if (DroppedUnit(c.unicode()))
+            continue;
+        if (TKXPdf::WinAnsiByte(c.unicode()) != ' ') {
+            ++length;
+            continue;
+        }
+        if (length != 1)
+            return 0;
+        ++words;
+        length = 0;
+    }
+    return length == 1 && words >= 1 ? KLoneCharGap : 0;
 }
 
 } // namespace pdf

@@ -31,5 +31,10 @@ int UnitWidth(char16_t c, bool bold);
 int UnitsWidth(QStringView s, bool bold);
 // Thousandths of the font size in points, computed the one way every width comparison uses.
 float Points(int thousandths, float size);
+// The extra width, in thousandths of the font size, that each blank of s is drawn with when s is made
+// only of one-character words ("0 l", "5 %"): text extraction takes a plain blank between two lone
+// characters for the spacing inside one word and reads "0l". 0 for every other text (one word, a
+// word of two or more characters, a blank at either end or two in a row).
+int LoneCharGap(QStringView s);
 
 } // namespace kx::pdf

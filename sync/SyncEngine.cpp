@@ -323,6 +323,8 @@ void TKXSyncEngine::RefreshStatus() {
     status.TooLarge = Setting(KTooLarge).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : Setting(KConflictCopies).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         status.ConflictCopies << line.section(QLatin1Char('\t'), 1);
+    for (const QString& line : Setting(KSkipped).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        status.Skipped.push_back({line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1)});
     status.State = status.Enabled ? SyncStateOf(Setting(KStatus, SyncStateCode(TKXSyncState::ssIdle)))
                                   : TKXSyncState::ssOff;
     const std::lock_guard lock(FStatusLock);

@@ -31,6 +31,13 @@ class TKXSyncWorker;
 struct TKXOutboxKey;
 struct TKXRowStamp;
 
+// A receipt a run left out: how the status names it, and why, as the German text (shown through Tr).
+struct TKXSkippedReceipt {
+    QString Label;
+    QString Reason;
+    bool operator==(const TKXSkippedReceipt&) const = default;
+};
+
 // The published status; a copy.
 struct TKXSyncStatus {
     TKXSyncState State = TKXSyncState::ssOff;
@@ -49,6 +56,9 @@ struct TKXSyncStatus {
     // The conflict copies of receipts runs kept in the receipts folder and still there, named the same
     // way with the copy's stored file name ("Rechnung (2026/a1 (Konfliktkopie).pdf)").
     QStringList ConflictCopies;
+    // The receipts the last run to reach the receipts left out (AttSkipped of its result), named as in
+    // TooLarge: they stay named until a run finds them whole.
+    std::vector<TKXSkippedReceipt> Skipped;
 };
 
 // The result of a run or a provider switch (ssIdle: a switch onto the kind in use, nothing done).
@@ -68,9 +78,11 @@ struct TKXSyncResult {
     // it is a conflict copy. Each is named as in the status (ConflictCopies), which keeps it while it is
     // there.
     QStringList AttConflictCopies;
-    // The receipts this run left as they were, each named as in the status with why after a colon
-    // ("Rechnung (2026/a1.pdf): beschädigt"): a stored version that does not decode, or a name in the
-    // receipts folder that is no regular file. The others sync all the same.
+    // The receipts this run left as they were, each named as in the status with why after a colon, in
+    // the language of the run ("Rechnung (2026/a1.pdf): beschädigt"): a stored version that does not
+    // decode or does not fit its row; no regular file at its name here or at its object in the store; a
+    // file here that cannot be read; a file that cannot be written here; a version that is neither here
+    // nor in the store (unless above the upload limit). The others sync all the same.
     QStringList AttSkipped;
     // Failures the run went on without (an old space left behind, a history row not written …); each
     // is logged with its message.
@@ -291,6 +303,8 @@ private:
     // "sync.conflict_copies") and to those no run has named yet, or (name empty) drops those whose file
     // is gone from the status.
     void NoteConflictCopy(const QString& name, const QString& label);
+    // A receipt the run leaves out: in the result, and in the status once the receipts are done.
+    void SkipReceipt(const QString& label, const char* reason, TKXSyncResult& result);
     void NameNewConflictCopies(TKXSyncResult& result);
     bool IsConflictCopyThere(const QString& fileName) const;
     QString AttachmentPath(const QString& fileName) const;
@@ -323,6 +337,8 @@ private:
     std::atomic<int> FInside{0};
     QString FDeviceId;
     QStringList FChanged;
+    // The receipts the run's receipt step left out so far: "<label>\t<German reason>" each.
+    QStringList FSkipped;
     std::function<int64_t()> FClock;
     TKXSyncKindFactory FStoreFactory;
     TKXHttpFunc FHttpFunc;

@@ -336,8 +336,15 @@ public:
 
     // Settles the receipt whose file lies at path; true when the row got a new version.
     bool Run(const QString& path);
+    // The same for a receipt whose row another device deleted: the file at path is kept aside as a
+    // conflict copy when it holds an edit the deleting device did not know.
+    void RunDeleted(const QString& path) {
+        FDeleted = true;
+        Run(path);
+    }
 
 private:
+    void Weigh();
     void Settle();
     void ForgetFileHere();
     void Gather();
@@ -373,6 +380,9 @@ private:
     TFileStamp FReadStamp; // as read
     QByteArray FBytes;
     TKXSyncContainer FRemote;
+    // Why the row's stored version cannot be used, when F.Fetch says Damaged.
+    const char* FStoredProblem = KReceiptDamaged;
+    bool FDeleted = false;
     bool FNewVersion = false;
     bool FChangedHere = false; // a step found the file here saved anew and left it under its name
 };
@@ -386,6 +396,17 @@ constexpr int KMaxReceiptWeighings = 3;
 
 bool TKXReceiptSync::Run(const QString& path) {
     FPath = path;
+    // Something that is no file at one of this receipt's objects leaves only this receipt out.
+    try {
+        Weigh();
+    } catch (const EKXSyncNotAFile& error) {
+        qWarning("KX Sync: %s", qUtf8Printable(error.UserMessage()));
+        Skipped(KReceiptNotAFileStored);
+    }
+    return FNewVersion;
+}
+
+void TKXReceiptSync::Weigh() {
     Gather();
     Settle();
     // A save that landed while a step replaced the file stayed under its name: it is the user's change,
@@ -396,14 +417,13 @@ bool TKXReceiptSync::Run(const QString& path) {
         Gather();
         Settle();
     }
-    return FNewVersion;
 }
 
 void TKXReceiptSync::Settle() {
     FChangedHere = false;
     // Each fact is asked for once, so the decision ends after at most two of them.
     for (int round = 0; round < 3; ++round) {
-        const TKXReceiptDecision decision = DecideReceiptStep(F);
+        const TKXReceiptDecision decision = FDeleted ? DecideDeletedReceiptStep(F) : DecideReceiptStep(F);
         if (decision.Step == TKXReceiptStep::ReadLocal && F.Read == TKXReceiptRead::NotRead) {
             ReadLocal();
         } else if (decision.Step == TKXReceiptStep::Fetch && F.Fetch == TKXReceiptFetch::NotFetched) {
@@ -445,6 +465,7 @@ void TKXReceiptSync::Gather() {
     F.RowVersionValid = TKXReceiptVersion::Parse(FRow.Version, F.RowVersion) &&
                         F.RowVersion.Kind != TKXReceiptVersion::TKind::Unknown;
     F.RowSize = FRow.Size;
+    F.RowAboveLimit = FRow.Size > E.MaxAttachmentBytes;
     F.RowObjectListed = FStored.count(ReceiptObjectName(FRow.Id, F.RowVersion)) > 0;
     if (!FMark)
         return;
@@ -486,6 +507,11 @@ void TKXReceiptSync::Fetch() {
     } catch (const EKXSyncNotFound&) {
         F.Fetch = TKXReceiptFetch::Gone;
         return;
+    } catch (const EKXSyncNotAFile& error) {
+        qWarning("KX Sync: %s", qUtf8Printable(error.UserMessage()));
+        FStoredProblem = KReceiptNotAFileStored;
+        F.Fetch = TKXReceiptFetch::Damaged;
+        return;
     }
     try {
         FRemote = DecodeContainer(E.Keys().EncKey, bytes);
@@ -524,16 +550,23 @@ void TKXReceiptSync::Take(const TKXReceiptDecision& decision) {
     case TKXReceiptStep::SkipNotFile:
         return Skipped(KReceiptNotAFile);
     case TKXReceiptStep::SkipDamaged:
-        return Skipped(KReceiptDamaged);
+        return Skipped(FStoredProblem);
     case TKXReceiptStep::SkipTooLarge:
         FResult.AttTooLarge << Label();
         return;
     case TKXReceiptStep::SkipUnreadable:
-        qWarning("KX Sync: Beleg nicht lesbar: %s", qUtf8Printable(FRow.FileName));
-        return;
+        return Skipped(KReceiptUnreadable);
     case TKXReceiptStep::SkipUnfit:
         qWarning("KX Sync: Beleg übersprungen (Größe passt nicht zur Zeile): %s",
                  qUtf8Printable(FRow.FileName));
+        E.SkipReceipt(Label(), KReceiptDamaged, FResult);
+        return;
+    case TKXReceiptStep::SkipWaiting:
+        // Not logged: a version on its way is no failure, and the status names it.
+        E.SkipReceipt(Label(), KReceiptWaiting, FResult);
+        return;
+    case TKXReceiptStep::KeepOwn:
+        KeepCopy(nullptr);
         return;
     case TKXReceiptStep::SkipBadVersion:
         qWarning("KX Sync: Beleg übersprungen (Version unlesbar): %s", qUtf8Printable(FRow.FileName));
@@ -543,7 +576,7 @@ void TKXReceiptSync::Take(const TKXReceiptDecision& decision) {
 
 void TKXReceiptSync::Skipped(const char* reason) {
     qWarning("KX Sync: Beleg übersprungen (%s): %s", reason, qUtf8Printable(FRow.FileName));
-    FResult.AttSkipped << Label() + QStringLiteral(": ") + Tr(reason);
+    E.SkipReceipt(Label(), reason, FResult);
 }
 
 // The hash of the file here as far as this run knows it.
@@ -607,13 +640,16 @@ void TKXReceiptSync::SendNew(const TKXReceiptDecision& decision) {
 void TKXReceiptSync::Place() {
     // The folders just made must still lead where the name says.
     if (!MakeReceiptFolders(E.FAttachmentRoot, FRow.FileName) || E.AttachmentPath(FRow.FileName) != FPath)
-        return;
+        return Skipped(KReceiptNotStored);
     const TFileStamp decided = HereStamp();
     TFileStamp placed;
     const TReplaced outcome =
         PlaceReceipt(FPath, FRemote.Blob, F.File == TKXReceiptFile::Regular ? &decided : nullptr,
                      E.FBeforeReceiptReplace, placed);
     FChangedHere = outcome == TReplaced::ChangedHere;
+    // Not written here (a folder at the name of its part file, no room, no right to write): named.
+    if (outcome == TReplaced::Failed)
+        return Skipped(KReceiptNotStored);
     if (outcome != TReplaced::Done)
         return;
     Remember(F.RowVersion, placed, F.StoredHash);
@@ -768,18 +804,33 @@ bool TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
     const int64_t total = static_cast<int64_t>(rows.size());
     int64_t number = 0;
     bool newVersions = false;
+    FSkipped.clear();
     for (const TKXSyncAttachmentRow& row : rows) {
         CheckCancel();
         ReportProgress(TKXSyncPhase::spAttachments, Tr(KPrAttachments), ++number, total);
         const QString path = AttachmentPath(row.FileName);
         if (path.isEmpty() || !IsValidObjectName(ReceiptObjectName(row.Id, {}))) {
             qWarning("KX Sync: Beleg übersprungen (Name unzulässig): %s", qUtf8Printable(row.FileName));
+            SkipReceipt(ReceiptLabel(row, row.FileName), KReceiptNotStored, result);
             continue;
         }
         const auto mark = marks.find(row.Id);
         TKXReceiptSync receipt(*this, row, mark != marks.end() ? &mark->second : nullptr, stored, result);
         newVersions = receipt.Run(path) || newVersions;
     }
+    // Before their marks go: a mark tells whether the file here is what this device placed or sent.
+    for (const TKXSyncAttachmentRow& row : ledger.MarkedDeletedAttachments()) {
+        CheckCancel();
+        const QString path = AttachmentPath(row.FileName);
+        const auto mark = marks.find(row.Id);
+        if (path.isEmpty() || mark == marks.end() || !IsValidObjectName(ReceiptObjectName(row.Id, {})))
+            continue;
+        TKXReceiptSync(*this, row, &mark->second, stored, result).RunDeleted(path);
+    }
+    // Kept for the status, so the page names them until a run finds them whole.
+    const QString skipped = FSkipped.join(QLatin1Char('\n'));
+    if (Setting(KSkipped) != skipped)
+        SetSetting(KSkipped, skipped);
     {
         const TKXStoreLock lock(FDb);
         ledger.DropStaleReceiptMarks();
@@ -792,6 +843,14 @@ bool TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
     if (Setting(KTooLarge) != tooLarge)
         SetSetting(KTooLarge, tooLarge);
     return newVersions;
+}
+
+void TKXSyncEngine::SkipReceipt(const QString& label, const char* reason, TKXSyncResult& result) {
+    const QString line = label.simplified() + QLatin1Char('\t') + QString::fromUtf8(reason);
+    if (FSkipped.contains(line))
+        return;
+    FSkipped << line;
+    result.AttSkipped << label + QStringLiteral(": ") + Tr(reason);
 }
 
 // Kept at once, also among the copies no run has named yet, so that a copy a killed run made is named

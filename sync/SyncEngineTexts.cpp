@@ -32,7 +32,11 @@ void RegisterSyncEngineTexts() {
         KPrAttachments, "Receipts and photos",
         KConflictCopy, "conflict copy",
         KReceiptDamaged, "damaged",
-        KReceiptNotAFile, "not a file",
+        KReceiptNotAFile, "not a file here",
+        KReceiptNotAFileStored, "not a file in the storage",
+        KReceiptUnreadable, "cannot be read",
+        KReceiptNotStored, "cannot be stored here",
+        KReceiptWaiting, "waiting for its file from another device",
         KFolderName, "Folder",
     });
     // The texts a failed run carries as its message.

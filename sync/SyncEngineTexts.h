@@ -30,10 +30,14 @@ inline constexpr const char* KPrSnapshotSave = "Gesamtstand speichern";
 inline constexpr const char* KPrAttachments = "Belege und Fotos";
 
 // receipts: what the name of a conflict copy says ("Rechnung (Konfliktkopie).pdf"), and why a run left
-// one as it was
+// one as it was (the status keeps the German text and shows it in the language of the moment)
 inline constexpr const char* KConflictCopy = "Konfliktkopie";
 inline constexpr const char* KReceiptDamaged = "beschädigt";
-inline constexpr const char* KReceiptNotAFile = "keine Datei";
+inline constexpr const char* KReceiptNotAFile = "hier keine Datei";
+inline constexpr const char* KReceiptNotAFileStored = "im Speicher keine Datei";
+inline constexpr const char* KReceiptUnreadable = "nicht lesbar";
+inline constexpr const char* KReceiptNotStored = "hier nicht speicherbar";
+inline constexpr const char* KReceiptWaiting = "wartet auf die Datei eines anderen Geräts";
 
 // failures
 inline constexpr const char* KNoDatabase = "Datenbank ist nicht geöffnet";

@@ -238,8 +238,14 @@ TKXReceiptDecision SendNew(const TKXReceiptVersion* base, bool keepStored = fals
     return decision;
 }
 
+// The row's version is neither here nor in the store. A receipt above the upload limit never goes
+// there; any other waits for the device that has it to put it.
+TStep Waiting(const TKXReceiptFacts& f) {
+    return f.RowAboveLimit || !f.RowKnown ? TStep::Settled : TStep::SkipWaiting;
+}
+
 TKXReceiptDecision MissingHere(const TKXReceiptFacts& f) {
-    if (auto problem = StoredProblem(f, TStep::Settled))
+    if (auto problem = StoredProblem(f, Waiting(f)))
         return *problem;
     return Step(TStep::Place);
 }
@@ -264,7 +270,7 @@ TKXReceiptDecision BothChanged(const TKXReceiptFacts& f, const TKXReceiptVersion
         return SendNew(base, keepStored && f.Fetch == TFetch::Fetched && StoredFitsRow(f));
     }
     const bool tooLarge = f.Read == TRead::TooLarge;
-    if (auto problem = StoredProblem(f, tooLarge ? TStep::SkipTooLarge : TStep::Settled))
+    if (auto problem = StoredProblem(f, tooLarge ? TStep::SkipTooLarge : Waiting(f)))
         return *problem;
     return Step(localLater ? TStep::KeepStoredBeside : TStep::KeepOwnAndPlace);
 }
@@ -302,7 +308,7 @@ TKXReceiptDecision UnchangedHere(const TKXReceiptFacts& f, bool moved) {
     const bool concurrent = own && !f.RowVersion.Knows(f.MarkVersion);
     if (concurrent && f.MarkVersion.LaterThan(f.RowVersion))
         return Step(!f.MarkObjectListed && f.Read == TRead::NotRead ? TStep::ReadLocal : TStep::Reassert);
-    if (auto problem = StoredProblem(f, TStep::Settled))
+    if (auto problem = StoredProblem(f, Waiting(f)))
         return *problem;
     const QString here = f.Read == TRead::Read ? f.LocalHash : MarkHashOf(f);
     if (!here.isEmpty() && here == f.StoredHash)
@@ -351,6 +357,25 @@ TKXReceiptDecision DecideReceiptStep(const TKXReceiptFacts& f) {
     if (!moved)
         return Step(*need.Step);
     return *unchanged ? UnchangedHere(f, *moved) : ChangedHere(f, *moved);
+}
+
+// The deleting device knew the versions the deleted row's version was made on; an edit here it did not
+// know stays, moved aside and named, rather than left in the receipts folder with no row.
+TKXReceiptDecision DecideDeletedReceiptStep(const TKXReceiptFacts& f) {
+    if (f.File != TKXReceiptFile::Regular || !f.HasMark || !f.RowVersionValid)
+        return Step(TStep::Settled);
+    TNeed need;
+    const std::optional<bool> unchanged = Unchanged(f, need);
+    if (!unchanged)
+        return Step(*need.Step);
+    if (f.Read == TRead::Unreadable)
+        return Step(TStep::Settled);
+    if (!*unchanged)
+        return Step(TStep::KeepOwn);
+    const bool own = f.MarkVersion.IsMade() && f.MarkVersion.Maker == f.Device;
+    if (own && !f.MarkVersion.SameAs(f.RowVersion) && !f.RowVersion.Knows(f.MarkVersion))
+        return Step(TStep::KeepOwn);
+    return Step(TStep::Settled);
 }
 
 } // namespace kx

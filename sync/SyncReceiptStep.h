@@ -75,6 +75,8 @@ struct TKXReceiptFacts {
     bool RowVersionValid = true; // its version text reads
     TKXReceiptVersion RowVersion;
     int64_t RowSize = 0; // 0: none recorded
+    // Its size is above the upload limit: only the device that has the file holds it.
+    bool RowAboveLimit = false;
     // the store
     bool RowObjectListed = false;
     TKXReceiptFetch Fetch = TKXReceiptFetch::NotFetched; // of the row's version
@@ -99,6 +101,8 @@ enum class TKXReceiptStep {
     SkipUnreadable,   // the file here cannot be read
     SkipUnfit,        // the stored first version is not as long as its row says
     SkipBadVersion,   // the row names its version in a text this program does not read
+    SkipWaiting,      // the row's version is neither here nor in the store: the device that has it sends it
+    KeepOwn, // the file here, an edit a deleted receipt's deleting device did not know, moves to a copy
 };
 
 struct TKXReceiptDecision {
@@ -112,5 +116,9 @@ struct TKXReceiptDecision {
 
 // The step for one receipt. Asks for ReadLocal before Fetch, each at most once.
 TKXReceiptDecision DecideReceiptStep(const TKXReceiptFacts& facts);
+// The step for the file of a receipt whose row another device deleted (the facts' row is the deleted
+// one): KeepOwn when the file here holds an edit the deleting device did not know, else Settled; asks
+// for ReadLocal and Fetch as DecideReceiptStep does.
+TKXReceiptDecision DecideDeletedReceiptStep(const TKXReceiptFacts& facts);
 
 } // namespace kx

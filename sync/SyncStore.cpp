@@ -64,7 +64,7 @@ QString ModifiedTag(qint64 size, const QDateTime& modified) {
 
 // A folder at an object's name can be neither replaced nor removed like a file.
 [[noreturn]] void RaiseNotAFile(const QString& name) {
-    throw EKXSync(QString::fromUtf8(KNotAFile), {name});
+    throw EKXSyncNotAFile(QString::fromUtf8(KNotAFile), {name});
 }
 
 bool IsFolderAt(const QString& path) {

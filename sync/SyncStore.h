@@ -51,6 +51,9 @@ KX_SYNC_ERROR(EKXSyncForbidden) // 403
 KX_SYNC_ERROR(EKXSyncConflict)  // 409
 KX_SYNC_ERROR(EKXSyncWrongCode) // the data does not open with the sync code
 KX_SYNC_ERROR(EKXSyncCancelled) // a run was cancelled
+// Something that no object can be stands at an object's name (a folder, a FIFO, a socket, a device):
+// only that object is unusable, the rest of the space is not.
+KX_SYNC_ERROR(EKXSyncNotAFile)
 #undef KX_SYNC_ERROR
 
 // One entry of a listing. Size 0 and an invalid Modified where the back end does not report them.
@@ -154,15 +157,15 @@ public:
     // of objects has; those are not Regular, and Get refuses them by name. Links are never followed.
     std::vector<TKXSyncObject> List(const QString& prefix) override;
     // Raises EKXSync "Sync-Objekt zu groß" for a file above ObjectBoundOf(name) before reading any of it,
-    // and EKXSync "Sync-Objekt ist keine Datei" at once for anything but a regular file at the name (a
-    // FIFO, a socket, a device, a folder), without waiting for it; "Verknüpfung im Sync-Ordner nicht
-    // erlaubt" for a link.
+    // and EKXSyncNotAFile "Sync-Objekt ist keine Datei" at once for anything but a regular file at the
+    // name (a FIFO, a socket, a device, a folder), without waiting for it; EKXSync "Verknüpfung im
+    // Sync-Ordner nicht erlaubt" for a link.
     QByteArray Get(const QString& name) override;
-    // Replaces a file, FIFO or link at the name (never what a link leads to); raises EKXSync "Sync-Objekt
-    // ist keine Datei" for a folder there.
+    // Replaces a file, FIFO or link at the name (never what a link leads to); raises EKXSyncNotAFile
+    // "Sync-Objekt ist keine Datei" for a folder there.
     void Put(const QString& name, const QByteArray& data) override;
-    // Removes what is at the name, a link itself; raises EKXSync "Sync-Objekt ist keine Datei" for a
-    // folder there.
+    // Removes what is at the name, a link itself; raises EKXSyncNotAFile "Sync-Objekt ist keine Datei"
+    // for a folder there.
     void Delete(const QString& name) override;
     bool Quota(qint64& used, qint64& total) override;
     const QString& Root() const { return FRoot; }

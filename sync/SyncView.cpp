@@ -139,6 +139,8 @@ void RegisterSyncViewTexts() {
         "%d Belege über 24 MB werden nicht synchronisiert", "%d receipts over 24 MB are not synchronised",
         "1 Konfliktkopie eines Belegs im Belegordner", "1 conflict copy of a receipt in the receipts folder",
         "%d Konfliktkopien von Belegen im Belegordner", "%d conflict copies of receipts in the receipts folder",
+        "1 Beleg wurde ausgelassen", "1 receipt was left out",
+        "%d Belege wurden ausgelassen", "%d receipts were left out",
     });
     // clang-format on
 }
@@ -256,6 +258,20 @@ QString SyncConflictCopiesText(const TKXSyncStatus& status) {
         return QString();
     return CountText(status.ConflictCopies.size(), "1 Konfliktkopie eines Belegs im Belegordner",
                      "%d Konfliktkopien von Belegen im Belegordner");
+}
+
+QString SyncSkippedText(const TKXSyncStatus& status) {
+    if (status.Skipped.empty())
+        return QString();
+    return CountText(static_cast<qsizetype>(status.Skipped.size()), "1 Beleg wurde ausgelassen",
+                     "%d Belege wurden ausgelassen");
+}
+
+QStringList SyncSkippedNames(const TKXSyncStatus& status) {
+    QStringList names;
+    for (const TKXSkippedReceipt& receipt : status.Skipped)
+        names << receipt.Label + QStringLiteral(": ") + Tr(receipt.Reason);
+    return names;
 }
 
 QString SyncRunText(const TKXSyncRun& run) {

@@ -62,6 +62,11 @@ QString SyncTooLargeText(const TKXSyncStatus& status);
 // "%d Konfliktkopien von Belegen im Belegordner" for the status's conflict copies (the singular for
 // one); empty when there are none.
 QString SyncConflictCopiesText(const TKXSyncStatus& status);
+// "%d Belege wurden ausgelassen" for the receipts the status names as left out (the singular for one);
+// empty when there are none.
+QString SyncSkippedText(const TKXSyncStatus& status);
+// Each receipt left out with why, in the language of the moment: "Rechnung (2026/a1.pdf): beschädigt".
+QStringList SyncSkippedNames(const TKXSyncStatus& status);
 // One history row: the status text of a failed run, the counts of a run that moved rows, or
 // "keine Änderungen".
 QString SyncRunText(const TKXSyncRun& run);

@@ -50,13 +50,13 @@ TKXSideItem ServiceRow(const QString& caption, const QString& icon, const QStrin
     return item;
 }
 
-void AddVehicles(const TKXSideData& data, std::vector<TKXSideItem>& items) {
+void AddVehicles(const TKXSideData& data, const QString& marked, std::vector<TKXSideItem>& items) {
     std::vector<std::vector<const TKXSideVehicle*>> groups(vgOther + 1);
     for (const TKXSideVehicle& vehicle : data.Vehicles) {
         const int group = std::clamp<int>(VehicleGroupOf(vehicle.TypeKey), vgCar, vgOther);
         groups[group].push_back(&vehicle);
     }
-    const bool vehicleRoot = !data.StackEmpty && IsVehicleRoute(data.RootKey);
+    const bool vehicleRoot = !data.StackEmpty && IsVehicleRoute(marked);
     for (int group = vgCar; group <= vgOther; ++group) {
         if (groups[group].empty())
             continue;
@@ -78,7 +78,7 @@ void AddVehicles(const TKXSideData& data, std::vector<TKXSideItem>& items) {
     }
 }
 
-void AddFarm(const TKXSideData& data, std::vector<TKXSideItem>& items) {
+void AddFarm(const TKXSideData& data, const QString& marked, std::vector<TKXSideItem>& items) {
     const bool agri = std::any_of(data.Vehicles.begin(), data.Vehicles.end(),
                                   [](const TKXSideVehicle& vehicle) { return vehicle.AgriDiesel; });
     if (data.Tanks.empty() && !agri)
@@ -86,7 +86,7 @@ void AddFarm(const TKXSideData& data, std::vector<TKXSideItem>& items) {
     items.push_back(Section(Tr("Hof")));
     const auto farmRow = [&](const QString& caption) {
         TKXSideItem item = Row(caption, "tank", "farmtank", TKXTheme::GoodBack, TKXTheme::GoodStrong);
-        item.Selected = data.RootKey == QStringLiteral("farmtank");
+        item.Selected = marked == QStringLiteral("farmtank");
         items.push_back(item);
     };
     for (const TKXSideTank& tank : data.Tanks)
@@ -203,36 +203,44 @@ TKXSideDot DueDot(std::optional<TDate> nextDue, TDate today) {
     return *nextDue < today ? sdOverdueDot : sdSoonDot;
 }
 
+QString SideMarkedRoute(const QString& rootKey, const QString& topKey) {
+    // The service pages open over others too; the vehicle and farm pages are marked by their root.
+    static const QStringList serviceRoutes = {QStringLiteral("vehicles"), QStringLiteral("fuelprices"),
+                                              QStringLiteral("contacts"), QStringLiteral("catalogs"),
+                                              QStringLiteral("settings"), QStringLiteral("sync")};
+    return serviceRoutes.contains(topKey) ? topKey : rootKey;
+}
+
 std::vector<TKXSideItem> SidebarItems(const TKXSideData& data) {
     std::vector<TKXSideItem> items;
     if (!data.Started)
         return items;
+    const QString marked = SideMarkedRoute(data.RootKey, data.TopKey);
     const TKXDesktopChromeMetrics& m = DesktopChrome;
     if (data.ActiveVehicles > 1) {
         TKXSideItem fleet = Row(Tr("Fuhrpark"), "chart", "fleet", TKXTheme::AccentPale, TKXTheme::Accent);
-        fleet.Selected = data.RootKey == QStringLiteral("fleet");
+        fleet.Selected = marked == QStringLiteral("fleet");
         items.push_back(fleet);
         items.push_back(Spacer(m.FleetSpacer));
     }
-    AddVehicles(data, items);
+    AddVehicles(data, marked, items);
     TKXSideItem add = Row(Tr("Fahrzeug hinzufügen"), "plus", "add", 0, TKXTheme::Accent);
     add.Muted = true;
     add.TopMargin = m.AddRowTop;
     items.push_back(add);
-    AddFarm(data, items);
+    AddFarm(data, marked, items);
     items.push_back(Spacer(m.ServiceGapAbove));
     TKXSideItem divider;
     divider.Kind = skDivider;
     items.push_back(divider);
     items.push_back(Spacer(m.ServiceGapBelow));
-    const QString& root = data.RootKey;
-    items.push_back(ServiceRow(Tr("Alle Fahrzeuge"), "car", "vehicles", root));
-    items.push_back(ServiceRow(Tr("Spritpreise"), "fuel", "fuelprices", root));
-    items.push_back(ServiceRow(Tr("Werkstätten & Kontakte"), "wrench", "contacts", root));
-    items.push_back(ServiceRow(Tr("Auswahllisten"), "list", "catalogs", root));
-    items.push_back(ServiceRow(Tr("Einstellungen"), "settings", "settings", root));
-    items.push_back(ServiceRow(Tr("Synchronisation"), "sync", "sync", root));
-    items.push_back(ServiceRow(Tr("Über Karvex"), "info", "about", root, false));
+    items.push_back(ServiceRow(Tr("Alle Fahrzeuge"), "car", "vehicles", marked));
+    items.push_back(ServiceRow(Tr("Spritpreise"), "fuel", "fuelprices", marked));
+    items.push_back(ServiceRow(Tr("Werkstätten & Kontakte"), "wrench", "contacts", marked));
+    items.push_back(ServiceRow(Tr("Auswahllisten"), "list", "catalogs", marked));
+    items.push_back(ServiceRow(Tr("Einstellungen"), "settings", "settings", marked));
+    items.push_back(ServiceRow(Tr("Synchronisation"), "sync", "sync", marked));
+    items.push_back(ServiceRow(Tr("Über Karvex"), "info", "about", marked, false));
     return items;
 }
 

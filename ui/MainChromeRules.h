@@ -78,10 +78,14 @@ struct TKXSideData {
     std::vector<TKXSideTank> Tanks;
     QString CurrentVehicleId;
     QString RootKey;
+    QString TopKey; // the route of the page that shows: the root's, or one pushed on it
     bool StackEmpty = true;
     TDate Today = 0;
 };
 
+// The route whose row the side bar marks: the page that shows when it is one of the service rows' (the
+// settings opened from the fuel prices mark "Einstellungen"), else the root's.
+QString SideMarkedRoute(const QString& rootKey, const QString& topKey);
 // The side bar's lines: the fleet row with two or more active vehicles, the vehicles grouped by kind
 // in the groups' order with their due dots, "add vehicle", the farm rows and the service rows.
 std::vector<TKXSideItem> SidebarItems(const TKXSideData& data);

@@ -35,13 +35,14 @@ TKXLabel* HeadLabel(QWidget* parent, double height, const TKXTextStyle& style) {
     return label;
 }
 
-TKXSideData LoadSideData(TKXApp& app, const QString& rootKey, bool stackEmpty) {
+TKXSideData LoadSideData(TKXApp& app, const QString& rootKey, const QString& topKey, bool stackEmpty) {
     TKXSideData data;
     data.Started = app.Started();
     if (!data.Started)
         return data;
     data.Today = TKXClock::Today();
     data.RootKey = rootKey;
+    data.TopKey = topKey;
     data.StackEmpty = stackEmpty;
     data.CurrentVehicleId = app.CurrentVehicleId();
     data.ActiveVehicles = app.Repo().VehicleCount(false);
@@ -327,7 +328,9 @@ void TfrmMain::RebuildSidebar(bool force) {
     if (!FSideStack)
         return;
     TKXSideData data;
-    RunGuarded(this, "side bar", [&] { data = LoadSideData(TKXApp::Current(), FRootKey, FPages.empty()); });
+    const QString topKey = FPages.empty() ? QString() : FPages.back()->Route();
+    RunGuarded(this, "side bar",
+               [&] { data = LoadSideData(TKXApp::Current(), FRootKey, topKey, FPages.empty()); });
     data.Started = data.Started && FStarted;
     std::vector<TKXSideItem> items = SidebarItems(data);
     // Making some hundred rows again costs more than a frame; rows that would come out the same stay.

@@ -39,8 +39,8 @@ void TfrmMain::ChooseVehicle() {
         for (const TKXVehicle& vehicle : TKXApp::Current().Repo().Vehicles(false))
             items.push_back({vehicle.Id, VehicleChoiceText(vehicle.Name, vehicle.Plate), 0,
                              TKXKit::VehicleIcon(vehicle.VehicleTypeId)});
-        items.push_back(
-            {KAddVehicleKey, QStringLiteral("+ ") + Tr("Fahrzeug hinzufügen"), 0, QStringLiteral("plus")});
+        // The row's plus icon says "add"; its text carries no second one.
+        items.push_back({KAddVehicleKey, Tr("Fahrzeug hinzufügen"), 0, QStringLiteral("plus")});
         const QString current = TKXApp::Current().CurrentVehicleId();
         ShowPicker(Tr("Fahrzeug wählen"), items, current, [this, current](const QString& key) {
             if (key == KAddVehicleKey)

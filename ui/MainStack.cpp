@@ -115,6 +115,7 @@ TKXPage* TfrmMain::CreatePage(const QString& route, const QString& param, QWidge
     page->SetAlign(alClient);
     page->SetShell(this);
     page->SetParam(param);
+    page->SetRoute(route);
     page->OnRebuilt = [this](TKXPage* rebuilt) { PageRebuilt(rebuilt); };
     page->OnContentLayout = [this](TKXPage* laidOut) { AlignPageHead(laidOut); };
     return page;

@@ -116,6 +116,9 @@ public:
     void SetShell(IKXShell* shell) { FShell = shell; }
     const QString& Param() const { return FParam; }
     void SetParam(const QString& param) { FParam = param; }
+    // The route the shell made the page for (empty for a page made elsewhere).
+    const QString& Route() const { return FRoute; }
+    void SetRoute(const QString& route) { FRoute = route; }
     bool TrackChanges() const { return FTrackChanges; }
     bool Dirty() const { return FDirty; }
     // Only the shell clears the flag, after the user chose to discard the edits.
@@ -144,6 +147,7 @@ protected:
     QPointer<QWidget> FSearchEdit;
     IKXShell* FShell = nullptr;
     QString FParam;
+    QString FRoute;
     TKXScrollBox* FScroll = nullptr;
     TKXScrollBar* FScrollBar = nullptr;
     TKXStack* FBody = nullptr;

@@ -126,6 +126,8 @@ private:
     TKXCard* EditorCard(const QString& heading);
     void DeleteConfirmed();
     void Finish(const QString& toast);
+    // Leaves the editor after a completion and says whether a follow-up was made (nextId).
+    void FinishCompleted(const QString& nextId);
 
     std::unique_ptr<TKXReminder> FRem;
     std::optional<TKXVehicle> FVehicle;

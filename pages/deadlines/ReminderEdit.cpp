@@ -354,9 +354,13 @@ void TKXReminderEditPage::Finish(const QString& toast) {
 void TKXReminderEditPage::SaveClick() {
     if (!Validate())
         return;
-    SaveReminder(TKXApp::Current(), *FRem);
+    const TKXReminderSaved saved = SaveReminder(TKXApp::Current(), *FRem);
     FIsNew = false;
-    Finish(Tr("Gespeichert"));
+    // Switched to done, the save completed it as "Jetzt erledigt" does: it says so the same way.
+    if (saved.Completed)
+        FinishCompleted(saved.NextId);
+    else
+        Finish(Tr("Gespeichert"));
 }
 
 void TKXReminderEditPage::CompleteClick() {
@@ -364,6 +368,10 @@ void TKXReminderEditPage::CompleteClick() {
         return;
     const QString nextId = SaveAndCompleteReminder(TKXApp::Current(), *FRem);
     FIsNew = false;
+    FinishCompleted(nextId);
+}
+
+void TKXReminderEditPage::FinishCompleted(const QString& nextId) {
     const QString templateKey = FRem->TemplateId;
     IKXShell* shell = FShell;
     ClearDirty();

@@ -405,8 +405,8 @@ void TKXSettingsPage::CsvExportClick() {
                 return;
             if (error)
                 self->Toast(Tr(KCsvFailed).arg(UserMessageOf(error)), true);
-            else
-                self->Toast(FillIn(Tr("CSV gespeichert: %s"), {QFileInfo(fileName).fileName()}), false);
+            else // the whole path: the data folder is not where a user looks for a file first
+                self->Toast(FillIn(Tr("CSV gespeichert: %s"), {QDir::toNativeSeparators(fileName)}), false);
         });
 }
 

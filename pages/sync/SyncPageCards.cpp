@@ -175,10 +175,10 @@ void TKXSyncPage::BuildStatusCard() {
         AddAction(Tr("Jetzt synchronisieren"), !other, QStringLiteral("refresh"), [this] { SyncNowClick(); });
 }
 
-// The receipts the status names, those sync leaves home for their size and the conflict copies it
-// kept: a warning line for each kind and, on demand, their names.
+// The receipts the status names, those sync leaves home for their size, those the last run left out
+// and the conflict copies it kept: a warning line for each kind and, on demand, their names.
 void TKXSyncPage::BuildTooLarge(QWidget* card, const TKXSyncStatus& status) {
-    if (status.TooLarge.isEmpty() && status.ConflictCopies.isEmpty())
+    if (status.TooLarge.isEmpty() && status.Skipped.empty() && status.ConflictCopies.isEmpty())
         return;
     const auto addKind = [&](const QStringList& names, const QString& text, const QString& objectName) {
         if (names.isEmpty())
@@ -196,6 +196,7 @@ void TKXSyncPage::BuildTooLarge(QWidget* card, const TKXSyncStatus& status) {
         }
     };
     addKind(status.TooLarge, SyncTooLargeText(status), QStringLiteral("tooLarge"));
+    addKind(SyncSkippedNames(status), SyncSkippedText(status), QStringLiteral("skipped"));
     addKind(status.ConflictCopies, SyncConflictCopiesText(status), QStringLiteral("conflictCopies"));
     TKXKit::Button(
         TKXKit::Row(card, L::ButtonRow), FShowTooLarge ? Tr("Belege ausblenden") : Tr("Belege zeigen"),

@@ -1,7 +1,9 @@
 #include "online/FuelLive.h"
 
 #include "core/Clock.h"
+#include "core/Lang.h"
 #include "online/FuelComplaint.h"
+#include "online/Http.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -354,6 +356,41 @@ TEST(FuelRequests, AbortFlagEndsRequestsToASilentService) {
         EXPECT_EQ(error, QStringLiteral("Übertragung abgebrochen"));
     }
     FuelRequestsAbort() = false;
+}
+
+// The sender's own refusals, before or during a transfer, in the words the sync's transfers use.
+TEST(FuelLiveSender, RefusalsSpeakTheProgramsWordsInBothLanguages) {
+    TFakeHttpServer server([](const TFakeHttpServer::TRequest&) {
+        return TFakeHttpServer::TAnswer{200, QByteArray(4096, 'x'), {}};
+    });
+    const struct {
+        const char* Name;
+        const char* Lang;
+        QString Url;
+        const char* Message;
+    } rows[] = {
+        {"plain HTTP elsewhere", "de", QStringLiteral("http://example.org/v1/api.php?key=k1"),
+         "Unsichere Adresse (nur HTTPS erlaubt): http://example.org"},
+        {"plain HTTP elsewhere", "en", QStringLiteral("http://example.org/v1/api.php?key=k1"),
+         "Insecure address (only HTTPS allowed): http://example.org"},
+        {"answer too long", "de", server.BaseUrl() + QStringLiteral("/big"),
+         "Ungültige Antwort: mehr als 1000 Bytes"},
+        {"answer too long", "en", server.BaseUrl() + QStringLiteral("/big"),
+         "Invalid answer: more than 1000 bytes"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Name) + " " + row.Lang);
+        SetLanguage(QString::fromLatin1(row.Lang));
+        TKXWebRequest request;
+        request.Url = row.Url;
+        request.MaxBodyBytes = 1000;
+        TKXWebResponse response;
+        EXPECT_EQ(SendWebRequest(request, response), QString::fromUtf8(row.Message));
+        EXPECT_EQ(response.Status, 0);
+        EXPECT_TRUE(response.Body.isEmpty());
+    }
+    SetLanguage(QStringLiteral("de"));
+    EXPECT_EQ(server.RequestCount(), 2); // a refused address is never asked
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "logic/Demo.h"
 #include "tests/reports/ReportFixture.h"
 
+#include <QRegularExpression>
+
 namespace kx {
 namespace {
 
@@ -119,6 +121,31 @@ TEST_F(AgriReport, FarmTankStocksWithStocktakeAndSumRow) {
     const QString sum = LineWith(text, "+1.500 l");
     EXPECT_TRUE(sum.contains("Summe")) << sum.toStdString();
     EXPECT_TRUE(sum.contains("1.340 l")) << sum.toStdString();
+}
+
+// A machine that took all its diesel from the farm tank has "0 l" from filling stations: read back with
+// its blank, in the table's layout and in plain extraction.
+TEST_F(AgriReport, NoLitresFromFillingStationsReadAsZeroLitres) {
+    const TKXVehicle v = Tractor(QStringLiteral("Fendt"));
+    const TKXFarmTank main = FarmTank(QStringLiteral("Haupttank"));
+    Move(main, fmPurchase, EncodeDate(2024, 2, 1), 1000);
+    Move(main, fmWithdrawal, EncodeDate(2024, 3, 1), 200, v.Id);
+    const QRegularExpression glued(QStringLiteral("(^|\\s)0l(\\s|$)"));
+    const QRegularExpression apart(QStringLiteral("(^|\\s)0 l(\\s|$)"));
+    for (const char* language : {"de", "en"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(QString::fromLatin1(language));
+        const QByteArray pdf = Statement(2024);
+        const QString row = LineWith(AllText(pdf), QStringLiteral("Fendt  "));
+        EXPECT_TRUE(row.contains(QStringLiteral("200 l   ")) && row.contains(QStringLiteral(" 0 l ")))
+            << row.toStdString();
+        const TToolRun plain = RunTool(QStringLiteral("pdftotext"),
+                                       {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                        SaveTemp(pdf, QStringLiteral("plain.pdf")), QStringLiteral("-")});
+        EXPECT_TRUE(plain.Output.contains(apart)) << plain.Output.toStdString();
+        EXPECT_FALSE(plain.Output.contains(glued)) << plain.Output.toStdString();
+    }
+    SetLanguage(QStringLiteral("de"));
 }
 
 TEST_F(AgriReport, SampleDataStatementPassesQpdfInBothLanguages) {

@@ -1,5 +1,6 @@
 // The document, the drawing primitives, the operand formats, the text encoding and the width model.
 #include "reports/Pdf.h"
+#include "reports/PdfShared.h"
 
 #include "tests/reports/PdfTestSupport.h"
 
@@ -86,6 +87,10 @@ TEST(Pdf, DrawingEmitsExactOperators) {
         // Bold "m" is 889 thousandths: centred on 100 it starts at 95.555.
         {"text centre bold", [](TKXPdf& p) { p.Text(100, 50.5f, u"m"_qs, 10, true, 0xFFFFFF, paCenter); },
          "BT\n1 1 1 rg\n/F2 10 Tf\n95.555 791.39 Td\n(m) Tj\nET\n"},
+        // "0 l" is 1056 thousandths; its blank grows by 2 points and the text starts as much earlier.
+        {"lone characters right",
+         [](TKXPdf& p) { p.Text(553.28f, 100, u"0 l"_qs, 10, false, 0x000000, paRight); },
+         "BT\n0 0 0 rg\n/F1 10 Tf\n2 Tw\n540.72 741.89 Td\n(0 l) Tj\n0 Tw\nET\n"},
         {"empty text", [](TKXPdf& p) { p.Text(10, 10, QString(), 10, false, 0); }, ""},
         {"line", [](TKXPdf& p) { p.Line(10, 20, 30, 40, 0.4f, 0xDCE2EC); },
          "0.863 0.886 0.925 RG\n0.4 w\n10 821.89 m 30 801.89 l S\n"},
@@ -116,6 +121,22 @@ TEST(Pdf, DrawingEmitsExactOperators) {
         row.Draw(pdf);
         EXPECT_EQ(Drawn(pdf), row.Expected);
         EXPECT_EQ(pdf.PageCount(), *row.Expected ? 1 : 0);
+    }
+}
+
+TEST(Pdf, OnlyTextsOfLoneCharactersGetAWiderBlank) {
+    const struct {
+        const char16_t* Text;
+        int Gap;
+    } rows[] = {
+        {u"0 l", 200},      {u"5 % 7", 200}, {u"€ 0", 200}, {u"😀 l", 200}, // a pair draws one "?"
+        {u"0\u202Fl", 200},                                                // drawn as a blank too
+        {u"0l", 0},         {u"0", 0},       {u"", 0},      {u"1.200 l", 0}, {u"0 kg", 0},
+        {u" 0 l", 0},       {u"0 l ", 0},    {u"0  l", 0},  {u" ", 0},
+    };
+    for (const auto& row : rows) {
+        const QString text = QString::fromUtf16(row.Text);
+        EXPECT_EQ(pdf::LoneCharGap(text), row.Gap) << text.toStdString();
     }
 }
 

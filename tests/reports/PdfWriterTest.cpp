@@ -268,6 +268,46 @@ void DrawSample(TKXPdf& pdf) {
     pdf.EndTable();
 }
 
+// A figure of lone characters ("0 l") reads with its blank in text extraction, as the same figure with
+// more digits ("1.200 l") always did; both end on the right edge they were measured to.
+TEST(PdfWriter, LoneCharactersReadApartInTextExtraction) {
+    TTempDir dir;
+    TKXPdf pdf;
+    const float right = 300;
+    float y = 100;
+    for (const QString& text : {u"Tankstelle"_qs, u"0 l"_qs, u"1.200 l"_qs, u"5 %"_qs}) {
+        pdf.Text(right, y, text, 8.5f, text == u"5 %"_qs, 0x000000, paRight);
+        y += 17;
+    }
+    pdf.Text(40, y, u"0 l"_qs, 8.5f, false, 0x000000);
+    const QString path = dir.File(u"lone.pdf"_qs);
+    pdf.SaveToFile(path);
+    for (const QStringList& mode : {QStringList{}, QStringList{u"-layout"_qs}}) {
+        const TToolRun text =
+            RunTool(u"pdftotext"_qs, mode + QStringList{u"-enc"_qs, u"UTF-8"_qs, path, u"-"_qs});
+        EXPECT_EQ(text.ExitCode, 0);
+        QStringList lines;
+        for (const QString& line : text.Output.split(u'\n'))
+            if (!line.trimmed().isEmpty() && line != u"\f"_qs)
+                lines << line.trimmed();
+        // The page's footer comes last.
+        EXPECT_EQ(lines.mid(0, 5),
+                  (QStringList{u"Tankstelle"_qs, u"0 l"_qs, u"1.200 l"_qs, u"5 %"_qs, u"0 l"_qs}))
+            << text.Output.toStdString();
+    }
+    // Where each text ends: the right-aligned ones on one edge, whatever their blanks.
+    const TToolRun boxes = RunTool(u"pdftotext"_qs, {u"-bbox"_qs, path, u"-"_qs});
+    const QRegularExpression word(u"xMax=\"([0-9.]+)\"[^>]*>([^<]+)</word>"_qs);
+    std::map<QString, double> ends;
+    for (auto it = word.globalMatch(boxes.Output); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).toDouble() > 100) // the right-aligned column only
+            ends[m.captured(2)] = m.captured(1).toDouble();
+    }
+    for (const QString& last : {u"Tankstelle"_qs, u"l"_qs, u"%"_qs})
+        EXPECT_NEAR(ends[last], right, 0.05) << last.toStdString();
+}
+
 TEST(PdfWriter, PopplerAndQpdfReadTheFile) {
     const TFixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(14, 30, 5)));
     TTempDir dir;

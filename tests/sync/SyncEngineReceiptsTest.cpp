@@ -12,6 +12,7 @@
 #include "core/SyncLocal.h"
 #include "sync/SyncReceiptStep.h"
 #include "tests/support/KilledChild.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -720,8 +722,217 @@ TEST(SyncEngineReceipts, NoFileAtAReceiptsNameIsNamedWithoutWaiting) {
         const TKXSyncResult result = device.Engine->SyncNow();
         EXPECT_LT(timer.elapsed(), 1000);
         ExpectReceiptOk(result);
-        EXPECT_EQ(result.AttSkipped, QStringList{"Rechnung (2026/r.pdf): keine Datei"});
+        EXPECT_EQ(result.AttSkipped, QStringList{"Rechnung (2026/r.pdf): hier keine Datei"});
         EXPECT_EQ(result.AttUp + result.AttDown, 0);
+    }
+}
+
+namespace {
+
+// Receipt number n of A: "2026/r<n>.pdf", titled "Beleg <n>", with its row.
+QString AddReceipt(TReceiptDevice& device, int n, const QByteArray& bytes, int64_t size = 0) {
+    const QString name = QString("2026/r%1.pdf").arg(n);
+    const QString path = device.Engine->AttachmentRoot() + "/" + name;
+    if (size > 0) {
+        ChangeFile(path, {}, KBaseSec);
+        ChangeToSparse(path, size, KBaseSec);
+    } else {
+        ChangeFile(path, bytes, KBaseSec);
+    }
+    device.Store.Exec("INSERT INTO attachment (id, owner_type, owner_id, file_name, size, title, created_at, "
+                      "updated_at) VALUES (:id, 0, 'v1', :f, :s, :t, :u, :u)",
+                      {QString("att-%1").arg(n), name, static_cast<long long>(size > 0 ? size : bytes.size()),
+                       QString("Beleg %1").arg(n), QStringLiteral("2026-11-02T10:00:00Z")});
+    return name;
+}
+
+} // namespace
+
+namespace kx {
+
+void PrintTo(const TKXSkippedReceipt& receipt, std::ostream* os) {
+    *os << '"' << receipt.Label.toStdString() << ": " << receipt.Reason.toStdString() << '"';
+}
+
+} // namespace kx
+
+namespace {
+
+std::vector<TKXSkippedReceipt> SkippedOf(TReceiptDevice& device) {
+    return device.Engine->Status().Skipped;
+}
+
+} // namespace
+
+// Odd names in the store and here: a folder at one receipt's object, a FIFO at another's, a folder at
+// the name a third one's file is written under before it takes its name, and a stray folder named like
+// an object (old enough to be compacted). Only those receipts stay out, each named in the run's result
+// and in the status; the others arrive, every run and compaction go on, and once the names are
+// cleared the receipts arrive and the status names none.
+TEST(SyncEngineReceipts, OddNamesLeaveOnlyTheirReceiptOut) {
+    TReceiptPair pair;
+    ExpectReceiptOk(pair.A.Engine->SyncNow());
+    std::map<QString, QByteArray> sent;
+    for (int n = 1; n <= 5; ++n)
+        sent[AddReceipt(pair.A, n, QByteArray(500 + n, char('0' + n)))] = QByteArray(500 + n, char('0' + n));
+    EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 5);
+    TKXFolderSyncStore space = pair.Space();
+    const QString folder = space.Root() + "/att/att-1.kxb";
+    const QString fifo = space.Root() + "/att/att-2.kxb";
+    const QString stray = space.Root() + "/att/stray.kxb";
+    const QString part = pair.B.Engine->AttachmentRoot() + "/2026/r3.pdf.kxpart";
+    const QByteArray object1 = space.Get("att/att-1.kxb");
+    const QByteArray object2 = space.Get("att/att-2.kxb");
+    space.Delete("att/att-1.kxb");
+    space.Delete("att/att-2.kxb");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(stray));
+    SetModified(stray, KBaseSec - 40 * 86400);
+    ASSERT_TRUE(QDir().mkpath(part));
+
+    const QStringList named{"Beleg 1 (2026/r1.pdf): im Speicher keine Datei",
+                            "Beleg 2 (2026/r2.pdf): im Speicher keine Datei",
+                            "Beleg 3 (2026/r3.pdf): hier nicht speicherbar"};
+    const std::vector<TKXSkippedReceipt> status{{"Beleg 1 (2026/r1.pdf)", "im Speicher keine Datei"},
+                                                {"Beleg 2 (2026/r2.pdf)", "im Speicher keine Datei"},
+                                                {"Beleg 3 (2026/r3.pdf)", "hier nicht speicherbar"}};
+    const std::map<QString, QByteArray> arrived{{"2026/r4.pdf", sent["2026/r4.pdf"]},
+                                                {"2026/r5.pdf", sent["2026/r5.pdf"]}};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        // The last run: a month on, when compaction would take the stray folder.
+        std::optional<test::TFixedClock> later;
+        if (run == 2)
+            later.emplace(QDateTime::currentDateTimeUtc().addDays(pair.B.Engine->CompactMinAgeDays + 1));
+        QElapsedTimer timer;
+        timer.start();
+        const TKXSyncResult got = pair.B.Engine->SyncNow();
+        EXPECT_LT(timer.elapsed(), 2000);
+        ExpectReceiptOk(got);
+        EXPECT_EQ(got.AttDown, run == 0 ? 2 : 0);
+        QStringList skipped = got.AttSkipped;
+        skipped.sort();
+        EXPECT_EQ(skipped, named);
+        std::vector<TKXSkippedReceipt> kept = SkippedOf(pair.B);
+        std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.Label < b.Label; });
+        EXPECT_EQ(kept, status);
+        EXPECT_EQ(FilesIn(pair.B.Engine->AttachmentRoot(), false), arrived);
+        EXPECT_EQ(pair.B.Store.ScalarInt("SELECT COUNT(*) FROM attachment", {}, -1), 5);
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+        EXPECT_TRUE(SkippedOf(pair.A).empty());
+    }
+    EXPECT_TRUE(QFileInfo(stray).isDir());
+
+    SetLanguage("en");
+    QStringList english = pair.B.Engine->SyncNow().AttSkipped;
+    SetLanguage("de");
+    english.sort();
+    EXPECT_EQ(english, (QStringList{"Beleg 1 (2026/r1.pdf): not a file in the storage",
+                                    "Beleg 2 (2026/r2.pdf): not a file in the storage",
+                                    "Beleg 3 (2026/r3.pdf): cannot be stored here"}));
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::remove(fifo));
+    ASSERT_TRUE(QDir(part).removeRecursively());
+    space.Put("att/att-1.kxb", object1);
+    space.Put("att/att-2.kxb", object2);
+    const TKXSyncResult whole = pair.B.Engine->SyncNow();
+    ExpectReceiptOk(whole);
+    EXPECT_EQ(whole.AttDown, 3);
+    EXPECT_TRUE(whole.AttSkipped.isEmpty());
+    EXPECT_TRUE(SkippedOf(pair.B).empty());
+    EXPECT_EQ(FilesIn(pair.B.Engine->AttachmentRoot()), sent);
+}
+
+// A row that names a version neither here nor in the store (its object held back or lost) is named as
+// waiting until the object comes; a receipt above the upload limit, which only its device holds, is not.
+TEST(SyncEngineReceipts, AVersionNoDeviceHasPutIsNamedAsWaiting) {
+    TReceiptPair pair;
+    ShareReceipt(pair);
+    AddReceipt(pair.A, 7, {}, 30LL * 1024 * 1024);
+    const QByteArray next(1300, 'n');
+    ChangeFile(pair.A.Receipt(), next, KBaseSec + 60);
+    ExpectReceiptOk(pair.A.Engine->SyncNow());
+    TKXReceiptVersion version;
+    ASSERT_TRUE(TKXReceiptVersion::Parse(
+        pair.A.Store.ScalarStr("SELECT file_version FROM attachment WHERE id = 'att-r'", {}, {}), version));
+    const QString object = ReceiptObjectName("att-r", version);
+    const QByteArray bytes = pair.Space().Get(object);
+    pair.Space().Delete(object);
+
+    for (int run = 0; run < 2; ++run) {
+        const TKXSyncResult got = pair.B.Engine->SyncNow();
+        ExpectReceiptOk(got);
+        EXPECT_EQ(got.AttSkipped,
+                  QStringList{"Rechnung (2026/r.pdf): wartet auf die Datei eines anderen Geräts"});
+        EXPECT_EQ(SkippedOf(pair.B),
+                  (std::vector<TKXSkippedReceipt>{
+                      {"Rechnung (2026/r.pdf)", "wartet auf die Datei eines anderen Geräts"}}));
+        EXPECT_EQ(ReadReceiptFile(pair.B.Receipt()), KOriginal);
+    }
+    EXPECT_EQ(pair.A.Engine->Status().TooLarge, QStringList{"Beleg 7 (2026/r7.pdf)"});
+
+    pair.Space().Put(object, bytes);
+    const TKXSyncResult whole = pair.B.Engine->SyncNow();
+    EXPECT_EQ(whole.AttDown, 1);
+    EXPECT_TRUE(whole.AttSkipped.isEmpty());
+    EXPECT_TRUE(SkippedOf(pair.B).empty());
+    EXPECT_EQ(ReadReceiptFile(pair.B.Receipt()), next);
+}
+
+// A receipt deleted on A while B edited it: an edit A did not know (not sent yet, or sent while A did
+// not have it) stays on B as a named conflict copy, and no file is left under the deleted receipt's
+// name; a version A had when it deleted the receipt is not kept.
+TEST(SyncEngineReceipts, AnEditTheDeletingDeviceDidNotKnowIsKeptAsACopy) {
+    const struct {
+        const char* Name;
+        bool SentFirst; // B's edit went out before A deleted
+        bool KnownToA;  // A had B's edit when it deleted
+    } cases[] = {
+        {"edited on B, not sent", false, false},
+        {"edited on B and sent, A deletes without it", true, false},
+        {"edited on B and sent, A had it", true, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReceiptPair pair;
+        ShareReceipt(pair);
+        const QByteArray edit(1400, 'e');
+        ChangeFile(pair.B.Receipt(), edit, KBaseSec + 60);
+        if (row.SentFirst) {
+            EXPECT_EQ(pair.B.Engine->SyncNow().AttUp, 1);
+        }
+        if (row.KnownToA) {
+            EXPECT_EQ(pair.A.Engine->SyncNow().AttDown, 1);
+        }
+        // A deletes the receipt, its file going to the trash, after B's edit.
+        const QString trash = pair.A.Engine->AttachmentRoot() + "/_geloescht/2026/r.pdf";
+        QDir().mkpath(QFileInfo(trash).absolutePath());
+        ASSERT_TRUE(QFile::rename(pair.A.Receipt(), trash));
+        pair.A.Store.Exec("UPDATE attachment SET deleted = 1, updated_at = :u WHERE id = 'att-r'",
+                          {QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODate)});
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+
+        const TKXSyncResult got = pair.B.Engine->SyncNow();
+        ExpectReceiptOk(got);
+        EXPECT_EQ(pair.B.Store.ScalarInt("SELECT deleted FROM attachment WHERE id = 'att-r'", {}, -1), 1);
+        if (row.KnownToA) {
+            EXPECT_TRUE(got.AttConflictCopies.isEmpty());
+            EXPECT_EQ(Receipts(pair.B), (std::map<QString, QByteArray>{{"2026/r.pdf", edit}}));
+        } else {
+            EXPECT_EQ(got.AttConflictCopies, QStringList{KCopyLabel});
+            EXPECT_EQ(pair.B.Engine->Status().ConflictCopies, QStringList{KCopyLabel});
+            EXPECT_EQ(Receipts(pair.B), (std::map<QString, QByteArray>{{KCopyName, edit}}));
+        }
+        for (TReceiptDevice* device : {&pair.B, &pair.A}) {
+            const TKXSyncResult again = device->Engine->SyncNow();
+            ExpectReceiptOk(again);
+            EXPECT_TRUE(again.AttConflictCopies.isEmpty());
+            EXPECT_EQ(again.AttUp + again.AttDown, 0);
+        }
+        EXPECT_EQ(pair.A.Store.ScalarInt("SELECT deleted FROM attachment WHERE id = 'att-r'", {}, -1), 1);
+        EXPECT_EQ(FilesIn(pair.A.Engine->AttachmentRoot() + "/2026").size(), 0u);
     }
 }
 

@@ -1572,7 +1572,8 @@ private:
 } // namespace
 
 // A FIFO at a name a run reads, by name or from a listing, is refused at once with the object's name:
-// moved.json on every run, space.json on joining, a package on pulling, a receipt on fetching it.
+// moved.json on every run, space.json on joining, a package on pulling. At a receipt's object it leaves
+// only that receipt out, named, and the run ends well.
 TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
     const struct {
         const char* Name;
@@ -1602,6 +1603,12 @@ TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
         const TKXSyncResult result =
             RunWithinASecond(row.Newcomer ? *newcomer.Engine : *pair.A.Engine, path, inTime);
         EXPECT_TRUE(inTime);
+        if (object.startsWith("att/")) {
+            ExpectOk(result);
+            EXPECT_EQ(result.AttSkipped, QStringList{"2026/r.pdf: im Speicher keine Datei"});
+            EXPECT_EQ(ContactName(newcomer.Store, "c1"), QStringLiteral("Kontakt"));
+            continue;
+        }
         EXPECT_EQ(result.Status, TKXSyncState::ssError);
         EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
     }
@@ -1633,8 +1640,8 @@ TEST(SyncEngine, FolderAtAPackageStopsThePullThereWithItsName) {
     EXPECT_EQ(ContactName(pair.B.Store, "c2"), QStringLiteral("zweite"));
 }
 
-// A folder at a receipt's object: the run that fetches it names it; the rows still arrive, and the
-// receipt does once the folder is gone.
+// A folder at a receipt's object: the run that fetches it names the receipt and ends well; the rows
+// still arrive, and the receipt does once the folder is gone.
 TEST(SyncEngine, FolderAtAReceiptObjectIsNamedByTheRunThatFetchesIt) {
     TPair pair;
     ExpectOk(pair.A.Engine->SyncNow());
@@ -1647,8 +1654,8 @@ TEST(SyncEngine, FolderAtAReceiptObjectIsNamedByTheRunThatFetchesIt) {
     ASSERT_TRUE(QDir().mkpath(pair.SpaceFolder() + "/" + object));
 
     const TKXSyncResult result = pair.B.Engine->SyncNow();
-    EXPECT_FALSE(result.Ok);
-    EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
+    ExpectOk(result);
+    EXPECT_EQ(result.AttSkipped, QStringList{"2026/r.pdf: im Speicher keine Datei"});
     EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM attachment WHERE id = 'att-r'"), 1);
     const QString path = pair.B.Engine->AttachmentRoot() + "/2026/r.pdf";
     EXPECT_FALSE(QFile::exists(path));

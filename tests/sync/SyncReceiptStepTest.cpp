@@ -246,14 +246,14 @@ TEST(ReceiptStep, DecidesEveryCase) {
              return f;
          },
          TStep::Fetch},
-        {"the row's version not in the store yet",
+        {"the row's version not in the store yet: it waits for it",
          [] {
              auto f = Settled();
              f.RowVersion = KOnOwn;
              f.RowObjectListed = false;
              return f;
          },
-         TStep::Settled},
+         TStep::SkipWaiting},
         {"another device's version placed here, then a later one",
          [] {
              auto f = Settled(KEarlier);
@@ -311,6 +311,15 @@ TEST(ReceiptStep, DecidesEveryCase) {
              return f;
          },
          TStep::KeepOwnAndPlace},
+        {"changed here earlier than the row's version, which is not in the store yet",
+         [] {
+             auto f = Settled(KFirst);
+             ReadHere(f, '9', 1500);
+             f.RowVersion = KLater;
+             f.RowObjectListed = false;
+             return f;
+         },
+         TStep::SkipWaiting},
         {"changed here to the row's bytes",
          [] {
              auto f = Settled(KFirst);
@@ -454,19 +463,39 @@ TEST(ReceiptStep, DecidesEveryCase) {
              return f;
          },
          TStep::Place},
-        {"missing here and in the store",
+        {"missing here and in the store: it waits for the device that has it",
          [] {
              auto f = Settled();
              f.File = TKXReceiptFile::Missing;
              f.RowObjectListed = false;
              return f;
          },
-         TStep::Settled},
+         TStep::SkipWaiting},
         {"missing here, gone from the store meanwhile",
          [] {
              auto f = Settled();
              f.File = TKXReceiptFile::Missing;
              f.Fetch = TKXReceiptFetch::Gone;
+             return f;
+         },
+         TStep::SkipWaiting},
+        {"missing here and in the store, above the upload limit: only its device holds it",
+         [] {
+             auto f = Settled(KFirst);
+             f.HasMark = false;
+             f.File = TKXReceiptFile::Missing;
+             f.RowObjectListed = false;
+             f.RowAboveLimit = true;
+             return f;
+         },
+         TStep::Settled},
+        {"missing here and in the store, its row never sent",
+         [] {
+             auto f = Settled(KFirst);
+             f.HasMark = false;
+             f.File = TKXReceiptFile::Missing;
+             f.RowObjectListed = false;
+             f.RowKnown = false;
              return f;
          },
          TStep::Settled},
@@ -521,5 +550,92 @@ TEST(ReceiptStep, DecidesEveryCase) {
             EXPECT_TRUE(decision.BaseKnown);
             EXPECT_TRUE(decision.Base.SameAs(*row.Base));
         }
+    }
+}
+
+// A receipt another device deleted: the file here stays, as a conflict copy, only when it holds an
+// edit the deleting device did not know.
+TEST(ReceiptStep, DecidesTheFileOfADeletedReceipt) {
+    const TCase cases[] = {
+        {"as this device placed it, the deleted row's version", [] { return Settled(KLater); },
+         TStep::Settled},
+        {"stamp differs: read first",
+         [] {
+             auto f = Settled(KLater);
+             f.StampAsMarked = false;
+             return f;
+         },
+         TStep::ReadLocal},
+        {"touched but the same bytes",
+         [] {
+             auto f = Settled(KLater);
+             ReadHere(f, 'c');
+             return f;
+         },
+         TStep::Settled},
+        {"changed here",
+         [] {
+             auto f = Settled(KLater);
+             ReadHere(f, '9', 9000);
+             return f;
+         },
+         TStep::KeepOwn},
+        {"changed here above the upload limit",
+         [] {
+             auto f = Settled(KLater);
+             f.StampAsMarked = false;
+             f.Read = TKXReceiptRead::TooLarge;
+             return f;
+         },
+         TStep::KeepOwn},
+        {"changed here and unreadable",
+         [] {
+             auto f = Settled(KLater);
+             f.StampAsMarked = false;
+             f.Read = TKXReceiptRead::Unreadable;
+             return f;
+         },
+         TStep::Settled},
+        {"this device's own version, which the deleting device did not know",
+         [] {
+             auto f = Settled();
+             f.RowVersion = KFirst;
+             return f;
+         },
+         TStep::KeepOwn},
+        {"this device's own version, deleted by a device that had it", [] { return Settled(); },
+         TStep::Settled},
+        {"this device's own version, deleted on top of a version made on it",
+         [] {
+             auto f = Settled();
+             f.RowVersion = KOnOwn;
+             return f;
+         },
+         TStep::Settled},
+        {"another device's version the deleting device did not know: its maker keeps it",
+         [] {
+             auto f = Settled(KLater);
+             f.RowVersion = KFirst;
+             return f;
+         },
+         TStep::Settled},
+        {"missing here",
+         [] {
+             auto f = Settled();
+             f.File = TKXReceiptFile::Missing;
+             return f;
+         },
+         TStep::Settled},
+        {"no regular file here",
+         [] {
+             auto f = Settled();
+             f.File = TKXReceiptFile::NotRegular;
+             return f;
+         },
+         TStep::Settled},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(DecideDeletedReceiptStep(row.Facts()).Step, row.Step);
     }
 }

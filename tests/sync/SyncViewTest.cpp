@@ -1,6 +1,8 @@
 #include "sync/SyncView.h"
 
 #include "core/Lang.h"
+#include "sync/SyncEngineTexts.h"
+#include "sync/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,48 @@ TEST(SyncView, SummaryRunsAndDisplayHelpers) {
     EXPECT_EQ(PlatformIcon("linux"), "monitor");
     EXPECT_EQ(ProviderIcon("folder"), "archive");
     EXPECT_EQ(ProviderIcon("gdrive"), "cloud");
+}
+
+// The receipts a run left out: counted, and each named with why in the language of the moment, which
+// the status keeps apart from the name.
+TEST(SyncView, ReceiptsLeftOutAreCountedAndNamedWithWhy) {
+    TGerman german;
+    RegisterSyncEngineTexts();
+    TKXSyncStatus status = StatusOf("ok");
+    EXPECT_EQ(SyncSkippedText(status), "");
+    EXPECT_TRUE(SyncSkippedNames(status).isEmpty());
+    status.Skipped = {{"Rechnung (2026/a1.pdf)", QString::fromUtf8(synctext::KReceiptDamaged)}};
+    EXPECT_EQ(SyncSkippedText(status), "1 Beleg wurde ausgelassen");
+    EXPECT_EQ(SyncSkippedNames(status), QStringList{QString::fromUtf8("Rechnung (2026/a1.pdf): beschädigt")});
+    const struct {
+        const char* Reason;
+        const char* German;
+        const char* English;
+    } reasons[] = {
+        {synctext::KReceiptNotAFile, "hier keine Datei", "not a file here"},
+        {synctext::KReceiptNotAFileStored, "im Speicher keine Datei", "not a file in the storage"},
+        {synctext::KReceiptUnreadable, "nicht lesbar", "cannot be read"},
+        {synctext::KReceiptNotStored, "hier nicht speicherbar", "cannot be stored here"},
+        {synctext::KReceiptWaiting, "wartet auf die Datei eines anderen Geräts",
+         "waiting for its file from another device"},
+    };
+    for (const auto& row : reasons)
+        status.Skipped.push_back({"r.pdf", QString::fromUtf8(row.Reason)});
+    EXPECT_EQ(SyncSkippedText(status), "6 Belege wurden ausgelassen");
+    for (const char* language : {"de", "en"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        const QStringList names = SyncSkippedNames(status);
+        ASSERT_EQ(names.size(), 6);
+        for (size_t i = 0; i < std::size(reasons); ++i)
+            EXPECT_EQ(names[static_cast<qsizetype>(i) + 1],
+                      "r.pdf: " + QString::fromUtf8(language == QLatin1String("de") ? reasons[i].German
+                                                                                    : reasons[i].English));
+    }
+    EXPECT_EQ(SyncSkippedNames(status).front(), "Rechnung (2026/a1.pdf): damaged");
+    EXPECT_EQ(SyncSkippedText(status), "6 receipts were left out");
+    status.Skipped.resize(1);
+    EXPECT_EQ(SyncSkippedText(status), "1 receipt was left out");
 }
 
 } // namespace

@@ -108,6 +108,41 @@ TEST(SideBar, RowsDependOnTheData) {
     }
 }
 
+// One row is marked: the service page that shows, opened on its own or over another page; any other page
+// pushed over a root (an editor, a station) leaves its root's row marked.
+TEST(SideBar, MarksTheServicePageThatShows) {
+    SetLanguage("de");
+    const struct {
+        const char* Root;
+        const char* Top;
+        QStringList Marked;
+    } rows[] = {
+        {"fuelprices", "fuelprices", {"fuelprices"}},
+        {"fuelprices", "settings", {"settings"}},
+        {"fuelprices", "fuelstation", {"fuelprices"}},
+        {"settings", "sync", {"sync"}},
+        {"overview", "overview", {"v:golf"}},
+        {"overview", "entry_edit", {"v:golf"}},
+        {"overview", "settings", {"settings"}},
+        {"fleet", "contacts", {"contacts"}},
+        {"farmtank", "settings", {"settings"}},
+        {"farmtank", "farmtank_move", {"farmtank"}},
+        {"about", "about", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Root) + " / " + row.Top);
+        TKXSideData data = TwoCarsAndATractor();
+        data.Tanks = {{"Hoftank", "1.200 l"}};
+        data.RootKey = row.Root;
+        data.TopKey = row.Top;
+        QStringList marked;
+        for (const TKXSideItem& item : SidebarItems(data))
+            if (item.Selected)
+                marked << item.Route;
+        EXPECT_EQ(marked, row.Marked);
+    }
+}
+
 TEST(SideBar, DueDotsByTheNextOpenDate) {
     struct TRow {
         const char* Name;

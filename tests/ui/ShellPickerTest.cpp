@@ -321,7 +321,7 @@ TEST_F(ShellPicker, VehicleChooserListsActiveVehiclesAndEndsWithAdd) {
     Window().ChooseVehicle();
     Flush();
     EXPECT_EQ(VisibleTexts(Window().OverlayPanel()).front(), "Fahrzeug wählen");
-    EXPECT_EQ(RowTexts(), (QStringList{"Golf · M-AB 123", "Fendt", "+ Fahrzeug hinzufügen"}));
+    EXPECT_EQ(RowTexts(), (QStringList{"Golf · M-AB 123", "Fendt", "Fahrzeug hinzufügen"}));
     EXPECT_TRUE(Row("Golf · M-AB 123")->Selected());
     EXPECT_EQ(Row("Fendt")->findChildren<TKXIcon*>().front()->Icon(), TKXKit::VehicleIcon("vt.tractor"));
 
@@ -341,9 +341,29 @@ TEST_F(ShellPicker, VehicleChooserListsActiveVehiclesAndEndsWithAdd) {
 
     Window().ChooseVehicle();
     Flush();
-    ClickRow("+ Fahrzeug hinzufügen");
+    ClickRow("Fahrzeug hinzufügen");
     EXPECT_EQ(Stack().back(), "vehicle_edit");
     EXPECT_EQ(Window().TopPage()->Param(), "new");
+}
+
+// The last row adds a vehicle: its plus is the row's icon, not a second one in its text.
+TEST_F(ShellPicker, TheAddRowOfTheVehicleChooserShowsOnePlus) {
+    SaveVehicle("Golf", "M-AB 123", "vt.car", 1);
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        Start({"mobile", QStringLiteral("lang=") + lang});
+        Window().ChooseVehicle();
+        Flush();
+        const QString add = std::string_view(lang) == "de" ? QStringLiteral("Fahrzeug hinzufügen")
+                                                           : QStringLiteral("Add vehicle");
+        EXPECT_EQ(RowTexts().last(), add);
+        ASSERT_NE(Row(add), nullptr);
+        const QList<TKXIcon*> icons = Row(add)->findChildren<TKXIcon*>();
+        ASSERT_EQ(icons.size(), 1);
+        EXPECT_EQ(icons.front()->Icon(), QStringLiteral("plus"));
+        Screenshot(QStringLiteral("vehicle-chooser-phone-%1").arg(QLatin1String(lang)));
+        CloseWindow();
+    }
 }
 
 TEST_F(ShellPicker, SwitchingVehiclesAsksAboutUnsavedEdits) {

@@ -230,6 +230,78 @@ TEST_F(ReminderEditTest, MarkAsDoneCompletesAndCreatesTheNextOne) {
     }
 }
 
+// "Erledigt" switched on and saved completes the reminder as "Jetzt erledigt" does, on the chosen done
+// date, and says so; a done reminder switched back to open, or edited, is only saved.
+TEST_F(ReminderEditTest, SwitchedToDoneAndSavedCompletesAsMarkAsDoneDoes) {
+    AddVehicle(QStringLiteral("vt.car"), ckNone, {});
+    const TDate doneOn = KEditToday - 5;
+    const struct {
+        const char* Lang;
+        const char* Name;
+        int RepeatMonths;
+        bool StoredDone;
+        bool Switch;       // click "Erledigt"
+        const char* Toast; // the save's message
+        size_t Open;       // open reminders afterwards
+        TDate NextDue;     // the open follow-up's due date (KNoDate: none)
+    } rows[] = {
+        {"de", "yearly", 12, false, true, "Erledigt – nächster Termin ist angelegt", 1,
+         EncodeDate(2027, 10, 9)},
+        {"en", "yearly", 12, false, true, "Done – next reminder created", 1, EncodeDate(2027, 10, 9)},
+        {"de", "once", 0, false, true, "Erledigt", 0, KNoDate},
+        {"en", "once", 0, false, true, "Done", 0, KNoDate},
+        {"de", "back to open", 12, true, true, "Gespeichert", 1, KNoDate},
+        {"en", "back to open", 12, true, true, "Saved", 1, KNoDate},
+        {"de", "done edited", 12, true, false, "Gespeichert", 0, KNoDate},
+        {"en", "done edited", 12, true, false, "Saved", 0, KNoDate},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Lang) + " " + row.Name);
+        SetLanguage(QString::fromLatin1(row.Lang));
+        for (const TKXReminder& old : Repo().Reminders({}))
+            Repo().DeleteReminder(old.Id);
+        TKXReminder stored = Stored({}, QString::fromLatin1(row.Name), KEditToday + 3, row.RepeatMonths);
+        if (row.StoredDone) {
+            stored.DoneAt = KEditToday - 40;
+            Repo().Save(stored);
+        }
+        Open(stored.Id);
+        const QString doneCaption = Tr("Erledigt");
+        TKXSwitchField* done = nullptr;
+        for (TKXSwitchField* field : Visible<TKXSwitchField>())
+            if (field->Label()->Text() == doneCaption)
+                done = field;
+        ASSERT_NE(done, nullptr);
+        if (row.Switch) {
+            done->Switch()->Click();
+            ProcessQueued();
+        }
+        if (TKXDateField* date = Field<TKXDateField>(Tr("Erledigt am")); date && !row.StoredDone) {
+            date->SetValue(doneOn);
+            emit date->Changed();
+        }
+        if (row.NextDue != KNoDate)
+            Screenshot(QStringLiteral("reminder-edit-switched-done-%1").arg(QLatin1String(row.Lang)));
+        Save();
+        EXPECT_EQ(FShell.Toasts.last(), QString::fromUtf8(row.Toast));
+        EXPECT_EQ(FShell.Calls.last(), QStringLiteral("pop"));
+
+        std::vector<TKXReminder> open;
+        std::vector<TKXReminder> doneOnes;
+        for (const TKXReminder& reminder : Repo().Reminders({}))
+            (reminder.DoneAt > 0 ? doneOnes : open).push_back(reminder);
+        EXPECT_EQ(open.size(), row.Open);
+        EXPECT_EQ(open.size() + doneOnes.size(), row.NextDue != KNoDate ? 2u : 1u);
+        if (row.NextDue != KNoDate) {
+            ASSERT_EQ(open.size(), 1u);
+            EXPECT_NE(open[0].Id, stored.Id);
+            EXPECT_EQ(open[0].DueDate, row.NextDue); // the chosen done date plus twelve months
+            EXPECT_EQ(Repo().LoadReminder(stored.Id)->DoneAt, doneOn);
+        }
+    }
+    SetLanguage(QStringLiteral("de"));
+}
+
 TEST_F(ReminderEditTest, DeleteAsksThenSoftDeletes) {
     AddVehicle(QStringLiteral("vt.car"), ckNone, {});
     const TKXReminder stored = Stored({}, QStringLiteral("TÜV"), KEditToday + 3);

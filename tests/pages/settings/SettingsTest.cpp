@@ -221,10 +221,18 @@ TEST_F(SettingsTest, DataFactsAndTheCsvExport) {
     EXPECT_TRUE(Page().Body()->isEnabled());
     const QString name = CsvExportFileName("A/B 1", TKXClock::Now());
     EXPECT_TRUE(name.startsWith("A_B_1_2026-10-14_"));
-    EXPECT_EQ(FShell.Toasts.value(1), "CSV gespeichert: " + name);
-    QFile written(QDir(TKXPaths::DataDir()).filePath(name));
+    // The message names the folder with the file: the whole path.
+    const QString path = QDir(TKXPaths::DataDir()).filePath(name);
+    EXPECT_EQ(FShell.Toasts.value(1), "CSV gespeichert: " + path);
+    QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(written.readAll()).contains("Wäsche"));
+
+    SetLanguage("en");
+    Page().CsvExportClick();
+    WaitIdle();
+    EXPECT_EQ(FShell.Toasts.value(2), "CSV saved: " + path);
+    SetLanguage("de");
 }
 
 TEST_F(SettingsTest, SelfTestShowsItsReport) {

@@ -32,6 +32,8 @@
 #include <QGuiApplication>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 namespace kx::test {
 namespace {
 
@@ -422,6 +424,87 @@ TEST_F(SyncPageTest, ConflictCopiesOfReceiptsAreCountedAndNamed) {
     ProcessQueued();
     EXPECT_TRUE(VisibleTexts().contains("1 conflict copy of a receipt in the receipts folder"));
     Screenshot("sync-conflict-copy-phone-en");
+}
+
+// Receipts another device sent, with odd names in the way: a folder at one's object, a FIFO at
+// another's, a folder here at the name a third one is written under before it takes its name, and a
+// stray folder named like an object. The fourth arrives; the runs end well, and the status card counts
+// the three left out and names each with why, in both languages, below the headline that still says
+// everything is synchronised.
+TEST_F(SyncPageTest, ReceiptsLeftOutAreCountedAndNamedWithWhy) {
+    StartHost();
+    TKXSyncPage& page = ShowSync(ffDesktop);
+    page.SetupClick();
+    ProcessQueued();
+    WaitIdle(page);
+    TOtherDevice other;
+    PlugStores(*other.Engine);
+    other.Engine->JoinWithCode(TheSyncHost().Status().Code, "velteric");
+    const char* const titles[] = {"Werkstattrechnung", "Tankbeleg", "Reifenwechsel", "Waschanlage"};
+    for (int n = 1; n <= 4; ++n) {
+        const QString name = QString("2026/r%1.pdf").arg(n);
+        const QString file = other.Engine->AttachmentRoot() + "/" + name;
+        QDir().mkpath(QFileInfo(file).path());
+        QFile receipt(file);
+        ASSERT_TRUE(receipt.open(QIODevice::WriteOnly));
+        receipt.write(QByteArray(300 + n, char('a' + n)));
+        receipt.close();
+        other.Db.Store().Exec(
+            "INSERT INTO attachment (id, owner_type, owner_id, file_name, title, created_at, updated_at) "
+            "VALUES (:i, 0, 'v1', :f, :t, :u, :u)",
+            {QString("a%1").arg(n), name, QString::fromUtf8(titles[n - 1]),
+             QStringLiteral("2026-11-02T10:00:00Z")});
+    }
+    ASSERT_EQ(other.Engine->SyncNow().AttUp, 4);
+    const QString kinds = FSpaces.Path() + "/velteric";
+    const QStringList spaces = QDir(kinds).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(spaces.size(), 1);
+    const QString att = kinds + "/" + spaces.front() + "/att";
+    ASSERT_TRUE(QFile::remove(att + "/a1.kxb"));
+    ASSERT_TRUE(QDir().mkpath(att + "/a1.kxb"));
+    ASSERT_TRUE(QFile::remove(att + "/a2.kxb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(att + "/a2.kxb").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(att + "/stray.kxb"));
+    const QString here = TheSyncHost().Engine()->AttachmentRoot();
+    ASSERT_TRUE(QDir().mkpath(here + "/2026/r3.pdf.kxpart"));
+
+    for (int run = 0; run < 2; ++run) {
+        SyncNow(page);
+        EXPECT_EQ(TheSyncHost().Status().State, TKXSyncState::ssOk);
+    }
+    EXPECT_TRUE(QFileInfo(here + "/2026/r4.pdf").isFile());
+    EXPECT_FALSE(QFileInfo(here + "/2026/r1.pdf").exists());
+    page.Rebuild();
+    ProcessQueued();
+    const QStringList names{
+        "Werkstattrechnung (2026/r1.pdf): im Speicher keine Datei",
+        "Tankbeleg (2026/r2.pdf): im Speicher keine Datei",
+        "Reifenwechsel (2026/r3.pdf): hier nicht speicherbar",
+    };
+    EXPECT_TRUE(VisibleTexts().contains("Alles synchronisiert"));
+    EXPECT_TRUE(VisibleTexts().contains("3 Belege wurden ausgelassen"));
+    EXPECT_FALSE(VisibleTexts().contains(names.front()));
+    page.ToggleTooLargeClick();
+    ProcessQueued();
+    for (const QString& name : names)
+        EXPECT_TRUE(VisibleTexts().contains(name)) << name.toStdString();
+    Screenshot("sync-left-out-desktop");
+    ShowSync(ffMobile).ToggleTooLargeClick();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains(names.back()));
+    Screenshot("sync-left-out-phone");
+    SetLanguage("en");
+    ShowSync(ffDesktop).ToggleTooLargeClick();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains("3 receipts were left out"));
+    for (const char* name : {"Werkstattrechnung (2026/r1.pdf): not a file in the storage",
+                             "Tankbeleg (2026/r2.pdf): not a file in the storage",
+                             "Reifenwechsel (2026/r3.pdf): cannot be stored here"})
+        EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8(name))) << name;
+    Screenshot("sync-left-out-desktop-en");
+    ShowSync(ffMobile).ToggleTooLargeClick();
+    ProcessQueued();
+    Screenshot("sync-left-out-phone-en");
 }
 
 TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
