@@ -241,6 +241,26 @@ void TKXSyncLedger::SetAttachmentFile(const QString& id, int64_t size, const QSt
                 {static_cast<long long>(size), updatedAt, version, id});
 }
 
+QHash<QString, TKXAttachmentFile> TKXSyncLedger::AttachmentFiles(const TKXKeyArray& ids) {
+    QHash<QString, TKXAttachmentFile> files;
+    if (ids.IsEmpty())
+        return files;
+    auto query =
+        FStore.NewQuery(QStringLiteral("SELECT a.id, a.file_version, a.size, a.deleted FROM "
+                                       "json_each(:p0) j CROSS JOIN attachment a ON a.id = j.value"));
+    query->SetParams({ids.Json()});
+    for (query->Open(); !query->Eof(); query->Next())
+        files.insert(query->Str(0),
+                     {query->Str(1), query->IsNull(2) ? -1 : query->Int(2), query->Int(3) != 0});
+    return files;
+}
+
+void TKXSyncLedger::SetAttachmentVersion(const QString& id, const TKXAttachmentFile& file) {
+    FStore.Exec(
+        QStringLiteral("UPDATE attachment SET size = :p0, file_version = :p1 WHERE id = :p2"),
+        {file.Size >= 0 ? TKXValue(static_cast<long long>(file.Size)) : TKXValue(nullptr), file.Version, id});
+}
+
 namespace {
 
 // A mark is stored as "v2 <size> <mtime ns> <ctime ns> <inode> <hash or -> <version>"; the version comes

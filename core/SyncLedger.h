@@ -48,6 +48,14 @@ struct TKXSyncAttachmentRow {
     QString Version;
 };
 
+// The version of its file an attachment row names (sync's text of it; empty: the first), the size
+// that goes with it in bytes (-1: none recorded) and whether the row is deleted.
+struct TKXAttachmentFile {
+    QString Version;
+    int64_t Size = -1;
+    bool Deleted = false;
+};
+
 // What this device last placed in the receipts folder or sent for an attachment, so that a run tells a
 // file the user changed here from one another device changed: the version's text as a row names it
 // (empty: the first version; "?": a version known only by its bytes), the file as it lay here afterwards
@@ -132,6 +140,12 @@ public:
     // A new version of the attachment's file: the row's size, updated_at and the version it names,
     // recorded in the outbox like any change of the user.
     void SetAttachmentFile(const QString& id, int64_t size, const QString& updatedAt, const QString& version);
+    // The file versions of these attachment rows (deleted ones too) by id, in one statement.
+    QHash<QString, TKXAttachmentFile> AttachmentFiles(const TKXKeyArray& ids);
+    // Gives the row that version of its file and its size, nothing else (Deleted is not written): a
+    // received version merged into the row while its other fields keep theirs. In the caller's
+    // transaction.
+    void SetAttachmentVersion(const QString& id, const TKXAttachmentFile& file);
 
     // The receipt marks of this device by attachment id; an unreadable mark is left out.
     std::map<QString, TKXReceiptMark> ReceiptMarks();

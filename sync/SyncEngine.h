@@ -286,8 +286,9 @@ private:
     int ApplyTableRows(TKXSyncLedger& ledger, int table, const std::vector<const TKXSyncRow*>& rows,
                        std::vector<TKXRowStamp>& accepted);
     // Whether a received row whose stamp is above the local one wins over a local change waiting in the
-    // outbox (then that change is dropped).
-    bool ReplacesLocalChange(TKXSyncLedger& ledger, int table, const TKXSyncRow& row, const QString& local);
+    // outbox (then that change is dropped, unless keepQueued).
+    bool ReplacesLocalChange(TKXSyncLedger& ledger, int table, const TKXSyncRow& row, const QString& local,
+                             bool keepQueued);
     void ApplySnapshot(const QString& name, TKXSyncResult& result);
     TKXSyncContainer BuildSnapshot();
     void WriteSnapshot();

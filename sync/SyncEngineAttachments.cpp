@@ -488,6 +488,7 @@ void TKXReceiptSync::ReadLocal() {
         F.Read = TKXReceiptRead::Read;
         F.LocalHash = Sha256Hex(FBytes);
         F.LocalChangedMs = FReadStamp.MtimeNs / 1000000;
+        F.StampAsMarked = FMark && FMark->Size >= 0 && StampOf(*FMark) == FReadStamp;
         break;
     case TFileRead::TooLarge:
         F.Read = TKXReceiptRead::TooLarge;

@@ -8,10 +8,14 @@
 #include "core/SyncLocal.h"
 #include "core/SyncRowStatements.h"
 #include "core/SyncSettingKeys.h"
+#include "core/Text.h"
+#include "sync/FlatJsonObject.h"
 #include "sync/SyncEngineShared.h"
 #include "sync/SyncEngineTexts.h"
+#include "sync/SyncReceiptStep.h"
 #include "sync/SyncRowCodec.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 
@@ -61,6 +65,54 @@ void AwaitGap(TKXAwaited& awaited, int64_t mark, int64_t seq, int64_t now) {
         awaited.emplace(n, now);
     while (awaited.size() > KMaxAwaited)
         awaited.erase(awaited.begin());
+}
+
+// The version of its file, the size and whether it is deleted, as a received attachment row names them;
+// false when it names no version (a deletion, a row of a program from before versions) or is no object.
+// Members match columns as the row's write matches them, by ASCII letters in any case; of a name given
+// twice the last counts.
+bool ReceivedReceiptFile(const QString& json, TKXAttachmentFile& file) {
+    bool named = false;
+    file = {};
+    const auto take = [&](QStringView name, const QJsonValue& value) {
+        if (SameAscii(name, u"file_version")) {
+            named = value.isString() || value.isNull();
+            file.Version = value.toString();
+        } else if (SameAscii(name, u"size")) {
+            file.Size = std::max<int64_t>(value.toInteger(-1), -1);
+        } else if (SameAscii(name, u"deleted")) {
+            file.Deleted = value.toBool() || value.toInteger(0) != 0;
+        }
+    };
+    if (json.isEmpty())
+        return false;
+    std::vector<TKXFlatMember> members;
+    if (ReadFlatJsonObject(json, members)) {
+        for (const TKXFlatMember& member : members) {
+            switch (member.Kind) {
+            case TKXFlatMember::TKind::Null:
+                take(member.Name, QJsonValue(QJsonValue::Null));
+                break;
+            case TKXFlatMember::TKind::Bool:
+                take(member.Name, QJsonValue(member.Int != 0));
+                break;
+            case TKXFlatMember::TKind::Int:
+                take(member.Name, QJsonValue(static_cast<qint64>(member.Int)));
+                break;
+            case TKXFlatMember::TKind::Double:
+                take(member.Name, QJsonValue(member.Dbl));
+                break;
+            case TKXFlatMember::TKind::Text:
+                take(member.Name, QJsonValue(member.Text));
+                break;
+            }
+        }
+        return named;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(json.toUtf8()).object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        take(it.key(), it.value());
+    return named;
 }
 
 } // namespace
@@ -256,25 +308,54 @@ int TKXSyncEngine::ApplyTableRows(TKXSyncLedger& ledger, int table,
     QHash<QString, QString> stamps = ledger.RowStamps(table, keys);
     QSet<QString> pending = ledger.PendingChanges(table, keys);
     QSet<QByteArray> existing = FCodec->ExistingKeys(table, keys);
+    // The version of a receipt's file a row names, with its size, merges by the order of versions, not
+    // by the row's time: a row that carries an earlier version than the one here (a device that had not
+    // seen it yet) brings its other fields only, and one that loses by its time still brings a later
+    // version. So every device ends with the later version, also when its maker never runs again. A
+    // deleted row's version is what the deleting device knew when it deleted: it never merges.
+    const bool receipts = SyncTables()[static_cast<size_t>(table)].Name == QLatin1String("attachment");
+    QHash<QString, TKXAttachmentFile> files;
+    if (receipts)
+        files = ledger.AttachmentFiles(keys);
     int applied = 0;
     for (const TKXSyncRow* row : rows) {
         if (row->Id.isEmpty() || row->Hlc.isEmpty())
             continue;
+        TKXAttachmentFile received;
+        const bool namesFile = receipts && ReceivedReceiptFile(row->Json, received);
+        const auto hereFound = files.constFind(row->Id);
+        const bool merges =
+            namesFile && !received.Deleted && hereFound != files.cend() && !hereFound->Deleted;
+        const TKXAttachmentFile here = merges ? *hereFound : TKXAttachmentFile{};
+        const bool keepsHere = merges && ReceiptVersionLater(here.Version, received.Version);
         const QString local = stamps.value(row->Id);
-        if (!(row->Hlc > local))
+        bool wins = row->Hlc > local;
+        // A local change that carries the later version stays queued: that version goes out with it.
+        if (wins && pending.contains(row->Id)) {
+            wins = ReplacesLocalChange(ledger, table, *row, local, keepsHere);
+            if (wins && !keepsHere)
+                pending.remove(row->Id);
+        }
+        if (!wins) {
+            if (merges && ReceiptVersionLater(received.Version, here.Version)) {
+                ledger.SetAttachmentVersion(row->Id, received);
+                files.insert(row->Id, received);
+                ++applied;
+            }
             continue;
-        if (pending.contains(row->Id)) {
-            if (!ReplacesLocalChange(ledger, table, *row, local))
-                continue;
-            pending.remove(row->Id);
         }
         const QByteArray key = row->Id.toUtf8();
         if (row->Json.isEmpty()) {
             ledger.DeleteRow(table, row->Id);
             existing.remove(key);
+            files.remove(row->Id);
         } else {
             FCodec->WriteRow(table, row->Id, row->Json, existing.contains(key));
             existing.insert(key);
+            if (keepsHere)
+                ledger.SetAttachmentVersion(row->Id, here);
+            else if (namesFile)
+                files.insert(row->Id, received);
         }
         stamps.insert(row->Id, row->Hlc);
         accepted.push_back({table, row->Id, row->Hlc, row->Device});
@@ -284,7 +365,7 @@ int TKXSyncEngine::ApplyTableRows(TKXSyncLedger& ledger, int table,
 }
 
 bool TKXSyncEngine::ReplacesLocalChange(TKXSyncLedger& ledger, int table, const TKXSyncRow& row,
-                                        const QString& local) {
+                                        const QString& local, bool keepQueued) {
     // The stamp the local change will travel with decides.
     TKXRowFacts facts;
     FCodec->RowJson(table, row.Id, facts);
@@ -292,7 +373,8 @@ bool TKXSyncEngine::ReplacesLocalChange(TKXSyncLedger& ledger, int table, const 
     const bool localLives = !local.isEmpty() || (facts.Found && !facts.Deleted);
     if (localLives && NextHlc(time, local, FDeviceId) > row.Hlc)
         return false;
-    ledger.DropPendingChange(table, row.Id);
+    if (!keepQueued)
+        ledger.DropPendingChange(table, row.Id);
     return true;
 }
 

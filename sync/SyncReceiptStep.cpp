@@ -125,6 +125,15 @@ int64_t TKXReceiptVersion::HighestKey() const {
     return highest;
 }
 
+bool ReceiptVersionLater(const QString& text, const QString& than) {
+    TKXReceiptVersion version;
+    TKXReceiptVersion other;
+    if (!TKXReceiptVersion::Parse(text, version) || !TKXReceiptVersion::Parse(than, other))
+        return false;
+    const auto ordered = [](const TKXReceiptVersion& v) { return v.IsFirst() || v.IsMade(); };
+    return ordered(version) && ordered(other) && !version.SameAs(other) && version.LaterThan(other);
+}
+
 QString ReceiptObjectName(const QString& attachmentId, const TKXReceiptVersion& version) {
     QString name = QStringLiteral("att/") + attachmentId.toLower();
     if (version.IsMade())
@@ -190,17 +199,20 @@ std::optional<TKXReceiptDecision> StoredProblem(const TKXReceiptFacts& f, TStep 
 
 // Whether the file here is the version the mark names; empty with the step that tells.
 std::optional<bool> Unchanged(const TKXReceiptFacts& f, TNeed& need) {
-    if (f.StampAsMarked)
-        return true;
     if (f.Read == TRead::NotRead) {
+        if (f.StampAsMarked)
+            return true;
         need.Step = TStep::ReadLocal;
         return std::nullopt;
     }
+    // Once read, the bytes decide: a save between the look and the read is a change of the user.
     if (f.Read != TRead::Read)
         return false; // above the upload limit: never placed nor sent
     const QString markHash = MarkHashOf(f);
     if (!markHash.isEmpty())
         return f.LocalHash == markHash;
+    if (f.StampAsMarked)
+        return true; // the stamp of the bytes read, where the mark knows no hash
     // The first version of a restored mark: its bytes are the stored object's, if it is still there.
     if (f.MarkVersion.IsFirst() && f.RowVersion.IsFirst() && f.RowObjectListed) {
         if (f.Fetch == TFetch::NotFetched) {
@@ -238,6 +250,12 @@ TKXReceiptDecision SendNew(const TKXReceiptVersion* base, bool keepStored = fals
     return decision;
 }
 
+// The file here holds the row's version by its bytes: noted, and put again where the store lacks it.
+TKXReceiptDecision HoldsRowVersion(const TKXReceiptFacts& f) {
+    const bool putAgain = !f.RowObjectListed && (f.RowVersion.IsMade() || f.RowKnown);
+    return Step(putAgain ? TStep::Upload : TStep::Remember);
+}
+
 // The row's version is neither here nor in the store. A receipt above the upload limit never goes
 // there; any other waits for the device that has it to put it.
 TStep Waiting(const TKXReceiptFacts& f) {
@@ -258,7 +276,7 @@ TKXReceiptDecision BothChanged(const TKXReceiptFacts& f, const TKXReceiptVersion
     const bool read = f.Read == TRead::Read;
     const QString rowHash = RowHashOf(f);
     if (read && !rowHash.isEmpty() && f.LocalHash == rowHash)
-        return Step(TStep::Remember);
+        return HoldsRowVersion(f);
     if (read && f.RowVersion.IsFirst() && f.RowObjectListed && f.Fetch == TFetch::NotFetched)
         return Step(TStep::Fetch);
     const TKXReceiptVersion local = TKXReceiptVersion::Next(base, f.LocalChangedMs, {}, {}, f.Device);
@@ -303,17 +321,20 @@ TKXReceiptDecision UnchangedHere(const TKXReceiptFacts& f, bool moved) {
         return Step(f.Read == TRead::NotRead ? TStep::ReadLocal : TStep::Upload);
     }
     // Both versions went out without either device seeing the other's: the later change wins, and the
-    // device that made the other one keeps it.
-    const bool own = f.MarkVersion.IsMade() && f.MarkVersion.Maker == f.Device;
-    const bool concurrent = own && !f.RowVersion.Knows(f.MarkVersion);
+    // device that made the other one keeps it. A device never places a version over a later one it
+    // holds, whoever made that and whatever row time carried the earlier one.
+    const bool concurrent = f.MarkVersion.IsMade() && !f.RowVersion.Knows(f.MarkVersion);
     if (concurrent && f.MarkVersion.LaterThan(f.RowVersion))
         return Step(!f.MarkObjectListed && f.Read == TRead::NotRead ? TStep::ReadLocal : TStep::Reassert);
+    const QString here = f.Read == TRead::Read ? f.LocalHash : MarkHashOf(f);
+    if (!f.RowObjectListed && f.RowVersion.IsMade() && here == f.RowVersion.Hash)
+        return Step(f.Read == TRead::NotRead ? TStep::ReadLocal : TStep::Upload);
     if (auto problem = StoredProblem(f, Waiting(f)))
         return *problem;
-    const QString here = f.Read == TRead::Read ? f.LocalHash : MarkHashOf(f);
     if (!here.isEmpty() && here == f.StoredHash)
         return Step(TStep::Remember);
-    return Step(concurrent ? TStep::KeepOwnAndPlace : TStep::Place);
+    const bool own = f.MarkVersion.IsMade() && f.MarkVersion.Maker == f.Device;
+    return Step(concurrent && own ? TStep::KeepOwnAndPlace : TStep::Place);
 }
 
 TKXReceiptDecision ChangedHere(const TKXReceiptFacts& f, bool moved) {
@@ -328,7 +349,7 @@ TKXReceiptDecision ChangedHere(const TKXReceiptFacts& f, bool moved) {
         return Step(TStep::SkipTooLarge);
     const QString rowHash = f.RowVersion.IsMade() ? f.RowVersion.Hash : MarkHashOf(f);
     if (!rowHash.isEmpty() && f.LocalHash == rowHash)
-        return Step(TStep::Remember);
+        return HoldsRowVersion(f);
     return SendNew(&f.RowVersion);
 }
 

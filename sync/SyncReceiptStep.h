@@ -48,6 +48,13 @@ struct TKXReceiptVersion {
     int64_t HighestKey() const;
 };
 
+// Whether a row's receipt version, given as the text a row keeps, is later than another by the order
+// of TKXReceiptVersion (a version made on top of another is always the later one): what a received row
+// brings of a receipt's file merges by this order, never by the row's time. False for the same version
+// and when either text names no version that can be ordered (one known only by its bytes, one this
+// program does not read).
+bool ReceiptVersionLater(const QString& text, const QString& than);
+
 // The object of a receipt's version: "att/<id in lower case>.kxb" for the first, else
 // "att/<id in lower case>.<token>.kxb".
 QString ReceiptObjectName(const QString& attachmentId, const TKXReceiptVersion& version);
@@ -61,7 +68,9 @@ struct TKXReceiptFacts {
     QString Device; // this device's id
     // the file here
     TKXReceiptFile File = TKXReceiptFile::Missing;
-    bool StampAsMarked = false; // a regular file of the size, times and inode the mark remembers
+    // A regular file of the size, times and inode the mark remembers: as looked at, and once read, as
+    // read (the bytes read decide, never an earlier look).
+    bool StampAsMarked = false;
     TKXReceiptRead Read = TKXReceiptRead::NotRead;
     QString LocalHash;          // when read
     int64_t LocalChangedMs = 0; // its modification time

@@ -436,6 +436,149 @@ TEST(SyncEngineReceipts, PackageLostAfterTheReceiptWentUpKeepsTheLaterVersionEve
     }
 }
 
+namespace {
+
+// The folder store of the space whose listings leave out the packages of one device while asked to: a
+// package that reaches this device late, as a cloud folder's client may deliver it.
+class TLatePackageStore : public IKXSyncStore {
+public:
+    TLatePackageStore(IKXSyncStorePtr inner, std::shared_ptr<QString> heldBack)
+        : FInner(std::move(inner)), FHeldBack(std::move(heldBack)) {}
+    QString Kind() const override { return FInner->Kind(); }
+    std::vector<TKXSyncObject> List(const QString& prefix) override {
+        std::vector<TKXSyncObject> listed = FInner->List(prefix);
+        std::erase_if(listed, [this](const TKXSyncObject& object) {
+            QString device;
+            int64_t seq = 0;
+            return TKXSyncEngine::ParsePackageName(object.Name, device, seq) && device == *FHeldBack;
+        });
+        return listed;
+    }
+    QByteArray Get(const QString& name) override { return FInner->Get(name); }
+    void Put(const QString& name, const QByteArray& data) override { FInner->Put(name, data); }
+    void Delete(const QString& name) override { FInner->Delete(name); }
+    bool Quota(qint64& used, qint64& total) override { return FInner->Quota(used, total); }
+
+private:
+    IKXSyncStorePtr FInner;
+    std::shared_ptr<QString> FHeldBack; // the device whose packages are left out; empty: none
+};
+
+std::shared_ptr<QString> HoldBackPackages(TReceiptDevice& device) {
+    auto heldBack = std::make_shared<QString>();
+    device.Engine->SetStoreFactory(
+        [folder = device.Folder, heldBack](const QString&, const QString& spaceId) {
+            return std::make_shared<TLatePackageStore>(
+                std::make_shared<TKXFolderSyncStore>(folder + "/Karvex-Sync/" + spaceId), heldBack);
+        });
+    return heldBack;
+}
+
+} // namespace
+
+// X made on A is the later change, Y made on B the earlier one, and C placed X. B runs while A's package
+// has not reached it, so B's row, which names Y, carries the later row time. After runs of C and B in
+// either order, with A not running again, B and C hold X, and B keeps Y as a named conflict copy.
+TEST(SyncEngineReceipts, LaterVersionWinsOnEveryDeviceWhateverRowTimeCarriedTheEarlierOne) {
+    const QByteArray onA(1200, 'x');
+    const QByteArray onB(800, 'y');
+    for (const char* order : {"CB", "BC"}) {
+        SCOPED_TRACE(order);
+        TReceiptPair pair;
+        const auto heldBack = HoldBackPackages(pair.B);
+        ShareReceipt(pair);
+        TReceiptDevice third(pair.Shared.Path());
+        third.Engine->JoinWithCode(pair.Code, "folder");
+        ExpectReceiptOk(third.Engine->SyncNow());
+        ASSERT_EQ(ReadReceiptFile(third.Receipt()), KOriginal);
+        const auto of = [&](char device) -> TReceiptDevice& {
+            return device == 'C' ? third : pair.Of(device);
+        };
+
+        ChangeFile(pair.B.Receipt(), onB, KBaseSec + 60);
+        ChangeFile(pair.A.Receipt(), onA, KBaseSec + 120);
+        EXPECT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+        EXPECT_EQ(third.Engine->SyncNow().AttDown, 1);
+        ASSERT_EQ(ReadReceiptFile(third.Receipt()), onA);
+        *heldBack = pair.A.Id();
+        pair.B.Engine->SetClock([] { return NowUnixMs() + 10000; });
+        EXPECT_EQ(pair.B.Engine->SyncNow().AttUp, 1);
+        heldBack->clear();
+
+        std::map<char, QStringList> named;
+        for (const char* device = order; *device; ++device) {
+            const TKXSyncResult result = of(*device).Engine->SyncNow();
+            ExpectReceiptOk(result);
+            named[*device] << result.AttConflictCopies;
+        }
+        EXPECT_EQ(Receipts(third), (std::map<QString, QByteArray>{{"2026/r.pdf", onA}}));
+        EXPECT_EQ(Receipts(pair.B), (std::map<QString, QByteArray>{{"2026/r.pdf", onA}, {KCopyName, onB}}));
+        EXPECT_EQ(named['B'], QStringList{KCopyLabel});
+        EXPECT_TRUE(named['C'].isEmpty());
+        EXPECT_EQ(third.RowSize(), onA.size());
+        EXPECT_EQ(pair.B.RowSize(), onA.size());
+
+        // Further runs move nothing, and A's own run finds every device where it left it.
+        for (const char device : {'C', 'B', 'A'}) {
+            const TKXSyncResult again = of(device).Engine->SyncNow();
+            ExpectReceiptOk(again);
+            EXPECT_EQ(again.AttUp + again.AttDown, 0) << device;
+            EXPECT_TRUE(again.AttConflictCopies.isEmpty()) << device;
+        }
+        EXPECT_EQ(Receipts(pair.A), (std::map<QString, QByteArray>{{"2026/r.pdf", onA}}));
+        EXPECT_EQ(Receipts(third), (std::map<QString, QByteArray>{{"2026/r.pdf", onA}}));
+
+        // X's object gone from the store: C, which holds its bytes, puts it again.
+        TKXReceiptVersion x;
+        ASSERT_TRUE(TKXReceiptVersion::Parse(
+            third.Store.ScalarStr("SELECT file_version FROM attachment WHERE id = 'att-r'", {}, {}), x));
+        const QString object = ReceiptObjectName("att-r", x);
+        pair.Space().Delete(object);
+        EXPECT_EQ(third.Engine->SyncNow().AttUp, 1);
+        EXPECT_EQ(DecodeContainer(pair.EncKey(), pair.Space().Get(object)).Blob, onA);
+    }
+}
+
+// A version of the receipt B made is still waiting to be sent when A's row arrives with a later time and
+// the earlier version: B takes A's title and keeps its version, whose change stays queued and reaches A.
+TEST(SyncEngineReceipts, WaitingChangeWithTheLaterVersionStaysQueued) {
+    TReceiptPair pair;
+    ShareReceipt(pair);
+    pair.A.Store.Exec("UPDATE attachment SET title = 'Neue Rechnung', updated_at = '2026-11-02T10:05:00Z'");
+    ExpectReceiptOk(pair.A.Engine->SyncNow());
+    const TKXReceiptVersion first;
+    const QString onB =
+        TKXReceiptVersion::Next(&first, KBaseSec * 1000, QString(64, 'b'), QString(16, '2'), pair.B.Id())
+            .Text();
+    const auto queued = [&] {
+        return pair.B.Store.ScalarInt("SELECT COUNT(*) FROM sync_outbox WHERE tbl = 'attachment'", {}, -1);
+    };
+    bool changed = false;
+    pair.B.Engine->SetOnProgress([&](const TKXSyncProgress& progress) {
+        if (progress.Phase == TKXSyncPhase::spPull && progress.Done == 0 && !changed) {
+            changed = true;
+            pair.B.Store.Exec("UPDATE attachment SET file_version = :v, size = 900, "
+                              "updated_at = '2026-11-02T10:01:00Z'",
+                              {onB});
+        }
+    });
+    ExpectReceiptOk(pair.B.Engine->SyncNow());
+    ASSERT_TRUE(changed);
+    pair.B.Engine->SetOnProgress({});
+
+    const auto row = [](TReceiptDevice& device) {
+        return device.Store.ScalarStr("SELECT title || '|' || size || '|' || file_version FROM attachment",
+                                      {}, {});
+    };
+    const QString merged = "Neue Rechnung|900|" + onB;
+    EXPECT_EQ(row(pair.B), merged);
+    EXPECT_EQ(queued(), 1);
+    ExpectReceiptOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(queued(), 0);
+    ExpectReceiptOk(pair.A.Engine->SyncNow());
+    EXPECT_EQ(row(pair.A), merged);
+}
+
 // Both devices change the receipt and sync at the same time, A starting 0 to 400 ms after B: every
 // trial ends alike on both, twenty of small receipts and two of large ones. The trials of one pair of
 // devices follow each other, each changing the version the one before left; the pairs go on side by

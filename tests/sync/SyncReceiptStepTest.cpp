@@ -76,6 +76,40 @@ TEST(ReceiptVersion, TextReadsBackAndOrdersVersions) {
     }
 }
 
+// A received row's version merges into the row here by the version order, whatever row time carried it.
+TEST(ReceiptVersion, RowsMergeToTheLaterVersion) {
+    const TKXReceiptVersion first;
+    const TKXReceiptVersion onA = Made("deva", 5000, 'a', '1', &first);
+    const TKXReceiptVersion onB = Made("devb", 3000, 'b', '2', &first);
+    const TKXReceiptVersion onTopOfA = Made("devb", 1000, 'c', '3', &onA);
+    const TKXReceiptVersion sameMsOnA = Made("deva", 3000, 'd', '4', &first);
+    const struct {
+        const char* Name;
+        QString Text;
+        QString Than;
+        bool Later;
+    } cases[] = {
+        {"any made version over the first", onB.Text(), "", true},
+        {"the first under any made version", "", onB.Text(), false},
+        {"made without knowing the other: the later change", onA.Text(), onB.Text(), true},
+        {"made without knowing the other: the earlier change", onB.Text(), onA.Text(), false},
+        {"made on top of the other, with an older file time", onTopOfA.Text(), onA.Text(), true},
+        {"the one the other was made on", onA.Text(), onTopOfA.Text(), false},
+        {"same millisecond: the greater device id", onB.Text(), sameMsOnA.Text(), true},
+        {"same millisecond: the smaller device id", sameMsOnA.Text(), onB.Text(), false},
+        {"the same version", onA.Text(), onA.Text(), false},
+        {"the first against itself", "", "", false},
+        {"one known only by its bytes", "?", "", false},
+        {"against one known only by its bytes", onA.Text(), "?", false},
+        {"a text this program does not read", "5000-x", "", false},
+        {"against a text this program does not read", onA.Text(), "5000-x", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(ReceiptVersionLater(row.Text, row.Than), row.Later);
+    }
+}
+
 namespace {
 
 using TStep = TKXReceiptStep;
@@ -90,6 +124,10 @@ const TKXReceiptVersion KLater = Made("devb", 3000, 'c', '3', &KFirst);
 const TKXReceiptVersion KSameMs = Made("devb", 2000, 'd', '4', &KFirst);
 const TKXReceiptVersion KOnOwn = Made("devb", 2500, 'e', '5', &KOwn);
 const TKXReceiptVersion KOtherOwn = Made("deva", 500, 'f', '6', &KFirst);
+// A third device's version, made on the first without knowing the others, and another device's version
+// that holds the bytes of this device's own.
+const TKXReceiptVersion KThird = Made("devc", 2500, 'g', '7', &KFirst);
+const TKXReceiptVersion KOwnBytes = Made("devb", 3000, 'a', '8', &KFirst);
 
 // A regular file here that is the version the mark names, which the row names too and the store holds.
 TKXReceiptFacts Settled(const TKXReceiptVersion& version = KOwn) {
@@ -199,6 +237,33 @@ TEST(ReceiptStep, DecidesEveryCase) {
          },
          TStep::SendNew, false, &KFirst},
 
+        {"a save between the look and the read goes out as a change, not under the first's name",
+         [] {
+             auto f = Settled(KFirst);
+             f.RowObjectListed = false;
+             f.Read = TKXReceiptRead::Read;
+             f.LocalHash = HashOf('9');
+             return f;
+         },
+         TStep::SendNew, false, &KFirst},
+        {"a save between the look and the read beside an own version whose object is gone",
+         [] {
+             auto f = Settled();
+             f.RowObjectListed = false;
+             f.Read = TKXReceiptRead::Read;
+             f.LocalHash = HashOf('9');
+             return f;
+         },
+         TStep::SendNew, false, &KOwn},
+        {"grown above the upload limit between the look and the read",
+         [] {
+             auto f = Settled();
+             f.RowObjectListed = false;
+             f.Read = TKXReceiptRead::TooLarge;
+             return f;
+         },
+         TStep::SkipTooLarge},
+
         // ---- changed here only
         {"changed here, same size and old modification time: its bytes tell",
          [] {
@@ -294,6 +359,46 @@ TEST(ReceiptStep, DecidesEveryCase) {
          },
          TStep::ReadLocal},
 
+        {"another device's version placed here, later than the row's: the row names it again",
+         [] {
+             auto f = Settled(KLater);
+             f.RowVersion = KThird;
+             return f;
+         },
+         TStep::Reassert},
+        {"another device's later version placed here, its object gone: read to put it again",
+         [] {
+             auto f = Settled(KLater);
+             f.RowVersion = KThird;
+             f.MarkObjectListed = false;
+             return f;
+         },
+         TStep::ReadLocal},
+        {"another device's version placed here, earlier than the row's: placed, its maker keeps it",
+         [] {
+             auto f = Settled(KThird);
+             RowNames(f, KLater);
+             return f;
+         },
+         TStep::Place},
+        {"the row's version by its bytes here, its object gone: read first",
+         [] {
+             auto f = Settled();
+             f.RowVersion = KOwnBytes;
+             f.RowObjectListed = false;
+             return f;
+         },
+         TStep::ReadLocal},
+        {"the row's version by its bytes here, its object gone: put again",
+         [] {
+             auto f = Settled();
+             ReadHere(f, 'a');
+             f.RowVersion = KOwnBytes;
+             f.RowObjectListed = false;
+             return f;
+         },
+         TStep::Upload},
+
         // ---- changed here while the row moved
         {"changed here later than the row's version",
          [] {
@@ -328,6 +433,15 @@ TEST(ReceiptStep, DecidesEveryCase) {
              return f;
          },
          TStep::Remember},
+        {"changed here to the row's bytes, its object gone: put again",
+         [] {
+             auto f = Settled(KFirst);
+             ReadHere(f, 'c');
+             f.RowVersion = KLater;
+             f.RowObjectListed = false;
+             return f;
+         },
+         TStep::Upload},
         {"changed here later than a version this device made before: that one is kept here",
          [] {
              auto f = Settled(KFirst);
@@ -383,6 +497,15 @@ TEST(ReceiptStep, DecidesEveryCase) {
              return f;
          },
          TStep::ReadLocal},
+        {"no mark, the row's version here, its object gone: put again",
+         [] {
+             auto f = Settled(KLater);
+             f.HasMark = false;
+             ReadHere(f, 'c');
+             f.RowObjectListed = false;
+             return f;
+         },
+         TStep::Upload},
         {"no mark, another same-size file: a change that is later",
          [] {
              auto f = Settled(KLater);

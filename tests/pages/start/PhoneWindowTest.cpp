@@ -111,6 +111,47 @@ TEST_F(PhoneWindowTest, TheFloatingButtonLeavesTheLastRowsInView) {
     }
 }
 
+// Scrolled to its end, the overview shows the amount of every recent entry clear of the floating
+// button, on phones small and large, for each kind of vehicle of the sample data.
+TEST_F(PhoneWindowTest, TheFloatingButtonLeavesEveryRecentAmountClear) {
+    const QSize sizes[] = {{320, 568}, {360, 640}, {375, 667}, {390, 844},
+                           {400, 860}, {412, 915}, {430, 932}};
+    for (const QSize& size : sizes) {
+        const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(name.toStdString());
+        Start({QStringLiteral("mobile"), QStringLiteral("demo"), QStringLiteral("size=") + name});
+        for (const TKXVehicle& vehicle : TKXApp::Current().Repo().Vehicles(false)) {
+            SCOPED_TRACE(vehicle.Name.toStdString());
+            TKXApp::Current().SetCurrentVehicleId(vehicle.Id);
+            FWindow->Navigate(QStringLiteral("overview"), QString());
+            FlushEvents();
+            ASSERT_TRUE(FWindow->Fab()->isVisible());
+            TKXPage* page = ScrolledToEnd();
+            const QRect fab(FWindow->Fab()->mapTo(FWindow.get(), QPoint(0, 0)), FWindow->Fab()->size());
+            const QRect view(page->Scroll()->mapTo(FWindow.get(), QPoint(0, 0)), page->Scroll()->size());
+            // The newest five entries show their amounts; a small phone scrolls the first ones away.
+            const size_t recent = TKXApp::Current().Repo().NewestEntries(vehicle.Id, 5).size();
+            std::vector<QRect> amounts;
+            for (TKXListRow* row : page->Body()->findChildren<TKXListRow*>()) {
+                const TKXLabel* value = row->ValueLabel();
+                if (!value || !value->isVisibleTo(page->Body()) || !value->Text().contains(u'€'))
+                    continue;
+                const QRect rect(value->mapTo(FWindow.get(), QPoint(0, 0)), value->size());
+                SCOPED_TRACE(value->Text().toStdString());
+                EXPECT_FALSE(rect.intersects(fab)) << "amount " << rect.bottom() << ", button " << fab.top();
+                amounts.push_back(rect);
+            }
+            ASSERT_EQ(amounts.size(), recent);
+            if (!amounts.empty())
+                EXPECT_TRUE(view.contains(amounts.back())); // the last one whole in the view
+            SaveScreenshot(FWindow.get(), QStringLiteral(KX_SCREENSHOT_DIR),
+                           QStringLiteral("phone-overview-end-%1-%2").arg(name, vehicle.VehicleTypeId));
+        }
+        FWindow.reset();
+        FlushEvents();
+    }
+}
+
 // An editor left with a field error (discarded) and opened again starts without any error, on the
 // desktop (as a dialog or a page) and on the phone.
 TEST_F(PhoneWindowTest, ANewEditorStartsWithoutTheErrorsOfTheLastOne) {
