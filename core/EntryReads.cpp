@@ -119,6 +119,7 @@ void ReadFuelPart(const TKXStoreQuery& query, int first, TEnergyTexts& energies,
     point.MissedBefore = query.Bool(first + 3);
     row.Refuel.TankNr = static_cast<int>(query.Int(first + 4));
     row.Refuel.EnergyId = energies.Of(query.Utf8(first + 5));
+    point.EnergyId = row.Refuel.EnergyId;
     row.HasPart = true;
 }
 

@@ -15,7 +15,8 @@ namespace {
 const char* const KEntryColumns = "SELECT e.kind, e.date, e.amount, e.category_id, CASE WHEN %2 THEN "
                                   "e.counter_value END, e.series_id, ";
 const char* const KJoinedFuel =
-    "f.entry_id, f.quantity, f.full_tank, f.level_after, f.missed_before FROM entry e LEFT JOIN entry_fuel f "
+    "f.entry_id, f.quantity, f.full_tank, f.level_after, f.missed_before, f.energy_id FROM entry e "
+    "LEFT JOIN entry_fuel f "
     "ON f.entry_id = CASE WHEN e.kind = %1 AND %2 THEN e.id END AND f.tank_nr = 1 "
     "WHERE e.deleted = 0 AND e.vehicle_id = :p1";
 const char* const KRefuelId =
@@ -53,8 +54,8 @@ void BindEntryFactsQuery(TKXStore& store, TKXStoreQuery& query, const QString& v
 }
 
 std::unique_ptr<TKXStoreQuery> NewFillPartsQuery(TKXStore& store) {
-    return store.NewQuery(QStringLiteral("SELECT entry_id, quantity, full_tank, level_after, missed_before "
-                                         "FROM entry_fuel WHERE tank_nr = 1"));
+    return store.NewQuery(QStringLiteral("SELECT entry_id, quantity, full_tank, level_after, missed_before, "
+                                         "energy_id FROM entry_fuel WHERE tank_nr = 1"));
 }
 
 int64_t FuelPartCount(TKXStore& store) {

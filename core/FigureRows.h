@@ -28,7 +28,8 @@ enum TKXEntryFactColumn {
     efQuantity,
     efFull,
     efLevel,
-    efMissed
+    efMissed,
+    efEnergy
 };
 
 // A prepared statement over the live entries of a vehicle (bound by BindEntryFactsQuery), reading only the
@@ -42,7 +43,7 @@ std::unique_ptr<TKXStoreQuery> NewEntryFactsQuery(TKXStore& store, bool joinedFu
 void BindEntryFactsQuery(TKXStore& store, TKXStoreQuery& query, const QString& vehicleId);
 
 // The columns of a fill-parts query (NewFillPartsQuery), in this order.
-enum TKXFillPartColumn { fpEntryId, fpQuantity, fpFull, fpLevel, fpMissed };
+enum TKXFillPartColumn { fpEntryId, fpQuantity, fpFull, fpLevel, fpMissed, fpEnergy };
 // A prepared statement over the fuel parts of tank 1 of all entries (live or not), in no order.
 std::unique_ptr<TKXStoreQuery> NewFillPartsQuery(TKXStore& store);
 // How many fuel parts are stored (all tanks, all entries).

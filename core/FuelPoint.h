@@ -16,6 +16,7 @@ struct TKXFuelPoint {
     bool Full = false;         // the tank was filled up
     double LevelAfter = -1;    // level after filling in percent; -1 when none was given (a level of 0 too)
     bool MissedBefore = false; // a refuel before this one was not recorded
+    QString EnergyId;          // the energy filled (catalog key); empty when none was given
 };
 
 } // namespace kx

@@ -8,12 +8,23 @@
 namespace kx {
 
 // The first columns of such a query; the readers' own columns follow from fpcNext on.
-enum TKXFuelPointColumn { fpcId, fpcDate, fpcCounter, fpcQuantity, fpcFull, fpcLevel, fpcMissed, fpcNext };
+enum TKXFuelPointColumn {
+    fpcId,
+    fpcDate,
+    fpcCounter,
+    fpcQuantity,
+    fpcFull,
+    fpcLevel,
+    fpcMissed,
+    fpcEnergy,
+    fpcNext
+};
 
 // The select list of those columns, for an entry "e" joined with its fuel part "f".
 inline QString FuelPointSelectList() {
     return QStringLiteral(
-        "e.id, e.date, e.counter_value, f.quantity, f.full_tank, f.level_after, f.missed_before");
+        "e.id, e.date, e.counter_value, f.quantity, f.full_tank, f.level_after, f.missed_before, "
+        "f.energy_id");
 }
 
 inline void ReadFuelPointColumns(const TKXStoreQuery& query, TKXFuelPoint& point) {
@@ -24,6 +35,7 @@ inline void ReadFuelPointColumns(const TKXStoreQuery& query, TKXFuelPoint& point
     point.Full = query.Bool(fpcFull);
     point.LevelAfter = query.IsNull(fpcLevel) ? -1 : query.Dbl(fpcLevel);
     point.MissedBefore = query.Bool(fpcMissed);
+    point.EnergyId = query.Str(fpcEnergy);
 }
 
 } // namespace kx

@@ -1,5 +1,6 @@
 #include "logic/Consumption.h"
 
+#include "core/Format.h"
 #include "core/Lang.h"
 #include "logic/Texts.h"
 
@@ -51,7 +52,8 @@ bool FillBefore(const TKXFillPoint& a, const TKXFillPoint& b) {
 
 // A fill without a reading cannot end a distance, so it anchors no interval whatever its flags say.
 bool IsAnchorFill(const TKXFillPoint& point, double tankCapacity) {
-    return HasReading(point) && (point.Full || (tankCapacity > 0 && point.LevelAfterPct >= 0));
+    return !point.OtherKind && HasReading(point) &&
+           (point.Full || (tankCapacity > 0 && point.LevelAfterPct >= 0));
 }
 
 bool DatedBefore(const TKXFillPoint& a, const TKXFillPoint& b) {
@@ -72,7 +74,8 @@ std::vector<const TKXFillPoint*> OrderedFills(const std::vector<TKXFillPoint>& p
     std::vector<const TKXFillPoint*> unread;
     read.reserve(points.size());
     for (const TKXFillPoint& point : points)
-        (HasReading(point) ? read : unread).push_back(&point);
+        if (!point.OtherKind)
+            (HasReading(point) ? read : unread).push_back(&point);
     const auto byReading = [](const TKXFillPoint* a, const TKXFillPoint* b) { return FillBefore(*a, *b); };
     if (!std::is_sorted(read.begin(), read.end(), byReading))
         std::stable_sort(read.begin(), read.end(), byReading);
@@ -81,7 +84,7 @@ std::vector<const TKXFillPoint*> OrderedFills(const std::vector<TKXFillPoint>& p
     std::stable_sort(unread.begin(), unread.end(),
                      [](const TKXFillPoint* a, const TKXFillPoint* b) { return DatedBefore(*a, *b); });
     std::vector<const TKXFillPoint*> ordered;
-    ordered.reserve(points.size());
+    ordered.reserve(read.size() + unread.size());
     auto next = unread.begin();
     for (const TKXFillPoint* fill : read) {
         for (; next != unread.end() && (*next)->Date <= fill->Date; ++next)
@@ -161,6 +164,22 @@ void MarkOutliers(std::vector<TKXConsumptionInterval>& intervals) {
 }
 
 } // namespace
+
+TKXFillKind TankFillKind(const QString& tankEnergyId) {
+    return IsElectricEnergy(tankEnergyId) ? fkCharge : fkRefuel;
+}
+
+TKXFillKind FillKindOf(const QString& fillEnergyId, const QString& tankEnergyId) {
+    if (fillEnergyId.trimmed().isEmpty())
+        return TankFillKind(tankEnergyId);
+    return IsElectricEnergy(fillEnergyId) ? fkCharge : fkRefuel;
+}
+
+bool IsOwnKindFill(const QString& fillEnergyId, const QString& tankEnergyId) {
+    if (tankEnergyId.trimmed().isEmpty())
+        return true;
+    return FillKindOf(fillEnergyId, tankEnergyId) == TankFillKind(tankEnergyId);
+}
 
 bool SameReading(double a, double b) {
     const double tolerance = std::max(1e-12, 1e-12 * std::min(std::fabs(a), std::fabs(b)));

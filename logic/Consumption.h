@@ -14,6 +14,21 @@ enum TKXConsumptionMethod {
     cmLevel       // at least one anchor is a fill with a known level
 };
 
+// What a fill puts into a tank: fuel (litres, kilograms) or electricity.
+enum TKXFillKind { fkRefuel, fkCharge };
+
+// The kind of a fill of the tank holding tankEnergyId: a fill of an electric energy is a charge, one of
+// any other energy a refuel, and a fill that names no energy takes its tank's. This one rule decides for
+// every figure which fills a tank's consumption counts: only those of the tank's own kind
+// (TankFillKind), so a charge stored against a fuel tank is never one of its fills, nor a refuel one of
+// a battery's.
+TKXFillKind FillKindOf(const QString& fillEnergyId, const QString& tankEnergyId);
+// The kind of the fills that make a tank's consumption: charges for an electric energy, else refuels.
+TKXFillKind TankFillKind(const QString& tankEnergyId);
+// FillKindOf is the tank's own kind. A tank whose energy is not known (none given, no such tank)
+// takes every fill, as it cannot tell them apart.
+bool IsOwnKindFill(const QString& fillEnergyId, const QString& tankEnergyId);
+
 // One fill of one tank, built by the callers from the repository's fill points.
 struct TKXFillPoint {
     QString Id; // the fuel entry
@@ -23,6 +38,9 @@ struct TKXFillPoint {
     bool Full = false;
     double LevelAfterPct = -1; // 0..100; negative = unknown
     bool MissedBefore = false; // a fill before this one was not recorded
+    // A fill of another kind than its tank's (IsOwnKindFill false), such as a charge of a car whose only
+    // tank takes fuel: it is neither an anchor nor part of an interval, so it counts in no consumption.
+    bool OtherKind = false;
 };
 
 // One interval between two anchor fills.
@@ -42,11 +60,12 @@ struct TKXConsumptionInterval {
 double ConsumptionFactor(TKXCounterKind kind);
 
 // Intervals between successive anchors in counter order, invalid ones with their reason, outliers
-// marked. tankCapacity is in the tank's unit, 0 when unknown (then levels make no anchor). A fill
-// without a reading (Counter <= 0) is never an anchor: it stands right before the first fill with a
-// reading dated on or after its day, so its quantity counts in the interval that spans its date (the
-// one ending on its day included); before the first anchor or after the last it counts in none.
-// Never raises: defects of the data become invalid intervals.
+// marked. Fills of another kind than the tank's (OtherKind) are left out: an interval runs from a fill
+// to the next fill of the tank's kind. tankCapacity is in the tank's unit, 0 when unknown (then levels make
+// no anchor). A fill without a reading (Counter <= 0) is never an anchor: it stands right before the first
+// fill with a reading dated on or after its day, so its quantity counts in the interval that spans its date
+// (the one ending on its day included); before the first anchor or after the last it counts in none. Never
+// raises: defects of the data become invalid intervals.
 std::vector<TKXConsumptionInterval> CalcConsumption(const std::vector<TKXFillPoint>& points,
                                                     TKXCounterKind kind, double tankCapacity);
 
@@ -59,7 +78,7 @@ bool SameReading(double a, double b);
 // The interval that the fill being edited (current, not yet saved) would end, computed as if its
 // values were stored: points are the tank's stored fills, the stored version of current among them
 // is replaced. False (and an empty interval) when current has no counter reading or no quantity,
-// or ends no interval (for example because it is no anchor).
+// is of another kind than its tank's, or ends no interval (for example because it is no anchor).
 bool PreviewConsumption(const std::vector<TKXFillPoint>& points, const TKXFillPoint& current,
                         TKXCounterKind counterKind, double tankCapacity, TKXConsumptionInterval& interval);
 

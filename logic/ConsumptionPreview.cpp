@@ -5,7 +5,7 @@ namespace kx {
 bool PreviewConsumption(const std::vector<TKXFillPoint>& points, const TKXFillPoint& current,
                         TKXCounterKind counterKind, double tankCapacity, TKXConsumptionInterval& interval) {
     interval = TKXConsumptionInterval();
-    if (current.Counter <= 0 || current.Quantity <= 0)
+    if (current.Counter <= 0 || current.Quantity <= 0 || current.OtherKind)
         return false;
     // The stored version of the fill being edited gives way to the values in the editor.
     std::vector<TKXFillPoint> withCurrent;

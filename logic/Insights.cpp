@@ -139,6 +139,7 @@ struct TEntryFacts {
 struct TFactsWanted {
     bool Readings = false;   // the vehicle has a counter
     bool FillPoints = false; // ... and a tank
+    QString TankEnergyId;    // of tank 1, whose fills the fill points are
     // The cost figures look at two years at most; leaving the older costs out of the items keeps a
     // long history from costing memory and time.
     TCostRanges Ranges;
@@ -154,7 +155,8 @@ double LevelPctOf(const TKXStoreQuery& query, int column) {
 }
 
 TKXFillPart JoinedFillPart(const TKXStoreQuery& query) {
-    return {query.Dbl(efQuantity), LevelPctOf(query, efLevel), query.Bool(efFull), query.Bool(efMissed)};
+    return {query.Dbl(efQuantity), LevelPctOf(query, efLevel), query.Bool(efFull), query.Bool(efMissed),
+            query.Str(efEnergy)};
 }
 
 // One entry as the facts take it, from either reader.
@@ -219,7 +221,8 @@ void AddFacts(const TKXStoreQuery& query, TCostClassifier& classifier, const TKX
                             part->Quantity,
                             part->Full,
                             part->LevelPct,
-                            part->MissedBefore};
+                            part->MissedBefore,
+                            !IsOwnKindFill(part->EnergyId, wanted.TankEnergyId)};
     };
     AddFactsOf(entry, classOf, fillOf, wanted, facts);
 }
@@ -428,7 +431,8 @@ TVehicleRun StartRun(TKXRepo& repo, const TKXVehicle& vehicle, int year, TDate t
     }
     if (hasCounter)
         result.CurrentCounter = repo.LastCounterValue(vehicle.Id, QString());
-    const TFactsWanted wanted{hasCounter, hasCounter && result.HasTank, TCostRanges(year, result.RefDate)};
+    const TFactsWanted wanted{hasCounter, hasCounter && result.HasTank, result.EnergyId,
+                              TCostRanges(year, result.RefDate)};
     return {std::move(result), wanted, capacity, {}, std::nullopt};
 }
 
@@ -524,12 +528,19 @@ TKXFillIndex::TKXFillIndex(TKXRepo& repo) {
     FSlots.reserve(static_cast<size_t>(parts));
     FIds.reserve(parts * KTypicalIdLength);
     const auto query = NewFillPartsQuery(repo.Store());
+    // A store holds a few energies: each text is made once and shared by the parts that name it.
+    std::vector<std::pair<QByteArray, QString>> energies;
     for (query->Open(); !query->Eof(); query->Next()) {
         const QByteArrayView id = query->Utf8(fpEntryId);
+        const QByteArrayView energyKey = query->Utf8(fpEnergy);
+        auto energy = std::find_if(energies.begin(), energies.end(),
+                                   [&](const auto& each) { return each.first == energyKey; });
+        if (energy == energies.end())
+            energy = energies.insert(energies.end(), {energyKey.toByteArray(), QString::fromUtf8(energyKey)});
         FSlots.push_back({FIds.size(),
                           id.size(),
                           {query->Dbl(fpQuantity), LevelPctOf(*query, fpLevel), query->Bool(fpFull),
-                           query->Bool(fpMissed)}});
+                           query->Bool(fpMissed), energy->second}});
         FIds.append(id);
     }
     // At most half full, so a search rarely looks at more than one or two places.
@@ -611,7 +622,8 @@ TKXInsights BuildInsightsOfEntries(TKXRepo& repo, const TKXVehicle& vehicle,
                                 line.Quantity,
                                 line.FullTank,
                                 line.LevelAfter > 0 ? line.LevelAfter : -1,
-                                line.MissedBefore};
+                                line.MissedBefore,
+                                !IsOwnKindFill(line.EnergyId, run.Wanted.TankEnergyId)};
         };
         AddFactsOf(entry, classOf, fillOf, run.Wanted, run.Facts);
     }

@@ -139,6 +139,7 @@ struct TKXFillPart {
     double LevelPct = -1; // the level after filling; -1 when not given (a stored 0 % neither)
     bool Full = false;
     bool MissedBefore = false;
+    QString EnergyId; // the energy filled; empty when none was given
 };
 
 // The fuel parts of the first tank of all entries, read in one pass and found by entry id: for the

@@ -75,13 +75,22 @@ TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId) {
 std::vector<TKXFillPoint> LoadFillPoints(TKXRepo& repo, const QString& vehicleId, int tankNr) {
     std::vector<TKXFillPoint> points;
     const std::vector<TKXFuelPoint> stored = repo.FuelPoints(vehicleId, tankNr);
+    if (stored.empty())
+        return points;
+    QString tankEnergyId;
+    const std::vector<TKXTank> tanks = repo.TanksOf(vehicleId);
+    const auto tank = std::find_if(tanks.begin(), tanks.end(), [tankNr](const TKXTank& each) {
+        return tankNr <= 0 || each.Nr == tankNr;
+    });
+    if (tank != tanks.end())
+        tankEnergyId = tank->EnergyId;
     points.reserve(stored.size());
     for (const TKXFuelPoint& fuel : stored)
-        points.push_back(FillPointOf(fuel));
+        points.push_back(FillPointOf(fuel, tankEnergyId));
     return points;
 }
 
-TKXFillPoint FillPointOf(const TKXFuelPoint& fuel) {
+TKXFillPoint FillPointOf(const TKXFuelPoint& fuel, const QString& tankEnergyId) {
     TKXFillPoint point;
     point.Id = fuel.Id;
     point.Date = fuel.Date;
@@ -90,6 +99,7 @@ TKXFillPoint FillPointOf(const TKXFuelPoint& fuel) {
     point.Full = fuel.Full;
     point.MissedBefore = fuel.MissedBefore;
     point.LevelAfterPct = !fuel.Full && fuel.LevelAfter > 0 ? fuel.LevelAfter : -1;
+    point.OtherKind = !IsOwnKindFill(fuel.EnergyId, tankEnergyId);
     return point;
 }
 

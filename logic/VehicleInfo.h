@@ -63,10 +63,11 @@ TKXVehicleInfo LoadVehicleInfo(TKXRepo& repo, const QString& vehicleId);
 // The live refuels of the vehicle's tank (tankNr <= 0: all tanks) read on its main counter or on
 // none (TKXRepo::FuelPoints) as fill points, oldest first. The
 // level after a fill is kept only for a partial fill with a level above 0; otherwise -1 (unknown).
-// Store errors pass on.
+// A fill of another kind than its tank's is marked (TKXFillPoint::OtherKind); with tankNr <= 0 each
+// fill is judged against the vehicle's first tank. Store errors pass on.
 std::vector<TKXFillPoint> LoadFillPoints(TKXRepo& repo, const QString& vehicleId, int tankNr);
-// One stored refuel as a fill point, as LoadFillPoints gives it.
-TKXFillPoint FillPointOf(const TKXFuelPoint& fuel);
+// One stored refuel of the tank holding tankEnergyId as a fill point, as LoadFillPoints gives it.
+TKXFillPoint FillPointOf(const TKXFuelPoint& fuel, const QString& tankEnergyId);
 
 struct TKXEntryTotals; // core/FigureRows.h
 

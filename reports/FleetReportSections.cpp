@@ -200,8 +200,11 @@ void TFleetReport::EnergySection() {
     if (FF.Energy.empty()) {
         EmptyText(Tr("Keine Tankungen oder Ladungen im Jahr."));
     } else {
+        // Electricity is counted in charges: with it among the lines the column counts fills of both kinds.
+        const bool charges = std::any_of(FF.Energy.begin(), FF.Energy.end(),
+                                         [](const TKXFleetEnergy& e) { return e.Kind == feElectric; });
         FPdf.BeginTable({TKXPdfColumn::Make(Tr("Energieart"), 0, paLeft),
-                         TKXPdfColumn::Make(Tr("Tankungen"), 80, paRight),
+                         TKXPdfColumn::Make(charges ? Tr("Anzahl") : Tr("Tankungen"), 80, paRight),
                          TKXPdfColumn::Make(Tr("Menge"), 110, paRight),
                          TKXPdfColumn::Make(Tr("Betrag"), 90, paRight)},
                         8.5f, 16, true);
@@ -297,6 +300,7 @@ void RegisterFleetReportTexts() {
         "Keine Tankungen oder Ladungen im Jahr.", "No refuels or charges this year.",
         "Energieart", "Energy type",
         "Tankungen", "Refuels",
+        "Anzahl", "Count",
         "Agrardiesel %1: %2 begünstigt, voraussichtliche Vergütung %3 – Einzelheiten im Agrardiesel-Nachweis.",
         "Agri diesel %1: %2 eligible, estimated refund %3 – details in the agri diesel statement.",
         "Fristen im Fuhrpark", "Deadlines across the fleet",

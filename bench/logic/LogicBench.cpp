@@ -80,7 +80,7 @@ std::vector<TKXFillPoint> FillPointsOf(const std::vector<TKXFuelPoint>& points) 
     fills.reserve(points.size());
     for (const auto& p : points)
         fills.push_back({p.Id, p.Date, p.Counter, p.Quantity, p.Full, p.LevelAfter > 0 ? p.LevelAfter : -1,
-                         p.MissedBefore});
+                         p.MissedBefore, false});
     return fills;
 }
 

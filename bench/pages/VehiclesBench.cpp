@@ -74,7 +74,8 @@ void BM_FuelPointsAndConsumptionAlone(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<TKXFillPoint> points;
         for (const TKXFuelPoint& p : repo.FuelPoints(vehicle, tank.Nr))
-            points.push_back({p.Id, p.Date, p.Counter, p.Quantity, p.Full, p.LevelAfter, p.MissedBefore});
+            points.push_back(
+                {p.Id, p.Date, p.Counter, p.Quantity, p.Full, p.LevelAfter, p.MissedBefore, false});
         benchmark::DoNotOptimize(AverageConsumption(CalcConsumption(points, kind, tank.Capacity), kind));
     }
 }

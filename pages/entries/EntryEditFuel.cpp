@@ -251,6 +251,9 @@ void TKXEntryEditPage::RefreshPreview() {
     input.CounterKind = FCounter.Id == FInfo.MainCounterId ? FInfo.CounterKind : ckNone;
     input.Unit = UnitOfEntry();
     input.TankCapacity = FInfo.CapacityOf(FEntry->Fuel.TankNr);
+    // Without a tank of that number the fill's own energy stands for the tank's.
+    TKXTankInfo tank;
+    input.TankEnergyId = FInfo.TankByNr(FEntry->Fuel.TankNr, tank) ? tank.EnergyId : FEntry->Fuel.EnergyId;
     ShowHint(FC.Preview, ConsumptionPreviewHint(*FEntry, FFills, input));
 }
 

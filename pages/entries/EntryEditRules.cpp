@@ -85,8 +85,16 @@ TKXHint ConsumptionPreviewHint(const TKXEntry& entry, const std::vector<TKXFillP
                                const TKXPreviewInput& input) {
     if (input.CounterKind == ckNone)
         return {QString(), htHeading};
+    if (!IsOwnKindFill(entry.Fuel.EnergyId, input.TankEnergyId))
+        return {TankFillKind(input.TankEnergyId) == fkCharge
+                    ? Tr("Eine Tankung zählt nicht zum Verbrauch des Akkus.")
+                    : Tr("Eine Ladung zählt nicht zum Verbrauch des Kraftstofftanks."),
+                htMuted};
+    const bool battery = TankFillKind(input.TankEnergyId) == fkCharge;
     if (!entry.Fuel.FullTank)
-        return {Tr("Teilbetankung – der Verbrauch wird bei der nächsten Volltankung gerechnet."), htMuted};
+        return {battery ? Tr("Teilladung – der Verbrauch wird bei der nächsten vollen Ladung gerechnet.")
+                        : Tr("Teilbetankung – der Verbrauch wird bei der nächsten Volltankung gerechnet."),
+                htMuted};
     if (entry.CounterValue <= 0 || entry.Fuel.Quantity <= 0)
         return {Tr("Zählerstand und Menge eingeben, um den Verbrauch zu sehen."), htMuted};
     TKXFillPoint point;
@@ -103,20 +111,27 @@ TKXHint ConsumptionPreviewHint(const TKXEntry& entry, const std::vector<TKXFillP
         // a higher reading is no start for it, and must not read as missing.
         const TKXFillPoint* higher = nullptr;
         for (const TKXFillPoint& fill : fills)
-            if (fill.Id != point.Id && fill.Full && fill.Date <= point.Date && fill.Counter > point.Counter &&
-                (!higher || fill.Date > higher->Date))
+            if (fill.Id != point.Id && !fill.OtherKind && fill.Full && fill.Date <= point.Date &&
+                fill.Counter > point.Counter && (!higher || fill.Date > higher->Date))
                 higher = &fill;
         if (higher)
             return {
-                Tr("Kein Verbrauch berechenbar: Der Zählerstand liegt unter dem der Volltankung vom %1 (%2).")
+                (battery ? Tr("Kein Verbrauch berechenbar: Der Zählerstand liegt unter dem der vollen "
+                              "Ladung vom %1 (%2).")
+                         : Tr("Kein Verbrauch berechenbar: Der Zählerstand liegt unter dem der Volltankung "
+                              "vom %1 (%2)."))
                     .arg(FormatDateOrDash(higher->Date), FormatCounter(input.CounterKind, higher->Counter)),
                 htWarning};
-        return {Tr("Noch keine frühere Volltankung – der Verbrauch wird ab der nächsten Tankung gerechnet."),
+        return {battery ? Tr("Noch keine frühere volle Ladung – der Verbrauch wird ab der nächsten Ladung "
+                             "gerechnet.")
+                        : Tr("Noch keine frühere Volltankung – der Verbrauch wird ab der nächsten Tankung "
+                             "gerechnet."),
                 htMuted};
     }
     if (!interval.Valid)
         return {Tr("Verbrauch nicht berechenbar: %1").arg(Tr(interval.Reason)), htWarning};
-    return {Tr("Verbrauch seit der letzten Volltankung: %1 auf %2")
+    return {(battery ? Tr("Verbrauch seit der letzten vollen Ladung: %1 auf %2")
+                     : Tr("Verbrauch seit der letzten Volltankung: %1 auf %2"))
                 .arg(FormatConsumption(input.CounterKind, input.Unit, interval.Value),
                      FormatCounter(input.CounterKind, interval.Distance)),
             htHeading};

@@ -73,8 +73,11 @@ struct TKXPreviewInput {
     TKXCounterKind CounterKind = ckKm;
     TKXEnergyUnit Unit = euLiter;
     double TankCapacity = 0;
+    QString TankEnergyId; // the energy of the tank the entry fills: it decides charge or refuel
 };
-// The consumption the edited refuel would close, against the tank's stored fill points.
+// The consumption the edited refuel would close, against the tank's stored fill points. A fill of
+// another kind than its tank's (a charge of a fuel tank) closes none and says so; a battery's texts
+// speak of charges.
 TKXHint ConsumptionPreviewHint(const TKXEntry& entry, const std::vector<TKXFillPoint>& fills,
                                const TKXPreviewInput& input);
 // The comparison with the market price; an empty text unless market price, unit price and quantity are

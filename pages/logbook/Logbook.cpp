@@ -60,11 +60,13 @@ void LoadFuelTripInfo(TKXRepo& repo, const QString& vehicleId, TDate from, TDate
 // Consumption of tank 1 per refuel and on average, over the refuels read on the main counter.
 void LoadConsumption(const std::vector<TKXRefuel>& refuels, const TKXVehicleInfo& info,
                      TKXLogbookFuelFigures& figures) {
+    TKXTankInfo tank1;
+    info.TankByNr(1, tank1);
     std::vector<TKXFillPoint> points;
     points.reserve(refuels.size());
     for (const TKXRefuel& refuel : refuels)
         if (refuel.TankNr == 1 && refuel.OnMainCounter)
-            points.push_back(FillPointOf(refuel.Point));
+            points.push_back(FillPointOf(refuel.Point, tank1.EnergyId));
     const std::vector<TKXConsumptionInterval> intervals =
         CalcConsumption(points, info.CounterKind, info.CapacityOf(1));
     for (const TKXConsumptionInterval& interval : intervals)
@@ -147,9 +149,10 @@ void FuelRow(const TKXEntry& entry, const TKXLogbookData& data, TKXItemNames& na
         row.Title = JoinParts({energy, quantity});
         row.Sub = JoinParts({date, reading, fuel.Station});
     }
+    // Only fills of tank 1's own kind end one of its intervals, which is counted in tank 1's unit.
     const auto consumption = data.Consumption.constFind(entry.Id);
     if (consumption != data.Consumption.constEnd())
-        row.ValueSub = FormatConsumption(data.Info.CounterKind, unit, *consumption);
+        row.ValueSub = FormatConsumption(data.Info.CounterKind, data.Unit1(), *consumption);
     else if (fuel.Quantity > 0)
         row.ValueSub = quantity;
 }

@@ -52,10 +52,16 @@ QString Join(const QStringList& parts) {
 }
 
 TKXKpiSpec LastFuelTile(const TKXInsights& ins, bool desktop, const QString& currency) {
-    TKXKpiSpec tile{Tr("Letzte Tankung"), KDash, {}, Tr("noch keine")};
     const TKXLastFuel& fuel = ins.LastFuel;
+    const bool charge = fuel.Found ? FillKindOf(fuel.EnergyId, ins.EnergyId) == fkCharge
+                                   : TankFillKind(ins.EnergyId) == fkCharge;
+    TKXKpiSpec tile{charge ? Tr("Letzte Ladung") : Tr("Letzte Tankung"), KDash, {}, Tr("noch keine")};
     if (!fuel.Found)
         return tile;
+    // A fill of another kind than tank 1's (a charge of a petrol car) is priced in its own energy's unit.
+    const TKXEnergyUnit unit = IsOwnKindFill(fuel.EnergyId, ins.EnergyId)
+                                   ? ins.EnergyUnit
+                                   : EnergyUnitOf(fuel.EnergyId, DefaultEnergyUnit(fuel.EnergyId));
     tile.Value = Money(fuel.Amount, currency);
     tile.Sub = FormatDateOrDash(fuel.Date);
     if (!fuel.HasMarket)
@@ -68,20 +74,21 @@ TKXKpiSpec LastFuelTile(const TKXInsights& ins, bool desktop, const QString& cur
     }
     if (desktop && fuel.PriceDiff > Currency())
         tile.Sub += KSep + Tr("%1 ct/%2 unter Markt")
-                               .arg(FormatDecimal(0, fuel.PriceDiff.ToDouble() * 100),
-                                    EnergyUnitText(ins.EnergyUnit));
+                               .arg(FormatDecimal(0, fuel.PriceDiff.ToDouble() * 100), EnergyUnitText(unit));
     return tile;
 }
 
 TKXKpiSpec ConsumptionTile(const TKXInsights& ins, bool desktop) {
-    TKXKpiSpec tile{Tr("Ø Verbrauch"), KDash, {}, Tr("ab zwei Volltankungen")};
+    const bool battery = TankFillKind(ins.EnergyId) == fkCharge;
+    TKXKpiSpec tile{
+        Tr("Ø Verbrauch"), KDash, {}, battery ? Tr("ab zwei vollen Ladungen") : Tr("ab zwei Volltankungen")};
     if (ins.AvgConsumption <= 0)
         return tile;
     tile.Value = FormatDecimal(1, ins.AvgConsumption);
     tile.Unit = ConsumptionUnitText(ins.CounterKind, ins.EnergyUnit);
     tile.Sub.clear();
     if (desktop && ins.RecentCount > 1)
-        tile.Sub = Tr("letzte %1 Tankungen %2–%3")
+        tile.Sub = (battery ? Tr("letzte %1 Ladungen %2–%3") : Tr("letzte %1 Tankungen %2–%3"))
                        .arg(ins.RecentCount)
                        .arg(FormatDecimal(1, ins.RecentMin), FormatDecimal(1, ins.RecentMax));
     return tile;
@@ -683,8 +690,14 @@ void RegisterOverviewPageTexts() {
         "after two full fills",
         "letzte %1 Tankungen %2–%3",
         "last %1 fills %2–%3",
+        "ab zwei vollen Ladungen",
+        "after two full charges",
+        "letzte %1 Ladungen %2–%3",
+        "last %1 charges %2–%3",
         "Letzte Tankung",
         "Last refuel",
+        "Letzte Ladung",
+        "Last charge",
         "noch keine",
         "none yet",
         "%1 gespart",

@@ -72,7 +72,11 @@ TKXKpiSpec ConsumptionTile(const TKXInsights& ins) {
         return {Tr("Ø Verbrauch"), FormatDecimal(1, ins.AvgConsumptionYear),
                 ConsumptionUnitText(ins.CounterKind, ins.EnergyUnit),
                 Tr("gesamt %1").arg(FormatDecimal(1, ins.AvgConsumption))};
-    return {Tr("Ø Verbrauch"), KDash, {}, Tr("ab zwei Volltankungen")};
+    return {Tr("Ø Verbrauch"),
+            KDash,
+            {},
+            TankFillKind(ins.EnergyId) == fkCharge ? Tr("ab zwei vollen Ladungen")
+                                                   : Tr("ab zwei Volltankungen")};
 }
 
 TKXKpiSpec DistanceTile(const TKXInsights& ins, int thisYear) {
@@ -342,7 +346,10 @@ void TKXStatsPage::BuildConsumptionCard(TKXCard* card) {
     TKXKit::Section(card, Tr("Verbrauchsverlauf"), QString(), nullptr);
     const TKXBars bars = ConsumptionBars(FIns, Phone());
     if (bars.Values.empty()) {
-        TKXKit::Text(card, Tr("Noch kein Verbrauch – dafür braucht es zwei Volltankungen."),
+        TKXKit::Text(card,
+                     TankFillKind(FIns.EnergyId) == fkCharge
+                         ? Tr("Noch kein Verbrauch – dafür braucht es zwei volle Ladungen.")
+                         : Tr("Noch kein Verbrauch – dafür braucht es zwei Volltankungen."),
                      TStatsLook::Note);
         return;
     }
@@ -388,6 +395,7 @@ void RegisterStatsPageTexts() {
         "und %1 weitere", "and %1 more",
         "Verbrauchsverlauf", "Consumption history",
         "Noch kein Verbrauch – dafür braucht es zwei Volltankungen.", "No consumption yet – this needs two full fills.",
+        "Noch kein Verbrauch – dafür braucht es zwei volle Ladungen.", "No consumption yet – this needs two full charges.",
         "Letzte %1 Messungen in %2 · Ø %3", "Last %1 measurements in %2 · avg %3",
         "Letzte Messung in %1 · Ø %2", "Last measurement in %1 · avg %2",
         "Betriebsstunden je Monat", "Operating hours per month",

@@ -101,6 +101,13 @@ void AddLazyList(TKXCard* card, TKXScrollBox* scroll, int count, double rowHeigh
                     });
 }
 
+// Electricity is counted in charges, every other energy in refuels.
+QString FleetFillCountText(const TKXFleetEnergy& line) {
+    if (line.Kind == feElectric)
+        return line.FillCount == 1 ? Tr("1 Ladung") : Tr("%1 Ladungen").arg(line.FillCount);
+    return line.FillCount == 1 ? Tr("1 Tankung") : Tr("%1 Tankungen").arg(line.FillCount);
+}
+
 QString EnergySub(const TKXFleet& fleet) {
     QStringList parts;
     for (const TKXFleetEnergy& line : fleet.Energy)
@@ -507,12 +514,12 @@ void TKXFleetPage::BuildEnergyCard(TKXCard* card) {
         TKXKit::Text(card, Tr("Keine Tankungen oder Ladungen im Jahr."), TFleetLook::Note);
     for (const TKXFleetEnergy& line : FF->Energy) {
         const bool electric = line.Kind == feElectric;
-        TKXListRow* row = TKXKit::ListRow(
-            card, electric ? QStringLiteral("bolt") : QStringLiteral("fuel"),
-            electric ? TFleetLook::ElectricBack : TFleetLook::FuelBack,
-            electric ? TFleetLook::ElectricFore : TFleetLook::FuelFore, FleetEnergyName(line.Kind),
-            line.FillCount == 1 ? Tr("1 Tankung") : Tr("%1 Tankungen").arg(line.FillCount),
-            FleetEnergyQuantityText(line), FormatMoney(line.Amount, KEur), nullptr, false);
+        TKXListRow* row =
+            TKXKit::ListRow(card, electric ? QStringLiteral("bolt") : QStringLiteral("fuel"),
+                            electric ? TFleetLook::ElectricBack : TFleetLook::FuelBack,
+                            electric ? TFleetLook::ElectricFore : TFleetLook::FuelFore,
+                            FleetEnergyName(line.Kind), FleetFillCountText(line),
+                            FleetEnergyQuantityText(line), FormatMoney(line.Amount, KEur), nullptr, false);
         NoPadding(row);
     }
     if (!FF->HasAgriDiesel)
@@ -840,6 +847,8 @@ void RegisterFleetPageTexts() {
         "Energie nach Art", "Energy by type",
         "%1 Tankungen", "%1 refuels",
         "1 Tankung", "1 refuel",
+        "%1 Ladungen", "%1 charges",
+        "1 Ladung", "1 charge",
         "Vergütung voraussichtlich", "estimated refund",
         "Kosten je Einheit", "Cost per unit",
         "km, Meilen und Betriebsstunden werden getrennt gerechnet – nie zusammengezählt.",

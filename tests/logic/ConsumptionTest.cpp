@@ -261,6 +261,85 @@ TEST(Consumption, HoursCounterGivesQuantityPerHour) {
     EXPECT_DOUBLE_EQ(ConsumptionFactor(ckNone), 100);
 }
 
+// The one rule of which fills make a tank's consumption: its energy decides charge or refuel, a fill
+// without one takes its tank's kind, and only the tank's own kind counts.
+TEST(Consumption, FillKindComesFromTheFillsEnergyAndItsTank) {
+    const struct {
+        const char* name;
+        const char* fill;
+        const char* tank;
+        TKXFillKind kind;
+        bool own;
+    } rows[] = {
+        {"refuel of a diesel tank", "energy.diesel", "energy.diesel", fkRefuel, true},
+        {"other fuel in a petrol tank", "energy.e10", "energy.e5", fkRefuel, true},
+        {"charge of a petrol tank", "energy.ac", "energy.e5", fkCharge, false},
+        {"DC charge of a diesel tank", "energy.dc", "energy.diesel", fkCharge, false},
+        {"charge of a battery", "energy.ac", "energy.dc", fkCharge, true},
+        {"ASCII case ignored", "Energy.AC", "energy.ac", fkCharge, true},
+        {"refuel of a battery", "energy.diesel", "energy.ac", fkRefuel, false},
+        {"gas in a battery", "energy.cng", "energy.ac", fkRefuel, false},
+        {"no energy in a fuel tank", "", "energy.diesel", fkRefuel, true},
+        {"no energy in a battery", "", "energy.ac", fkCharge, true},
+        {"charge of a tank of no known energy", "energy.ac", "", fkCharge, true},
+        {"refuel of a tank of no known energy", "energy.diesel", "", fkRefuel, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString fill = QString::fromLatin1(row.fill);
+        const QString tank = QString::fromLatin1(row.tank);
+        EXPECT_EQ(FillKindOf(fill, tank), row.kind);
+        EXPECT_EQ(IsOwnKindFill(fill, tank), row.own);
+    }
+    EXPECT_EQ(TankFillKind(QStringLiteral("energy.ac")), fkCharge);
+    EXPECT_EQ(TankFillKind(QStringLiteral("energy.lpg")), fkRefuel);
+}
+
+// A charge stored against a fuel tank is neither an anchor nor a part of an interval: the diesel tank's
+// interval runs from its fill to its next fill and counts only its fuel.
+TEST(Consumption, AFillOfAnotherKindMakesNoIntervalAndCountsInNone) {
+    const auto other = [](TKXFillPoint point) {
+        point.OtherKind = true;
+        return point;
+    };
+    const struct {
+        const char* name;
+        std::vector<TKXFillPoint> points;
+        std::vector<double> values;
+    } rows[] = {
+        {"charge between two full fills",
+         {Full("a", 20000, 40), other(Full("c", 20150, 22.5)), Full("b", 20250, 10)},
+         {4.0}},
+        {"partial charge between two full fills",
+         {Full("a", 20000, 40), other(Partial("c", 20150, 22.5)), Full("b", 20250, 10)},
+         {4.0}},
+        {"charge without a reading",
+         {Full("a", 20000, 40), other(Full("c", 0, 22.5)), Full("b", 20250, 10)},
+         {4.0}},
+        {"charge after the only fill", {Full("a", 20000, 40), other(Full("c", 20150, 22.5))}, {}},
+        {"charge marked with a missed fill before it",
+         {Full("a", 20000, 40), other(Missed(Full("c", 20150, 22.5))), Full("b", 20250, 10)},
+         {4.0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto intervals = CalcConsumption(row.points, ckKm, 55);
+        ASSERT_EQ(intervals.size(), row.values.size());
+        for (size_t i = 0; i < intervals.size(); ++i) {
+            EXPECT_TRUE(intervals[i].Valid);
+            EXPECT_DOUBLE_EQ(intervals[i].Distance, 250);
+            EXPECT_DOUBLE_EQ(intervals[i].Quantity, 10);
+            EXPECT_NEAR(intervals[i].Value, row.values[i], 1e-9);
+            EXPECT_EQ(intervals[i].FromId, "a");
+            EXPECT_EQ(intervals[i].ToId, "b");
+        }
+    }
+    TKXConsumptionInterval interval;
+    EXPECT_FALSE(
+        PreviewConsumption({Full("a", 20000, 40)}, other(Full("c", 20150, 22.5)), ckKm, 55, interval));
+    EXPECT_FALSE(interval.Valid);
+}
+
 TEST(Consumption, ReasonsHaveEnglishTexts) {
     SetLanguage("en");
     EXPECT_EQ(Tr("Vorherige Füllung fehlt"), "Previous fill missing");

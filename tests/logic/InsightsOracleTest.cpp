@@ -2,6 +2,7 @@
 // entry loaded as a record, newest first, the fill points from the repository's list and the
 // statistics applied to whole arrays. A seeded mix of entries covers many years, odd dates, series,
 // categories with parents, deleted entries, second tanks and readings that go back.
+#include "core/Format.h"
 #include "logic/Fleet.h"
 #include "logic/Insights.h"
 
@@ -77,9 +78,12 @@ TKXInsights PlainInsights(TKXRepo& repo, const QString& vehicleId, int year, TDa
     if (tanks.empty())
         return r;
     std::vector<TKXFillPoint> points;
+    // A charge of a fuel tank, or a refuel of a battery, is no fill of that tank.
+    const bool battery = IsElectricEnergy(tanks.front().EnergyId);
     for (const TKXFuelPoint& fuel : repo.FuelPoints(vehicleId, 1))
         points.push_back({fuel.Id, fuel.Date, fuel.Counter, fuel.Quantity, fuel.Full,
-                          fuel.LevelAfter > 0 ? fuel.LevelAfter : -1, fuel.MissedBefore});
+                          fuel.LevelAfter > 0 ? fuel.LevelAfter : -1, fuel.MissedBefore,
+                          !fuel.EnergyId.isEmpty() && IsElectricEnergy(fuel.EnergyId) != battery});
     r.Intervals = CalcConsumption(points, r.CounterKind, capacity);
     r.AvgConsumption = AverageConsumption(r.Intervals, r.CounterKind);
     return r;

@@ -3,6 +3,7 @@
 #include "FiguresFixture.h"
 #include "logic/Fleet.h"
 #include "logic/VehicleInfo.h"
+#include "tests/support/ChargeOnFuelCar.h"
 #include "tests/support/FillsWithoutReading.h"
 #include "tests/support/HoursCounterTruck.h"
 
@@ -395,7 +396,7 @@ TEST_F(Insights, IntervalsMatchTheRepositoryFillPoints) {
     std::vector<TKXFillPoint> points;
     for (const TKXFuelPoint& fuel : Repo().FuelPoints(car, 1))
         points.push_back({fuel.Id, fuel.Date, fuel.Counter, fuel.Quantity, fuel.Full,
-                          fuel.LevelAfter > 0 ? fuel.LevelAfter : -1, fuel.MissedBefore});
+                          fuel.LevelAfter > 0 ? fuel.LevelAfter : -1, fuel.MissedBefore, false});
     const std::vector<TKXConsumptionInterval> expected = CalcConsumption(points, ckKm, 50);
     const std::vector<TKXConsumptionInterval> actual =
         BuildInsights(Repo(), car, 2024, Day(2024, 4, 1)).Intervals;
@@ -490,6 +491,59 @@ TEST_F(Insights, HoursCounterReadingsStayOutOfTheMainCounterFigures) {
     ASSERT_EQ(fleet.Vehicles.size(), 1u);
     EXPECT_DOUBLE_EQ(fleet.Vehicles[0].AvgConsumption, 7.5);
     EXPECT_DOUBLE_EQ(fleet.Usage[ckKm].Distance, 800);
+}
+
+// A charge stored in the only tank of a diesel car: the key figures, however read, the fleet and the
+// fill points of the editor and the data sheet give the one diesel interval; the petrol car's charge
+// makes none.
+TEST_F(Insights, AChargeOfACarWithoutAnElectricTankCountsInNoConsumption) {
+    const TDate today = Day(2025, 12, 31);
+    const TChargeOnFuelCar diesel = AddCarWithCharge(Repo(), ccDiesel);
+    const TChargeOnFuelCar petrol = AddCarWithCharge(Repo(), ccPetrol);
+    const auto figuresOf = [&](const TChargeOnFuelCar& car) {
+        const TKXVehicle vehicle = *Repo().LoadVehicle(car.Vehicle);
+        const std::vector<TKXEntry> entries = Repo().Entries(car.Vehicle, KNoDate, KNoDate, {});
+        return std::vector<std::pair<const char*, TKXInsights>>{
+            {"one vehicle", BuildInsights(Repo(), car.Vehicle, 2025, today)},
+            {"all vehicles", BuildInsightsOfAll(Repo(), {vehicle}, 2025, today).front()},
+            {"entries read",
+             BuildInsightsOfEntries(Repo(), vehicle, entries, Repo().FuelLinesOf(car.Vehicle), 2025, today)},
+        };
+    };
+    for (const auto& [name, figures] : figuresOf(diesel)) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(figures.Intervals.size(), 1u);
+        const TKXConsumptionInterval& interval = figures.Intervals.front();
+        EXPECT_EQ(interval.FromId, diesel.Fills[0]);
+        EXPECT_EQ(interval.ToId, diesel.Fills[2]);
+        EXPECT_DOUBLE_EQ(interval.Distance, KChargeCarDistance);
+        EXPECT_DOUBLE_EQ(interval.Quantity, KChargeCarLitres);
+        EXPECT_NEAR(interval.Value, KChargeCarValue, 1e-9);
+        EXPECT_NEAR(figures.AvgConsumption, KChargeCarValue, 1e-9);
+        EXPECT_NEAR(figures.AvgConsumptionYear, KChargeCarValue, 1e-9);
+        EXPECT_EQ(figures.RecentCount, 1);
+        EXPECT_EQ(figures.EnergyUnit, euLiter);
+    }
+    for (const auto& [name, figures] : figuresOf(petrol)) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(figures.Intervals.empty());
+        EXPECT_EQ(figures.AvgConsumption, 0);
+        EXPECT_EQ(figures.AvgConsumptionYear, 0);
+        EXPECT_EQ(figures.RecentCount, 0);
+    }
+    {
+        SCOPED_TRACE("fill points of tank 1");
+        const auto intervals = CalcConsumption(LoadFillPoints(Repo(), diesel.Vehicle, 1), ckKm, 55);
+        ASSERT_EQ(intervals.size(), 1u);
+        EXPECT_NEAR(intervals[0].Value, KChargeCarValue, 1e-9);
+        EXPECT_TRUE(CalcConsumption(LoadFillPoints(Repo(), petrol.Vehicle, 1), ckKm, 50).empty());
+    }
+    const TKXFleet fleet = BuildFleet(Repo(), 2025, true, today);
+    ASSERT_EQ(fleet.Vehicles.size(), 2u);
+    for (const TKXFleetVehicle& vehicle : fleet.Vehicles) {
+        SCOPED_TRACE(vehicle.Name.toStdString());
+        EXPECT_NEAR(vehicle.AvgConsumption, vehicle.VehicleId == diesel.Vehicle ? KChargeCarValue : 0, 1e-9);
+    }
 }
 
 // Refuels without a reading between full fills: the key figures, however read, the fleet and the fill

@@ -84,6 +84,31 @@ TEST_F(FleetReport, EmptyYearShowsItsEmptyTextsAndLeavesSectionsOut) {
     EXPECT_TRUE(LineWith(text, "Mär").contains("Apr")); // all twelve months are named under the chart
 }
 
+// The energy table's count column counts refuels; once charges are among its lines it heads "Anzahl".
+TEST_F(FleetReport, EnergyCountColumnNamesChargesToo) {
+    const TKXVehicle car = AddVehicle(QStringLiteral("Golf"));
+    AddRefuel(car.Id, EncodeDate(2024, 3, 1), 40, 68, 10000);
+    const struct {
+        const char* lang;
+        const char* refuels;
+        const char* count;
+    } rows[] = {{"de", "Tankungen", "Anzahl"}, {"en", "Refuels", "Count"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lang);
+        SetLanguage(QString::fromLatin1(row.lang));
+        EXPECT_FALSE(LineWith(AllText(Report(2024)), QString::fromLatin1(row.refuels)).isEmpty());
+    }
+    AddRefuel(car.Id, EncodeDate(2024, 3, 10), 22.5, 9, 10150, QStringLiteral("energy.ac"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lang);
+        SetLanguage(QString::fromLatin1(row.lang));
+        const QString text = AllText(Report(2024));
+        EXPECT_FALSE(LineWith(text, QString::fromLatin1(row.count)).isEmpty()) << text.toStdString();
+        EXPECT_TRUE(LineWith(text, QString::fromLatin1(row.refuels)).isEmpty()) << text.toStdString();
+    }
+    SetLanguage(QStringLiteral("de"));
+}
+
 TEST_F(FleetReport, KeyFigureHintsAndTheLegendWrapsAfterFourGroups) {
     const char* types[] = {"vt.car",     "vt.motorcycle", "vt.van", "vt.trailer",
                            "vt.tractor", "vt.forklift",   "vt.boat"};

@@ -6,6 +6,7 @@
 
 #include "core/Format.h"
 #include "tests/reports/ReportFixture.h"
+#include "tests/support/ChargeOnFuelCar.h"
 #include "tests/support/FillsWithoutReading.h"
 #include "tests/support/HoursCounterTruck.h"
 
@@ -373,4 +374,25 @@ TEST_F(ReportModels, VehicleFileCountsFillsWithoutAReadingByTheirDate) {
 }
 
 } // namespace
+// The vehicle file's key figures leave a charge of a car without an electric tank out: the diesel car
+// has its one diesel interval, the petrol car none.
+TEST_F(ReportModels, VehicleFileLeavesAChargeOutOfTheFuelTanksConsumption) {
+    const TDate yearEnd = EncodeDate(2025, 12, 31);
+    TKXReportNames names(&Catalog());
+    const TChargeOnFuelCar diesel = AddCarWithCharge(Repo(), ccDiesel);
+    const TChargeOnFuelCar petrol = AddCarWithCharge(Repo(), ccPetrol);
+    const TKXInsights figures = BuildVehicleFileModel(Repo(), names, diesel.Vehicle,
+                                                      TKXVehicleReportOptions::Defaults(yearEnd), yearEnd)
+                                    .Insights;
+    ASSERT_EQ(figures.Intervals.size(), 1u);
+    EXPECT_DOUBLE_EQ(figures.Intervals[0].Distance, KChargeCarDistance);
+    EXPECT_DOUBLE_EQ(figures.Intervals[0].Quantity, KChargeCarLitres);
+    EXPECT_EQ(FormatConsumption(ckKm, figures.EnergyUnit, figures.AvgConsumptionYear), "4,0 l/100 km");
+    const TKXInsights none = BuildVehicleFileModel(Repo(), names, petrol.Vehicle,
+                                                   TKXVehicleReportOptions::Defaults(yearEnd), yearEnd)
+                                 .Insights;
+    EXPECT_TRUE(none.Intervals.empty());
+    EXPECT_EQ(none.AvgConsumption, 0);
+}
+
 } // namespace kx

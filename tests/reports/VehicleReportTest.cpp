@@ -5,6 +5,7 @@
 
 #include "logic/Demo.h"
 #include "tests/reports/ReportFixture.h"
+#include "tests/support/ChargeOnFuelCar.h"
 #include "tests/support/FillsWithoutReading.h"
 
 #include <QImage>
@@ -99,6 +100,18 @@ TEST_F(VehicleReport, ConsumptionCountsRefuelsWithoutAReadingByTheirDate) {
     ASSERT_TRUE(text.contains("Durchschnittsverbrauch")) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8("10,0 l/100 km"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8("zuletzt 9,6 – 10,4"))) << text.toStdString();
+}
+
+// The vehicle PDF of the diesel car with a charge in its diesel tank shows the one diesel interval; the
+// petrol car's shows no consumption per distance at all.
+TEST_F(VehicleReport, AChargeOfACarWithoutAnElectricTankCountsInNoConsumption) {
+    const TKXVehicleReportOptions options = TKXVehicleReportOptions::Defaults(EncodeDate(2025, 12, 31));
+    const QString diesel = AllText(VehicleFile(AddCarWithCharge(Repo(), ccDiesel).Vehicle, options));
+    EXPECT_TRUE(diesel.contains(QString::fromUtf8("4,0 l/100 km"))) << diesel.toStdString();
+    EXPECT_FALSE(diesel.contains(QString::fromUtf8("15,0"))) << diesel.toStdString();
+    const QString petrol = AllText(VehicleFile(AddCarWithCharge(Repo(), ccPetrol).Vehicle, options));
+    EXPECT_FALSE(petrol.contains(QString::fromUtf8("/100 km"))) << petrol.toStdString();
+    EXPECT_FALSE(petrol.contains(QString::fromUtf8("15,0"))) << petrol.toStdString();
 }
 
 TEST_F(VehicleReport, GridsShowCodesForGermanVehiclesOnly) {

@@ -7,6 +7,7 @@
 #include "logic/Demo.h"
 #include "logic/FarmTank.h"
 #include "tests/pages/entries/EntryEditFixture.h"
+#include "tests/support/ChargeOnFuelCar.h"
 #include "tests/support/FillsWithoutReading.h"
 #include "tests/support/UseCaseProbe.h"
 #include "ui/Photos.h"
@@ -411,6 +412,72 @@ TEST_F(EntryEditTest, ConsumptionPreviewOfFillsAroundOnesWithoutAReading) {
         Open(car.Fills[i]);
         EXPECT_EQ(C().Preview->Text(), previews[i]);
     }
+}
+
+// A charge stored in the diesel tank closes no interval and its preview says why; the diesel fill of
+// 20 June previews the diesel interval since 1 June.
+TEST_F(EntryEditTest, ConsumptionPreviewLeavesAChargeOfAFuelTankOut) {
+    const test::TChargeOnFuelCar car = test::AddCarWithCharge(Repo(), test::ccDiesel);
+    TKXApp::Current().SetCurrentVehicleId(car.Vehicle);
+    const struct {
+        const char* lang;
+        const char* charge;
+        const char* fill;
+    } rows[] = {
+        {"de", "Eine Ladung zählt nicht zum Verbrauch des Kraftstofftanks.",
+         "Verbrauch seit der letzten Volltankung: 4,0 l/100 km auf 250 km"},
+        {"en", "A charge does not count in the fuel tank's consumption.",
+         "Consumption since the last full tank: 4.0 l/100 km over 250 km"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lang);
+        SetLanguage(QString::fromLatin1(row.lang));
+        Open(car.Charge());
+        EXPECT_EQ(C().Preview->Text(), QString::fromUtf8(row.charge));
+        Open(car.Fills[2]);
+        EXPECT_EQ(C().Preview->Text(), QString::fromUtf8(row.fill));
+    }
+    SetLanguage("de");
+}
+
+// The reverse: a refuel stored against a battery is none of its fills, and a battery's texts speak of
+// charges.
+TEST_F(EntryEditTest, ConsumptionPreviewOfABattery) {
+    test::TVehicleSpec spec;
+    spec.Energy = QStringLiteral("energy.ac");
+    spec.Unit = euKWh;
+    spec.Capacity = 60;
+    const QString id = AddVehicle(spec);
+    const auto add = [&](TDate date, double reading, const char* energy, double quantity) {
+        TKXEntry entry;
+        entry.VehicleId = id;
+        entry.Kind = ekFuel;
+        entry.Date = date;
+        entry.CounterValue = reading;
+        entry.CounterId = MainCounter(id);
+        entry.HasFuel = true;
+        entry.Fuel.EnergyId = QString::fromLatin1(energy);
+        entry.Fuel.Quantity = quantity;
+        entry.Fuel.FullTank = true;
+        Repo().SaveEntry(entry);
+        return entry.Id;
+    };
+    const QString first = add(EncodeDate(2025, 6, 1), 20000, "energy.ac", 30);
+    const QString refuel = add(EncodeDate(2025, 6, 5), 20100, "energy.diesel", 20);
+    const QString second = add(EncodeDate(2025, 6, 10), 20200, "energy.ac", 36);
+    Open(first);
+    EXPECT_EQ(C().Preview->Text(),
+              "Noch keine frühere volle Ladung – der Verbrauch wird ab der nächsten Ladung gerechnet.");
+    Open(refuel);
+    EXPECT_EQ(C().Preview->Text(), "Eine Tankung zählt nicht zum Verbrauch des Akkus.");
+    Open(second);
+    EXPECT_EQ(C().Preview->Text(), "Verbrauch seit der letzten vollen Ladung: 18,0 kWh/100 km auf 200 km");
+    SetLanguage("en");
+    Open(refuel);
+    EXPECT_EQ(C().Preview->Text(), "A refuel does not count in the battery's consumption.");
+    Open(second);
+    EXPECT_EQ(C().Preview->Text(), "Consumption since the last full charge: 18.0 kWh/100 km over 200 km");
+    SetLanguage("de");
 }
 
 TEST_F(EntryEditTest, MarketPriceText) {

@@ -4,6 +4,7 @@
 #include "core/Lang.h"
 #include "pages/gps/GpsTrips.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/ChargeOnFuelCar.h"
 #include "tests/support/FillsWithoutReading.h"
 #include "tests/support/HoursCounterTruck.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -391,6 +392,42 @@ TEST_F(LogbookTest, FillsWithoutAReadingCountInTheIntervalSpanningTheirDate) {
         EXPECT_TRUE(KpiTexts().contains(QString::fromUtf8(c.AverageTile)))
             << KpiTexts().join(" | ").toStdString();
         Screenshot(QStringLiteral("logbook_fills_without_reading_%1_desktop_de").arg(c.June));
+    }
+}
+
+// A charge stored in the only tank of a car that takes fuel shows its quantity in kWh and no
+// consumption; the diesel fill after it ends the one diesel interval, which is the summary's average.
+TEST_F(LogbookTest, AChargeOfAFuelTankShowsNoConsumption) {
+    struct TCar {
+        test::TChargeCarKind Kind;
+        double Average;
+        std::vector<const char*> ValueSubs; // of the fills, oldest first
+    };
+    const TCar cars[] = {
+        {test::ccDiesel, test::KChargeCarValue, {"40,00 l", "22,50 kWh", "4,0 l/100 km"}},
+        {test::ccPetrol, 0, {"40,00 l", "22,50 kWh"}},
+    };
+    TKXItemNames names(TKXApp::Current().Catalog(), false);
+    for (const TCar& c : cars) {
+        SCOPED_TRACE(c.Kind);
+        const test::TChargeOnFuelCar car = test::AddCarWithCharge(Repo(), c.Kind);
+        const TKXLogbookData data = LoadLogbook(Repo(), car.Vehicle, QStringLiteral("all"), 120);
+        EXPECT_NEAR(data.Average, c.Average, 1e-9);
+        ASSERT_EQ(car.Fills.size(), c.ValueSubs.size());
+        for (size_t i = 0; i < car.Fills.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto entry = std::find_if(data.Entries.begin(), data.Entries.end(),
+                                            [&](const TKXEntry& e) { return e.Id == car.Fills[i]; });
+            ASSERT_NE(entry, data.Entries.end());
+            EXPECT_EQ(LogbookRow(*entry, data, names, true).ValueSub, QString::fromUtf8(c.ValueSubs[i]));
+        }
+        TKXApp::Current().SetCurrentVehicleId(car.Vehicle);
+        ShowLogbook(ffDesktop, 1280);
+        const QString shown = (KpiTexts() + VisibleTexts()).join(" | ");
+        EXPECT_FALSE(shown.contains("15,0")) << shown.toStdString();
+        EXPECT_EQ(shown.contains(QString::fromUtf8("Ø Verbrauch=4,0")), c.Kind == test::ccDiesel)
+            << shown.toStdString();
+        Screenshot(QStringLiteral("logbook_charge_of_fuel_tank_%1_desktop_de").arg(int(c.Kind)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "reports/Reports.h"
 #include "tests/pages/PageTestSupport.h"
 #include "tests/reports/PdfTestSupport.h"
+#include "tests/support/ChargeOnFuelCar.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/kit/Figures.h"
 #include "ui/kit/Pressable.h"
@@ -472,6 +473,54 @@ TEST_F(OverviewPageTest, RecentEntriesCarryTheUnitOfEachQuantityAndReading) {
         EXPECT_TRUE(titles.contains(charge)) << titles.join(" | ").toStdString();
         EXPECT_TRUE(subs.join(" | ").contains(heaterHours)) << subs.join(" | ").toStdString();
         Screenshot(QString("overview-recent-units-phone-%1").arg(lang));
+    }
+    SetLanguage("de");
+}
+
+// A charge stored in the only tank of a car that takes fuel: "Ø Verbrauch" and the recent entries of
+// the diesel car show the one diesel interval, the petrol car's none; the charge is the last charge, in
+// kWh. On both form factors in both languages.
+TEST_F(OverviewPageTest, AChargeOfAFuelTankCountsInNoConsumption) {
+    for (const test::TChargeCarKind kind : {test::ccDiesel, test::ccPetrol}) {
+        SCOPED_TRACE(kind);
+        const test::TChargeOnFuelCar car = test::AddCarWithCharge(Repo(), kind);
+        TKXApp::Current().SetCurrentVehicleId(car.Vehicle);
+        const char* name = kind == test::ccDiesel ? "diesel" : "petrol";
+        for (const char* lang : {"de", "en"}) {
+            SCOPED_TRACE(lang);
+            SetLanguage(QString::fromLatin1(lang));
+            for (const auto& [factor, width, form] :
+                 {std::tuple{ffDesktop, 1100.0, "desktop"}, std::tuple{ffMobile, 400.0, "phone"}}) {
+                SCOPED_TRACE(form);
+                const TKXOverviewPage& page = Show<TKXOverviewPage>(factor, width);
+                QStringList tiles;
+                for (const TKXKpi* tile : Visible<TKXKpi>())
+                    tiles << tile->Caption() + "=" + tile->Value() + tile->UnitText() + " " + tile->Sub();
+                QStringList rows = VisibleTexts();
+                for (TKXListRow* row : Visible<TKXListRow>())
+                    rows << row->TitleLabel()->Text() << row->SubLabel()->Text();
+                const QString shown = (tiles + rows).join(" | ");
+                EXPECT_FALSE(shown.contains("15,0") || shown.contains("15.0")) << shown.toStdString();
+                if (kind == test::ccDiesel) {
+                    EXPECT_NEAR(page.Insights().AvgConsumption, test::KChargeCarValue, 1e-9);
+                    const QString tile =
+                        IsEnglish() ? "Avg. consumption=4.0l/100 km" : "Ø Verbrauch=4,0l/100 km";
+                    EXPECT_TRUE(tiles.join(" | ").contains(tile)) << tiles.join(" | ").toStdString();
+                    // Only the desktop's recent entries have a consumption column.
+                    if (factor == ffDesktop)
+                        EXPECT_TRUE(rows.contains(IsEnglish() ? "4.0 l/100 km" : "4,0 l/100 km"))
+                            << rows.join(" | ").toStdString();
+                    EXPECT_TRUE(shown.contains(IsEnglish() ? "Last refuel=" : "Letzte Tankung="))
+                        << shown.toStdString();
+                } else {
+                    EXPECT_EQ(page.Insights().AvgConsumption, 0);
+                    EXPECT_FALSE(shown.contains("l/100 km")) << shown.toStdString();
+                    EXPECT_TRUE(shown.contains(IsEnglish() ? "Last charge=" : "Letzte Ladung="))
+                        << shown.toStdString();
+                }
+                Screenshot(QString("overview-charge-of-fuel-tank-%1-%2-%3").arg(name, form, lang));
+            }
+        }
     }
     SetLanguage("de");
 }

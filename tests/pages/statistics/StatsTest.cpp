@@ -3,6 +3,7 @@
 #include "core/Format.h"
 #include "core/Lang.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/ChargeOnFuelCar.h"
 #include "tests/support/FillsWithoutReading.h"
 #include "ui/kit/Chips.h"
 #include "ui/kit/Figures.h"
@@ -260,6 +261,40 @@ TEST_F(StatsPageTest, FillsWithoutAReadingCountInTheIntervalSpanningTheirDate) {
         EXPECT_TRUE(KpiTexts().contains(QString::fromUtf8(c.AverageTile)))
             << KpiTexts().join('|').toStdString();
         Screenshot(QStringLiteral("stats-desktop-fills-without-reading-%1-de").arg(c.June));
+    }
+}
+
+// A charge stored in the only tank of a car that takes fuel: the diesel car's card and history show the
+// one diesel interval, the petrol car's no consumption per distance at all, on both form factors in
+// both languages.
+TEST_F(StatsPageTest, AChargeOfAFuelTankCountsInNoConsumption) {
+    for (const TChargeCarKind kind : {ccDiesel, ccPetrol}) {
+        SCOPED_TRACE(kind);
+        const TChargeOnFuelCar car = AddCarWithCharge(Repo(), kind);
+        TKXApp::Current().SetCurrentVehicleId(car.Vehicle);
+        const char* name = kind == ccDiesel ? "diesel" : "petrol";
+        for (const char* lang : {"de", "en"}) {
+            SCOPED_TRACE(lang);
+            SetLanguage(QString::fromLatin1(lang));
+            for (const auto& [factor, width, form] :
+                 {std::tuple{ffDesktop, 1100.0, "desktop"}, std::tuple{ffMobile, 400.0, "phone"}}) {
+                SCOPED_TRACE(form);
+                const TKXStatsPage& page = Show<TKXStatsPage>(factor, width);
+                EXPECT_EQ(page.Year(), 2025);
+                const QString shown = (KpiTexts() + VisibleTexts()).join(" | ");
+                EXPECT_FALSE(shown.contains("15,0") || shown.contains("15.0")) << shown.toStdString();
+                if (kind == ccDiesel) {
+                    EXPECT_EQ(ConsumptionBars(page.Insights(), false).Values, std::vector<double>{4.0});
+                    EXPECT_TRUE(shown.contains(IsEnglish() ? "avg 4.0" : QString::fromUtf8("Ø 4,0")))
+                        << shown.toStdString();
+                } else {
+                    EXPECT_TRUE(ConsumptionBars(page.Insights(), false).Values.empty());
+                    EXPECT_FALSE(shown.contains("l/100 km")) << shown.toStdString();
+                }
+                Screenshot(QStringLiteral("stats-%1-charge-of-fuel-tank-%2-%3").arg(form, name, lang));
+            }
+        }
+        SetLanguage(QStringLiteral("de"));
     }
 }
 

@@ -410,6 +410,50 @@ TEST_F(FleetPageTest, OneRefuelIsNamedInTheSingular) {
     EXPECT_TRUE(texts.contains(QStringLiteral("2 Tankungen"))) << texts.join('|').toStdString();
 }
 
+// Electricity is counted in charges, in the singular for one, in both languages.
+TEST_F(FleetPageTest, ElectricityIsCountedInCharges) {
+    const QString car =
+        AddVehicle(QStringLiteral("vt.car"), ckKm, {{QStringLiteral("energy.e5"), euLiter, 50}});
+    const QString ev = AddVehicle(QStringLiteral("vt.car"), ckKm, {{QStringLiteral("energy.ac"), euKWh, 60}});
+    const auto fill = [this](const QString& vehicleId, const char* energy, TDate date) {
+        TKXEntry entry;
+        entry.VehicleId = vehicleId;
+        entry.Kind = ekFuel;
+        entry.Date = date;
+        entry.Amount = CurrencyFromDouble(2, 20);
+        entry.HasFuel = true;
+        entry.Fuel.EnergyId = QString::fromLatin1(energy);
+        entry.Fuel.Quantity = 30;
+        AddEntry(entry);
+    };
+    const struct {
+        const char* lang;
+        const char* one;
+        const char* three;
+    } rows[] = {{"de", "1 Ladung", "3 Ladungen"}, {"en", "1 charge", "3 charges"}};
+    fill(car, "energy.ac", EncodeDate(2026, 8, 1)); // a charge of a car whose tank takes petrol
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lang);
+        SetLanguage(QString::fromLatin1(row.lang));
+        ShowFleet(ffDesktop, 1100);
+        EXPECT_TRUE(VisibleTexts().contains(QString::fromLatin1(row.one)))
+            << VisibleTexts().join('|').toStdString();
+    }
+    fill(ev, "energy.ac", EncodeDate(2026, 8, 2));
+    fill(ev, "energy.ac", EncodeDate(2026, 8, 3));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lang);
+        SetLanguage(QString::fromLatin1(row.lang));
+        ShowFleet(ffDesktop, 1100);
+        const QStringList texts = VisibleTexts();
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(row.three))) << texts.join('|').toStdString();
+        EXPECT_FALSE(texts.join('|').contains(IsEnglish() ? "refuel" : "Tankung"))
+            << texts.join('|').toStdString();
+        Screenshot(QStringLiteral("fleet-charges-desktop-%1").arg(row.lang));
+    }
+    SetLanguage(QStringLiteral("de"));
+}
+
 TEST_F(FleetPageTest, CostPerUnitTablesByCounterKindAndTheConsumptionColumn) {
     const QString car = AddVehicle(QStringLiteral("vt.car"), ckKm, {});
     const QString tractor = AddVehicle(QStringLiteral("vt.tractor"), ckHours, {});

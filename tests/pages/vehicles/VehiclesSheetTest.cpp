@@ -6,6 +6,7 @@
 #include "pages/reports/ReportExport.h"
 #include "pages/vehicles/VehiclesPlate.h"
 #include "tests/pages/vehicles/VehiclesFixture.h"
+#include "tests/support/ChargeOnFuelCar.h"
 #include "tests/support/FillsWithoutReading.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/Opener.h"
@@ -308,6 +309,26 @@ TEST_F(VehicleSheetPageTest, AverageConsumptionCountsFillsWithoutAReadingByTheir
         figures << figure.Caption + "=" + figure.Value;
     EXPECT_TRUE(figures.contains(QString::fromUtf8("Ø Verbrauch=10,0 l/100 km")))
         << figures.join(" | ").toStdString();
+}
+
+// The data sheet's average leaves a charge stored in a fuel tank out.
+TEST_F(VehicleSheetPageTest, AverageConsumptionLeavesAChargeOfAFuelTankOut) {
+    TKXApp& app = TKXApp::Current();
+    const struct {
+        TChargeCarKind kind;
+        const char* figure;
+    } rows[] = {{ccDiesel, "Ø Verbrauch=4,0 l/100 km"}, {ccPetrol, "Ø Verbrauch=–"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.figure);
+        const TChargeOnFuelCar car = AddCarWithCharge(app.Repo(), row.kind);
+        const TKXSheetFacts facts =
+            LoadSheetFacts(app.Repo(), app.Catalog(), *app.Repo().LoadVehicle(car.Vehicle));
+        QStringList figures;
+        for (const TKXSheetFigure& figure : SheetKeyFigures(app.Repo(), facts))
+            figures << figure.Caption + "=" + figure.Value;
+        EXPECT_TRUE(figures.contains(QString::fromUtf8(row.figure))) << figures.join(" | ").toStdString();
+        EXPECT_FALSE(figures.join(" | ").contains("15,0")) << figures.join(" | ").toStdString();
+    }
 }
 
 TEST_F(VehicleSheetPageTest, WithoutDistanceTheTotalCost) {
