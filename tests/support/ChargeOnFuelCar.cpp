@@ -1,6 +1,7 @@
 #include "tests/support/ChargeOnFuelCar.h"
 
 #include "core/Money.h"
+#include "tests/support/TankCar.h"
 
 namespace kx::test {
 
@@ -17,28 +18,12 @@ struct TChargeCarFill {
 
 TChargeOnFuelCar AddCarWithCharge(TKXRepo& repo, TChargeCarKind kind) {
     const bool diesel = kind == ccDiesel;
-    TChargeOnFuelCar car;
-    TKXVehicle vehicle;
-    vehicle.Name = diesel ? QStringLiteral("Diesel-Kombi") : QStringLiteral("Benziner");
-    vehicle.VehicleTypeId = QStringLiteral("vt.car");
-    repo.Save(vehicle);
-    car.Vehicle = vehicle.Id;
-
-    TKXCounter counter;
-    counter.VehicleId = vehicle.Id;
-    counter.Kind = ckKm;
-    counter.IsMain = true;
-    repo.Save(counter);
-    car.Counter = counter.Id;
-    vehicle.MainCounterId = counter.Id;
-    repo.Save(vehicle);
-
     const QString fuel = diesel ? QStringLiteral("energy.diesel") : QStringLiteral("energy.e5");
-    TKXTank tank;
-    tank.VehicleId = vehicle.Id;
-    tank.EnergyId = fuel;
-    tank.Capacity = diesel ? 55 : 50;
-    repo.Save(tank);
+    const TTankCar added = AddTankCar(
+        repo, diesel ? QStringLiteral("Diesel-Kombi") : QStringLiteral("Benziner"), fuel, diesel ? 55 : 50);
+    TChargeOnFuelCar car;
+    car.Vehicle = added.Vehicle;
+    car.Counter = added.Counter;
 
     std::vector<TChargeCarFill> rows;
     if (diesel)
@@ -49,11 +34,11 @@ TChargeOnFuelCar AddCarWithCharge(TKXRepo& repo, TChargeCarKind kind) {
         rows = {{EncodeDate(2025, 12, 10), 20000, 40, false}, {EncodeDate(2025, 12, 17), 20150, 22.5, true}};
     for (const TChargeCarFill& row : rows) {
         TKXEntry entry;
-        entry.VehicleId = vehicle.Id;
+        entry.VehicleId = car.Vehicle;
         entry.Kind = ekFuel;
         entry.Date = row.Date;
         entry.CounterValue = row.Reading;
-        entry.CounterId = counter.Id;
+        entry.CounterId = car.Counter;
         entry.HasFuel = true;
         // As the entry editor stores a charge of a car without an electric tank: in tank 1.
         entry.Fuel.TankNr = 1;

@@ -1,6 +1,7 @@
 #include "tests/support/FillsWithoutReading.h"
 
 #include "core/Money.h"
+#include "tests/support/TankCar.h"
 
 namespace kx::test {
 
@@ -13,36 +14,19 @@ std::vector<TCarFill> FillsWithoutReadingRows(double june, double july) {
 }
 
 TFillsWithoutReadingCar AddCarWithFillsWithoutReading(TKXRepo& repo, double june, double july) {
+    const TTankCar added = AddTankCar(repo, QStringLiteral("Kombi"), QStringLiteral("energy.diesel"), 55);
     TFillsWithoutReadingCar car;
-    TKXVehicle vehicle;
-    vehicle.Name = QStringLiteral("Kombi");
-    vehicle.VehicleTypeId = QStringLiteral("vt.car");
-    repo.Save(vehicle);
-    car.Vehicle = vehicle.Id;
-
-    TKXCounter counter;
-    counter.VehicleId = vehicle.Id;
-    counter.Kind = ckKm;
-    counter.IsMain = true;
-    repo.Save(counter);
-    car.Counter = counter.Id;
-    vehicle.MainCounterId = counter.Id;
-    repo.Save(vehicle);
-
-    TKXTank tank;
-    tank.VehicleId = vehicle.Id;
-    tank.EnergyId = QStringLiteral("energy.diesel");
-    tank.Capacity = 55;
-    repo.Save(tank);
+    car.Vehicle = added.Vehicle;
+    car.Counter = added.Counter;
 
     const std::vector<TCarFill> rows = FillsWithoutReadingRows(june, july);
     for (size_t i = 0; i < rows.size(); ++i) {
         TKXEntry entry;
-        entry.VehicleId = vehicle.Id;
+        entry.VehicleId = car.Vehicle;
         entry.Kind = ekFuel;
         entry.Date = rows[i].Date;
         entry.CounterValue = rows[i].Reading;
-        entry.CounterId = rows[i].Reading > 0 ? counter.Id : QString();
+        entry.CounterId = rows[i].Reading > 0 ? car.Counter : QString();
         entry.HasFuel = true;
         entry.Fuel.EnergyId = QStringLiteral("energy.diesel");
         entry.Fuel.Quantity = rows[i].Litres;
