@@ -103,6 +103,20 @@ void ExpectOk(const TKXSyncResult& result) {
     EXPECT_TRUE(result.Ok);
 }
 
+// Both devices send a package a row and compact as soon as every device has read it, with a snapshot
+// above packThreshold packages; after a first run of each, A writes four contacts.
+void CompactAtOnce(TPair& pair, int packThreshold) {
+    for (TDevice* device : {&pair.A, &pair.B}) {
+        device->Engine->PackThreshold = packThreshold;
+        device->Engine->CompactMinAgeDays = 0;
+        device->Engine->SetMaxRowsPerPackage(1);
+    }
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    for (int i = 0; i < 4; ++i)
+        PutContact(pair.A.Store, QString("c%1").arg(i), "Kontakt");
+}
+
 // A folder store that fails uploads or blocks in them on demand.
 class TFaultyStore : public IKXSyncStore {
 public:
@@ -639,15 +653,7 @@ TEST(SyncEngine, DeviceRecordsListAndRemoveDevices) {
 
 TEST(SyncEngine, CompactionDeletesPackagesEveryoneHasAndKeepsTwoSnapshots) {
     TPair pair;
-    for (TDevice* device : {&pair.A, &pair.B}) {
-        device->Engine->PackThreshold = 4;
-        device->Engine->CompactMinAgeDays = 0;
-        device->Engine->SetMaxRowsPerPackage(1);
-    }
-    ExpectOk(pair.A.Engine->SyncNow());
-    ExpectOk(pair.B.Engine->SyncNow());
-    for (int i = 0; i < 4; ++i)
-        PutContact(pair.A.Store, QString("c%1").arg(i), "Kontakt");
+    CompactAtOnce(pair, 4);
     ExpectOk(pair.A.Engine->SyncNow()); // four packages: not above the threshold
     EXPECT_TRUE(pair.Space().List("snap/").empty());
     const QByteArray empty = EncodeContainer(EncKeyOf(pair.Code), {});
@@ -687,15 +693,7 @@ TEST(SyncEngine, CompactionDeletesPackagesEveryoneHasAndKeepsTwoSnapshots) {
 // and removes the others, and the runs of both devices go on.
 TEST(SyncEngine, CompactionLeavesAFolderAtAPackagesNameAndGoesOn) {
     TPair pair;
-    for (TDevice* device : {&pair.A, &pair.B}) {
-        device->Engine->PackThreshold = 1000;
-        device->Engine->CompactMinAgeDays = 0;
-        device->Engine->SetMaxRowsPerPackage(1);
-    }
-    ExpectOk(pair.A.Engine->SyncNow());
-    ExpectOk(pair.B.Engine->SyncNow());
-    for (int i = 0; i < 4; ++i)
-        PutContact(pair.A.Store, QString("c%1").arg(i), "Kontakt");
+    CompactAtOnce(pair, 1000);
     ExpectOk(pair.A.Engine->SyncNow());
     ExpectOk(pair.B.Engine->SyncNow()); // B has read every package
     const QString folder = TKXSyncEngine::PackageName(pair.A.Id(), 1);

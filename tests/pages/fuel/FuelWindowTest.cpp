@@ -14,9 +14,27 @@
 #include <QTimeZone>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace kx::test {
 namespace {
+
+// The window sizes and languages the fuel page is shown in: the desktop and the phone, German and
+// English.
+struct TFuelWindowLayout {
+    const char* Name;
+    const char* Lang;
+    QStringList Options;
+};
+
+std::vector<TFuelWindowLayout> FuelWindowLayouts() {
+    return {
+        {"desktop-de", "de", {QStringLiteral("size=1360x860")}},
+        {"desktop-en", "en", {QStringLiteral("size=1360x860")}},
+        {"phone-de", "de", {QStringLiteral("mobile"), QStringLiteral("size=390x844")}},
+        {"phone-en", "en", {QStringLiteral("mobile"), QStringLiteral("size=390x844")}},
+    };
+}
 
 class FuelWindowTest : public ShellTest {
 protected:
@@ -28,6 +46,9 @@ protected:
         CloseWindow();
         WaitForFuelTasks(10000);
         ResetFuelPageState();
+    }
+    void StartIn(const TFuelWindowLayout& layout) {
+        Start(layout.Options + QStringList{QStringLiteral("lang=") + QLatin1String(layout.Lang)});
     }
     // The fuel page with its prices, once its map says that it cannot load.
     TKXFuelPricesPage* ShowFuelPage() {
@@ -56,19 +77,9 @@ protected:
 // The head's refresh button shows whole on the desktop; the map shows every station and the own
 // position whole and beside its notice, on the desktop and the phone, in German and English.
 TEST_F(FuelWindowTest, TheHeadAndTheOfflineMapShowEverythingWhole) {
-    const struct {
-        const char* Name;
-        const char* Lang;
-        QStringList Options;
-    } rows[] = {
-        {"desktop-de", "de", {QStringLiteral("size=1360x860")}},
-        {"desktop-en", "en", {QStringLiteral("size=1360x860")}},
-        {"phone-de", "de", {QStringLiteral("mobile"), QStringLiteral("size=390x844")}},
-        {"phone-en", "en", {QStringLiteral("mobile"), QStringLiteral("size=390x844")}},
-    };
-    for (const auto& row : rows) {
+    for (const TFuelWindowLayout& row : FuelWindowLayouts()) {
         SCOPED_TRACE(row.Name);
-        Start(row.Options + QStringList{QStringLiteral("lang=") + QLatin1String(row.Lang)});
+        StartIn(row);
         TKXFuelPricesPage* page = ShowFuelPage();
         ASSERT_NE(page, nullptr);
         TKXMapView& map = *page->Map();
@@ -143,19 +154,9 @@ void ExpectMarkersClearOfTheNotice(TKXMapView& map, const QSet<QString>& cheap, 
 // and the full-size map, on the desktop and the phone, in German and English.
 TEST_F(FuelWindowTest, TheOfflineMapsNoticeCoversNoMarkerInAnyView) {
     TFixedClock night(QDateTime(QDate(2026, 12, 17), QTime(2, 30), QTimeZone::utc()));
-    const struct {
-        const char* Name;
-        const char* Lang;
-        QStringList Options;
-    } layouts[] = {
-        {"desktop-de", "de", {QStringLiteral("size=1360x860")}},
-        {"desktop-en", "en", {QStringLiteral("size=1360x860")}},
-        {"phone-de", "de", {QStringLiteral("mobile"), QStringLiteral("size=390x844")}},
-        {"phone-en", "en", {QStringLiteral("mobile"), QStringLiteral("size=390x844")}},
-    };
-    for (const auto& layout : layouts) {
+    for (const TFuelWindowLayout& layout : FuelWindowLayouts()) {
         SCOPED_TRACE(layout.Name);
-        Start(layout.Options + QStringList{QStringLiteral("lang=") + QLatin1String(layout.Lang)});
+        StartIn(layout);
         TKXApp::Current().SetSetting(QStringLiteral("fuel_type"), QStringLiteral("diesel"));
         TKXApp::Current().SetSetting(QStringLiteral("fuel_radius"), QStringLiteral("5"));
         TKXFuelPricesPage* page = ShowFuelPage();
