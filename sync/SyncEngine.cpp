@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace kx {
@@ -311,6 +312,16 @@ void TKXSyncEngine::CheckDatabase() const {
 }
 
 void TKXSyncEngine::RefreshStatus() {
+    TKXSyncStatus status = StatusOfSettings();
+    const std::lock_guard lock(FStatusLock);
+    if (IsRunning()) {
+        status.State = TKXSyncState::ssRunning;
+        status.Running = true;
+    }
+    FStatus = status;
+}
+
+TKXSyncStatus TKXSyncEngine::StatusOfSettings() const {
     TKXSyncStatus status;
     status.Enabled = Setting(KEnabled) == QLatin1String("1");
     status.Code = Setting(KCode);
@@ -327,12 +338,7 @@ void TKXSyncEngine::RefreshStatus() {
         status.Skipped.push_back({line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1)});
     status.State = status.Enabled ? SyncStateOf(Setting(KStatus, SyncStateCode(TKXSyncState::ssIdle)))
                                   : TKXSyncState::ssOff;
-    const std::lock_guard lock(FStatusLock);
-    if (IsRunning()) {
-        status.State = TKXSyncState::ssRunning;
-        status.Running = true;
-    }
-    FStatus = status;
+    return status;
 }
 
 void TKXSyncEngine::Reload() {
@@ -361,9 +367,17 @@ std::vector<TKXSyncRun> TKXSyncEngine::History() {
 }
 
 void TKXSyncEngine::SetState(TKXSyncState state, const QString& error, bool setLastOk) {
+    PublishState(state, error, setLastOk, false);
+}
+
+// The run's end and its outcome change under one lock: a reader never sees an ended run that still
+// says "running", nor a new run refused by one that already shows its outcome.
+void TKXSyncEngine::PublishState(TKXSyncState state, const QString& error, bool setLastOk, bool endRun) {
     TKXSyncStatus copy;
     {
         const std::lock_guard lock(FStatusLock);
+        if (endRun)
+            FRunning = 0;
         FStatus.State = state;
         FStatus.LastError = error;
         if (setLastOk)
@@ -414,10 +428,24 @@ bool TKXSyncEngine::TryBeginRun() {
     return true;
 }
 
-void TKXSyncEngine::EndRun() {
+void TKXSyncEngine::EndRun(TKXSyncState state, const QString& error, bool setLastOk) {
     FStore.reset();
-    FRunning = 0;
+    PublishState(state, error, setLastOk, true);
+}
+
+// A run that was let in but may not go on ends without an outcome of its own.
+void TKXSyncEngine::EndRunQuietly() {
+    FStore.reset();
+    std::optional<TKXSyncStatus> stored;
+    try {
+        stored = StatusOfSettings();
+    } catch (...) {
+        // The database is gone: the status stays as it was before the run was let in.
+    }
     const std::lock_guard lock(FStatusLock);
+    FRunning = 0;
+    if (stored)
+        FStatus = *stored;
     FStatus.Running = false;
 }
 
@@ -458,14 +486,25 @@ bool TKXSyncEngine::WaitIdle(uint32_t timeoutMs) {
 }
 
 void TKXSyncEngine::SyncAsync() {
-    if (IsRunning() || FClosing || !FAsyncDone.load())
+    if (FClosing)
         return;
+    // The run is claimed here, not on the thread: a request right after the last run ended is never
+    // lost to that run's thread still winding down, and one while a run is about to begin is refused.
+    if (!TryBeginRun())
+        return;
+    // A callback on that thread cannot wait for its own thread's end.
+    if (FAsync.joinable() && FAsync.get_id() == std::this_thread::get_id()) {
+        EndRunQuietly();
+        return;
+    }
+    // What is left of the last thread is past its run's end.
     if (FAsync.joinable())
         FAsync.join();
     FAsyncDone = false;
     FAsync = std::thread([this] {
         try {
-            SyncNow();
+            const TKXInside inside(FInside);
+            RunClaimed();
         } catch (...) {
             Swallowed("Lauf im Hintergrund", nullptr);
         }

@@ -241,7 +241,11 @@ private:
 
     // gate, busy lock, cancellation
     bool TryBeginRun();
-    void EndRun();
+    // Ends the run with its outcome; EndRunQuietly ends a run refused at the gate.
+    void EndRun(TKXSyncState state, const QString& error, bool setLastOk);
+    void EndRunQuietly();
+    void PublishState(TKXSyncState state, const QString& error, bool setLastOk, bool endRun);
+    TKXSyncResult RunClaimed();
     void CheckCancel() const;
     void StopRunAndWait();
     // database, device and keys
@@ -250,6 +254,8 @@ private:
     void EnsureKeys();
     void ResetSpaceState(bool createPending);
     void RefreshStatus();
+    // The status as the settings hold it, whether a run is active or not.
+    TKXSyncStatus StatusOfSettings() const;
     void SetState(TKXSyncState state, const QString& error, bool setLastOk);
     void ReportProgress(TKXSyncPhase phase, const QString& text, int64_t done, int64_t total);
     void Deliver(std::function<void()> call);

@@ -23,6 +23,8 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
     }
     if (!TryBeginRun())
         throw EKXSync(S(KBusy));
+    // Only the gate has changed: a switch to the same kind leaves the status as it was.
+    const TKXSyncStatus before = Status();
     const QString started = NowUtcIso();
     QString oldKind;
     bool readOld = false;
@@ -38,10 +40,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
         oldKind = Setting(KProvider, KVelteric);
         readOld = true;
         if (oldKind == newKind) {
-            EndRun();
-            RefreshStatus();
-            const TKXSyncStatus status = Status();
-            SetState(status.State, status.LastError, false);
+            EndRun(before.State, before.LastError, false);
             return result;
         }
         const TKXSyncKeys keys = Keys();

@@ -22,21 +22,29 @@ using namespace synckey;
 
 TKXSyncResult TKXSyncEngine::SyncNow() {
     const TKXInside inside(FInside);
+    if (!TryBeginRun()) {
+        TKXSyncResult result;
+        result.Status = TKXSyncState::ssRunning;
+        return result;
+    }
+    return RunClaimed();
+}
+
+// The run after TryBeginRun let it in: the gate first, then the steps.
+TKXSyncResult TKXSyncEngine::RunClaimed() {
     TKXSyncResult result;
     result.Status = TKXSyncState::ssError;
     try {
         QString reason;
         if (!SyncAllowed(reason)) {
+            EndRunQuietly();
             result.Status = TKXSyncState::ssBlocked;
             result.Message = reason;
             return result;
         }
     } catch (const std::exception& error) {
+        EndRunQuietly();
         result.Message = UserMessageOf(error);
-        return result;
-    }
-    if (!TryBeginRun()) {
-        result.Status = TKXSyncState::ssRunning;
         return result;
     }
     const QString started = NowUtcIso();
@@ -93,8 +101,7 @@ void TKXSyncEngine::FinishRun(const QString& started, TKXSyncResult& result) {
                  qUtf8Printable(SyncStateCode(result.Status)),
                  static_cast<long long>(result.SwallowedFailures));
     result.ChangedTables = FChanged;
-    EndRun();
-    SetState(result.Status, Status().LastError, result.Ok);
+    EndRun(result.Status, Status().LastError, result.Ok);
     ReportProgress(TKXSyncPhase::spDone, SyncStatusText(result.Status), 1, 1);
     if (FOnRemoteChanges && !result.ChangedTables.isEmpty())
         Deliver([proc = FOnRemoteChanges, tables = result.ChangedTables] { proc(tables); });

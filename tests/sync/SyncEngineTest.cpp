@@ -340,6 +340,25 @@ TEST(SyncEngine, GateAndBusyLock) {
     EXPECT_EQ(pair.A.Get("sync.status"), QStringLiteral("ok"));
 }
 
+// "Sync now" right after a run ended: the request is let in at once, even while the last run's
+// thread still winds down, and an ended run never shows "running" beside its end.
+TEST(SyncEngine, ARequestRightAfterARunIsNeverLost) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    const size_t before = pair.A.Engine->History().size();
+    constexpr int runs = 10;
+    for (int i = 0; i < runs; ++i) {
+        PutContact(pair.A.Store, QString("c%1").arg(i), "Kontakt");
+        pair.A.Engine->SyncAsync();
+        EXPECT_TRUE(pair.A.Engine->IsRunning()) << i;
+        ASSERT_TRUE(pair.A.Engine->WaitIdle(10000));
+        const TKXSyncStatus status = pair.A.Engine->Status();
+        EXPECT_FALSE(status.Running);
+        EXPECT_EQ(status.State, TKXSyncState::ssOk) << i;
+    }
+    EXPECT_EQ(pair.A.Engine->History().size(), before + runs);
+}
+
 TEST(SyncEngine, HistoryKeepsTheNewest50Runs) {
     TPair pair;
     for (int i = 0; i < 50; ++i)
@@ -1786,7 +1805,7 @@ TEST(SyncEngine, CancelEndsARunStuckInAnyStoreCallAndTheEngineGoesAtOnce) {
         // The next run is stuck in the same call when the engine goes.
         PutContact(pair.A.Store, "c2", "zweite");
         for (int i = 0; i < 1000 && !hang->WaitEntered(2, std::chrono::milliseconds(5)); ++i)
-            pair.A.Engine->SyncAsync(); // nothing while the last run's thread is still ending
+            pair.A.Engine->SyncAsync();
         ASSERT_TRUE(hang->WaitEntered(2));
         timer.restart();
         pair.A.Engine.reset();
