@@ -43,6 +43,16 @@ struct TTestVehicle {
     TKXCountry Country = cDE;
 };
 
+// A layout the pages are checked and grabbed in: its form factor, the window's width and its name in
+// the screenshots' file names.
+struct TTestLayout {
+    TKXFormFactor Factor;
+    double Width;
+    const char* Name;
+};
+inline constexpr TTestLayout KDesktopAndPhone[] = {{ffDesktop, 1100.0, "desktop"},
+                                                   {ffMobile, 400.0, "phone"}};
+
 // The clock stands at 14 October 2026, 09:00 UTC; the data folder (receipts, thumbnails, reports) is
 // the test's own; the context is started on the temporary store and the language is German.
 class PageTest : public ::testing::Test {

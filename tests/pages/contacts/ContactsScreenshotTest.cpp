@@ -33,8 +33,7 @@ protected:
     void Shoot(const char* name, const std::function<void(TKXFormFactor, double)>& show) {
         for (const char* lang : {"de", "en"}) {
             SetLanguage(QLatin1String(lang));
-            for (const auto& [factor, width, tag] :
-                 {std::tuple{ffDesktop, 1100.0, "desktop"}, std::tuple{ffMobile, 400.0, "phone"}}) {
+            for (const auto& [factor, width, tag] : KDesktopAndPhone) {
                 show(factor, width);
                 Screenshot(QStringLiteral("contacts-%1-%2-%3")
                                .arg(QLatin1String(name), QLatin1String(tag), QLatin1String(lang)));

@@ -489,8 +489,7 @@ TEST_F(OverviewPageTest, AChargeOfAFuelTankCountsInNoConsumption) {
         for (const char* lang : {"de", "en"}) {
             SCOPED_TRACE(lang);
             SetLanguage(QString::fromLatin1(lang));
-            for (const auto& [factor, width, form] :
-                 {std::tuple{ffDesktop, 1100.0, "desktop"}, std::tuple{ffMobile, 400.0, "phone"}}) {
+            for (const auto& [factor, width, form] : test::KDesktopAndPhone) {
                 SCOPED_TRACE(form);
                 const TKXOverviewPage& page = Show<TKXOverviewPage>(factor, width);
                 QStringList tiles;

@@ -276,8 +276,7 @@ TEST_F(StatsPageTest, AChargeOfAFuelTankCountsInNoConsumption) {
         for (const char* lang : {"de", "en"}) {
             SCOPED_TRACE(lang);
             SetLanguage(QString::fromLatin1(lang));
-            for (const auto& [factor, width, form] :
-                 {std::tuple{ffDesktop, 1100.0, "desktop"}, std::tuple{ffMobile, 400.0, "phone"}}) {
+            for (const auto& [factor, width, form] : KDesktopAndPhone) {
                 SCOPED_TRACE(form);
                 const TKXStatsPage& page = Show<TKXStatsPage>(factor, width);
                 EXPECT_EQ(page.Year(), 2025);

@@ -200,8 +200,7 @@ TEST_F(VehiclesPageTest, ListScreenshots) {
     TKXApp::Current().SetCurrentVehicleId(VehicleOfType("vt.car"));
     for (const char* lang : {"de", "en"}) {
         SetLanguage(QString::fromLatin1(lang));
-        for (const auto& [factor, width, name] :
-             {std::tuple{ffDesktop, 1100.0, "desktop"}, std::tuple{ffMobile, 400.0, "phone"}}) {
+        for (const auto& [factor, width, name] : KDesktopAndPhone) {
             auto& page = static_cast<TKXVehiclesPage&>(Show("vehicles", {}, factor, width));
             page.findChild<TKXSwitchField*>()->Switch()->Click();
             Flush();
