@@ -47,6 +47,23 @@ inline bool Wheel(QWidget* widget, int delta) {
     return event.isAccepted();
 }
 
+// A wheel turned over the middle of widget as the window system delivers it: Qt passes a wheel event
+// it did not make itself up to the parents until one takes it (a synthetic one it does not). Answers
+// the widget that took it; nullptr when none did.
+inline QWidget* WheelOver(QWidget* widget, int delta) {
+    QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        event.ignore();
+        QApplication::sendEvent(w, &event);
+        if (event.isAccepted())
+            return w;
+        at += w->pos();
+    }
+    return nullptr;
+}
+
 // Runs queued calls and frees what was handed to deleteLater.
 inline void FlushEvents() {
     QCoreApplication::sendPostedEvents();

@@ -311,23 +311,27 @@ TEST(KitRules, ChipFlowStartsARowWhereAChipWouldNotFit) {
         double Width;
         std::vector<QRectF> Rects;
         double Height;
+        int Rows;
     } rows[] = {
-        {"one row", {50, 60}, 200, {{0, 2, 50, 36}, {58, 2, 60, 36}}, 40},
-        {"exactly fits", {50, 60}, 118, {{0, 2, 50, 36}, {58, 2, 60, 36}}, 40},
-        {"second row", {50, 60, 70}, 150, {{0, 2, 50, 36}, {58, 2, 60, 36}, {0, 46, 70, 36}}, 84},
+        {"one row", {50, 60}, 200, {{0, 2, 50, 36}, {58, 2, 60, 36}}, 40, 1},
+        {"exactly fits", {50, 60}, 118, {{0, 2, 50, 36}, {58, 2, 60, 36}}, 40, 1},
+        {"second row", {50, 60, 70}, 150, {{0, 2, 50, 36}, {58, 2, 60, 36}, {0, 46, 70, 36}}, 84, 2},
         {"wider than the strip stands alone",
          {50, 300, 20},
          150,
          {{0, 2, 50, 36}, {0, 46, 300, 36}, {0, 90, 20, 36}},
-         128},
-        {"no width yet: one row", {50, 60}, 0, {{0, 2, 50, 36}, {58, 2, 60, 36}}, 40},
-        {"no chips", {}, 100, {}, 40},
+         128,
+         3},
+        {"one chip wider than the strip", {300}, 150, {{0, 2, 300, 36}}, 40, 1},
+        {"no width yet: one row", {50, 60}, 0, {{0, 2, 50, 36}, {58, 2, 60, 36}}, 40, 1},
+        {"no chips", {}, 100, {}, 40, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         const TKXChipFlow flow = FlowChips(row.Widths, row.Width, 36, 8, 2);
         EXPECT_EQ(flow.Rects, row.Rects);
         EXPECT_EQ(flow.Height, row.Height);
+        EXPECT_EQ(flow.Rows, row.Rows);
     }
 }
 

@@ -350,3 +350,46 @@ TEST(Chips, APanScrollsEitherTheStripOrThePage) {
     EXPECT_EQ(strip->ViewportPosition().x(), 61);
     EXPECT_EQ(outer->ViewportPosition().y(), 91);
 }
+
+// Chips that wrap show whole and leave nothing to scroll sideways: the wheel over any of them scrolls
+// the page, a pan sideways moves no chip, and each one stays whole inside the strip.
+TEST(Chips, AWrappedStripLeavesTheWheelAndPansToThePage) {
+    TKXTheme::LoadFonts();
+    TEditorShell shell;
+    TEditPage page(&shell);
+    page.resize(400, 600);
+    page.SetBounds(0, 0, 400, 600);
+    auto* chips = new TKXSegmented(page.Body());
+    const QString names[] = {QStringLiteral("Zuhause"), QStringLiteral("Arbeit"),
+                             QStringLiteral("Öffentlich AC"), QStringLiteral("Öffentlich DC")};
+    for (const QString& name : names)
+        chips->Add(name, name, name == names[0] ? QStringLiteral("home") : QString());
+    for (int i = 0; i < 30; ++i)
+        TKXKit::Spacer(page.Body(), 100);
+    FlushEvents();
+    TKXScrollBox* outer = page.Scroll();
+    TKXHorzScrollBox* strip = chips->Scroll();
+    ASSERT_GT(chips->Height(), TKXTheme::ChipStripHeight);     // two rows
+    EXPECT_LE(strip->ContentBounds().right(), strip->Width()); // measured after wrapping, not before
+    EXPECT_FALSE(strip->Sideways());
+    const auto expectEveryChipWhole = [&] {
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            const QRect shown(chips->Chip(name)->mapTo(strip, QPoint(0, 0)), chips->Chip(name)->size());
+            EXPECT_GE(shown.left(), 0);
+            EXPECT_LE(shown.left() + shown.width(), strip->width());
+        }
+    };
+
+    for (const QString& name : names)
+        EXPECT_EQ(WheelOver(chips->Chip(name), -120), outer);
+    EXPECT_EQ(outer->ViewportPosition().y(), 4 * 60);
+    EXPECT_EQ(strip->ViewportPosition().x(), 0);
+    expectEveryChipWhole();
+
+    strip->Pan(QPointF(200, 10), QPointF(0, 0), true, false);
+    strip->Pan(QPointF(160, 12), QPointF(-40, 2), false, true);
+    EXPECT_EQ(strip->ViewportPosition().x(), 0);
+    EXPECT_EQ(outer->ViewportPosition().y(), 4 * 60 - 2);
+    expectEveryChipWhole();
+}

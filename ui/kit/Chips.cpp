@@ -8,6 +8,7 @@
 
 #include <QGestureEvent>
 #include <QPanGesture>
+#include <QWheelEvent>
 
 namespace kx {
 
@@ -46,7 +47,7 @@ void TKXHorzScrollBox::Pan(QPointF position, QPointF delta, bool started, bool f
         FPanStart = position;
         FPanRoute = prUndecided;
     }
-    FPanRoute = RoutePan(FPanRoute, FPanStart, position);
+    FPanRoute = FSideways ? RoutePan(FPanRoute, FPanStart, position) : prVertical;
     if (FPanRoute != prVertical)
         SetViewportPosition(ViewportPosition() - QPointF(delta.x(), 0));
     if (FPanRoute != prHorizontal) {
@@ -55,6 +56,20 @@ void TKXHorzScrollBox::Pan(QPointF position, QPointF delta, bool started, bool f
     }
     if (finished)
         FPanRoute = prUndecided;
+}
+
+void TKXHorzScrollBox::SetSideways(bool sideways) {
+    FSideways = sideways;
+    if (!sideways)
+        SetViewportPosition(QPointF(0, 0));
+}
+
+void TKXHorzScrollBox::wheelEvent(QWheelEvent* event) {
+    if (!FSideways) {
+        event->ignore(); // the outer box takes it
+        return;
+    }
+    TKXScrollBox::wheelEvent(event);
 }
 
 // ---- TKXSegmented ----
@@ -110,6 +125,10 @@ void TKXSegmented::PlaceChips() {
     for (size_t i = 0; i < FChips.size(); ++i)
         if (FChips[i])
             FChips[i]->SetBounds(flow.Rects[i]);
+    // Moving a chip tells nobody: the strip's scrolled length is measured anew, else it would keep the
+    // length of one row from before the chips wrapped and scroll them sideways.
+    FScroll->RealignContent();
+    FScroll->SetSideways(flow.Rows <= 1);
     // Outside a stack nobody asks for the height of the rows: take it.
     if (Width() > 0 && HeightChanged(Height(), flow.Height))
         SetHeight(flow.Height);

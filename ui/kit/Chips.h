@@ -24,20 +24,28 @@ public:
     // One step of a pan gesture at position (in this box), moved by delta since the last step: moves
     // the boxes the route allows (content follows the finger); the last step resets the route.
     void Pan(QPointF position, QPointF delta, bool started, bool finished);
+    // Whether the box scrolls sideways at all (it does unless told otherwise). Turned off, the content
+    // goes back to its start and stays there: the wheel passes on to the outer box, and every pan
+    // moves only the outer box.
+    void SetSideways(bool sideways);
+    bool Sideways() const { return FSideways; }
 
 protected:
     bool event(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QPointF FPanStart;
     TKXPanRoute FPanRoute = prUndecided;
+    bool FSideways = true;
 };
 
 // Chips in a horizontal scroll box, 40 high for one row; the chip of the selected key is filled
 // orange. Chips that do not fit beside each other wrap onto further rows (FlowChips), so every chip
-// shows whole at any width, and the strip grows with its rows. The first chip added becomes selected;
-// a click on any chip (also the selected one) selects it, marks the page dirty and raises Changed. A
-// child of its parent; main thread only.
+// shows whole at any width, and the strip grows with its rows. A strip that wraps never scrolls
+// sideways: the wheel and pans over it scroll the page (only one row holding a chip wider than the strip
+// scrolls sideways). The first chip added becomes selected; a click on any chip (also the selected one)
+// selects it, marks the page dirty and raises Changed. A child of its parent; main thread only.
 class TKXSegmented : public TKXControl, public IKXAutoHeight {
     Q_OBJECT
 public:

@@ -287,7 +287,9 @@ TKXChipFlow FlowChips(const std::vector<double>& chipWidths, double width, doubl
         if (x > 0 && width > 0 && x + w > width) {
             x = 0;
             y += chipHeight + spacing;
+            ++flow.Rows;
         }
+        flow.Rows = std::max(flow.Rows, 1);
         flow.Rects.emplace_back(x, y, w, chipHeight);
         x += w + spacing;
     }

@@ -227,6 +227,7 @@ double ChipWidth(double textWidth, bool hasIcon);
 struct TKXChipFlow {
     std::vector<QRectF> Rects; // one per chip, in order
     double Height = 0;
+    int Rows = 0; // the rows holding chips; 0 without chips
 };
 TKXChipFlow FlowChips(const std::vector<double>& chipWidths, double width, double chipHeight, double spacing,
                       double inset);
