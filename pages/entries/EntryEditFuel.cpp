@@ -254,6 +254,7 @@ void TKXEntryEditPage::RefreshPreview() {
     // Without a tank of that number the fill's own energy stands for the tank's.
     TKXTankInfo tank;
     input.TankEnergyId = FInfo.TankByNr(FEntry->Fuel.TankNr, tank) ? tank.EnergyId : FEntry->Fuel.EnergyId;
+    input.Entering = FCharge ? fkCharge : fkRefuel;
     ShowHint(FC.Preview, ConsumptionPreviewHint(*FEntry, FFills, input));
 }
 

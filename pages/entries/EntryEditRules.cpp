@@ -85,12 +85,21 @@ TKXHint ConsumptionPreviewHint(const TKXEntry& entry, const std::vector<TKXFillP
                                const TKXPreviewInput& input) {
     if (input.CounterKind == ckNone)
         return {QString(), htHeading};
-    if (!IsOwnKindFill(entry.Fuel.EnergyId, input.TankEnergyId))
-        return {TankFillKind(input.TankEnergyId) == fkCharge
-                    ? Tr("Eine Tankung zählt nicht zum Verbrauch des Akkus.")
-                    : Tr("Eine Ladung zählt nicht zum Verbrauch des Kraftstofftanks."),
+    // A stored fill of no energy takes its tank's kind, which would preview a refuel of an electric car
+    // as a charge: in the editor, until an energy is chosen, the fill is of the kind the user enters.
+    const bool energyChosen = !entry.Fuel.EnergyId.trimmed().isEmpty();
+    const TKXFillKind fillKind =
+        energyChosen ? FillKindOf(entry.Fuel.EnergyId, input.TankEnergyId) : input.Entering;
+    // A tank of no known energy takes every fill (IsOwnKindFill).
+    const TKXFillKind tankKind =
+        input.TankEnergyId.trimmed().isEmpty() ? fillKind : TankFillKind(input.TankEnergyId);
+    if (fillKind != tankKind && !energyChosen)
+        return {QString(), htMuted}; // nothing to say of a fuel not chosen yet
+    if (fillKind != tankKind)
+        return {tankKind == fkCharge ? Tr("Eine Tankung zählt nicht zum Verbrauch des Akkus.")
+                                     : Tr("Eine Ladung zählt nicht zum Verbrauch des Kraftstofftanks."),
                 htMuted};
-    const bool battery = TankFillKind(input.TankEnergyId) == fkCharge;
+    const bool battery = tankKind == fkCharge;
     if (!entry.Fuel.FullTank)
         return {battery ? Tr("Teilladung – der Verbrauch wird bei der nächsten vollen Ladung gerechnet.")
                         : Tr("Teilbetankung – der Verbrauch wird bei der nächsten Volltankung gerechnet."),

@@ -73,11 +73,14 @@ struct TKXPreviewInput {
     TKXCounterKind CounterKind = ckKm;
     TKXEnergyUnit Unit = euLiter;
     double TankCapacity = 0;
-    QString TankEnergyId; // the energy of the tank the entry fills: it decides charge or refuel
+    QString TankEnergyId;            // the energy of the tank the entry fills: it decides charge or refuel
+    TKXFillKind Entering = fkRefuel; // what the user is entering in the editor: a refuel or a charge
 };
-// The consumption the edited refuel would close, against the tank's stored fill points. A fill of
-// another kind than its tank's (a charge of a fuel tank) closes none and says so; a battery's texts
-// speak of charges.
+// The consumption the edited refuel would close, against the tank's stored fill points. The fill's
+// energy decides whether it is a charge or a refuel (FillKindOf); before one is chosen the kind the user
+// is entering does, not the tank's as for a stored fill. A fill of another kind than its tank's (a charge
+// of a fuel tank) closes none and says so once its energy is chosen; before that it previews nothing.
+// A tank of no known energy takes every fill. A battery's texts speak of charges.
 TKXHint ConsumptionPreviewHint(const TKXEntry& entry, const std::vector<TKXFillPoint>& fills,
                                const TKXPreviewInput& input);
 // The comparison with the market price; an empty text unless market price, unit price and quantity are

@@ -119,6 +119,66 @@ TEST(EntryEditRules, MarketPriceLines) {
     }
 }
 
+// The preview follows the fill the user enters: its energy makes it a charge or a refuel, and before an
+// energy is chosen the kind being entered does, never the tank's. Every fill here ends 100 km after a
+// full fill of 1.000 km with 5 units.
+TEST(EntryEditRules, ConsumptionPreviewFollowsTheKindEntered) {
+    const char* const ac = "energy.ac";
+    const char* const diesel = "energy.diesel";
+    const QString perCharge =
+        QStringLiteral("Verbrauch seit der letzten vollen Ladung: 5,0 kWh/100 km auf 100 km");
+    const QString perRefuel =
+        QStringLiteral("Verbrauch seit der letzten Volltankung: 5,0 l/100 km auf 100 km");
+    struct Row {
+        const char* Name;
+        const char* Tank;   // the tank's energy; "" unknown
+        const char* Energy; // the fill's; "" not chosen yet
+        TKXFillKind Entering;
+        TKXEnergyUnit Unit; // as the editor shows it
+        QString Text;
+        TKXHintTone Tone;
+    };
+    const Row rows[] = {
+        {"battery, refuel before its energy", ac, "", fkRefuel, euLiter, QString(), htMuted},
+        {"battery, refuel of diesel", ac, diesel, fkRefuel, euLiter,
+         QStringLiteral("Eine Tankung zählt nicht zum Verbrauch des Akkus."), htMuted},
+        {"battery, charge", ac, ac, fkCharge, euKWh, perCharge, htHeading},
+        {"battery, charge before its energy", ac, "", fkCharge, euKWh, perCharge, htHeading},
+        {"fuel tank, refuel", diesel, diesel, fkRefuel, euLiter, perRefuel, htHeading},
+        {"fuel tank, refuel before its energy", diesel, "", fkRefuel, euLiter, perRefuel, htHeading},
+        {"fuel tank, charge", diesel, ac, fkCharge, euKWh,
+         QStringLiteral("Eine Ladung zählt nicht zum Verbrauch des Kraftstofftanks."), htMuted},
+        {"fuel tank, charge before its energy", diesel, "", fkCharge, euKWh, QString(), htMuted},
+        // The energy, once chosen, decides over the kind entered.
+        {"battery, electricity chosen for a refuel", ac, ac, fkRefuel, euKWh, perCharge, htHeading},
+        {"unknown tank, charge", "", ac, fkCharge, euKWh, perCharge, htHeading},
+        {"unknown tank, charge before its energy", "", "", fkCharge, euKWh, perCharge, htHeading},
+        {"unknown tank, refuel before its energy", "", "", fkRefuel, euLiter, perRefuel, htHeading},
+    };
+    TKXFillPoint start;
+    start.Id = QStringLiteral("start");
+    start.Date = EncodeDate(2026, 10, 1);
+    start.Counter = 1000;
+    start.Quantity = 40;
+    start.Full = true;
+    TKXEntry entry;
+    entry.Kind = ekFuel;
+    entry.Date = EncodeDate(2026, 10, 14);
+    entry.CounterValue = 1100;
+    entry.Fuel.Quantity = 5;
+    entry.Fuel.FullTank = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        entry.Fuel.EnergyId = QString::fromLatin1(row.Energy);
+        TKXPreviewInput input;
+        input.IsNew = true;
+        input.TankEnergyId = QString::fromLatin1(row.Tank);
+        input.Entering = row.Entering;
+        input.Unit = row.Unit;
+        EXPECT_EQ(ConsumptionPreviewHint(entry, {start}, input), (TKXHint{row.Text, row.Tone}));
+    }
+}
+
 TEST(EntryEditRules, VatChoiceKeepsARateNoLongerOffered) {
     const auto keys = [](const std::vector<TKXChoiceItem>& items) {
         QStringList list;
