@@ -10,6 +10,7 @@
 #include "tests/support/ChargeOnFuelCar.h"
 #include "tests/support/FillsWithoutReading.h"
 #include "tests/support/UseCaseProbe.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/Photos.h"
 #include "ui/PhotosStrip.h"
 #include "ui/kit/Button.h"
@@ -477,6 +478,92 @@ TEST_F(EntryEditTest, ConsumptionPreviewOfABattery) {
     EXPECT_EQ(C().Preview->Text(), "A refuel does not count in the battery's consumption.");
     Open(second);
     EXPECT_EQ(C().Preview->Text(), "Consumption since the last full charge: 18.0 kWh/100 km over 200 km");
+    SetLanguage("de");
+}
+
+// A refuel of an electric car before its energy is chosen previews nothing, not the battery's
+// consumption; once it is a fuel it says that it does not count for the battery.
+TEST_F(EntryEditTest, RefuelOfAnElectricCarPreviewsNoChargeBeforeItsEnergy) {
+    TVehicleSpec spec;
+    spec.Energy = QStringLiteral("energy.ac");
+    spec.Unit = euKWh;
+    spec.Capacity = 60;
+    const QString car = AddVehicle(spec);
+    TKXEntry charge;
+    charge.VehicleId = car;
+    charge.Kind = ekFuel;
+    charge.Date = EncodeDate(2026, 10, 1);
+    charge.CounterValue = 1000;
+    charge.CounterId = MainCounter(car);
+    charge.HasFuel = true;
+    charge.Fuel.EnergyId = QStringLiteral("energy.ac");
+    charge.Fuel.Quantity = 40;
+    charge.Fuel.FullTank = true;
+    Repo().SaveEntry(charge);
+    const struct {
+        const char* Lang;
+        const char* Diesel;
+    } rows[] = {{"de", "Eine Tankung zählt nicht zum Verbrauch des Akkus."},
+                {"en", "A refuel does not count in the battery's consumption."}};
+    for (const auto& row : rows) {
+        for (const test::TTestLayout& layout : test::KDesktopAndPhone) {
+            SCOPED_TRACE(std::string(row.Lang) + " " + layout.Name);
+            SetLanguage(QString::fromLatin1(row.Lang));
+            TKXEntryEditPage& page = Open("new:fuel", layout.Factor, layout.Width);
+            ASSERT_FALSE(page.Charge());
+            ASSERT_EQ(C().Energy->Key(), "");
+            Type(C().Counter, "1100");
+            Type(C().Qty, "5");
+            EXPECT_EQ(C().Preview->Text(), "");
+            EXPECT_EQ(CutPageTexts(), "");
+            Screenshot(QStringLiteral("entry-refuel-electric-no-energy-%1-%2")
+                           .arg(QLatin1String(row.Lang), QLatin1String(layout.Name)));
+            Pick(C().Energy, QStringLiteral("energy.diesel"));
+            Settle();
+            EXPECT_EQ(C().Preview->Text(), QString::fromUtf8(row.Diesel));
+        }
+    }
+    SetLanguage("de");
+}
+
+// The charging places wrap onto two rows on the phone: the wheel over them scrolls the page there as on
+// the desktop, and every chip stays whole where it is.
+TEST_F(EntryEditTest, TheWheelOverWrappedChargePlacesScrollsThePage) {
+    TVehicleSpec spec;
+    spec.Energy = QStringLiteral("energy.ac");
+    spec.Unit = euKWh;
+    AddVehicle(spec);
+    for (const char* lang : {"de", "en"}) {
+        for (const test::TTestLayout& layout : test::KDesktopAndPhone) {
+            SCOPED_TRACE(std::string(lang) + " " + layout.Name);
+            SetLanguage(QString::fromLatin1(lang));
+            Open("new:charge", layout.Factor, layout.Width);
+            Settle();
+            TKXSegmented* places = C().Place;
+            ASSERT_NE(places, nullptr);
+            TKXHorzScrollBox* strip = places->Scroll();
+            TKXScrollBox* page = strip->FindOuterScrollBox();
+            ASSERT_NE(page, nullptr);
+            if (layout.Factor == ffMobile && QLatin1String(lang) == QLatin1String("de"))
+                ASSERT_GT(places->Height(), TKXTheme::ChipStripHeight); // "Öffentlich DC" on a row of its own
+            const double top = page->ViewportPosition().y();
+            for (const QString& key : {QStringLiteral("1"), QStringLiteral("4")})
+                EXPECT_EQ(test::WheelOver(places->Chip(key), -120), page);
+            EXPECT_EQ(page->ViewportPosition().y(), top + 2 * 60);
+            EXPECT_EQ(strip->ViewportPosition().x(), 0);
+            for (const QString& key : places->Keys()) {
+                SCOPED_TRACE(key.toStdString());
+                const TKXRectangle* chip = places->Chip(key);
+                const QPoint at = chip->mapTo(strip, QPoint(0, 0));
+                EXPECT_GE(at.x(), 0);
+                EXPECT_LE(at.x() + chip->width(), strip->width());
+            }
+            // As the window shows it after the wheel, not grown to the whole page.
+            test::SaveScreenshot(FPage.get(), QStringLiteral(KX_SCREENSHOT_DIR),
+                                 QStringLiteral("entry-charge-places-after-wheel-%1-%2")
+                                     .arg(QLatin1String(lang), QLatin1String(layout.Name)));
+        }
+    }
     SetLanguage("de");
 }
 
