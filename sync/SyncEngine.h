@@ -286,6 +286,13 @@ private:
     void AddPushRows(TKXSyncLedger& ledger, const std::vector<TKXOutboxKey>& keys, size_t& next,
                      const std::set<std::pair<int, QString>>& named, bool anyDemo, TKXSyncContainer& package);
     void PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed);
+    // Stops awaiting the numbers other devices' records say they never wrote.
+    void ForgetNeverWritten(TKXSyncResult& result);
+    // The package numbers awaited of each device that has any.
+    std::map<QString, std::set<int64_t>> AwaitedNumbers() const;
+    // Numbers taken by uploads that were never confirmed become numbers given up, which the device
+    // record names.
+    void GiveUpUnconfirmedNumbers();
     void ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit, TKXSyncResult& result);
     // Applies received rows of one table (their order kept) under the stamp rule and adds the stamps
     // of those it applied to accepted; the number applied. Runs in ApplyRows' transaction.

@@ -1211,6 +1211,70 @@ TEST(SyncEngineReceipts, VersionWhosePackageComesLateStaysUntilItArrives) {
     }
 }
 
+// A writes three packages, the second of which names a new receipt, and B sees the third without the
+// second, as a folder's client delivers files in any order. Whether the second comes back before B's
+// next run fifteen days on, or stays away while B runs at +15, +31 and +46 days, B keeps the version
+// object the late package names and holds its row and its receipt once it comes.
+TEST(SyncEngineReceipts, PackageThatComesWeeksLateIsApplied) {
+    const struct {
+        const char* Name;
+        std::vector<int> AwayDays; // B's runs while the package is away
+        int ArriveDay;             // B's run once it is back
+    } cases[] = {
+        {"back before the next run", {0}, 15},
+        {"away for 46 days", {15, 31, 46}, 46},
+    };
+    const QByteArray sent(1500, 'n');
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReceiptPair pair;
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+        ExpectReceiptOk(pair.B.Engine->SyncNow());
+        const auto putContact = [&pair](const char* id) {
+            pair.A.Store.Exec(
+                "INSERT INTO contact (id, name, created_at, updated_at) VALUES (:i, :i, :u, :u)",
+                {QString::fromLatin1(id), QStringLiteral("2026-11-02T10:00:00Z")});
+            ExpectReceiptOk(pair.A.Engine->SyncNow());
+        };
+        putContact("c1");
+        ChangeFile(pair.A.Engine->AttachmentRoot() + "/2026/n.pdf", sent, KBaseSec);
+        pair.A.Store.Exec(
+            "INSERT INTO attachment (id, owner_type, owner_id, file_name, size, title, "
+            "created_at, updated_at) VALUES ('att-n', 0, 'v1', '2026/n.pdf', 1500, 'Neu', :u, :u)",
+            {QStringLiteral("2026-11-02T11:00:00Z")});
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+        const QString second =
+            pair.Space().Root() + "/" +
+            TKXSyncEngine::PackageName(pair.A.Id(),
+                                       pair.A.Store.ScalarInt("SELECT value FROM settings WHERE key = "
+                                                              "'sync.seq'",
+                                                              {}, 0));
+        putContact("c3");
+        const QString object = pair.Space().Root() + "/" + ReceiptObjectName("att-n", {});
+        ASSERT_TRUE(QFileInfo(object).isFile());
+        test::TTempDir hold;
+        const QString held = hold.Path() + "/second.kxp";
+        ASSERT_TRUE(QFile::rename(second, held));
+
+        for (const int day : row.AwayDays) {
+            SCOPED_TRACE(day);
+            const test::TFixedClock clock(start.addDays(day));
+            ExpectReceiptOk(pair.B.Engine->SyncNow());
+            EXPECT_EQ(pair.B.Store.ScalarInt("SELECT COUNT(*) FROM contact WHERE id = 'c3'", {}, -1), 1);
+            EXPECT_TRUE(QFileInfo(object).isFile());
+        }
+        ASSERT_TRUE(QFile::rename(held, second));
+        const test::TFixedClock clock(start.addDays(row.ArriveDay));
+        const TKXSyncResult arrived = pair.B.Engine->SyncNow();
+        ExpectReceiptOk(arrived);
+        EXPECT_EQ(arrived.AttDown, 1);
+        EXPECT_EQ(pair.B.Store.ScalarStr("SELECT title FROM attachment WHERE id = 'att-n'", {}, {}), "Neu");
+        EXPECT_EQ(ReadReceiptFile(pair.B.Engine->AttachmentRoot() + "/2026/n.pdf"), sent);
+        EXPECT_EQ(GetSyncSetting(pair.B.Store, "sync.missing." + pair.A.Id()), QString());
+    }
+}
+
 // A folder and a FIFO named like version objects under att/, and a file inside that folder: every run
 // and every compaction goes on, the old version that no row names any more leaves the store past them,
 // and they stay as they are.
