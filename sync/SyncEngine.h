@@ -317,8 +317,12 @@ private:
     // "sync.conflict_copies") and to those no run has named yet, or (name empty) drops those whose file
     // is gone from the status.
     void NoteConflictCopy(const QString& name, const QString& label);
-    // A receipt the run leaves out: in the result, and in the status once the receipts are done.
-    void SkipReceipt(const QString& label, const char* reason, TKXSyncResult& result);
+    // A receipt the run leaves as it was, with why (a text of SyncEngineTexts, KReceiptTooLarge for one
+    // above the upload limit): in the result, and in the status once the receipts are done.
+    void LeaveOutReceipt(const QString& label, const QString& fileName, const char* reason,
+                         TKXSyncResult& result);
+    // Drops a conflict copy NoteConflictCopy noted that was not made after all.
+    void ForgetConflictCopy(const QString& name, const QString& label);
     void NameNewConflictCopies(TKXSyncResult& result);
     bool IsConflictCopyThere(const QString& fileName) const;
     QString AttachmentPath(const QString& fileName) const;

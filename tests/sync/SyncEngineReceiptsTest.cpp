@@ -29,12 +29,15 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace kx;
 
@@ -394,6 +397,85 @@ void RunInTurn(TReceiptPair& pair, const char* devices, std::map<char, QStringLi
 
 } // namespace
 
+namespace {
+
+// A folder in which no new name can be made while the object lives: for root (who may write anywhere)
+// through the file system's immutable flag, for anyone else through its mode. Locked() is false where
+// neither binds.
+class TLockedFolder {
+public:
+    explicit TLockedFolder(const QString& path) : FPath(QFile::encodeName(path)) {
+        if (::geteuid() != 0) {
+            FLocked = ::chmod(FPath.constData(), 0500) == 0;
+            return;
+        }
+        FLocked = SetImmutable(true);
+    }
+    ~TLockedFolder() { Unlock(); }
+    TLockedFolder(const TLockedFolder&) = delete;
+    TLockedFolder& operator=(const TLockedFolder&) = delete;
+    bool Locked() const { return FLocked; }
+    void Unlock() {
+        if (FLocked)
+            ::geteuid() != 0 ? void(::chmod(FPath.constData(), 0700)) : void(SetImmutable(false));
+        FLocked = false;
+    }
+
+private:
+    bool SetImmutable(bool on) const {
+        const int fd = ::open(FPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    QByteArray FPath;
+    bool FLocked = false;
+};
+
+} // namespace
+
+// Both devices changed the receipt, B's change the earlier, and B's receipt folder takes no new file:
+// B can neither keep its change as a conflict copy nor place A's version. B's run names the receipt as
+// left out (in the result and the status), keeps its file and marks, notes no copy, and says the same on
+// the next run; once the folder takes files again, B keeps its change as a copy and places A's version.
+TEST(SyncEngineReceipts, ConflictCopyThatCannotBeMadeLeavesTheReceiptOutNamed) {
+    TReceiptPair pair;
+    ShareReceipt(pair);
+    const TTwoChanges changes{QByteArray(1100, 'a'), QByteArray(1200, 'b'), 61000, 60000};
+    changes.Make(pair);
+    ExpectReceiptOk(pair.A.Engine->SyncNow());
+    TLockedFolder locked(QFileInfo(pair.B.Receipt()).absolutePath());
+    if (!locked.Locked())
+        GTEST_SKIP() << "no way here to keep a folder from taking files";
+    const QString leftOut = "Rechnung (2026/r.pdf): hier nicht speicherbar";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const TKXSyncResult result = pair.B.Engine->SyncNow();
+        ExpectReceiptOk(result);
+        EXPECT_EQ(result.AttSkipped, QStringList{leftOut});
+        EXPECT_TRUE(result.AttConflictCopies.isEmpty());
+        const TKXSyncStatus status = pair.B.Engine->Status();
+        ASSERT_EQ(status.Skipped.size(), 1u);
+        EXPECT_EQ(status.Skipped.front().Reason, QStringLiteral("hier nicht speicherbar"));
+        EXPECT_TRUE(status.ConflictCopies.isEmpty());
+        EXPECT_EQ(GetSyncSetting(pair.B.Store, "sync.conflict_copies_new"), QString());
+        EXPECT_EQ(GetSyncSetting(pair.B.Store, "sync.conflict_copies"), QString());
+        EXPECT_EQ(Receipts(pair.B), (std::map<QString, QByteArray>{{"2026/r.pdf", changes.OnB}}));
+    }
+    locked.Unlock();
+    std::map<char, QStringList> named;
+    RunInTurn(pair, "BA", named);
+    EXPECT_TRUE(pair.B.Engine->Status().Skipped.empty());
+    changes.ExpectSettledOn(pair, named);
+    ExpectSettled(pair);
+}
+
 // A's run puts its version of the receipt, then its package upload fails; B changes the receipt too,
 // and the runs alternate. Whichever change is the later one, by a second, within one second or in the
 // same millisecond, both devices end with it, the other stays as a named conflict copy on the device
@@ -713,7 +795,8 @@ TEST(SyncEngineReceipts, UploadHeldPastCancelLandsWithoutHarm) {
 // B's own change aside for it): the save stays under the name and B's run weighs it at once. A save
 // later than A's change goes out as the receipt's version and A keeps its own as a named conflict
 // copy; an earlier one is kept by B as a named conflict copy beside A's version. Saved in place or by
-// a rename over the name, at 100 KB and 8 MiB.
+// a rename over the name, at 100 KB and 8 MiB, and in place with the size kept and the old modification
+// time put back, as an editor that keeps times does: then only the bytes tell the save.
 TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
     const struct {
         const char* Name;
@@ -721,6 +804,7 @@ TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
         bool ByRename;
         int64_t SavedMs;    // after the shared version; A changed it at 60000
         int64_t ChangedBMs; // B's own earlier change before the run; 0: none
+        bool KeepsSizeAndTime = false;
     } cases[] = {
         {"later save in place, 100 KB", 100 << 10, false, 120000, 0},
         {"later save in place, 8 MiB", 8 << 20, false, 120000, 0},
@@ -730,13 +814,14 @@ TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
         {"earlier save by rename, 8 MiB", 8 << 20, true, 30000, 0},
         {"later save as B's change moves aside, 100 KB", 100 << 10, false, 120000, 40000},
         {"later save as B's change moves aside, 8 MiB", 8 << 20, true, 120000, 40000},
+        {"save in place keeping size and time", 100 << 10, false, 0, 0, true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
         TReceiptPair pair;
         ShareReceipt(pair);
         const QByteArray onA(row.Size, 'a');
-        const QByteArray saved(row.Size + 1, 's');
+        const QByteArray saved(row.KeepsSizeAndTime ? KOriginal.size() : row.Size + 1, 's');
         ChangeFileMs(pair.A.Receipt(), onA, KBaseSec * 1000 + 60000);
         ASSERT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
         if (row.ChangedBMs > 0)
@@ -746,6 +831,15 @@ TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
             if (hooked++ > 0)
                 return;
             const QString target = row.ByRename ? path + ".save" : path;
+            if (row.KeepsSizeAndTime) {
+                struct stat before {};
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+                ASSERT_EQ(before.st_size, saved.size());
+                ChangeFileMs(target, saved, 0);
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+                return;
+            }
             ChangeFileMs(target, saved, KBaseSec * 1000 + row.SavedMs);
             if (row.ByRename) {
                 ASSERT_EQ(
@@ -758,7 +852,9 @@ TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
         pair.B.Engine->SetBeforeReceiptReplace({});
         EXPECT_GE(hooked, 1);
 
-        const bool savedLater = row.SavedMs > 60000;
+        // B placed the shared version when it received it, after A's change: a save that keeps that
+        // time is the later change.
+        const bool savedLater = row.KeepsSizeAndTime || row.SavedMs > 60000;
         const QByteArray& later = savedLater ? saved : onA;
         const QByteArray& earlier = savedLater ? onA : saved;
         const char keeper = savedLater ? 'A' : 'B';
@@ -1022,6 +1118,20 @@ TEST(SyncEngineReceipts, AVersionNoDeviceHasPutIsNamedAsWaiting) {
     EXPECT_TRUE(whole.AttSkipped.isEmpty());
     EXPECT_TRUE(SkippedOf(pair.B).empty());
     EXPECT_EQ(ReadReceiptFile(pair.B.Receipt()), next);
+}
+
+// A row that names its version in a form this program does not read (written by a newer one) leaves
+// its receipt out, named with why, and the file here as it is.
+TEST(SyncEngineReceipts, AVersionOfANewerProgramIsNamed) {
+    TReceiptPair pair;
+    ShareReceipt(pair);
+    pair.B.Store.Exec("UPDATE attachment SET file_version = '2:neu' WHERE id = 'att-r'");
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    ExpectReceiptOk(got);
+    EXPECT_EQ(got.AttSkipped, QStringList{"Rechnung (2026/r.pdf): von einer neueren Programmversion"});
+    EXPECT_EQ(SkippedOf(pair.B), (std::vector<TKXSkippedReceipt>{
+                                     {"Rechnung (2026/r.pdf)", "von einer neueren Programmversion"}}));
+    EXPECT_EQ(ReadReceiptFile(pair.B.Receipt()), KOriginal);
 }
 
 // A receipt deleted on A while B edited it: an edit A did not know (not sent yet, or sent while A did
