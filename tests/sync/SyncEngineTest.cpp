@@ -446,6 +446,37 @@ TEST(SyncEngine, RequestSyncOnlyBringsTheNextRunForward) {
     EXPECT_EQ(device.Engine->NextAutoRunMs(), 0);
 }
 
+// An edit made while a run asked for by hand is active brings the worker's run forward; that run is
+// refused while the other goes on, and starts right after it ends instead of an interval later.
+TEST(SyncEngine, RequestDuringAnotherRunRunsRightAfterIt) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    auto faulty = std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
+    pair.A.Engine->SetStoreFactory([&](const QString&, const QString&) { return faulty; });
+    PutContact(pair.A.Store, "c1", "Kontakt");
+    faulty->Hold = true;
+    pair.A.Engine->SyncAsync();
+    for (int i = 0; i < 5000 && !faulty->Entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(faulty->Entered.load());
+
+    pair.A.Engine->StartAuto(15); // its first run falls due at once and is refused
+    PutContact(pair.A.Store, "c2", "Kontakt");
+    pair.A.Engine->RequestSync(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const size_t before = pair.A.Engine->History().size();
+    faulty->Hold = false;
+    bool followed = false;
+    for (int i = 0; i < 1000 && !followed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        followed = pair.A.Engine->History().size() >= before + 2;
+    }
+    EXPECT_TRUE(followed);
+    pair.A.Engine->StopAuto();
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(ContactName(pair.B.Store, "c2"), QStringLiteral("Kontakt"));
+}
+
 TEST(SyncEngine, StatusTextsInBothLanguages) {
     struct Row {
         const char* State;
