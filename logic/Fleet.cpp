@@ -153,11 +153,6 @@ void SortRows(TKXFleet& fleet, std::array<TKXFleetGroup, KVehicleGroupCount>& gr
                      });
 }
 
-struct TTankInfo {
-    TKXEnergyUnit Unit = euLiter;
-    QString EnergyId;
-};
-
 double InLitres(double quantity, TKXEnergyUnit unit) {
     if (unit == euGallonUS)
         return GallonsToLitres(false, quantity);
@@ -172,22 +167,19 @@ void FillEnergy(TKXRepo& repo, const QStringList& vehicleIds, int year, TKXFleet
         sums[kind].Kind = static_cast<TKXFleetEnergyKind>(kind);
         sums[kind].EnergyUnit = EnergyUnitOfKind(sums[kind].Kind);
     }
-    QHash<QString, TTankInfo> tanks;
-    const QSet<QString> inOverview(vehicleIds.begin(), vehicleIds.end());
+    QHash<QString, std::vector<TKXTank>> tanks;
     for (const QString& vehicleId : vehicleIds)
-        for (const TKXTank& tank : repo.TanksOf(vehicleId))
-            tanks.insert(vehicleId + u'|' + QString::number(tank.Nr), {tank.EnergyUnit, tank.EnergyId});
+        tanks.insert(vehicleId, repo.TanksOf(vehicleId));
 
     // Refuels of vehicles without a row drop out there, those of vehicles not shown here.
     for (const TKXFleetRefuelRow& row :
          FleetRefuelRows(repo.Store(), EncodeDate(year, 1, 1), EncodeDate(year, 12, 31))) {
-        if (!inOverview.contains(row.VehicleId))
+        const auto own = tanks.constFind(row.VehicleId);
+        if (own == tanks.constEnd())
             continue;
-        const TTankInfo tank = tanks.value(row.VehicleId + u'|' + QString::number(row.TankNr));
-        const QString energy = AsciiLower(row.EnergyId.isEmpty() ? tank.EnergyId : row.EnergyId);
-        TKXEnergyUnit unit = tank.Unit;
-        if (unit == euLiter && IsOneOf(energy, {"energy.ac", "energy.dc"}))
-            unit = euKWh;
+        const TKXTank* tank = TankNumbered(*own, row.TankNr);
+        const QString energy = row.EnergyId.isEmpty() && tank ? tank->EnergyId : row.EnergyId;
+        const TKXEnergyUnit unit = FillUnitOf(row.EnergyId, tank, *own);
         TKXFleetEnergy& sum = sums[FleetEnergyKindOf(energy, unit)];
         sum.Quantity += InLitres(row.Quantity, unit);
         sum.Amount += row.Amount;

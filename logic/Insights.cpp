@@ -4,6 +4,7 @@
 #include "core/FigureRows.h"
 #include "core/Store.h"
 #include "core/Text.h"
+#include "logic/VehicleInfo.h"
 
 #include <algorithm>
 
@@ -513,6 +514,22 @@ TKXEnergyUnit EnergyUnitOf(const QString& energyId, TKXEnergyUnit storedUnit) {
     if (IsOneOf(energyId, {"energy.cng", "energy.lng", "energy.hydrogen"}))
         return euKg;
     return euLiter;
+}
+
+const TKXTank* TankNumbered(const std::vector<TKXTank>& tanks, int nr) {
+    const auto found =
+        std::find_if(tanks.begin(), tanks.end(), [nr](const TKXTank& t) { return t.Nr == nr; });
+    return found != tanks.end() ? &*found : nullptr;
+}
+
+TKXEnergyUnit FillUnitOf(const QString& fillEnergyId, const TKXTank* tank,
+                         const std::vector<TKXTank>& tanks) {
+    const QString energy = fillEnergyId.trimmed().isEmpty() && tank ? tank->EnergyId : fillEnergyId;
+    // The holder, not the fill's own tank: a fill stored against a tank of another energy was still
+    // entered in the unit of its own energy.
+    const auto holder = std::find_if(tanks.begin(), tanks.end(),
+                                     [&](const TKXTank& t) { return SameAscii(t.EnergyId, energy); });
+    return EnergyUnitOf(energy, holder != tanks.end() ? holder->EnergyUnit : DefaultEnergyUnit(energy));
 }
 
 std::vector<TKXCounterReading> MonotoneReadings(const std::vector<TKXCounterReading>& readings) {

@@ -201,6 +201,14 @@ std::vector<TKXInsights> BuildInsightsOfAll(TKXRepo& repo, const std::vector<TKX
 // The unit a tank's quantities are shown in: a stored unit other than litres is kept; litres of
 // electricity are kWh and of gas and hydrogen kg.
 TKXEnergyUnit EnergyUnitOf(const QString& energyId, TKXEnergyUnit storedUnit);
+// The tank numbered nr among tanks; null when there is none.
+const TKXTank* TankNumbered(const std::vector<TKXTank>& tanks, int nr);
+// The unit a fill's quantity is counted in: that of its own energy, as the entry form asks for it (the
+// unit of the first of tanks holding that energy, else the energy's default, DefaultEnergyUnit), read
+// as EnergyUnitOf reads a tank's unit. A fill that names no energy is one of its tank's; tank is the
+// fill's tank among tanks, null when it has none. So a refuel stored against a battery is in litres and
+// a charge stored against a fuel tank in kWh, whatever the tank's unit.
+TKXEnergyUnit FillUnitOf(const QString& fillEnergyId, const TKXTank* tank, const std::vector<TKXTank>& tanks);
 // The readings sorted (date, value) with every reading that goes back below the last kept one dropped.
 std::vector<TKXCounterReading> MonotoneReadings(const std::vector<TKXCounterReading>& readings);
 // The distance of each month of year (>= 0) from interpolated readings; zeros with fewer than 2.

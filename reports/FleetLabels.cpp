@@ -57,6 +57,10 @@ QString FleetEnergyQuantityText(const TKXFleetEnergy& energy) {
     return FormatQuantity(energy.EnergyUnit, energy.Quantity >= 100 ? 0 : 1, energy.Quantity);
 }
 
+QString NamedFleetEnergyQuantity(const TKXFleetEnergy& energy) {
+    return FleetEnergyQuantityText(energy) + u' ' + FleetEnergyName(energy.Kind);
+}
+
 QString VehicleCountText(int count) {
     return count == 1 ? Tr("1 Fahrzeug") : Tr("%1 Fahrzeuge").arg(count);
 }

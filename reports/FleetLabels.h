@@ -16,6 +16,8 @@ QString VehicleGroupName(TKXVehicleGroup group);
 QString IdleText(const TKXFleetVehicle& vehicle);
 // Litres as FormatLitres gives them; other units with one decimal below 100 and none from 100 on.
 QString FleetEnergyQuantityText(const TKXFleetEnergy& energy);
+// FleetEnergyQuantityText followed by the kind's name: "8.403,3 l Diesel".
+QString NamedFleetEnergyQuantity(const TKXFleetEnergy& energy);
 // "1 Fahrzeug", otherwise "%1 Fahrzeuge" (also for 0).
 QString VehicleCountText(int count);
 

@@ -89,7 +89,7 @@ void TFleetReport::KeyFiguresSection() {
         kpis.Add(Tr("Fällige Fristen"), QStringLiteral("0"), Tr("alles im grünen Bereich"));
     QStringList energies;
     for (const TKXFleetEnergy& energy : FF.Energy)
-        energies << FleetEnergyQuantityText(energy);
+        energies << NamedFleetEnergyQuantity(energy);
     kpis.Add(Tr("Energie gesamt"), FormatMoney(FF.EnergyAmount, QStringLiteral("EUR")),
              JoinNonBlank(energies));
     KpiRow(kpis, true);

@@ -90,25 +90,26 @@ void TKXPdf::Text(float x, float y, const QString& s, float size, bool bold, TKX
         x -= TextWidth(s, size, bold);
     else if (align == paCenter)
         x -= TextWidth(s, size, bold) / 2;
-    TextFrom(x, y, s, size, bold, color);
+    TextFrom(x, y, s, size, bold, color, align);
 }
 
 // Written straight into the page: a report of thousands of rows draws tens of thousands of texts.
-void TKXPdf::TextFrom(float x, float y, QStringView s, float size, bool bold, TKXPdfColor color) {
+void TKXPdf::TextFrom(float x, float y, QStringView s, float size, bool bold, TKXPdfColor color,
+                      TKXPdfAlign align) {
     std::string& out = Page();
     out += "BT\n";
     AppendColor(out, color);
     out += bold ? "rg\n/F2 " : "rg\n/F1 ";
     AppendNum(out, size);
     out += " Tf\n";
-    // Lone characters get wider blanks; the text starts earlier by as much, so that it ends where it was
-    // measured to end (a right-aligned figure keeps its edge) and no layout needs to know.
+    // Lone characters get wider blanks; the text moves so that the edge it is aligned to stays where it
+    // was measured, and no layout needs to know.
     const int gap = pdf::LoneCharGap(s);
     const float blankGap = pdf::Points(gap, size);
     if (gap > 0) {
         const auto blanks =
             std::count_if(s.begin(), s.end(), [](QChar c) { return WinAnsiByte(c.unicode()) == ' '; });
-        x -= blankGap * float(blanks);
+        x = DrawnLeft(x, blankGap * float(blanks), align);
         AppendNum(out, blankGap);
         out += " Tw\n";
     }
@@ -182,7 +183,8 @@ float TKXPdf::Pill(float x, float y, const QString& s, float size, TKXPdfColor f
     const float w = TextWidth(s, size, bold) + 1.2f * size;
     const float h = 1.65f * size;
     Rect(x, y - 1.08f * size, w, h, fill, PdfNoColor, h / 2, 0.5f);
-    Text(x + 0.6f * size, y, s, size, bold, textColor, paLeft);
+    // Centred, so that a text drawn wider than measured keeps equal margins.
+    Text(x + w / 2, y, s, size, bold, textColor, paCenter);
     return w;
 }
 
@@ -341,6 +343,18 @@ int LoneCharGap(QStringView s) {
 
 float TKXPdf::TextWidth(QStringView s, float size, bool bold) {
     return pdf::Points(pdf::UnitsWidth(s, bold), size);
+}
+
+float TKXPdf::DrawnLeft(float left, float extra, TKXPdfAlign align) {
+    switch (align) {
+    case paRight:
+        return left - extra;
+    case paCenter:
+        return left - extra / 2;
+    case paLeft:
+        break;
+    }
+    return left;
 }
 
 } // namespace kx

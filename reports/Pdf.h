@@ -156,6 +156,10 @@ public:
 
     // Operand and text encoding helpers.
     static float TextWidth(QStringView s, float size, bool bold);
+    // Where a text measured to start at left starts when drawn extra points wider than measured (the
+    // wider blanks of lone characters): a left-aligned text keeps its left edge, a right-aligned one its
+    // right edge, a centred one its centre.
+    static float DrawnLeft(float left, float extra, TKXPdfAlign align);
     static std::uint8_t WinAnsiByte(char16_t c);
     // WinAnsi bytes of s without line feeds, carriage returns and low surrogates.
     static std::string EncodeWinAnsi(QStringView s);
@@ -196,8 +200,10 @@ private:
     void SetFillColor(TKXPdfColor color);
     void SetStrokeColor(TKXPdfColor color);
     void RectPath(float x, float y, float w, float h, float radius);
-    // Draws s with its left end at x (s not empty).
-    void TextFrom(float x, float y, QStringView s, float size, bool bold, TKXPdfColor color);
+    // Draws s (not empty) measured to start at x; align is the edge it keeps when drawn wider than
+    // measured (DrawnLeft).
+    void TextFrom(float x, float y, QStringView s, float size, bool bold, TKXPdfColor color,
+                  TKXPdfAlign align);
     void DrawTableHeader();
     // A table cell's lines; Units is the width of its text in thousandths when it stands whole on one
     // line, -1 when it wraps.

@@ -268,7 +268,7 @@ void TKXPdf::DrawCells(const std::vector<TCellLines>& cells, float top, float h,
             const float left = FCols[i].Align == paRight    ? x + width - textWidth
                                : FCols[i].Align == paCenter ? x + width / 2 - textWidth / 2
                                                             : x;
-            TextFrom(left, first, whole, size, bold, color);
+            TextFrom(left, first, whole, size, bold, color, FCols[i].Align);
             continue;
         }
         for (qsizetype k = 0; k < lines.size(); ++k)

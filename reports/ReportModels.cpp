@@ -50,17 +50,6 @@ TKXEnergyUnit TankUnit(const TKXTank* tank) {
 
 namespace {
 
-// The unit a refuel's quantity is counted in: its tank's, and kWh for an electric energy in litres.
-TKXEnergyUnit FuelUnit(const TKXFuelLine& line, const std::vector<TKXTank>& tanks) {
-    TKXEnergyUnit unit = euLiter;
-    for (const TKXTank& tank : tanks)
-        if (tank.Nr == line.TankNr)
-            unit = TankUnit(&tank);
-    if (!line.EnergyId.isEmpty() && IsElectricEnergy(line.EnergyId) && unit == euLiter)
-        unit = euKWh;
-    return unit;
-}
-
 void AddQuantity(std::vector<TKXQuantityTotal>& totals, TKXEnergyUnit unit, double quantity) {
     for (TKXQuantityTotal& total : totals)
         if (total.Unit == unit) {
@@ -98,7 +87,7 @@ TKXLogbookModel LogbookOf(TKXReportNames& names, const std::vector<TKXEntry>& en
         if (found != fuel.constEnd()) {
             const TKXFuelLine& r = **found;
             row.Kind = EntryKindName(e.Kind, r.EnergyId);
-            row.Unit = FuelUnit(r, tanks);
+            row.Unit = FillUnitOf(r.EnergyId, TankNumbered(tanks, r.TankNr), tanks);
             if (r.Quantity > 0) {
                 row.Quantity = r.Quantity;
                 AddQuantity(model.Quantities, row.Unit, r.Quantity);

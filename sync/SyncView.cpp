@@ -6,6 +6,7 @@
 #include "sync/Texts.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QTimeZone>
 #include <algorithm>
 
@@ -80,6 +81,17 @@ QString LocalTimeText(const QDateTime& local) {
     return local.time().toString(QStringLiteral("HH:mm"));
 }
 
+// "Alles synchronisiert" with a green tick would contradict the lines below it that name receipts as
+// not synchronised; the data itself is, so the detail and the action stay.
+void MarkReceiptsNotSynced(TKXSyncView& view, const TKXSyncStatus& status) {
+    const qsizetype notSynced = SyncReceiptsNotSynced(status);
+    if (notSynced == 0)
+        return;
+    view.Level = slWarn;
+    view.Headline =
+        CountText(notSynced, "Daten synchronisiert, 1 Beleg nicht", "Daten synchronisiert, %d Belege nicht");
+}
+
 } // namespace
 
 void RegisterSyncViewTexts() {
@@ -141,6 +153,8 @@ void RegisterSyncViewTexts() {
         "%d Konfliktkopien von Belegen im Belegordner", "%d conflict copies of receipts in the receipts folder",
         "1 Beleg wurde ausgelassen", "1 receipt was left out",
         "%d Belege wurden ausgelassen", "%d receipts were left out",
+        "Daten synchronisiert, 1 Beleg nicht", "Data synced, 1 receipt not",
+        "Daten synchronisiert, %d Belege nicht", "Data synced, %d receipts not",
     });
     // clang-format on
 }
@@ -232,10 +246,19 @@ TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop) {
                          row.Action};
         if (row.Action == saSwitchProvider && !desktop)
             view.Action = saNone;
+        if (row.State == TKXSyncState::ssOk)
+            MarkReceiptsNotSynced(view, status);
         return view;
     }
     return {slWarn, Tr("Synchronisation fehlgeschlagen"), Tr("Der nächste Versuch läuft automatisch."),
             saSyncNow};
+}
+
+qsizetype SyncReceiptsNotSynced(const TKXSyncStatus& status) {
+    QSet<QString> names(status.TooLarge.begin(), status.TooLarge.end());
+    for (const TKXSkippedReceipt& receipt : status.Skipped)
+        names.insert(receipt.Label);
+    return names.size();
 }
 
 QString SyncSummaryText(const TKXSyncStatus& status) {

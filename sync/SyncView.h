@@ -52,8 +52,15 @@ QString PlatformText(const QString& platform);
 QString PlatformIcon(const QString& platform);
 // "archive" for the folder kind, "cloud" otherwise.
 QString ProviderIcon(const QString& kind);
-// The view of a status; desktop is false on the phone layout.
+// The view of a status; desktop is false on the phone layout. A successful run that did not bring every
+// receipt along (SyncReceiptsNotSynced above 0) is a warning whose headline says the data is synchronised
+// and how many receipts are not ("Daten synchronisiert, 2 Belege nicht", the singular for one); the
+// other states keep their headlines whatever receipts the status names.
 TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop);
+// How many receipts the status names as not synchronised: those the last run left out and those above
+// the upload limit, a name on both lists counted once. Conflict copies do not count: their receipts
+// are synchronised.
+qsizetype SyncReceiptsNotSynced(const TKXSyncStatus& status);
 // "nicht eingerichtet", "aktiv über Velteric Cloud" or "aktiv über <provider>".
 QString SyncSummaryText(const TKXSyncStatus& status);
 // "%d Belege über 24 MB werden nicht synchronisiert" for the status's receipts above the upload limit

@@ -14,12 +14,14 @@
 #include "ui/SyncHost.h"
 #include "ui/kit/Icons.h"
 #include "ui/kit/KitBuilders.h"
+#include "ui/kit/Layout.h"
 #include "ui/kit/Routines.h"
 #include "ui/kit/Spin.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <algorithm>
 
 namespace kx {
 
@@ -52,6 +54,41 @@ TLevelLook LevelLook(TKXSyncLevel level) {
 TKXSyncHost& Host() {
     return SyncPageHost();
 }
+
+// The status card's head: the mark at the top left and beside it the headline, wrapped onto as many
+// lines as the width needs (a count of receipts makes it long for a phone), over the time of the last
+// sync. As high as its texts, never lower than the mark.
+class TSyncStatusHead : public TKXControl, public IKXAutoHeight {
+public:
+    explicit TSyncStatusHead(QWidget* parent) : TKXControl(parent) {
+        SetHitTest(false);
+        SetPadding(TKXMargins(L::StatusBadge, 0, 0, 0));
+        SetInitialSize(0, L::StatusBadge);
+    }
+    // Set once, after the head's children are made.
+    void SetHeadline(TKXText* headline) { FHeadline = headline; }
+    double HeightForWidth(double width) override {
+        return std::max(L::StatusBadge, L::StatusTextMargins.Top + HeadlineHeight(width) + L::LastSyncLine +
+                                            L::StatusTextMargins.Bottom);
+    }
+
+protected:
+    void DoRealign() override {
+        if (FHeadline)
+            FHeadline->SetHeight(HeadlineHeight(Width()));
+        TKXControl::DoRealign();
+    }
+
+private:
+    double HeadlineHeight(double width) const {
+        if (!FHeadline)
+            return L::HeadlineLine;
+        const double room = width - Padding().Left - L::StatusTextMargins.Left - L::StatusTextMargins.Right;
+        return std::max(L::HeadlineLine, FHeadline->HeightForWidth(room));
+    }
+
+    QPointer<TKXText> FHeadline;
+};
 
 } // namespace
 
@@ -90,15 +127,15 @@ void TKXSyncPage::BuildStatusCard() {
     const TKXSyncView view = SyncViewOf(status, Desktop());
     TKXCard* card = TKXKit::Card(Body(), TKXTheme::CardPaddingWide, TKXTheme::StackGap);
     card->setObjectName(QStringLiteral("status"));
-    TKXControl* head = TKXKit::Row(card, L::StatusBadge);
+    auto* head = new TSyncStatusHead(card);
     const TLevelLook look = LevelLook(view.Level);
     auto* badge = new TKXRectangle(head);
-    badge->SetSize(L::StatusBadge, L::StatusBadge);
+    badge->setObjectName(QStringLiteral("mark"));
+    badge->SetBounds(0, 0, L::StatusBadge, L::StatusBadge);
     badge->SetRadius(L::BadgeRadiusShare * L::StatusBadge);
     badge->SetFill(look.Fill);
     badge->SetStroke(0);
     badge->SetHitTest(false);
-    badge->SetAlign(alLeft);
     TKXIcon* icon = CreateIcon(badge, QString::fromLatin1(look.Icon), look.Fore, L::StatusIcon);
     icon->SetAlign(alCenter);
     if (view.Level == slBusy)
@@ -107,11 +144,11 @@ void TKXSyncPage::BuildStatusCard() {
     texts->SetHitTest(false);
     texts->SetAlign(alClient);
     texts->SetMargins(L::StatusTextMargins);
-    TKXLabel* headline = SyncLabel(texts, view.Headline, L::Headline);
+    TKXText* headline = TKXKit::Text(texts, view.Headline, L::Headline);
     headline->setObjectName(QStringLiteral("headline"));
-    headline->SetHeight(L::HeadlineLine);
     headline->SetAlign(alTop);
     SyncLabel(texts, LastSyncText(status, SyncNowUtc()), L::Note14)->SetAlign(alClient);
+    head->SetHeadline(headline);
     TKXKit::Text(card, view.Detail, L::Body15);
     BuildTooLarge(card, status);
     if (status.Running) {

@@ -67,7 +67,8 @@ struct TSyncLook {
 
     // status, code and QR cards
     static constexpr TKXMargins StatusTextMargins{16, 4, 0, 4};
-    static constexpr double HeadlineLine = 26;
+    static constexpr double HeadlineLine = 26; // the least a headline takes, one line
+    static constexpr double LastSyncLine = 22; // under the headline; with one line as high as the mark
     static constexpr double ProgressLine = 20;
     static constexpr double ChipRadius = 10;
     static constexpr double QrColumnGap = 10;

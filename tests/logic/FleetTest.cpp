@@ -194,6 +194,30 @@ TEST_F(Fleet, EnergyByKindAndUnit) {
     EXPECT_EQ(fleet.EnergyAmount, Money(92));
 }
 
+// A fill stored against a tank of the other kind counts in the unit of its own energy: the charge of
+// the gallon pickup as kWh (not as 22.5 gallons of electricity), the diesel of the electric car as
+// litres next to the pickup's gallons.
+TEST_F(Fleet, AFillOfTheOtherKindCountsInItsOwnEnergysUnit) {
+    const QString us =
+        AddVehicle(QStringLiteral("Pickup"), {.TankEnergy = "energy.diesel", .TankUnit = euGallonUS});
+    const QString ev = AddVehicle(QStringLiteral("Stromer"), {.TankEnergy = "energy.ac", .TankUnit = euKWh});
+    AddEntry(us, {.Date = Day(2024, 1, 1), .Kind = ekFuel, .Amount = 40, .Quantity = 10});
+    AddEntry(us,
+             {.Date = Day(2024, 1, 2), .Kind = ekFuel, .Amount = 9, .Quantity = 22.5, .Energy = "energy.ac"});
+    AddEntry(ev, {.Date = Day(2024, 1, 3), .Kind = ekFuel, .Amount = 12, .Quantity = 40});
+    AddEntry(
+        ev, {.Date = Day(2024, 1, 4), .Kind = ekFuel, .Amount = 8, .Quantity = 5, .Energy = "energy.diesel"});
+
+    const TKXFleet fleet = BuildFleet(Repo(), 2024, false, KToday);
+    ASSERT_EQ(fleet.Energy.size(), 2u);
+    EXPECT_EQ(fleet.Energy[0].Kind, feDiesel);
+    EXPECT_NEAR(fleet.Energy[0].Quantity, 37.85411784 + 5, 1e-9);
+    EXPECT_EQ(fleet.Energy[0].FillCount, 2);
+    EXPECT_EQ(fleet.Energy[1].Kind, feElectric);
+    EXPECT_DOUBLE_EQ(fleet.Energy[1].Quantity, 62.5);
+    EXPECT_EQ(fleet.Energy[1].FillCount, 2);
+}
+
 TEST(FleetEnergyKinds, KindOfEnergyKeyAndUnit) {
     struct Row {
         const char* key;

@@ -237,6 +237,54 @@ TEST(InsightsUnits, EnergyUnitOfTank) {
     EXPECT_EQ(EnergyUnitOf(QStringLiteral("energy.ac"), euGallonUS), euGallonUS);
 }
 
+// A fill is counted in the unit of its own energy on the vehicle, whatever tank it was stored against:
+// tank 1 of each vehicle is the fill's tank.
+TEST(InsightsUnits, FillUnitIsThatOfItsOwnEnergy) {
+    const auto tank = [](int nr, const char* energy, TKXEnergyUnit unit) {
+        TKXTank t;
+        t.Nr = nr;
+        t.EnergyId = QString::fromLatin1(energy);
+        t.EnergyUnit = unit;
+        return t;
+    };
+    const std::vector<TKXTank> electric{tank(1, "energy.ac", euKWh)};
+    const std::vector<TKXTank> diesel{tank(1, "energy.diesel", euLiter)};
+    const std::vector<TKXTank> dieselGallons{tank(1, "energy.diesel", euGallonUS)};
+    const std::vector<TKXTank> rangeExtender{tank(1, "energy.ac", euKWh), tank(2, "energy.e5", euGallonUK)};
+    const std::vector<TKXTank> bivalent{tank(1, "energy.e5", euLiter), tank(2, "energy.cng", euKg)};
+    const std::vector<TKXTank> legacy{tank(1, "energy.ac", euLiter), tank(2, "energy.cng", euLiter)};
+    const struct {
+        const char* name;
+        const char* fill;
+        const std::vector<TKXTank>* tanks;
+        int tankNr;
+        TKXEnergyUnit unit;
+    } rows[] = {
+        {"charge of an electric car", "energy.ac", &electric, 1, euKWh},
+        {"diesel stored against a battery", "energy.diesel", &electric, 1, euLiter},
+        {"gas stored against a battery", "energy.cng", &electric, 1, euKg},
+        {"charge of a diesel car", "energy.dc", &diesel, 1, euKWh},
+        {"charge of a diesel car in gallons", "energy.ac", &dieselGallons, 1, euKWh},
+        {"diesel in gallons", "energy.diesel", &dieselGallons, 1, euGallonUS},
+        {"petrol against the battery, kept in gallons", "energy.e5", &rangeExtender, 1, euGallonUK},
+        {"charge against the petrol tank", "Energy.AC", &rangeExtender, 2, euKWh},
+        {"petrol against the gas tank", "energy.e5", &bivalent, 2, euLiter},
+        {"diesel against the gas tank", "energy.diesel", &bivalent, 2, euLiter},
+        {"no energy: its tank's", "", &dieselGallons, 1, euGallonUS},
+        {"no energy: the gas tank's", " ", &bivalent, 2, euKg},
+        {"no energy and no tank", "", &diesel, 3, euLiter},
+        {"charge without a tank", "energy.ac", &diesel, 3, euKWh},
+        {"litres of electricity and gas read as key figures read them", "energy.cng", &legacy, 1, euKg},
+        {"no energy in a battery kept in litres", "", &legacy, 1, euKWh},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TKXTank* fillTank = TankNumbered(*row.tanks, row.tankNr);
+        EXPECT_EQ(fillTank != nullptr, row.tankNr <= int(row.tanks->size()));
+        EXPECT_EQ(FillUnitOf(QString::fromLatin1(row.fill), fillTank, *row.tanks), row.unit);
+    }
+}
+
 TEST_F(Insights, ConsumptionOfTheFirstTank) {
     const QString car = AddVehicle(QStringLiteral("Golf"), {.TankEnergy = "energy.e5", .TankCapacity = 60});
     // Intervals of 500 km: 6.0 and 8.0 in 2023, then 7.0, 7.2, 6.8, 7.1, 6.9 in 2024.

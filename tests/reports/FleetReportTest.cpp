@@ -109,6 +109,56 @@ TEST_F(FleetReport, EnergyCountColumnNamesChargesToo) {
     SetLanguage(QStringLiteral("de"));
 }
 
+// The total energy names the energy of each amount, in the names the energy table uses.
+TEST_F(FleetReport, TotalEnergyNamesEachAmountsEnergy) {
+    const TKXVehicle diesel = AddVehicle(QStringLiteral("Passat"));
+    AddRefuel(diesel.Id, EncodeDate(2024, 3, 1), 840.3, 1400, 10000);
+    const TKXVehicle petrol = AddVehicle(QStringLiteral("Golf"));
+    AddRefuel(petrol.Id, EncodeDate(2024, 3, 2), 87.5, 150, 5000, QStringLiteral("energy.e5"));
+    const struct {
+        const char* lang;
+        const char* label;
+        const char* amounts;
+    } rows[] = {{"de", "Energie gesamt", "840,3 l Diesel · 87,5 l Benzin"},
+                {"en", "Total energy", "840.3 l Diesel · 87.5 l Gasoline"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lang);
+        SetLanguage(QString::fromLatin1(row.lang));
+        const QString text = AllText(Report(2024));
+        EXPECT_FALSE(LineWith(text, QString::fromUtf8(row.label)).isEmpty()) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(row.amounts))) << text.toStdString();
+    }
+    SetLanguage(QStringLiteral("de"));
+}
+
+// The month chart's axis figures end on one edge, "0 €" with its wider blank among them.
+TEST_F(FleetReport, MonthChartAxisFiguresEndOnOneEdge) {
+    const TKXVehicle car = AddVehicle(QStringLiteral("Golf"));
+    Cost(car.Id, EncodeDate(2024, 2, 1), 2340);
+    const QByteArray pdf = Report(2024);
+    const std::vector<TPdfWord> words = Words(pdf);
+    const auto named = [&](const char* text) {
+        return std::find_if(words.begin(), words.end(),
+                            [&](const TPdfWord& w) { return w.Text == QString::fromUtf8(text); });
+    };
+    // The axis stands between the chart's heading and its month names, left of the plot.
+    const auto heading = named("Monat"), january = named("Jan");
+    ASSERT_NE(heading, words.end());
+    ASSERT_NE(january, words.end());
+    std::vector<double> ends;
+    bool zero = false;
+    for (auto w = heading; w != january; ++w) {
+        if (w->Text != QString::fromUtf8("€") || w->XMax > 42 + 46)
+            continue;
+        ends.push_back(w->XMax);
+        zero = zero || std::prev(w)->Text == QStringLiteral("0");
+    }
+    EXPECT_TRUE(zero);
+    ASSERT_GE(ends.size(), 5u);
+    for (const double end : ends)
+        EXPECT_NEAR(end, ends.front(), 0.05);
+}
+
 TEST_F(FleetReport, KeyFigureHintsAndTheLegendWrapsAfterFourGroups) {
     const char* types[] = {"vt.car",     "vt.motorcycle", "vt.van", "vt.trailer",
                            "vt.tractor", "vt.forklift",   "vt.boat"};

@@ -91,6 +91,12 @@ TEST(Pdf, DrawingEmitsExactOperators) {
         {"lone characters right",
          [](TKXPdf& p) { p.Text(553.28f, 100, u"0 l"_qs, 10, false, 0x000000, paRight); },
          "BT\n0 0 0 rg\n/F1 10 Tf\n2 Tw\n540.72 741.89 Td\n(0 l) Tj\n0 Tw\nET\n"},
+        // A left-aligned one keeps its start and grows to the right; a centred one grows 1 point each way.
+        {"lone characters left", [](TKXPdf& p) { p.Text(42, 100, u"0 h"_qs, 10, false, 0x000000); },
+         "BT\n0 0 0 rg\n/F1 10 Tf\n2 Tw\n42 741.89 Td\n(0 h) Tj\n0 Tw\nET\n"},
+        {"lone characters centred",
+         [](TKXPdf& p) { p.Text(300, 100, u"0 l"_qs, 10, false, 0x000000, paCenter); },
+         "BT\n0 0 0 rg\n/F1 10 Tf\n2 Tw\n293.72 741.89 Td\n(0 l) Tj\n0 Tw\nET\n"},
         {"empty text", [](TKXPdf& p) { p.Text(10, 10, QString(), 10, false, 0); }, ""},
         {"line", [](TKXPdf& p) { p.Line(10, 20, 30, 40, 0.4f, 0xDCE2EC); },
          "0.863 0.886 0.925 RG\n0.4 w\n10 821.89 m 30 801.89 l S\n"},
@@ -137,6 +143,20 @@ TEST(Pdf, OnlyTextsOfLoneCharactersGetAWiderBlank) {
     for (const auto& row : rows) {
         const QString text = QString::fromUtf16(row.Text);
         EXPECT_EQ(pdf::LoneCharGap(text), row.Gap) << text.toStdString();
+    }
+}
+
+// A text drawn wider than measured keeps the edge it is aligned to.
+TEST(Pdf, DrawnTextKeepsTheEdgeItIsAlignedTo) {
+    const struct {
+        const char* Name;
+        TKXPdfAlign Align;
+        float Left;
+    } rows[] = {{"left edge", paLeft, 100}, {"right edge", paRight, 97}, {"centre", paCenter, 98.5f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_FLOAT_EQ(TKXPdf::DrawnLeft(100, 3, row.Align), row.Left);
+        EXPECT_FLOAT_EQ(TKXPdf::DrawnLeft(100, 0, row.Align), 100);
     }
 }
 

@@ -269,7 +269,8 @@ void DrawSample(TKXPdf& pdf) {
 }
 
 // A figure of lone characters ("0 l") reads with its blank in text extraction, as the same figure with
-// more digits ("1.200 l") always did; both end on the right edge they were measured to.
+// more digits ("1.200 l") always did; both end on the right edge they were measured to, and a
+// left-aligned one starts on its left edge.
 TEST(PdfWriter, LoneCharactersReadApartInTextExtraction) {
     TTempDir dir;
     TKXPdf pdf;
@@ -297,15 +298,19 @@ TEST(PdfWriter, LoneCharactersReadApartInTextExtraction) {
     }
     // Where each text ends: the right-aligned ones on one edge, whatever their blanks.
     const TToolRun boxes = RunTool(u"pdftotext"_qs, {u"-bbox"_qs, path, u"-"_qs});
-    const QRegularExpression word(u"xMax=\"([0-9.]+)\"[^>]*>([^<]+)</word>"_qs);
+    const QRegularExpression word(u"xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>([^<]+)</word>"_qs);
     std::map<QString, double> ends;
+    double leftStart = -1;
     for (auto it = word.globalMatch(boxes.Output); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (m.captured(1).toDouble() > 100) // the right-aligned column only
-            ends[m.captured(2)] = m.captured(1).toDouble();
+        if (m.captured(2).toDouble() > 100) // the right-aligned column
+            ends[m.captured(3)] = m.captured(2).toDouble();
+        else if (m.captured(3) == u"0"_qs)
+            leftStart = m.captured(1).toDouble();
     }
     for (const QString& last : {u"Tankstelle"_qs, u"l"_qs, u"%"_qs})
         EXPECT_NEAR(ends[last], right, 0.05) << last.toStdString();
+    EXPECT_NEAR(leftStart, 40, 0.05);
 }
 
 TEST(PdfWriter, PopplerAndQpdfReadTheFile) {

@@ -13,9 +13,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace kx::test {
 
@@ -116,6 +118,30 @@ protected:
         return pages;
     }
     QString AllText(const QByteArray& pdf) const { return PageTexts(pdf).join(u'\n'); }
+
+    // One word as pdftotext -bbox places it: points from the top left corner of its page (0-based).
+    struct TPdfWord {
+        int Page = 0;
+        QString Text;
+        double XMin = 0, YMin = 0, XMax = 0;
+    };
+    std::vector<TPdfWord> Words(const QByteArray& pdf) const {
+        const QString path = SaveTemp(pdf, QStringLiteral("words.pdf"));
+        const TToolRun run =
+            RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+        EXPECT_EQ(run.ExitCode, 0) << run.Output.toStdString();
+        const QRegularExpression word(
+            QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        std::vector<TPdfWord> words;
+        const QStringList pages = run.Output.split(QStringLiteral("<page "));
+        for (qsizetype p = 1; p < pages.size(); ++p)
+            for (auto it = word.globalMatch(pages[p]); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                words.push_back({int(p - 1), m.captured(4), m.captured(1).toDouble(),
+                                 m.captured(2).toDouble(), m.captured(3).toDouble()});
+            }
+        return words;
+    }
 
     void ExpectQpdfCheck(const QByteArray& pdf) const {
         const TToolRun run = RunTool(QStringLiteral("qpdf"),

@@ -76,6 +76,30 @@ TEST_F(ReportModels, VehicleFileKeepsLitresAndKilowattHoursApart) {
     EXPECT_EQ(model.CategorySum, CurrencyFromDouble(2, 216));
 }
 
+// A refuel stored against the battery of an electric car counts in litres, apart from its charges.
+TEST_F(ReportModels, VehicleFileCountsAFillInItsOwnEnergysUnit) {
+    const TKXVehicle v = AddVehicle(QStringLiteral("Stromer"));
+    std::vector<TKXTank> tanks = Repo().TanksOf(v.Id);
+    ASSERT_EQ(tanks.size(), 1u);
+    tanks[0].EnergyId = QStringLiteral("energy.ac");
+    tanks[0].EnergyUnit = euKWh;
+    Repo().Save(tanks[0]);
+    AddRefuel(v.Id, EncodeDate(2025, 1, 10), 40, 12, 1000, QStringLiteral("energy.ac"));
+    AddRefuel(v.Id, EncodeDate(2025, 1, 20), 45, 14, 1200, QStringLiteral("energy.ac"));
+    AddRefuel(v.Id, EncodeDate(2025, 1, 30), 5, 9, 1300);
+
+    const TKXLogbookModel log = VehicleModel(v.Id).Logbook;
+    ASSERT_EQ(log.Count(), 3);
+    EXPECT_EQ(log.Rows[0].Unit, euKWh);
+    EXPECT_EQ(log.Rows[2].Unit, euLiter);
+    ASSERT_EQ(log.Quantities.size(), 2u);
+    EXPECT_EQ(log.Quantities[0].Unit, euKWh);
+    EXPECT_DOUBLE_EQ(log.Quantities[0].Quantity, 85);
+    EXPECT_EQ(log.Quantities[1].Unit, euLiter);
+    EXPECT_DOUBLE_EQ(log.Quantities[1].Quantity, 5);
+    EXPECT_EQ(log.SingleQuantity(), nullptr);
+}
+
 // The key figures field by field; doubles to the last few bits, as both sides add in the same order.
 void ExpectSameInsights(const TKXInsights& a, const TKXInsights& b) {
     EXPECT_EQ(a.Found, b.Found);

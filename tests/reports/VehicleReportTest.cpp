@@ -198,6 +198,54 @@ TEST_F(VehicleReport, LogbookRunsOldestFirstWithItsDescriptionsAndSums) {
     EXPECT_TRUE(sum.contains("226,00")) << sum.toStdString();
 }
 
+// Each fill's quantity stands in the unit of its own energy: the diesel stored against the electric
+// car's battery in litres, and its sum row adds no litres to kWh; the charge of the diesel car in kWh.
+TEST_F(VehicleReport, LogbookShowsEachFillInItsOwnEnergysUnit) {
+    const TKXVehicle ev = AddVehicle(QStringLiteral("Stromer"));
+    std::vector<TKXTank> tanks = Repo().TanksOf(ev.Id);
+    ASSERT_EQ(tanks.size(), 1u);
+    tanks[0].EnergyId = QStringLiteral("energy.ac");
+    tanks[0].EnergyUnit = euKWh;
+    Repo().Save(tanks[0]);
+    AddRefuel(ev.Id, EncodeDate(2025, 1, 10), 40, 12, 1000, QStringLiteral("energy.ac"));
+    AddRefuel(ev.Id, EncodeDate(2025, 1, 20), 45, 14, 1200, QStringLiteral("energy.ac"));
+    AddRefuel(ev.Id, EncodeDate(2025, 1, 30), 5, 9, 1300);
+    const QString text = AllText(VehicleFile(ev.Id));
+    EXPECT_TRUE(LineWith(text, "30.01.2025").contains("5,00 l")) << text.toStdString();
+    EXPECT_TRUE(LineWith(text, "20.01.2025").contains("45,00 kWh")) << text.toStdString();
+    const QString sum = LineWith(text, "3 Einträge  ");
+    EXPECT_TRUE(sum.contains("35,00")) << sum.toStdString();
+    for (const char* added : {"90,00", "85,00", " l ", "kWh"})
+        EXPECT_FALSE(sum.contains(QString::fromLatin1(added))) << added << ": " << sum.toStdString();
+
+    const TChargeOnFuelCar diesel = AddCarWithCharge(Repo(), ccDiesel);
+    const QString dieselText =
+        AllText(VehicleFile(diesel.Vehicle, TKXVehicleReportOptions::Defaults(EncodeDate(2025, 12, 31))));
+    EXPECT_TRUE(LineWith(dieselText, "10.06.2025").contains("22,50 kWh")) << dieselText.toStdString();
+    EXPECT_TRUE(LineWith(dieselText, "20.06.2025").contains("10,00 l")) << dieselText.toStdString();
+}
+
+// A key figure of lone characters ("0 h") starts where its label starts, though its blank is drawn wider.
+TEST_F(VehicleReport, KeyFigureOfLoneCharactersStartsUnderItsLabel) {
+    const TKXVehicle excavator =
+        AddVehicle(QStringLiteral("Bagger"), ckHours, QStringLiteral("vt.excavator"));
+    const QByteArray pdf = VehicleFile(excavator.Id);
+    EXPECT_TRUE(AllText(pdf).contains("0 h")) << AllText(pdf).toStdString();
+    const std::vector<TPdfWord> words = Words(pdf);
+    const auto label = std::find_if(words.begin(), words.end(), [](const TPdfWord& w) {
+        return w.Text == QStringLiteral("Betriebsstunden");
+    });
+    ASSERT_NE(label, words.end());
+    // The value is the first word below the label that starts within a few points of it.
+    const auto value = std::find_if(words.begin(), words.end(), [&](const TPdfWord& w) {
+        return w.Page == label->Page && w.YMin > label->YMin + 5 && w.YMin < label->YMin + 30 &&
+               std::abs(w.XMin - label->XMin) < 5;
+    });
+    ASSERT_NE(value, words.end());
+    EXPECT_EQ(value->Text, QStringLiteral("0"));
+    EXPECT_NEAR(value->XMin, label->XMin, 0.05);
+}
+
 TEST_F(VehicleReport, PhotoWithTransparencyKeepsItsMaskAndUnsafeNamesAreLeftOut) {
     TKXVehicle v = AddVehicle(QStringLiteral("Golf"));
     const QString receipts = TKXPaths::AttachmentDir();

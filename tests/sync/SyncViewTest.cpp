@@ -114,6 +114,65 @@ TEST(SyncView, StatusTableForComputerAndPhone) {
             "this device."));
 }
 
+// Receipts not synchronised (left out by the last run, above the upload limit) turn a successful
+// state's "Alles synchronisiert" into a warning that counts them; the detail and action stay, and every
+// other state keeps its view.
+TEST(SyncView, HeadlineCountsReceiptsNotSynced) {
+    TGerman german;
+    // Skipped and TooLarge name receipts, split at blanks.
+    const struct {
+        const char* State;
+        bool Enabled;
+        bool Running;
+        const char* Skipped;
+        const char* TooLarge;
+        TKXSyncLevel Level;
+        const char* German;
+        const char* English;
+    } rows[] = {
+        {"ok", true, false, "", "", slOk, "Alles synchronisiert", "All synced"},
+        {"ok", true, false, "a", "", slWarn, "Daten synchronisiert, 1 Beleg nicht",
+         "Data synced, 1 receipt not"},
+        {"ok", true, false, "a b", "", slWarn, "Daten synchronisiert, 2 Belege nicht",
+         "Data synced, 2 receipts not"},
+        {"ok", true, false, "", "big", slWarn, "Daten synchronisiert, 1 Beleg nicht",
+         "Data synced, 1 receipt not"},
+        {"ok", true, false, "a b", "big", slWarn, "Daten synchronisiert, 3 Belege nicht",
+         "Data synced, 3 receipts not"},
+        {"ok", true, false, "big", "big", slWarn, "Daten synchronisiert, 1 Beleg nicht",
+         "Data synced, 1 receipt not"}, // one receipt on both lists
+        {"ok", true, true, "a b", "big", slBusy, "Synchronisiere …", "Syncing …"},
+        {"ok", false, false, "a b", "", slOff, "Synchronisation aus", "Sync off"},
+        {"idle", true, false, "a b", "", slBusy, "Bereit", "Ready"},
+        {"error", true, false, "a b", "big", slWarn, "Gerade keine Verbindung", "No connection right now"},
+        {"cancelled", true, false, "a", "", slWarn, "Abgebrochen", "Canceled"},
+        {"auth", true, false, "a b", "", slError, "Anmeldung nötig", "Sign-in required"},
+        {"quota", true, false, "", "big", slError, "Speicher voll", "Storage full"},
+        {"future_state", true, false, "a b", "", slWarn, "Synchronisation fehlgeschlagen", "Sync failed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.State) + " / " + row.Skipped + " / " + row.TooLarge);
+        const TKXSyncStatus plain = StatusOf(row.State, row.Enabled, row.Running);
+        TKXSyncStatus status = plain;
+        for (const QString& label : QString(row.Skipped).split(' ', Qt::SkipEmptyParts))
+            status.Skipped.push_back({label, QString::fromUtf8("beschädigt")});
+        status.TooLarge = QString(row.TooLarge).split(' ', Qt::SkipEmptyParts);
+        status.ConflictCopies = {"c (Konfliktkopie).pdf"}; // their receipts are synchronised
+        for (const bool desktop : {true, false}) {
+            SCOPED_TRACE(desktop ? "computer" : "phone");
+            const TKXSyncView view = SyncViewOf(status, desktop);
+            const TKXSyncView without = SyncViewOf(plain, desktop);
+            EXPECT_EQ(view.Level, row.Level);
+            EXPECT_EQ(view.Headline, QString::fromUtf8(row.German));
+            EXPECT_EQ(view.Detail, without.Detail);
+            EXPECT_EQ(view.Action, without.Action);
+        }
+        SetLanguage("en");
+        EXPECT_EQ(SyncViewOf(status, true).Headline, QString::fromUtf8(row.English));
+        SetLanguage("de");
+    }
+}
+
 TEST(SyncView, RelativeTimesAtTheirBoundaries) {
     TGerman german;
     // 20:00 in Berlin (summer time).

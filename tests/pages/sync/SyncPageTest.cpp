@@ -11,6 +11,7 @@
 #include "sync/CurlTransfer.h"
 #include "sync/OAuth.h"
 #include "sync/SyncCode.h"
+#include "sync/SyncEngineTexts.h"
 #include "sync/SyncLink.h"
 #include "sync/SyncStore.h"
 #include "sync/SyncView.h"
@@ -18,7 +19,10 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/SyncHost.h"
 #include "ui/kit/Button.h"
+#include "ui/kit/Control.h"
 #include "ui/kit/Fields.h"
+#include "ui/kit/Icons.h"
+#include "ui/kit/Layout.h"
 #include "ui/kit/Pressable.h"
 
 #include <gtest/gtest.h>
@@ -367,6 +371,7 @@ TEST_F(SyncPageTest, ReceiptsTooLargeToSyncAreCountedAndNamed) {
     ProcessQueued();
     const QString name = "Werkstattrechnung (2026/scan.pdf)";
     EXPECT_TRUE(VisibleTexts().contains("1 Beleg über 24 MB wird nicht synchronisiert"));
+    EXPECT_TRUE(VisibleTexts().contains("Daten synchronisiert, 1 Beleg nicht"));
     EXPECT_FALSE(VisibleTexts().contains(name));
     page.ToggleTooLargeClick();
     ProcessQueued();
@@ -429,8 +434,7 @@ TEST_F(SyncPageTest, ConflictCopiesOfReceiptsAreCountedAndNamed) {
 // Receipts another device sent, with odd names in the way: a folder at one's object, a FIFO at
 // another's, a folder here at the name a third one is written under before it takes its name, and a
 // stray folder named like an object. The fourth arrives; the runs end well, and the status card counts
-// the three left out and names each with why, in both languages, below the headline that still says
-// everything is synchronised.
+// the three left out in its headline and the line below it and names each with why, in both languages.
 TEST_F(SyncPageTest, ReceiptsLeftOutAreCountedAndNamedWithWhy) {
     StartHost();
     TKXSyncPage& page = ShowSync(ffDesktop);
@@ -481,7 +485,7 @@ TEST_F(SyncPageTest, ReceiptsLeftOutAreCountedAndNamedWithWhy) {
         "Tankbeleg (2026/r2.pdf): im Speicher keine Datei",
         "Reifenwechsel (2026/r3.pdf): hier nicht speicherbar",
     };
-    EXPECT_TRUE(VisibleTexts().contains("Alles synchronisiert"));
+    EXPECT_TRUE(VisibleTexts().contains("Daten synchronisiert, 3 Belege nicht"));
     EXPECT_TRUE(VisibleTexts().contains("3 Belege wurden ausgelassen"));
     EXPECT_FALSE(VisibleTexts().contains(names.front()));
     page.ToggleTooLargeClick();
@@ -505,6 +509,81 @@ TEST_F(SyncPageTest, ReceiptsLeftOutAreCountedAndNamedWithWhy) {
     ShowSync(ffMobile).ToggleTooLargeClick();
     ProcessQueued();
     Screenshot("sync-left-out-phone-en");
+}
+
+// The headline and its mark over the receipts the status names as not synchronised, per state, count,
+// layout and language: a successful run with receipts left out or too large says so with a warning
+// mark, never "Alles synchronisiert" with the tick, and the names stay one click away.
+TEST_F(SyncPageTest, HeadlineAndMarkCountTheReceiptsNotSynced) {
+    StartHost();
+    TKXSyncPage& first = ShowSync(ffDesktop);
+    first.SetupClick();
+    ProcessQueued();
+    WaitIdle(first);
+    const QStringList leftOut{"Tankbeleg (2026/r2.pdf)\t" + QString::fromUtf8(synctext::KReceiptNotStored),
+                              "Werkstattrechnung (2026/r1.pdf)\t" +
+                                  QString::fromUtf8(synctext::KReceiptDamaged)};
+    const struct {
+        const char* State;
+        int LeftOut; // the first ones of leftOut
+        const char* TooLarge;
+        TKXFormFactor Factor;
+        const char* Language;
+        const char* Headline;
+        const char* Line; // the first warning line below the headline
+        const char* Mark;
+        QRgb MarkFill;
+        const char* Shot;
+    } rows[] = {
+        {"ok", 2, "", ffDesktop, "de", "Daten synchronisiert, 2 Belege nicht", "2 Belege wurden ausgelassen",
+         "alert", TKXTheme::SoonBack, "sync-two-left-out-desktop"},
+        {"ok", 2, "", ffMobile, "de", "Daten synchronisiert, 2 Belege nicht", "2 Belege wurden ausgelassen",
+         "alert", TKXTheme::SoonBack, "sync-two-left-out-phone"},
+        {"ok", 2, "", ffDesktop, "en", "Data synced, 2 receipts not", "2 receipts were left out", "alert",
+         TKXTheme::SoonBack, "sync-two-left-out-desktop-en"},
+        {"ok", 2, "", ffMobile, "en", "Data synced, 2 receipts not", "2 receipts were left out", "alert",
+         TKXTheme::SoonBack, "sync-two-left-out-phone-en"},
+        {"ok", 1, "", ffMobile, "en", "Data synced, 1 receipt not", "1 receipt was left out", "alert",
+         TKXTheme::SoonBack, nullptr},
+        {"ok", 1, "Scan (2026/scan.pdf)", ffDesktop, "de", "Daten synchronisiert, 2 Belege nicht",
+         "1 Beleg über 24 MB wird nicht synchronisiert", "alert", TKXTheme::SoonBack, nullptr},
+        {"ok", 0, "", ffDesktop, "de", "Alles synchronisiert", nullptr, "check", TKXTheme::GoodBack, nullptr},
+        {"error", 2, "", ffMobile, "de", "Gerade keine Verbindung", "2 Belege wurden ausgelassen", "alert",
+         TKXTheme::SoonBack, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Headline) + (row.Factor == ffMobile ? " phone" : " computer"));
+        SetLanguage(row.Language);
+        SetSyncSetting(FStore.Store(), "sync.status", row.State);
+        SetSyncSetting(FStore.Store(), "sync.skipped", leftOut.first(row.LeftOut).join("\n"));
+        SetSyncSetting(FStore.Store(), "sync.too_large", row.TooLarge);
+        TheSyncHost().Engine()->Reload();
+        TKXSyncPage& page = ShowSync(row.Factor);
+        auto* headline = page.findChild<TKXText*>("headline");
+        ASSERT_NE(headline, nullptr);
+        EXPECT_EQ(headline->Text(), QString::fromUtf8(row.Headline));
+        auto* mark = page.findChild<TKXRectangle*>("mark");
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->Fill(), row.MarkFill);
+        auto* glyph = mark->findChild<TKXIcon*>();
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_EQ(glyph->Icon(), row.Mark);
+        EXPECT_EQ(CutPageTexts(), "");
+        if (!row.Line) {
+            EXPECT_EQ(ButtonOf(Tr("Belege zeigen")), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8(row.Line)));
+        // The names are reachable from the status card's button.
+        TKXButton* show = ButtonOf(Tr("Belege zeigen"));
+        ASSERT_NE(show, nullptr);
+        ClickCentre(show);
+        ProcessQueued();
+        const QString name = "Tankbeleg (2026/r2.pdf): " + Tr(synctext::KReceiptNotStored);
+        EXPECT_TRUE(VisibleTexts().contains(name)) << VisibleTexts().join(" | ").toStdString();
+        if (row.Shot)
+            Screenshot(row.Shot);
+    }
 }
 
 TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
