@@ -93,7 +93,9 @@ public:
     virtual QString Subtitle() const;
     // A veto the shell asks before it removes the page from the stack.
     virtual bool CanLeave();
-    // The application announced a change that concerns the page; the base rebuilds.
+    // The application announced a change that concerns the page, or the page shows again after the
+    // page above it closed (which may have changed settings without announcing them); the base
+    // rebuilds. A page that keeps what it read (a loaded answer) reads again here what it shows.
     virtual void DataChanged();
 
     // Builds the content again and keeps the reader's scroll position. A failure of BuildContent

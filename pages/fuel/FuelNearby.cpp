@@ -93,7 +93,7 @@ void TKXFuelPricesPage::InitFromSettings() {
 void TKXFuelPricesPage::Load(bool force) {
     FPos = FuelPosFromSettings();
     std::shared_ptr<IKXFuelPriceProvider> provider = PageFuelProvider();
-    FDemo = provider->IsDemo();
+    FSource = provider;
     if (!FPos.Valid)
         return;
     if (force && FHasData && TKXClock::Now() - FData.Nearby.Stamp > 1.0 / 1440)
@@ -125,8 +125,15 @@ bool TKXFuelPricesPage::FollowSettings() {
         return false;
     const TKXFuelPos pos = FuelPosFromSettings();
     const bool moved = pos.Valid != FPos.Valid || (pos.Valid && (pos.Lat != FPos.Lat || pos.Lng != FPos.Lng));
-    if (!moved && PageFuelProvider()->IsDemo() == FDemo)
+    const bool newSource = PageFuelProvider() != FSource;
+    if (!moved && !newSource)
         return false;
+    // The last answer came from the source before (without a key, say): it must not stand for the new
+    // one while that loads.
+    if (newSource) {
+        FHasData = false;
+        FData = TKXFuelPageData();
+    }
     Load(false);
     return true;
 }

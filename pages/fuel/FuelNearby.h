@@ -21,8 +21,8 @@ public:
     double ContentMaxWidth() const override;
     QString Title() const override;
     // A change of the settings (or the return from them) loads at once when the search position or the
-    // switch for sample prices changed meanwhile, then rebuilds: a page that waited for a position
-    // shows the prices without a refresh.
+    // price source (the switch for sample prices, the service's address or key) changed meanwhile, then
+    // rebuilds: a page that waited for a position or a key shows the prices without a refresh.
     void DataChanged() override;
 
     // Starts a background load (nothing without a valid position); force clears the provider's
@@ -50,8 +50,8 @@ public:
 
 private:
     void InitFromSettings();
-    // Loads when the position or the sample-price switch in the settings differ from the last load's;
-    // answers whether it did. Nothing before the first build.
+    // Loads when the position or the price source in the settings differ from the last load's, and
+    // forgets an answer of another source; answers whether it loaded. Nothing before the first build.
     bool FollowSettings();
     void BuildFavorites(const std::vector<TKXFavoriteStation>& favorites, const TKXMarketStats& market);
     void BuildFilters();
@@ -71,7 +71,9 @@ private:
     int FRadius = 5;
     TKXFuelSort FSort = fsByPrice;
     TKXFuelPos FPos;
-    bool FDemo = false; // the last load's price source gave sample prices
+    // The last load's price source; the settings make a new one when the sample-price switch or the
+    // service's address or key change.
+    std::shared_ptr<IKXFuelPriceProvider> FSource;
     bool FLoading = false;
     bool FHasData = false;
     TKXFuelPageData FData;

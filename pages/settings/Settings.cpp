@@ -252,7 +252,7 @@ void TKXSettingsPage::BuildDemoSection() {
     } else {
         TKXKit::Text(
             stack,
-            Tr("Zum Ausprobieren: vier Fahrzeuge mit gut einem Jahr Historie (Golf, Fendt-Traktor mit "
+            Tr("Zum Ausprobieren: vier Fahrzeuge mit gut zwei Jahren Historie (Golf, Fendt-Traktor mit "
                "Hoftank, Yamaha, Kipper). Lassen sich jederzeit wieder entfernen."),
             L::Body15);
         AddSettingsButton(

@@ -12,6 +12,7 @@
 #include "ui/kit/Pressable.h"
 #include "ui/kit/Routines.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -155,9 +156,13 @@ void TKXSettingsPage::BackupNowClick() {
                     self->Toast(UserMessageOf(error), true);
                     return;
                 }
-                self->Toast(Fill(Fill(Tr("Gesichert: %s (%s)"), QFileInfo(made->FileName).fileName()),
-                                 FormatFileSize(made->FileSize)),
-                            false);
+                // The whole path, as the CSV export says it: the backup folder is not where a user
+                // looks for a file first. Where the long path wraps, the size keeps its unit.
+                QString size = FormatFileSize(made->FileSize);
+                size.replace(QLatin1Char(' '), QChar::Nbsp);
+                self->Toast(
+                    Fill(Fill(Tr("Gesichert: %s (%s)"), QDir::toNativeSeparators(made->FileName)), size),
+                    false);
                 self->Rebuild();
             });
     });

@@ -25,11 +25,10 @@ void RegisterSettingsTexts() {
         "Sample data is present (Golf, Fendt tractor with farm tank, Yamaha, tipper). Removing deletes only "
         "these "
         "vehicles and their entries – your own data stays.",
-        "Zum Ausprobieren: vier Fahrzeuge mit gut einem Jahr Historie (Golf, Fendt-Traktor mit Hoftank, "
-        "Yamaha, "
-        "Kipper). Lassen sich jederzeit wieder entfernen.",
-        "To try things out: four vehicles with a good year of history (Golf, Fendt tractor with farm tank, "
-        "Yamaha, tipper). Can be removed at any time.",
+        "Zum Ausprobieren: vier Fahrzeuge mit gut zwei Jahren Historie (Golf, Fendt-Traktor mit Hoftank, "
+        "Yamaha, Kipper). Lassen sich jederzeit wieder entfernen.",
+        "To try things out: four vehicles with a little over two years of history (Golf, Fendt tractor with "
+        "farm tank, Yamaha, tipper). Can be removed at any time.",
         "Beispieldaten entfernen",
         "Remove sample data",
         "Beispieldaten anlegen",

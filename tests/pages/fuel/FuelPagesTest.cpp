@@ -18,6 +18,7 @@
 #include "pages/settings/Settings.h"
 #include "tests/pages/PageTestSupport.h"
 #include "tests/pages/entries/EntryEditFixture.h"
+#include "tests/pages/fuel/FakePriceService.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/FormCheck.h"
@@ -38,35 +39,6 @@ using TAnswer = TFakeHttpServer::TAnswer;
 
 TAnswer Json(int status, const QByteArray& body) {
     return {status, body, {{"Content-Type", "application/json"}}};
-}
-
-// The fake price service: one open station per position at the position ("Aral <id>", E10 1.700 plus
-// its index); a search finds two more, 1 and 2 km north, at 1.650 and 1.750.
-TAnswer PriceService(const TFakeHttpServer::TRequest& request) {
-    const QJsonArray positions = QJsonDocument::fromJson(request.Body).object().value("positions").toArray();
-    QJsonArray stations;
-    const auto add = [&stations](const QString& id, double lat, double lng, int e10) {
-        stations.append(QJsonObject{{"id", id},
-                                    {"name", "Aral " + id},
-                                    {"street", "Hauptstraße"},
-                                    {"place", "Kassel"},
-                                    {"lat", lat},
-                                    {"lng", lng},
-                                    {"isOpen", true},
-                                    {"e10", e10}});
-    };
-    for (const QJsonValue& p : positions) {
-        const QJsonObject o = p.toObject();
-        const QString id = o.value("id").toString();
-        const double lat = o.value("lat").toDouble(), lng = o.value("lon").toDouble();
-        if (id == QLatin1String("search")) {
-            add("north1", lat + 0.009, lng, 1650);
-            add("north2", lat + 0.018, lng, 1750);
-        } else {
-            add(id, lat, lng, 1700 + stations.size());
-        }
-    }
-    return Json(200, QJsonDocument(QJsonObject{{"ok", true}, {"stations", stations}}).toJson());
 }
 
 TKXFuelStation CachedStation(const QString& id, double lat, double lng, int64_t e10Raw) {
@@ -686,7 +658,7 @@ TEST_F(FuelPagesTest, SettingsConnectionTestReachesTheLiveService) {
     TFakeHttpServer service([](const TFakeHttpServer::TRequest& request) {
         if (request.Header("X-API-Key") != "k-1")
             return Json(401, R"({"error":"invalid key"})");
-        return PriceService(request);
+        return FakePriceService(request);
     });
     int closedPort = 0;
     {
@@ -732,7 +704,7 @@ TEST_F(FuelPagesTest, TheKeyEnteredInTheSettingsReachesTheLiveService) {
     TFakeHttpServer service([](const TFakeHttpServer::TRequest& request) {
         if (request.Header("X-API-Key") != "k-typed")
             return Json(401, R"({"error":"invalid key"})");
-        return PriceService(request);
+        return FakePriceService(request);
     });
     UseService(service, QString());
     Show<TFuelSettingsHost>(ffDesktop, 1000);
@@ -842,7 +814,7 @@ TEST_F(FuelPagesTest, MapPicksTakeTheClickedPosition) {
 // ---- quotes ----
 
 TEST_F(FuelPagesTest, QuoteTakesARecentMarketOrSearchesAroundTheStation) {
-    TFakeHttpServer service(PriceService);
+    TFakeHttpServer service(FakePriceService);
     UseService(service);
     RememberStationPos("st1", 51.3, 9.5);
     QObject owner;

@@ -262,8 +262,10 @@ TEST_F(SettingsTest, BackupNowListsTheArchiveAndTheRowOffersItsActions) {
     ASSERT_EQ(archives.size(), 1u);
     EXPECT_EQ(archives[0].Kind, "manual");
     EXPECT_EQ(archives[0].AppVersion, "1.0.0");
-    EXPECT_EQ(FShell.Toasts.value(0), "Gesichert: " + QFileInfo(archives[0].FileName).fileName() + " (" +
-                                          FormatFileSize(archives[0].FileSize) + ")");
+    // The whole path of the archive in the backup folder, not its name alone.
+    const QString archivePath = QDir(BackupFolder()).filePath(QFileInfo(archives[0].FileName).fileName());
+    const QString size = FormatFileSize(archives[0].FileSize).replace(' ', QChar::Nbsp); // one line
+    EXPECT_EQ(FShell.Toasts.value(0), "Gesichert: " + archivePath + " (" + size + ")");
     const QStringList texts = VisibleTexts();
     EXPECT_TRUE(texts.contains("Vorhandene Sicherungen (1)"));
     EXPECT_TRUE(texts.contains(BackupWhenText(archives[0]) + " · Manuell"));
@@ -431,6 +433,37 @@ TEST_F(SettingsTest, TheGpsPortalRowSaysItsStateAndOpensThePortalPage) {
             ClickCentre(row);
     ProcessQueued();
     EXPECT_TRUE(FShell.Calls.contains("push trakkor "));
+}
+
+// Without sample data the offer says how far back it reaches: the cars' history goes back a little over
+// two years (logic's sample data test holds the oldest refuel at 26 months).
+TEST_F(SettingsTest, TheSampleDataOfferSaysItsSpan) {
+    const struct {
+        const char* Name;
+        TKXFormFactor Factor;
+        const char* Language;
+        const char* Offer;
+    } shots[] = {
+        {"settings-sample-offer-desktop-de", ffDesktop, "de",
+         "Zum Ausprobieren: vier Fahrzeuge mit gut zwei Jahren Historie (Golf, Fendt-Traktor mit Hoftank, "
+         "Yamaha, Kipper). Lassen sich jederzeit wieder entfernen."},
+        {"settings-sample-offer-desktop-en", ffDesktop, "en",
+         "To try things out: four vehicles with a little over two years of history (Golf, Fendt tractor with "
+         "farm tank, Yamaha, tipper). Can be removed at any time."},
+        {"settings-sample-offer-phone-de", ffMobile, "de",
+         "Zum Ausprobieren: vier Fahrzeuge mit gut zwei Jahren Historie (Golf, Fendt-Traktor mit Hoftank, "
+         "Yamaha, Kipper). Lassen sich jederzeit wieder entfernen."},
+        {"settings-sample-offer-phone-en", ffMobile, "en",
+         "To try things out: four vehicles with a little over two years of history (Golf, Fendt tractor with "
+         "farm tank, Yamaha, tipper). Can be removed at any time."},
+    };
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.Name);
+        SetLanguage(shot.Language);
+        ShowSettings(shot.Factor);
+        EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8(shot.Offer)));
+        EXPECT_FALSE(Screenshot(shot.Name).isNull());
+    }
 }
 
 TEST_F(SettingsTest, Screenshots) {
