@@ -12,6 +12,7 @@
 #include "core/SyncLocal.h"
 #include "sync/SyncReceiptStep.h"
 #include "tests/support/KilledChild.h"
+#include "tests/support/LockedFolder.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,12 +30,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -397,49 +396,6 @@ void RunInTurn(TReceiptPair& pair, const char* devices, std::map<char, QStringLi
 
 } // namespace
 
-namespace {
-
-// A folder in which no new name can be made while the object lives: for root (who may write anywhere)
-// through the file system's immutable flag, for anyone else through its mode. Locked() is false where
-// neither binds.
-class TLockedFolder {
-public:
-    explicit TLockedFolder(const QString& path) : FPath(QFile::encodeName(path)) {
-        if (::geteuid() != 0) {
-            FLocked = ::chmod(FPath.constData(), 0500) == 0;
-            return;
-        }
-        FLocked = SetImmutable(true);
-    }
-    ~TLockedFolder() { Unlock(); }
-    TLockedFolder(const TLockedFolder&) = delete;
-    TLockedFolder& operator=(const TLockedFolder&) = delete;
-    bool Locked() const { return FLocked; }
-    void Unlock() {
-        if (FLocked)
-            ::geteuid() != 0 ? void(::chmod(FPath.constData(), 0700)) : void(SetImmutable(false));
-        FLocked = false;
-    }
-
-private:
-    bool SetImmutable(bool on) const {
-        const int fd = ::open(FPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
-    }
-
-    QByteArray FPath;
-    bool FLocked = false;
-};
-
-} // namespace
-
 // Both devices changed the receipt, B's change the earlier, and B's receipt folder takes no new file:
 // B can neither keep its change as a conflict copy nor place A's version. B's run names the receipt as
 // left out (in the result and the status), keeps its file and marks, notes no copy, and says the same on
@@ -450,7 +406,7 @@ TEST(SyncEngineReceipts, ConflictCopyThatCannotBeMadeLeavesTheReceiptOutNamed) {
     const TTwoChanges changes{QByteArray(1100, 'a'), QByteArray(1200, 'b'), 61000, 60000};
     changes.Make(pair);
     ExpectReceiptOk(pair.A.Engine->SyncNow());
-    TLockedFolder locked(QFileInfo(pair.B.Receipt()).absolutePath());
+    test::TLockedFolder locked(QFileInfo(pair.B.Receipt()).absolutePath());
     if (!locked.Locked())
         GTEST_SKIP() << "no way here to keep a folder from taking files";
     const QString leftOut = "Rechnung (2026/r.pdf): hier nicht speicherbar";
