@@ -149,6 +149,19 @@ private:
     std::shared_ptr<IKXSyncStore> FInner;
 };
 
+// A run of A started on a thread of its engine, held in its first package upload (c1 it sends) until
+// the store's Hold is cleared.
+std::shared_ptr<TFaultyStore> HoldARunOfA(TPair& pair) {
+    auto faulty = std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
+    pair.A.Engine->SetStoreFactory([faulty](const QString&, const QString&) { return faulty; });
+    PutContact(pair.A.Store, "c1", "Kontakt");
+    faulty->Hold = true;
+    pair.A.Engine->SyncAsync();
+    for (int i = 0; i < 5000 && !faulty->Entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return faulty;
+}
+
 } // namespace
 
 TEST(SyncEngine, ChangeReachesTheOtherDeviceAndIsNotSentBack) {
@@ -327,13 +340,7 @@ TEST(SyncEngine, GateAndBusyLock) {
     EXPECT_EQ(off.Get("sync.status"), QString());
 
     TPair pair;
-    auto faulty = std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
-    pair.A.Engine->SetStoreFactory([&](const QString&, const QString&) { return faulty; });
-    PutContact(pair.A.Store, "c1", "Kontakt");
-    faulty->Hold = true;
-    pair.A.Engine->SyncAsync();
-    for (int i = 0; i < 5000 && !faulty->Entered; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::shared_ptr<TFaultyStore> faulty = HoldARunOfA(pair);
     ASSERT_TRUE(faulty->Entered.load());
     EXPECT_TRUE(pair.A.Engine->IsRunning());
     EXPECT_EQ(pair.A.Engine->Status().State, TKXSyncState::ssRunning);
@@ -451,13 +458,7 @@ TEST(SyncEngine, RequestSyncOnlyBringsTheNextRunForward) {
 TEST(SyncEngine, RequestDuringAnotherRunRunsRightAfterIt) {
     TPair pair;
     ExpectOk(pair.A.Engine->SyncNow());
-    auto faulty = std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
-    pair.A.Engine->SetStoreFactory([&](const QString&, const QString&) { return faulty; });
-    PutContact(pair.A.Store, "c1", "Kontakt");
-    faulty->Hold = true;
-    pair.A.Engine->SyncAsync();
-    for (int i = 0; i < 5000 && !faulty->Entered; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::shared_ptr<TFaultyStore> faulty = HoldARunOfA(pair);
     ASSERT_TRUE(faulty->Entered.load());
 
     pair.A.Engine->StartAuto(15); // its first run falls due at once and is refused

@@ -79,6 +79,21 @@ protected:
         ProcessQueued();
     }
 
+    // This device sets sync up from the page and its first run ends; the page on the computer.
+    TKXSyncPage& SetUpHere() {
+        StartHost();
+        TKXSyncPage& page = ShowSync(ffDesktop);
+        page.SetupClick();
+        ProcessQueued();
+        WaitIdle(page);
+        return page;
+    }
+    // Another device joins this one's space.
+    void Join(TKXSyncEngine& other) {
+        PlugStores(other);
+        other.JoinWithCode(TheSyncHost().Status().Code, "velteric");
+    }
+
     // Waits for the host's run to end, then one more run from the page's button.
     void SyncNow(TKXSyncPage& page) {
         ASSERT_TRUE(WaitFor([] { return !TheSyncHost().Status().Running; }, 10000));
@@ -437,14 +452,9 @@ TEST_F(SyncPageTest, ConflictCopiesOfReceiptsAreCountedAndNamed) {
 // stray folder named like an object. The fourth arrives; the runs end well, and the status card counts
 // the three left out in its headline and the line below it and names each with why, in both languages.
 TEST_F(SyncPageTest, ReceiptsLeftOutAreCountedAndNamedWithWhy) {
-    StartHost();
-    TKXSyncPage& page = ShowSync(ffDesktop);
-    page.SetupClick();
-    ProcessQueued();
-    WaitIdle(page);
+    TKXSyncPage& page = SetUpHere();
     TOtherDevice other;
-    PlugStores(*other.Engine);
-    other.Engine->JoinWithCode(TheSyncHost().Status().Code, "velteric");
+    Join(*other.Engine);
     const char* const titles[] = {"Werkstattrechnung", "Tankbeleg", "Reifenwechsel", "Waschanlage"};
     for (int n = 1; n <= 4; ++n) {
         const QString name = QString("2026/r%1.pdf").arg(n);
@@ -517,14 +527,9 @@ TEST_F(SyncPageTest, ReceiptsLeftOutAreCountedAndNamedWithWhy) {
 // names the receipt, the page lists it under a headline that is no "Alles synchronisiert", and once the
 // folder takes files again the next run places the other's version beside a copy of this one's.
 TEST_F(SyncPageTest, AReceiptFolderThatTakesNoFileIsNamedUntilItDoes) {
-    StartHost();
-    TKXSyncPage& page = ShowSync(ffDesktop);
-    page.SetupClick();
-    ProcessQueued();
-    WaitIdle(page);
+    TKXSyncPage& page = SetUpHere();
     TOtherDevice other;
-    PlugStores(*other.Engine);
-    other.Engine->JoinWithCode(TheSyncHost().Status().Code, "velteric");
+    Join(*other.Engine);
     const QString theirs = other.Engine->AttachmentRoot() + "/2026/r.pdf";
     const QString here = TheSyncHost().Engine()->AttachmentRoot() + "/2026/r.pdf";
     const auto write = [](const QString& path, const QByteArray& bytes, int64_t secondsAgo) {
@@ -673,16 +678,11 @@ TEST_F(SyncPageTest, HeadlineAndMarkCountTheReceiptsNotSynced) {
 }
 
 TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
-    StartHost();
-    TKXSyncPage& page = ShowSync(ffDesktop);
-    page.SetupClick();
-    ProcessQueued();
-    WaitIdle(page);
+    TKXSyncPage& page = SetUpHere();
     EXPECT_TRUE(VisibleTexts().contains("Geräte"));
     TOtherDevice other;
-    PlugStores(*other.Engine);
     other.Engine->SetDeviceName("Werkstatt");
-    other.Engine->JoinWithCode(TheSyncHost().Status().Code, "velteric");
+    Join(*other.Engine);
     ASSERT_TRUE(other.Engine->SyncNow().Ok);
     SyncNow(page);
     LoadDevices(page);
