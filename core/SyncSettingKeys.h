@@ -34,8 +34,15 @@ inline const QString KCreatePending = QStringLiteral("sync.create_pending"); // 
 inline const QString KSpaceOk = QStringLiteral("sync.space_ok");             // "<space>@<kind>" checked
 inline const QString KSeq = QStringLiteral("sync.seq");                      // the last package number used
 inline const QString KSeqChecked = QStringLiteral("sync.seq_checked");       // "<device>@<space>@<kind>"
-inline const QString KInitialized = QStringLiteral("sync.initialized");      // "1": every row was enqueued
-inline const QString KRereadOwn = QStringLiteral("sync.reread_own");         // "1": read own packages again
+// The lowest package number this device may have written in the space; no lower one is ever awaited.
+inline const QString KSeqFrom = QStringLiteral("sync.seq_from");
+// Numbers taken for a package whose upload has not been confirmed yet, comma-separated.
+inline const QString KSeqOpen = QStringLiteral("sync.seq_open");
+// Numbers this device took and never wrote, comma-separated: the device record tells the others, so
+// they stop awaiting them.
+inline const QString KSeqGivenUp = QStringLiteral("sync.seq_given_up");
+inline const QString KInitialized = QStringLiteral("sync.initialized"); // "1": every row was enqueued
+inline const QString KRereadOwn = QStringLiteral("sync.reread_own");    // "1": read own packages again
 inline const QString KSnapshotApplied = QStringLiteral("sync.snapshot_applied"); // name of the last one
 inline const QString KLastSnapshot = QStringLiteral("sync.last_snapshot");       // when this device wrote one
 // per device of the space: "<prefix><device>"

@@ -158,6 +158,9 @@ private:
 
 // The timed runs of one engine on a thread of its own. Owned by the engine, which stops and joins it
 // before it goes; FNextDue (engine clock milliseconds) under FLock.
+// How soon the worker looks again whether another run that kept its own from starting has ended.
+constexpr auto KBusyRetry = std::chrono::milliseconds(250);
+
 class TKXSyncWorker {
 public:
     TKXSyncWorker(TKXSyncEngine& engine, int intervalMin)
@@ -202,15 +205,23 @@ private:
                 FWoken = false;
                 continue;
             }
+            const int64_t due = FNextDue;
             FNextDue = now + FIntervalMs;
             lock.unlock();
+            bool refused = false;
             try {
-                FEngine.SyncNow();
+                refused = FEngine.SyncNow().Status == TKXSyncState::ssRunning;
             } catch (...) {
                 // The worker outlives every failure of a run.
                 FEngine.Swallowed("Zeitgesteuerter Lauf", nullptr);
             }
             lock.lock();
+            // Another run (one asked for by hand) was active: what was asked of the worker is still
+            // due, and runs as soon as that run has ended.
+            if (refused) {
+                FNextDue = std::min(FNextDue, due);
+                FWake.wait_for(lock, KBusyRetry, [this] { return FStop; });
+            }
         }
         FFinished = true;
     }

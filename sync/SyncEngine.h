@@ -286,6 +286,13 @@ private:
     void AddPushRows(TKXSyncLedger& ledger, const std::vector<TKXOutboxKey>& keys, size_t& next,
                      const std::set<std::pair<int, QString>>& named, bool anyDemo, TKXSyncContainer& package);
     void PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed);
+    // Stops awaiting the numbers other devices' records say they never wrote.
+    void ForgetNeverWritten(TKXSyncResult& result);
+    // The package numbers awaited of each device that has any.
+    std::map<QString, std::set<int64_t>> AwaitedNumbers() const;
+    // Numbers taken by uploads that were never confirmed become numbers given up, which the device
+    // record names.
+    void GiveUpUnconfirmedNumbers();
     void ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit, TKXSyncResult& result);
     // Applies received rows of one table (their order kept) under the stamp rule and adds the stamps
     // of those it applied to accepted; the number applied. Runs in ApplyRows' transaction.
@@ -310,8 +317,12 @@ private:
     // "sync.conflict_copies") and to those no run has named yet, or (name empty) drops those whose file
     // is gone from the status.
     void NoteConflictCopy(const QString& name, const QString& label);
-    // A receipt the run leaves out: in the result, and in the status once the receipts are done.
-    void SkipReceipt(const QString& label, const char* reason, TKXSyncResult& result);
+    // A receipt the run leaves as it was, with why (a text of SyncEngineTexts, KReceiptTooLarge for one
+    // above the upload limit): in the result, and in the status once the receipts are done.
+    void LeaveOutReceipt(const QString& label, const QString& fileName, const char* reason,
+                         TKXSyncResult& result);
+    // Drops a conflict copy NoteConflictCopy noted that was not made after all.
+    void ForgetConflictCopy(const QString& name, const QString& label);
     void NameNewConflictCopies(TKXSyncResult& result);
     bool IsConflictCopyThere(const QString& fileName) const;
     QString AttachmentPath(const QString& fileName) const;

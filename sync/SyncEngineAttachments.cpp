@@ -129,6 +129,31 @@ QString Sha256Hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// The SHA-256 of a regular file's bytes, read in pieces whatever its size, its last level not followed;
+// empty when it cannot be read whole.
+QString HashOfPlainFile(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray piece(1 << 16, Qt::Uninitialized);
+    while (ok) {
+        const ssize_t n = ::read(fd, piece.data(), static_cast<size_t>(piece.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        hash.addData(QByteArrayView(piece.constData(), n));
+    }
+    ::close(fd);
+    return ok ? QString::fromLatin1(hash.result().toHex()) : QString();
+}
+
 // How the status names a receipt the user may look for: its title on one line and a stored file name.
 QString ReceiptLabel(const TKXSyncAttachmentRow& row, const QString& fileName) {
     const QString title = row.Title.simplified();
@@ -179,9 +204,19 @@ bool RenameNew(const QString& from, const QString& to) {
 }
 
 // Whether a rename left the file as it was looked at: a rename sets the inode change time of what it
-// moves, so only the size, the modification time and the inode tell.
+// moves, so only the size, the modification time and the inode tell. For the engine's own files, which
+// no one else writes.
 bool SameFileMoved(const TFileStamp& moved, const TFileStamp& looked) {
     return moved.Size == looked.Size && moved.MtimeNs == looked.MtimeNs && moved.Inode == looked.Inode;
+}
+
+// Whether the user's file that a step moved away is still the one the decision was made on: its bytes
+// tell, since a save in place may keep the size, the inode and (an editor that puts it back) the old
+// modification time.
+bool HoldsDecidedBytes(const QString& path, const QString& decidedHash) {
+    TFileStamp stamp;
+    return !decidedHash.isEmpty() && KindOf(path, stamp) == TPathKind::Regular &&
+           HashOfPlainFile(path) == decidedHash;
 }
 
 // Swaps what two names hold in one step; false with errno EINVAL or ENOSYS where the file system or
@@ -198,12 +233,19 @@ enum class TReplaced { Done, ChangedHere, Failed };
 // The test hook of the engine, called with the path right before the file there is replaced or moved.
 using TBeforeReplace = std::function<void(const QString& path)>;
 
-// Replaces the file at path, which must still be the one stamped decided, with the whole file at part.
-// The two names are exchanged and what came out is checked: a save that landed between the last look
-// and the exchange goes back under its name. Where the file system cannot exchange, the look right
+// The file a step replaces or moves: its stamp when the decision was made, and the hash of its bytes.
+struct TDecidedFile {
+    TFileStamp Stamp;
+    QString Hash;
+};
+
+// Replaces the file at path, which must still be the one decided, with the whole file at part. The two
+// names are exchanged and what came out is checked by its bytes: a save that landed between the last
+// look and the exchange goes back under its name. Where the file system cannot exchange, the look right
 // before the rename is the only check.
-TReplaced ReplaceChecked(const QString& part, const QString& path, const TFileStamp& decided,
+TReplaced ReplaceChecked(const QString& part, const QString& path, const TDecidedFile& decidedFile,
                          const TBeforeReplace& before) {
+    const TFileStamp& decided = decidedFile.Stamp;
     const QByteArray partName = QFile::encodeName(part);
     const QByteArray target = QFile::encodeName(path);
     TFileStamp now;
@@ -216,8 +258,7 @@ TReplaced ReplaceChecked(const QString& part, const QString& path, const TFileSt
             return TReplaced::Failed;
         return ::rename(partName.constData(), target.constData()) == 0 ? TReplaced::Done : TReplaced::Failed;
     }
-    TFileStamp out;
-    if (KindOf(part, out) == TPathKind::Regular && SameFileMoved(out, decided)) {
+    if (HoldsDecidedBytes(part, decidedFile.Hash)) {
         ::unlink(partName.constData());
         return TReplaced::Done;
     }
@@ -244,7 +285,7 @@ TReplaced PlaceNewChecked(const QString& part, const QString& path, const TBefor
 // decided (ReplaceChecked), or (decided null) of none; the name's entry itself is replaced, never what
 // a link there would point to. placed gets the stamp of the placed file, or none should a save have
 // replaced it already.
-TReplaced PlaceReceipt(const QString& path, const QByteArray& bytes, const TFileStamp* decided,
+TReplaced PlaceReceipt(const QString& path, const QByteArray& bytes, const TDecidedFile* decided,
                        const TBeforeReplace& before, TFileStamp& placed) {
     const QString part = path + KPartSuffix;
     const QByteArray partName = QFile::encodeName(part);
@@ -362,9 +403,10 @@ private:
     bool MoveAside(const QString& copyPath);
     QString KnownHash() const;
     TFileStamp HereStamp() const;
+    bool LearnDecidedFile(TDecidedFile& decided);
     QString NewVersionTime() const;
     QString Label() const { return ReceiptLabel(FRow, FRow.FileName); }
-    void Skipped(const char* reason);
+    void LeaveOut(const char* reason);
     void Remember(const TKXReceiptVersion& version, const TFileStamp& stamp, const QString& hash);
     void WriteVersion(int64_t size, const TKXReceiptVersion& version, const TFileStamp& stamp,
                       const QString& hash);
@@ -401,7 +443,7 @@ bool TKXReceiptSync::Run(const QString& path) {
         Weigh();
     } catch (const EKXSyncNotAFile& error) {
         qWarning("KX Sync: %s", qUtf8Printable(error.UserMessage()));
-        Skipped(KReceiptNotAFileStored);
+        LeaveOut(KReceiptNotAFileStored);
     }
     return FNewVersion;
 }
@@ -417,6 +459,9 @@ void TKXReceiptSync::Weigh() {
         Gather();
         Settle();
     }
+    // Saved again on every weighing: the next run takes it up.
+    if (FChangedHere)
+        LeaveOut(KReceiptSavedMeanwhile);
 }
 
 void TKXReceiptSync::Settle() {
@@ -549,35 +594,27 @@ void TKXReceiptSync::Take(const TKXReceiptDecision& decision) {
     case TKXReceiptStep::Reassert:
         return Reassert();
     case TKXReceiptStep::SkipNotFile:
-        return Skipped(KReceiptNotAFile);
+        return LeaveOut(KReceiptNotAFile);
     case TKXReceiptStep::SkipDamaged:
-        return Skipped(FStoredProblem);
+        return LeaveOut(FStoredProblem);
     case TKXReceiptStep::SkipTooLarge:
-        FResult.AttTooLarge << Label();
-        return;
+        return LeaveOut(KReceiptTooLarge);
     case TKXReceiptStep::SkipUnreadable:
-        return Skipped(KReceiptUnreadable);
+        return LeaveOut(KReceiptUnreadable);
     case TKXReceiptStep::SkipUnfit:
-        qWarning("KX Sync: Beleg übersprungen (Größe passt nicht zur Zeile): %s",
-                 qUtf8Printable(FRow.FileName));
-        E.SkipReceipt(Label(), KReceiptDamaged, FResult);
-        return;
+        return LeaveOut(KReceiptDamaged);
     case TKXReceiptStep::SkipWaiting:
-        // Not logged: a version on its way is no failure, and the status names it.
-        E.SkipReceipt(Label(), KReceiptWaiting, FResult);
-        return;
+        return LeaveOut(KReceiptWaiting);
+    case TKXReceiptStep::SkipBadVersion:
+        return LeaveOut(KReceiptNewerVersion);
     case TKXReceiptStep::KeepOwn:
         KeepCopy(nullptr);
-        return;
-    case TKXReceiptStep::SkipBadVersion:
-        qWarning("KX Sync: Beleg übersprungen (Version unlesbar): %s", qUtf8Printable(FRow.FileName));
         return;
     }
 }
 
-void TKXReceiptSync::Skipped(const char* reason) {
-    qWarning("KX Sync: Beleg übersprungen (%s): %s", reason, qUtf8Printable(FRow.FileName));
-    E.SkipReceipt(Label(), reason, FResult);
+void TKXReceiptSync::LeaveOut(const char* reason) {
+    E.LeaveOutReceipt(Label(), FRow.FileName, reason, FResult);
 }
 
 // The hash of the file here as far as this run knows it.
@@ -593,13 +630,40 @@ TFileStamp TKXReceiptSync::HereStamp() const {
     return F.Read == TKXReceiptRead::Read ? FReadStamp : FLocal;
 }
 
+// The stamp and the bytes' hash of the file here that the decision was made on, for the check after a
+// step moved it: the bytes read, those the mark names for a file as marked, or (neither known, as for a
+// file above the upload limit) its bytes read now while it still lies as looked at. False, with the
+// file to be weighed again, when it no longer does.
+bool TKXReceiptSync::LearnDecidedFile(TDecidedFile& decided) {
+    decided.Stamp = HereStamp();
+    if (F.Read == TKXReceiptRead::Read) {
+        decided.Hash = F.LocalHash;
+        return true;
+    }
+    const QString marked = !F.MarkHash.isEmpty()    ? F.MarkHash
+                           : F.MarkVersion.IsMade() ? F.MarkVersion.Hash
+                                                    : QString();
+    if (F.StampAsMarked && !marked.isEmpty()) {
+        decided.Hash = marked;
+        return true;
+    }
+    decided.Hash = HashOfPlainFile(FPath);
+    TFileStamp after;
+    if (!decided.Hash.isEmpty() && KindOf(FPath, after) == TPathKind::Regular && after == decided.Stamp)
+        return true;
+    FChangedHere = true;
+    return false;
+}
+
 // The row's version is missing in the store, and the file here holds it: it goes up under its name.
 // Before the first version's name is written, the mark says which bytes go there: should this put land
 // late, after the file changed, the next run sends the change as a new version instead of writing other
 // bytes under that name.
 void TKXReceiptSync::Upload() {
-    if (F.RowVersion.IsMade() && F.LocalHash != F.RowVersion.Hash)
-        return; // changed since it was looked at: the next run weighs it
+    if (F.RowVersion.IsMade() && F.LocalHash != F.RowVersion.Hash) {
+        FChangedHere = true; // saved since it was looked at: weighed again
+        return;
+    }
     if (F.RowVersion.IsFirst())
         Remember(F.RowVersion, {}, F.LocalHash);
     PutVersion(F.RowVersion);
@@ -641,16 +705,18 @@ void TKXReceiptSync::SendNew(const TKXReceiptDecision& decision) {
 void TKXReceiptSync::Place() {
     // The folders just made must still lead where the name says.
     if (!MakeReceiptFolders(E.FAttachmentRoot, FRow.FileName) || E.AttachmentPath(FRow.FileName) != FPath)
-        return Skipped(KReceiptNotStored);
-    const TFileStamp decided = HereStamp();
+        return LeaveOut(KReceiptNotStored);
+    TDecidedFile decided;
+    const bool replaces = F.File == TKXReceiptFile::Regular;
+    if (replaces && !LearnDecidedFile(decided))
+        return;
     TFileStamp placed;
     const TReplaced outcome =
-        PlaceReceipt(FPath, FRemote.Blob, F.File == TKXReceiptFile::Regular ? &decided : nullptr,
-                     E.FBeforeReceiptReplace, placed);
+        PlaceReceipt(FPath, FRemote.Blob, replaces ? &decided : nullptr, E.FBeforeReceiptReplace, placed);
     FChangedHere = outcome == TReplaced::ChangedHere;
     // Not written here (a folder at the name of its part file, no room, no right to write): named.
     if (outcome == TReplaced::Failed)
-        return Skipped(KReceiptNotStored);
+        return LeaveOut(KReceiptNotStored);
     if (outcome != TReplaced::Done)
         return;
     Remember(F.RowVersion, placed, F.StoredHash);
@@ -668,7 +734,7 @@ void TKXReceiptSync::KeepOwnAndPlace() {
 // The file here cannot travel and is the later change: the row's version is kept beside it. The mark
 // names the row's version without a file, so the file here stays a change while it differs.
 void TKXReceiptSync::KeepStoredBeside() {
-    FResult.AttTooLarge << Label();
+    LeaveOut(KReceiptTooLarge);
     if (!KeepCopy(&FRemote.Blob).isEmpty())
         Remember(F.RowVersion, {}, F.StoredHash);
 }
@@ -687,10 +753,12 @@ void TKXReceiptSync::Reassert() {
 }
 
 // Keeps the stored file's bytes, or (bytes null) the file here, under the first free conflict copy
-// name, and returns that name; empty when none could be made. The copy is noted before it is made, so
-// that a run killed after making it still has it named. A copy of the same bytes a killed run left is
-// taken again, so a repeated run makes no second one. The file here is moved, never copied: the name is
-// then free for the stored file. A file here saved anew since the decision stays under its name.
+// name, and returns that name; empty when none was made. The copy is noted before it is made, so that
+// a run killed after making it still has it named, and the note goes again when it could not be made.
+// A copy of the same bytes a killed run left is taken again, so a repeated run makes no second one. The
+// file here is moved, never copied: the name is then free for the stored file. A file here saved anew
+// since the decision stays under its name and is weighed again; a copy that cannot be made (no right to
+// write, no room) leaves the receipt out, named, and its marks as they were, so the next run tries again.
 QString TKXReceiptSync::KeepCopy(const QByteArray* bytes) {
     for (int number = 1; number <= KMaxConflictCopies; ++number) {
         const QString name = ConflictCopyName(FRow.FileName, number);
@@ -709,25 +777,33 @@ QString TKXReceiptSync::KeepCopy(const QByteArray* bytes) {
         }
         if (kind != TPathKind::Missing)
             continue;
-        E.NoteConflictCopy(name, ReceiptLabel(FRow, name));
+        const QString label = ReceiptLabel(FRow, name);
+        E.NoteConflictCopy(name, label);
         TFileStamp placed;
         if (bytes ? PlaceReceipt(path, *bytes, nullptr, {}, placed) == TReplaced::Done : MoveAside(path))
             return name;
+        const bool taken = KindOf(path, there) != TPathKind::Missing;
+        if (!taken)
+            E.ForgetConflictCopy(name, label);
         if (FChangedHere)
             return {};
-        // Another file took the name in between: the next one.
+        // Another file took the name in between: the next one. Else no copy can be made here now.
+        if (!taken)
+            break;
     }
-    qWarning("KX Sync: Beleg übersprungen (keine Konfliktkopie möglich): %s", qUtf8Printable(FRow.FileName));
+    LeaveOut(KReceiptNotStored);
     return {};
 }
 
 // Moves the file here, still the one the decision was made on, to the free name copyPath. What was
-// moved is checked after: a save that landed between the last look and the move goes back under its
-// name, or stays as this copy, named, should a newer file have taken the name meanwhile.
+// moved is checked after by its bytes: a save that landed between the last look and the move goes back
+// under its name, or stays as this copy, named, should a newer file have taken the name meanwhile.
 bool TKXReceiptSync::MoveAside(const QString& copyPath) {
-    const TFileStamp decided = HereStamp();
+    TDecidedFile decided;
+    if (!LearnDecidedFile(decided))
+        return false;
     TFileStamp now;
-    if (KindOf(FPath, now) != TPathKind::Regular || now != decided) {
+    if (KindOf(FPath, now) != TPathKind::Regular || now != decided.Stamp) {
         FChangedHere = true;
         return false;
     }
@@ -737,7 +813,7 @@ bool TKXReceiptSync::MoveAside(const QString& copyPath) {
         FChangedHere = KindOf(FPath, now) != TPathKind::Regular;
         return false;
     }
-    if (KindOf(copyPath, now) == TPathKind::Regular && SameFileMoved(now, decided))
+    if (HoldsDecidedBytes(copyPath, decided.Hash))
         return true;
     FChangedHere = true;
     RenameNew(copyPath, FPath);
@@ -811,8 +887,7 @@ bool TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
         ReportProgress(TKXSyncPhase::spAttachments, Tr(KPrAttachments), ++number, total);
         const QString path = AttachmentPath(row.FileName);
         if (path.isEmpty() || !IsValidObjectName(ReceiptObjectName(row.Id, {}))) {
-            qWarning("KX Sync: Beleg übersprungen (Name unzulässig): %s", qUtf8Printable(row.FileName));
-            SkipReceipt(ReceiptLabel(row, row.FileName), KReceiptNotStored, result);
+            LeaveOutReceipt(ReceiptLabel(row, row.FileName), row.FileName, KReceiptNotStored, result);
             continue;
         }
         const auto mark = marks.find(row.Id);
@@ -846,7 +921,18 @@ bool TKXSyncEngine::SyncAttachments(TKXSyncResult& result) {
     return newVersions;
 }
 
-void TKXSyncEngine::SkipReceipt(const QString& label, const char* reason, TKXSyncResult& result) {
+// Every way a run leaves a receipt as it was ends here, so none is left without a word: in the result
+// and, once the receipts are done, in the status. A receipt above the upload limit goes to its own
+// list; one that waits for another device's file is no failure and is not logged.
+void TKXSyncEngine::LeaveOutReceipt(const QString& label, const QString& fileName, const char* reason,
+                                    TKXSyncResult& result) {
+    if (reason == KReceiptTooLarge) {
+        if (!result.AttTooLarge.contains(label))
+            result.AttTooLarge << label;
+        return;
+    }
+    if (reason != KReceiptWaiting)
+        qWarning("KX Sync: Beleg ausgelassen (%s): %s", reason, qUtf8Printable(fileName));
     const QString line = label.simplified() + QLatin1Char('\t') + QString::fromUtf8(reason);
     if (FSkipped.contains(line))
         return;
@@ -874,6 +960,16 @@ void TKXSyncEngine::NoteConflictCopy(const QString& name, const QString& label) 
     QStringList unnamed = Setting(KUnnamedCopies).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!unnamed.contains(noted))
         SetSetting(KUnnamedCopies, (unnamed << noted).join(QLatin1Char('\n')));
+}
+
+// A copy noted before it was made that could not be made goes from both lists again.
+void TKXSyncEngine::ForgetConflictCopy(const QString& name, const QString& label) {
+    const QString noted = name + QLatin1Char('\t') + label.simplified();
+    for (const QString& key : {KConflictCopies, KUnnamedCopies}) {
+        QStringList lines = Setting(key).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.removeAll(noted) > 0)
+            SetSetting(key, lines.join(QLatin1Char('\n')));
+    }
 }
 
 // The copies made since a run last named them, in this run's result; the run's end forgets them.

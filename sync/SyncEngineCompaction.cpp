@@ -27,8 +27,10 @@ TKXUnnamedStep DecideUnnamedObject(const TKXUnnamedFacts& facts) {
         return TKXUnnamedStep::Read;
     if (!facts.MakerKnown)
         return TKXUnnamedStep::Remove;
-    const bool missing = facts.OldestAwaited > 0 && facts.OldestAwaited <= facts.NamedFrom;
-    return facts.Applied >= facts.NamedFrom && !missing ? TKXUnnamedStep::Remove : TKXUnnamedStep::Keep;
+    // While any package of its maker is awaited, the row that names it may be in that one (a number
+    // given up after a failed upload sends its rows again under a later one).
+    return facts.Applied >= facts.NamedFrom && facts.OldestAwaited == 0 ? TKXUnnamedStep::Remove
+                                                                        : TKXUnnamedStep::Keep;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "sync/SyncReceiptStep.h"
 #include "sync/SyncRowCodec.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
@@ -27,44 +28,20 @@ using namespace synckey;
 
 namespace {
 
-// How long a skipped package number is awaited by the program clock: listings catch up within minutes,
-// and a number that never shows (an upload that failed after its number was taken) is given up silently.
-constexpr int64_t KAwaitMs = int64_t{14} * 24 * 3600 * 1000;
-// Most numbers awaited per device; the oldest numbers go first.
+// Most numbers awaited per device; above it the oldest are forgotten, named in the log.
 constexpr size_t KMaxAwaited = 1000;
 
-// Package numbers of one device skipped below its read mark -> engine clock milliseconds when skipped.
-using TKXAwaited = std::map<int64_t, int64_t>;
-
-// The setting holds "number@ms" items separated by commas; unreadable items are left out.
-TKXAwaited ReadAwaited(TKXStore& db, const QString& device) {
-    TKXAwaited awaited;
-    for (const QString& item : GetSyncSetting(db, KAwaitedPrefix + device).split(QLatin1Char(','))) {
-        const qsizetype at = item.indexOf(QLatin1Char('@'));
-        bool seqOk = false;
-        bool msOk = false;
-        const int64_t seq = item.left(at).toLongLong(&seqOk);
-        const int64_t ms = item.mid(at + 1).toLongLong(&msOk);
-        if (at > 0 && seqOk && msOk)
-            awaited[seq] = ms;
-    }
-    return awaited;
-}
-
-void WriteAwaited(TKXStore& db, const QString& device, const TKXAwaited& awaited) {
-    QStringList items;
-    for (const auto& [seq, ms] : awaited)
-        items << QString::number(seq) + QLatin1Char('@') + QString::number(ms);
-    SetSyncSetting(db, KAwaitedPrefix + device, items.join(QLatin1Char(',')));
-}
-
 // The numbers between the read mark and a package applied above it were not listed (or went between
-// listing and fetching): they are awaited from now on.
-void AwaitGap(TKXAwaited& awaited, int64_t mark, int64_t seq, int64_t now) {
+// listing and fetching): they are awaited from now on, until they arrive or their device says it never
+// wrote them.
+void AwaitGap(TKXAwaited& awaited, const QString& device, int64_t mark, int64_t seq, int64_t now) {
     for (int64_t n = std::max(mark + 1, seq - static_cast<int64_t>(KMaxAwaited)); n < seq; ++n)
         awaited.emplace(n, now);
-    while (awaited.size() > KMaxAwaited)
+    while (awaited.size() > KMaxAwaited) {
+        qWarning("KX Sync: Paket %lld von %s wird nicht mehr erwartet (mehr als %zu ausstehend)",
+                 static_cast<long long>(awaited.begin()->first), qUtf8Printable(device), KMaxAwaited);
         awaited.erase(awaited.begin());
+    }
 }
 
 // The version of its file, the size and whether it is deleted, as a received attachment row names them;
@@ -118,6 +95,59 @@ bool ReceivedReceiptFile(const QString& json, TKXAttachmentFile& file) {
 } // namespace
 
 namespace syncengine {
+
+// The setting holds "number@ms" items (the program clock's time it was first awaited) separated by
+// commas; unreadable items are left out.
+TKXAwaited ReadAwaited(TKXStore& db, const QString& device) {
+    TKXAwaited awaited;
+    for (const QString& item : GetSyncSetting(db, KAwaitedPrefix + device).split(QLatin1Char(','))) {
+        const qsizetype at = item.indexOf(QLatin1Char('@'));
+        bool seqOk = false;
+        bool msOk = false;
+        const int64_t seq = item.left(at).toLongLong(&seqOk);
+        const int64_t ms = item.mid(at + 1).toLongLong(&msOk);
+        if (at > 0 && seqOk && msOk)
+            awaited[seq] = ms;
+    }
+    return awaited;
+}
+
+void WriteAwaited(TKXStore& db, const QString& device, const TKXAwaited& awaited) {
+    QStringList items;
+    for (const auto& [seq, ms] : awaited)
+        items << QString::number(seq) + QLatin1Char('@') + QString::number(ms);
+    SetSyncSetting(db, KAwaitedPrefix + device, items.join(QLatin1Char(',')));
+}
+
+std::set<int64_t> ReadNumbers(const QString& text) {
+    std::set<int64_t> numbers;
+    for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int64_t n = item.trimmed().toLongLong(&ok);
+        if (ok && n > 0)
+            numbers.insert(n);
+    }
+    return numbers;
+}
+
+QString NumbersText(const std::set<int64_t>& numbers) {
+    QStringList items;
+    for (const int64_t n : numbers)
+        items << QString::number(n);
+    return items.join(QLatin1Char(','));
+}
+
+QString NumbersJson(const std::set<int64_t>& numbers) {
+    return QLatin1Char('[') + NumbersText(numbers) + QLatin1Char(']');
+}
+
+std::set<int64_t> NumbersOf(const QJsonValue& array) {
+    std::set<int64_t> numbers;
+    for (const QJsonValue& item : array.toArray())
+        if (const int64_t n = item.toInteger(0); n > 0)
+            numbers.insert(n);
+    return numbers;
+}
 
 // A package that does not decode keeps every later pull from going on; the message names the object,
 // so the user knows what to remove or replace in the storage.
@@ -176,15 +206,12 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
     }
 
     // Numbers below a read mark that were not there when the mark passed them: a listing may show a
-    // package after a later one of the same device, so they are awaited for a while (see AwaitGap).
+    // package after a later one of the same device, so they are awaited (see AwaitGap).
     const int64_t now = FClock();
     std::map<QString, TKXAwaited> awaited;
     int64_t total = 0;
     for (const auto& [device, seqs] : byDevice) {
-        TKXAwaited& late = awaited[device];
-        late = ReadAwaited(FDb, device);
-        if (std::erase_if(late, [now](const auto& item) { return now - item.second > KAwaitMs; }) > 0)
-            WriteAwaited(FDb, device, late);
+        const TKXAwaited& late = awaited[device] = ReadAwaited(FDb, device);
         const int64_t m = ReadMark(device);
         total += std::count_if(seqs.begin(), seqs.end(),
                                [m, &late](int64_t seq) { return seq > m || late.count(seq) > 0; });
@@ -212,7 +239,7 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
             if (isLate)
                 next.erase(seq);
             else if (device != FDeviceId)
-                AwaitGap(next, mark, seq, now);
+                AwaitGap(next, device, mark, seq, now);
             const bool awaitedChanged = next != late;
             // Captured by name: clang before 16 cannot capture a structured binding.
             ApplyRows(
@@ -229,9 +256,43 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
             ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), ++done, total);
         }
     }
+    ForgetNeverWritten(result);
     if (rereadOwn) {
         TKXSyncLedger(FDb).DeleteReadMark(FDeviceId);
         SetSetting(KRereadOwn, QStringLiteral("0"));
+    }
+}
+
+// What a device says in its record it never wrote in this space (numbers below "from", and those it
+// "gave_up" after a failed upload) is awaited no longer. Only the records of devices something is
+// awaited from are read. A record that is missing or cannot be read says nothing: the numbers stay.
+void TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result) {
+    for (const auto& [device, mark] : ReadMarks()) {
+        if (device == FDeviceId)
+            continue;
+        TKXAwaited late = ReadAwaited(FDb, device);
+        if (late.empty())
+            continue;
+        CheckCancel();
+        QJsonObject record;
+        try {
+            record = ParseObject(DecodeJsonContainer(
+                Keys().EncKey, FStore->Get(QStringLiteral("dev/") + device + QStringLiteral(".json"))));
+        } catch (const EKXSyncCancelled&) {
+            throw;
+        } catch (const EKXSyncNotFound&) {
+            continue;
+        } catch (const EKXSync&) {
+            Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz von ") + device), &result);
+            continue;
+        }
+        const int64_t from = record.value(QStringLiteral("from")).toInteger(0);
+        const std::set<int64_t> givenUp = NumbersOf(record.value(QStringLiteral("given_up")));
+        const size_t before = late.size();
+        std::erase_if(late,
+                      [&](const auto& item) { return item.first < from || givenUp.count(item.first) > 0; });
+        if (late.size() != before)
+            WriteAwaited(FDb, device, late);
     }
 }
 
@@ -240,13 +301,26 @@ void TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {
     TKXSyncContainer snapshot = DecodeObject(Keys().EncKey, name, FStore->Get(name));
     const QJsonObject covers =
         ParseObject(snapshot.MetaValue(QStringLiteral("covers"), QStringLiteral("{}")));
+    const QJsonObject lacks =
+        ParseObject(snapshot.MetaValue(QStringLiteral("awaited"), QStringLiteral("{}")));
+    const int64_t now = FClock();
     ApplyRows(
         std::move(snapshot.Rows),
         [&] {
             for (auto it = covers.begin(); it != covers.end(); ++it) {
                 const int64_t covered = it.value().toInteger(0);
-                if (it.key() != FDeviceId && ReadMark(it.key()) < covered)
-                    SetReadMark(it.key(), covered);
+                const int64_t mark = ReadMark(it.key());
+                if (it.key() == FDeviceId || mark >= covered)
+                    continue;
+                SetReadMark(it.key(), covered);
+                // The numbers its maker still awaited are not in it: awaited here from now on.
+                TKXAwaited awaited = ReadAwaited(FDb, it.key());
+                const size_t before = awaited.size();
+                for (const int64_t seq : NumbersOf(lacks.value(it.key())))
+                    if (seq > mark && seq <= covered)
+                        awaited.emplace(seq, now);
+                if (awaited.size() != before)
+                    WriteAwaited(FDb, it.key(), awaited);
             }
             SetSetting(KSnapshotApplied, name);
         },

@@ -55,7 +55,29 @@ void TKXSyncEngine::AddPushRows(TKXSyncLedger& ledger, const std::vector<TKXOutb
     }
 }
 
+// Most numbers given up that the device record keeps; a reader awaits at most as many.
+constexpr size_t KMaxGivenUp = 1000;
+
+// A run killed or failed between taking a number and the end of its upload may or may not have written
+// that package; its rows are still queued and go out again under new numbers, so the number is given
+// up: its package, should it exist, holds nothing the later ones lack.
+void TKXSyncEngine::GiveUpUnconfirmedNumbers() {
+    const std::set<int64_t> open = ReadNumbers(Setting(KSeqOpen));
+    if (open.empty())
+        return;
+    std::set<int64_t> givenUp = ReadNumbers(Setting(KSeqGivenUp));
+    givenUp.insert(open.begin(), open.end());
+    while (givenUp.size() > KMaxGivenUp)
+        givenUp.erase(givenUp.begin());
+    const TKXStoreLock lock(FDb);
+    RunInTransaction(FDb, [&] {
+        SetSetting(KSeqGivenUp, NumbersText(givenUp));
+        SetSetting(KSeqOpen, {});
+    });
+}
+
 bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
+    GiveUpUnconfirmedNumbers();
     TKXSyncLedger ledger(FDb);
     const int64_t m = ledger.OutboxMax();
     if (m == 0)
@@ -91,14 +113,25 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
         }
         if (package.Rows.empty())
             break;
-        // Counted before the upload: a failed upload leaves a gap, never a number used twice.
+        // Counted before the upload: a failed upload leaves a gap, never a number used twice, and the
+        // number stays open until the upload is confirmed (see GiveUpUnconfirmedNumbers).
         const int64_t seq = Setting(KSeq, QStringLiteral("0")).toLongLong() + 1;
-        SetSetting(KSeq, QString::number(seq));
+        std::set<int64_t> open = ReadNumbers(Setting(KSeqOpen));
+        open.insert(seq);
+        {
+            const TKXStoreLock lock(FDb);
+            RunInTransaction(FDb, [&] {
+                SetSetting(KSeq, QString::number(seq));
+                SetSetting(KSeqOpen, NumbersText(open));
+            });
+        }
         package.SetMeta(QStringLiteral("type"), QStringLiteral("package"));
         package.SetMeta(QStringLiteral("device"), FDeviceId);
         package.SetMeta(QStringLiteral("seq"), QString::number(seq));
         package.SetMeta(QStringLiteral("created"), NowUtcIso());
         FStore->Put(PackageName(FDeviceId, seq), EncodeContainer(encKey, package));
+        open.erase(seq);
+        SetSetting(KSeqOpen, NumbersText(open));
         for (const TKXSyncRow& row : package.Rows)
             sent.push_back({SyncTableIndex(row.Tbl), row.Id, row.Hlc, row.Device});
         ReportProgress(TKXSyncPhase::spPush, Tr(KPrPush), static_cast<int64_t>(sent.size()), total);

@@ -10,6 +10,7 @@
 #include "sync/SyncStore.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <atomic>
 #include <chrono>
@@ -17,9 +18,15 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+
+namespace kx {
+class TKXStore;
+}
 
 namespace kx::syncengine {
 
@@ -61,6 +68,19 @@ QString MaskedSecrets(QString text, const TKXSyncKeys& keys);
 TKXSyncContainer DecodeObject(const QByteArray& encKey, const QString& name, const QByteArray& bytes);
 // Inside a catch block: logs the failure a part of the engine goes on without. Never raises.
 void LogSwallowed(const char* what, const TKXSyncKeys* keys, const TKXSyncKeys* other = nullptr) noexcept;
+
+// Package numbers of one device that the pull awaits below its read mark -> the program clock's
+// milliseconds when first awaited (setting "sync.missing.<device>"). A number is awaited until its package
+// arrives or its device says it never wrote it.
+using TKXAwaited = std::map<int64_t, int64_t>;
+TKXAwaited ReadAwaited(TKXStore& db, const QString& device);
+void WriteAwaited(TKXStore& db, const QString& device, const TKXAwaited& awaited);
+// A list of package numbers as settings and device records keep it: "3,7,8"; unreadable items are left out.
+std::set<int64_t> ReadNumbers(const QString& text);
+QString NumbersText(const std::set<int64_t>& numbers);
+// The same list as a JSON array, as device records and snapshots keep it: "[3,7,8]".
+QString NumbersJson(const std::set<int64_t>& numbers);
+std::set<int64_t> NumbersOf(const QJsonValue& array);
 
 // How often a run waiting for a call left to a thread of its own looks at the abort flag.
 inline constexpr auto KCallPollInterval = std::chrono::milliseconds(20);

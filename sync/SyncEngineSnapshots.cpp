@@ -34,6 +34,23 @@ QString MarksJson(const std::map<QString, int64_t>& marks) {
     return json + QLatin1Char('}');
 }
 
+QString AwaitedJson(const std::map<QString, std::set<int64_t>>& awaited) {
+    QString json = QStringLiteral("{");
+    for (const auto& [device, numbers] : awaited) {
+        if (json.size() > 1)
+            json += QLatin1Char(',');
+        json += JsonAscii(device) + QLatin1Char(':') + NumbersJson(numbers);
+    }
+    return json + QLatin1Char('}');
+}
+
+std::map<QString, std::set<int64_t>> AwaitedOf(const QJsonObject& object) {
+    std::map<QString, std::set<int64_t>> awaited;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        awaited[it.key()] = NumbersOf(it.value());
+    return awaited;
+}
+
 std::map<QString, int64_t> MarksOf(const QJsonObject& object) {
     std::map<QString, int64_t> marks;
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -43,12 +60,23 @@ std::map<QString, int64_t> MarksOf(const QJsonObject& object) {
 
 } // namespace
 
+std::map<QString, std::set<int64_t>> TKXSyncEngine::AwaitedNumbers() const {
+    std::map<QString, std::set<int64_t>> awaited;
+    for (const auto& [device, mark] : ReadMarks()) {
+        for (const auto& [seq, since] : ReadAwaited(FDb, device))
+            awaited[device].insert(seq);
+    }
+    return awaited;
+}
+
 TKXSyncContainer TKXSyncEngine::BuildSnapshot() {
     TKXSyncContainer snapshot;
     TKXSyncLedger ledger(FDb);
     std::map<QString, int64_t> covers = ReadMarks();
     covers[FDeviceId] = Setting(KSeq, QStringLiteral("0")).toLongLong();
     snapshot.SetMeta(QStringLiteral("covers"), MarksJson(covers));
+    // What it covers lacks what this device still awaits: a device that takes it awaits that too.
+    snapshot.SetMeta(QStringLiteral("awaited"), AwaitedJson(AwaitedNumbers()));
     snapshot.SetMeta(QStringLiteral("type"), QStringLiteral("snapshot"));
     snapshot.SetMeta(QStringLiteral("device"), FDeviceId);
     snapshot.SetMeta(QStringLiteral("created"), NowUtcIso());
@@ -79,13 +107,19 @@ void TKXSyncEngine::WriteSnapshot() {
     SetSetting(KLastSnapshot, NowUtcIso());
 }
 
+// Besides who it is and what it has read, the record says which of its own numbers this device never
+// wrote in the space (below "from", and "given_up"), so others stop awaiting them, and which numbers of
+// others it still awaits below its read marks ("awaited"), so no package it lacks is compacted.
 void TKXSyncEngine::WriteDeviceRecord() {
     const QString json =
         QStringLiteral("{\"id\":") + JsonAscii(FDeviceId) + QStringLiteral(",\"name\":") +
         JsonAscii(Setting(KDeviceName, KDefaultDeviceName)) + QStringLiteral(",\"platform\":") +
         JsonAscii(SyncPlatformName()) + QStringLiteral(",\"last_seen\":") + JsonAscii(NowUtcIso()) +
         QStringLiteral(",\"seq\":") + QString::number(Setting(KSeq, QStringLiteral("0")).toLongLong()) +
-        QStringLiteral(",\"read\":") + MarksJson(ReadMarks()) + QLatin1Char('}');
+        QStringLiteral(",\"from\":") + QString::number(Setting(KSeqFrom, QStringLiteral("0")).toLongLong()) +
+        QStringLiteral(",\"given_up\":") + NumbersJson(ReadNumbers(Setting(KSeqGivenUp))) +
+        QStringLiteral(",\"read\":") + MarksJson(ReadMarks()) + QStringLiteral(",\"awaited\":") +
+        AwaitedJson(AwaitedNumbers()) + QLatin1Char('}');
     FStore->Put(QStringLiteral("dev/") + FDeviceId + QStringLiteral(".json"),
                 EncodeJsonContainer(Keys().EncKey, json));
 }
@@ -148,8 +182,9 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
         MarksOf(ParseObject(DecodeObject(encKey, snapshots.back(), FStore->Get(snapshots.back()))
                                 .MetaValue(QStringLiteral("covers"), QStringLiteral("{}"))));
 
-    // Every registered device with what it has read of the others.
+    // Every registered device with what it has read of the others, and what it still awaits below that.
     std::map<QString, std::map<QString, int64_t>> readBy;
+    std::map<QString, std::map<QString, std::set<int64_t>>> awaitedBy;
     for (const TKXSyncObject& object : FStore->List(QStringLiteral("dev/"))) {
         QString device = object.Name.mid(4);
         device.truncate(device.lastIndexOf(QLatin1Char('.')) < 0 ? device.size()
@@ -157,6 +192,7 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
         try {
             const QJsonObject record = ParseObject(DecodeJsonContainer(encKey, FStore->Get(object.Name)));
             readBy[device] = MarksOf(record.value(QStringLiteral("read")).toObject());
+            awaitedBy[device] = AwaitedOf(record.value(QStringLiteral("awaited")).toObject());
         } catch (const EKXSyncCancelled&) {
             throw;
         } catch (const EKXSync&) {
@@ -180,7 +216,8 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
             if (entry.first == device)
                 return true;
             const auto mark = entry.second.find(device);
-            return mark != entry.second.end() && mark->second >= seq;
+            const std::set<int64_t>& awaited = awaitedBy[entry.first][device];
+            return mark != entry.second.end() && mark->second >= seq && awaited.count(seq) == 0;
         });
         if (readByAll) {
             CheckCancel();

@@ -37,6 +37,9 @@ void RegisterSyncEngineTexts() {
         KReceiptUnreadable, "cannot be read",
         KReceiptNotStored, "cannot be stored here",
         KReceiptWaiting, "waiting for its file from another device",
+        KReceiptTooLarge, "too large to upload",
+        KReceiptNewerVersion, "from a newer version of the program",
+        KReceiptSavedMeanwhile, "saved again and again during the sync",
         KFolderName, "Folder",
     });
     // The texts a failed run carries as its message.

@@ -38,6 +38,10 @@ inline constexpr const char* KReceiptNotAFileStored = "im Speicher keine Datei";
 inline constexpr const char* KReceiptUnreadable = "nicht lesbar";
 inline constexpr const char* KReceiptNotStored = "hier nicht speicherbar";
 inline constexpr const char* KReceiptWaiting = "wartet auf die Datei eines anderen Geräts";
+// A receipt above the upload limit: listed apart, by its name alone.
+inline constexpr const char* KReceiptTooLarge = "zu groß zum Hochladen";
+inline constexpr const char* KReceiptNewerVersion = "von einer neueren Programmversion";
+inline constexpr const char* KReceiptSavedMeanwhile = "während des Abgleichs immer wieder gespeichert";
 
 // failures
 inline constexpr const char* KNoDatabase = "Datenbank ist nicht geöffnet";

@@ -27,7 +27,8 @@ enum class TKXUnnamedStep {
 // Anything at the name that is no regular file stays. The object stays until this device has seen it
 // unnamed for the minimum age, whatever the object's own time; then it is read once, and goes only when
 // every package of its maker that may name it has been applied here. An object that does not say who
-// put it (put before objects said so, or damaged) goes on its age alone.
+// put it (put before objects said so, or damaged) goes on its age alone; one whose maker still has a
+// package awaited here stays.
 TKXUnnamedStep DecideUnnamedObject(const TKXUnnamedFacts& facts);
 
 } // namespace kx

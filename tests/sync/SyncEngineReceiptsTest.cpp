@@ -12,6 +12,7 @@
 #include "core/SyncLocal.h"
 #include "sync/SyncReceiptStep.h"
 #include "tests/support/KilledChild.h"
+#include "tests/support/LockedFolder.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,6 +36,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace kx;
 
@@ -394,6 +396,42 @@ void RunInTurn(TReceiptPair& pair, const char* devices, std::map<char, QStringLi
 
 } // namespace
 
+// Both devices changed the receipt, B's change the earlier, and B's receipt folder takes no new file:
+// B can neither keep its change as a conflict copy nor place A's version. B's run names the receipt as
+// left out (in the result and the status), keeps its file and marks, notes no copy, and says the same on
+// the next run; once the folder takes files again, B keeps its change as a copy and places A's version.
+TEST(SyncEngineReceipts, ConflictCopyThatCannotBeMadeLeavesTheReceiptOutNamed) {
+    TReceiptPair pair;
+    ShareReceipt(pair);
+    const TTwoChanges changes{QByteArray(1100, 'a'), QByteArray(1200, 'b'), 61000, 60000};
+    changes.Make(pair);
+    ExpectReceiptOk(pair.A.Engine->SyncNow());
+    test::TLockedFolder locked(QFileInfo(pair.B.Receipt()).absolutePath());
+    if (!locked.Locked())
+        GTEST_SKIP() << "no way here to keep a folder from taking files";
+    const QString leftOut = "Rechnung (2026/r.pdf): hier nicht speicherbar";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const TKXSyncResult result = pair.B.Engine->SyncNow();
+        ExpectReceiptOk(result);
+        EXPECT_EQ(result.AttSkipped, QStringList{leftOut});
+        EXPECT_TRUE(result.AttConflictCopies.isEmpty());
+        const TKXSyncStatus status = pair.B.Engine->Status();
+        ASSERT_EQ(status.Skipped.size(), 1u);
+        EXPECT_EQ(status.Skipped.front().Reason, QStringLiteral("hier nicht speicherbar"));
+        EXPECT_TRUE(status.ConflictCopies.isEmpty());
+        EXPECT_EQ(GetSyncSetting(pair.B.Store, "sync.conflict_copies_new"), QString());
+        EXPECT_EQ(GetSyncSetting(pair.B.Store, "sync.conflict_copies"), QString());
+        EXPECT_EQ(Receipts(pair.B), (std::map<QString, QByteArray>{{"2026/r.pdf", changes.OnB}}));
+    }
+    locked.Unlock();
+    std::map<char, QStringList> named;
+    RunInTurn(pair, "BA", named);
+    EXPECT_TRUE(pair.B.Engine->Status().Skipped.empty());
+    changes.ExpectSettledOn(pair, named);
+    ExpectSettled(pair);
+}
+
 // A's run puts its version of the receipt, then its package upload fails; B changes the receipt too,
 // and the runs alternate. Whichever change is the later one, by a second, within one second or in the
 // same millisecond, both devices end with it, the other stays as a named conflict copy on the device
@@ -713,7 +751,8 @@ TEST(SyncEngineReceipts, UploadHeldPastCancelLandsWithoutHarm) {
 // B's own change aside for it): the save stays under the name and B's run weighs it at once. A save
 // later than A's change goes out as the receipt's version and A keeps its own as a named conflict
 // copy; an earlier one is kept by B as a named conflict copy beside A's version. Saved in place or by
-// a rename over the name, at 100 KB and 8 MiB.
+// a rename over the name, at 100 KB and 8 MiB, and in place with the size kept and the old modification
+// time put back, as an editor that keeps times does: then only the bytes tell the save.
 TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
     const struct {
         const char* Name;
@@ -721,6 +760,7 @@ TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
         bool ByRename;
         int64_t SavedMs;    // after the shared version; A changed it at 60000
         int64_t ChangedBMs; // B's own earlier change before the run; 0: none
+        bool KeepsSizeAndTime = false;
     } cases[] = {
         {"later save in place, 100 KB", 100 << 10, false, 120000, 0},
         {"later save in place, 8 MiB", 8 << 20, false, 120000, 0},
@@ -730,13 +770,14 @@ TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
         {"earlier save by rename, 8 MiB", 8 << 20, true, 30000, 0},
         {"later save as B's change moves aside, 100 KB", 100 << 10, false, 120000, 40000},
         {"later save as B's change moves aside, 8 MiB", 8 << 20, true, 120000, 40000},
+        {"save in place keeping size and time", 100 << 10, false, 0, 0, true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
         TReceiptPair pair;
         ShareReceipt(pair);
         const QByteArray onA(row.Size, 'a');
-        const QByteArray saved(row.Size + 1, 's');
+        const QByteArray saved(row.KeepsSizeAndTime ? KOriginal.size() : row.Size + 1, 's');
         ChangeFileMs(pair.A.Receipt(), onA, KBaseSec * 1000 + 60000);
         ASSERT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
         if (row.ChangedBMs > 0)
@@ -746,6 +787,15 @@ TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
             if (hooked++ > 0)
                 return;
             const QString target = row.ByRename ? path + ".save" : path;
+            if (row.KeepsSizeAndTime) {
+                struct stat before {};
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+                ASSERT_EQ(before.st_size, saved.size());
+                ChangeFileMs(target, saved, 0);
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+                return;
+            }
             ChangeFileMs(target, saved, KBaseSec * 1000 + row.SavedMs);
             if (row.ByRename) {
                 ASSERT_EQ(
@@ -758,7 +808,9 @@ TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
         pair.B.Engine->SetBeforeReceiptReplace({});
         EXPECT_GE(hooked, 1);
 
-        const bool savedLater = row.SavedMs > 60000;
+        // B placed the shared version when it received it, after A's change: a save that keeps that
+        // time is the later change.
+        const bool savedLater = row.KeepsSizeAndTime || row.SavedMs > 60000;
         const QByteArray& later = savedLater ? saved : onA;
         const QByteArray& earlier = savedLater ? onA : saved;
         const char keeper = savedLater ? 'A' : 'B';
@@ -1024,6 +1076,20 @@ TEST(SyncEngineReceipts, AVersionNoDeviceHasPutIsNamedAsWaiting) {
     EXPECT_EQ(ReadReceiptFile(pair.B.Receipt()), next);
 }
 
+// A row that names its version in a form this program does not read (written by a newer one) leaves
+// its receipt out, named with why, and the file here as it is.
+TEST(SyncEngineReceipts, AVersionOfANewerProgramIsNamed) {
+    TReceiptPair pair;
+    ShareReceipt(pair);
+    pair.B.Store.Exec("UPDATE attachment SET file_version = '2:neu' WHERE id = 'att-r'");
+    const TKXSyncResult got = pair.B.Engine->SyncNow();
+    ExpectReceiptOk(got);
+    EXPECT_EQ(got.AttSkipped, QStringList{"Rechnung (2026/r.pdf): von einer neueren Programmversion"});
+    EXPECT_EQ(SkippedOf(pair.B), (std::vector<TKXSkippedReceipt>{
+                                     {"Rechnung (2026/r.pdf)", "von einer neueren Programmversion"}}));
+    EXPECT_EQ(ReadReceiptFile(pair.B.Receipt()), KOriginal);
+}
+
 // A receipt deleted on A while B edited it: an edit A did not know (not sent yet, or sent while A did
 // not have it) stays on B as a named conflict copy, and no file is left under the deleted receipt's
 // name; a version A had when it deleted the receipt is not kept.
@@ -1208,6 +1274,70 @@ TEST(SyncEngineReceipts, VersionWhosePackageComesLateStaysUntilItArrives) {
         EXPECT_EQ(arrived.AttDown, 1);
         EXPECT_EQ(ReadReceiptFile(pair.B.Engine->AttachmentRoot() + "/" + fileName), sent);
         ExpectSettled(pair);
+    }
+}
+
+// A writes three packages, the second of which names a new receipt, and B sees the third without the
+// second, as a folder's client delivers files in any order. Whether the second comes back before B's
+// next run fifteen days on, or stays away while B runs at +15, +31 and +46 days, B keeps the version
+// object the late package names and holds its row and its receipt once it comes.
+TEST(SyncEngineReceipts, PackageThatComesWeeksLateIsApplied) {
+    const struct {
+        const char* Name;
+        std::vector<int> AwayDays; // B's runs while the package is away
+        int ArriveDay;             // B's run once it is back
+    } cases[] = {
+        {"back before the next run", {0}, 15},
+        {"away for 46 days", {15, 31, 46}, 46},
+    };
+    const QByteArray sent(1500, 'n');
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReceiptPair pair;
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+        ExpectReceiptOk(pair.B.Engine->SyncNow());
+        const auto putContact = [&pair](const char* id) {
+            pair.A.Store.Exec(
+                "INSERT INTO contact (id, name, created_at, updated_at) VALUES (:i, :i, :u, :u)",
+                {QString::fromLatin1(id), QStringLiteral("2026-11-02T10:00:00Z")});
+            ExpectReceiptOk(pair.A.Engine->SyncNow());
+        };
+        putContact("c1");
+        ChangeFile(pair.A.Engine->AttachmentRoot() + "/2026/n.pdf", sent, KBaseSec);
+        pair.A.Store.Exec(
+            "INSERT INTO attachment (id, owner_type, owner_id, file_name, size, title, "
+            "created_at, updated_at) VALUES ('att-n', 0, 'v1', '2026/n.pdf', 1500, 'Neu', :u, :u)",
+            {QStringLiteral("2026-11-02T11:00:00Z")});
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+        const QString second =
+            pair.Space().Root() + "/" +
+            TKXSyncEngine::PackageName(pair.A.Id(),
+                                       pair.A.Store.ScalarInt("SELECT value FROM settings WHERE key = "
+                                                              "'sync.seq'",
+                                                              {}, 0));
+        putContact("c3");
+        const QString object = pair.Space().Root() + "/" + ReceiptObjectName("att-n", {});
+        ASSERT_TRUE(QFileInfo(object).isFile());
+        test::TTempDir hold;
+        const QString held = hold.Path() + "/second.kxp";
+        ASSERT_TRUE(QFile::rename(second, held));
+
+        for (const int day : row.AwayDays) {
+            SCOPED_TRACE(day);
+            const test::TFixedClock clock(start.addDays(day));
+            ExpectReceiptOk(pair.B.Engine->SyncNow());
+            EXPECT_EQ(pair.B.Store.ScalarInt("SELECT COUNT(*) FROM contact WHERE id = 'c3'", {}, -1), 1);
+            EXPECT_TRUE(QFileInfo(object).isFile());
+        }
+        ASSERT_TRUE(QFile::rename(held, second));
+        const test::TFixedClock clock(start.addDays(row.ArriveDay));
+        const TKXSyncResult arrived = pair.B.Engine->SyncNow();
+        ExpectReceiptOk(arrived);
+        EXPECT_EQ(arrived.AttDown, 1);
+        EXPECT_EQ(pair.B.Store.ScalarStr("SELECT title FROM attachment WHERE id = 'att-n'", {}, {}), "Neu");
+        EXPECT_EQ(ReadReceiptFile(pair.B.Engine->AttachmentRoot() + "/2026/n.pdf"), sent);
+        EXPECT_EQ(GetSyncSetting(pair.B.Store, "sync.missing." + pair.A.Id()), QString());
     }
 }
 

@@ -132,12 +132,15 @@ public:
             if (FailPackages.load() && PutsBeforeFailure-- <= 0)
                 throw EKXSyncNetwork(QStringLiteral("Schreiben fehlgeschlagen"));
         }
+        if (name.startsWith(QLatin1String("dev/")) && FailRecords.load())
+            throw EKXSyncNetwork(QStringLiteral("Schreiben fehlgeschlagen"));
         FInner->Put(name, data);
     }
     void Delete(const QString& name) override { FInner->Delete(name); }
     bool Quota(qint64& used, qint64& total) override { return FInner->Quota(used, total); }
 
     std::atomic<bool> FailPackages{false};
+    std::atomic<bool> FailRecords{false};
     std::atomic<int> PutsBeforeFailure{0};
     std::atomic<bool> Hold{false};
     std::atomic<bool> Entered{false};
@@ -145,6 +148,19 @@ public:
 private:
     std::shared_ptr<IKXSyncStore> FInner;
 };
+
+// A run of A started on a thread of its engine, held in its first package upload (c1 it sends) until
+// the store's Hold is cleared.
+std::shared_ptr<TFaultyStore> HoldARunOfA(TPair& pair) {
+    auto faulty = std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
+    pair.A.Engine->SetStoreFactory([faulty](const QString&, const QString&) { return faulty; });
+    PutContact(pair.A.Store, "c1", "Kontakt");
+    faulty->Hold = true;
+    pair.A.Engine->SyncAsync();
+    for (int i = 0; i < 5000 && !faulty->Entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return faulty;
+}
 
 } // namespace
 
@@ -324,13 +340,7 @@ TEST(SyncEngine, GateAndBusyLock) {
     EXPECT_EQ(off.Get("sync.status"), QString());
 
     TPair pair;
-    auto faulty = std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
-    pair.A.Engine->SetStoreFactory([&](const QString&, const QString&) { return faulty; });
-    PutContact(pair.A.Store, "c1", "Kontakt");
-    faulty->Hold = true;
-    pair.A.Engine->SyncAsync();
-    for (int i = 0; i < 5000 && !faulty->Entered; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::shared_ptr<TFaultyStore> faulty = HoldARunOfA(pair);
     ASSERT_TRUE(faulty->Entered.load());
     EXPECT_TRUE(pair.A.Engine->IsRunning());
     EXPECT_EQ(pair.A.Engine->Status().State, TKXSyncState::ssRunning);
@@ -441,6 +451,31 @@ TEST(SyncEngine, RequestSyncOnlyBringsTheNextRunForward) {
     EXPECT_EQ(device.Engine->NextAutoRunMs(), now + 30000);
     device.Engine->StopAuto();
     EXPECT_EQ(device.Engine->NextAutoRunMs(), 0);
+}
+
+// An edit made while a run asked for by hand is active brings the worker's run forward; that run is
+// refused while the other goes on, and starts right after it ends instead of an interval later.
+TEST(SyncEngine, RequestDuringAnotherRunRunsRightAfterIt) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    const std::shared_ptr<TFaultyStore> faulty = HoldARunOfA(pair);
+    ASSERT_TRUE(faulty->Entered.load());
+
+    pair.A.Engine->StartAuto(15); // its first run falls due at once and is refused
+    PutContact(pair.A.Store, "c2", "Kontakt");
+    pair.A.Engine->RequestSync(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const size_t before = pair.A.Engine->History().size();
+    faulty->Hold = false;
+    bool followed = false;
+    for (int i = 0; i < 1000 && !followed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        followed = pair.A.Engine->History().size() >= before + 2;
+    }
+    EXPECT_TRUE(followed);
+    pair.A.Engine->StopAuto();
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(ContactName(pair.B.Store, "c2"), QStringLiteral("Kontakt"));
 }
 
 TEST(SyncEngine, StatusTextsInBothLanguages) {
@@ -662,8 +697,11 @@ TEST(SyncEngine, DeviceRecordsListAndRemoveDevices) {
             DecodeJsonContainer(EncKeyOf(pair.Code), pair.Space().Get("dev/" + pair.B.Id() + ".json"))
                 .toUtf8())
             .object();
-    EXPECT_EQ(record.keys().size(), 6);
+    EXPECT_EQ(record.keys(), (QStringList{"awaited", "from", "given_up", "id", "last_seen", "name",
+                                          "platform", "read", "seq"}));
     EXPECT_TRUE(record.value("read").isObject());
+    EXPECT_TRUE(record.value("awaited").isObject());
+    EXPECT_TRUE(record.value("given_up").isArray());
 
     pair.A.Engine->RemoveDevice(pair.B.Id());
     ASSERT_EQ(pair.A.Engine->Devices().size(), 1u);
@@ -1377,9 +1415,9 @@ TEST(SyncEngine, PackageListedAfterALaterOneIsStillApplied) {
     EXPECT_EQ(pair.Listing->Fetches[pair.Second()], 1); // applied once, then no longer awaited
 }
 
-// A number taken by an upload that failed never shows: it is awaited for 14 days, then given up
-// without a fetch or a warning on any run.
-TEST(SyncEngine, PackageThatNeverShowsIsGivenUpAfterTwoWeeks) {
+// A package listed late is awaited whatever the clock does meanwhile: no time gives it up, and waiting
+// for it costs no fetch and no warning.
+TEST(SyncEngine, PackageListedLateIsAwaitedWhateverTheClock) {
     TLatePair pair;
     pair.Listing->Hidden = {pair.Second()};
     QStringList warnings;
@@ -1390,21 +1428,107 @@ TEST(SyncEngine, PackageThatNeverShowsIsGivenUpAfterTwoWeeks) {
             if (type >= QtWarningMsg)
                 *sink << text;
         });
-    const struct {
-        int Days;
-        bool Awaited;
-    } runs[] = {{0, true}, {13, true}, {15, false}, {16, false}};
     const int64_t start = pair.Now;
-    for (const auto& run : runs) {
-        SCOPED_TRACE(run.Days);
-        pair.Now = start + int64_t{run.Days} * 24 * 3600 * 1000;
+    for (const int days : {0, 13, 15, 46, 400}) {
+        SCOPED_TRACE(days);
+        pair.Now = start + int64_t{days} * 24 * 3600 * 1000;
         ExpectOk(pair.B.Engine->SyncNow());
-        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()).startsWith("2@"), run.Awaited);
+        EXPECT_TRUE(pair.B.Get("sync.missing." + pair.A.Id()).startsWith("2@"));
     }
     qInstallMessageHandler(previous);
     EXPECT_EQ(pair.Listing->Fetches[pair.Second()], 0);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     EXPECT_EQ(pair.ContactsOfB(), (QStringList{"c1", "<none>", "c3"}));
+
+    pair.Listing->Hidden.clear();
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.ContactsOfB(), KAllThree);
+    EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QString());
+}
+
+// A package B awaits is not B's yet: B's compaction keeps it although B's read mark passed it, and the
+// snapshot B writes says it lacks it, so a device that joins and takes the snapshot awaits it too. Both
+// end with it.
+TEST(SyncEngine, PackageAwaitedByADeviceIsNeitherCompactedNorTakenAsCovered) {
+    TLatePair pair;
+    pair.Listing->Hidden = {pair.Second()};
+    pair.B.Engine->PackThreshold = 1;
+    pair.B.Engine->CompactMinAgeDays = 0;
+    ExpectOk(pair.B.Engine->SyncNow());
+    ASSERT_FALSE(pair.Space().List("snap/").empty());
+    EXPECT_TRUE(QFileInfo::exists(pair.SpaceFolder() + "/" + pair.Second()));
+    EXPECT_FALSE(QFileInfo::exists(pair.SpaceFolder() + "/" + TKXSyncEngine::PackageName(pair.A.Id(), 3)));
+
+    TDevice c(pair.Shared.Path());
+    c.Engine->JoinWithCode(pair.Code, QStringLiteral("folder"));
+    ExpectOk(c.Engine->SyncNow());
+    EXPECT_EQ(c.Get("sync.read." + pair.A.Id()), QStringLiteral("3"));
+    pair.Listing->Hidden.clear();
+    ExpectOk(pair.B.Engine->SyncNow());
+    for (TDevice* device : {&pair.B, &c}) {
+        QStringList names;
+        for (const char* id : {"c1", "c2", "c3"})
+            names << ContactName(device->Store, id);
+        EXPECT_EQ(names, KAllThree);
+        EXPECT_EQ(device->Get("sync.missing." + pair.A.Id()), QString());
+    }
+}
+
+// A number whose upload failed after it was taken never shows. The maker's next run sends the rows
+// again under a new number and says in its record that it gave the old one up; a reader that saw a
+// later package stops awaiting it once it reads that record, also when the record came a run late.
+TEST(SyncEngine, NumberOfAFailedUploadIsGivenUpAndNoLongerAwaited) {
+    for (const bool recordLate : {false, true}) {
+        SCOPED_TRACE(recordLate ? "record a run late" : "record in the same run");
+        TPair pair;
+        auto faulty =
+            std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
+        pair.A.Engine->SetStoreFactory([&](const QString&, const QString&) { return faulty; });
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+        const int64_t lost = pair.A.Get("sync.seq").toLongLong() + 1;
+        PutContact(pair.A.Store, "c1", "Kontakt");
+        faulty->FailPackages = true;
+        EXPECT_EQ(pair.A.Engine->SyncNow().Status, TKXSyncState::ssError);
+        EXPECT_EQ(pair.A.Get("sync.seq_open"), QString::number(lost));
+
+        faulty->FailPackages = false;
+        faulty->FailRecords = recordLate;
+        EXPECT_EQ(pair.A.Engine->SyncNow().Ok, !recordLate);
+        EXPECT_EQ(pair.A.Get("sync.seq_open"), QString());
+        EXPECT_EQ(pair.A.Get("sync.seq_given_up"), QString::number(lost));
+        EXPECT_FALSE(
+            QFileInfo::exists(pair.SpaceFolder() + "/" + TKXSyncEngine::PackageName(pair.A.Id(), lost)));
+
+        ExpectOk(pair.B.Engine->SyncNow());
+        EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("Kontakt"));
+        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()).startsWith(QString::number(lost) + "@"),
+                  recordLate);
+        if (recordLate) {
+            faulty->FailRecords = false;
+            ExpectOk(pair.A.Engine->SyncNow());
+            ExpectOk(pair.B.Engine->SyncNow());
+        }
+        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QString());
+    }
+}
+
+// The numbers a device used before it came into a space (its counter goes on from an earlier space)
+// are none it could send here: its record says where its packages begin, and nothing below is awaited.
+TEST(SyncEngine, NumbersFromBeforeTheSpaceAreNotAwaited) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    for (const char* id : {"c1", "c2"}) {
+        PutContact(pair.A.Store, id, id);
+        ExpectOk(pair.A.Engine->SyncNow());
+    }
+    const QString code = pair.A.Engine->ChangeCode();
+    pair.B.Engine->JoinWithCode(code, QStringLiteral("folder"));
+    PutContact(pair.A.Store, "c3", "c3");
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(ContactName(pair.B.Store, "c3"), QStringLiteral("c3"));
+    EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QString());
 }
 
 // A change saved on B while B pulls is pending when an older or newer version from A arrives: the newer

@@ -50,7 +50,8 @@ TEST(SyncReceiptCompaction, RemovesOnlyWhatWasUnnamedLongEnoughAndWhosePackagesA
         {"nothing of its maker applied", [](TKXUnnamedFacts& f) { f.Applied = 0; }, TStep::Keep},
         {"its package awaited", [](TKXUnnamedFacts& f) { f.OldestAwaited = 5; }, TStep::Keep},
         {"an earlier one awaited", [](TKXUnnamedFacts& f) { f.OldestAwaited = 3; }, TStep::Keep},
-        {"only later ones awaited", [](TKXUnnamedFacts& f) { f.OldestAwaited = 6; }, TStep::Remove},
+        {"a later one awaited (its rows may come again there)",
+         [](TKXUnnamedFacts& f) { f.OldestAwaited = 6; }, TStep::Keep},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);

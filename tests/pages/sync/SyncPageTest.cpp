@@ -16,6 +16,7 @@
 #include "sync/SyncStore.h"
 #include "sync/SyncView.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/LockedFolder.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/SyncHost.h"
 #include "ui/kit/Button.h"
@@ -76,6 +77,21 @@ protected:
             10000));
         page.Rebuild();
         ProcessQueued();
+    }
+
+    // This device sets sync up from the page and its first run ends; the page on the computer.
+    TKXSyncPage& SetUpHere() {
+        StartHost();
+        TKXSyncPage& page = ShowSync(ffDesktop);
+        page.SetupClick();
+        ProcessQueued();
+        WaitIdle(page);
+        return page;
+    }
+    // Another device joins this one's space.
+    void Join(TKXSyncEngine& other) {
+        PlugStores(other);
+        other.JoinWithCode(TheSyncHost().Status().Code, "velteric");
     }
 
     // Waits for the host's run to end, then one more run from the page's button.
@@ -436,14 +452,9 @@ TEST_F(SyncPageTest, ConflictCopiesOfReceiptsAreCountedAndNamed) {
 // stray folder named like an object. The fourth arrives; the runs end well, and the status card counts
 // the three left out in its headline and the line below it and names each with why, in both languages.
 TEST_F(SyncPageTest, ReceiptsLeftOutAreCountedAndNamedWithWhy) {
-    StartHost();
-    TKXSyncPage& page = ShowSync(ffDesktop);
-    page.SetupClick();
-    ProcessQueued();
-    WaitIdle(page);
+    TKXSyncPage& page = SetUpHere();
     TOtherDevice other;
-    PlugStores(*other.Engine);
-    other.Engine->JoinWithCode(TheSyncHost().Status().Code, "velteric");
+    Join(*other.Engine);
     const char* const titles[] = {"Werkstattrechnung", "Tankbeleg", "Reifenwechsel", "Waschanlage"};
     for (int n = 1; n <= 4; ++n) {
         const QString name = QString("2026/r%1.pdf").arg(n);
@@ -509,6 +520,86 @@ TEST_F(SyncPageTest, ReceiptsLeftOutAreCountedAndNamedWithWhy) {
     ShowSync(ffMobile).ToggleTooLargeClick();
     ProcessQueued();
     Screenshot("sync-left-out-phone-en");
+}
+
+// Both devices changed a receipt, this one's change the earlier, and its receipt folder takes no file:
+// this device can neither keep its change as a conflict copy nor place the other's version. The run
+// names the receipt, the page lists it under a headline that is no "Alles synchronisiert", and once the
+// folder takes files again the next run places the other's version beside a copy of this one's.
+TEST_F(SyncPageTest, AReceiptFolderThatTakesNoFileIsNamedUntilItDoes) {
+    TKXSyncPage& page = SetUpHere();
+    TOtherDevice other;
+    Join(*other.Engine);
+    const QString theirs = other.Engine->AttachmentRoot() + "/2026/r.pdf";
+    const QString here = TheSyncHost().Engine()->AttachmentRoot() + "/2026/r.pdf";
+    const auto write = [](const QString& path, const QByteArray& bytes, int64_t secondsAgo) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo),
+                                     QFileDevice::FileModificationTime));
+    };
+    write(theirs, QByteArray(400, 'o'), 600);
+    other.Db.Store().Exec("INSERT INTO attachment (id, owner_type, owner_id, file_name, title, created_at, "
+                          "updated_at) VALUES ('r', 0, 'v1', '2026/r.pdf', 'Werkstattrechnung', :u, :u)",
+                          {QStringLiteral("2026-11-02T10:00:00Z")});
+    ASSERT_EQ(other.Engine->SyncNow().AttUp, 1);
+    SyncNow(page);
+    ASSERT_TRUE(QFileInfo(here).isFile());
+    write(here, QByteArray(500, 'h'), 120);
+    write(theirs, QByteArray(450, 't'), 60);
+    ASSERT_EQ(other.Engine->SyncNow().AttUp, 1);
+
+    TLockedFolder locked(QFileInfo(here).path());
+    if (!locked.Locked())
+        GTEST_SKIP() << "no way here to keep a folder from taking files";
+    SyncNow(page);
+    EXPECT_EQ(TheSyncHost().Status().State, TKXSyncState::ssOk);
+    const struct {
+        const char* Language;
+        TKXFormFactor Factor;
+        const char* Headline;
+        const char* Name;
+        const char* Shot;
+    } views[] = {
+        {"de", ffDesktop, "Daten synchronisiert, 1 Beleg nicht",
+         "Werkstattrechnung (2026/r.pdf): hier nicht speicherbar", "sync-folder-locked-desktop"},
+        {"de", ffMobile, "Daten synchronisiert, 1 Beleg nicht",
+         "Werkstattrechnung (2026/r.pdf): hier nicht speicherbar", "sync-folder-locked-phone"},
+        {"en", ffDesktop, "Data synced, 1 receipt not",
+         "Werkstattrechnung (2026/r.pdf): cannot be stored here", "sync-folder-locked-desktop-en"},
+        {"en", ffMobile, "Data synced, 1 receipt not",
+         "Werkstattrechnung (2026/r.pdf): cannot be stored here", "sync-folder-locked-phone-en"},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.Shot);
+        SetLanguage(view.Language);
+        ShowSync(view.Factor).ToggleTooLargeClick();
+        ProcessQueued();
+        EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8(view.Headline)));
+        EXPECT_FALSE(VisibleTexts().contains("Alles synchronisiert"));
+        EXPECT_TRUE(VisibleTexts().contains(QString::fromUtf8(view.Name)))
+            << VisibleTexts().join(" | ").toStdString();
+        EXPECT_EQ(CutPageTexts(), "");
+        Screenshot(view.Shot);
+    }
+    SetLanguage("de");
+    EXPECT_EQ(GetSyncSetting(FStore.Store(), "sync.conflict_copies_new"), QString());
+
+    locked.Unlock();
+    TKXSyncPage& again = ShowSync(ffDesktop);
+    SyncNow(again);
+    again.Rebuild();
+    ProcessQueued();
+    EXPECT_TRUE(VisibleTexts().contains("Alles synchronisiert"));
+    EXPECT_TRUE(TheSyncHost().Status().Skipped.empty());
+    QFile placed(here);
+    ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(placed.readAll(), QByteArray(450, 't'));
+    EXPECT_TRUE(QFileInfo(QFileInfo(here).path() + "/r (Konfliktkopie).pdf").isFile());
 }
 
 // The headline and its mark over the receipts the status names as not synchronised, per state, count,
@@ -587,16 +678,11 @@ TEST_F(SyncPageTest, HeadlineAndMarkCountTheReceiptsNotSynced) {
 }
 
 TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
-    StartHost();
-    TKXSyncPage& page = ShowSync(ffDesktop);
-    page.SetupClick();
-    ProcessQueued();
-    WaitIdle(page);
+    TKXSyncPage& page = SetUpHere();
     EXPECT_TRUE(VisibleTexts().contains("Geräte"));
     TOtherDevice other;
-    PlugStores(*other.Engine);
     other.Engine->SetDeviceName("Werkstatt");
-    other.Engine->JoinWithCode(TheSyncHost().Status().Code, "velteric");
+    Join(*other.Engine);
     ASSERT_TRUE(other.Engine->SyncNow().Ok);
     SyncNow(page);
     LoadDevices(page);
