@@ -85,6 +85,20 @@ protected:
         FRepo.SaveEntry(e);
         return e;
     }
+    // An electric car (one battery in kWh) with charges of 40 and 45 kWh in January 2025 and a refuel of
+    // 5 l diesel stored against its battery by mistake on the 30th.
+    TKXVehicle AddElectricCarWithADieselRefuel() {
+        const TKXVehicle v = AddVehicle(QStringLiteral("Stromer"));
+        std::vector<TKXTank> tanks = FRepo.TanksOf(v.Id);
+        EXPECT_EQ(tanks.size(), 1u);
+        tanks.at(0).EnergyId = QStringLiteral("energy.ac");
+        tanks.at(0).EnergyUnit = euKWh;
+        FRepo.Save(tanks.at(0));
+        AddRefuel(v.Id, EncodeDate(2025, 1, 10), 40, 12, 1000, QStringLiteral("energy.ac"));
+        AddRefuel(v.Id, EncodeDate(2025, 1, 20), 45, 14, 1200, QStringLiteral("energy.ac"));
+        AddRefuel(v.Id, EncodeDate(2025, 1, 30), 5, 9, 1300);
+        return v;
+    }
 
     // The vehicle file of a vehicle as PDF bytes.
     QByteArray VehicleFile(const QString& vehicleId, TKXVehicleReportOptions options = {}) {

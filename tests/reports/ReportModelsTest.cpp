@@ -78,15 +78,7 @@ TEST_F(ReportModels, VehicleFileKeepsLitresAndKilowattHoursApart) {
 
 // A refuel stored against the battery of an electric car counts in litres, apart from its charges.
 TEST_F(ReportModels, VehicleFileCountsAFillInItsOwnEnergysUnit) {
-    const TKXVehicle v = AddVehicle(QStringLiteral("Stromer"));
-    std::vector<TKXTank> tanks = Repo().TanksOf(v.Id);
-    ASSERT_EQ(tanks.size(), 1u);
-    tanks[0].EnergyId = QStringLiteral("energy.ac");
-    tanks[0].EnergyUnit = euKWh;
-    Repo().Save(tanks[0]);
-    AddRefuel(v.Id, EncodeDate(2025, 1, 10), 40, 12, 1000, QStringLiteral("energy.ac"));
-    AddRefuel(v.Id, EncodeDate(2025, 1, 20), 45, 14, 1200, QStringLiteral("energy.ac"));
-    AddRefuel(v.Id, EncodeDate(2025, 1, 30), 5, 9, 1300);
+    const TKXVehicle v = AddElectricCarWithADieselRefuel();
 
     const TKXLogbookModel log = VehicleModel(v.Id).Logbook;
     ASSERT_EQ(log.Count(), 3);

@@ -201,15 +201,7 @@ TEST_F(VehicleReport, LogbookRunsOldestFirstWithItsDescriptionsAndSums) {
 // Each fill's quantity stands in the unit of its own energy: the diesel stored against the electric
 // car's battery in litres, and its sum row adds no litres to kWh; the charge of the diesel car in kWh.
 TEST_F(VehicleReport, LogbookShowsEachFillInItsOwnEnergysUnit) {
-    const TKXVehicle ev = AddVehicle(QStringLiteral("Stromer"));
-    std::vector<TKXTank> tanks = Repo().TanksOf(ev.Id);
-    ASSERT_EQ(tanks.size(), 1u);
-    tanks[0].EnergyId = QStringLiteral("energy.ac");
-    tanks[0].EnergyUnit = euKWh;
-    Repo().Save(tanks[0]);
-    AddRefuel(ev.Id, EncodeDate(2025, 1, 10), 40, 12, 1000, QStringLiteral("energy.ac"));
-    AddRefuel(ev.Id, EncodeDate(2025, 1, 20), 45, 14, 1200, QStringLiteral("energy.ac"));
-    AddRefuel(ev.Id, EncodeDate(2025, 1, 30), 5, 9, 1300);
+    const TKXVehicle ev = AddElectricCarWithADieselRefuel();
     const QString text = AllText(VehicleFile(ev.Id));
     EXPECT_TRUE(LineWith(text, "30.01.2025").contains("5,00 l")) << text.toStdString();
     EXPECT_TRUE(LineWith(text, "20.01.2025").contains("45,00 kWh")) << text.toStdString();
