@@ -45,19 +45,6 @@ bool IsVersionObjectName(const QString& name) {
            name.indexOf(QLatin1Char('/'), KVersionPrefix.size()) < 0;
 }
 
-// The oldest package number of a device that the pull still awaits ("number@ms" items, see the pull);
-// 0 for none.
-int64_t OldestAwaited(const QString& items) {
-    int64_t oldest = 0;
-    for (const QString& item : items.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int64_t seq = item.section(QLatin1Char('@'), 0, 0).toLongLong(&ok);
-        if (ok && seq > 0 && (oldest == 0 || seq < oldest))
-            oldest = seq;
-    }
-    return oldest;
-}
-
 enum class TMakerRead { Read, Gone, Unreadable };
 
 } // namespace
@@ -102,8 +89,9 @@ void TKXSyncEngine::CompactReceipts(const std::vector<TKXSyncObject>& listed) {
             facts.NamedFrom = record.NamedFrom;
             const auto mark = marks.find(record.Maker);
             facts.Applied = record.Maker == FDeviceId ? ownSeq : mark != marks.end() ? mark->second : 0;
-            facts.OldestAwaited =
-                record.Maker == FDeviceId ? 0 : OldestAwaited(Setting(KAwaitedPrefix + record.Maker));
+            const TKXAwaited awaited =
+                record.Maker == FDeviceId ? TKXAwaited{} : ReadAwaited(FDb, record.Maker);
+            facts.OldestAwaited = awaited.empty() ? 0 : awaited.begin()->first;
         }
         return facts;
     };
