@@ -178,7 +178,7 @@ void FillEnergy(TKXRepo& repo, const QStringList& vehicleIds, int year, TKXFleet
         if (own == tanks.constEnd())
             continue;
         const TKXTank* tank = TankNumbered(*own, row.TankNr);
-        const QString energy = row.EnergyId.isEmpty() && tank ? tank->EnergyId : row.EnergyId;
+        const QString energy = FillEnergyOf(row.EnergyId, tank);
         const TKXEnergyUnit unit = FillUnitOf(row.EnergyId, tank, *own);
         TKXFleetEnergy& sum = sums[FleetEnergyKindOf(energy, unit)];
         sum.Quantity += InLitres(row.Quantity, unit);

@@ -516,6 +516,10 @@ TKXEnergyUnit EnergyUnitOf(const QString& energyId, TKXEnergyUnit storedUnit) {
     return euLiter;
 }
 
+QString FillEnergyOf(const QString& fillEnergyId, const TKXTank* tank) {
+    return fillEnergyId.trimmed().isEmpty() && tank ? tank->EnergyId : fillEnergyId;
+}
+
 const TKXTank* TankNumbered(const std::vector<TKXTank>& tanks, int nr) {
     const auto found =
         std::find_if(tanks.begin(), tanks.end(), [nr](const TKXTank& t) { return t.Nr == nr; });
@@ -524,7 +528,7 @@ const TKXTank* TankNumbered(const std::vector<TKXTank>& tanks, int nr) {
 
 TKXEnergyUnit FillUnitOf(const QString& fillEnergyId, const TKXTank* tank,
                          const std::vector<TKXTank>& tanks) {
-    const QString energy = fillEnergyId.trimmed().isEmpty() && tank ? tank->EnergyId : fillEnergyId;
+    const QString energy = FillEnergyOf(fillEnergyId, tank);
     // The holder, not the fill's own tank: a fill stored against a tank of another energy was still
     // entered in the unit of its own energy.
     const auto holder = std::find_if(tanks.begin(), tanks.end(),

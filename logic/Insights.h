@@ -201,6 +201,8 @@ std::vector<TKXInsights> BuildInsightsOfAll(TKXRepo& repo, const std::vector<TKX
 // The unit a tank's quantities are shown in: a stored unit other than litres is kept; litres of
 // electricity are kWh and of gas and hydrogen kg.
 TKXEnergyUnit EnergyUnitOf(const QString& energyId, TKXEnergyUnit storedUnit);
+// The energy of a fill: its own, or (it names none) its tank's; tank may be null.
+QString FillEnergyOf(const QString& fillEnergyId, const TKXTank* tank);
 // The tank numbered nr among tanks; null when there is none.
 const TKXTank* TankNumbered(const std::vector<TKXTank>& tanks, int nr);
 // The unit a fill's quantity is counted in: that of its own energy, as the entry form asks for it (the

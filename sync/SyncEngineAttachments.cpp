@@ -623,7 +623,7 @@ QString TKXReceiptSync::KnownHash() const {
         return F.LocalHash;
     if (F.Fetch == TKXReceiptFetch::Fetched)
         return F.StoredHash;
-    return !F.MarkHash.isEmpty() ? F.MarkHash : F.MarkVersion.Hash;
+    return F.MarkedHash();
 }
 
 TFileStamp TKXReceiptSync::HereStamp() const {
@@ -640,9 +640,7 @@ bool TKXReceiptSync::LearnDecidedFile(TDecidedFile& decided) {
         decided.Hash = F.LocalHash;
         return true;
     }
-    const QString marked = !F.MarkHash.isEmpty()    ? F.MarkHash
-                           : F.MarkVersion.IsMade() ? F.MarkVersion.Hash
-                                                    : QString();
+    const QString marked = F.MarkedHash();
     if (F.StampAsMarked && !marked.isEmpty()) {
         decided.Hash = marked;
         return true;

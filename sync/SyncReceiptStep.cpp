@@ -156,13 +156,6 @@ struct TNeed {
     std::optional<TStep> Step;
 };
 
-// The hash of the version this device last placed or sent, when it knows it.
-QString MarkHashOf(const TKXReceiptFacts& f) {
-    if (!f.MarkHash.isEmpty())
-        return f.MarkHash;
-    return f.MarkVersion.IsMade() ? f.MarkVersion.Hash : QString();
-}
-
 // The hash of the row's version: a made one says it, the first one's is the stored object's.
 QString RowHashOf(const TKXReceiptFacts& f) {
     if (f.RowVersion.IsMade())
@@ -208,7 +201,7 @@ std::optional<bool> Unchanged(const TKXReceiptFacts& f, TNeed& need) {
     // Once read, the bytes decide: a save between the look and the read is a change of the user.
     if (f.Read != TRead::Read)
         return false; // above the upload limit: never placed nor sent
-    const QString markHash = MarkHashOf(f);
+    const QString markHash = f.MarkedHash();
     if (!markHash.isEmpty())
         return f.LocalHash == markHash;
     if (f.StampAsMarked)
@@ -326,7 +319,7 @@ TKXReceiptDecision UnchangedHere(const TKXReceiptFacts& f, bool moved) {
     const bool concurrent = f.MarkVersion.IsMade() && !f.RowVersion.Knows(f.MarkVersion);
     if (concurrent && f.MarkVersion.LaterThan(f.RowVersion))
         return Step(!f.MarkObjectListed && f.Read == TRead::NotRead ? TStep::ReadLocal : TStep::Reassert);
-    const QString here = f.Read == TRead::Read ? f.LocalHash : MarkHashOf(f);
+    const QString here = f.Read == TRead::Read ? f.LocalHash : f.MarkedHash();
     if (!f.RowObjectListed && f.RowVersion.IsMade() && here == f.RowVersion.Hash)
         return Step(f.Read == TRead::NotRead ? TStep::ReadLocal : TStep::Upload);
     if (auto problem = StoredProblem(f, Waiting(f)))
@@ -347,7 +340,7 @@ TKXReceiptDecision ChangedHere(const TKXReceiptFacts& f, bool moved) {
     }
     if (f.Read == TRead::TooLarge)
         return Step(TStep::SkipTooLarge);
-    const QString rowHash = f.RowVersion.IsMade() ? f.RowVersion.Hash : MarkHashOf(f);
+    const QString rowHash = f.RowVersion.IsMade() ? f.RowVersion.Hash : f.MarkedHash();
     if (!rowHash.isEmpty() && f.LocalHash == rowHash)
         return HoldsRowVersion(f);
     return SendNew(&f.RowVersion);

@@ -78,6 +78,13 @@ struct TKXReceiptFacts {
     bool HasMark = false;
     TKXReceiptVersion MarkVersion;
     QString MarkHash; // empty when unknown
+    // The hash of the version the mark names, when this device knows it: MarkHash, else a made
+    // version's own.
+    QString MarkedHash() const {
+        if (!MarkHash.isEmpty())
+            return MarkHash;
+        return MarkVersion.IsMade() ? MarkVersion.Hash : QString();
+    }
     bool MarkObjectListed = false;
     // the row
     bool RowKnown = false;       // sent or accepted by sync
