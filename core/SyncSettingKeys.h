@@ -25,6 +25,8 @@ inline const QString KMovedTo = QStringLiteral("sync.moved_to"); // kind another
 inline const QString KTooLarge = QStringLiteral("sync.too_large");
 // the receipts the last run left out, one a line: "<label>\t<German reason>"
 inline const QString KSkipped = QStringLiteral("sync.skipped");
+// the packages the last pull still awaited, one device a line: "<count>\t<device name>"
+inline const QString KAwaitedShown = QStringLiteral("sync.awaited_status");
 // the conflict copies of receipts kept in the receipts folder, one a line: "<stored file name>\t<label>"
 inline const QString KConflictCopies = QStringLiteral("sync.conflict_copies");
 // those of them no run's result has named yet, in the same form

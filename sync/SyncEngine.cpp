@@ -347,6 +347,11 @@ TKXSyncStatus TKXSyncEngine::StatusOfSettings() const {
         status.ConflictCopies << line.section(QLatin1Char('\t'), 1);
     for (const QString& line : Setting(KSkipped).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         status.Skipped.push_back({line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1)});
+    for (const QString& line : Setting(KAwaitedShown).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int64_t count = line.section(QLatin1Char('\t'), 0, 0).toLongLong();
+        if (count > 0)
+            status.Awaited.push_back({line.section(QLatin1Char('\t'), 1), count});
+    }
     status.State = status.Enabled ? SyncStateOf(Setting(KStatus, SyncStateCode(TKXSyncState::ssIdle)))
                                   : TKXSyncState::ssOff;
     return status;

@@ -38,6 +38,14 @@ struct TKXSkippedReceipt {
     bool operator==(const TKXSkippedReceipt&) const = default;
 };
 
+// Packages of another device that the last run to pull still awaited: that device as its record names
+// it (its id where no record could be read) and how many package numbers.
+struct TKXAwaitedPackages {
+    QString Device;
+    int64_t Count = 0;
+    bool operator==(const TKXAwaitedPackages&) const = default;
+};
+
 // The published status; a copy.
 struct TKXSyncStatus {
     TKXSyncState State = TKXSyncState::ssOff;
@@ -59,6 +67,9 @@ struct TKXSyncStatus {
     // The receipts the last run to reach the receipts left out (AttSkipped of its result), named as in
     // TooLarge: they stay named until a run finds them whole.
     std::vector<TKXSkippedReceipt> Skipped;
+    // The packages the last run to pull still awaited, by device: their rows are not here yet. They stay
+    // named until a run finds them arrived or their device says it never wrote them.
+    std::vector<TKXAwaitedPackages> Awaited;
 };
 
 // The result of a run or a provider switch (ssIdle: a switch onto the kind in use, nothing done).
@@ -288,6 +299,9 @@ private:
     void PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed);
     // Stops awaiting the numbers other devices' records say they never wrote.
     void ForgetNeverWritten(TKXSyncResult& result);
+    // Keeps for the status how many packages of which device are still awaited; names: device id ->
+    // the name its record gives.
+    void PublishAwaited(const std::map<QString, QString>& names);
     // The package numbers awaited of each device that has any.
     std::map<QString, std::set<int64_t>> AwaitedNumbers() const;
     // Numbers taken by uploads that were never confirmed become numbers given up, which the device

@@ -267,6 +267,7 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
 // "gave_up" after a failed upload) is awaited no longer. Only the records of devices something is
 // awaited from are read. A record that is missing or cannot be read says nothing: the numbers stay.
 void TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result) {
+    std::map<QString, QString> names;
     for (const auto& [device, mark] : ReadMarks()) {
         if (device == FDeviceId)
             continue;
@@ -286,6 +287,7 @@ void TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result) {
             Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz von ") + device), &result);
             continue;
         }
+        names[device] = record.value(QStringLiteral("name")).toString();
         const int64_t from = record.value(QStringLiteral("from")).toInteger(0);
         const std::set<int64_t> givenUp = NumbersOf(record.value(QStringLiteral("given_up")));
         const size_t before = late.size();
@@ -294,6 +296,23 @@ void TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result) {
         if (late.size() != before)
             WriteAwaited(FDb, device, late);
     }
+    PublishAwaited(names);
+}
+
+// What the status names of the packages still awaited, with the names the devices' records give.
+void TKXSyncEngine::PublishAwaited(const std::map<QString, QString>& names) {
+    QStringList lines;
+    for (const auto& [device, mark] : ReadMarks()) {
+        const int64_t count = static_cast<int64_t>(ReadAwaited(FDb, device).size());
+        if (device == FDeviceId || count == 0)
+            continue;
+        const auto named = names.find(device);
+        const QString name = named != names.end() ? named->second.simplified() : QString();
+        lines << QString::number(count) + QLatin1Char('\t') + (name.isEmpty() ? device : name);
+    }
+    const QString shown = lines.join(QLatin1Char('\n'));
+    if (Setting(KAwaitedShown) != shown)
+        SetSetting(KAwaitedShown, shown);
 }
 
 void TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {

@@ -43,7 +43,7 @@ void TKXSyncEngine::EnsureKeys() {
 void TKXSyncEngine::ResetSpaceState(bool createPending) {
     TKXSyncLedger(FDb).ForgetSpace();
     SetSetting(KInitialized, QStringLiteral("0"));
-    for (const QString& key : {KSpaceOk, KSeqChecked, KMovedTo, KLastError, KSnapshotApplied})
+    for (const QString& key : {KSpaceOk, KSeqChecked, KMovedTo, KLastError, KSnapshotApplied, KAwaitedShown})
         SetSetting(key, {});
     SetSetting(KStatus, SyncStateCode(TKXSyncState::ssIdle));
     SetSetting(KCreatePending, createPending ? QStringLiteral("1") : QStringLiteral("0"));
