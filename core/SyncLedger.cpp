@@ -188,10 +188,9 @@ std::vector<TKXRowStamp> TKXSyncLedger::KnownRows(int table) {
     return rows;
 }
 
-void TKXSyncLedger::FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m) {
+void TKXSyncLedger::FinishPush(int64_t m) {
     const TKXStoreLock lock(FStore);
     RunInTransaction(FStore, [&] {
-        SetRowStamps(sent);
         // Nothing changed while the push ran: the outbox is emptied as a whole, which the engine does by
         // freeing its pages; deleting every row and its key one by one took a tenth of recording a push
         // of 10,000 rows. The sequence goes on from where it stood either way.
@@ -491,7 +490,8 @@ void TKXSyncLedger::DeleteReadMark(const QString& deviceId) {
 
 void TKXSyncLedger::ForgetSpace() {
     FStore.Exec(
-        QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.read.%' OR key LIKE 'sync.missing.%'"));
+        QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.read.%' OR key LIKE 'sync.missing.%' OR "
+                       "key LIKE 'sync.first.%'"));
     FStore.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key LIKE 'unnamed.%'"));
     FStore.Exec(QStringLiteral("DELETE FROM sync_outbox"));
 }

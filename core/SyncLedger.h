@@ -128,8 +128,9 @@ public:
     void SetRowStamps(const std::vector<TKXRowStamp>& stamps);
     // Every row of the table that was sent or accepted, with its stamp.
     std::vector<TKXRowStamp> KnownRows(int table);
-    // After a push: the stamps of every sent row and the outbox up to m gone, in one transaction.
-    void FinishPush(const std::vector<TKXRowStamp>& sent, int64_t m);
+    // After a push whose every package was put (their rows' stamps were kept as each was put): the
+    // outbox up to m gone, in one transaction.
+    void FinishPush(int64_t m);
 
     // Every attachment row that is not deleted.
     std::vector<TKXSyncAttachmentRow> LiveAttachments();
@@ -181,8 +182,8 @@ public:
     // Read marks "sync.read.<device>": the highest package of each device applied here.
     std::map<QString, int64_t> ReadMarks();
     void DeleteReadMark(const QString& deviceId);
-    // A new space: no read marks, no awaited packages ("sync.missing.<device>"), no records of unnamed
-    // receipt objects, an empty outbox.
+    // A new space: no read marks, no awaited packages ("sync.missing.<device>") or first packages seen
+    // ("sync.first.<device>"), no records of unnamed receipt objects, an empty outbox.
     void ForgetSpace();
 
     // Appends a run and keeps the newest 50.

@@ -90,8 +90,8 @@ int FillSyncDemo(TKXStore& store);
 void EnqueueAllRows(TKXStore& store);
 
 using TKXSyncSettings = std::vector<std::pair<QString, QString>>;
-// The "sync." settings except the read marks "sync.read.*" and the packages awaited below them
-// "sync.missing.*", in query order; empty when the store is
+// The "sync." settings except the read marks "sync.read.*", the packages awaited below them
+// "sync.missing.*" and the first packages seen "sync.first.*", in query order; empty when the store is
 // closed or has no settings table. Called before a backup restore replaces the database.
 TKXSyncSettings ExportSyncSettings(TKXStore& store);
 

@@ -36,19 +36,27 @@ inline const QString KCreatePending = QStringLiteral("sync.create_pending"); // 
 inline const QString KSpaceOk = QStringLiteral("sync.space_ok");             // "<space>@<kind>" checked
 inline const QString KSeq = QStringLiteral("sync.seq");                      // the last package number used
 inline const QString KSeqChecked = QStringLiteral("sync.seq_checked");       // "<device>@<space>@<kind>"
-// The lowest package number this device may have written in the space; no lower one is ever awaited.
-inline const QString KSeqFrom = QStringLiteral("sync.seq_from");
-// Numbers taken for a package whose upload has not been confirmed yet, comma-separated.
+// Where this device began in the space, recorded when it began there (set-up, join, new code):
+// "<first package number>@<tag of the space's code>". No number below it was ever written in that space.
+// (Earlier versions kept a start worked out from a listing, "sync.seq_from"; a listing may lag, so it is
+// not read.)
+inline const QString KSeqStart = QStringLiteral("sync.seq_start");
+// Numbers taken for a package whose upload has not been confirmed yet, as ranges ("3,7-9").
 inline const QString KSeqOpen = QStringLiteral("sync.seq_open");
-// Numbers this device took and never wrote, comma-separated: the device record tells the others, so
-// they stop awaiting them.
+// Numbers this device took and never wrote, as ranges: the device record tells the others, so they stop
+// awaiting them.
 inline const QString KSeqGivenUp = QStringLiteral("sync.seq_given_up");
 inline const QString KInitialized = QStringLiteral("sync.initialized"); // "1": every row was enqueued
 inline const QString KRereadOwn = QStringLiteral("sync.reread_own");    // "1": read own packages again
 inline const QString KSnapshotApplied = QStringLiteral("sync.snapshot_applied"); // name of the last one
 inline const QString KLastSnapshot = QStringLiteral("sync.last_snapshot");       // when this device wrote one
+// What the snapshots listed last hold: a JSON object, snapshot name -> its covers and lacks.
+inline const QString KSnapshotFacts = QStringLiteral("sync.snapshot_facts");
 // per device of the space: "<prefix><device>"
 inline const QString KReadPrefix = QStringLiteral("sync.read.");       // the highest package applied
 inline const QString KAwaitedPrefix = QStringLiteral("sync.missing."); // package numbers awaited late
+// The lowest package number of the device seen here (applied, or covered by a snapshot applied): a gap
+// above it lies between two packages that device wrote in the space.
+inline const QString KFirstSeenPrefix = QStringLiteral("sync.first.");
 
 } // namespace kx::synckey

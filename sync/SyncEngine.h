@@ -5,6 +5,7 @@
 #include "core/SyncLocal.h"
 #include "sync/SyncCode.h"
 #include "sync/SyncCrypto.h"
+#include "sync/SyncNumberRanges.h"
 #include "sync/SyncState.h"
 #include "sync/SyncStore.h"
 #include "sync/SyncVelteric.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -30,6 +32,9 @@ class TKXSyncRowCodec;
 class TKXSyncWorker;
 struct TKXOutboxKey;
 struct TKXRowStamp;
+namespace syncengine {
+struct TKXSnapshotFacts;
+}
 
 // A receipt a run left out: how the status names it, and why, as the German text (shown through Tr).
 struct TKXSkippedReceipt {
@@ -297,16 +302,30 @@ private:
     void AddPushRows(TKXSyncLedger& ledger, const std::vector<TKXOutboxKey>& keys, size_t& next,
                      const std::set<std::pair<int, QString>>& named, bool anyDemo, TKXSyncContainer& package);
     void PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed);
-    // Stops awaiting the numbers other devices' records say they never wrote.
-    void ForgetNeverWritten(TKXSyncResult& result);
+    // The lowest package number of a device seen here; 0 when none (see KFirstSeenPrefix).
+    int64_t FirstSeen(const QString& deviceId) const;
+    void NoteSeen(const QString& deviceId, int64_t number);
+    // Stops awaiting the numbers other devices' records say they never wrote, and those of a device gone
+    // from the space; listed: the package numbers of each device the run listed. Returns the names the
+    // records read give their devices.
+    std::map<QString, QString> ForgetNeverWritten(TKXSyncResult& result,
+                                                  const std::map<QString, std::vector<int64_t>>& listed);
+    // Applies a snapshot that holds numbers awaited that the run did not list.
+    void TakeAwaitedFromSnapshots(TKXSyncResult& result,
+                                  const std::map<QString, std::vector<int64_t>>& listed);
     // Keeps for the status how many packages of which device are still awaited; names: device id ->
     // the name its record gives.
     void PublishAwaited(const std::map<QString, QString>& names);
     // The package numbers awaited of each device that has any.
-    std::map<QString, std::set<int64_t>> AwaitedNumbers() const;
+    std::map<QString, TKXNumberRanges> AwaitedNumbers() const;
     // Numbers taken by uploads that were never confirmed become numbers given up, which the device
     // record names.
     void GiveUpUnconfirmedNumbers();
+    // The first package number this device wrote in the space in use, as it recorded it when it began
+    // there; 0 when it cannot know.
+    int64_t StartInSpace() const;
+    // Records where this device begins in the space of code (display form), unless it began there before.
+    void RecordStart(const QString& code);
     void ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit, TKXSyncResult& result);
     // Applies received rows of one table (their order kept) under the stamp rule and adds the stamps
     // of those it applied to accepted; the number applied. Runs in ApplyRows' transaction.
@@ -317,11 +336,27 @@ private:
     bool ReplacesLocalChange(TKXSyncLedger& ledger, int table, const TKXSyncRow& row, const QString& local,
                              bool keepQueued);
     void ApplySnapshot(const QString& name, TKXSyncResult& result);
+    void ApplySnapshotContainer(const QString& name, TKXSyncContainer snapshot, TKXSyncResult& result);
+    // The names of the snapshots in the store, oldest first.
+    QStringList ListSnapshots();
+    // What a snapshot holds, kept from an earlier run or fetched (then also handed out in fetched, when
+    // given). Raises as the store's Get and DecodeObject do.
+    syncengine::TKXSnapshotFacts SnapshotFacts(const QString& name, std::optional<TKXSyncContainer>* fetched);
+    void KeepSnapshotFacts(const QString& name, const syncengine::TKXSnapshotFacts& facts);
     TKXSyncContainer BuildSnapshot();
     void WriteSnapshot();
     void WriteDeviceRecord();
-    // Device records that cannot be read are left out, each counted in result and logged by its name.
+    // Unreadable device records and snapshots are named in the log and counted in result; then no
+    // package goes.
     void Compact(const std::vector<TKXSyncObject>& packages, TKXSyncResult& result);
+    bool ReadDeviceRecords(std::map<QString, std::map<QString, int64_t>>& readBy,
+                           std::map<QString, std::map<QString, TKXNumberRanges>>& awaitedBy,
+                           TKXSyncResult& result);
+    void DeleteReadPackages(const std::vector<TKXSyncObject>& packages,
+                            const std::vector<syncengine::TKXSnapshotFacts>& kept,
+                            const std::map<QString, std::map<QString, int64_t>>& readBy,
+                            const std::map<QString, std::map<QString, TKXNumberRanges>>& awaitedBy,
+                            TKXSyncResult& result);
     // Every live receipt settled by a TKXReceiptSync (SyncEngineAttachments); true when a receipt
     // changed here gave its row a new version.
     bool SyncAttachments(TKXSyncResult& result);

@@ -89,9 +89,7 @@ void TKXSyncEngine::CompactReceipts(const std::vector<TKXSyncObject>& listed) {
             facts.NamedFrom = record.NamedFrom;
             const auto mark = marks.find(record.Maker);
             facts.Applied = record.Maker == FDeviceId ? ownSeq : mark != marks.end() ? mark->second : 0;
-            const TKXAwaited awaited =
-                record.Maker == FDeviceId ? TKXAwaited{} : ReadAwaited(FDb, record.Maker);
-            facts.OldestAwaited = awaited.empty() ? 0 : awaited.begin()->first;
+            facts.OldestAwaited = record.Maker == FDeviceId ? 0 : ReadAwaited(FDb, record.Maker).Lowest();
         }
         return facts;
     };

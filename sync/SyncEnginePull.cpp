@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <optional>
 
 namespace kx {
 
@@ -27,22 +28,6 @@ using namespace syncengine;
 using namespace synckey;
 
 namespace {
-
-// Most numbers awaited per device; above it the oldest are forgotten, named in the log.
-constexpr size_t KMaxAwaited = 1000;
-
-// The numbers between the read mark and a package applied above it were not listed (or went between
-// listing and fetching): they are awaited from now on, until they arrive or their device says it never
-// wrote them.
-void AwaitGap(TKXAwaited& awaited, const QString& device, int64_t mark, int64_t seq, int64_t now) {
-    for (int64_t n = std::max(mark + 1, seq - static_cast<int64_t>(KMaxAwaited)); n < seq; ++n)
-        awaited.emplace(n, now);
-    while (awaited.size() > KMaxAwaited) {
-        qWarning("KX Sync: Paket %lld von %s wird nicht mehr erwartet (mehr als %zu ausstehend)",
-                 static_cast<long long>(awaited.begin()->first), qUtf8Printable(device), KMaxAwaited);
-        awaited.erase(awaited.begin());
-    }
-}
 
 // The version of its file, the size and whether it is deleted, as a received attachment row names them;
 // false when it names no version (a deletion, a row of a program from before versions) or is no object.
@@ -96,56 +81,28 @@ bool ReceivedReceiptFile(const QString& json, TKXAttachmentFile& file) {
 
 namespace syncengine {
 
-// The setting holds "number@ms" items (the program clock's time it was first awaited) separated by
-// commas; unreadable items are left out.
-TKXAwaited ReadAwaited(TKXStore& db, const QString& device) {
-    TKXAwaited awaited;
-    for (const QString& item : GetSyncSetting(db, KAwaitedPrefix + device).split(QLatin1Char(','))) {
-        const qsizetype at = item.indexOf(QLatin1Char('@'));
-        bool seqOk = false;
-        bool msOk = false;
-        const int64_t seq = item.left(at).toLongLong(&seqOk);
-        const int64_t ms = item.mid(at + 1).toLongLong(&msOk);
-        if (at > 0 && seqOk && msOk)
-            awaited[seq] = ms;
+TKXNumberRanges ReadAwaited(TKXStore& db, const QString& device) {
+    return TKXNumberRanges::FromText(GetSyncSetting(db, KAwaitedPrefix + device));
+}
+
+void WriteAwaited(TKXStore& db, const QString& device, const TKXNumberRanges& awaited) {
+    SetSyncSetting(db, KAwaitedPrefix + device, awaited.Text());
+}
+
+QString RangesJson(const std::map<QString, TKXNumberRanges>& numbers) {
+    QString json = QStringLiteral("{");
+    for (const auto& [device, ranges] : numbers) {
+        if (json.size() > 1)
+            json += QLatin1Char(',');
+        json += JsonAscii(device) + QLatin1Char(':') + ranges.Json();
     }
-    return awaited;
+    return json + QLatin1Char('}');
 }
 
-void WriteAwaited(TKXStore& db, const QString& device, const TKXAwaited& awaited) {
-    QStringList items;
-    for (const auto& [seq, ms] : awaited)
-        items << QString::number(seq) + QLatin1Char('@') + QString::number(ms);
-    SetSyncSetting(db, KAwaitedPrefix + device, items.join(QLatin1Char(',')));
-}
-
-std::set<int64_t> ReadNumbers(const QString& text) {
-    std::set<int64_t> numbers;
-    for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int64_t n = item.trimmed().toLongLong(&ok);
-        if (ok && n > 0)
-            numbers.insert(n);
-    }
-    return numbers;
-}
-
-QString NumbersText(const std::set<int64_t>& numbers) {
-    QStringList items;
-    for (const int64_t n : numbers)
-        items << QString::number(n);
-    return items.join(QLatin1Char(','));
-}
-
-QString NumbersJson(const std::set<int64_t>& numbers) {
-    return QLatin1Char('[') + NumbersText(numbers) + QLatin1Char(']');
-}
-
-std::set<int64_t> NumbersOf(const QJsonValue& array) {
-    std::set<int64_t> numbers;
-    for (const QJsonValue& item : array.toArray())
-        if (const int64_t n = item.toInteger(0); n > 0)
-            numbers.insert(n);
+std::map<QString, TKXNumberRanges> RangesOf(const QJsonObject& object) {
+    std::map<QString, TKXNumberRanges> numbers;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        numbers[it.key()] = TKXNumberRanges::FromJson(it.value());
     return numbers;
 }
 
@@ -175,6 +132,22 @@ void TKXSyncEngine::SetReadMark(const QString& deviceId, int64_t seq) {
     SetSetting(KReadPrefix + deviceId, QString::number(seq));
 }
 
+int64_t TKXSyncEngine::FirstSeen(const QString& deviceId) const {
+    const QString first = Setting(KFirstSeenPrefix + deviceId);
+    if (!first.isEmpty())
+        return first.toLongLong();
+    // A mark set before the first package was noted (by an earlier version): everything up to it may
+    // have been seen, so no gap counts as lying below the first.
+    return ReadMark(deviceId) > 0 ? 1 : 0;
+}
+
+// Inside the apply transaction: number of deviceId was seen here.
+void TKXSyncEngine::NoteSeen(const QString& deviceId, int64_t number) {
+    const int64_t first = FirstSeen(deviceId);
+    if (number > 0 && (first == 0 || number < first))
+        SetSetting(KFirstSeenPrefix + deviceId, QString::number(number));
+}
+
 void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed) {
     const bool rereadOwn = Setting(KRereadOwn) == QLatin1String("1");
     std::map<QString, std::vector<int64_t>> byDevice;
@@ -196,34 +169,31 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
             needSnapshot = true;
     }
     if (needSnapshot) {
-        QString newest;
-        for (const TKXSyncObject& object : FStore->List(QStringLiteral("snap/")))
-            if (object.Name.endsWith(QLatin1String(".kxs")) && object.Name > newest)
-                newest = object.Name;
+        const QStringList snapshots = ListSnapshots();
         // A snapshot applied once is not loaded again on every run of a device that is alone.
-        if (!newest.isEmpty() && newest != Setting(KSnapshotApplied))
-            ApplySnapshot(newest, result);
+        if (!snapshots.isEmpty() && snapshots.back() != Setting(KSnapshotApplied))
+            ApplySnapshot(snapshots.back(), result);
     }
 
     // Numbers below a read mark that were not there when the mark passed them: a listing may show a
-    // package after a later one of the same device, so they are awaited (see AwaitGap).
-    const int64_t now = FClock();
-    std::map<QString, TKXAwaited> awaited;
+    // package after a later one of the same device, so they are awaited until they arrive, a snapshot
+    // that holds them is applied, or their device says it never wrote them.
+    std::map<QString, TKXNumberRanges> awaited;
     int64_t total = 0;
     for (const auto& [device, seqs] : byDevice) {
-        const TKXAwaited& late = awaited[device] = ReadAwaited(FDb, device);
+        const TKXNumberRanges& late = awaited[device] = ReadAwaited(FDb, device);
         const int64_t m = ReadMark(device);
         total += std::count_if(seqs.begin(), seqs.end(),
-                               [m, &late](int64_t seq) { return seq > m || late.count(seq) > 0; });
+                               [m, &late](int64_t seq) { return seq > m || late.Contains(seq); });
     }
     ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), 0, total);
     const QByteArray encKey = Keys().EncKey;
     int64_t done = 0;
     for (const auto& [device, seqs] : byDevice) {
-        TKXAwaited& late = awaited[device];
+        TKXNumberRanges& late = awaited[device];
         int64_t mark = ReadMark(device);
         for (const int64_t seq : seqs) {
-            const bool isLate = seq <= mark && late.count(seq) > 0;
+            const bool isLate = seq <= mark && late.Contains(seq);
             if (seq <= mark && !isLate)
                 continue;
             CheckCancel();
@@ -235,16 +205,20 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
                 continue;
             }
             TKXSyncContainer package = DecodeObject(encKey, name, bytes);
-            TKXAwaited next = late;
+            TKXNumberRanges next = late;
             if (isLate)
-                next.erase(seq);
+                next.Remove(seq);
             else if (device != FDeviceId)
-                AwaitGap(next, device, mark, seq, now);
+                next.AddSpan(mark + 1, seq - 1);
             const bool awaitedChanged = next != late;
+            const bool other = device != FDeviceId;
             // Captured by name: clang before 16 cannot capture a structured binding.
             ApplyRows(
                 std::move(package.Rows),
-                [this, &device = device, &next, seq, isLate, awaitedChanged] {
+                [this, &device = device, &next, seq, isLate, awaitedChanged, other] {
+                    // Before the mark: what was seen is judged against the mark as it stood.
+                    if (other)
+                        NoteSeen(device, seq);
                     if (!isLate)
                         SetReadMark(device, seq);
                     if (awaitedChanged)
@@ -256,23 +230,31 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
             ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), ++done, total);
         }
     }
-    ForgetNeverWritten(result);
+    const std::map<QString, QString> names = ForgetNeverWritten(result, byDevice);
+    TakeAwaitedFromSnapshots(result, byDevice);
+    PublishAwaited(names);
     if (rereadOwn) {
         TKXSyncLedger(FDb).DeleteReadMark(FDeviceId);
         SetSetting(KRereadOwn, QStringLiteral("0"));
     }
 }
 
-// What a device says in its record it never wrote in this space (numbers below "from", and those it
-// "gave_up" after a failed upload) is awaited no longer. Only the records of devices something is
-// awaited from are read. A record that is missing or cannot be read says nothing: the numbers stay.
-void TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result) {
+// What a device says in its record it never wrote in this space (numbers below "from", where it began
+// there, and those it "gave_up" after a failed upload) is awaited no longer. A number counts as below the
+// start only if it also lies below the first package of that device seen here: a gap between two
+// packages a device wrote in the space is never before its start, whatever a record says. Only the
+// records of devices something is awaited from are read. A record that cannot be read says nothing: the
+// numbers stay. A device whose record is gone and of which the store lists no package any more was
+// removed from the space: nothing of it can come.
+std::map<QString, QString>
+TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result,
+                                  const std::map<QString, std::vector<int64_t>>& listed) {
     std::map<QString, QString> names;
     for (const auto& [device, mark] : ReadMarks()) {
         if (device == FDeviceId)
             continue;
-        TKXAwaited late = ReadAwaited(FDb, device);
-        if (late.empty())
+        TKXNumberRanges late = ReadAwaited(FDb, device);
+        if (late.Empty())
             continue;
         CheckCancel();
         QJsonObject record;
@@ -282,28 +264,84 @@ void TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result) {
         } catch (const EKXSyncCancelled&) {
             throw;
         } catch (const EKXSyncNotFound&) {
+            if (listed.count(device) == 0) {
+                qWarning("KX Sync: %lld Pakete von %s werden nicht mehr erwartet: das Gerät ist nicht mehr "
+                         "im Speicherbereich",
+                         static_cast<long long>(late.Count()), qUtf8Printable(device));
+                WriteAwaited(FDb, device, {});
+            }
             continue;
         } catch (const EKXSync&) {
             Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz von ") + device), &result);
             continue;
         }
         names[device] = record.value(QStringLiteral("name")).toString();
+        const TKXNumberRanges before = late;
+        late.Remove(TKXNumberRanges::FromJson(record.value(QStringLiteral("given_up"))));
         const int64_t from = record.value(QStringLiteral("from")).toInteger(0);
-        const std::set<int64_t> givenUp = NumbersOf(record.value(QStringLiteral("given_up")));
-        const size_t before = late.size();
-        std::erase_if(late,
-                      [&](const auto& item) { return item.first < from || givenUp.count(item.first) > 0; });
-        if (late.size() != before)
+        const int64_t first = FirstSeen(device);
+        if (from > 1 && first > 1)
+            late.RemoveSpan(1, std::min(from, first) - 1);
+        if (late != before)
             WriteAwaited(FDb, device, late);
     }
-    PublishAwaited(names);
+    return names;
+}
+
+// A number awaited that the store does not list may be gone for good (compacted once every device that
+// was registered had it): a snapshot that holds it brings its rows, newest first. Snapshots are judged
+// by the facts kept of them, so each is fetched for that once.
+void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
+                                             const std::map<QString, std::vector<int64_t>>& listed) {
+    std::map<QString, TKXNumberRanges> unlisted;
+    for (const auto& [device, mark] : ReadMarks()) {
+        if (device == FDeviceId)
+            continue;
+        TKXNumberRanges missing = ReadAwaited(FDb, device);
+        if (const auto seqs = listed.find(device); seqs != listed.end())
+            for (const int64_t seq : seqs->second)
+                missing.Remove(seq);
+        if (!missing.Empty())
+            unlisted[device] = std::move(missing);
+    }
+    if (unlisted.empty())
+        return;
+    const QStringList snapshots = ListSnapshots();
+    for (auto name = snapshots.rbegin(); name != snapshots.rend() && !unlisted.empty(); ++name) {
+        CheckCancel();
+        std::optional<TKXSyncContainer> fetched;
+        TKXSnapshotFacts facts;
+        try {
+            facts = SnapshotFacts(*name, &fetched);
+        } catch (const EKXSyncCancelled&) {
+            throw;
+        } catch (const EKXSyncNotFound&) {
+            continue;
+        } catch (const EKXSync&) {
+            Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + *name), &result);
+            continue;
+        }
+        const bool holds = std::any_of(unlisted.begin(), unlisted.end(), [&facts](const auto& entry) {
+            return !facts.HeldOf(entry.first).Common(entry.second).Empty();
+        });
+        if (!holds)
+            continue;
+        if (fetched)
+            ApplySnapshotContainer(*name, std::move(*fetched), result);
+        else
+            ApplySnapshot(*name, result);
+        for (auto entry = unlisted.begin(); entry != unlisted.end();) {
+            entry->second.Remove(facts.HeldOf(entry->first));
+            entry = entry->second.Empty() ? unlisted.erase(entry) : std::next(entry);
+        }
+    }
 }
 
 // What the status names of the packages still awaited, with the names the devices' records give.
 void TKXSyncEngine::PublishAwaited(const std::map<QString, QString>& names) {
     QStringList lines;
     for (const auto& [device, mark] : ReadMarks()) {
-        const int64_t count = static_cast<int64_t>(ReadAwaited(FDb, device).size());
+        const int64_t count = ReadAwaited(FDb, device).Count();
         if (device == FDeviceId || count == 0)
             continue;
         const auto named = names.find(device);
@@ -315,31 +353,51 @@ void TKXSyncEngine::PublishAwaited(const std::map<QString, QString>& names) {
         SetSetting(KAwaitedShown, shown);
 }
 
+QStringList TKXSyncEngine::ListSnapshots() {
+    QStringList names;
+    for (const TKXSyncObject& object : FStore->List(QStringLiteral("snap/")))
+        if (object.Name.endsWith(QLatin1String(".kxs")))
+            names << object.Name;
+    names.sort();
+    return names;
+}
+
+// A snapshot gone since it was listed is left out, as a package is.
 void TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {
+    QByteArray bytes;
+    try {
+        bytes = FStore->Get(name);
+    } catch (const EKXSyncNotFound&) {
+        return;
+    }
+    ApplySnapshotContainer(name, DecodeObject(Keys().EncKey, name, bytes), result);
+}
+
+// Its rows go through the stamp rule. The marks it covers are raised; the numbers its maker still
+// awaited are not in it and are awaited here from then on; and what it holds is awaited no longer.
+void TKXSyncEngine::ApplySnapshotContainer(const QString& name, TKXSyncContainer snapshot,
+                                           TKXSyncResult& result) {
     ReportProgress(TKXSyncPhase::spPull, Tr(KPrSnapshotLoad), 0, 1);
-    TKXSyncContainer snapshot = DecodeObject(Keys().EncKey, name, FStore->Get(name));
-    const QJsonObject covers =
-        ParseObject(snapshot.MetaValue(QStringLiteral("covers"), QStringLiteral("{}")));
-    const QJsonObject lacks =
-        ParseObject(snapshot.MetaValue(QStringLiteral("awaited"), QStringLiteral("{}")));
-    const int64_t now = FClock();
+    const TKXSnapshotFacts facts = SnapshotFactsOf(snapshot);
     ApplyRows(
         std::move(snapshot.Rows),
         [&] {
-            for (auto it = covers.begin(); it != covers.end(); ++it) {
-                const int64_t covered = it.value().toInteger(0);
-                const int64_t mark = ReadMark(it.key());
-                if (it.key() == FDeviceId || mark >= covered)
+            for (const auto& [device, covered] : facts.Covers) {
+                if (device == FDeviceId)
                     continue;
-                SetReadMark(it.key(), covered);
-                // The numbers its maker still awaited are not in it: awaited here from now on.
-                TKXAwaited awaited = ReadAwaited(FDb, it.key());
-                const size_t before = awaited.size();
-                for (const int64_t seq : NumbersOf(lacks.value(it.key())))
-                    if (seq > mark && seq <= covered)
-                        awaited.emplace(seq, now);
-                if (awaited.size() != before)
-                    WriteAwaited(FDb, it.key(), awaited);
+                const int64_t mark = ReadMark(device);
+                TKXNumberRanges awaited = ReadAwaited(FDb, device);
+                const TKXNumberRanges before = awaited;
+                awaited.Remove(facts.HeldOf(device));
+                if (mark < covered) {
+                    NoteSeen(device, covered);
+                    SetReadMark(device, covered);
+                    const auto lacks = facts.Lacks.find(device);
+                    if (lacks != facts.Lacks.end())
+                        awaited.Add(lacks->second.Common(TKXNumberRanges::Span(mark + 1, covered)));
+                }
+                if (awaited != before)
+                    WriteAwaited(FDb, device, awaited);
             }
             SetSetting(KSnapshotApplied, name);
         },

@@ -55,23 +55,19 @@ void TKXSyncEngine::AddPushRows(TKXSyncLedger& ledger, const std::vector<TKXOutb
     }
 }
 
-// Most numbers given up that the device record keeps; a reader awaits at most as many.
-constexpr size_t KMaxGivenUp = 1000;
-
 // A run killed or failed between taking a number and the end of its upload may or may not have written
 // that package; its rows are still queued and go out again under new numbers, so the number is given
-// up: its package, should it exist, holds nothing the later ones lack.
+// up: its package, should it exist, holds nothing the later ones lack. Every number given up is kept (as
+// ranges, which a long run of failed uploads keeps small): a reader may await any of them.
 void TKXSyncEngine::GiveUpUnconfirmedNumbers() {
-    const std::set<int64_t> open = ReadNumbers(Setting(KSeqOpen));
-    if (open.empty())
+    const TKXNumberRanges open = TKXNumberRanges::FromText(Setting(KSeqOpen));
+    if (open.Empty())
         return;
-    std::set<int64_t> givenUp = ReadNumbers(Setting(KSeqGivenUp));
-    givenUp.insert(open.begin(), open.end());
-    while (givenUp.size() > KMaxGivenUp)
-        givenUp.erase(givenUp.begin());
+    TKXNumberRanges givenUp = TKXNumberRanges::FromText(Setting(KSeqGivenUp));
+    givenUp.Add(open);
     const TKXStoreLock lock(FDb);
     RunInTransaction(FDb, [&] {
-        SetSetting(KSeqGivenUp, NumbersText(givenUp));
+        SetSetting(KSeqGivenUp, givenUp.Text());
         SetSetting(KSeqOpen, {});
     });
 }
@@ -97,7 +93,7 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
     const int64_t total = static_cast<int64_t>(keys.size());
     ReportProgress(TKXSyncPhase::spPush, Tr(KPrPush), 0, total);
     const QByteArray encKey = Keys().EncKey;
-    std::vector<TKXRowStamp> sent;
+    int64_t sent = 0;
     size_t next = 0;
     while (next < keys.size()) {
         CheckCancel();
@@ -114,15 +110,21 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
         if (package.Rows.empty())
             break;
         // Counted before the upload: a failed upload leaves a gap, never a number used twice, and the
-        // number stays open until the upload is confirmed (see GiveUpUnconfirmedNumbers).
+        // number stays open until the upload is confirmed (see GiveUpUnconfirmedNumbers). The rows'
+        // stamps are kept with it: from now on they may be on other devices (an upload whose answer is
+        // lost may have landed), so a later change or deletion of one goes out like any other.
         const int64_t seq = Setting(KSeq, QStringLiteral("0")).toLongLong() + 1;
-        std::set<int64_t> open = ReadNumbers(Setting(KSeqOpen));
-        open.insert(seq);
+        TKXNumberRanges open = TKXNumberRanges::FromText(Setting(KSeqOpen));
+        open.Add(seq);
+        std::vector<TKXRowStamp> stamps;
+        for (const TKXSyncRow& row : package.Rows)
+            stamps.push_back({SyncTableIndex(row.Tbl), row.Id, row.Hlc, row.Device});
         {
             const TKXStoreLock lock(FDb);
             RunInTransaction(FDb, [&] {
                 SetSetting(KSeq, QString::number(seq));
-                SetSetting(KSeqOpen, NumbersText(open));
+                SetSetting(KSeqOpen, open.Text());
+                ledger.SetRowStamps(stamps);
             });
         }
         package.SetMeta(QStringLiteral("type"), QStringLiteral("package"));
@@ -130,14 +132,13 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
         package.SetMeta(QStringLiteral("seq"), QString::number(seq));
         package.SetMeta(QStringLiteral("created"), NowUtcIso());
         FStore->Put(PackageName(FDeviceId, seq), EncodeContainer(encKey, package));
-        open.erase(seq);
-        SetSetting(KSeqOpen, NumbersText(open));
-        for (const TKXSyncRow& row : package.Rows)
-            sent.push_back({SyncTableIndex(row.Tbl), row.Id, row.Hlc, row.Device});
-        ReportProgress(TKXSyncPhase::spPush, Tr(KPrPush), static_cast<int64_t>(sent.size()), total);
+        open.Remove(seq);
+        SetSetting(KSeqOpen, open.Text());
+        sent += static_cast<int64_t>(stamps.size());
+        ReportProgress(TKXSyncPhase::spPush, Tr(KPrPush), sent, total);
     }
-    ledger.FinishPush(sent, m);
-    result.Sent += static_cast<int64_t>(sent.size());
+    ledger.FinishPush(m);
+    result.Sent += sent;
     return true;
 }
 

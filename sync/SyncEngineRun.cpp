@@ -274,24 +274,20 @@ void TKXSyncEngine::EnsureSpaceJson(bool create) {
 }
 
 // The own package counter stays ahead of every package of this device the store holds (after a restore
-// the settings may know fewer). The lowest of them is where this device's packages in the space begin:
-// the device record says so, and no device awaits a lower number of it.
+// the settings may know fewer). Where this device began in the space is not drawn from this listing: a
+// listing may lag and leave out packages this device did write.
 void TKXSyncEngine::CheckSeq() {
     const QString check = FDeviceId + QLatin1Char('@') + Keys().SpaceId + QLatin1Char('@') + FStore->Kind();
-    if (Setting(KSeqChecked) == check && !Setting(KSeqFrom).isEmpty())
+    if (Setting(KSeqChecked) == check)
         return;
     int64_t seq = Setting(KSeq, QStringLiteral("0")).toLongLong();
-    int64_t lowest = 0;
     for (const TKXSyncObject& object : FStore->List(QStringLiteral("pk/") + FDeviceId + QLatin1Char('/'))) {
         QString device;
         int64_t number = 0;
-        if (ParsePackageName(object.Name, device, number) && device == FDeviceId && number > 0) {
+        if (ParsePackageName(object.Name, device, number) && device == FDeviceId)
             seq = std::max(seq, number);
-            lowest = lowest == 0 ? number : std::min(lowest, number);
-        }
     }
     SetSetting(KSeq, QString::number(seq));
-    SetSetting(KSeqFrom, QString::number(lowest > 0 ? lowest : seq + 1));
     SetSetting(KSeqChecked, check);
 }
 

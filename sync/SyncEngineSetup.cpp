@@ -43,7 +43,8 @@ void TKXSyncEngine::EnsureKeys() {
 void TKXSyncEngine::ResetSpaceState(bool createPending) {
     TKXSyncLedger(FDb).ForgetSpace();
     SetSetting(KInitialized, QStringLiteral("0"));
-    for (const QString& key : {KSpaceOk, KSeqChecked, KMovedTo, KLastError, KSnapshotApplied, KAwaitedShown})
+    for (const QString& key :
+         {KSpaceOk, KSeqChecked, KMovedTo, KLastError, KSnapshotApplied, KAwaitedShown, KSnapshotFacts})
         SetSetting(key, {});
     SetSetting(KStatus, SyncStateCode(TKXSyncState::ssIdle));
     SetSetting(KCreatePending, createPending ? QStringLiteral("1") : QStringLiteral("0"));
@@ -63,6 +64,7 @@ QString TKXSyncEngine::SetupNew(const QString& provider) {
     EnsureDeviceId();
     SetSetting(KCode, code);
     SetSetting(KProvider, provider);
+    RecordStart(code);
     ResetSpaceState(true);
     SetSetting(KEnabled, QStringLiteral("1"));
     RefreshStatus();
@@ -79,6 +81,7 @@ void TKXSyncEngine::JoinWithCode(const QString& code, const QString& provider) {
     EnsureDeviceId();
     SetSetting(KCode, FormatSyncCode(payload));
     SetSetting(KProvider, provider);
+    RecordStart(code);
     ResetSpaceState(false);
     SetSetting(KEnabled, QStringLiteral("1"));
     RefreshStatus();
@@ -108,6 +111,7 @@ QString TKXSyncEngine::ChangeCode() {
         SetSetting(KOldProvider, Setting(KProvider, KVelteric));
     }
     SetSetting(KCode, code);
+    RecordStart(code);
     ResetSpaceState(true);
     SetSetting(KEnabled, QStringLiteral("1"));
     RefreshStatus();

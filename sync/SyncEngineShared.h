@@ -6,6 +6,7 @@
 #include "sync/SyncCode.h"
 #include "sync/SyncCrypto.h"
 #include "sync/SyncEngineTexts.h"
+#include "sync/SyncNumberRanges.h"
 #include "sync/SyncState.h"
 #include "sync/SyncStore.h"
 
@@ -69,18 +70,34 @@ TKXSyncContainer DecodeObject(const QByteArray& encKey, const QString& name, con
 // Inside a catch block: logs the failure a part of the engine goes on without. Never raises.
 void LogSwallowed(const char* what, const TKXSyncKeys* keys, const TKXSyncKeys* other = nullptr) noexcept;
 
-// Package numbers of one device that the pull awaits below its read mark -> the program clock's
-// milliseconds when first awaited (setting "sync.missing.<device>"). A number is awaited until its package
-// arrives or its device says it never wrote it.
-using TKXAwaited = std::map<int64_t, int64_t>;
-TKXAwaited ReadAwaited(TKXStore& db, const QString& device);
-void WriteAwaited(TKXStore& db, const QString& device, const TKXAwaited& awaited);
-// A list of package numbers as settings and device records keep it: "3,7,8"; unreadable items are left out.
-std::set<int64_t> ReadNumbers(const QString& text);
-QString NumbersText(const std::set<int64_t>& numbers);
-// The same list as a JSON array, as device records and snapshots keep it: "[3,7,8]".
-QString NumbersJson(const std::set<int64_t>& numbers);
-std::set<int64_t> NumbersOf(const QJsonValue& array);
+// Package numbers of one device that the pull awaits below its read mark (setting
+// "sync.missing.<device>"). A number is awaited until its package arrives, a snapshot that holds it is
+// applied, or its device says it never wrote it.
+TKXNumberRanges ReadAwaited(TKXStore& db, const QString& device);
+void WriteAwaited(TKXStore& db, const QString& device, const TKXNumberRanges& awaited);
+// Numbers of each device as a JSON object text, as device records and snapshots keep them:
+// {"<device>":[3,[7,9]]}.
+QString RangesJson(const std::map<QString, TKXNumberRanges>& numbers);
+std::map<QString, TKXNumberRanges> RangesOf(const QJsonObject& object);
+
+// What a snapshot holds, from its meta: the highest package number of each device it covers and the
+// numbers at or below that its maker still awaited, whose rows it therefore lacks.
+struct TKXSnapshotFacts {
+    std::map<QString, int64_t> Covers;
+    std::map<QString, TKXNumberRanges> Lacks;
+    // A snapshot of a program that did not say what it lacked proves nothing of any number.
+    bool LacksKnown = false;
+
+    // The numbers of device whose rows it holds (or later versions of them).
+    TKXNumberRanges HeldOf(const QString& device) const;
+    // Whether a device that starts from it could miss that package's rows: it lacks the number, or does
+    // not say what it lacks.
+    bool MayLack(const QString& device, int64_t number) const;
+};
+TKXSnapshotFacts SnapshotFactsOf(const TKXSyncContainer& snapshot);
+// The facts as the engine keeps them between runs, so a snapshot is fetched once for them.
+QJsonObject SnapshotFactsJson(const TKXSnapshotFacts& facts);
+TKXSnapshotFacts SnapshotFactsFrom(const QJsonObject& object);
 
 // How often a run waiting for a call left to a thread of its own looks at the abort flag.
 inline constexpr auto KCallPollInterval = std::chrono::milliseconds(20);

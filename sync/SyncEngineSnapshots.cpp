@@ -13,6 +13,8 @@
 #include "sync/SyncRowCodec.h"
 #include "sync/SyncVelteric.h"
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 
@@ -34,23 +36,6 @@ QString MarksJson(const std::map<QString, int64_t>& marks) {
     return json + QLatin1Char('}');
 }
 
-QString AwaitedJson(const std::map<QString, std::set<int64_t>>& awaited) {
-    QString json = QStringLiteral("{");
-    for (const auto& [device, numbers] : awaited) {
-        if (json.size() > 1)
-            json += QLatin1Char(',');
-        json += JsonAscii(device) + QLatin1Char(':') + NumbersJson(numbers);
-    }
-    return json + QLatin1Char('}');
-}
-
-std::map<QString, std::set<int64_t>> AwaitedOf(const QJsonObject& object) {
-    std::map<QString, std::set<int64_t>> awaited;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        awaited[it.key()] = NumbersOf(it.value());
-    return awaited;
-}
-
 std::map<QString, int64_t> MarksOf(const QJsonObject& object) {
     std::map<QString, int64_t> marks;
     for (auto it = object.begin(); it != object.end(); ++it)
@@ -58,15 +43,95 @@ std::map<QString, int64_t> MarksOf(const QJsonObject& object) {
     return marks;
 }
 
+const QString KCoversKey = QStringLiteral("covers");
+const QString KLacksKey = QStringLiteral("awaited");
+
+// The tag of a space's code in the start this device recorded there: a hash, never the code.
+QString CodeTag(const QString& code20) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(code20.toUpper().toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
 } // namespace
 
-std::map<QString, std::set<int64_t>> TKXSyncEngine::AwaitedNumbers() const {
-    std::map<QString, std::set<int64_t>> awaited;
+namespace syncengine {
+
+TKXNumberRanges TKXSnapshotFacts::HeldOf(const QString& device) const {
+    const auto covered = Covers.find(device);
+    if (!LacksKnown || covered == Covers.end())
+        return {};
+    TKXNumberRanges held = TKXNumberRanges::Span(1, covered->second);
+    if (const auto lacks = Lacks.find(device); lacks != Lacks.end())
+        held.Remove(lacks->second);
+    return held;
+}
+
+bool TKXSnapshotFacts::MayLack(const QString& device, int64_t number) const {
+    if (!LacksKnown)
+        return true;
+    const auto lacks = Lacks.find(device);
+    return lacks != Lacks.end() && lacks->second.Contains(number);
+}
+
+TKXSnapshotFacts SnapshotFactsOf(const TKXSyncContainer& snapshot) {
+    TKXSnapshotFacts facts;
+    facts.Covers = MarksOf(ParseObject(snapshot.MetaValue(KCoversKey, QStringLiteral("{}"))));
+    const QString lacks = snapshot.MetaValue(KLacksKey);
+    facts.LacksKnown = !lacks.isEmpty();
+    facts.Lacks = RangesOf(ParseObject(lacks));
+    return facts;
+}
+
+QJsonObject SnapshotFactsJson(const TKXSnapshotFacts& facts) {
+    QJsonObject object;
+    object.insert(KCoversKey, ParseObject(MarksJson(facts.Covers)));
+    if (facts.LacksKnown)
+        object.insert(KLacksKey, ParseObject(RangesJson(facts.Lacks)));
+    return object;
+}
+
+TKXSnapshotFacts SnapshotFactsFrom(const QJsonObject& object) {
+    TKXSnapshotFacts facts;
+    facts.Covers = MarksOf(object.value(KCoversKey).toObject());
+    facts.LacksKnown = object.contains(KLacksKey);
+    facts.Lacks = RangesOf(object.value(KLacksKey).toObject());
+    return facts;
+}
+
+} // namespace syncengine
+
+std::map<QString, TKXNumberRanges> TKXSyncEngine::AwaitedNumbers() const {
+    std::map<QString, TKXNumberRanges> awaited;
     for (const auto& [device, mark] : ReadMarks()) {
-        for (const auto& [seq, since] : ReadAwaited(FDb, device))
-            awaited[device].insert(seq);
+        TKXNumberRanges numbers = ReadAwaited(FDb, device);
+        if (!numbers.Empty())
+            awaited[device] = std::move(numbers);
     }
     return awaited;
+}
+
+// Snapshots never change under their name (it holds the time and the device), so what one holds is
+// kept once learnt; the facts of snapshots no longer listed are dropped when others are added.
+TKXSnapshotFacts TKXSyncEngine::SnapshotFacts(const QString& name, std::optional<TKXSyncContainer>* fetched) {
+    const QJsonObject known = ParseObject(Setting(KSnapshotFacts));
+    if (known.contains(name))
+        return SnapshotFactsFrom(known.value(name).toObject());
+    TKXSyncContainer snapshot = DecodeObject(Keys().EncKey, name, FStore->Get(name));
+    const TKXSnapshotFacts facts = SnapshotFactsOf(snapshot);
+    KeepSnapshotFacts(name, facts);
+    if (fetched)
+        *fetched = std::move(snapshot);
+    return facts;
+}
+
+void TKXSyncEngine::KeepSnapshotFacts(const QString& name, const TKXSnapshotFacts& facts) {
+    QJsonObject known = ParseObject(Setting(KSnapshotFacts));
+    const QStringList listed = ListSnapshots();
+    for (const QString& other : known.keys())
+        if (!listed.contains(other))
+            known.remove(other);
+    known.insert(name, SnapshotFactsJson(facts));
+    SetSetting(KSnapshotFacts, QString::fromUtf8(QJsonDocument(known).toJson(QJsonDocument::Compact)));
 }
 
 TKXSyncContainer TKXSyncEngine::BuildSnapshot() {
@@ -74,9 +139,10 @@ TKXSyncContainer TKXSyncEngine::BuildSnapshot() {
     TKXSyncLedger ledger(FDb);
     std::map<QString, int64_t> covers = ReadMarks();
     covers[FDeviceId] = Setting(KSeq, QStringLiteral("0")).toLongLong();
-    snapshot.SetMeta(QStringLiteral("covers"), MarksJson(covers));
-    // What it covers lacks what this device still awaits: a device that takes it awaits that too.
-    snapshot.SetMeta(QStringLiteral("awaited"), AwaitedJson(AwaitedNumbers()));
+    snapshot.SetMeta(KCoversKey, MarksJson(covers));
+    // What it covers lacks what this device still awaits: a device that takes it awaits that too, and
+    // no package it lacks is compacted while it is kept.
+    snapshot.SetMeta(KLacksKey, RangesJson(AwaitedNumbers()));
     snapshot.SetMeta(QStringLiteral("type"), QStringLiteral("snapshot"));
     snapshot.SetMeta(QStringLiteral("device"), FDeviceId);
     snapshot.SetMeta(QStringLiteral("created"), NowUtcIso());
@@ -105,23 +171,48 @@ void TKXSyncEngine::WriteSnapshot() {
                          FDeviceId + QStringLiteral(".kxs");
     FStore->Put(name, EncodeContainer(Keys().EncKey, snapshot));
     SetSetting(KLastSnapshot, NowUtcIso());
+    KeepSnapshotFacts(name, SnapshotFactsOf(snapshot));
 }
 
 // Besides who it is and what it has read, the record says which of its own numbers this device never
-// wrote in the space (below "from", and "given_up"), so others stop awaiting them, and which numbers of
-// others it still awaits below its read marks ("awaited"), so no package it lacks is compacted.
+// wrote in the space (below "from", where it began there, and "given_up"), so others stop awaiting them,
+// and which numbers of others it still awaits below its read marks ("awaited"), so no package it lacks
+// is compacted. "from" is said only where this device recorded it when it began in the space: a device
+// that cannot know claims nothing.
 void TKXSyncEngine::WriteDeviceRecord() {
+    const int64_t from = StartInSpace();
     const QString json =
         QStringLiteral("{\"id\":") + JsonAscii(FDeviceId) + QStringLiteral(",\"name\":") +
         JsonAscii(Setting(KDeviceName, KDefaultDeviceName)) + QStringLiteral(",\"platform\":") +
         JsonAscii(SyncPlatformName()) + QStringLiteral(",\"last_seen\":") + JsonAscii(NowUtcIso()) +
         QStringLiteral(",\"seq\":") + QString::number(Setting(KSeq, QStringLiteral("0")).toLongLong()) +
-        QStringLiteral(",\"from\":") + QString::number(Setting(KSeqFrom, QStringLiteral("0")).toLongLong()) +
-        QStringLiteral(",\"given_up\":") + NumbersJson(ReadNumbers(Setting(KSeqGivenUp))) +
+        (from > 0 ? QStringLiteral(",\"from\":") + QString::number(from) : QString()) +
+        QStringLiteral(",\"given_up\":") + TKXNumberRanges::FromText(Setting(KSeqGivenUp)).Json() +
         QStringLiteral(",\"read\":") + MarksJson(ReadMarks()) + QStringLiteral(",\"awaited\":") +
-        AwaitedJson(AwaitedNumbers()) + QLatin1Char('}');
+        RangesJson(AwaitedNumbers()) + QLatin1Char('}');
     FStore->Put(QStringLiteral("dev/") + FDeviceId + QStringLiteral(".json"),
                 EncodeJsonContainer(Keys().EncKey, json));
+}
+
+// Joining a space this device wrote in before (the same code again) keeps where it began there.
+void TKXSyncEngine::RecordStart(const QString& code) {
+    QString payload;
+    if (ParseSyncCode(code, payload) != TKXCodeCheck::ccOk)
+        return;
+    const QString tag = CodeTag(payload);
+    const QString start = Setting(KSeqStart);
+    if (start.section(QLatin1Char('@'), 1) == tag)
+        return;
+    const int64_t next = Setting(KSeq, QStringLiteral("0")).toLongLong() + 1;
+    SetSetting(KSeqStart, QString::number(next) + QLatin1Char('@') + tag);
+}
+
+int64_t TKXSyncEngine::StartInSpace() const {
+    const QString start = Setting(KSeqStart);
+    const qsizetype at = start.indexOf(QLatin1Char('@'));
+    if (at <= 0 || start.mid(at + 1) != CodeTag(Keys().Code20))
+        return 0;
+    return std::max<int64_t>(start.left(at).toLongLong(), 0);
 }
 
 std::vector<TKXSyncDevice> TKXSyncEngine::Devices() {
@@ -164,27 +255,53 @@ void TKXSyncEngine::RemoveDevice(const QString& deviceId) {
         store->Delete(QStringLiteral("dev/") + deviceId + QStringLiteral(".json"));
 }
 
+// A package goes only when it is proven that no device, present, joining later or restored, still
+// needs it: the newest snapshot covers it and no kept snapshot lacks it (a device that starts from one
+// awaits what it lacks), and every registered device has read it and does not await it. A record or a
+// kept snapshot that cannot be read proves nothing: then no package goes this run.
 void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncResult& result) {
     if (static_cast<int64_t>(packages.size()) <= PackThreshold)
         return;
     const int64_t lastSnapshot = IsoToUnixMs(Setting(KLastSnapshot));
     if (lastSnapshot <= 0 || FClock() - lastSnapshot >= int64_t{SnapshotMinHours} * 3600000)
         WriteSnapshot();
-    std::vector<QString> snapshots;
-    for (const TKXSyncObject& object : FStore->List(QStringLiteral("snap/")))
-        if (object.Name.endsWith(QLatin1String(".kxs")))
-            snapshots.push_back(object.Name);
-    if (snapshots.empty())
+    const QStringList snapshots = ListSnapshots();
+    if (snapshots.isEmpty())
         return;
-    std::sort(snapshots.begin(), snapshots.end());
-    const QByteArray encKey = Keys().EncKey;
-    const std::map<QString, int64_t> covers =
-        MarksOf(ParseObject(DecodeObject(encKey, snapshots.back(), FStore->Get(snapshots.back()))
-                                .MetaValue(QStringLiteral("covers"), QStringLiteral("{}"))));
-
-    // Every registered device with what it has read of the others, and what it still awaits below that.
+    const qsizetype keep = std::max(KeepSnapshots, 1);
+    std::vector<TKXSnapshotFacts> kept;
+    bool proven = true;
+    for (qsizetype i = std::max<qsizetype>(snapshots.size() - keep, 0); i < snapshots.size(); ++i) {
+        CheckCancel();
+        try {
+            kept.push_back(SnapshotFacts(snapshots[i], nullptr));
+        } catch (const EKXSyncCancelled&) {
+            throw;
+        } catch (const EKXSyncNotFound&) {
+            // Removed since it was listed: it is no snapshot a device could start from. Unless it was the
+            // newest, whose covers decide.
+            proven = proven && i + 1 < snapshots.size();
+        } catch (const EKXSync&) {
+            Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + snapshots[i]), &result);
+            proven = false;
+        }
+    }
     std::map<QString, std::map<QString, int64_t>> readBy;
-    std::map<QString, std::map<QString, std::set<int64_t>>> awaitedBy;
+    std::map<QString, std::map<QString, TKXNumberRanges>> awaitedBy;
+    proven = ReadDeviceRecords(readBy, awaitedBy, result) && proven;
+    if (proven)
+        DeleteReadPackages(packages, kept, readBy, awaitedBy, result);
+    for (qsizetype i = 0; i + keep < snapshots.size(); ++i)
+        FStore->Delete(snapshots[i]);
+}
+
+// Every registered device with what it has read of the others, and what it still awaits below that;
+// false when a record could not be read (it is named in the log).
+bool TKXSyncEngine::ReadDeviceRecords(std::map<QString, std::map<QString, int64_t>>& readBy,
+                                      std::map<QString, std::map<QString, TKXNumberRanges>>& awaitedBy,
+                                      TKXSyncResult& result) {
+    const QByteArray encKey = Keys().EncKey;
+    bool allRead = true;
     for (const TKXSyncObject& object : FStore->List(QStringLiteral("dev/"))) {
         QString device = object.Name.mid(4);
         device.truncate(device.lastIndexOf(QLatin1Char('.')) < 0 ? device.size()
@@ -192,14 +309,26 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
         try {
             const QJsonObject record = ParseObject(DecodeJsonContainer(encKey, FStore->Get(object.Name)));
             readBy[device] = MarksOf(record.value(QStringLiteral("read")).toObject());
-            awaitedBy[device] = AwaitedOf(record.value(QStringLiteral("awaited")).toObject());
+            awaitedBy[device] = RangesOf(record.value(QStringLiteral("awaited")).toObject());
         } catch (const EKXSyncCancelled&) {
             throw;
+        } catch (const EKXSyncNotFound&) {
+            // Removed since it was listed: the device left the space.
         } catch (const EKXSync&) {
-            // Its device is then not asked: it falls back to a snapshot for what is deleted meanwhile.
+            // What it awaits is unknown: it may await any package.
             Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz ") + object.Name), &result);
+            allRead = false;
         }
     }
+    return allRead;
+}
+
+void TKXSyncEngine::DeleteReadPackages(const std::vector<TKXSyncObject>& packages,
+                                       const std::vector<TKXSnapshotFacts>& kept,
+                                       const std::map<QString, std::map<QString, int64_t>>& readBy,
+                                       const std::map<QString, std::map<QString, TKXNumberRanges>>& awaitedBy,
+                                       TKXSyncResult& result) {
+    const std::map<QString, int64_t>& covers = kept.back().Covers;
     const QDateTime cutoff = TKXClock::NowUtc().addDays(-CompactMinAgeDays);
     for (const TKXSyncObject& object : packages) {
         QString device;
@@ -212,27 +341,30 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
             continue;
         if (CompactMinAgeDays >= 1 && (!object.Modified.isValid() || object.Modified > cutoff))
             continue;
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const TKXSnapshotFacts& facts) { return facts.MayLack(device, seq); }))
+            continue;
         const bool readByAll = std::all_of(readBy.begin(), readBy.end(), [&](const auto& entry) {
             if (entry.first == device)
                 return true;
             const auto mark = entry.second.find(device);
-            const std::set<int64_t>& awaited = awaitedBy[entry.first][device];
-            return mark != entry.second.end() && mark->second >= seq && awaited.count(seq) == 0;
+            const auto awaited = awaitedBy.find(entry.first);
+            const bool awaits = awaited != awaitedBy.end() && awaited->second.count(device) > 0 &&
+                                awaited->second.at(device).Contains(seq);
+            return mark != entry.second.end() && mark->second >= seq && !awaits;
         });
-        if (readByAll) {
-            CheckCancel();
-            try {
-                FStore->Delete(object.Name);
-            } catch (const EKXSyncCancelled&) {
-                throw;
-            } catch (const EKXSync&) {
-                // A folder put at the name since it was listed: the package stays, the run goes on.
-                Swallowed(qUtf8Printable(QStringLiteral("Paket ") + object.Name), &result);
-            }
+        if (!readByAll)
+            continue;
+        CheckCancel();
+        try {
+            FStore->Delete(object.Name);
+        } catch (const EKXSyncCancelled&) {
+            throw;
+        } catch (const EKXSync&) {
+            // A folder put at the name since it was listed: the package stays, the run goes on.
+            Swallowed(qUtf8Printable(QStringLiteral("Paket ") + object.Name), &result);
         }
     }
-    for (size_t i = 0; i + static_cast<size_t>(std::max(KeepSnapshots, 0)) < snapshots.size(); ++i)
-        FStore->Delete(snapshots[i]);
 }
 
 } // namespace kx

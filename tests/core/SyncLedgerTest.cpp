@@ -131,10 +131,9 @@ TEST(SyncLedger, ManyRowsAtOnceAgreeWithOneRowAtATime) {
     EXPECT_EQ(db.Store().ScalarInt("SELECT COUNT(*) FROM sync_row", {}, -1), 3);
 }
 
-// After a push: a known row's stamp takes the new version, a new one is added, the other rows keep
-// theirs, and only the outbox up to the push's last sequence is gone, whether or not a change came in
-// behind it; the sequence goes on where it stood.
-TEST(SyncLedger, FinishPushRecordsTheStampsAndEmptiesTheOutboxUpToItsMark) {
+// After a push: only the outbox up to the push's last sequence is gone, whether or not a change came in
+// behind it; the sequence goes on where it stood, and the stamps kept as the packages went out stay.
+TEST(SyncLedger, FinishPushEmptiesTheOutboxUpToItsMark) {
     const struct {
         const char* Name;
         int64_t M;
@@ -153,7 +152,8 @@ TEST(SyncLedger, FinishPushRecordsTheStampsAndEmptiesTheOutboxUpToItsMark) {
         ledger.SetRowStamps({{vehicle, "v1", "old", "d0"}, {entry, "e9", "kept", "d0"}});
         db.Store().Exec("INSERT INTO sync_outbox (seq, tbl, id) VALUES (1, 'vehicle', 'v1'), "
                         "(2, 'entry', 'e1'), (3, 'vehicle', 'v1'), (4, 'entry', 'e2')");
-        ledger.FinishPush({{vehicle, "v1", "new", "d1"}, {entry, "e1", "h1", "d1"}}, row.M);
+        ledger.SetRowStamps({{vehicle, "v1", "new", "d1"}, {entry, "e1", "h1", "d1"}});
+        ledger.FinishPush(row.M);
         db.Store().Exec("INSERT INTO sync_outbox (tbl, id) VALUES ('entry', 'new')");
         QStringList stamps;
         auto query = db.Store().NewQuery("SELECT tbl, id, hlc, device FROM sync_row ORDER BY tbl, id");

@@ -242,7 +242,8 @@ TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
     for (const auto& [key, value] : std::vector<std::pair<QString, QString>>{{"sync.enabled", "1"},
                                                                              {"sync.code", "KXS-X"},
                                                                              {"sync.read.abc", "17"},
-                                                                             {"sync.missing.abc", "5@1"},
+                                                                             {"sync.missing.abc", "5"},
+                                                                             {"sync.first.abc", "4"},
                                                                              {"sync.kind", "folder"},
                                                                              {"language", "de"}})
         SetSyncSetting(Store, key, value);
@@ -254,7 +255,8 @@ TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
     // The restored database carries another device's state.
     Store.Exec("DELETE FROM settings WHERE key LIKE 'sync.%'");
     SetSyncSetting(Store, "sync.read.xyz", "3");
-    SetSyncSetting(Store, "sync.missing.xyz", "2@1");
+    SetSyncSetting(Store, "sync.missing.xyz", "2");
+    SetSyncSetting(Store, "sync.first.xyz", "1");
     SetSyncSetting(Store, "sync.kind", "dropbox");
     Store.Exec("INSERT INTO sync_outbox (tbl, id) VALUES ('vehicle', 'v1')");
     Store.Exec("INSERT INTO sync_flag (key, value) VALUES ('applying', '1')");
@@ -265,7 +267,7 @@ TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
     EXPECT_EQ(Store.ScalarStr("SELECT value FROM settings WHERE key = 'sync.seq_checked'", {}, "absent"), "");
     EXPECT_EQ(GetSyncSetting(Store, "sync.reread_own"), "1");
     EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM settings WHERE key LIKE 'sync.read.%' OR key LIKE "
-                              "'sync.missing.%'",
+                              "'sync.missing.%' OR key LIKE 'sync.first.%'",
                               {}, -1),
               0);
     EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM sync_outbox", {}, -1), 0);

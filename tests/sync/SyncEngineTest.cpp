@@ -317,7 +317,8 @@ TEST(SyncEngine, FailedUploadKeepsTheOutboxAndTheNextRunSendsAgain) {
     EXPECT_EQ(failed.Status, TKXSyncState::ssError);
     EXPECT_EQ(failed.Message, QStringLiteral("Schreiben fehlgeschlagen"));
     EXPECT_EQ(pair.A.Count("SELECT COUNT(*) FROM sync_outbox"), queued);
-    EXPECT_EQ(pair.A.Count("SELECT COUNT(*) FROM sync_row"), 0);
+    // The rows of both packages that were put may be on other devices now: their stamps are kept.
+    EXPECT_EQ(pair.A.Count("SELECT COUNT(*) FROM sync_row"), 4);
     EXPECT_EQ(pair.A.Get("sync.last_error"), QStringLiteral("Schreiben fehlgeschlagen"));
     EXPECT_EQ(pair.A.Engine->Status().State, TKXSyncState::ssError);
 
@@ -1433,7 +1434,7 @@ TEST(SyncEngine, PackageListedLateIsAwaitedWhateverTheClock) {
         SCOPED_TRACE(days);
         pair.Now = start + int64_t{days} * 24 * 3600 * 1000;
         ExpectOk(pair.B.Engine->SyncNow());
-        EXPECT_TRUE(pair.B.Get("sync.missing." + pair.A.Id()).startsWith("2@"));
+        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QStringLiteral("2"));
     }
     qInstallMessageHandler(previous);
     EXPECT_EQ(pair.Listing->Fetches[pair.Second()], 0);
@@ -1502,8 +1503,7 @@ TEST(SyncEngine, NumberOfAFailedUploadIsGivenUpAndNoLongerAwaited) {
 
         ExpectOk(pair.B.Engine->SyncNow());
         EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("Kontakt"));
-        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()).startsWith(QString::number(lost) + "@"),
-                  recordLate);
+        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()) == QString::number(lost), recordLate);
         if (recordLate) {
             faulty->FailRecords = false;
             ExpectOk(pair.A.Engine->SyncNow());
