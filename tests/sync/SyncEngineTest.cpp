@@ -5,9 +5,11 @@
 #include "core/Migrate.h"
 #include "core/Repo.h"
 #include "core/Store.h"
+#include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
 #include "sync/SyncView.h"
 #include "tests/support/FakeSyncService.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -40,12 +42,24 @@ namespace {
 // One device: its own data folder with a migrated database and an engine on it. Callbacks come on the
 // run's thread.
 struct TDevice {
-    explicit TDevice(const QString& folderRoot = {}) {
+    explicit TDevice(const QString& folderRoot = {}) : Folder(folderRoot) {
         MigrateSchema(Store);
+        NewEngine();
+    }
+    void NewEngine() {
         Engine = std::make_unique<TKXSyncEngine>(Store);
         Engine->SetEventsInMainThread(false);
-        if (!folderRoot.isEmpty())
-            Engine->SetFolderRoot(folderRoot);
+        if (!Folder.isEmpty())
+            Engine->SetFolderRoot(Folder);
+    }
+    // Closes the database for another process, or for its file to be replaced; Reopen takes it again.
+    void Close() {
+        Engine.reset();
+        Store.Close();
+    }
+    void Reopen() {
+        ASSERT_TRUE(Store.Open()) << Store.LastError().toStdString();
+        NewEngine();
     }
     QString Get(const QString& key) { return GetSyncSetting(Store, key); }
     int64_t Count(const QString& sql, const TKXParams& params = {}) {
@@ -53,6 +67,7 @@ struct TDevice {
     }
     QString Id() { return Get(QStringLiteral("sync.device_id")); }
 
+    QString Folder;
     test::TTempStore Db;
     TKXStore& Store = Db.Store();
     std::unique_ptr<TKXSyncEngine> Engine;
@@ -135,12 +150,16 @@ public:
         if (name.startsWith(QLatin1String("dev/")) && FailRecords.load())
             throw EKXSyncNetwork(QStringLiteral("Schreiben fehlgeschlagen"));
         FInner->Put(name, data);
+        // The object landed, but the answer never came back.
+        if (name.startsWith(QLatin1String("pk/")) && LoseAnswers.load())
+            throw EKXSyncNetwork(QStringLiteral("Zeitüberschreitung"));
     }
     void Delete(const QString& name) override { FInner->Delete(name); }
     bool Quota(qint64& used, qint64& total) override { return FInner->Quota(used, total); }
 
     std::atomic<bool> FailPackages{false};
     std::atomic<bool> FailRecords{false};
+    std::atomic<bool> LoseAnswers{false};
     std::atomic<int> PutsBeforeFailure{0};
     std::atomic<bool> Hold{false};
     std::atomic<bool> Entered{false};
@@ -1529,6 +1548,316 @@ TEST(SyncEngine, NumbersFromBeforeTheSpaceAreNotAwaited) {
     ExpectOk(pair.B.Engine->SyncNow());
     EXPECT_EQ(ContactName(pair.B.Store, "c3"), QStringLiteral("c3"));
     EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QString());
+}
+
+// ---- nothing removed or forgotten on a guess --------------------------------------------------------
+
+namespace {
+
+// A's run on a process of its own, killed right after its first package landed in the store and
+// before the run could take note of it; A's database is closed meanwhile.
+void KillUploadAfterItLanded(TDevice& device) {
+    const QString file = device.Store.FileName();
+    device.Close();
+    test::TKilledChild::Run(
+        [&](const test::TKilledChild::TReport& report) {
+            TKXStore store(file);
+            if (!store.Open())
+                throw std::runtime_error("database");
+            TKXSyncEngine engine(store);
+            engine.SetEventsInMainThread(false);
+            engine.SetFolderRoot(device.Folder);
+            engine.SetStoreFactory([&](const QString&, const QString& spaceId) -> IKXSyncStorePtr {
+                auto faulty = std::make_shared<TFaultyStore>(
+                    std::make_shared<TKXFolderSyncStore>(device.Folder + "/Karvex-Sync/" + spaceId));
+                faulty->LoseAnswers = true;
+                return faulty;
+            });
+            engine.SetOnProgress([&](const TKXSyncProgress& progress) {
+                // The failed upload ends the push; the process dies before the run records its end.
+                if (progress.Phase == TKXSyncPhase::spDone) {
+                    report();
+                    std::this_thread::sleep_for(std::chrono::hours(1));
+                }
+            });
+            engine.SyncNow();
+        },
+        1, 0);
+    device.Reopen();
+}
+
+// Every package of device in the space's folder, by number.
+std::set<int64_t> PackagesOf(TPair& pair, const QString& device) {
+    std::set<int64_t> numbers;
+    for (const TKXSyncObject& object : pair.Space().List("pk/" + device + "/")) {
+        QString author;
+        int64_t seq = 0;
+        if (TKXSyncEngine::ParsePackageName(object.Name, author, seq))
+            numbers.insert(seq);
+    }
+    return numbers;
+}
+
+} // namespace
+
+// A row whose package landed although its upload failed (the answer got lost, or the program was
+// killed during the upload) may be on other devices: a later deletion of it, in the program or by a
+// hard delete, reaches them like any other.
+TEST(SyncEngine, DeletionAfterAnUploadWhoseAnswerWasLostReachesTheOtherDevice) {
+    const struct {
+        const char* Name;
+        bool Killed;
+        bool Hard;
+    } cases[] = {
+        {"answer lost, deleted in the program", false, false},
+        {"answer lost, deleted for good", false, true},
+        {"killed during the upload, deleted in the program", true, false},
+        {"killed during the upload, deleted for good", true, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+        PutContact(pair.A.Store, "c1", "Irrtum");
+        if (row.Killed) {
+            KillUploadAfterItLanded(pair.A);
+        } else {
+            auto faulty =
+                std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
+            faulty->LoseAnswers = true;
+            pair.A.Engine->SetStoreFactory([faulty](const QString&, const QString&) { return faulty; });
+            EXPECT_EQ(pair.A.Engine->SyncNow().Status, TKXSyncState::ssError);
+            pair.A.Engine->SetStoreFactory(nullptr);
+        }
+        ASSERT_EQ(PackagesOf(pair, pair.A.Id()).size(), 1u);
+        ExpectOk(pair.B.Engine->SyncNow());
+        ASSERT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("Irrtum"));
+
+        if (row.Hard)
+            pair.A.Store.Exec("DELETE FROM contact WHERE id = 'c1'");
+        else
+            pair.A.Store.Exec("UPDATE contact SET deleted = 1, updated_at = :u WHERE id = 'c1'", {Stamp(5)});
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+        EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact WHERE id = 'c1' AND deleted = 0"), 0);
+        EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact WHERE id = 'c1'"), row.Hard ? 0 : 1);
+    }
+}
+
+// B wrote a snapshot while it awaited A's package 2, so the snapshot lacks it. Package 2 then came and
+// every device applied it; B compacts again while that snapshot is still its newest. A device that
+// joins, and one restored from a backup made before package 2, start from that snapshot: both get
+// package 2's rows, since no package a kept snapshot lacks is compacted.
+TEST(SyncEngine, PackageASnapshotLacksStaysForDevicesThatStartFromIt) {
+    TLatePair pair;
+    TDevice restored(pair.Shared.Path());
+    restored.Engine->JoinWithCode(pair.Code, QStringLiteral("folder"));
+    const QString backup = restored.Db.Dir().Path() + "/backup.db";
+    restored.Close();
+    ASSERT_TRUE(QFile::copy(restored.Store.FileName(), backup));
+    restored.Reopen();
+
+    pair.B.Engine->PackThreshold = 0;
+    pair.B.Engine->CompactMinAgeDays = 0;
+    pair.Listing->Hidden = {pair.Second()};
+    ExpectOk(pair.B.Engine->SyncNow());
+    ASSERT_EQ(pair.Space().List("snap/").size(), 1u);
+    pair.Listing->Hidden.clear();
+    ExpectOk(pair.B.Engine->SyncNow());
+    ExpectOk(restored.Engine->SyncNow());
+    ExpectOk(pair.A.Engine->SyncNow());
+    ASSERT_EQ(ContactName(restored.Store, "c2"), QStringLiteral("c2"));
+    ExpectOk(pair.B.Engine->SyncNow()); // compacts while the snapshot lacking package 2 is the newest
+    ASSERT_EQ(pair.Space().List("snap/").size(), 1u);
+    EXPECT_EQ(PackagesOf(pair, pair.A.Id()), (std::set<int64_t>{2}));
+
+    TDevice joined(pair.Shared.Path());
+    joined.Engine->JoinWithCode(pair.Code, QStringLiteral("folder"));
+    const TKXSyncSettings kept = ExportSyncSettings(restored.Store);
+    restored.Close();
+    ASSERT_TRUE(QFile::remove(restored.Store.FileName()));
+    ASSERT_TRUE(QFile::copy(backup, restored.Store.FileName()));
+    restored.Reopen();
+    ResetSyncAfterRestore(restored.Store, kept);
+    for (TDevice* device : {&joined, &restored}) {
+        SCOPED_TRACE(device == &joined ? "joined" : "restored");
+        ExpectOk(device->Engine->SyncNow());
+        QStringList names;
+        for (const char* id : {"c1", "c2", "c3"})
+            names << ContactName(device->Store, id);
+        EXPECT_EQ(names, KAllThree);
+        EXPECT_EQ(device->Get("sync.missing." + pair.A.Id()), QString());
+    }
+}
+
+// Where a device began in a space is known from when it began there, never from a listing of its own
+// packages, which may lag: after an update from a version that never recorded it, the device claims
+// nothing; after a restore it keeps what it recorded. Either way B, which saw A's packages from the
+// second on, keeps awaiting the first and applies it when it shows.
+TEST(SyncEngine, WhereADeviceBeganIsNeverDrawnFromALaggingListing) {
+    for (const bool update : {true, false}) {
+        SCOPED_TRACE(update ? "after an update" : "after a restore");
+        TPair pair;
+        pair.A.Engine->SetMaxRowsPerPackage(1);
+        for (const char* id : {"c1", "c2"})
+            PutContact(pair.A.Store, id, id);
+        ExpectOk(pair.A.Engine->SyncNow());
+        const std::set<int64_t> packages = PackagesOf(pair, pair.A.Id());
+        ASSERT_EQ(packages.size(), 2u);
+        const QString first = TKXSyncEngine::PackageName(pair.A.Id(), *packages.begin());
+        auto listingOfA = std::make_shared<TLateListingStore>(pair.SpaceFolder());
+        auto listingOfB = std::make_shared<TLateListingStore>(pair.SpaceFolder());
+        pair.A.Engine->SetStoreFactory([listingOfA](const QString&, const QString&) { return listingOfA; });
+        pair.B.Engine->SetStoreFactory([listingOfB](const QString&, const QString&) { return listingOfB; });
+        listingOfA->Hidden = listingOfB->Hidden = {first};
+        ExpectOk(pair.B.Engine->SyncNow());
+        const QString awaited = pair.B.Get("sync.missing." + pair.A.Id());
+        ASSERT_FALSE(awaited.isEmpty());
+
+        if (update) {
+            // What the version before kept: a start worked out from a listing.
+            pair.A.Store.Exec("DELETE FROM settings WHERE key = 'sync.seq_start'");
+            SetSyncSetting(pair.A.Store, "sync.seq_from", QString::number(*packages.rbegin()));
+            SetSyncSetting(pair.A.Store, "sync.seq_checked", {});
+        } else {
+            ResetSyncAfterRestore(pair.A.Store, ExportSyncSettings(pair.A.Store));
+        }
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), awaited);
+
+        listingOfB->Hidden.clear();
+        ExpectOk(pair.B.Engine->SyncNow());
+        EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("c1"));
+        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QString());
+    }
+}
+
+// A package B awaits survives the compaction of C, another device, whether B's record says it awaits
+// it or cannot be read at all (then nothing says what B awaits); B gets its rows once its record is
+// whole.
+TEST(SyncEngine, PackageAwaitedSurvivesTheCompactionOfEveryOtherDevice) {
+    for (const bool unreadable : {false, true}) {
+        SCOPED_TRACE(unreadable ? "record unreadable" : "record readable");
+        TLatePair pair;
+        TDevice c(pair.Shared.Path());
+        c.Engine->JoinWithCode(pair.Code, QStringLiteral("folder"));
+        c.Engine->PackThreshold = 0;
+        c.Engine->CompactMinAgeDays = 0;
+        pair.Listing->Hidden = {pair.Second()};
+        ExpectOk(pair.B.Engine->SyncNow());
+        if (unreadable)
+            pair.Space().Put("dev/" + pair.B.Id() + ".json", "kein Datensatz");
+        const TKXSyncResult compacted = c.Engine->SyncNow();
+        ExpectOk(compacted);
+        EXPECT_EQ(compacted.SwallowedFailures, unreadable ? 1 : 0);
+        EXPECT_TRUE(PackagesOf(pair, pair.A.Id()).count(2) > 0);
+
+        pair.Listing->Hidden.clear();
+        ExpectOk(pair.B.Engine->SyncNow());
+        EXPECT_EQ(pair.ContactsOfB(), KAllThree);
+        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QString());
+    }
+}
+
+// The maker's record missing or unreadable says nothing: B keeps awaiting the number and applies its
+// package when it shows.
+TEST(SyncEngine, WithoutItsMakersWordANumberStaysAwaited) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "record missing" : "record unreadable");
+        TLatePair pair;
+        const QString record = "dev/" + pair.A.Id() + ".json";
+        if (missing)
+            pair.Space().Delete(record);
+        else
+            pair.Space().Put(record, "kein Datensatz");
+        pair.Listing->Hidden = {pair.Second()};
+        for (int run = 0; run < 2; ++run) {
+            ExpectOk(pair.B.Engine->SyncNow());
+            EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QStringLiteral("2"));
+        }
+        pair.Listing->Hidden.clear();
+        ExpectOk(pair.B.Engine->SyncNow());
+        EXPECT_EQ(pair.ContactsOfB(), KAllThree);
+    }
+}
+
+// A store that was full for weeks: every run took a number for a package it could not write. The
+// package before them, listed late, is awaited behind all of them and applied when it shows.
+TEST(SyncEngine, PackageLateBehindAThousandFailedUploadsIsApplied) {
+    constexpr int KFailedUploads = 1001;
+    TPair pair;
+    auto faulty = std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
+    pair.A.Engine->SetStoreFactory([faulty](const QString&, const QString&) { return faulty; });
+    PutContact(pair.A.Store, "c1", "vorher");
+    ExpectOk(pair.A.Engine->SyncNow());
+    const int64_t late = pair.A.Get("sync.seq").toLongLong();
+    PutContact(pair.A.Store, "c2", "nachher");
+    faulty->FailPackages = true;
+    for (int i = 0; i < KFailedUploads; ++i)
+        ASSERT_EQ(pair.A.Engine->SyncNow().Status, TKXSyncState::ssError);
+    faulty->FailPackages = false;
+    ExpectOk(pair.A.Engine->SyncNow());
+    ASSERT_EQ(pair.A.Get("sync.seq").toLongLong(), late + KFailedUploads + 1);
+
+    auto listing = std::make_shared<TLateListingStore>(pair.SpaceFolder());
+    listing->Hidden = {TKXSyncEngine::PackageName(pair.A.Id(), late)};
+    pair.B.Engine->SetStoreFactory([listing](const QString&, const QString&) { return listing; });
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(ContactName(pair.B.Store, "c2"), QStringLiteral("nachher"));
+    EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QString::number(late));
+    listing->Hidden.clear();
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("vorher"));
+    EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QString());
+}
+
+// What B still awaits is in its status, by the name A's record gives, until it comes: as its package,
+// from a snapshot that holds it once the package is gone, or not at all once A left the space and the
+// store holds nothing more of it.
+TEST(SyncEngine, StatusNamesWhatIsAwaitedUntilItComesOrItsDeviceLeft) {
+    const struct {
+        const char* Name;
+        std::function<void(TLatePair&)> Then;
+        const char* C2OnB;
+    } cases[] = {
+        {"the package shows", [](TLatePair& pair) { pair.Listing->Hidden.clear(); }, "c2"},
+        {"a snapshot holds it",
+         [](TLatePair& pair) {
+             TDevice c(pair.Shared.Path());
+             c.Engine->JoinWithCode(pair.Code, QStringLiteral("folder"));
+             c.Engine->PackThreshold = 0;
+             c.Engine->CompactMinAgeDays = 0;
+             ExpectOk(c.Engine->SyncNow());
+             ASSERT_EQ(pair.Space().List("snap/").size(), 1u);
+             pair.Space().Delete(pair.Second()); // as a device of a version that did not keep it would
+         },
+         "c2"},
+        {"A left the space",
+         [](TLatePair& pair) {
+             pair.B.Engine->RemoveDevice(pair.A.Id());
+             for (const TKXSyncObject& object : pair.Space().List("pk/"))
+                 pair.Space().Delete(object.Name);
+         },
+         "<none>"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TLatePair pair;
+        pair.A.Engine->SetDeviceName("Werkstatt-PC");
+        ExpectOk(pair.A.Engine->SyncNow());
+        pair.Listing->Hidden = {pair.Second()};
+        ExpectOk(pair.B.Engine->SyncNow());
+        EXPECT_EQ(pair.B.Engine->Status().Awaited,
+                  (std::vector<TKXAwaitedPackages>{{QStringLiteral("Werkstatt-PC"), 1}}));
+
+        row.Then(pair);
+        ExpectOk(pair.B.Engine->SyncNow());
+        EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
+        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QString());
+        EXPECT_EQ(ContactName(pair.B.Store, "c2"), QString::fromUtf8(row.C2OnB));
+    }
 }
 
 // A change saved on B while B pulls is pending when an older or newer version from A arrives: the newer
