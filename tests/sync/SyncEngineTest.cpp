@@ -150,6 +150,8 @@ public:
         if (name.startsWith(QLatin1String("dev/")) && FailRecords.load())
             throw EKXSyncNetwork(QStringLiteral("Schreiben fehlgeschlagen"));
         FInner->Put(name, data);
+        if (name.startsWith(QLatin1String("pk/")) && Landed)
+            Landed();
         // The object landed, but the answer never came back.
         if (name.startsWith(QLatin1String("pk/")) && LoseAnswers.load())
             throw EKXSyncNetwork(QStringLiteral("Zeitüberschreitung"));
@@ -160,6 +162,8 @@ public:
     std::atomic<bool> FailPackages{false};
     std::atomic<bool> FailRecords{false};
     std::atomic<bool> LoseAnswers{false};
+    // Called right after a package landed in the inner store.
+    std::function<void()> Landed;
     std::atomic<int> PutsBeforeFailure{0};
     std::atomic<bool> Hold{false};
     std::atomic<bool> Entered{false};
@@ -1554,8 +1558,8 @@ TEST(SyncEngine, NumbersFromBeforeTheSpaceAreNotAwaited) {
 
 namespace {
 
-// A's run on a process of its own, killed right after its first package landed in the store and
-// before the run could take note of it; A's database is closed meanwhile.
+// The device's run on a process of its own, killed right after its first package landed in the store,
+// before the upload's answer reached the run; the device's database is closed meanwhile.
 void KillUploadAfterItLanded(TDevice& device) {
     const QString file = device.Store.FileName();
     device.Close();
@@ -1570,15 +1574,11 @@ void KillUploadAfterItLanded(TDevice& device) {
             engine.SetStoreFactory([&](const QString&, const QString& spaceId) -> IKXSyncStorePtr {
                 auto faulty = std::make_shared<TFaultyStore>(
                     std::make_shared<TKXFolderSyncStore>(device.Folder + "/Karvex-Sync/" + spaceId));
-                faulty->LoseAnswers = true;
-                return faulty;
-            });
-            engine.SetOnProgress([&](const TKXSyncProgress& progress) {
-                // The failed upload ends the push; the process dies before the run records its end.
-                if (progress.Phase == TKXSyncPhase::spDone) {
+                faulty->Landed = [&report] {
                     report();
                     std::this_thread::sleep_for(std::chrono::hours(1));
-                }
+                };
+                return faulty;
             });
             engine.SyncNow();
         },
