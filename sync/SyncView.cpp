@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTimeZone>
 #include <algorithm>
+#include <iterator>
 
 namespace kx {
 
@@ -81,15 +82,69 @@ QString LocalTimeText(const QDateTime& local) {
     return local.time().toString(QStringLiteral("HH:mm"));
 }
 
-// "Alles synchronisiert" with a green tick would contradict the lines below it that name receipts as
-// not synchronised; the data itself is, so the detail and the action stay.
-void MarkReceiptsNotSynced(TKXSyncView& view, const TKXSyncStatus& status) {
+// The translated text with its "%d" and "%s" filled by values in order, in one pass: a value that
+// holds "%d" or "%s" itself (a device's name) is never taken for a placeholder.
+QString FilledInOrder(const char* german, const QStringList& values) {
+    const QString text = Tr(german);
+    QString filled;
+    qsizetype next = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const bool placeholder = text[at] == QLatin1Char('%') && at + 1 < text.size() &&
+                                 (text[at + 1] == QLatin1Char('d') || text[at + 1] == QLatin1Char('s'));
+        if (placeholder && next < values.size()) {
+            filled += values[next++];
+            ++at;
+        } else {
+            filled += text[at];
+        }
+    }
+    return filled;
+}
+
+// The devices the status names with packages still awaited; an entry without any is no gap.
+std::vector<TKXAwaitedPackages> AwaitedGaps(const TKXSyncStatus& status) {
+    std::vector<TKXAwaitedPackages> gaps;
+    std::copy_if(status.Awaited.begin(), status.Awaited.end(), std::back_inserter(gaps),
+                 [](const TKXAwaitedPackages& awaited) { return awaited.Count > 0; });
+    return gaps;
+}
+
+// How many packages the devices await, as the user reads the number ("1.000"). Summed as doubles:
+// counts read back from a damaged setting must not overflow.
+QString PackageCount(const std::vector<TKXAwaitedPackages>& gaps) {
+    double packages = 0;
+    for (const TKXAwaitedPackages& gap : gaps)
+        packages += static_cast<double>(gap.Count);
+    return FormatDecimal(0, packages);
+}
+
+// "Daten synchronisiert, 2 Pakete von Werkstatt unterwegs"; empty when nothing is awaited.
+QString AwaitedHeadline(const TKXSyncStatus& status) {
+    const std::vector<TKXAwaitedPackages> gaps = AwaitedGaps(status);
+    if (gaps.empty())
+        return QString();
+    if (gaps.size() == 1 && gaps.front().Count == 1)
+        return FilledInOrder("Daten synchronisiert, 1 Paket von %s unterwegs",
+                             {SyncAwaitedDeviceName(gaps.front())});
+    if (gaps.size() == 1)
+        return FilledInOrder("Daten synchronisiert, %d Pakete von %s unterwegs",
+                             {PackageCount(gaps), SyncAwaitedDeviceName(gaps.front())});
+    return FilledInOrder("Daten synchronisiert, %d Pakete von %d Geräten unterwegs",
+                         {PackageCount(gaps), FormatDecimal(0, static_cast<double>(gaps.size()))});
+}
+
+// "Alles synchronisiert" with a green tick would contradict the lines below it that name packages on
+// their way or receipts as not synchronised; the data that arrived is, so the detail and the action
+// stay. Rows of another device still missing weigh more than receipts, so the headline names them.
+void MarkGapsOfOk(TKXSyncView& view, const TKXSyncStatus& status) {
+    const QString awaited = AwaitedHeadline(status);
     const qsizetype notSynced = SyncReceiptsNotSynced(status);
-    if (notSynced == 0)
+    if (awaited.isEmpty() && notSynced == 0)
         return;
     view.Level = slWarn;
-    view.Headline =
-        CountText(notSynced, "Daten synchronisiert, 1 Beleg nicht", "Daten synchronisiert, %d Belege nicht");
+    view.Headline = !awaited.isEmpty() ? awaited
+                                       : CountText(notSynced, "Daten synchronisiert, 1 Beleg nicht",
+                                                   "Daten synchronisiert, %d Belege nicht");
 }
 
 } // namespace
@@ -155,6 +210,12 @@ void RegisterSyncViewTexts() {
         "%d Belege wurden ausgelassen", "%d receipts were left out",
         "Daten synchronisiert, 1 Beleg nicht", "Data synced, 1 receipt not",
         "Daten synchronisiert, %d Belege nicht", "Data synced, %d receipts not",
+        "Daten synchronisiert, 1 Paket von %s unterwegs", "Data synced, 1 package from %s on its way",
+        "Daten synchronisiert, %d Pakete von %s unterwegs", "Data synced, %d packages from %s on their way",
+        "Daten synchronisiert, %d Pakete von %d Geräten unterwegs",
+        "Data synced, %d packages from %d devices on their way",
+        "1 Paket von %s ist noch unterwegs", "1 package from %s is still on its way",
+        "%d Pakete von %s sind noch unterwegs", "%d packages from %s are still on their way",
     });
     // clang-format on
 }
@@ -247,7 +308,7 @@ TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop) {
         if (row.Action == saSwitchProvider && !desktop)
             view.Action = saNone;
         if (row.State == TKXSyncState::ssOk)
-            MarkReceiptsNotSynced(view, status);
+            MarkGapsOfOk(view, status);
         return view;
     }
     return {slWarn, Tr("Synchronisation fehlgeschlagen"), Tr("Der nächste Versuch läuft automatisch."),
@@ -288,6 +349,22 @@ QString SyncSkippedText(const TKXSyncStatus& status) {
         return QString();
     return CountText(static_cast<qsizetype>(status.Skipped.size()), "1 Beleg wurde ausgelassen",
                      "%d Belege wurden ausgelassen");
+}
+
+QString SyncAwaitedDeviceName(const TKXAwaitedPackages& awaited) {
+    const QString name = awaited.Device.simplified();
+    return name.isEmpty() ? Tr("Gerät") : name;
+}
+
+QStringList SyncAwaitedTexts(const TKXSyncStatus& status) {
+    QStringList texts;
+    for (const TKXAwaitedPackages& gap : AwaitedGaps(status)) {
+        texts << (gap.Count == 1
+                      ? FilledInOrder("1 Paket von %s ist noch unterwegs", {SyncAwaitedDeviceName(gap)})
+                      : FilledInOrder("%d Pakete von %s sind noch unterwegs",
+                                      {PackageCount({gap}), SyncAwaitedDeviceName(gap)}));
+    }
+    return texts;
 }
 
 QStringList SyncSkippedNames(const TKXSyncStatus& status) {

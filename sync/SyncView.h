@@ -52,10 +52,13 @@ QString PlatformText(const QString& platform);
 QString PlatformIcon(const QString& platform);
 // "archive" for the folder kind, "cloud" otherwise.
 QString ProviderIcon(const QString& kind);
-// The view of a status; desktop is false on the phone layout. A successful run that did not bring every
-// receipt along (SyncReceiptsNotSynced above 0) is a warning whose headline says the data is synchronised
-// and how many receipts are not ("Daten synchronisiert, 2 Belege nicht", the singular for one); the
-// other states keep their headlines whatever receipts the status names.
+// The view of a status; desktop is false on the phone layout. A successful run that still awaits
+// packages of another device (Awaited) or did not bring every receipt along (SyncReceiptsNotSynced
+// above 0) is a warning. Its headline says the data is synchronised and, first, how many packages of
+// which device are on their way ("Daten synchronisiert, 2 Pakete von Werkstatt unterwegs"; with several
+// devices their number instead of a name), else how many receipts are not ("Daten synchronisiert,
+// 2 Belege nicht"), the singular for one; the detail and action stay those of ssOk. The other states
+// keep their headlines whatever the status names.
 TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop);
 // How many receipts the status names as not synchronised: those the last run left out and those above
 // the upload limit, a name on both lists counted once. Conflict copies do not count: their receipts
@@ -72,6 +75,12 @@ QString SyncConflictCopiesText(const TKXSyncStatus& status);
 // "%d Belege wurden ausgelassen" for the receipts the status names as left out (the singular for one);
 // empty when there are none.
 QString SyncSkippedText(const TKXSyncStatus& status);
+// The name of a device with packages awaited, simplified to one line; "Gerät" when it has none. The
+// texts that show it take it as it is: a "%d" or "%s" in a name stays text.
+QString SyncAwaitedDeviceName(const TKXAwaitedPackages& awaited);
+// One line per device with packages awaited, in the status's order: "2 Pakete von Werkstatt sind noch
+// unterwegs" (the singular for one); devices with none are left out.
+QStringList SyncAwaitedTexts(const TKXSyncStatus& status);
 // Each receipt left out with why, in the language of the moment: "Rechnung (2026/a1.pdf): beschädigt".
 QStringList SyncSkippedNames(const TKXSyncStatus& status);
 // One history row: the status text of a failed run, the counts of a run that moved rows, or

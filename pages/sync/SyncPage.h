@@ -92,6 +92,7 @@ private:
     void BuildSampleNote();
     void BuildLockCard();
     void BuildStatusCard();
+    void BuildAwaited(QWidget* card, const TKXSyncStatus& status);
     void BuildTooLarge(QWidget* card, const TKXSyncStatus& status);
     void BuildCodeCard();
     void BuildQrCard();

@@ -90,6 +90,40 @@ private:
     QPointer<TKXText> FHeadline;
 };
 
+// A warning line of the status card: the alert mark at the left and beside it the text, wrapped onto as
+// many lines as the width needs (a device's name may be long). As high as its text with an inset above
+// and below, never lower than a one-line row; the text sits in the middle of the line's height.
+class TSyncWarnLine : public TKXControl, public IKXAutoHeight {
+public:
+    TSyncWarnLine(QWidget* parent, const QString& text) : TKXControl(parent) {
+        SetHitTest(false);
+        SetInitialSize(0, L::WarnRow);
+        CreateIcon(this, QStringLiteral("alert"), TKXTheme::SoonStrong, L::WarnIcon)->SetAlign(alLeft);
+        FText = TKXKit::Text(this, text, L::Warning13);
+    }
+    double HeightForWidth(double width) override {
+        if (!FText)
+            return L::WarnRow;
+        return std::max(L::WarnRow, FText->HeightForWidth(TextRoom(width)) + 2 * L::WarnTextInset);
+    }
+
+protected:
+    // Also runs while the constructor docks the mark, before the text is there.
+    void DoRealign() override {
+        TKXControl::DoRealign();
+        if (!FText)
+            return;
+        const double room = TextRoom(Width());
+        const double height = FText->HeightForWidth(room);
+        FText->SetBounds(L::WarnIcon + L::WarnIconGap, (Height() - height) / 2, room, height);
+    }
+
+private:
+    static double TextRoom(double width) { return std::max(0.0, width - L::WarnIcon - L::WarnIconGap); }
+
+    QPointer<TKXText> FText;
+};
+
 } // namespace
 
 const TQrMatrix& TKXSyncPage::LinkMatrix(const TKXSyncStatus& status) {
@@ -150,6 +184,7 @@ void TKXSyncPage::BuildStatusCard() {
     SyncLabel(texts, LastSyncText(status, SyncNowUtc()), L::Note14)->SetAlign(alClient);
     head->SetHeadline(headline);
     TKXKit::Text(card, view.Detail, L::Body15);
+    BuildAwaited(card, status);
     BuildTooLarge(card, status);
     if (status.Running) {
         FProgTrack = new TKXRectangle(card);
@@ -212,6 +247,20 @@ void TKXSyncPage::BuildStatusCard() {
         AddAction(Tr("Jetzt synchronisieren"), !other, QStringLiteral("refresh"), [this] { SyncNowClick(); });
 }
 
+// The packages of other devices the last run to pull still awaited: a warning line for each device and
+// what becomes of them. Rows, not receipts: the receipts' button does not show or hide them.
+void TKXSyncPage::BuildAwaited(QWidget* card, const TKXSyncStatus& status) {
+    const QStringList lines = SyncAwaitedTexts(status);
+    if (lines.isEmpty())
+        return;
+    for (const QString& line : lines)
+        (new TSyncWarnLine(card, line))->setObjectName(QStringLiteral("awaited"));
+    TKXKit::Text(card,
+                 Tr("Dieses Gerät übernimmt die Änderungen von selbst, sobald sie im Speicher ankommen."),
+                 L::Note13)
+        ->setObjectName(QStringLiteral("awaitedNote"));
+}
+
 // The receipts the status names, those sync leaves home for their size, those the last run left out
 // and the conflict copies it kept: a warning line for each kind and, on demand, their names.
 void TKXSyncPage::BuildTooLarge(QWidget* card, const TKXSyncStatus& status) {
@@ -220,13 +269,7 @@ void TKXSyncPage::BuildTooLarge(QWidget* card, const TKXSyncStatus& status) {
     const auto addKind = [&](const QStringList& names, const QString& text, const QString& objectName) {
         if (names.isEmpty())
             return;
-        TKXControl* warn = TKXKit::Row(card, L::WarnRow);
-        warn->setObjectName(objectName);
-        CreateIcon(warn, QStringLiteral("alert"), TKXTheme::SoonStrong, L::WarnIcon)->SetAlign(alLeft);
-        TKXLabel* warning = SyncLabel(warn, text, L::Warning13);
-        warning->SetWordWrap(true);
-        warning->SetAlign(alClient);
-        warning->SetMargins(TKXMargins(L::WarnIconGap, 0, 0, 0));
+        (new TSyncWarnLine(card, text))->setObjectName(objectName);
         if (FShowTooLarge) {
             for (const QString& name : names)
                 TKXKit::Text(card, name, L::Note13)->setObjectName(objectName + QStringLiteral("Name"));

@@ -75,6 +75,7 @@ struct TSyncLook {
     static constexpr double WarnRow = 40;
     static constexpr double WarnIcon = 20;
     static constexpr double WarnIconGap = 8;
+    static constexpr double WarnTextInset = 6; // above and below a warning text of several lines
 
     // joining on a phone
     static constexpr double JoinBadge = 52;

@@ -104,6 +104,8 @@ void RegisterSyncPageTexts() {
         "Zeig den QR-Code nur deinen eigenen Geräten – er enthält den Schlüssel zu deinen Daten.",
         "Only show the QR code to your own devices – it contains the key to your data.",
         "QR-Code vergrößern", "Enlarge QR code",
+        "Dieses Gerät übernimmt die Änderungen von selbst, sobald sie im Speicher ankommen.",
+        "This device applies the changes on its own as soon as they arrive in the storage.",
         // devices, storage, management and history
         "Geräte", "Devices",
         "Aktualisieren", "Refresh",

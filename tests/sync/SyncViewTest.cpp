@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -170,6 +171,119 @@ TEST(SyncView, HeadlineCountsReceiptsNotSynced) {
         SetLanguage("en");
         EXPECT_EQ(SyncViewOf(status, true).Headline, QString::fromUtf8(row.English));
         SetLanguage("de");
+    }
+}
+
+// The packages awaited as "<count> <name>" for each device, the devices split at "|".
+std::vector<TKXAwaitedPackages> AwaitedOf(const char* list) {
+    std::vector<TKXAwaitedPackages> awaited;
+    for (const QString& device : QString::fromUtf8(list).split('|', Qt::SkipEmptyParts)) {
+        const qsizetype blank = device.indexOf(' ');
+        awaited.push_back({device.mid(blank + 1), device.left(blank).toLongLong()});
+    }
+    return awaited;
+}
+
+// Packages of another device the last pull still awaits turn a successful state's "Alles
+// synchronisiert" into a warning that names them, before any receipts not synchronised; the detail and
+// action stay, and every other state keeps its view. A device's name is shown on one line and as text,
+// whatever placeholders it holds.
+TEST(SyncView, HeadlineNamesThePackagesOnTheirWay) {
+    TGerman german;
+    const struct {
+        const char* Name;
+        const char* State;
+        bool Running;
+        const char* Awaited; // as AwaitedOf reads it
+        int Receipts;        // left out by the last run
+        TKXSyncLevel Level;
+        const char* German;
+        const char* English;
+    } rows[] = {
+        {"none awaited", "ok", false, "", 0, slOk, "Alles synchronisiert", "All synced"},
+        {"a device with none", "ok", false, "0 Werkstatt", 0, slOk, "Alles synchronisiert", "All synced"},
+        {"one package", "ok", false, "1 Werkstatt", 0, slWarn,
+         "Daten synchronisiert, 1 Paket von Werkstatt unterwegs",
+         "Data synced, 1 package from Werkstatt on its way"},
+        {"three packages", "ok", false, "3 Werkstatt", 0, slWarn,
+         "Daten synchronisiert, 3 Pakete von Werkstatt unterwegs",
+         "Data synced, 3 packages from Werkstatt on their way"},
+        {"a thousand packages", "ok", false, "1000 Werkstatt", 0, slWarn,
+         "Daten synchronisiert, 1.000 Pakete von Werkstatt unterwegs",
+         "Data synced, 1,000 packages from Werkstatt on their way"},
+        {"two devices", "ok", false, "1 Werkstatt|2 Büro-PC", 0, slWarn,
+         "Daten synchronisiert, 3 Pakete von 2 Geräten unterwegs",
+         "Data synced, 3 packages from 2 devices on their way"},
+        {"two devices, one with none", "ok", false, "0 Werkstatt|2 Büro-PC", 0, slWarn,
+         "Daten synchronisiert, 2 Pakete von Büro-PC unterwegs",
+         "Data synced, 2 packages from Büro-PC on their way"},
+        {"packages before receipts", "ok", false, "2 Werkstatt", 3, slWarn,
+         "Daten synchronisiert, 2 Pakete von Werkstatt unterwegs",
+         "Data synced, 2 packages from Werkstatt on their way"},
+        {"receipts alone", "ok", false, "", 3, slWarn, "Daten synchronisiert, 3 Belege nicht",
+         "Data synced, 3 receipts not"},
+        {"no connection", "error", false, "2 Werkstatt", 0, slWarn, "Gerade keine Verbindung",
+         "No connection right now"},
+        {"sign-in", "auth", false, "1 Werkstatt", 0, slError, "Anmeldung nötig", "Sign-in required"},
+        {"failed", "future_state", false, "1 Werkstatt", 0, slWarn, "Synchronisation fehlgeschlagen",
+         "Sync failed"},
+        {"running", "ok", true, "1 Werkstatt", 0, slBusy, "Synchronisiere …", "Syncing …"},
+        {"placeholders in a name", "ok", false, "1 %d%s 100%", 0, slWarn,
+         "Daten synchronisiert, 1 Paket von %d%s 100% unterwegs",
+         "Data synced, 1 package from %d%s 100% on its way"},
+        {"placeholders in a name, plural", "ok", false, "4 %s und %d", 0, slWarn,
+         "Daten synchronisiert, 4 Pakete von %s und %d unterwegs",
+         "Data synced, 4 packages from %s und %d on their way"},
+        {"a name over lines", "ok", false, "2  Werkstatt\n\tLaptop ", 0, slWarn,
+         "Daten synchronisiert, 2 Pakete von Werkstatt Laptop unterwegs",
+         "Data synced, 2 packages from Werkstatt Laptop on their way"},
+        {"no name", "ok", false, "1  \r\n ", 0, slWarn, "Daten synchronisiert, 1 Paket von Gerät unterwegs",
+         "Data synced, 1 package from Device on its way"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TKXSyncStatus plain = StatusOf(row.State, true, row.Running);
+        TKXSyncStatus status = plain;
+        status.Awaited = AwaitedOf(row.Awaited);
+        for (int n = 0; n < row.Receipts; ++n)
+            status.Skipped.push_back({QString("r%1.pdf").arg(n), QString::fromUtf8("beschädigt")});
+        for (const bool desktop : {true, false}) {
+            SCOPED_TRACE(desktop ? "computer" : "phone");
+            const TKXSyncView view = SyncViewOf(status, desktop);
+            const TKXSyncView without = SyncViewOf(plain, desktop);
+            EXPECT_EQ(view.Level, row.Level);
+            EXPECT_EQ(view.Headline, QString::fromUtf8(row.German));
+            EXPECT_EQ(view.Detail, without.Detail);
+            EXPECT_EQ(view.Action, without.Action);
+        }
+        SetLanguage("en");
+        EXPECT_EQ(SyncViewOf(status, true).Headline, QString::fromUtf8(row.English));
+        SetLanguage("de");
+    }
+}
+
+// The status card's lines: one per device with packages on their way, in the status's order, its name
+// on one line and as text.
+TEST(SyncView, AwaitedLinesNameEachDevice) {
+    TGerman german;
+    TKXSyncStatus status = StatusOf("ok");
+    EXPECT_TRUE(SyncAwaitedTexts(status).isEmpty());
+    status.Awaited = AwaitedOf("1 Werkstatt|0 Alter PC|3 Büro\r\nPC %s");
+    const struct {
+        const char* Language;
+        QStringList Lines;
+    } rows[] = {
+        {"de",
+         {"1 Paket von Werkstatt ist noch unterwegs",
+          QString::fromUtf8("3 Pakete von Büro PC %s sind noch unterwegs")}},
+        {"en",
+         {"1 package from Werkstatt is still on its way",
+          QString::fromUtf8("3 packages from Büro PC %s are still on their way")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Language);
+        SetLanguage(row.Language);
+        EXPECT_EQ(SyncAwaitedTexts(status), row.Lines);
     }
 }
 

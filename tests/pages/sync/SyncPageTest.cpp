@@ -677,6 +677,95 @@ TEST_F(SyncPageTest, HeadlineAndMarkCountTheReceiptsNotSynced) {
     }
 }
 
+// The other device writes three contacts, a package each, and its second package is not in the storage
+// when this device runs: the run ends well, yet the page does not say "Alles synchronisiert" with the
+// tick. It names the device and the package on its way under the warning mark, in both languages and
+// layouts, with no receipts' button. Once the package is back, the next run takes it over and the page
+// is all synced again.
+TEST_F(SyncPageTest, APackageOnItsWayIsNamedUntilItArrives) {
+    TKXSyncPage& page = SetUpHere();
+    TOtherDevice other;
+    const QString name = "Laptop in der Werkstatt";
+    other.Engine->SetDeviceName(name);
+    Join(*other.Engine);
+    ASSERT_TRUE(other.Engine->SyncNow().Ok);
+    other.Engine->SetMaxRowsPerPackage(1);
+    for (const char* id : {"c1", "c2", "c3"})
+        other.Db.Store().Exec(
+            "INSERT INTO contact (id, name, created_at, updated_at) VALUES (:i, :i, :u, :u)",
+            {QString::fromLatin1(id), QStringLiteral("2026-11-02T10:00:00Z")});
+    ASSERT_TRUE(other.Engine->SyncNow().Ok);
+    const QString kinds = FSpaces.Path() + "/velteric";
+    const QStringList spaces = QDir(kinds).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(spaces.size(), 1);
+    const QString second =
+        kinds + "/" + spaces.front() + "/pk/" + other.Engine->Status().DeviceId + "/0000000002.kxp";
+    ASSERT_TRUE(QFileInfo::exists(QString(second).replace("0000000002", "0000000003")));
+    const QString away = FSpaces.Path() + "/away.kxp";
+    ASSERT_TRUE(QFile::rename(second, away));
+    SyncNow(page);
+    EXPECT_EQ(TheSyncHost().Status().State, TKXSyncState::ssOk);
+    ASSERT_EQ(TheSyncHost().Status().Awaited, (std::vector<TKXAwaitedPackages>{{name, 1}}));
+    EXPECT_EQ(GetSyncSetting(FStore.Store(), "sync.awaited_status"), "1\t" + name);
+
+    const auto expectMark = [](TKXSyncPage& shown, QRgb fill, const char* icon) {
+        auto* mark = shown.findChild<TKXRectangle*>("mark");
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->Fill(), fill);
+        auto* glyph = mark->findChild<TKXIcon*>();
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_EQ(glyph->Icon(), icon);
+    };
+    const struct {
+        const char* Language;
+        TKXFormFactor Factor;
+        const char* Headline;
+        const char* Line;
+        const char* Shot;
+    } views[] = {
+        {"de", ffDesktop, "Daten synchronisiert, 1 Paket von Laptop in der Werkstatt unterwegs",
+         "1 Paket von Laptop in der Werkstatt ist noch unterwegs", "sync-awaited-desktop"},
+        {"de", ffMobile, "Daten synchronisiert, 1 Paket von Laptop in der Werkstatt unterwegs",
+         "1 Paket von Laptop in der Werkstatt ist noch unterwegs", "sync-awaited-phone"},
+        {"en", ffDesktop, "Data synced, 1 package from Laptop in der Werkstatt on its way",
+         "1 package from Laptop in der Werkstatt is still on its way", "sync-awaited-desktop-en"},
+        {"en", ffMobile, "Data synced, 1 package from Laptop in der Werkstatt on its way",
+         "1 package from Laptop in der Werkstatt is still on its way", "sync-awaited-phone-en"},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.Shot);
+        SetLanguage(view.Language);
+        TKXSyncPage& shown = ShowSync(view.Factor);
+        auto* headline = shown.findChild<TKXText*>("headline");
+        ASSERT_NE(headline, nullptr);
+        EXPECT_EQ(headline->Text(), QString::fromUtf8(view.Headline));
+        expectMark(shown, TKXTheme::SoonBack, "alert");
+        const QList<TKXControl*> lines = shown.findChildren<TKXControl*>("awaited");
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(VisibleTexts(lines.front()).contains(QString::fromUtf8(view.Line)));
+        EXPECT_NE(shown.findChild<TKXText*>("awaitedNote"), nullptr);
+        EXPECT_EQ(ButtonOf(Tr("Belege zeigen")), nullptr); // rows on their way are no receipts
+        EXPECT_EQ(CutPageTexts(), "");
+        Screenshot(view.Shot);
+    }
+    SetLanguage("de");
+    EXPECT_EQ(FStore.Store().ScalarStr("SELECT name FROM contact WHERE id = 'c2'", {}, "<none>"), "<none>");
+
+    ASSERT_TRUE(QFile::rename(away, second));
+    TKXSyncPage& again = ShowSync(ffDesktop);
+    SyncNow(again);
+    again.Rebuild();
+    ProcessQueued();
+    EXPECT_TRUE(TheSyncHost().Status().Awaited.empty());
+    auto* headline = again.findChild<TKXText*>("headline");
+    ASSERT_NE(headline, nullptr);
+    EXPECT_EQ(headline->Text(), "Alles synchronisiert");
+    expectMark(again, TKXTheme::GoodBack, "check");
+    EXPECT_TRUE(again.findChildren<TKXControl*>("awaited").isEmpty());
+    EXPECT_EQ(again.findChild<TKXText*>("awaitedNote"), nullptr);
+    EXPECT_EQ(FStore.Store().ScalarStr("SELECT name FROM contact WHERE id = 'c2'", {}, "<none>"), "c2");
+}
+
 TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
     TKXSyncPage& page = SetUpHere();
     EXPECT_TRUE(VisibleTexts().contains("Geräte"));
