@@ -134,14 +134,17 @@ QString AwaitedHeadline(const TKXSyncStatus& status) {
 }
 
 // "Alles synchronisiert" with a green tick would contradict the lines below it that name packages on
-// their way or receipts as not synchronised; the data that arrived is, so the detail and the action
-// stay. Rows of another device still missing weigh more than receipts, so the headline names them.
-void MarkGapsOfOk(TKXSyncView& view, const TKXSyncStatus& status) {
+// their way or receipts as not synchronised; the data that arrived is, so the action stays. Rows of
+// another device still missing weigh more than receipts, so the headline names them, and the detail no
+// longer says the data is up to date on all devices.
+void MarkGapsOfOk(TKXSyncView& view, const TKXSyncStatus& status, const QString& provider) {
     const QString awaited = AwaitedHeadline(status);
     const qsizetype notSynced = SyncReceiptsNotSynced(status);
     if (awaited.isEmpty() && notSynced == 0)
         return;
     view.Level = slWarn;
+    if (!awaited.isEmpty())
+        view.Detail = Filled("Deine Änderungen sind gesendet – verschlüsselt über %s.", provider);
     view.Headline = !awaited.isEmpty() ? awaited
                                        : CountText(notSynced, "Daten synchronisiert, 1 Beleg nicht",
                                                    "Daten synchronisiert, %d Belege nicht");
@@ -216,6 +219,7 @@ void RegisterSyncViewTexts() {
         "Data synced, %d packages from %d devices on their way",
         "1 Paket von %s ist noch unterwegs", "1 package from %s is still on its way",
         "%d Pakete von %s sind noch unterwegs", "%d packages from %s are still on their way",
+        "Deine Änderungen sind gesendet – verschlüsselt über %s.", "Your changes are sent – encrypted via %s.",
     });
     // clang-format on
 }
@@ -308,7 +312,7 @@ TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop) {
         if (row.Action == saSwitchProvider && !desktop)
             view.Action = saNone;
         if (row.State == TKXSyncState::ssOk)
-            MarkGapsOfOk(view, status);
+            MarkGapsOfOk(view, status, provider);
         return view;
     }
     return {slWarn, Tr("Synchronisation fehlgeschlagen"), Tr("Der nächste Versuch läuft automatisch."),

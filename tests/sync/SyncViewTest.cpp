@@ -165,7 +165,10 @@ TEST(SyncView, HeadlineCountsReceiptsNotSynced) {
             const TKXSyncView without = SyncViewOf(plain, desktop);
             EXPECT_EQ(view.Level, row.Level);
             EXPECT_EQ(view.Headline, QString::fromUtf8(row.German));
-            EXPECT_EQ(view.Detail, without.Detail);
+            const bool named = view.Headline.contains(QString::fromUtf8("unterwegs"));
+            EXPECT_EQ(view.Detail, named ? QString::fromUtf8("Deine Änderungen sind gesendet – verschlüsselt "
+                                                             "über Google Drive.")
+                                         : without.Detail);
             EXPECT_EQ(view.Action, without.Action);
         }
         SetLanguage("en");
@@ -185,9 +188,9 @@ std::vector<TKXAwaitedPackages> AwaitedOf(const char* list) {
 }
 
 // Packages of another device the last pull still awaits turn a successful state's "Alles
-// synchronisiert" into a warning that names them, before any receipts not synchronised; the detail and
-// action stay, and every other state keeps its view. A device's name is shown on one line and as text,
-// whatever placeholders it holds.
+// synchronisiert" into a warning that names them, before any receipts not synchronised, whose detail no
+// longer says the data is up to date everywhere; the action stays, and every other state keeps its view. A
+// device's name is shown on one line and as text, whatever placeholders it holds.
 TEST(SyncView, HeadlineNamesThePackagesOnTheirWay) {
     TGerman german;
     const struct {
@@ -253,7 +256,10 @@ TEST(SyncView, HeadlineNamesThePackagesOnTheirWay) {
             const TKXSyncView without = SyncViewOf(plain, desktop);
             EXPECT_EQ(view.Level, row.Level);
             EXPECT_EQ(view.Headline, QString::fromUtf8(row.German));
-            EXPECT_EQ(view.Detail, without.Detail);
+            const bool named = view.Headline.contains(QString::fromUtf8("unterwegs"));
+            EXPECT_EQ(view.Detail, named ? QString::fromUtf8("Deine Änderungen sind gesendet – verschlüsselt "
+                                                             "über Google Drive.")
+                                         : without.Detail);
             EXPECT_EQ(view.Action, without.Action);
         }
         SetLanguage("en");
