@@ -25,7 +25,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,28 +56,53 @@ bool IsPlainRelativeName(const QString& name) {
 
 // A regular file as it lies on the disk: its size, its modification and inode change times in
 // nanoseconds and its inode. A write changes the change time whatever an editor does to the
-// modification time afterwards.
+// modification time afterwards, but only by the kernel's coarse clock: a write within the same tick
+// leaves it as it was. Racy says the stamp was taken so soon after its change time that such a write
+// after it could have gone unseen; stamps compare without it.
 struct TFileStamp {
     int64_t Size = -1;
     int64_t MtimeNs = 0;
     int64_t CtimeNs = 0;
     int64_t Inode = 0;
-    bool operator==(const TFileStamp&) const = default;
+    bool Racy = false;
+    bool operator==(const TFileStamp& other) const {
+        return Size == other.Size && MtimeNs == other.MtimeNs && CtimeNs == other.CtimeNs &&
+               Inode == other.Inode;
+    }
 };
 
+// How close to the moment of a stamp its change time may lie for a later write to leave it unchanged:
+// one tick of the kernel's clock is a few milliseconds; the rest is margin for coarser file systems.
+constexpr int64_t KRacyWindowNs = int64_t{2} * 1000 * 1000 * 1000;
+
+// The real-time clock in nanoseconds, not the program's clock: the kernel stamps files with it, and a
+// stamp's change time is compared with the moment it was taken.
+int64_t KernelNowNs() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Right after the stat that filled info.
 TFileStamp StampOf(const struct stat& info) {
-    return {static_cast<int64_t>(info.st_size),
-            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-            static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
-            static_cast<int64_t>(info.st_ino)};
+    TFileStamp stamp{static_cast<int64_t>(info.st_size),
+                     static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                     static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+                     static_cast<int64_t>(info.st_ino)};
+    stamp.Racy = stamp.CtimeNs > KernelNowNs() - KRacyWindowNs;
+    return stamp;
 }
 
 TFileStamp StampOf(const TKXReceiptMark& mark) {
     return {mark.Size, mark.MtimeNs, mark.CtimeNs, mark.Inode};
 }
 
+// Every mark is made here. A racy stamp is kept without its change time, which no file has: the next
+// run then reads the bytes rather than trust the stamp, and a stamp of the same bytes taken later
+// takes its place.
 TKXReceiptMark MarkOf(const TKXReceiptVersion& version, const TFileStamp& stamp, const QString& hash) {
-    return {version.Text(), stamp.Size, stamp.MtimeNs, stamp.CtimeNs, stamp.Inode, hash, {}};
+    const int64_t ctimeNs = stamp.Racy ? 0 : stamp.CtimeNs;
+    return {version.Text(), stamp.Size, stamp.MtimeNs, ctimeNs, stamp.Inode, hash, {}};
 }
 
 enum class TPathKind { Missing, Regular, Other };
@@ -230,8 +257,15 @@ bool ExchangeNames(const QByteArray& first, const QByteArray& second) {
 // then, which stays under its name), or failed.
 enum class TReplaced { Done, ChangedHere, Failed };
 
-// The test hook of the engine, called with the path right before the file there is replaced or moved.
-using TBeforeReplace = std::function<void(const QString& path)>;
+// A test hook of the engine, called with a receipt's path.
+using TPathHook = std::function<void(const QString& path)>;
+
+// The test hooks of a placement: right before the file under the name is replaced, and right after the
+// placed file took the name.
+struct TPlaceHooks {
+    TPathHook BeforeReplace;
+    TPathHook AfterPlace;
+};
 
 // The file a step replaces or moves: its stamp when the decision was made, and the hash of its bytes.
 struct TDecidedFile {
@@ -244,7 +278,7 @@ struct TDecidedFile {
 // look and the exchange goes back under its name. Where the file system cannot exchange, the look right
 // before the rename is the only check.
 TReplaced ReplaceChecked(const QString& part, const QString& path, const TDecidedFile& decidedFile,
-                         const TBeforeReplace& before) {
+                         const TPathHook& before) {
     const TFileStamp& decided = decidedFile.Stamp;
     const QByteArray partName = QFile::encodeName(part);
     const QByteArray target = QFile::encodeName(path);
@@ -268,7 +302,7 @@ TReplaced ReplaceChecked(const QString& part, const QString& path, const TDecide
 }
 
 // Gives the whole file at part the name path, where no file may be.
-TReplaced PlaceNewChecked(const QString& part, const QString& path, const TBeforeReplace& before) {
+TReplaced PlaceNewChecked(const QString& part, const QString& path, const TPathHook& before) {
     TFileStamp now;
     if (KindOf(path, now) != TPathKind::Missing)
         return TReplaced::ChangedHere;
@@ -286,15 +320,15 @@ TReplaced PlaceNewChecked(const QString& part, const QString& path, const TBefor
 // a link there would point to. placed gets the stamp of the placed file, or none should a save have
 // replaced it already.
 TReplaced PlaceReceipt(const QString& path, const QByteArray& bytes, const TDecidedFile* decided,
-                       const TBeforeReplace& before, TFileStamp& placed) {
+                       const TPlaceHooks& hooks, TFileStamp& placed) {
     const QString part = path + KPartSuffix;
     const QByteArray partName = QFile::encodeName(part);
     ::unlink(partName.constData()); // a leftover of a killed run; unlink follows no link
     TFileStamp written;
     if (!WriteNewFile(part, bytes, written))
         return TReplaced::Failed;
-    const TReplaced outcome =
-        decided ? ReplaceChecked(part, path, *decided, before) : PlaceNewChecked(part, path, before);
+    const TReplaced outcome = decided ? ReplaceChecked(part, path, *decided, hooks.BeforeReplace)
+                                      : PlaceNewChecked(part, path, hooks.BeforeReplace);
     TFileStamp now;
     if (outcome != TReplaced::Done) {
         // Only the file written here goes: after a failed exchange back it could be the user's.
@@ -302,6 +336,8 @@ TReplaced PlaceReceipt(const QString& path, const QByteArray& bytes, const TDeci
             ::unlink(partName.constData());
         return outcome;
     }
+    if (hooks.AfterPlace)
+        hooks.AfterPlace(path);
     placed = KindOf(path, now) == TPathKind::Regular && SameFileMoved(now, written) ? now : TFileStamp{};
     return outcome;
 }
@@ -709,8 +745,8 @@ void TKXReceiptSync::Place() {
     if (replaces && !LearnDecidedFile(decided))
         return;
     TFileStamp placed;
-    const TReplaced outcome =
-        PlaceReceipt(FPath, FRemote.Blob, replaces ? &decided : nullptr, E.FBeforeReceiptReplace, placed);
+    const TReplaced outcome = PlaceReceipt(FPath, FRemote.Blob, replaces ? &decided : nullptr,
+                                           {E.FBeforeReceiptReplace, E.FAfterReceiptPlace}, placed);
     FChangedHere = outcome == TReplaced::ChangedHere;
     // Not written here (a folder at the name of its part file, no room, no right to write): named.
     if (outcome == TReplaced::Failed)

@@ -826,6 +826,68 @@ TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
     }
 }
 
+namespace {
+
+// Writes other bytes of the same size into the file in place and puts its modification time back to
+// the nanosecond, as an editor that keeps times does: only the bytes and the change time tell the save.
+void SaveKeepingSizeAndTime(const QString& path, const QByteArray& bytes) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(native.constData(), &before), 0);
+    ASSERT_EQ(before.st_size, bytes.size());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+}
+
+} // namespace
+
+// The user saves into the receipt right after B's run gave the version it placed there its name, before
+// the run looks at it again: other bytes of the same size, with the modification time put back. The
+// look cannot tell that save from the placed file (nor could one a moment later, within the same tick
+// of the file's change time), yet the save is B's change and reaches A: where A's change replaced B's
+// copy, and where B's copy was gone and the version was placed anew.
+TEST(SyncEngineReceipts, SameSizeSaveRightAfterThePlacementTravels) {
+    const struct {
+        const char* Name;
+        bool RemovedOnB;
+    } cases[] = {
+        {"A's change replacing B's copy", false},
+        {"the version placed where B's copy was removed", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReceiptPair pair;
+        ShareReceipt(pair);
+        if (row.RemovedOnB) {
+            ASSERT_TRUE(QFile::remove(pair.B.Receipt()));
+        } else {
+            ChangeFile(pair.A.Receipt(), QByteArray(KOriginal.size(), 'a'), KBaseSec + 60);
+            ASSERT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+        }
+        const QByteArray saved(KOriginal.size(), 's');
+        int hooked = 0;
+        pair.B.Engine->SetAfterReceiptPlace([&](const QString& path) {
+            ++hooked;
+            SaveKeepingSizeAndTime(path, saved);
+        });
+
+        std::map<char, QStringList> named;
+        RunInTurn(pair, "BBA", named);
+        pair.B.Engine->SetAfterReceiptPlace({});
+        EXPECT_EQ(hooked, 1);
+
+        for (TReceiptDevice* device : {&pair.A, &pair.B})
+            EXPECT_EQ(Receipts(*device), (std::map<QString, QByteArray>{{"2026/r.pdf", saved}}));
+        EXPECT_TRUE(named['A'].isEmpty());
+        EXPECT_TRUE(named['B'].isEmpty());
+        ExpectSettled(pair);
+    }
+}
+
 // B restores a backup from before A changed the receipt and its title: after B's and A's runs both hold
 // A's version and title, no conflict copy is made and A's file is left as it was.
 TEST(SyncEngineReceipts, RestoreFromBeforeTheOtherDevicesChangeTakesThatChange) {
