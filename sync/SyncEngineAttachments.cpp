@@ -314,16 +314,16 @@ TReplaced PlaceNewChecked(const QString& part, const QString& path, const TPathH
 }
 
 // A received receipt is written under a temporary name in its own folder and takes its name only once
-// every byte is on the disk: a run killed mid-way leaves the temporary file, never a truncated receipt,
-// and the next run removes it and fetches the receipt again. It takes the place of the file stamped
-// decided (ReplaceChecked), or (decided null) of none; the name's entry itself is replaced, never what
-// a link there would point to. placed gets the stamp of the placed file, or none should a save have
-// replaced it already.
+// every byte is on the disk: a run killed mid-way leaves the temporary file, never a truncated receipt.
+// What lies at that name already is never written over, as it may hold what an exchange moved out of
+// the receipt's name (TKXReceiptSync::SettleLeftover settles it first): the placement fails then. It
+// takes the place of the file stamped decided (ReplaceChecked), or (decided null) of none; the name's
+// entry itself is replaced, never what a link there would point to. placed gets the stamp of the
+// placed file, or none should a save have replaced it already.
 TReplaced PlaceReceipt(const QString& path, const QByteArray& bytes, const TDecidedFile* decided,
                        const TPlaceHooks& hooks, TFileStamp& placed) {
     const QString part = path + KPartSuffix;
     const QByteArray partName = QFile::encodeName(part);
-    ::unlink(partName.constData()); // a leftover of a killed run; unlink follows no link
     TFileStamp written;
     if (!WriteNewFile(part, bytes, written))
         return TReplaced::Failed;
@@ -422,6 +422,9 @@ public:
 
 private:
     void Weigh();
+    void WeighOnce();
+    void SettleLeftover(const QString& path);
+    bool HeldElsewhere(const QString& part);
     void Settle();
     void ForgetFileHere();
     void Gather();
@@ -436,6 +439,8 @@ private:
     void Reassert();
     void PutVersion(const TKXReceiptVersion& version);
     QString KeepCopy(const QByteArray* bytes);
+    void KeepLeftover(const QString& part);
+    QString MakeCopy(const QByteArray* written, const std::function<bool(const QString& copyPath)>& make);
     bool MoveAside(const QString& copyPath);
     QString KnownHash() const;
     TFileStamp HereStamp() const;
@@ -485,23 +490,66 @@ bool TKXReceiptSync::Run(const QString& path) {
 }
 
 void TKXReceiptSync::Weigh() {
-    Gather();
-    Settle();
+    WeighOnce();
     // A save that landed while a step replaced the file stayed under its name: it is the user's change,
     // weighed again in this run against what the row names.
     for (int weighing = 1; FChangedHere && weighing < KMaxReceiptWeighings; ++weighing) {
         qWarning("KX Sync: Beleg während des Abgleichs gespeichert: %s", qUtf8Printable(FRow.FileName));
         ForgetFileHere();
-        Gather();
-        Settle();
+        WeighOnce();
     }
     // Saved again on every weighing: the next run takes it up.
     if (FChangedHere)
         LeaveOut(KReceiptSavedMeanwhile);
 }
 
-void TKXReceiptSync::Settle() {
+// What a killed run (or an exchange that could not be undone) left beside the receipt is settled first,
+// whatever step the decision then takes.
+void TKXReceiptSync::WeighOnce() {
     FChangedHere = false;
+    Gather();
+    SettleLeftover(FPath);
+    Settle();
+}
+
+// The part file beside path holds what a run wrote (whole or in part) before it gave it a name, or what
+// an exchange moved out of that name: possibly a save of the user that landed right before it. It goes
+// only when its bytes are held elsewhere; bytes known nowhere are the user's and stay as a conflict
+// copy. Anything else at its name is left as it is, and a placement there fails, named.
+void TKXReceiptSync::SettleLeftover(const QString& path) {
+    const QString part = path + KPartSuffix;
+    TFileStamp stamp;
+    if (KindOf(part, stamp) != TPathKind::Regular)
+        return;
+    if (HeldElsewhere(part)) {
+        ::unlink(QFile::encodeName(part).constData());
+        return;
+    }
+    qWarning("KX Sync: Übrig gebliebene Teildatei wird Konfliktkopie: %s", qUtf8Printable(part));
+    KeepLeftover(part);
+}
+
+// Whether the file's bytes are held where this device has them again: the version the mark names, the
+// row's version, the file under the receipt's name, or the stored object of the row's version (fetched
+// for this). Of the stored object its start is enough: a run killed while it wrote the part left that.
+bool TKXReceiptSync::HeldElsewhere(const QString& part) {
+    const QString hash = HashOfPlainFile(part);
+    if (hash.isEmpty())
+        return false;
+    if (hash == F.MarkedHash() || (F.RowVersion.IsMade() && hash == F.RowVersion.Hash) ||
+        hash == HashOfPlainFile(FPath))
+        return true;
+    if (F.Fetch == TKXReceiptFetch::NotFetched && F.RowObjectListed && F.RowVersionValid)
+        Fetch();
+    if (F.Fetch != TKXReceiptFetch::Fetched)
+        return false;
+    QByteArray bytes;
+    TFileStamp read;
+    return ReadPlainFile(part, FRemote.Blob.size(), bytes, read) == TFileRead::Read &&
+           FRemote.Blob.startsWith(bytes);
+}
+
+void TKXReceiptSync::Settle() {
     // Each fact is asked for once, so the decision ends after at most two of them.
     for (int round = 0; round < 3; ++round) {
         const TKXReceiptDecision decision = FDeleted ? DecideDeletedReceiptStep(F) : DecideReceiptStep(F);
@@ -787,13 +835,32 @@ void TKXReceiptSync::Reassert() {
 }
 
 // Keeps the stored file's bytes, or (bytes null) the file here, under the first free conflict copy
-// name, and returns that name; empty when none was made. The copy is noted before it is made, so that
-// a run killed after making it still has it named, and the note goes again when it could not be made.
-// A copy of the same bytes a killed run left is taken again, so a repeated run makes no second one. The
-// file here is moved, never copied: the name is then free for the stored file. A file here saved anew
-// since the decision stays under its name and is weighed again; a copy that cannot be made (no right to
-// write, no room) leaves the receipt out, named, and its marks as they were, so the next run tries again.
+// name, and returns that name; empty when none was made. The file here is moved, never copied: the name
+// is then free for the stored file. A file here saved anew since the decision stays under its name and
+// is weighed again.
 QString TKXReceiptSync::KeepCopy(const QByteArray* bytes) {
+    return MakeCopy(bytes, [&](const QString& copyPath) {
+        if (!bytes)
+            return MoveAside(copyPath);
+        TFileStamp placed;
+        return PlaceReceipt(copyPath, *bytes, nullptr, {}, placed) == TReplaced::Done;
+    });
+}
+
+// A leftover part file moves, whole, to the first free conflict copy name.
+void TKXReceiptSync::KeepLeftover(const QString& part) {
+    MakeCopy(nullptr, [&](const QString& copyPath) { return RenameNew(part, copyPath); });
+}
+
+// Makes a conflict copy with make at the first free conflict copy name and returns that name; empty
+// when none was made. The copy is noted before it is made, so that a run killed after making it still
+// has it named, and the note goes again when it could not be made. A copy written of bytes (written
+// not null) is made only where a part file a killed run left at its name was settled; a copy of the
+// same bytes a killed run left is taken again, so a repeated run makes no second one. A copy that
+// cannot be made (no right to write, no room) leaves the receipt out, named, and its marks as they
+// were, so the next run tries again.
+QString TKXReceiptSync::MakeCopy(const QByteArray* written,
+                                 const std::function<bool(const QString& copyPath)>& make) {
     for (int number = 1; number <= KMaxConflictCopies; ++number) {
         const QString name = ConflictCopyName(FRow.FileName, number);
         const QString path = E.AttachmentPath(name);
@@ -801,20 +868,25 @@ QString TKXReceiptSync::KeepCopy(const QByteArray* bytes) {
             break;
         TFileStamp there;
         const TPathKind kind = KindOf(path, there);
-        if (kind == TPathKind::Regular && bytes && there.Size == bytes->size()) {
+        if (kind == TPathKind::Regular && written && there.Size == written->size()) {
             QByteArray existing;
             TFileStamp read;
-            if (ReadPlainFile(path, there.Size, existing, read) == TFileRead::Read && existing == *bytes) {
+            if (ReadPlainFile(path, there.Size, existing, read) == TFileRead::Read && existing == *written) {
                 E.NoteConflictCopy(name, ReceiptLabel(FRow, name));
                 return name;
             }
         }
         if (kind != TPathKind::Missing)
             continue;
+        // A part file a killed run left at this name goes first; kept, it takes the name itself.
+        if (written) {
+            SettleLeftover(path);
+            if (KindOf(path, there) != TPathKind::Missing)
+                continue;
+        }
         const QString label = ReceiptLabel(FRow, name);
         E.NoteConflictCopy(name, label);
-        TFileStamp placed;
-        if (bytes ? PlaceReceipt(path, *bytes, nullptr, {}, placed) == TReplaced::Done : MoveAside(path))
+        if (make(path))
             return name;
         const bool taken = KindOf(path, there) != TPathKind::Missing;
         if (!taken)
