@@ -224,6 +224,11 @@ public:
     void SetBeforeReceiptReplace(std::function<void(const QString& path)> hook) {
         FBeforeReceiptReplace = std::move(hook);
     }
+    // For tests: called on the run's thread with a receipt's path right after the run gave the file it
+    // placed there its name, before the run looks at it again.
+    void SetAfterReceiptPlace(std::function<void(const QString& path)> hook) {
+        FAfterReceiptPlace = std::move(hook);
+    }
     void SetOnProgress(TKXSyncProgressProc proc) { FOnProgress = std::move(proc); }
     void SetOnRemoteChanges(TKXSyncChangedProc proc) { FOnRemoteChanges = std::move(proc); }
     void SetOnStatus(TKXSyncStatusProc proc) { FOnStatus = std::move(proc); }
@@ -411,6 +416,7 @@ private:
     TKXHttpFunc FHttpFunc;
     std::function<void(int ms)> FRetrySleep;
     std::function<void(const QString& path)> FBeforeReceiptReplace;
+    std::function<void(const QString& path)> FAfterReceiptPlace;
     QString FFolderRoot;
     TKXSyncProgressProc FOnProgress;
     TKXSyncChangedProc FOnRemoteChanges;

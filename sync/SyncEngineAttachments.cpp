@@ -25,7 +25,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,28 +56,53 @@ bool IsPlainRelativeName(const QString& name) {
 
 // A regular file as it lies on the disk: its size, its modification and inode change times in
 // nanoseconds and its inode. A write changes the change time whatever an editor does to the
-// modification time afterwards.
+// modification time afterwards, but only by the kernel's coarse clock: a write within the same tick
+// leaves it as it was. Racy says the stamp was taken so soon after its change time that such a write
+// after it could have gone unseen; stamps compare without it.
 struct TFileStamp {
     int64_t Size = -1;
     int64_t MtimeNs = 0;
     int64_t CtimeNs = 0;
     int64_t Inode = 0;
-    bool operator==(const TFileStamp&) const = default;
+    bool Racy = false;
+    bool operator==(const TFileStamp& other) const {
+        return Size == other.Size && MtimeNs == other.MtimeNs && CtimeNs == other.CtimeNs &&
+               Inode == other.Inode;
+    }
 };
 
+// How close to the moment of a stamp its change time may lie for a later write to leave it unchanged:
+// one tick of the kernel's clock is a few milliseconds; the rest is margin for coarser file systems.
+constexpr int64_t KRacyWindowNs = int64_t{2} * 1000 * 1000 * 1000;
+
+// The real-time clock in nanoseconds, not the program's clock: the kernel stamps files with it, and a
+// stamp's change time is compared with the moment it was taken.
+int64_t KernelNowNs() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Right after the stat that filled info.
 TFileStamp StampOf(const struct stat& info) {
-    return {static_cast<int64_t>(info.st_size),
-            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-            static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
-            static_cast<int64_t>(info.st_ino)};
+    TFileStamp stamp{static_cast<int64_t>(info.st_size),
+                     static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                     static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+                     static_cast<int64_t>(info.st_ino)};
+    stamp.Racy = stamp.CtimeNs > KernelNowNs() - KRacyWindowNs;
+    return stamp;
 }
 
 TFileStamp StampOf(const TKXReceiptMark& mark) {
     return {mark.Size, mark.MtimeNs, mark.CtimeNs, mark.Inode};
 }
 
+// Every mark is made here. A racy stamp is kept without its change time, which no file has: the next
+// run then reads the bytes rather than trust the stamp, and a stamp of the same bytes taken later
+// takes its place.
 TKXReceiptMark MarkOf(const TKXReceiptVersion& version, const TFileStamp& stamp, const QString& hash) {
-    return {version.Text(), stamp.Size, stamp.MtimeNs, stamp.CtimeNs, stamp.Inode, hash, {}};
+    const int64_t ctimeNs = stamp.Racy ? 0 : stamp.CtimeNs;
+    return {version.Text(), stamp.Size, stamp.MtimeNs, ctimeNs, stamp.Inode, hash, {}};
 }
 
 enum class TPathKind { Missing, Regular, Other };
@@ -230,8 +257,15 @@ bool ExchangeNames(const QByteArray& first, const QByteArray& second) {
 // then, which stays under its name), or failed.
 enum class TReplaced { Done, ChangedHere, Failed };
 
-// The test hook of the engine, called with the path right before the file there is replaced or moved.
-using TBeforeReplace = std::function<void(const QString& path)>;
+// A test hook of the engine, called with a receipt's path.
+using TPathHook = std::function<void(const QString& path)>;
+
+// The test hooks of a placement: right before the file under the name is replaced, and right after the
+// placed file took the name.
+struct TPlaceHooks {
+    TPathHook BeforeReplace;
+    TPathHook AfterPlace;
+};
 
 // The file a step replaces or moves: its stamp when the decision was made, and the hash of its bytes.
 struct TDecidedFile {
@@ -244,7 +278,7 @@ struct TDecidedFile {
 // look and the exchange goes back under its name. Where the file system cannot exchange, the look right
 // before the rename is the only check.
 TReplaced ReplaceChecked(const QString& part, const QString& path, const TDecidedFile& decidedFile,
-                         const TBeforeReplace& before) {
+                         const TPathHook& before) {
     const TFileStamp& decided = decidedFile.Stamp;
     const QByteArray partName = QFile::encodeName(part);
     const QByteArray target = QFile::encodeName(path);
@@ -268,7 +302,7 @@ TReplaced ReplaceChecked(const QString& part, const QString& path, const TDecide
 }
 
 // Gives the whole file at part the name path, where no file may be.
-TReplaced PlaceNewChecked(const QString& part, const QString& path, const TBeforeReplace& before) {
+TReplaced PlaceNewChecked(const QString& part, const QString& path, const TPathHook& before) {
     TFileStamp now;
     if (KindOf(path, now) != TPathKind::Missing)
         return TReplaced::ChangedHere;
@@ -280,21 +314,21 @@ TReplaced PlaceNewChecked(const QString& part, const QString& path, const TBefor
 }
 
 // A received receipt is written under a temporary name in its own folder and takes its name only once
-// every byte is on the disk: a run killed mid-way leaves the temporary file, never a truncated receipt,
-// and the next run removes it and fetches the receipt again. It takes the place of the file stamped
-// decided (ReplaceChecked), or (decided null) of none; the name's entry itself is replaced, never what
-// a link there would point to. placed gets the stamp of the placed file, or none should a save have
-// replaced it already.
+// every byte is on the disk: a run killed mid-way leaves the temporary file, never a truncated receipt.
+// What lies at that name already is never written over, as it may hold what an exchange moved out of
+// the receipt's name (TKXReceiptSync::SettleLeftover settles it first): the placement fails then. It
+// takes the place of the file stamped decided (ReplaceChecked), or (decided null) of none; the name's
+// entry itself is replaced, never what a link there would point to. placed gets the stamp of the
+// placed file, or none should a save have replaced it already.
 TReplaced PlaceReceipt(const QString& path, const QByteArray& bytes, const TDecidedFile* decided,
-                       const TBeforeReplace& before, TFileStamp& placed) {
+                       const TPlaceHooks& hooks, TFileStamp& placed) {
     const QString part = path + KPartSuffix;
     const QByteArray partName = QFile::encodeName(part);
-    ::unlink(partName.constData()); // a leftover of a killed run; unlink follows no link
     TFileStamp written;
     if (!WriteNewFile(part, bytes, written))
         return TReplaced::Failed;
-    const TReplaced outcome =
-        decided ? ReplaceChecked(part, path, *decided, before) : PlaceNewChecked(part, path, before);
+    const TReplaced outcome = decided ? ReplaceChecked(part, path, *decided, hooks.BeforeReplace)
+                                      : PlaceNewChecked(part, path, hooks.BeforeReplace);
     TFileStamp now;
     if (outcome != TReplaced::Done) {
         // Only the file written here goes: after a failed exchange back it could be the user's.
@@ -302,6 +336,8 @@ TReplaced PlaceReceipt(const QString& path, const QByteArray& bytes, const TDeci
             ::unlink(partName.constData());
         return outcome;
     }
+    if (hooks.AfterPlace)
+        hooks.AfterPlace(path);
     placed = KindOf(path, now) == TPathKind::Regular && SameFileMoved(now, written) ? now : TFileStamp{};
     return outcome;
 }
@@ -386,6 +422,9 @@ public:
 
 private:
     void Weigh();
+    void WeighOnce();
+    void SettleLeftover(const QString& path);
+    bool HeldElsewhere(const QString& part);
     void Settle();
     void ForgetFileHere();
     void Gather();
@@ -400,6 +439,8 @@ private:
     void Reassert();
     void PutVersion(const TKXReceiptVersion& version);
     QString KeepCopy(const QByteArray* bytes);
+    void KeepLeftover(const QString& part);
+    QString MakeCopy(const QByteArray* written, const std::function<bool(const QString& copyPath)>& make);
     bool MoveAside(const QString& copyPath);
     QString KnownHash() const;
     TFileStamp HereStamp() const;
@@ -449,23 +490,66 @@ bool TKXReceiptSync::Run(const QString& path) {
 }
 
 void TKXReceiptSync::Weigh() {
-    Gather();
-    Settle();
+    WeighOnce();
     // A save that landed while a step replaced the file stayed under its name: it is the user's change,
     // weighed again in this run against what the row names.
     for (int weighing = 1; FChangedHere && weighing < KMaxReceiptWeighings; ++weighing) {
         qWarning("KX Sync: Beleg während des Abgleichs gespeichert: %s", qUtf8Printable(FRow.FileName));
         ForgetFileHere();
-        Gather();
-        Settle();
+        WeighOnce();
     }
     // Saved again on every weighing: the next run takes it up.
     if (FChangedHere)
         LeaveOut(KReceiptSavedMeanwhile);
 }
 
-void TKXReceiptSync::Settle() {
+// What a killed run (or an exchange that could not be undone) left beside the receipt is settled first,
+// whatever step the decision then takes.
+void TKXReceiptSync::WeighOnce() {
     FChangedHere = false;
+    Gather();
+    SettleLeftover(FPath);
+    Settle();
+}
+
+// The part file beside path holds what a run wrote (whole or in part) before it gave it a name, or what
+// an exchange moved out of that name: possibly a save of the user that landed right before it. It goes
+// only when its bytes are held elsewhere; bytes known nowhere are the user's and stay as a conflict
+// copy. Anything else at its name is left as it is, and a placement there fails, named.
+void TKXReceiptSync::SettleLeftover(const QString& path) {
+    const QString part = path + KPartSuffix;
+    TFileStamp stamp;
+    if (KindOf(part, stamp) != TPathKind::Regular)
+        return;
+    if (HeldElsewhere(part)) {
+        ::unlink(QFile::encodeName(part).constData());
+        return;
+    }
+    qWarning("KX Sync: Übrig gebliebene Teildatei wird Konfliktkopie: %s", qUtf8Printable(part));
+    KeepLeftover(part);
+}
+
+// Whether the file's bytes are held where this device has them again: the version the mark names, the
+// row's version, the file under the receipt's name, or the stored object of the row's version (fetched
+// for this). Of the stored object its start is enough: a run killed while it wrote the part left that.
+bool TKXReceiptSync::HeldElsewhere(const QString& part) {
+    const QString hash = HashOfPlainFile(part);
+    if (hash.isEmpty())
+        return false;
+    if (hash == F.MarkedHash() || (F.RowVersion.IsMade() && hash == F.RowVersion.Hash) ||
+        hash == HashOfPlainFile(FPath))
+        return true;
+    if (F.Fetch == TKXReceiptFetch::NotFetched && F.RowObjectListed && F.RowVersionValid)
+        Fetch();
+    if (F.Fetch != TKXReceiptFetch::Fetched)
+        return false;
+    QByteArray bytes;
+    TFileStamp read;
+    return ReadPlainFile(part, FRemote.Blob.size(), bytes, read) == TFileRead::Read &&
+           FRemote.Blob.startsWith(bytes);
+}
+
+void TKXReceiptSync::Settle() {
     // Each fact is asked for once, so the decision ends after at most two of them.
     for (int round = 0; round < 3; ++round) {
         const TKXReceiptDecision decision = FDeleted ? DecideDeletedReceiptStep(F) : DecideReceiptStep(F);
@@ -709,8 +793,8 @@ void TKXReceiptSync::Place() {
     if (replaces && !LearnDecidedFile(decided))
         return;
     TFileStamp placed;
-    const TReplaced outcome =
-        PlaceReceipt(FPath, FRemote.Blob, replaces ? &decided : nullptr, E.FBeforeReceiptReplace, placed);
+    const TReplaced outcome = PlaceReceipt(FPath, FRemote.Blob, replaces ? &decided : nullptr,
+                                           {E.FBeforeReceiptReplace, E.FAfterReceiptPlace}, placed);
     FChangedHere = outcome == TReplaced::ChangedHere;
     // Not written here (a folder at the name of its part file, no room, no right to write): named.
     if (outcome == TReplaced::Failed)
@@ -751,13 +835,32 @@ void TKXReceiptSync::Reassert() {
 }
 
 // Keeps the stored file's bytes, or (bytes null) the file here, under the first free conflict copy
-// name, and returns that name; empty when none was made. The copy is noted before it is made, so that
-// a run killed after making it still has it named, and the note goes again when it could not be made.
-// A copy of the same bytes a killed run left is taken again, so a repeated run makes no second one. The
-// file here is moved, never copied: the name is then free for the stored file. A file here saved anew
-// since the decision stays under its name and is weighed again; a copy that cannot be made (no right to
-// write, no room) leaves the receipt out, named, and its marks as they were, so the next run tries again.
+// name, and returns that name; empty when none was made. The file here is moved, never copied: the name
+// is then free for the stored file. A file here saved anew since the decision stays under its name and
+// is weighed again.
 QString TKXReceiptSync::KeepCopy(const QByteArray* bytes) {
+    return MakeCopy(bytes, [&](const QString& copyPath) {
+        if (!bytes)
+            return MoveAside(copyPath);
+        TFileStamp placed;
+        return PlaceReceipt(copyPath, *bytes, nullptr, {}, placed) == TReplaced::Done;
+    });
+}
+
+// A leftover part file moves, whole, to the first free conflict copy name.
+void TKXReceiptSync::KeepLeftover(const QString& part) {
+    MakeCopy(nullptr, [&](const QString& copyPath) { return RenameNew(part, copyPath); });
+}
+
+// Makes a conflict copy with make at the first free conflict copy name and returns that name; empty
+// when none was made. The copy is noted before it is made, so that a run killed after making it still
+// has it named, and the note goes again when it could not be made. A copy written of bytes (written
+// not null) is made only where a part file a killed run left at its name was settled; a copy of the
+// same bytes a killed run left is taken again, so a repeated run makes no second one. A copy that
+// cannot be made (no right to write, no room) leaves the receipt out, named, and its marks as they
+// were, so the next run tries again.
+QString TKXReceiptSync::MakeCopy(const QByteArray* written,
+                                 const std::function<bool(const QString& copyPath)>& make) {
     for (int number = 1; number <= KMaxConflictCopies; ++number) {
         const QString name = ConflictCopyName(FRow.FileName, number);
         const QString path = E.AttachmentPath(name);
@@ -765,20 +868,25 @@ QString TKXReceiptSync::KeepCopy(const QByteArray* bytes) {
             break;
         TFileStamp there;
         const TPathKind kind = KindOf(path, there);
-        if (kind == TPathKind::Regular && bytes && there.Size == bytes->size()) {
+        if (kind == TPathKind::Regular && written && there.Size == written->size()) {
             QByteArray existing;
             TFileStamp read;
-            if (ReadPlainFile(path, there.Size, existing, read) == TFileRead::Read && existing == *bytes) {
+            if (ReadPlainFile(path, there.Size, existing, read) == TFileRead::Read && existing == *written) {
                 E.NoteConflictCopy(name, ReceiptLabel(FRow, name));
                 return name;
             }
         }
         if (kind != TPathKind::Missing)
             continue;
+        // A part file a killed run left at this name goes first; kept, it takes the name itself.
+        if (written) {
+            SettleLeftover(path);
+            if (KindOf(path, there) != TPathKind::Missing)
+                continue;
+        }
         const QString label = ReceiptLabel(FRow, name);
         E.NoteConflictCopy(name, label);
-        TFileStamp placed;
-        if (bytes ? PlaceReceipt(path, *bytes, nullptr, {}, placed) == TReplaced::Done : MoveAside(path))
+        if (make(path))
             return name;
         const bool taken = KindOf(path, there) != TPathKind::Missing;
         if (!taken)

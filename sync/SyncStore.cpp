@@ -1,5 +1,6 @@
 #include "sync/SyncStore.h"
 
+#include "core/Clock.h"
 #include "core/Lang.h"
 #include "core/Text.h"
 #include "sync/Texts.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +86,11 @@ class TKXFileHandle {
 public:
     explicit TKXFileHandle(int fd) : FFd(fd) {}
     TKXFileHandle(TKXFileHandle&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+    // The handle held before goes with other.
+    TKXFileHandle& operator=(TKXFileHandle&& other) noexcept {
+        std::swap(FFd, other.FFd);
+        return *this;
+    }
     ~TKXFileHandle() {
         if (FFd >= 0) {
             const int error = errno;
@@ -126,6 +133,49 @@ TKXFileHandle OpenRegularFile(const QString& path, const QString& name, struct s
 
 // The prefix of the receipts' objects, the one kind bound by the upload limit.
 const QString KReceiptPrefix = QStringLiteral("att/");
+
+const QString KTemporarySuffix = QStringLiteral(".tmp");
+
+// The name of the file a put writes before it renames it: "<object name>.<thread id>.tmp".
+bool IsPutTemporary(const QString& name) {
+    if (!name.endsWith(KTemporarySuffix))
+        return false;
+    const QString written = name.chopped(KTemporarySuffix.size());
+    const qsizetype dot = written.lastIndexOf(QLatin1Char('.'));
+    const QString thread = written.mid(dot + 1);
+    return dot > 0 && !thread.isEmpty() &&
+           std::all_of(thread.begin(), thread.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }) &&
+           IsValidObjectName(written.left(dot));
+}
+
+// How long a put's file must lie unchanged before it counts as the leftover of a killed put: far
+// longer than any put takes, so that one another device has in progress in a shared folder goes on.
+constexpr qint64 KStaleTemporaryMs = qint64{60} * 60 * 1000;
+
+qint64 UnixMsOf(const struct timespec& time) {
+    return qint64{time.tv_sec} * 1000 + time.tv_nsec / 1000000;
+}
+
+// Removes the regular file at a put's temporary name below the root once neither its bytes nor its
+// entry changed for KStaleTemporaryMs by the program clock (the change time counts too: a sync client
+// that copies another device's file may keep its modification time). The folders on the way are
+// opened one by one without following a link, so nothing outside the root can be reached.
+void RemoveIfStaleTemporary(const QString& root, const QString& name) {
+    TKXFileHandle folder(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QStringList levels = name.split(QLatin1Char('/'));
+    for (qsizetype i = 0; folder.Fd() >= 0 && i + 1 < levels.size(); ++i)
+        folder = TKXFileHandle(::openat(folder.Fd(), QFile::encodeName(levels[i]).constData(),
+                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const QByteArray leaf = QFile::encodeName(levels.back());
+    struct stat info {};
+    if (folder.Fd() < 0 || ::fstatat(folder.Fd(), leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+        return;
+    const qint64 changedMs = std::max(UnixMsOf(info.st_mtim), UnixMsOf(info.st_ctim));
+    if (TKXClock::NowUnixMs() - changedMs >= KStaleTemporaryMs)
+        ::unlinkat(folder.Fd(), leaf.constData(), 0);
+}
 
 } // namespace
 
@@ -215,7 +265,9 @@ std::vector<TKXSyncObject> TKXFolderSyncStore::List(const QString& prefix) {
     while (it.hasNext()) {
         it.next();
         const QString name = root.relativeFilePath(it.filePath());
-        if (name.endsWith(QLatin1String(".tmp")) || !name.startsWith(prefix) || !IsValidObjectName(name))
+        if (IsPutTemporary(name))
+            RemoveIfStaleTemporary(FRoot, name);
+        if (name.endsWith(KTemporarySuffix) || !name.startsWith(prefix) || !IsValidObjectName(name))
             continue;
         // The entry itself, not what a link there leads to.
         struct stat info {};
@@ -261,7 +313,7 @@ void TKXFolderSyncStore::Put(const QString& name, const QByteArray& data) {
     // Known before the bytes are written: the rename could not replace it.
     if (IsFolderAt(target))
         RaiseNotAFile(name);
-    const QString temp = target + QLatin1Char('.') + QString::number(gettid()) + QStringLiteral(".tmp");
+    const QString temp = target + QLatin1Char('.') + QString::number(gettid()) + KTemporarySuffix;
     QFile file(temp);
     try {
         QDir().mkpath(QFileInfo(target).path());       // a failure shows as the failure to open the file

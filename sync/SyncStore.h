@@ -155,6 +155,9 @@ public:
     // Lists every regular file and whatever else stands at an object's name: a FIFO, socket or device,
     // and a folder or link whose last level has an extension, as every object's name has and no folder
     // of objects has; those are not Regular, and Get refuses them by name. Links are never followed.
+    // On its way through the whole folder (whatever the prefix) it removes the temporary files of puts
+    // a killed process left: regular files named "<object name>.<digits>.tmp" that lay unchanged for an
+    // hour by the program clock (TKXClock).
     std::vector<TKXSyncObject> List(const QString& prefix) override;
     // Raises EKXSync "Sync-Objekt zu groß" for a file above ObjectBoundOf(name) before reading any of it,
     // and EKXSyncNotAFile "Sync-Objekt ist keine Datei" at once for anything but a regular file at the

@@ -160,14 +160,19 @@ const QByteArray KOriginal(1000, 'o');
 const QString KCopyName = "2026/r (Konfliktkopie).pdf";
 const QString KCopyLabel = "Rechnung (" + KCopyName + ")";
 
-// The receipt "2026/r.pdf" with its row on A, sent, and placed on B.
-void ShareReceipt(TReceiptPair& pair) {
+// The receipt "2026/r.pdf" with its row on A, sent.
+void OfferReceipt(TReceiptPair& pair) {
     ExpectReceiptOk(pair.A.Engine->SyncNow());
     ChangeFile(pair.A.Receipt(), KOriginal, KBaseSec);
     pair.A.Store.Exec("INSERT INTO attachment (id, owner_type, owner_id, file_name, size, title, created_at, "
                       "updated_at) VALUES ('att-r', 0, 'v1', '2026/r.pdf', 1000, 'Rechnung', :u, :u)",
                       {QStringLiteral("2026-11-02T10:00:00Z")});
     ASSERT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+}
+
+// The receipt "2026/r.pdf" with its row on A, sent, and placed on B.
+void ShareReceipt(TReceiptPair& pair) {
+    OfferReceipt(pair);
     ASSERT_EQ(pair.B.Engine->SyncNow().AttDown, 1);
     ASSERT_EQ(ReadReceiptFile(pair.B.Receipt()), KOriginal);
 }
@@ -822,6 +827,127 @@ TEST(SyncEngineReceipts, SaveRightBeforeTheReplacementIsNeverLost) {
         EXPECT_TRUE(named[other].isEmpty());
         EXPECT_EQ(pair.A.RowSize(), later.size());
         EXPECT_EQ(pair.B.RowSize(), later.size());
+        ExpectSettled(pair);
+    }
+}
+
+namespace {
+
+// Writes other bytes of the same size into the file in place and puts its modification time back to
+// the nanosecond, as an editor that keeps times does: only the bytes and the change time tell the save.
+void SaveKeepingSizeAndTime(const QString& path, const QByteArray& bytes) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(native.constData(), &before), 0);
+    ASSERT_EQ(before.st_size, bytes.size());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+}
+
+} // namespace
+
+// The user saves into the receipt right after B's run gave the version it placed there its name, before
+// the run looks at it again: other bytes of the same size, with the modification time put back. The
+// look cannot tell that save from the placed file (nor could one a moment later, within the same tick
+// of the file's change time), yet the save is B's change and reaches A: where A's change replaced B's
+// copy, and where B's copy was gone and the version was placed anew.
+TEST(SyncEngineReceipts, SameSizeSaveRightAfterThePlacementTravels) {
+    const struct {
+        const char* Name;
+        bool RemovedOnB;
+    } cases[] = {
+        {"A's change replacing B's copy", false},
+        {"the version placed where B's copy was removed", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReceiptPair pair;
+        ShareReceipt(pair);
+        if (row.RemovedOnB) {
+            ASSERT_TRUE(QFile::remove(pair.B.Receipt()));
+        } else {
+            ChangeFile(pair.A.Receipt(), QByteArray(KOriginal.size(), 'a'), KBaseSec + 60);
+            ASSERT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+        }
+        const QByteArray saved(KOriginal.size(), 's');
+        int hooked = 0;
+        pair.B.Engine->SetAfterReceiptPlace([&](const QString& path) {
+            ++hooked;
+            SaveKeepingSizeAndTime(path, saved);
+        });
+
+        std::map<char, QStringList> named;
+        RunInTurn(pair, "BBA", named);
+        pair.B.Engine->SetAfterReceiptPlace({});
+        EXPECT_EQ(hooked, 1);
+
+        for (TReceiptDevice* device : {&pair.A, &pair.B})
+            EXPECT_EQ(Receipts(*device), (std::map<QString, QByteArray>{{"2026/r.pdf", saved}}));
+        EXPECT_TRUE(named['A'].isEmpty());
+        EXPECT_TRUE(named['B'].isEmpty());
+        ExpectSettled(pair);
+    }
+}
+
+// What a run killed while it placed A's version on B leaves beside the receipt, made by hand: the part
+// file it wrote (whole or cut short) before the exchange, or, after the exchange, what it moved out of
+// the receipt's name. A part that holds a known version, or the start of the stored one, goes; one that
+// holds bytes known nowhere (a save of the user that landed right before the exchange) stays as a named
+// conflict copy on B, which keeps it like any other, also when the user saved into the receipt again
+// or removed it since. Nothing else changes, and A ends as the sync rules say.
+TEST(SyncEngineReceipts, LeftoverOfAKilledPlacementGoesOnlyWhenItsBytesAreKnown) {
+    const QByteArray onA(1200, 'a');
+    const QByteArray save(1300, 's');
+    const QByteArray again(1400, 'n');
+    const struct {
+        const char* Name;
+        bool Shared;         // false: B never had the receipt, whose row names its first version
+        QByteArray Here;     // under the receipt's name on B; empty: as it was
+        QByteArray Leftover; // in the part file
+        QByteArray End;      // under the receipt's name on both at the end
+        QByteArray CopyB;    // the conflict copy B keeps; empty: none
+        QByteArray CopyA;
+        bool RemovedHere = false; // the file under the receipt's name on B removed since
+    } cases[] = {
+        {"a save moved out by the exchange", true, onA, save, onA, save, {}},
+        {"a save moved out, the receipt removed since", true, {}, save, onA, save, {}, true},
+        {"a save moved out, the receipt saved again since", true, again, save, again, save, onA},
+        {"the marked version moved out by the exchange", true, onA, KOriginal, onA, {}, {}},
+        {"A's version written before the exchange", true, {}, onA, onA, {}, {}},
+        {"A's version cut short while it was written", true, {}, onA.left(700), onA, {}, {}},
+        {"the first version written before it was placed", false, {}, KOriginal, KOriginal, {}, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReceiptPair pair;
+        if (row.Shared) {
+            ShareReceipt(pair);
+            ChangeFile(pair.A.Receipt(), onA, KBaseSec + 60);
+            ASSERT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+        } else {
+            OfferReceipt(pair);
+        }
+        if (!row.Here.isEmpty())
+            ChangeFile(pair.B.Receipt(), row.Here, KBaseSec + 120);
+        if (row.RemovedHere) {
+            ASSERT_TRUE(QFile::remove(pair.B.Receipt()));
+        }
+        ChangeFile(pair.B.Receipt() + ".kxpart", row.Leftover, KBaseSec + 90);
+
+        std::map<char, QStringList> named;
+        RunInTurn(pair, "BA", named);
+        for (const auto& [device, copy] : {std::pair{'A', row.CopyA}, std::pair{'B', row.CopyB}}) {
+            SCOPED_TRACE(device);
+            std::map<QString, QByteArray> files{{"2026/r.pdf", row.End}};
+            if (!copy.isEmpty())
+                files[KCopyName] = copy;
+            EXPECT_EQ(Receipts(pair.Of(device)), files);
+            EXPECT_EQ(named[device], copy.isEmpty() ? QStringList{} : QStringList{KCopyLabel});
+        }
         ExpectSettled(pair);
     }
 }

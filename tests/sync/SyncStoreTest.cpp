@@ -103,6 +103,52 @@ TEST(SyncFolderStore, ListsValidFinishedObjectsByPrefix) {
     EXPECT_TRUE(missing.List(QString()).empty());
 }
 
+// A put killed mid-write leaves its temporary file "<object>.<thread>.tmp" behind. A listing removes it
+// once it lay unchanged for an hour by the program clock, never earlier (another device may be writing
+// it into a shared folder), and nothing else named like one: no file of another naming, no folder, no
+// link and nothing it leads to.
+TEST(SyncFolderStore, ListingRemovesOnlyStaleTemporaryFilesOfPuts) {
+    test::TTempDir dir;
+    test::TTempDir outside;
+    WriteFile(outside.File(QStringLiteral("kept.kxb.7.tmp")), "fremd");
+    TKXFolderSyncStore store(dir.Path());
+    const QStringList temporaries{QStringLiteral("pk/d1/0000000001.kxp.4711.tmp"),
+                                  QStringLiteral("space.json.12.tmp")};
+    const QStringList others{QStringLiteral("notes.tmp"), QStringLiteral("pk/d1/0000000002.kxp.12a.tmp"),
+                             QStringLiteral("pk/d1/0000000003.kxp.tmp"), QStringLiteral("pk/Upper.kxp.5.tmp"),
+                             QStringLiteral("pk/d1/0000000001.kxp")};
+    for (const QString& name : temporaries + others)
+        WriteFile(dir.File(name), "x");
+    ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("att/folder.kxb.8.tmp"))));
+    ASSERT_TRUE(QFile::link(outside.File(QStringLiteral("kept.kxb.7.tmp")),
+                            dir.File(QStringLiteral("att/kept.kxb.7.tmp"))));
+    QStringList all = temporaries + others;
+    all << QStringLiteral("att/folder.kxb.8.tmp") << QStringLiteral("att/kept.kxb.7.tmp");
+    const auto present = [&](const QStringList& names) {
+        QStringList there;
+        for (const QString& name : names) {
+            struct stat info {};
+            if (::lstat(QFile::encodeName(dir.File(name)).constData(), &info) == 0)
+                there << name;
+        }
+        return there;
+    };
+
+    const QDateTime written = QDateTime::currentDateTimeUtc();
+    {
+        test::TFixedClock clock(written.addSecs(59 * 60));
+        EXPECT_EQ(Names(store.List(QStringLiteral("pk/"))),
+                  std::vector<QString>{QStringLiteral("pk/d1/0000000001.kxp")});
+        EXPECT_EQ(present(all), all);
+    }
+    test::TFixedClock clock(written.addSecs(61 * 60));
+    EXPECT_EQ(Names(store.List(QStringLiteral("pk/"))),
+              std::vector<QString>{QStringLiteral("pk/d1/0000000001.kxp")});
+    EXPECT_EQ(present(temporaries), QStringList());
+    EXPECT_EQ(present(all), all.mid(temporaries.size()));
+    EXPECT_TRUE(QFileInfo::exists(outside.File(QStringLiteral("kept.kxb.7.tmp"))));
+}
+
 TEST(SyncFolderStore, PutReplacesGetReadsDeleteForgives) {
     test::TTempDir dir;
     TKXFolderSyncStore store(dir.Path());
