@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -76,6 +77,15 @@ constexpr int KPageCacheKib = 65536;
 
 QByteArray PageCachePragma() {
     return "PRAGMA cache_size = -" + QByteArray::number(KPageCacheKib);
+}
+
+// The engine marks itself initialised before the cipher's own initialisation has run, so a thread that
+// opens its first connection while another thread initialises finds the cipher not ready: its key is
+// refused without a message ("not an error"). Every thread waits here until the first initialisation
+// has ended as a whole.
+void InitializeEngineOnce() {
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { sqlite3_initialize(); });
 }
 
 QString ErrorText(sqlite3* conn) {
@@ -180,7 +190,7 @@ void TKXStatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
 TKXStore::TKXStore(QString fileName) : FFileName(std::move(fileName)) {
     // Initialising the engine here registers its process-exit clean-up before this store's
     // destructor, so a static store is closed before the cipher library shuts down.
-    sqlite3_initialize();
+    InitializeEngineOnce();
 }
 
 std::unique_ptr<TKXStore> TKXStore::OpenWithRawKey(QString fileName, const QByteArray& keyHex) {

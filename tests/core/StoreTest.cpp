@@ -8,14 +8,21 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace kx;
 using namespace std::chrono_literals;
@@ -831,4 +838,52 @@ TEST(StoreJournal, CloseLeavesTheFileWholeAndAKeptQueryLeavesANewFilesLogAlone) 
     TKXStore second(name); // sees the new file's commits, which are still only in its log
     ASSERT_TRUE(second.Open()) << second.LastError().toStdString();
     EXPECT_EQ(second.ScalarInt("SELECT count(*) FROM t", {}, -1), 2);
+}
+
+// ---- the first stores of a process, opened at once --------------------------------------------------
+
+namespace {
+
+const char* const KFirstOpensFolder = "KX_STORE_FIRST_OPENS";
+constexpr int KFirstOpenThreads = 16;
+
+} // namespace
+
+// Runs only as a child of the test below, as a new process: its first stores are opened by several
+// threads at the same moment. Exits 0 when every one opened.
+TEST(StoreFirstOpensChild, AllOpen) {
+    if (qEnvironmentVariableIsEmpty(KFirstOpensFolder))
+        GTEST_SKIP() << "runs only as a child process";
+    const QString folder = qEnvironmentVariable(KFirstOpensFolder);
+    std::atomic<int> ready{0};
+    std::atomic<int> opened{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < KFirstOpenThreads; ++i)
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < KFirstOpenThreads) {
+            }
+            TKXStore store(folder + QStringLiteral("/s%1.db").arg(i));
+            if (store.Open())
+                ++opened;
+            else
+                std::fprintf(stderr, "%s\n", qUtf8Printable(store.LastError()));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(opened.load(), KFirstOpenThreads);
+}
+
+// The cipher finishes its own initialisation after the engine counts as initialised; a thread whose
+// first store opened in between had its key refused. Each round is a new process, whose first stores
+// several threads open at once.
+TEST(Store, FirstStoresOfAProcessOpenedAtOnceAllOpen) {
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        test::TTempDir folder;
+        const test::TEnvGuard child(KFirstOpensFolder, folder.Path().toUtf8());
+        const std::string command = "/proc/" + std::to_string(::getpid()) +
+                                    "/exe --gtest_filter=StoreFirstOpensChild.* >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
 }

@@ -1406,7 +1406,9 @@ TEST(SyncEngineReceipts, VersionWhosePackageComesLateStaysUntilItArrives) {
 // A writes three packages, the second of which names a new receipt, and B sees the third without the
 // second, as a folder's client delivers files in any order. Whether the second comes back before B's
 // next run fifteen days on, or stays away while B runs at +15, +31 and +46 days, B keeps the version
-// object the late package names and holds its row and its receipt once it comes.
+// object the late package names and holds its row and its receipt once it comes. B holds a receipt of
+// its own, so its receipt compaction weighs that object on every run: it stays because B still awaits a
+// package of the object's maker, the very package that names it.
 TEST(SyncEngineReceipts, PackageThatComesWeeksLateIsApplied) {
     const struct {
         const char* Name;
@@ -1421,8 +1423,7 @@ TEST(SyncEngineReceipts, PackageThatComesWeeksLateIsApplied) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
         TReceiptPair pair;
-        ExpectReceiptOk(pair.A.Engine->SyncNow());
-        ExpectReceiptOk(pair.B.Engine->SyncNow());
+        ShareReceipt(pair);
         const auto putContact = [&pair](const char* id) {
             pair.A.Store.Exec(
                 "INSERT INTO contact (id, name, created_at, updated_at) VALUES (:i, :i, :u, :u)",
