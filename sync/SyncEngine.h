@@ -321,7 +321,7 @@ private:
     // Keeps for the status how many packages of which device are still awaited; names: device id ->
     // the name its record gives.
     void PublishAwaited(const std::map<QString, QString>& names);
-    // The package numbers awaited of each device that has any.
+    // The package numbers awaited of each other device that has any.
     std::map<QString, TKXNumberRanges> AwaitedNumbers() const;
     // Numbers taken by uploads that were never confirmed become numbers given up, which the device
     // record names.

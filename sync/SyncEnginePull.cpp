@@ -250,12 +250,7 @@ std::map<QString, QString>
 TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result,
                                   const std::map<QString, std::vector<int64_t>>& listed) {
     std::map<QString, QString> names;
-    for (const auto& [device, mark] : ReadMarks()) {
-        if (device == FDeviceId)
-            continue;
-        TKXNumberRanges late = ReadAwaited(FDb, device);
-        if (late.Empty())
-            continue;
+    for (auto& [device, late] : AwaitedNumbers()) {
         CheckCancel();
         QJsonObject record;
         try {
@@ -293,16 +288,12 @@ TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result,
 // by the facts kept of them, so each is fetched for that once.
 void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
                                              const std::map<QString, std::vector<int64_t>>& listed) {
-    std::map<QString, TKXNumberRanges> unlisted;
-    for (const auto& [device, mark] : ReadMarks()) {
-        if (device == FDeviceId)
-            continue;
-        TKXNumberRanges missing = ReadAwaited(FDb, device);
-        if (const auto seqs = listed.find(device); seqs != listed.end())
+    std::map<QString, TKXNumberRanges> unlisted = AwaitedNumbers();
+    for (auto entry = unlisted.begin(); entry != unlisted.end();) {
+        if (const auto seqs = listed.find(entry->first); seqs != listed.end())
             for (const int64_t seq : seqs->second)
-                missing.Remove(seq);
-        if (!missing.Empty())
-            unlisted[device] = std::move(missing);
+                entry->second.Remove(seq);
+        entry = entry->second.Empty() ? unlisted.erase(entry) : std::next(entry);
     }
     if (unlisted.empty())
         return;
@@ -340,13 +331,10 @@ void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
 // What the status names of the packages still awaited, with the names the devices' records give.
 void TKXSyncEngine::PublishAwaited(const std::map<QString, QString>& names) {
     QStringList lines;
-    for (const auto& [device, mark] : ReadMarks()) {
-        const int64_t count = ReadAwaited(FDb, device).Count();
-        if (device == FDeviceId || count == 0)
-            continue;
+    for (const auto& [device, awaited] : AwaitedNumbers()) {
         const auto named = names.find(device);
         const QString name = named != names.end() ? named->second.simplified() : QString();
-        lines << QString::number(count) + QLatin1Char('\t') + (name.isEmpty() ? device : name);
+        lines << QString::number(awaited.Count()) + QLatin1Char('\t') + (name.isEmpty() ? device : name);
     }
     const QString shown = lines.join(QLatin1Char('\n'));
     if (Setting(KAwaitedShown) != shown)

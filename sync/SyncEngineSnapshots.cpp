@@ -103,7 +103,7 @@ TKXSnapshotFacts SnapshotFactsFrom(const QJsonObject& object) {
 std::map<QString, TKXNumberRanges> TKXSyncEngine::AwaitedNumbers() const {
     std::map<QString, TKXNumberRanges> awaited;
     for (const auto& [device, mark] : ReadMarks()) {
-        TKXNumberRanges numbers = ReadAwaited(FDb, device);
+        TKXNumberRanges numbers = device == FDeviceId ? TKXNumberRanges{} : ReadAwaited(FDb, device);
         if (!numbers.Empty())
             awaited[device] = std::move(numbers);
     }

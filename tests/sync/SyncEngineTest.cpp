@@ -1393,6 +1393,14 @@ public:
     std::map<QString, int> Fetches;
 };
 
+// The names of the contacts c1 to c3 in store, "<none>" for one it lacks.
+QStringList ContactsOf(TKXStore& store) {
+    QStringList names;
+    for (const char* id : {"c1", "c2", "c3"})
+        names << ContactName(store, id);
+    return names;
+}
+
 // A sends three packages of one contact each; B reads the space through a late listing.
 struct TLatePair : TPair {
     TLatePair() {
@@ -1406,12 +1414,7 @@ struct TLatePair : TPair {
         B.Engine->SetClock([this] { return Now; });
     }
     QString Second() { return TKXSyncEngine::PackageName(A.Id(), 2); }
-    QStringList ContactsOfB() {
-        QStringList names;
-        for (const char* id : {"c1", "c2", "c3"})
-            names << ContactName(B.Store, id);
-        return names;
-    }
+    QStringList ContactsOfB() { return ContactsOf(B.Store); }
 
     std::shared_ptr<TLateListingStore> Listing;
     int64_t Now = QDateTime(QDate(2026, 11, 2), QTime(10, 0), QTimeZone::utc()).toMSecsSinceEpoch();
@@ -1490,10 +1493,7 @@ TEST(SyncEngine, PackageAwaitedByADeviceIsNeitherCompactedNorTakenAsCovered) {
     pair.Listing->Hidden.clear();
     ExpectOk(pair.B.Engine->SyncNow());
     for (TDevice* device : {&pair.B, &c}) {
-        QStringList names;
-        for (const char* id : {"c1", "c2", "c3"})
-            names << ContactName(device->Store, id);
-        EXPECT_EQ(names, KAllThree);
+        EXPECT_EQ(ContactsOf(device->Store), KAllThree);
         EXPECT_EQ(device->Get("sync.missing." + pair.A.Id()), QString());
     }
 }
@@ -1683,10 +1683,7 @@ TEST(SyncEngine, PackageASnapshotLacksStaysForDevicesThatStartFromIt) {
     for (TDevice* device : {&joined, &restored}) {
         SCOPED_TRACE(device == &joined ? "joined" : "restored");
         ExpectOk(device->Engine->SyncNow());
-        QStringList names;
-        for (const char* id : {"c1", "c2", "c3"})
-            names << ContactName(device->Store, id);
-        EXPECT_EQ(names, KAllThree);
+        EXPECT_EQ(ContactsOf(device->Store), KAllThree);
         EXPECT_EQ(device->Get("sync.missing." + pair.A.Id()), QString());
     }
 }
