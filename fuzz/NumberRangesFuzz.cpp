@@ -3,6 +3,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "sync/SyncNumberRanges.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {

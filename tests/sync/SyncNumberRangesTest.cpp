@@ -1,5 +1,6 @@
 #include "sync/SyncNumberRanges.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <limits>
