@@ -348,6 +348,8 @@ private:
     // given). Raises as the store's Get and DecodeObject do.
     syncengine::TKXSnapshotFacts SnapshotFacts(const QString& name, std::optional<TKXSyncContainer>* fetched);
     void KeepSnapshotFacts(const QString& name, const syncengine::TKXSnapshotFacts& facts);
+    // Drops the facts kept of snapshots that are not among listed.
+    void ForgetSnapshotFactsBut(const QStringList& listed);
     TKXSyncContainer BuildSnapshot();
     void WriteSnapshot();
     void WriteDeviceRecord();

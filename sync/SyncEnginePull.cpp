@@ -298,6 +298,7 @@ void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
     if (unlisted.empty())
         return;
     const QStringList snapshots = ListSnapshots();
+    ForgetSnapshotFactsBut(snapshots);
     for (auto name = snapshots.rbegin(); name != snapshots.rend() && !unlisted.empty(); ++name) {
         CheckCancel();
         std::optional<TKXSyncContainer> fetched;

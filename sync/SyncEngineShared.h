@@ -95,9 +95,6 @@ struct TKXSnapshotFacts {
     bool MayLack(const QString& device, int64_t number) const;
 };
 TKXSnapshotFacts SnapshotFactsOf(const TKXSyncContainer& snapshot);
-// The facts as the engine keeps them between runs, so a snapshot is fetched once for them.
-QJsonObject SnapshotFactsJson(const TKXSnapshotFacts& facts);
-TKXSnapshotFacts SnapshotFactsFrom(const QJsonObject& object);
 
 // How often a run waiting for a call left to a thread of its own looks at the abort flag.
 inline constexpr auto KCallPollInterval = std::chrono::milliseconds(20);

@@ -52,6 +52,23 @@ QString CodeTag(const QString& code20) {
         QCryptographicHash::hash(code20.toUpper().toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
+// The facts of a snapshot as the engine keeps them between runs, so it is fetched once for them.
+QJsonObject SnapshotFactsJson(const syncengine::TKXSnapshotFacts& facts) {
+    QJsonObject object;
+    object.insert(KCoversKey, ParseObject(MarksJson(facts.Covers)));
+    if (facts.LacksKnown)
+        object.insert(KLacksKey, ParseObject(RangesJson(facts.Lacks)));
+    return object;
+}
+
+syncengine::TKXSnapshotFacts SnapshotFactsFrom(const QJsonObject& object) {
+    syncengine::TKXSnapshotFacts facts;
+    facts.Covers = MarksOf(object.value(KCoversKey).toObject());
+    facts.LacksKnown = object.contains(KLacksKey);
+    facts.Lacks = RangesOf(object.value(KLacksKey).toObject());
+    return facts;
+}
+
 } // namespace
 
 namespace syncengine {
@@ -82,22 +99,6 @@ TKXSnapshotFacts SnapshotFactsOf(const TKXSyncContainer& snapshot) {
     return facts;
 }
 
-QJsonObject SnapshotFactsJson(const TKXSnapshotFacts& facts) {
-    QJsonObject object;
-    object.insert(KCoversKey, ParseObject(MarksJson(facts.Covers)));
-    if (facts.LacksKnown)
-        object.insert(KLacksKey, ParseObject(RangesJson(facts.Lacks)));
-    return object;
-}
-
-TKXSnapshotFacts SnapshotFactsFrom(const QJsonObject& object) {
-    TKXSnapshotFacts facts;
-    facts.Covers = MarksOf(object.value(KCoversKey).toObject());
-    facts.LacksKnown = object.contains(KLacksKey);
-    facts.Lacks = RangesOf(object.value(KLacksKey).toObject());
-    return facts;
-}
-
 } // namespace syncengine
 
 std::map<QString, TKXNumberRanges> TKXSyncEngine::AwaitedNumbers() const {
@@ -111,7 +112,7 @@ std::map<QString, TKXNumberRanges> TKXSyncEngine::AwaitedNumbers() const {
 }
 
 // Snapshots never change under their name (it holds the time and the device), so what one holds is
-// kept once learnt; the facts of snapshots no longer listed are dropped when others are added.
+// kept once learnt; the facts of snapshots no longer listed are dropped where a run lists them.
 TKXSnapshotFacts TKXSyncEngine::SnapshotFacts(const QString& name, std::optional<TKXSyncContainer>* fetched) {
     const QJsonObject known = ParseObject(Setting(KSnapshotFacts));
     if (known.contains(name))
@@ -126,12 +127,18 @@ TKXSnapshotFacts TKXSyncEngine::SnapshotFacts(const QString& name, std::optional
 
 void TKXSyncEngine::KeepSnapshotFacts(const QString& name, const TKXSnapshotFacts& facts) {
     QJsonObject known = ParseObject(Setting(KSnapshotFacts));
-    const QStringList listed = ListSnapshots();
+    known.insert(name, SnapshotFactsJson(facts));
+    SetSetting(KSnapshotFacts, QString::fromUtf8(QJsonDocument(known).toJson(QJsonDocument::Compact)));
+}
+
+void TKXSyncEngine::ForgetSnapshotFactsBut(const QStringList& listed) {
+    QJsonObject known = ParseObject(Setting(KSnapshotFacts));
+    const qsizetype before = known.size();
     for (const QString& other : known.keys())
         if (!listed.contains(other))
             known.remove(other);
-    known.insert(name, SnapshotFactsJson(facts));
-    SetSetting(KSnapshotFacts, QString::fromUtf8(QJsonDocument(known).toJson(QJsonDocument::Compact)));
+    if (known.size() != before)
+        SetSetting(KSnapshotFacts, QString::fromUtf8(QJsonDocument(known).toJson(QJsonDocument::Compact)));
 }
 
 TKXSyncContainer TKXSyncEngine::BuildSnapshot() {
@@ -293,6 +300,7 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
         DeleteReadPackages(packages, kept, readBy, awaitedBy, result);
     for (qsizetype i = 0; i + keep < snapshots.size(); ++i)
         FStore->Delete(snapshots[i]);
+    ForgetSnapshotFactsBut(snapshots.mid(std::max<qsizetype>(snapshots.size() - keep, 0)));
 }
 
 // Every registered device with what it has read of the others, and what it still awaits below that;

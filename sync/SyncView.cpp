@@ -101,6 +101,12 @@ QString FilledInOrder(const char* german, const QStringList& values) {
     return filled;
 }
 
+// A device's name on one line; "Gerät" when it has none.
+QString AwaitedDeviceName(const TKXAwaitedPackages& awaited) {
+    const QString name = awaited.Device.simplified();
+    return name.isEmpty() ? Tr("Gerät") : name;
+}
+
 // The devices the status names with packages still awaited; an entry without any is no gap.
 std::vector<TKXAwaitedPackages> AwaitedGaps(const TKXSyncStatus& status) {
     std::vector<TKXAwaitedPackages> gaps;
@@ -125,10 +131,10 @@ QString AwaitedHeadline(const TKXSyncStatus& status) {
         return QString();
     if (gaps.size() == 1 && gaps.front().Count == 1)
         return FilledInOrder("Daten synchronisiert, 1 Paket von %s unterwegs",
-                             {SyncAwaitedDeviceName(gaps.front())});
+                             {AwaitedDeviceName(gaps.front())});
     if (gaps.size() == 1)
         return FilledInOrder("Daten synchronisiert, %d Pakete von %s unterwegs",
-                             {PackageCount(gaps), SyncAwaitedDeviceName(gaps.front())});
+                             {PackageCount(gaps), AwaitedDeviceName(gaps.front())});
     return FilledInOrder("Daten synchronisiert, %d Pakete von %d Geräten unterwegs",
                          {PackageCount(gaps), FormatDecimal(0, static_cast<double>(gaps.size()))});
 }
@@ -355,18 +361,13 @@ QString SyncSkippedText(const TKXSyncStatus& status) {
                      "%d Belege wurden ausgelassen");
 }
 
-QString SyncAwaitedDeviceName(const TKXAwaitedPackages& awaited) {
-    const QString name = awaited.Device.simplified();
-    return name.isEmpty() ? Tr("Gerät") : name;
-}
-
 QStringList SyncAwaitedTexts(const TKXSyncStatus& status) {
     QStringList texts;
     for (const TKXAwaitedPackages& gap : AwaitedGaps(status)) {
         texts << (gap.Count == 1
-                      ? FilledInOrder("1 Paket von %s ist noch unterwegs", {SyncAwaitedDeviceName(gap)})
+                      ? FilledInOrder("1 Paket von %s ist noch unterwegs", {AwaitedDeviceName(gap)})
                       : FilledInOrder("%d Pakete von %s sind noch unterwegs",
-                                      {PackageCount({gap}), SyncAwaitedDeviceName(gap)}));
+                                      {PackageCount({gap}), AwaitedDeviceName(gap)}));
     }
     return texts;
 }

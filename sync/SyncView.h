@@ -57,8 +57,9 @@ QString ProviderIcon(const QString& kind);
 // above 0) is a warning. Its headline says the data is synchronised and, first, how many packages of
 // which device are on their way ("Daten synchronisiert, 2 Pakete von Werkstatt unterwegs"; with several
 // devices their number instead of a name), else how many receipts are not ("Daten synchronisiert,
-// 2 Belege nicht"), the singular for one; the detail and action stay those of ssOk. The other states
-// keep their headlines whatever the status names.
+// 2 Belege nicht"), the singular for one. Its action stays that of ssOk, and so does its detail unless
+// packages are awaited: then it says the changes are sent. The other states keep their headlines
+// whatever the status names.
 TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop);
 // How many receipts the status names as not synchronised: those the last run left out and those above
 // the upload limit, a name on both lists counted once. Conflict copies do not count: their receipts
@@ -75,11 +76,9 @@ QString SyncConflictCopiesText(const TKXSyncStatus& status);
 // "%d Belege wurden ausgelassen" for the receipts the status names as left out (the singular for one);
 // empty when there are none.
 QString SyncSkippedText(const TKXSyncStatus& status);
-// The name of a device with packages awaited, simplified to one line; "Gerät" when it has none. The
-// texts that show it take it as it is: a "%d" or "%s" in a name stays text.
-QString SyncAwaitedDeviceName(const TKXAwaitedPackages& awaited);
 // One line per device with packages awaited, in the status's order: "2 Pakete von Werkstatt sind noch
-// unterwegs" (the singular for one); devices with none are left out.
+// unterwegs" (the singular for one); devices with none are left out. A device's name is shown on one
+// line ("Gerät" for none) and as text: a "%d" or "%s" in it stays.
 QStringList SyncAwaitedTexts(const TKXSyncStatus& status);
 // Each receipt left out with why, in the language of the moment: "Rechnung (2026/a1.pdf): beschädigt".
 QStringList SyncSkippedNames(const TKXSyncStatus& status);
