@@ -27,6 +27,11 @@ inline const QString KTooLarge = QStringLiteral("sync.too_large");
 inline const QString KSkipped = QStringLiteral("sync.skipped");
 // the packages the last pull still awaited, one device a line: "<count>\t<device name>"
 inline const QString KAwaitedShown = QStringLiteral("sync.awaited_status");
+// the devices whose records kept packages from removal, one a line:
+// "<0 or 1 for unreadable>\t<device id>\t<last seen>\t<device name>"
+inline const QString KHoldsShown = QStringLiteral("sync.holds_status");
+// the objects the last run found damaged, one name a line
+inline const QString KDamagedShown = QStringLiteral("sync.damaged_status");
 // the conflict copies of receipts kept in the receipts folder, one a line: "<stored file name>\t<label>"
 inline const QString KConflictCopies = QStringLiteral("sync.conflict_copies");
 // those of them no run's result has named yet, in the same form

@@ -352,6 +352,10 @@ TKXSyncStatus TKXSyncEngine::StatusOfSettings() const {
         if (count > 0)
             status.Awaited.push_back({line.section(QLatin1Char('\t'), 1), count});
     }
+    for (const QString& line : Setting(KHoldsShown).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        status.Holds.push_back({line.section(QLatin1Char('\t'), 3), line.section(QLatin1Char('\t'), 1, 1),
+                                line.section(QLatin1Char('\t'), 2, 2), line.startsWith(QLatin1Char('1'))});
+    status.Damaged = Setting(KDamagedShown).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     status.State = status.Enabled ? SyncStateOf(Setting(KStatus, SyncStateCode(TKXSyncState::ssIdle)))
                                   : TKXSyncState::ssOff;
     return status;

@@ -51,6 +51,17 @@ struct TKXAwaitedPackages {
     bool operator==(const TKXAwaitedPackages&) const = default;
 };
 
+// A device whose record keeps packages in the store that compaction would remove otherwise: its name as
+// its record gives it (its id where the record cannot be read), the time its record says it last ran
+// (UTC text, empty when unknown) and whether the record cannot be read at all.
+struct TKXStoreHold {
+    QString Device;
+    QString DeviceId;
+    QString LastSeen;
+    bool Unreadable = false;
+    bool operator==(const TKXStoreHold&) const = default;
+};
+
 // The published status; a copy.
 struct TKXSyncStatus {
     TKXSyncState State = TKXSyncState::ssOff;
@@ -75,6 +86,13 @@ struct TKXSyncStatus {
     // The packages the last run to pull still awaited, by device: their rows are not here yet. They stay
     // named until a run finds them arrived or their device says it never wrote them.
     std::vector<TKXAwaitedPackages> Awaited;
+    // The devices whose records kept packages from removal at the last compaction (see TKXStoreHold);
+    // whether one has been away long enough to say so is the page's measure.
+    std::vector<TKXStoreHold> Holds;
+    // The objects in the store the last run found damaged or not what their names say (a package or
+    // snapshot that does not decode, a package whose maker or number differ from its name, a name under
+    // the packages that is no package's), by their names; everything else synced.
+    QStringList Damaged;
 };
 
 // The result of a run or a provider switch (ssIdle: a switch onto the kind in use, nothing done).
@@ -103,6 +121,8 @@ struct TKXSyncResult {
     // Failures the run went on without (an old space left behind, a history row not written …); each
     // is logged with its message.
     int64_t SwallowedFailures = 0;
+    // The objects this run found damaged, named as in the status (Damaged); each is logged.
+    QStringList Damaged;
     QString Message;
     QStringList ChangedTables;
 };
