@@ -90,6 +90,17 @@ std::vector<TKXOutboxKey> TKXSyncLedger::OutboxKeys(int64_t m) {
     return keys;
 }
 
+std::set<std::pair<int, QString>> TKXSyncLedger::KeysOnlyBetween(int64_t first, int64_t last) {
+    std::set<std::pair<int, QString>> keys;
+    auto query = FStore.NewQuery(QStringLiteral("SELECT tbl, id FROM sync_outbox GROUP BY tbl, id "
+                                                "HAVING MIN(seq) >= :p0 AND MAX(seq) <= :p1"));
+    query->Bind(0, static_cast<long long>(first));
+    query->Bind(1, static_cast<long long>(last));
+    for (query->Open(); !query->Eof(); query->Next())
+        keys.emplace(SyncTableIndex(query->Str(0)), query->Str(1));
+    return keys;
+}
+
 std::vector<TKXOutboxKey> TKXSyncLedger::UnsentNamedParents(int64_t m) {
     const TKXStoreLock lock(FStore);
     FStore.Exec(
@@ -528,10 +539,20 @@ void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
     store.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.%'"));
     for (const auto& [key, value] : exported)
         SetSyncSetting(store, key, value);
-    store.Exec(QStringLiteral("DELETE FROM sync_outbox"));
     store.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key NOT LIKE 'receipt.%'"));
-    TKXSyncLedger(store).MarkRestoredReceipts();
-    SetSyncSetting(store, synckey::KInitialized, QStringLiteral("0"));
+    TKXSyncLedger ledger(store);
+    ledger.MarkRestoredReceipts();
+    SetSyncSetting(store, synckey::KHlcFloor, GetSyncSetting(store, synckey::KHlcLast));
+    if (GetSyncSetting(store, synckey::KInitialized) == QLatin1String("1")) {
+        const int64_t first = ledger.OutboxMax() + 1;
+        EnqueueAllRows(store);
+        const int64_t last = ledger.OutboxMax();
+        SetSyncSetting(store, synckey::KReannounce,
+                       last >= first ? QString::number(first) + QLatin1Char('-') + QString::number(last)
+                                     : QString());
+    } else {
+        SetSyncSetting(store, synckey::KReannounce, QString());
+    }
     SetSyncSetting(store, synckey::KSeqChecked, QString());
     if (!GetSyncSetting(store, synckey::KCode).isEmpty())
         SetSyncSetting(store, synckey::KRereadOwn, QStringLiteral("1"));

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -116,6 +118,9 @@ public:
     // sent, by a live row pending in the outbox up to seq m, or by another such row: they go out with
     // the push, so that no device receives a child without its parent.
     std::vector<TKXOutboxKey> UnsentNamedParents(int64_t m);
+    // The keys every outbox entry of which lies between first and last (a restore's entries): no change
+    // of the user recorded before or after; by table position (-1 for a table no longer synchronised).
+    std::set<std::pair<int, QString>> KeysOnlyBetween(int64_t first, int64_t last);
     // Whether the row belongs to sample data (the table's DemoWhere over temp.sync_demo, which FillSyncDemo
     // filled); false for a table without sample rows.
     bool IsDemoRow(int table, const QString& id);
@@ -204,10 +209,13 @@ private:
 };
 
 // Puts a device's sync set-up back into a restored database: the exported settings replace the
-// restored "sync." ones, outbox and flags are emptied, the next run enqueues everything again and
-// re-derives its package sequence, and reads its own packages again when a code is set. The restored
-// receipts count as the versions their restored marks (else their rows) name, not as changes of the
-// user. Does nothing when the sync tables do not exist; opens no transaction of its own.
+// restored "sync." ones and the flags are emptied. The changes the backup held that had not been sent
+// stay in the outbox and go out as new versions, stamped above every stamp the device gave before
+// ("sync.hlc_floor" from "sync.hlc_last"); every other row is enqueued to go out as the version it is,
+// its stamp kept ("sync.reannounce"), so a newer version any device holds stays newer. The next run
+// awaits the device's own packages again when a code is set. The restored receipts count as the
+// versions their restored marks (else their rows) name, not as changes of the user. Does nothing when
+// the sync tables do not exist; opens no transaction of its own.
 void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported);
 
 } // namespace kx

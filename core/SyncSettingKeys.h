@@ -51,6 +51,22 @@ inline const QString KSeqOpen = QStringLiteral("sync.seq_open");
 // Numbers this device took and never wrote, as ranges: the device record tells the others, so they stop
 // awaiting them.
 inline const QString KSeqGivenUp = QStringLiteral("sync.seq_given_up");
+// The numbers this device took in a space during its earlier stays there, as ranges, per space:
+// "<prefix><tag of the space's code>". A return says where it first began and which numbers it used
+// elsewhere meanwhile.
+inline const QString KUsedPrefix = QStringLiteral("sync.used.");
+// The tag of the space in which this device, unable to say where it began, proved what it holds with a
+// snapshot of its own.
+inline const QString KStartProven = QStringLiteral("sync.start_proven");
+// "1": a damaged snapshot was found, the next compaction writes a new one whatever the limits say.
+inline const QString KSnapshotDue = QStringLiteral("sync.snapshot_due");
+// The highest stamp this device gave a version of a row; kept through a restore.
+inline const QString KHlcLast = QStringLiteral("sync.hlc_last");
+// Every stamp this device gives lies above it: after a restore, the highest it gave before.
+inline const QString KHlcFloor = QStringLiteral("sync.hlc_floor");
+// "<first>-<last>": the outbox entries a restore made for every row, which go out as the versions the
+// rows are (their stamps kept), not as new ones; a row changed since has entries outside.
+inline const QString KReannounce = QStringLiteral("sync.reannounce");
 inline const QString KInitialized = QStringLiteral("sync.initialized"); // "1": every row was enqueued
 inline const QString KRereadOwn = QStringLiteral("sync.reread_own");    // "1": read own packages again
 inline const QString KSnapshotApplied = QStringLiteral("sync.snapshot_applied"); // name of the last one

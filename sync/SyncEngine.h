@@ -5,6 +5,7 @@
 #include "core/SyncLocal.h"
 #include "sync/SyncCode.h"
 #include "sync/SyncCrypto.h"
+#include "sync/SyncDeviceRecord.h"
 #include "sync/SyncNumberRanges.h"
 #include "sync/SyncState.h"
 #include "sync/SyncStore.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -319,14 +321,32 @@ private:
     void DeleteOldSpace(TKXSyncResult& result);
     bool CheckMoved();
     void EnsureSpaceJson(bool create);
-    void CheckSeq();
+    void CheckSeq(TKXSyncResult& result);
+    // This device's own mark, and after a restore the own numbers it awaits (see SyncEnginePull).
+    void TakeUpOwnPackages();
     void InitialEnqueue();
+    // The stamp floor and the rows a restore enqueued to go out as the versions they are, for this run.
+    void LoadStampRules();
+    bool IsReannounced(int table, const QString& id, const QString& stamp) const;
+    QString NextRowStamp(int64_t time, const QString& previous) const;
+    // Inside a catch block or with an exception at hand: an object the run leaves out, named in result
+    // and the log; PublishDamaged keeps the run's list for the status.
+    void NoteDamaged(TKXSyncResult& result, const QString& name, const std::exception& error);
+    void PublishDamaged(const TKXSyncResult& result);
     bool PushOutbox(TKXSyncResult& result);
     // Adds the rows of the keys from next on to the package, up to its room, and moves next past the
     // keys it took; runs in the package's read transaction.
     void AddPushRows(TKXSyncLedger& ledger, const std::vector<TKXOutboxKey>& keys, size_t& next,
                      const std::set<std::pair<int, QString>>& named, bool anyDemo, TKXSyncContainer& package);
     void PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed);
+    std::map<QString, std::vector<int64_t>> ListedPackages(const std::vector<TKXSyncObject>& listed,
+                                                           TKXSyncResult& result);
+    bool IsBehind(const syncengine::TKXSnapshotFacts& facts,
+                  const std::map<QString, std::vector<int64_t>>& listed) const;
+    void TakeSnapshotIfBehind(TKXSyncResult& result, const std::map<QString, std::vector<int64_t>>& listed);
+    // Forgets everything of a device removed from the space: its mark, what is awaited of it, its first
+    // package seen.
+    void ForgetDevice(const QString& device, int64_t awaited);
     // The lowest package number of a device seen here; 0 when none (see KFirstSeenPrefix).
     int64_t FirstSeen(const QString& deviceId) const;
     void NoteSeen(const QString& deviceId, int64_t number);
@@ -340,15 +360,19 @@ private:
                                   const std::map<QString, std::vector<int64_t>>& listed);
     // Keeps for the status how many packages of which device are still awaited; names: device id ->
     // the name its record gives.
-    void PublishAwaited(const std::map<QString, QString>& names);
+    void PublishAwaited(std::map<QString, QString> names);
     // The package numbers awaited of each other device that has any.
     std::map<QString, TKXNumberRanges> AwaitedNumbers() const;
     // Numbers taken by uploads that were never confirmed become numbers given up, which the device
     // record names.
     void GiveUpUnconfirmedNumbers();
     // The first package number this device wrote in the space in use, as it recorded it when it began
-    // there; 0 when it cannot know.
+    // there (its first stay there); 0 when it cannot know.
     int64_t StartInSpace() const;
+    int64_t StayStart() const;
+    // The numbers it used in other spaces since it first began in the space in use.
+    TKXNumberRanges UsedElsewhere() const;
+    void ProveStartWithSnapshot();
     // Records where this device begins in the space of code (display form), unless it began there before.
     void RecordStart(const QString& code);
     void ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit, TKXSyncResult& result);
@@ -361,29 +385,33 @@ private:
     bool ReplacesLocalChange(TKXSyncLedger& ledger, int table, const TKXSyncRow& row, const QString& local,
                              bool keepQueued);
     void ApplySnapshot(const QString& name, TKXSyncResult& result);
-    void ApplySnapshotContainer(const QString& name, TKXSyncContainer snapshot, TKXSyncResult& result);
-    // The names of the snapshots in the store, oldest first.
-    QStringList ListSnapshots();
-    // What a snapshot holds, kept from an earlier run or fetched (then also handed out in fetched, when
-    // given). Raises as the store's Get and DecodeObject do.
-    syncengine::TKXSnapshotFacts SnapshotFacts(const QString& name, std::optional<TKXSyncContainer>* fetched);
-    void KeepSnapshotFacts(const QString& name, const syncengine::TKXSnapshotFacts& facts);
+    void ApplySnapshotContainer(TKXSyncContainer snapshot, TKXSyncResult& result);
+    // The snapshots in the store, oldest first.
+    std::vector<TKXSyncObject> ListSnapshots();
+    // What a snapshot holds, kept from an earlier run that read the same object or fetched (then also
+    // handed out in fetched, when given). Raises as the store's Get and DecodeObject do.
+    syncengine::TKXSnapshotFacts SnapshotFacts(const TKXSyncObject& object,
+                                               std::optional<TKXSyncContainer>* fetched);
+    void KeepSnapshotFacts(const QString& name, const QString& tag,
+                           const syncengine::TKXSnapshotFacts& facts);
     // Drops the facts kept of snapshots that are not among listed.
-    void ForgetSnapshotFactsBut(const QStringList& listed);
+    void ForgetSnapshotFactsBut(const std::vector<TKXSyncObject>& listed);
     TKXSyncContainer BuildSnapshot();
     void WriteSnapshot();
     void WriteDeviceRecord();
     // Unreadable device records and snapshots are named in the log and counted in result; then no
     // package goes.
     void Compact(const std::vector<TKXSyncObject>& packages, TKXSyncResult& result);
-    bool ReadDeviceRecords(std::map<QString, std::map<QString, int64_t>>& readBy,
-                           std::map<QString, std::map<QString, TKXNumberRanges>>& awaitedBy,
+    bool ReadDeviceRecords(std::map<QString, TKXDeviceRecord>& records, std::vector<TKXStoreHold>& holds,
                            TKXSyncResult& result);
+    // Deletes what no device can need any more, judged by the snapshots that stay (the newest last);
+    // the devices whose records keep a package are added to holds.
     void DeleteReadPackages(const std::vector<TKXSyncObject>& packages,
-                            const std::vector<syncengine::TKXSnapshotFacts>& kept,
-                            const std::map<QString, std::map<QString, int64_t>>& readBy,
-                            const std::map<QString, std::map<QString, TKXNumberRanges>>& awaitedBy,
-                            TKXSyncResult& result);
+                            const std::vector<syncengine::TKXSnapshotFacts>& snapshots,
+                            const std::map<QString, TKXDeviceRecord>& records,
+                            std::vector<TKXStoreHold>& holds, TKXSyncResult& result);
+    void RemoveSnapshots(const std::vector<QString>& names, TKXSyncResult& result);
+    void PublishHolds(const std::vector<TKXStoreHold>& holds);
     // Every live receipt settled by a TKXReceiptSync (SyncEngineAttachments); true when a receipt
     // changed here gave its row a new version.
     bool SyncAttachments(TKXSyncResult& result);
@@ -445,6 +473,9 @@ private:
     TKXSyncStatusProc FOnStatus;
     bool FEventsInMainThread = true;
     int FMaxRowsPerPackage = 2000;
+    // Read by LoadStampRules at the start of each run.
+    QString FStampFloor;
+    std::set<std::pair<int, QString>> FReannounced;
     // Cleared by the destructor: queued callbacks of a gone engine are dropped.
     std::shared_ptr<std::atomic<bool>> FAlive;
 };

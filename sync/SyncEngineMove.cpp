@@ -45,6 +45,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
         }
         const TKXSyncKeys keys = Keys();
         const IKXSyncStorePtr oldStore = CreateRunStore(oldKind, keys);
+        LoadStampRules();
         try {
             FStore = oldStore;
             PullPackages(result, oldStore->List(QStringLiteral("pk/")));
@@ -74,7 +75,8 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
             Swallowed("Entfernen eines alten Umzugshinweises", &result);
         }
         SetSetting(KSeqChecked, {});
-        CheckSeq();
+        CheckSeq(result);
+        LoadStampRules();
         PushOutbox(result);
         WriteSnapshot();
         if (SyncAttachments(result))

@@ -89,33 +89,25 @@ void WriteAwaited(TKXStore& db, const QString& device, const TKXNumberRanges& aw
     SetSyncSetting(db, KAwaitedPrefix + device, awaited.Text());
 }
 
-QString RangesJson(const std::map<QString, TKXNumberRanges>& numbers) {
-    QString json = QStringLiteral("{");
-    for (const auto& [device, ranges] : numbers) {
-        if (json.size() > 1)
-            json += QLatin1Char(',');
-        json += JsonAscii(device) + QLatin1Char(':') + ranges.Json();
-    }
-    return json + QLatin1Char('}');
-}
-
-std::map<QString, TKXNumberRanges> RangesOf(const QJsonObject& object) {
-    std::map<QString, TKXNumberRanges> numbers;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        numbers[it.key()] = TKXNumberRanges::FromJson(it.value());
-    return numbers;
-}
-
-// A package that does not decode keeps every later pull from going on; the message names the object,
-// so the user knows what to remove or replace in the storage.
+// The message names the object, so the user knows what to remove or replace in the storage. The code
+// was checked against the space before: what does not open with its key is damaged (or planted).
 TKXSyncContainer DecodeObject(const QByteArray& encKey, const QString& name, const QByteArray& bytes) {
     try {
         return DecodeContainer(encKey, bytes);
     } catch (const EKXSyncWrongCode& error) {
-        throw EKXSyncWrongCode(QString::fromUtf8(KBadPackage), {name, error.UserMessage()});
+        throw EKXSyncDamaged(QString::fromUtf8(KDamagedObject), {name, error.UserMessage()});
     } catch (const EKXSync& error) {
         throw EKXSync(QString::fromUtf8(KBadPackage), {name, error.UserMessage()});
     }
+}
+
+void CheckPackageIdentity(const TKXSyncContainer& package, const QString& name, const QString& device,
+                          int64_t seq) {
+    const QString maker = package.MetaValue(QStringLiteral("device"));
+    const QString number = package.MetaValue(QStringLiteral("seq"));
+    if ((!maker.isEmpty() && maker != device) || (!number.isEmpty() && number != QString::number(seq)))
+        throw EKXSyncDamaged(QString::fromUtf8(KDamagedObject),
+                             {name, EKXSync(QString::fromUtf8(KNotItsName), {maker, number}).UserMessage()});
 }
 
 } // namespace syncengine
@@ -148,32 +140,53 @@ void TKXSyncEngine::NoteSeen(const QString& deviceId, int64_t number) {
         SetSetting(KFirstSeenPrefix + deviceId, QString::number(number));
 }
 
-void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed) {
-    const bool rereadOwn = Setting(KRereadOwn) == QLatin1String("1");
+// Every name under "pk/" the listing holds, by device: the package numbers; a name that is no package's is
+// named as such and left alone.
+std::map<QString, std::vector<int64_t>>
+TKXSyncEngine::ListedPackages(const std::vector<TKXSyncObject>& listed, TKXSyncResult& result) {
     std::map<QString, std::vector<int64_t>> byDevice;
     for (const TKXSyncObject& object : listed) {
         QString device;
         int64_t seq = 0;
-        if (ParsePackageName(object.Name, device, seq) && (device != FDeviceId || rereadOwn))
+        if (ParsePackageName(object.Name, device, seq))
             byDevice[device].push_back(seq);
+        else if (object.Name.startsWith(QLatin1String("pk/")))
+            NoteDamaged(result, object.Name,
+                        EKXSyncDamaged(S(KDamagedObject), {object.Name, Tr(KNoPackageName)}));
     }
-    const std::map<QString, int64_t> marks = ReadMarks();
-    bool needSnapshot =
-        std::none_of(marks.begin(), marks.end(), [](const auto& mark) { return mark.second > 0; });
-    for (auto& [device, seqs] : byDevice) {
+    for (auto& [device, seqs] : byDevice)
         std::sort(seqs.begin(), seqs.end());
-        const auto mark = marks.find(device);
-        const int64_t m = mark != marks.end() ? mark->second : 0;
-        // Packages between the mark and the oldest one listed are gone: only a snapshot has them.
-        if (seqs.front() > m + 1 && seqs.back() > m)
-            needSnapshot = true;
-    }
-    if (needSnapshot) {
-        const QStringList snapshots = ListSnapshots();
-        // A snapshot applied once is not loaded again on every run of a device that is alone.
-        if (!snapshots.isEmpty() && snapshots.back() != Setting(KSnapshotApplied))
-            ApplySnapshot(snapshots.back(), result);
-    }
+    return byDevice;
+}
+
+// A device's own packages are read like any other's: its mark is its own counter, so a device that was
+// never restored reads none of them. A restore (which keeps the sync settings but not the marks) leaves
+// it awaiting every number it wrote in the space and never said it gave up: they come back as packages
+// or from a snapshot that holds them, whatever the first listing after the restore shows. A device
+// updated from a version that kept no own mark holds its own rows.
+void TKXSyncEngine::TakeUpOwnPackages() {
+    const bool restored = Setting(KRereadOwn) == QLatin1String("1");
+    const auto marks = ReadMarks();
+    if (!restored && marks.count(FDeviceId) > 0)
+        return;
+    const int64_t seq = Setting(KSeq, QStringLiteral("0")).toLongLong();
+    const TKXStoreLock lock(FDb);
+    RunInTransaction(FDb, [&] {
+        if (restored) {
+            TKXNumberRanges awaited = TKXNumberRanges::Span(std::max<int64_t>(StartInSpace(), 1), seq);
+            awaited.Remove(TKXNumberRanges::FromText(Setting(KSeqGivenUp)));
+            awaited.Remove(TKXNumberRanges::FromText(Setting(KSeqOpen)));
+            awaited.Remove(UsedElsewhere());
+            WriteAwaited(FDb, FDeviceId, awaited);
+        }
+        SetReadMark(FDeviceId, seq);
+        SetSetting(KRereadOwn, QStringLiteral("0"));
+    });
+}
+
+void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed) {
+    std::map<QString, std::vector<int64_t>> byDevice = ListedPackages(listed, result);
+    TakeSnapshotIfBehind(result, byDevice);
 
     // Numbers below a read mark that were not there when the mark passed them: a listing may show a
     // package after a later one of the same device, so they are awaited until they arrive, a snapshot
@@ -189,26 +202,37 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
     ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), 0, total);
     const QByteArray encKey = Keys().EncKey;
     int64_t done = 0;
-    for (const auto& [device, seqs] : byDevice) {
+    bool anyGone = false;
+    for (auto& [device, seqs] : byDevice) {
         TKXNumberRanges& late = awaited[device];
         int64_t mark = ReadMark(device);
+        std::vector<int64_t> fetchedOrKept;
         for (const int64_t seq : seqs) {
             const bool isLate = seq <= mark && late.Contains(seq);
+            fetchedOrKept.push_back(seq);
             if (seq <= mark && !isLate)
                 continue;
             CheckCancel();
             const QString name = PackageName(device, seq);
-            QByteArray bytes;
+            TKXSyncContainer package;
             try {
-                bytes = FStore->Get(name);
+                package = DecodeObject(encKey, name, FStore->Get(name));
+                CheckPackageIdentity(package, name, device, seq);
             } catch (const EKXSyncNotFound&) {
+                // Gone since the listing (compacted): what it held may be in a snapshot only now.
+                fetchedOrKept.pop_back();
+                anyGone = true;
+                continue;
+            } catch (const EKXSyncDamaged& error) {
+                // Left out and awaited: a whole copy put in its place, or a snapshot that holds it,
+                // still brings its rows.
+                NoteDamaged(result, name, error);
                 continue;
             }
-            TKXSyncContainer package = DecodeObject(encKey, name, bytes);
             TKXNumberRanges next = late;
             if (isLate)
                 next.Remove(seq);
-            else if (device != FDeviceId)
+            else
                 next.AddSpan(mark + 1, seq - 1);
             const bool awaitedChanged = next != late;
             const bool other = device != FDeviceId;
@@ -229,58 +253,128 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
             mark = std::max(mark, seq);
             ReportProgress(TKXSyncPhase::spPull, Tr(KPrPull), ++done, total);
         }
+        seqs = std::move(fetchedOrKept);
     }
+    if (anyGone)
+        TakeSnapshotIfBehind(result, byDevice);
     const std::map<QString, QString> names = ForgetNeverWritten(result, byDevice);
     TakeAwaitedFromSnapshots(result, byDevice);
     PublishAwaited(names);
-    if (rereadOwn) {
-        TKXSyncLedger(FDb).DeleteReadMark(FDeviceId);
-        SetSetting(KRereadOwn, QStringLiteral("0"));
+}
+
+// Whether the snapshot holds numbers of some device above this device's mark that the store no longer
+// lists: then only the snapshot has their rows (their packages were compacted while this device was
+// not counted: it joined, was restored, or was removed from the space and came back).
+bool TKXSyncEngine::IsBehind(const TKXSnapshotFacts& facts,
+                             const std::map<QString, std::vector<int64_t>>& listed) const {
+    for (const auto& [device, covered] : facts.Covers) {
+        const int64_t mark = ReadMark(device);
+        if (device == FDeviceId || covered <= mark)
+            continue;
+        TKXNumberRanges unlisted = facts.MayHoldOf(device).Common(TKXNumberRanges::Span(mark + 1, covered));
+        if (const auto seqs = listed.find(device); seqs != listed.end())
+            for (const int64_t seq : seqs->second)
+                unlisted.Remove(seq);
+        if (!unlisted.Empty())
+            return true;
+    }
+    return false;
+}
+
+// The newest snapshot that can be read is applied when this device has read nothing of the others yet,
+// or when it holds rows the packages listed cannot bring any more. Proven against the store on every
+// run: a join broken off, a restore or a return may have left marks that a compaction meanwhile made
+// stale. A damaged snapshot is named and passed over for the one before it.
+void TKXSyncEngine::TakeSnapshotIfBehind(TKXSyncResult& result,
+                                         const std::map<QString, std::vector<int64_t>>& listed) {
+    const std::map<QString, int64_t> marks = ReadMarks();
+    const bool fresh = std::none_of(marks.begin(), marks.end(), [this](const auto& mark) {
+        return mark.first != FDeviceId && mark.second > 0;
+    });
+    const std::vector<TKXSyncObject> snapshots = ListSnapshots();
+    for (auto snapshot = snapshots.rbegin(); snapshot != snapshots.rend(); ++snapshot) {
+        CheckCancel();
+        std::optional<TKXSyncContainer> fetched;
+        TKXSnapshotFacts facts;
+        try {
+            facts = SnapshotFacts(*snapshot, &fetched);
+        } catch (const EKXSyncNotFound&) {
+            continue;
+        } catch (const EKXSyncDamaged& error) {
+            NoteDamaged(result, snapshot->Name, error);
+            SetSetting(KSnapshotDue, QStringLiteral("1"));
+            continue;
+        }
+        if (!fresh && !IsBehind(facts, listed))
+            return;
+        try {
+            if (fetched)
+                ApplySnapshotContainer(std::move(*fetched), result);
+            else
+                ApplySnapshot(snapshot->Name, result);
+        } catch (const EKXSyncDamaged& error) {
+            NoteDamaged(result, snapshot->Name, error);
+            SetSetting(KSnapshotDue, QStringLiteral("1"));
+            continue;
+        }
+        return;
     }
 }
 
 // What a device says in its record it never wrote in this space (numbers below "from", where it began
-// there, and those it "gave_up" after a failed upload) is awaited no longer. A number counts as below the
-// start only if it also lies below the first package of that device seen here: a gap between two
-// packages a device wrote in the space is never before its start, whatever a record says. Only the
-// records of devices something is awaited from are read. A record that cannot be read says nothing: the
-// numbers stay. A device whose record is gone and of which the store lists no package any more was
-// removed from the space: nothing of it can come.
+// there, those it used "elsewhere" between its stays here, and those it "gave_up" after a failed
+// upload) is awaited no longer. A number counts as below the start only if it also lies below the first
+// package of that device seen here: a gap between two packages a device wrote in the space is never
+// before its start, whatever a record says. Only the records of devices something is awaited from are
+// read. A record that cannot be read says nothing: the numbers stay. A device whose record is gone and
+// of which the store lists no package any more was removed from the space: nothing of it can come, and
+// it is forgotten whole, so should it run again, everything it then lists is read afresh. This device's
+// own numbers are its own to judge (TakeUpOwnPackages).
 std::map<QString, QString>
 TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result,
                                   const std::map<QString, std::vector<int64_t>>& listed) {
     std::map<QString, QString> names;
     for (auto& [device, late] : AwaitedNumbers()) {
+        if (device == FDeviceId)
+            continue;
         CheckCancel();
-        QJsonObject record;
+        TKXDeviceRecord record;
         try {
-            record = ParseObject(DecodeJsonContainer(
-                Keys().EncKey, FStore->Get(QStringLiteral("dev/") + device + QStringLiteral(".json"))));
+            record = DeviceRecordOf(ParseObject(DecodeJsonContainer(
+                Keys().EncKey, FStore->Get(QStringLiteral("dev/") + device + QStringLiteral(".json")))));
         } catch (const EKXSyncCancelled&) {
             throw;
         } catch (const EKXSyncNotFound&) {
-            if (listed.count(device) == 0) {
-                qWarning("KX Sync: %lld Pakete von %s werden nicht mehr erwartet: das Gerät ist nicht mehr "
-                         "im Speicherbereich",
-                         static_cast<long long>(late.Count()), qUtf8Printable(device));
-                WriteAwaited(FDb, device, {});
-            }
+            if (listed.count(device) == 0)
+                ForgetDevice(device, late.Count());
             continue;
         } catch (const EKXSync&) {
             Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz von ") + device), &result);
             continue;
         }
-        names[device] = record.value(QStringLiteral("name")).toString();
+        names[device] = record.Name;
         const TKXNumberRanges before = late;
-        late.Remove(TKXNumberRanges::FromJson(record.value(QStringLiteral("given_up"))));
-        const int64_t from = record.value(QStringLiteral("from")).toInteger(0);
+        late.Remove(record.GivenUp);
+        late.Remove(record.Elsewhere);
         const int64_t first = FirstSeen(device);
-        if (from > 1 && first > 1)
-            late.RemoveSpan(1, std::min(from, first) - 1);
+        if (record.From > 1 && first > 1)
+            late.RemoveSpan(1, std::min(record.From, first) - 1);
         if (late != before)
             WriteAwaited(FDb, device, late);
     }
     return names;
+}
+
+void TKXSyncEngine::ForgetDevice(const QString& device, int64_t awaited) {
+    qWarning("KX Sync: %lld Pakete von %s werden nicht mehr erwartet: das Gerät ist nicht mehr im "
+             "Speicherbereich",
+             static_cast<long long>(awaited), qUtf8Printable(device));
+    const TKXStoreLock lock(FDb);
+    RunInTransaction(FDb, [&] {
+        WriteAwaited(FDb, device, {});
+        TKXSyncLedger(FDb).DeleteReadMark(device);
+        SetSetting(KFirstSeenPrefix + device, {});
+    });
 }
 
 // A number awaited that the store does not list may be gone for good (compacted once every device that
@@ -297,31 +391,35 @@ void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
     }
     if (unlisted.empty())
         return;
-    const QStringList snapshots = ListSnapshots();
+    const std::vector<TKXSyncObject> snapshots = ListSnapshots();
     ForgetSnapshotFactsBut(snapshots);
-    for (auto name = snapshots.rbegin(); name != snapshots.rend() && !unlisted.empty(); ++name) {
+    for (auto snapshot = snapshots.rbegin(); snapshot != snapshots.rend() && !unlisted.empty(); ++snapshot) {
         CheckCancel();
         std::optional<TKXSyncContainer> fetched;
         TKXSnapshotFacts facts;
         try {
-            facts = SnapshotFacts(*name, &fetched);
+            facts = SnapshotFacts(*snapshot, &fetched);
+            const bool holds = std::any_of(unlisted.begin(), unlisted.end(), [&facts](const auto& entry) {
+                return !facts.HeldOf(entry.first).Common(entry.second).Empty();
+            });
+            if (!holds)
+                continue;
+            if (fetched)
+                ApplySnapshotContainer(std::move(*fetched), result);
+            else
+                ApplySnapshot(snapshot->Name, result);
         } catch (const EKXSyncCancelled&) {
             throw;
         } catch (const EKXSyncNotFound&) {
             continue;
+        } catch (const EKXSyncDamaged& error) {
+            NoteDamaged(result, snapshot->Name, error);
+            SetSetting(KSnapshotDue, QStringLiteral("1"));
+            continue;
         } catch (const EKXSync&) {
-            Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + *name), &result);
+            Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + snapshot->Name), &result);
             continue;
         }
-        const bool holds = std::any_of(unlisted.begin(), unlisted.end(), [&facts](const auto& entry) {
-            return !facts.HeldOf(entry.first).Common(entry.second).Empty();
-        });
-        if (!holds)
-            continue;
-        if (fetched)
-            ApplySnapshotContainer(*name, std::move(*fetched), result);
-        else
-            ApplySnapshot(*name, result);
         for (auto entry = unlisted.begin(); entry != unlisted.end();) {
             entry->second.Remove(facts.HeldOf(entry->first));
             entry = entry->second.Empty() ? unlisted.erase(entry) : std::next(entry);
@@ -329,8 +427,10 @@ void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
     }
 }
 
-// What the status names of the packages still awaited, with the names the devices' records give.
-void TKXSyncEngine::PublishAwaited(const std::map<QString, QString>& names) {
+// What the status names of the packages still awaited, with the names the devices' records give (this
+// device's own name for its own).
+void TKXSyncEngine::PublishAwaited(std::map<QString, QString> names) {
+    names[FDeviceId] = Setting(KDeviceName, KDefaultDeviceName);
     QStringList lines;
     for (const auto& [device, awaited] : AwaitedNumbers()) {
         const auto named = names.find(device);
@@ -342,13 +442,14 @@ void TKXSyncEngine::PublishAwaited(const std::map<QString, QString>& names) {
         SetSetting(KAwaitedShown, shown);
 }
 
-QStringList TKXSyncEngine::ListSnapshots() {
-    QStringList names;
-    for (const TKXSyncObject& object : FStore->List(QStringLiteral("snap/")))
+std::vector<TKXSyncObject> TKXSyncEngine::ListSnapshots() {
+    std::vector<TKXSyncObject> snapshots;
+    for (TKXSyncObject& object : FStore->List(QStringLiteral("snap/")))
         if (object.Name.endsWith(QLatin1String(".kxs")))
-            names << object.Name;
-    names.sort();
-    return names;
+            snapshots.push_back(std::move(object));
+    std::sort(snapshots.begin(), snapshots.end(),
+              [](const TKXSyncObject& a, const TKXSyncObject& b) { return a.Name < b.Name; });
+    return snapshots;
 }
 
 // A snapshot gone since it was listed is left out, as a package is.
@@ -359,13 +460,12 @@ void TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {
     } catch (const EKXSyncNotFound&) {
         return;
     }
-    ApplySnapshotContainer(name, DecodeObject(Keys().EncKey, name, bytes), result);
+    ApplySnapshotContainer(DecodeObject(Keys().EncKey, name, bytes), result);
 }
 
 // Its rows go through the stamp rule. The marks it covers are raised; the numbers its maker still
 // awaited are not in it and are awaited here from then on; and what it holds is awaited no longer.
-void TKXSyncEngine::ApplySnapshotContainer(const QString& name, TKXSyncContainer snapshot,
-                                           TKXSyncResult& result) {
+void TKXSyncEngine::ApplySnapshotContainer(TKXSyncContainer snapshot, TKXSyncResult& result) {
     ReportProgress(TKXSyncPhase::spPull, Tr(KPrSnapshotLoad), 0, 1);
     const TKXSnapshotFacts facts = SnapshotFactsOf(snapshot);
     ApplyRows(
@@ -388,7 +488,6 @@ void TKXSyncEngine::ApplySnapshotContainer(const QString& name, TKXSyncContainer
                 if (awaited != before)
                     WriteAwaited(FDb, device, awaited);
             }
-            SetSetting(KSnapshotApplied, name);
         },
         result);
 }
@@ -511,7 +610,8 @@ bool TKXSyncEngine::ReplacesLocalChange(TKXSyncLedger& ledger, int table, const 
     FCodec->RowJson(table, row.Id, facts);
     const int64_t time = facts.Found && facts.UpdatedAtMs >= 1 ? facts.UpdatedAtMs : FClock();
     const bool localLives = !local.isEmpty() || (facts.Found && !facts.Deleted);
-    if (localLives && NextHlc(time, local, FDeviceId) > row.Hlc)
+    const QString travelsWith = IsReannounced(table, row.Id, local) ? local : NextRowStamp(time, local);
+    if (localLives && travelsWith > row.Hlc)
         return false;
     if (!keepQueued)
         ledger.DropPendingChange(table, row.Id);

@@ -48,10 +48,18 @@ void TKXSyncEngine::AddPushRows(TKXSyncLedger& ledger, const std::vector<TKXOutb
         if (stamp.isEmpty() &&
             (!facts.Found || (facts.Deleted && named.count({read.TablePos, read.Key}) == 0)))
             continue;
+        const QString table = SyncTables()[static_cast<size_t>(read.TablePos)].Name;
+        QString json = facts.Found ? std::move(read.Json) : QString();
+        if (IsReannounced(read.TablePos, read.Key, stamp)) {
+            int64_t ms = 0;
+            int counter = 0;
+            QString author;
+            ParseHlc(stamp, ms, counter, author);
+            package.Rows.push_back({table, read.Key, stamp, author, std::move(json)});
+            continue;
+        }
         const int64_t time = facts.Found && facts.UpdatedAtMs >= 1 ? facts.UpdatedAtMs : FClock();
-        package.Rows.push_back({SyncTables()[static_cast<size_t>(read.TablePos)].Name, read.Key,
-                                NextHlc(time, stamp, FDeviceId), FDeviceId,
-                                facts.Found ? std::move(read.Json) : QString()});
+        package.Rows.push_back({table, read.Key, NextRowStamp(time, stamp), FDeviceId, std::move(json)});
     }
 }
 
@@ -70,6 +78,31 @@ void TKXSyncEngine::GiveUpUnconfirmedNumbers() {
         SetSetting(KSeqGivenUp, givenUp.Text());
         SetSetting(KSeqOpen, {});
     });
+}
+
+// A restore puts back versions, not changes: a row the restore enqueued and the user has not changed
+// since goes out with the stamp it has, so a newer version any device holds stays newer.
+bool TKXSyncEngine::IsReannounced(int table, const QString& id, const QString& stamp) const {
+    int64_t ms = 0;
+    int counter = 0;
+    QString author;
+    return !stamp.isEmpty() && FReannounced.count({table, id}) > 0 && ParseHlc(stamp, ms, counter, author);
+}
+
+// The stamp of a new version of a row this device holds at previous: above it and above the floor, so
+// that no stamp given before a restore is given again.
+QString TKXSyncEngine::NextRowStamp(int64_t time, const QString& previous) const {
+    return NextHlc(time, FStampFloor > previous ? FStampFloor : previous, FDeviceId);
+}
+
+void TKXSyncEngine::LoadStampRules() {
+    FStampFloor = Setting(KHlcFloor);
+    FReannounced.clear();
+    const QString range = Setting(KReannounce);
+    const qsizetype dash = range.indexOf(QLatin1Char('-'));
+    if (dash > 0)
+        FReannounced = TKXSyncLedger(FDb).KeysOnlyBetween(range.left(dash).toLongLong(),
+                                                          range.mid(dash + 1).toLongLong());
 }
 
 bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
@@ -114,16 +147,25 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
         // stamps are kept with it: from now on they may be on other devices (an upload whose answer is
         // lost may have landed), so a later change or deletion of one goes out like any other.
         const int64_t seq = Setting(KSeq, QStringLiteral("0")).toLongLong() + 1;
+        if (seq > TKXNumberRanges::KMaxNumber)
+            throw EKXSync(S(KSeqExhausted));
         TKXNumberRanges open = TKXNumberRanges::FromText(Setting(KSeqOpen));
         open.Add(seq);
         std::vector<TKXRowStamp> stamps;
-        for (const TKXSyncRow& row : package.Rows)
+        QString highest = Setting(KHlcLast);
+        for (const TKXSyncRow& row : package.Rows) {
             stamps.push_back({SyncTableIndex(row.Tbl), row.Id, row.Hlc, row.Device});
+            if (row.Device == FDeviceId && row.Hlc > highest)
+                highest = row.Hlc;
+        }
         {
             const TKXStoreLock lock(FDb);
             RunInTransaction(FDb, [&] {
                 SetSetting(KSeq, QString::number(seq));
                 SetSetting(KSeqOpen, open.Text());
+                SetSetting(KHlcLast, highest);
+                // This device holds its own package: its mark is its counter (see TakeUpOwnPackages).
+                SetReadMark(FDeviceId, seq);
                 ledger.SetRowStamps(stamps);
             });
         }
@@ -138,6 +180,11 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
         ReportProgress(TKXSyncPhase::spPush, Tr(KPrPush), sent, total);
     }
     ledger.FinishPush(m);
+    const QString reannounce = Setting(KReannounce);
+    if (!reannounce.isEmpty() && reannounce.section(QLatin1Char('-'), 1).toLongLong() <= m) {
+        SetSetting(KReannounce, {});
+        FReannounced.clear();
+    }
     result.Sent += sent;
     return true;
 }

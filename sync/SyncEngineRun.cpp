@@ -150,8 +150,10 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     EnsureSpaceJson(createPending);
     if (createPending)
         SetSetting(KCreatePending, QStringLiteral("0"));
-    CheckSeq();
+    CheckSeq(result);
+    TakeUpOwnPackages();
     InitialEnqueue();
+    LoadStampRules();
     CheckCancel();
     PushOutbox(result);
     CheckCancel();
@@ -163,12 +165,28 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
         CheckCancel();
         PushOutbox(result);
     }
+    ProveStartWithSnapshot();
     ReportProgress(TKXSyncPhase::spDevice, Tr(KPrDevice), 0, 0);
     WriteDeviceRecord();
     CheckCancel();
     Compact(packages, result);
+    PublishDamaged(result);
     result.Status = TKXSyncState::ssOk;
     result.Ok = true;
+}
+
+// An object the run leaves out while everything else syncs: in the result (once) and the log.
+void TKXSyncEngine::NoteDamaged(TKXSyncResult& result, const QString& name, const std::exception& error) {
+    if (!result.Damaged.contains(name))
+        result.Damaged << name;
+    qWarning("KX Sync: %s", qUtf8Printable(MaskedSecrets(UserMessageOf(error), Keys())));
+}
+
+// What the status names of the damaged objects: those of the last run that got this far.
+void TKXSyncEngine::PublishDamaged(const TKXSyncResult& result) {
+    const QString shown = result.Damaged.join(QLatin1Char('\n'));
+    if (Setting(KDamagedShown) != shown)
+        SetSetting(KDamagedShown, shown);
 }
 
 IKXSyncStorePtr TKXSyncEngine::CreateStore(const QString& kind, const TKXSyncKeys& keys) {
@@ -256,11 +274,10 @@ bool TKXSyncEngine::CheckMoved() {
     return true;
 }
 
+// Checked on every run, not once: another device's "Code ändern" deletes the space under this one, and
+// a device that went on writing there would send its changes nowhere.
 void TKXSyncEngine::EnsureSpaceJson(bool create) {
     const TKXSyncKeys keys = Keys();
-    const QString marker = keys.SpaceId + QLatin1Char('@') + FStore->Kind();
-    if (Setting(KSpaceOk) == marker)
-        return;
     const QString name = QStringLiteral("space.json");
     try {
         if (!CheckSpaceJson(keys.EncKey, FStore->Get(name)))
@@ -270,25 +287,41 @@ void TKXSyncEngine::EnsureSpaceJson(bool create) {
             throw EKXSyncNotFound(S(KStSpaceMissing));
         FStore->Put(name, BuildSpaceJson(keys.EncKey, NowUtcIso()));
     }
-    SetSetting(KSpaceOk, marker);
 }
 
-// The own package counter stays ahead of every package of this device the store holds (after a restore
-// the settings may know fewer). Where this device began in the space is not drawn from this listing: a
-// listing may lag and leave out packages this device did write.
-void TKXSyncEngine::CheckSeq() {
-    const QString check = FDeviceId + QLatin1Char('@') + Keys().SpaceId + QLatin1Char('@') + FStore->Kind();
-    if (Setting(KSeqChecked) == check)
-        return;
-    int64_t seq = Setting(KSeq, QStringLiteral("0")).toLongLong();
+// The own package counter stays ahead of every package of this device the store holds (a database put
+// back by hand may know fewer), checked on every run. A package counts only when it says itself that
+// it is this device's package of that number: a planted object at a high number must not push the
+// counter out of the range of names. Where this device began in the space is not drawn from this
+// listing: a listing may lag and leave out packages this device did write.
+void TKXSyncEngine::CheckSeq(TKXSyncResult& result) {
+    const int64_t known = Setting(KSeq, QStringLiteral("0")).toLongLong();
+    std::vector<int64_t> above;
     for (const TKXSyncObject& object : FStore->List(QStringLiteral("pk/") + FDeviceId + QLatin1Char('/'))) {
         QString device;
         int64_t number = 0;
-        if (ParsePackageName(object.Name, device, number) && device == FDeviceId)
-            seq = std::max(seq, number);
+        if (object.Regular && ParsePackageName(object.Name, device, number) && device == FDeviceId &&
+            number > known)
+            above.push_back(number);
     }
-    SetSetting(KSeq, QString::number(seq));
-    SetSetting(KSeqChecked, check);
+    std::sort(above.rbegin(), above.rend());
+    for (const int64_t number : above) {
+        CheckCancel();
+        const QString name = PackageName(FDeviceId, number);
+        try {
+            CheckPackageIdentity(DecodeObject(Keys().EncKey, name, FStore->Get(name)), name, FDeviceId,
+                                 number);
+        } catch (const EKXSyncNotFound&) {
+            continue;
+        } catch (const EKXSyncNotAFile&) {
+            continue;
+        } catch (const EKXSyncDamaged& error) {
+            NoteDamaged(result, name, error);
+            continue;
+        }
+        SetSetting(KSeq, QString::number(number));
+        return;
+    }
 }
 
 void TKXSyncEngine::InitialEnqueue() {
@@ -306,14 +339,20 @@ QString TKXSyncEngine::PackageName(const QString& deviceId, int64_t seq) {
            QStringLiteral("%1").arg(seq, 10, 10, QLatin1Char('0')) + QStringLiteral(".kxp");
 }
 
+// Exactly "pk/<device>/<ten digits>.kxp" with a number from 1 up: anything else under "pk/" is no
+// package, whatever it holds.
 bool TKXSyncEngine::ParsePackageName(const QString& name, QString& deviceId, int64_t& seq) {
     const QStringList parts = name.split(QLatin1Char('/'));
-    if (parts.size() != 3 || parts[0] != QLatin1String("pk") || parts[1].isEmpty() ||
+    if (parts.size() != 3 || parts[0] != QLatin1String("pk") || parts[1].isEmpty() || parts[2].size() != 14 ||
         !parts[2].endsWith(QLatin1String(".kxp")))
         return false;
-    bool ok = false;
-    const int64_t number = parts[2].chopped(4).toLongLong(&ok);
-    if (!ok)
+    int64_t number = 0;
+    for (const QChar digit : QStringView(parts[2]).left(10)) {
+        if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
+            return false;
+        number = number * 10 + (digit.unicode() - '0');
+    }
+    if (number < 1)
         return false;
     deviceId = parts[1];
     seq = number;

@@ -43,8 +43,8 @@ void TKXSyncEngine::EnsureKeys() {
 void TKXSyncEngine::ResetSpaceState(bool createPending) {
     TKXSyncLedger(FDb).ForgetSpace();
     SetSetting(KInitialized, QStringLiteral("0"));
-    for (const QString& key :
-         {KSpaceOk, KSeqChecked, KMovedTo, KLastError, KSnapshotApplied, KAwaitedShown, KSnapshotFacts})
+    for (const QString& key : {KSpaceOk, KSeqChecked, KMovedTo, KLastError, KSnapshotApplied, KAwaitedShown,
+                               KSnapshotFacts, KReannounce, KSnapshotDue, KHoldsShown, KDamagedShown})
         SetSetting(key, {});
     SetSetting(KStatus, SyncStateCode(TKXSyncState::ssIdle));
     SetSetting(KCreatePending, createPending ? QStringLiteral("1") : QStringLiteral("0"));
@@ -62,9 +62,9 @@ QString TKXSyncEngine::SetupNew(const QString& provider) {
     const QString code = NewSyncCode();
     CheckDatabase();
     EnsureDeviceId();
+    RecordStart(code);
     SetSetting(KCode, code);
     SetSetting(KProvider, provider);
-    RecordStart(code);
     ResetSpaceState(true);
     SetSetting(KEnabled, QStringLiteral("1"));
     RefreshStatus();
@@ -79,9 +79,15 @@ void TKXSyncEngine::JoinWithCode(const QString& code, const QString& provider) {
     StopRunAndWait();
     CheckDatabase();
     EnsureDeviceId();
+    // Going back to the space "Code ändern" left: it is in use again, so the next run must not delete it.
+    QString oldPayload;
+    if (ParseSyncCode(Setting(KOldCode), oldPayload) == TKXCodeCheck::ccOk && oldPayload == payload) {
+        SetSetting(KOldCode, {});
+        SetSetting(KOldProvider, {});
+    }
+    RecordStart(code);
     SetSetting(KCode, FormatSyncCode(payload));
     SetSetting(KProvider, provider);
-    RecordStart(code);
     ResetSpaceState(false);
     SetSetting(KEnabled, QStringLiteral("1"));
     RefreshStatus();
@@ -110,8 +116,8 @@ QString TKXSyncEngine::ChangeCode() {
         SetSetting(KOldCode, old);
         SetSetting(KOldProvider, Setting(KProvider, KVelteric));
     }
-    SetSetting(KCode, code);
     RecordStart(code);
+    SetSetting(KCode, code);
     ResetSpaceState(true);
     SetSetting(KEnabled, QStringLiteral("1"));
     RefreshStatus();

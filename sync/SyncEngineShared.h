@@ -5,8 +5,10 @@
 #include "core/Errors.h"
 #include "sync/SyncCode.h"
 #include "sync/SyncCrypto.h"
+#include "sync/SyncDeviceRecord.h"
 #include "sync/SyncEngineTexts.h"
 #include "sync/SyncNumberRanges.h"
+#include "sync/SyncSnapshotFacts.h"
 #include "sync/SyncState.h"
 #include "sync/SyncStore.h"
 
@@ -64,8 +66,8 @@ TKXSyncState StatusOfException(const std::exception& error);
 QJsonObject ParseObject(const QString& json);
 // The text with the code, space id, access token and key of the space masked (any case), for the log.
 QString MaskedSecrets(QString text, const TKXSyncKeys& keys);
-// The container of a package or snapshot; one that does not decode raises (EKXSyncWrongCode or EKXSync)
-// with a message that names the object and the way out.
+// The container of a package or snapshot; one that does not decode with the key raises EKXSyncDamaged,
+// one of a newer program EKXSync, each with a message that names the object and the way out.
 TKXSyncContainer DecodeObject(const QByteArray& encKey, const QString& name, const QByteArray& bytes);
 // Inside a catch block: logs the failure a part of the engine goes on without. Never raises.
 void LogSwallowed(const char* what, const TKXSyncKeys* keys, const TKXSyncKeys* other = nullptr) noexcept;
@@ -75,27 +77,6 @@ void LogSwallowed(const char* what, const TKXSyncKeys* keys, const TKXSyncKeys* 
 // applied, or its device says it never wrote it.
 TKXNumberRanges ReadAwaited(TKXStore& db, const QString& device);
 void WriteAwaited(TKXStore& db, const QString& device, const TKXNumberRanges& awaited);
-// Numbers of each device as a JSON object text, as device records and snapshots keep them:
-// {"<device>":[3,[7,9]]}.
-QString RangesJson(const std::map<QString, TKXNumberRanges>& numbers);
-std::map<QString, TKXNumberRanges> RangesOf(const QJsonObject& object);
-
-// What a snapshot holds, from its meta: the highest package number of each device it covers and the
-// numbers at or below that its maker still awaited, whose rows it therefore lacks.
-struct TKXSnapshotFacts {
-    std::map<QString, int64_t> Covers;
-    std::map<QString, TKXNumberRanges> Lacks;
-    // A snapshot of a program that did not say what it lacked proves nothing of any number.
-    bool LacksKnown = false;
-
-    // The numbers of device whose rows it holds (or later versions of them).
-    TKXNumberRanges HeldOf(const QString& device) const;
-    // Whether a device that starts from it could miss that package's rows: it lacks the number, or does
-    // not say what it lacks.
-    bool MayLack(const QString& device, int64_t number) const;
-};
-TKXSnapshotFacts SnapshotFactsOf(const TKXSyncContainer& snapshot);
-
 // How often a run waiting for a call left to a thread of its own looks at the abort flag.
 inline constexpr auto KCallPollInterval = std::chrono::milliseconds(20);
 

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <set>
 
 namespace kx {
 
@@ -25,23 +26,6 @@ using namespace syncengine;
 using namespace synckey;
 
 namespace {
-
-QString MarksJson(const std::map<QString, int64_t>& marks) {
-    QString json = QStringLiteral("{");
-    for (const auto& [device, seq] : marks) {
-        if (json.size() > 1)
-            json += QLatin1Char(',');
-        json += JsonAscii(device) + QLatin1Char(':') + QString::number(seq);
-    }
-    return json + QLatin1Char('}');
-}
-
-std::map<QString, int64_t> MarksOf(const QJsonObject& object) {
-    std::map<QString, int64_t> marks;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        marks[it.key()] = it.value().toInteger(0);
-    return marks;
-}
 
 const QString KCoversKey = QStringLiteral("covers");
 const QString KLacksKey = QStringLiteral("awaited");
@@ -52,12 +36,14 @@ QString CodeTag(const QString& code20) {
         QCryptographicHash::hash(code20.toUpper().toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
-// The facts of a snapshot as the engine keeps them between runs, so it is fetched once for them.
-QJsonObject SnapshotFactsJson(const syncengine::TKXSnapshotFacts& facts) {
+// The facts of a snapshot as the engine keeps them between runs, with the listing's tag of the object
+// they were read from, so a snapshot replaced or damaged under its name is read again.
+QJsonObject SnapshotFactsJson(const syncengine::TKXSnapshotFacts& facts, const QString& tag) {
     QJsonObject object;
     object.insert(KCoversKey, ParseObject(MarksJson(facts.Covers)));
     if (facts.LacksKnown)
         object.insert(KLacksKey, ParseObject(RangesJson(facts.Lacks)));
+    object.insert(QStringLiteral("tag"), tag);
     return object;
 }
 
@@ -71,40 +57,11 @@ syncengine::TKXSnapshotFacts SnapshotFactsFrom(const QJsonObject& object) {
 
 } // namespace
 
-namespace syncengine {
-
-TKXNumberRanges TKXSnapshotFacts::HeldOf(const QString& device) const {
-    const auto covered = Covers.find(device);
-    if (!LacksKnown || covered == Covers.end())
-        return {};
-    TKXNumberRanges held = TKXNumberRanges::Span(1, covered->second);
-    if (const auto lacks = Lacks.find(device); lacks != Lacks.end())
-        held.Remove(lacks->second);
-    return held;
-}
-
-bool TKXSnapshotFacts::MayLack(const QString& device, int64_t number) const {
-    if (!LacksKnown)
-        return true;
-    const auto lacks = Lacks.find(device);
-    return lacks != Lacks.end() && lacks->second.Contains(number);
-}
-
-TKXSnapshotFacts SnapshotFactsOf(const TKXSyncContainer& snapshot) {
-    TKXSnapshotFacts facts;
-    facts.Covers = MarksOf(ParseObject(snapshot.MetaValue(KCoversKey, QStringLiteral("{}"))));
-    const QString lacks = snapshot.MetaValue(KLacksKey);
-    facts.LacksKnown = !lacks.isEmpty();
-    facts.Lacks = RangesOf(ParseObject(lacks));
-    return facts;
-}
-
-} // namespace syncengine
-
+// Those of this device too: after a restore it awaits its own packages like any other's.
 std::map<QString, TKXNumberRanges> TKXSyncEngine::AwaitedNumbers() const {
     std::map<QString, TKXNumberRanges> awaited;
     for (const auto& [device, mark] : ReadMarks()) {
-        TKXNumberRanges numbers = device == FDeviceId ? TKXNumberRanges{} : ReadAwaited(FDb, device);
+        TKXNumberRanges numbers = ReadAwaited(FDb, device);
         if (!numbers.Empty())
             awaited[device] = std::move(numbers);
     }
@@ -112,30 +69,35 @@ std::map<QString, TKXNumberRanges> TKXSyncEngine::AwaitedNumbers() const {
 }
 
 // Snapshots never change under their name (it holds the time and the device), so what one holds is
-// kept once learnt; the facts of snapshots no longer listed are dropped where a run lists them.
-TKXSnapshotFacts TKXSyncEngine::SnapshotFacts(const QString& name, std::optional<TKXSyncContainer>* fetched) {
+// kept once learnt, as long as the listing shows the same object there; the facts of snapshots no
+// longer listed are dropped where a run lists them.
+TKXSnapshotFacts TKXSyncEngine::SnapshotFacts(const TKXSyncObject& object,
+                                              std::optional<TKXSyncContainer>* fetched) {
     const QJsonObject known = ParseObject(Setting(KSnapshotFacts));
-    if (known.contains(name))
-        return SnapshotFactsFrom(known.value(name).toObject());
-    TKXSyncContainer snapshot = DecodeObject(Keys().EncKey, name, FStore->Get(name));
+    const QJsonObject kept = known.value(object.Name).toObject();
+    if (!kept.isEmpty() && kept.value(QStringLiteral("tag")).toString() == object.Tag)
+        return SnapshotFactsFrom(kept);
+    TKXSyncContainer snapshot = DecodeObject(Keys().EncKey, object.Name, FStore->Get(object.Name));
     const TKXSnapshotFacts facts = SnapshotFactsOf(snapshot);
-    KeepSnapshotFacts(name, facts);
+    KeepSnapshotFacts(object.Name, object.Tag, facts);
     if (fetched)
         *fetched = std::move(snapshot);
     return facts;
 }
 
-void TKXSyncEngine::KeepSnapshotFacts(const QString& name, const TKXSnapshotFacts& facts) {
+void TKXSyncEngine::KeepSnapshotFacts(const QString& name, const QString& tag,
+                                      const TKXSnapshotFacts& facts) {
     QJsonObject known = ParseObject(Setting(KSnapshotFacts));
-    known.insert(name, SnapshotFactsJson(facts));
+    known.insert(name, SnapshotFactsJson(facts, tag));
     SetSetting(KSnapshotFacts, QString::fromUtf8(QJsonDocument(known).toJson(QJsonDocument::Compact)));
 }
 
-void TKXSyncEngine::ForgetSnapshotFactsBut(const QStringList& listed) {
+void TKXSyncEngine::ForgetSnapshotFactsBut(const std::vector<TKXSyncObject>& listed) {
     QJsonObject known = ParseObject(Setting(KSnapshotFacts));
     const qsizetype before = known.size();
     for (const QString& other : known.keys())
-        if (!listed.contains(other))
+        if (std::none_of(listed.begin(), listed.end(),
+                         [&other](const TKXSyncObject& object) { return object.Name == other; }))
             known.remove(other);
     if (known.size() != before)
         SetSetting(KSnapshotFacts, QString::fromUtf8(QJsonDocument(known).toJson(QJsonDocument::Compact)));
@@ -145,7 +107,7 @@ TKXSyncContainer TKXSyncEngine::BuildSnapshot() {
     TKXSyncContainer snapshot;
     TKXSyncLedger ledger(FDb);
     std::map<QString, int64_t> covers = ReadMarks();
-    covers[FDeviceId] = Setting(KSeq, QStringLiteral("0")).toLongLong();
+    covers[FDeviceId] = std::max<int64_t>(covers[FDeviceId], Setting(KSeq, QStringLiteral("0")).toLongLong());
     snapshot.SetMeta(KCoversKey, MarksJson(covers));
     // What it covers lacks what this device still awaits: a device that takes it awaits that too, and
     // no package it lacks is compacted while it is kept.
@@ -178,48 +140,89 @@ void TKXSyncEngine::WriteSnapshot() {
                          FDeviceId + QStringLiteral(".kxs");
     FStore->Put(name, EncodeContainer(Keys().EncKey, snapshot));
     SetSetting(KLastSnapshot, NowUtcIso());
-    KeepSnapshotFacts(name, SnapshotFactsOf(snapshot));
+    SetSetting(KSnapshotDue, {});
+}
+
+// A device that cannot say where it began in the space (updated from a version that never recorded it)
+// proves what it holds instead, once: a snapshot of its own covers its numbers, so a reader that awaits
+// one it never wrote there takes that snapshot and stops awaiting.
+void TKXSyncEngine::ProveStartWithSnapshot() {
+    if (StartInSpace() > 0)
+        return;
+    const QString tag = CodeTag(Keys().Code20);
+    if (Setting(KStartProven) == tag)
+        return;
+    WriteSnapshot();
+    SetSetting(KStartProven, tag);
 }
 
 // Besides who it is and what it has read, the record says which of its own numbers this device never
-// wrote in the space (below "from", where it began there, and "given_up"), so others stop awaiting them,
-// and which numbers of others it still awaits below its read marks ("awaited"), so no package it lacks
-// is compacted. "from" is said only where this device recorded it when it began in the space: a device
-// that cannot know claims nothing.
+// wrote in the space (below "from", where it first began there; "elsewhere", those it used in other
+// spaces between its stays here; "given_up"), so others stop awaiting them, and which numbers it still
+// awaits below its read marks ("awaited"), so no package it lacks is compacted. "from" is said only
+// where this device recorded it when it began in the space: a device that cannot know claims nothing.
 void TKXSyncEngine::WriteDeviceRecord() {
-    const int64_t from = StartInSpace();
-    const QString json =
-        QStringLiteral("{\"id\":") + JsonAscii(FDeviceId) + QStringLiteral(",\"name\":") +
-        JsonAscii(Setting(KDeviceName, KDefaultDeviceName)) + QStringLiteral(",\"platform\":") +
-        JsonAscii(SyncPlatformName()) + QStringLiteral(",\"last_seen\":") + JsonAscii(NowUtcIso()) +
-        QStringLiteral(",\"seq\":") + QString::number(Setting(KSeq, QStringLiteral("0")).toLongLong()) +
-        (from > 0 ? QStringLiteral(",\"from\":") + QString::number(from) : QString()) +
-        QStringLiteral(",\"given_up\":") + TKXNumberRanges::FromText(Setting(KSeqGivenUp)).Json() +
-        QStringLiteral(",\"read\":") + MarksJson(ReadMarks()) + QStringLiteral(",\"awaited\":") +
-        RangesJson(AwaitedNumbers()) + QLatin1Char('}');
+    TKXDeviceRecord record;
+    record.Id = FDeviceId;
+    record.Name = Setting(KDeviceName, KDefaultDeviceName);
+    record.Platform = SyncPlatformName();
+    record.LastSeen = NowUtcIso();
+    record.Seq = Setting(KSeq, QStringLiteral("0")).toLongLong();
+    record.From = StartInSpace();
+    record.GivenUp = TKXNumberRanges::FromText(Setting(KSeqGivenUp));
+    record.Elsewhere = UsedElsewhere();
+    record.Read = ReadMarks();
+    record.Awaited = AwaitedNumbers();
     FStore->Put(QStringLiteral("dev/") + FDeviceId + QStringLiteral(".json"),
-                EncodeJsonContainer(Keys().EncKey, json));
+                EncodeJsonContainer(Keys().EncKey, DeviceRecordJson(record)));
 }
 
-// Joining a space this device wrote in before (the same code again) keeps where it began there.
+// Where this device begins in the space of code (display form): the space it leaves keeps the numbers
+// it took there ("sync.used.<tag>"), so a return says where it first began there and which numbers it
+// used elsewhere meanwhile. Joining the space it is in again keeps where it began.
 void TKXSyncEngine::RecordStart(const QString& code) {
     QString payload;
     if (ParseSyncCode(code, payload) != TKXCodeCheck::ccOk)
         return;
     const QString tag = CodeTag(payload);
     const QString start = Setting(KSeqStart);
-    if (start.section(QLatin1Char('@'), 1) == tag)
+    const QString left = start.section(QLatin1Char('@'), 1);
+    if (left == tag)
         return;
-    const int64_t next = Setting(KSeq, QStringLiteral("0")).toLongLong() + 1;
-    SetSetting(KSeqStart, QString::number(next) + QLatin1Char('@') + tag);
+    const int64_t seq = Setting(KSeq, QStringLiteral("0")).toLongLong();
+    const int64_t leftFrom = start.section(QLatin1Char('@'), 0, 0).toLongLong();
+    if (!left.isEmpty() && leftFrom > 0 && seq >= leftFrom) {
+        TKXNumberRanges used = TKXNumberRanges::FromText(Setting(KUsedPrefix + left));
+        used.AddSpan(leftFrom, seq);
+        SetSetting(KUsedPrefix + left, used.Text());
+    }
+    SetSetting(KSeqStart, QString::number(seq + 1) + QLatin1Char('@') + tag);
 }
 
-int64_t TKXSyncEngine::StartInSpace() const {
+// Where this device began its present stay in the space in use; 0 when it cannot know.
+int64_t TKXSyncEngine::StayStart() const {
     const QString start = Setting(KSeqStart);
     const qsizetype at = start.indexOf(QLatin1Char('@'));
     if (at <= 0 || start.mid(at + 1) != CodeTag(Keys().Code20))
         return 0;
     return std::max<int64_t>(start.left(at).toLongLong(), 0);
+}
+
+int64_t TKXSyncEngine::StartInSpace() const {
+    const int64_t stay = StayStart();
+    if (stay <= 0)
+        return 0;
+    const TKXNumberRanges used = TKXNumberRanges::FromText(Setting(KUsedPrefix + CodeTag(Keys().Code20)));
+    return used.Empty() ? stay : std::min(stay, used.Lowest());
+}
+
+TKXNumberRanges TKXSyncEngine::UsedElsewhere() const {
+    const int64_t stay = StayStart();
+    if (stay <= 0)
+        return {};
+    TKXNumberRanges elsewhere = TKXNumberRanges::Span(StartInSpace(), stay - 1);
+    elsewhere.Remove(TKXNumberRanges::FromText(Setting(KUsedPrefix + CodeTag(Keys().Code20))));
+    return elsewhere;
 }
 
 std::vector<TKXSyncDevice> TKXSyncEngine::Devices() {
@@ -236,13 +239,11 @@ std::vector<TKXSyncDevice> TKXSyncEngine::Devices() {
     std::vector<TKXSyncDevice> devices;
     for (const TKXSyncObject& object : store->List(QStringLiteral("dev/"))) {
         try {
-            const QJsonObject record = ParseObject(DecodeJsonContainer(keys.EncKey, store->Get(object.Name)));
-            if (record.isEmpty())
+            const QJsonObject json = ParseObject(DecodeJsonContainer(keys.EncKey, store->Get(object.Name)));
+            if (json.isEmpty())
                 continue;
-            devices.push_back({record.value(QStringLiteral("id")).toString(),
-                               record.value(QStringLiteral("name")).toString(),
-                               record.value(QStringLiteral("platform")).toString(),
-                               record.value(QStringLiteral("last_seen")).toString()});
+            const TKXDeviceRecord record = DeviceRecordOf(json);
+            devices.push_back({record.Id, record.Name, record.Platform, record.LastSeen});
         } catch (const EKXSync&) {
             // An unreadable record is left out; the log names it.
             Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz ") + object.Name), nullptr);
@@ -263,51 +264,83 @@ void TKXSyncEngine::RemoveDevice(const QString& deviceId) {
 }
 
 // A package goes only when it is proven that no device, present, joining later or restored, still
-// needs it: the newest snapshot covers it and no kept snapshot lacks it (a device that starts from one
-// awaits what it lacks), and every registered device has read it and does not await it. A record or a
-// kept snapshot that cannot be read proves nothing: then no package goes this run.
+// needs it: the newest snapshot covers it and no snapshot in the store lacks it (a device that starts
+// from one awaits what it lacks), and every registered device has read it and does not await it. A
+// record or a snapshot that cannot be read proves nothing: then no package goes this run. An old
+// snapshot goes only when the newer ones that stay, or the packages still listed, hold what it holds; a
+// damaged one is named and left where it is, and the next run writes a new snapshot in its place.
 void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncResult& result) {
-    if (static_cast<int64_t>(packages.size()) <= PackThreshold)
+    const bool due = Setting(KSnapshotDue) == QLatin1String("1");
+    if (static_cast<int64_t>(packages.size()) <= PackThreshold && !due) {
+        PublishHolds({});
         return;
+    }
     const int64_t lastSnapshot = IsoToUnixMs(Setting(KLastSnapshot));
-    if (lastSnapshot <= 0 || FClock() - lastSnapshot >= int64_t{SnapshotMinHours} * 3600000)
+    if (due || lastSnapshot <= 0 || FClock() - lastSnapshot >= int64_t{SnapshotMinHours} * 3600000)
         WriteSnapshot();
-    const QStringList snapshots = ListSnapshots();
-    if (snapshots.isEmpty())
-        return;
-    const qsizetype keep = std::max(KeepSnapshots, 1);
-    std::vector<TKXSnapshotFacts> kept;
+    const std::vector<TKXSyncObject> snapshots = ListSnapshots();
+    std::vector<TKXListedSnapshot> listed;
     bool proven = true;
-    for (qsizetype i = std::max<qsizetype>(snapshots.size() - keep, 0); i < snapshots.size(); ++i) {
+    for (size_t i = 0; i < snapshots.size(); ++i) {
         CheckCancel();
         try {
-            kept.push_back(SnapshotFacts(snapshots[i], nullptr));
+            listed.push_back({snapshots[i].Name, SnapshotFacts(snapshots[i], nullptr)});
         } catch (const EKXSyncCancelled&) {
             throw;
         } catch (const EKXSyncNotFound&) {
             // Removed since it was listed: it is no snapshot a device could start from. Unless it was the
             // newest, whose covers decide.
             proven = proven && i + 1 < snapshots.size();
+        } catch (const EKXSyncDamaged& error) {
+            NoteDamaged(result, snapshots[i].Name, error);
+            SetSetting(KSnapshotDue, QStringLiteral("1"));
         } catch (const EKXSync&) {
-            Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + snapshots[i]), &result);
+            Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + snapshots[i].Name), &result);
+            listed.push_back({snapshots[i].Name, std::nullopt});
             proven = false;
         }
     }
-    std::map<QString, std::map<QString, int64_t>> readBy;
-    std::map<QString, std::map<QString, TKXNumberRanges>> awaitedBy;
-    proven = ReadDeviceRecords(readBy, awaitedBy, result) && proven;
-    if (proven)
-        DeleteReadPackages(packages, kept, readBy, awaitedBy, result);
-    for (qsizetype i = 0; i + keep < snapshots.size(); ++i)
-        FStore->Delete(snapshots[i]);
-    ForgetSnapshotFactsBut(snapshots.mid(std::max<qsizetype>(snapshots.size() - keep, 0)));
+    // Old snapshots first, judged with every package listed: a package goes below only where every
+    // snapshot that stays holds it.
+    std::map<QString, TKXNumberRanges> packageNumbers;
+    for (const TKXSyncObject& object : packages) {
+        QString device;
+        int64_t seq = 0;
+        if (ParsePackageName(object.Name, device, seq))
+            packageNumbers[device].Add(seq);
+    }
+    const std::vector<QString> removed = SnapshotsToRemove(listed, KeepSnapshots, packageNumbers);
+    RemoveSnapshots(removed, result);
+    std::vector<TKXSnapshotFacts> staying;
+    for (const TKXListedSnapshot& snapshot : listed)
+        if (snapshot.Facts && std::find(removed.begin(), removed.end(), snapshot.Name) == removed.end())
+            staying.push_back(*snapshot.Facts);
+    std::map<QString, TKXDeviceRecord> records;
+    std::vector<TKXStoreHold> holds;
+    proven = ReadDeviceRecords(records, holds, result) && proven;
+    if (proven && !staying.empty())
+        DeleteReadPackages(packages, staying, records, holds, result);
+    ForgetSnapshotFactsBut(ListSnapshots());
+    PublishHolds(holds);
 }
 
-// Every registered device with what it has read of the others, and what it still awaits below that;
-// false when a record could not be read (it is named in the log).
-bool TKXSyncEngine::ReadDeviceRecords(std::map<QString, std::map<QString, int64_t>>& readBy,
-                                      std::map<QString, std::map<QString, TKXNumberRanges>>& awaitedBy,
-                                      TKXSyncResult& result) {
+void TKXSyncEngine::RemoveSnapshots(const std::vector<QString>& names, TKXSyncResult& result) {
+    for (const QString& name : names) {
+        CheckCancel();
+        try {
+            FStore->Delete(name);
+        } catch (const EKXSyncCancelled&) {
+            throw;
+        } catch (const EKXSync&) {
+            Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + name), &result);
+        }
+    }
+}
+
+// Every registered device with its record; false when a record could not be read (it is named in the
+// log and held in holds: it may await any package).
+bool TKXSyncEngine::ReadDeviceRecords(std::map<QString, TKXDeviceRecord>& records,
+                                      std::vector<TKXStoreHold>& holds, TKXSyncResult& result) {
     const QByteArray encKey = Keys().EncKey;
     bool allRead = true;
     for (const TKXSyncObject& object : FStore->List(QStringLiteral("dev/"))) {
@@ -315,16 +348,15 @@ bool TKXSyncEngine::ReadDeviceRecords(std::map<QString, std::map<QString, int64_
         device.truncate(device.lastIndexOf(QLatin1Char('.')) < 0 ? device.size()
                                                                  : device.lastIndexOf(QLatin1Char('.')));
         try {
-            const QJsonObject record = ParseObject(DecodeJsonContainer(encKey, FStore->Get(object.Name)));
-            readBy[device] = MarksOf(record.value(QStringLiteral("read")).toObject());
-            awaitedBy[device] = RangesOf(record.value(QStringLiteral("awaited")).toObject());
+            records[device] =
+                DeviceRecordOf(ParseObject(DecodeJsonContainer(encKey, FStore->Get(object.Name))));
         } catch (const EKXSyncCancelled&) {
             throw;
         } catch (const EKXSyncNotFound&) {
             // Removed since it was listed: the device left the space.
         } catch (const EKXSync&) {
-            // What it awaits is unknown: it may await any package.
             Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz ") + object.Name), &result);
+            holds.push_back({device, device, {}, true});
             allRead = false;
         }
     }
@@ -332,12 +364,12 @@ bool TKXSyncEngine::ReadDeviceRecords(std::map<QString, std::map<QString, int64_
 }
 
 void TKXSyncEngine::DeleteReadPackages(const std::vector<TKXSyncObject>& packages,
-                                       const std::vector<TKXSnapshotFacts>& kept,
-                                       const std::map<QString, std::map<QString, int64_t>>& readBy,
-                                       const std::map<QString, std::map<QString, TKXNumberRanges>>& awaitedBy,
-                                       TKXSyncResult& result) {
-    const std::map<QString, int64_t>& covers = kept.back().Covers;
+                                       const std::vector<TKXSnapshotFacts>& snapshots,
+                                       const std::map<QString, TKXDeviceRecord>& records,
+                                       std::vector<TKXStoreHold>& holds, TKXSyncResult& result) {
+    const std::map<QString, int64_t>& covers = snapshots.back().Covers;
     const QDateTime cutoff = TKXClock::NowUtc().addDays(-CompactMinAgeDays);
+    std::set<QString> holding;
     for (const TKXSyncObject& object : packages) {
         QString device;
         int64_t seq = 0;
@@ -349,18 +381,22 @@ void TKXSyncEngine::DeleteReadPackages(const std::vector<TKXSyncObject>& package
             continue;
         if (CompactMinAgeDays >= 1 && (!object.Modified.isValid() || object.Modified > cutoff))
             continue;
-        if (std::any_of(kept.begin(), kept.end(),
+        if (std::any_of(snapshots.begin(), snapshots.end(),
                         [&](const TKXSnapshotFacts& facts) { return facts.MayLack(device, seq); }))
             continue;
-        const bool readByAll = std::all_of(readBy.begin(), readBy.end(), [&](const auto& entry) {
-            if (entry.first == device)
-                return true;
-            const auto mark = entry.second.find(device);
-            const auto awaited = awaitedBy.find(entry.first);
-            const bool awaits = awaited != awaitedBy.end() && awaited->second.count(device) > 0 &&
-                                awaited->second.at(device).Contains(seq);
-            return mark != entry.second.end() && mark->second >= seq && !awaits;
-        });
+        bool readByAll = true;
+        for (const auto& [reader, record] : records) {
+            if (reader == device)
+                continue;
+            const auto mark = record.Read.find(device);
+            const auto awaited = record.Awaited.find(device);
+            const bool awaits = awaited != record.Awaited.end() && awaited->second.Contains(seq);
+            if (mark == record.Read.end() || mark->second < seq || awaits) {
+                readByAll = false;
+                if (holding.insert(reader).second)
+                    holds.push_back({record.Name.simplified(), reader, record.LastSeen, false});
+            }
+        }
         if (!readByAll)
             continue;
         CheckCancel();
@@ -373,6 +409,18 @@ void TKXSyncEngine::DeleteReadPackages(const std::vector<TKXSyncObject>& package
             Swallowed(qUtf8Printable(QStringLiteral("Paket ") + object.Name), &result);
         }
     }
+}
+
+// What the status names of the devices that keep packages in the store.
+void TKXSyncEngine::PublishHolds(const std::vector<TKXStoreHold>& holds) {
+    QStringList lines;
+    for (const TKXStoreHold& hold : holds)
+        lines << (hold.Unreadable ? QStringLiteral("1") : QStringLiteral("0")) + QLatin1Char('\t') +
+                     hold.DeviceId.simplified() + QLatin1Char('\t') + hold.LastSeen.simplified() +
+                     QLatin1Char('\t') + hold.Device.simplified();
+    const QString shown = lines.join(QLatin1Char('\n'));
+    if (Setting(KHoldsShown) != shown)
+        SetSetting(KHoldsShown, shown);
 }
 
 } // namespace kx

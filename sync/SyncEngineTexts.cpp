@@ -56,6 +56,11 @@ void RegisterSyncEngineTexts() {
         KSwallowed, "%1 failures passed over (details in the log)",
         KBadPackage,
         "The sync object %1 cannot be read (%2). Removing or replacing it in the storage lets sync go on.",
+        KDamagedObject,
+        "The sync object %1 is damaged and was skipped (%2). Remove or replace it in the storage.",
+        KNotItsName, "it belongs to device %1, number %2",
+        KNoPackageName, "not a valid package name",
+        KSeqExhausted, "The package numbers of this device are used up",
     });
     // clang-format on
 }

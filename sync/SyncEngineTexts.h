@@ -57,5 +57,11 @@ inline constexpr const char* KSwallowed = "%1 Fehler übergangen (Einzelheiten i
 inline constexpr const char* KBadPackage =
     "Das Sync-Objekt %1 lässt sich nicht lesen (%2). Wird es im Speicher entfernt oder ersetzt, geht die "
     "Synchronisation weiter.";
+// An object of the space the run left out while everything else synced: its name and why.
+inline constexpr const char* KDamagedObject =
+    "Das Sync-Objekt %1 ist beschädigt und wurde übersprungen (%2). Entferne oder ersetze es im Speicher.";
+inline constexpr const char* KNotItsName = "es gehört zu Gerät %1, Nummer %2";
+inline constexpr const char* KNoPackageName = "kein gültiger Paketname";
+inline constexpr const char* KSeqExhausted = "Die Paketnummern dieses Geräts sind aufgebraucht";
 
 } // namespace kx::synctext

@@ -3,26 +3,32 @@
 #include <QJsonArray>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kx {
 
 namespace {
 
-constexpr int64_t KMaxNumber = std::numeric_limits<int64_t>::max();
+constexpr int64_t KRangesMax = TKXNumberRanges::KMaxNumber;
 
-// A number of a text item; 0 for anything that is none.
+// A number of a text item, at most one above the largest package number (so that a range reaching
+// beyond is cut, not dropped); 0 for anything that is none.
 int64_t NumberOf(QStringView text) {
     bool ok = false;
-    const int64_t number = text.trimmed().toLongLong(&ok);
-    return ok && number > 0 ? number : 0;
+    const qlonglong number = text.trimmed().toLongLong(&ok);
+    if (!ok || number <= 0)
+        return 0;
+    return std::min<int64_t>(number, KRangesMax + 1);
 }
 
 int64_t NumberOf(const QJsonValue& value) {
     if (!value.isDouble())
         return 0;
-    const int64_t number = value.toInteger(0);
-    return number > 0 ? number : 0;
+    const double number = value.toDouble();
+    if (!(number >= 1) || std::floor(number) != number)
+        return 0;
+    return number > static_cast<double>(KRangesMax) ? KRangesMax + 1 : static_cast<int64_t>(number);
 }
 
 } // namespace
@@ -35,16 +41,17 @@ TKXNumberRanges TKXNumberRanges::Span(int64_t first, int64_t last) {
 
 void TKXNumberRanges::AddSpan(int64_t first, int64_t last) {
     first = std::max<int64_t>(first, 1);
+    last = std::min<int64_t>(last, KMaxNumber);
     if (last < first)
         return;
-    // Ranges that overlap or touch the new one merge with it.
+    // Ranges that overlap or touch the new one merge with it (bounded numbers: no sum overflows).
     auto it = FRanges.upper_bound(first);
     if (it != FRanges.begin()) {
         const auto before = std::prev(it);
-        if (before->second == KMaxNumber || before->second + 1 >= first)
+        if (before->second + 1 >= first)
             it = before;
     }
-    while (it != FRanges.end() && (last == KMaxNumber || it->first <= last + 1)) {
+    while (it != FRanges.end() && it->first <= last + 1) {
         first = std::min(first, it->first);
         last = std::max(last, it->second);
         it = FRanges.erase(it);
@@ -59,6 +66,7 @@ void TKXNumberRanges::Add(const TKXNumberRanges& other) {
 
 void TKXNumberRanges::RemoveSpan(int64_t first, int64_t last) {
     first = std::max<int64_t>(first, 1);
+    last = std::min<int64_t>(last, KMaxNumber);
     if (last < first)
         return;
     auto it = FRanges.upper_bound(first);
@@ -101,10 +109,8 @@ bool TKXNumberRanges::Contains(int64_t number) const {
 
 int64_t TKXNumberRanges::Count() const {
     int64_t count = 0;
-    for (const auto& [first, last] : FRanges) {
-        const int64_t size = last - first + 1; // first >= 1, so this cannot overflow
-        count = size > KMaxNumber - count ? KMaxNumber : count + size;
-    }
+    for (const auto& [first, last] : FRanges)
+        count += last - first + 1; // at most KMaxNumber in all
     return count;
 }
 

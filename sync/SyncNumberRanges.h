@@ -9,9 +9,13 @@
 
 namespace kx {
 
-// Numbers from 1 up; anything below 1 is no package number and is left out. A value; any thread.
+// Numbers from 1 to KMaxNumber; anything outside is no package number and is left out (a range reaching
+// beyond is cut there). A value; any thread.
 class TKXNumberRanges {
 public:
+    // The largest package number: names carry it in ten digits.
+    static constexpr int64_t KMaxNumber = 9999999999;
+
     TKXNumberRanges() = default;
     // Every number from first to last (none when last < first).
     static TKXNumberRanges Span(int64_t first, int64_t last);
@@ -27,7 +31,7 @@ public:
 
     bool Contains(int64_t number) const;
     bool Empty() const { return FRanges.empty(); }
-    // How many numbers; saturates at the largest int64_t.
+    // How many numbers.
     int64_t Count() const;
     // The smallest number; 0 when empty.
     int64_t Lowest() const { return FRanges.empty() ? 0 : FRanges.begin()->first; }

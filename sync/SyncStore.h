@@ -54,6 +54,10 @@ KX_SYNC_ERROR(EKXSyncCancelled) // a run was cancelled
 // Something that no object can be stands at an object's name (a folder, a FIFO, a socket, a device):
 // only that object is unusable, the rest of the space is not.
 KX_SYNC_ERROR(EKXSyncNotAFile)
+// An object of the space that does not decode with the space's key, or is not what its name says (a
+// package whose maker or number differ from its name): only that object is unusable. Whether the code
+// is wrong is the space's own key check's to say (EKXSyncWrongCode).
+KX_SYNC_ERROR(EKXSyncDamaged)
 #undef KX_SYNC_ERROR
 
 // One entry of a listing. Size 0 and an invalid Modified where the back end does not report them.

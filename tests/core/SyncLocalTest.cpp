@@ -245,10 +245,12 @@ TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
                                                                              {"sync.missing.abc", "5"},
                                                                              {"sync.first.abc", "4"},
                                                                              {"sync.kind", "folder"},
+                                                                             {"sync.initialized", "1"},
+                                                                             {"sync.hlc_last", "H"},
                                                                              {"language", "de"}})
         SetSyncSetting(Store, key, value);
     const TKXSyncSettings exported = ExportSyncSettings(Store);
-    EXPECT_EQ(exported.size(), 3u);
+    EXPECT_EQ(exported.size(), 5u);
     EXPECT_EQ(
         std::count(exported.begin(), exported.end(), std::pair<QString, QString>("sync.kind", "folder")), 1);
 
@@ -260,17 +262,25 @@ TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
     SetSyncSetting(Store, "sync.kind", "dropbox");
     Store.Exec("INSERT INTO sync_outbox (tbl, id) VALUES ('vehicle', 'v1')");
     Store.Exec("INSERT INTO sync_flag (key, value) VALUES ('applying', '1')");
+    Store.Exec("INSERT INTO contact (id, name, created_at, updated_at) VALUES ('k1', 'Huber', 'x', 'x')");
     ResetSyncAfterRestore(Store, exported);
     EXPECT_EQ(GetSyncSetting(Store, "sync.kind"), "folder");
     EXPECT_EQ(GetSyncSetting(Store, "sync.code"), "KXS-X");
-    EXPECT_EQ(GetSyncSetting(Store, "sync.initialized"), "0");
+    EXPECT_EQ(GetSyncSetting(Store, "sync.initialized"), "1");
+    // The backup's unsent change stays a change, stamped above every stamp given before; every row is
+    // put out again as the version it is.
+    EXPECT_EQ(GetSyncSetting(Store, "sync.hlc_floor"), "H");
+    const int64_t kept = Store.ScalarInt("SELECT seq FROM sync_outbox WHERE id = 'v1'", {}, -1);
+    const int64_t last = Store.ScalarInt("SELECT MAX(seq) FROM sync_outbox", {}, -1);
+    EXPECT_EQ(GetSyncSetting(Store, "sync.reannounce"), QString("%1-%2").arg(kept + 1).arg(last));
+    EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM sync_outbox WHERE id = 'k1' AND seq > :p0", {kept}, -1),
+              1);
     EXPECT_EQ(Store.ScalarStr("SELECT value FROM settings WHERE key = 'sync.seq_checked'", {}, "absent"), "");
     EXPECT_EQ(GetSyncSetting(Store, "sync.reread_own"), "1");
     EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM settings WHERE key LIKE 'sync.read.%' OR key LIKE "
                               "'sync.missing.%' OR key LIKE 'sync.first.%'",
                               {}, -1),
               0);
-    EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM sync_outbox", {}, -1), 0);
     EXPECT_EQ(Store.ScalarInt("SELECT count(*) FROM sync_flag", {}, -1), 0);
     EXPECT_EQ(GetSyncSetting(Store, "language"), "de");
 

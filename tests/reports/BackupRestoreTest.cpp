@@ -471,7 +471,7 @@ TEST_F(BackupRestore, OlderSchemaMigratesAndThisDevicesSyncSetUpSurvives) {
     EXPECT_EQ(setting("sync.enabled"), "1");
     EXPECT_EQ(setting("sync.read.dev1"), "<none>");
     EXPECT_EQ(setting("sync.read.dev9"), "<none>");
-    EXPECT_EQ(setting("sync.initialized"), "0");
+    EXPECT_EQ(setting("sync.initialized"), "<none>"); // never synced here: the next run enqueues every row
     EXPECT_EQ(setting("sync.seq_checked"), "");
     EXPECT_EQ(setting("sync.reread_own"), "1");
     EXPECT_EQ(setting("language"), "<none>"); // other settings come from the archive

@@ -721,8 +721,8 @@ TEST(SyncEngine, DeviceRecordsListAndRemoveDevices) {
             DecodeJsonContainer(EncKeyOf(pair.Code), pair.Space().Get("dev/" + pair.B.Id() + ".json"))
                 .toUtf8())
             .object();
-    EXPECT_EQ(record.keys(), (QStringList{"awaited", "from", "given_up", "id", "last_seen", "name",
-                                          "platform", "read", "seq"}));
+    EXPECT_EQ(record.keys(), (QStringList{"awaited", "elsewhere", "from", "given_up", "id", "last_seen",
+                                          "name", "platform", "read", "seq"}));
     EXPECT_TRUE(record.value("read").isObject());
     EXPECT_TRUE(record.value("awaited").isObject());
     EXPECT_TRUE(record.value("given_up").isArray());
@@ -1690,8 +1690,9 @@ TEST(SyncEngine, PackageASnapshotLacksStaysForDevicesThatStartFromIt) {
 
 // Where a device began in a space is known from when it began there, never from a listing of its own
 // packages, which may lag: after an update from a version that never recorded it, the device claims
-// nothing; after a restore it keeps what it recorded. Either way B, which saw A's packages from the
-// second on, keeps awaiting the first and applies it when it shows.
+// nothing and proves what it holds with a snapshot instead; after a restore it keeps what it recorded.
+// Either way B, which saw A's packages from the second on, never drops the first: it takes it from the
+// snapshot or applies it when it shows.
 TEST(SyncEngine, WhereADeviceBeganIsNeverDrawnFromALaggingListing) {
     for (const bool update : {true, false}) {
         SCOPED_TRACE(update ? "after an update" : "after a restore");
@@ -1722,7 +1723,11 @@ TEST(SyncEngine, WhereADeviceBeganIsNeverDrawnFromALaggingListing) {
         }
         ExpectOk(pair.A.Engine->SyncNow());
         ExpectOk(pair.B.Engine->SyncNow());
-        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), awaited);
+        // After the update A cannot say where it began, so it proves what it holds with a snapshot of
+        // its own, which B takes; after the restore A says where it began and puts its rows back out
+        // as the versions they are, and B keeps awaiting the package all the same.
+        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), update ? QString() : awaited);
+        EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("c1"));
 
         listingOfB->Hidden.clear();
         ExpectOk(pair.B.Engine->SyncNow());
@@ -1895,33 +1900,32 @@ TEST(SyncEngine, EditMadeWhileThePullRunsMeetsTheRemoteVersion) {
 }
 
 // The stop stays, and the run's message names the object and the way out, in the user's language.
-TEST(SyncEngine, DamagedPackageIsNamedInTheMessage) {
-    const struct {
-        const char* Language;
-        const char* Way;
-    } languages[] = {
-        {"de", "Wird es im Speicher entfernt oder ersetzt, geht die Synchronisation weiter."},
-        {"en", "Removing or replacing it in the storage lets sync go on."},
-    };
+TEST(SyncEngine, DamagedPackageIsNamedAndTheRunGoesOn) {
     TPair pair;
     PutContact(pair.A.Store, "c1", "Huber");
     ExpectOk(pair.A.Engine->SyncNow());
+    PutContact(pair.A.Store, "c2", "Maier");
+    ExpectOk(pair.A.Engine->SyncNow());
     const QString name = TKXSyncEngine::PackageName(pair.A.Id(), 1);
-    QByteArray bytes = pair.Space().Get(name);
+    const QByteArray whole = pair.Space().Get(name);
+    QByteArray bytes = whole;
     bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x55);
     pair.Space().Put(name, bytes);
-    for (const auto& language : languages) {
-        SCOPED_TRACE(language.Language);
-        SetLanguage(language.Language);
+    for (int run = 0; run < 2; ++run) {
         const TKXSyncResult result = pair.B.Engine->SyncNow();
-        EXPECT_FALSE(result.Ok);
-        EXPECT_TRUE(result.Message.contains(name)) << result.Message.toStdString();
-        EXPECT_TRUE(result.Message.endsWith(QString::fromUtf8(language.Way))) << result.Message.toStdString();
-        EXPECT_EQ(pair.B.Engine->Status().LastError, result.Message);
+        ExpectOk(result);
+        EXPECT_EQ(result.Damaged, QStringList{name});
+        EXPECT_EQ(pair.B.Engine->Status().Damaged, QStringList{name});
+        EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("<none>"));
+        EXPECT_EQ(ContactName(pair.B.Store, "c2"), QStringLiteral("Maier"));
+        EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), QStringLiteral("1"));
     }
-    SetLanguage("de");
-    pair.Space().Delete(name);
-    ExpectOk(pair.B.Engine->SyncNow());
+    pair.Space().Put(name, whole);
+    const TKXSyncResult mended = pair.B.Engine->SyncNow();
+    ExpectOk(mended);
+    EXPECT_TRUE(mended.Damaged.isEmpty());
+    EXPECT_TRUE(pair.B.Engine->Status().Damaged.isEmpty());
+    EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("Huber"));
 }
 
 // ---- hostile files, a stuck store, a large space ---------------------------------------------------

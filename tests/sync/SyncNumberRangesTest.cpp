@@ -58,13 +58,22 @@ TEST(SyncNumberRanges, ContainsCommonAndRemoveOfSets) {
     rest.Remove(Parsed("1-4,8-21,30"));
     EXPECT_EQ(rest.Text(), QStringLiteral("5-7,22-25"));
     EXPECT_EQ(TKXNumberRanges().Lowest(), 0);
-    // The largest numbers neither overflow the count nor the joining of neighbours.
-    const int64_t max = std::numeric_limits<int64_t>::max();
-    TKXNumberRanges huge = TKXNumberRanges::Span(1, max);
+    // Package numbers end with the ten-digit form of their names: what lies beyond is cut off, so no
+    // count or joining of neighbours can overflow.
+    const int64_t max = TKXNumberRanges::KMaxNumber;
+    TKXNumberRanges huge = TKXNumberRanges::Span(1, std::numeric_limits<int64_t>::max());
     huge.AddSpan(max - 1, max);
     EXPECT_EQ(huge.Count(), max);
     huge.Add(TKXNumberRanges::Span(1, max));
     EXPECT_EQ(huge.Ranges().size(), 1u);
+    TKXNumberRanges beyond;
+    beyond.Add(max + 1);
+    beyond.Add(std::numeric_limits<int64_t>::max());
+    EXPECT_TRUE(beyond.Empty());
+    EXPECT_EQ(Parsed("9999999998-99999999999999,9223372036854775807").Text(),
+              QStringLiteral("9999999998-9999999999"));
+    const QJsonDocument large = QJsonDocument::fromJson("[[9999999990, 1e300], 9223372036854775807, 1e19]");
+    EXPECT_EQ(TKXNumberRanges::FromJson(large.array()).Text(), QStringLiteral("9999999990-9999999999"));
 }
 
 // Settings of earlier versions kept single numbers, and awaited ones with the time they were first
