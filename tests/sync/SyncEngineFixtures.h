@@ -1,0 +1,191 @@
+#pragma once
+// What the sync engine's tests share: devices with their own databases over one folder store, rows to
+// write and read, and stores that fail, hold or list late on demand.
+
+#include "core/Migrate.h"
+#include "core/Store.h"
+#include "core/SyncLocal.h"
+#include "sync/SyncEngine.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace kx::synctest {
+
+// One device: its own data folder with a migrated database and an engine on it. Callbacks come on the
+// run's thread.
+struct TDevice {
+    explicit TDevice(const QString& folderRoot = {}) : Folder(folderRoot) {
+        MigrateSchema(Store);
+        NewEngine();
+    }
+    void NewEngine() {
+        Engine = std::make_unique<TKXSyncEngine>(Store);
+        Engine->SetEventsInMainThread(false);
+        if (!Folder.isEmpty())
+            Engine->SetFolderRoot(Folder);
+    }
+    // Closes the database for another process, or for its file to be replaced; Reopen takes it again.
+    void Close() {
+        Engine.reset();
+        Store.Close();
+    }
+    void Reopen() {
+        ASSERT_TRUE(Store.Open()) << Store.LastError().toStdString();
+        NewEngine();
+    }
+    QString Get(const QString& key) { return GetSyncSetting(Store, key); }
+    int64_t Count(const QString& sql, const TKXParams& params = {}) {
+        return Store.ScalarInt(sql, params, -1);
+    }
+    QString Id() { return Get(QStringLiteral("sync.device_id")); }
+
+    QString Folder;
+    test::TTempStore Db;
+    TKXStore& Store = Db.Store();
+    std::unique_ptr<TKXSyncEngine> Engine;
+};
+
+inline QString Stamp(int second) {
+    return QStringLiteral("2026-11-02T10:00:%1Z").arg(second, 2, 10, QLatin1Char('0'));
+}
+
+inline void PutContact(TKXStore& store, const QString& id, const QString& name,
+                       const QString& updated = Stamp(0)) {
+    store.Exec("INSERT INTO contact (id, name, created_at, updated_at) VALUES (:i, :n, :u, :u) "
+               "ON CONFLICT(id) DO UPDATE SET name = excluded.name, updated_at = excluded.updated_at",
+               {id, name, updated});
+}
+
+inline QString ContactName(TKXStore& store, const QString& id) {
+    return store.ScalarStr("SELECT name FROM contact WHERE id = :i", {id}, QStringLiteral("<none>"));
+}
+
+inline QByteArray EncKeyOf(const QString& code) {
+    QString payload;
+    ParseSyncCode(code, payload);
+    return DeriveSyncKeys(payload).EncKey;
+}
+
+// Two devices sharing one folder store: A set up the space, B joined it.
+struct TPair {
+    TPair() {
+        Code = A.Engine->SetupNew(QStringLiteral("folder"));
+        B.Engine->JoinWithCode(Code, QStringLiteral("folder"));
+    }
+    // The space folder of the shared store.
+    QString SpaceFolder() {
+        QString payload;
+        ParseSyncCode(Code, payload);
+        return Shared.Path() + "/Karvex-Sync/" + DeriveSyncKeys(payload).SpaceId;
+    }
+    TKXFolderSyncStore Space() { return TKXFolderSyncStore(SpaceFolder()); }
+
+    test::TTempDir Shared;
+    TDevice A{Shared.Path()};
+    TDevice B{Shared.Path()};
+    QString Code;
+};
+
+inline void ExpectOk(const TKXSyncResult& result) {
+    EXPECT_EQ(result.Status, TKXSyncState::ssOk) << result.Message.toStdString();
+    EXPECT_TRUE(result.Ok);
+}
+
+// A folder store that fails uploads or blocks in them on demand.
+class TFaultyStore : public IKXSyncStore {
+public:
+    explicit TFaultyStore(std::shared_ptr<IKXSyncStore> inner) : FInner(std::move(inner)) {}
+    QString Kind() const override { return FInner->Kind(); }
+    std::vector<TKXSyncObject> List(const QString& prefix) override { return FInner->List(prefix); }
+    QByteArray Get(const QString& name) override { return FInner->Get(name); }
+    void Put(const QString& name, const QByteArray& data) override {
+        if (name.startsWith(QLatin1String("pk/"))) {
+            Entered = true;
+            while (Hold.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (FailPackages.load() && PutsBeforeFailure-- <= 0)
+                throw EKXSyncNetwork(QStringLiteral("Schreiben fehlgeschlagen"));
+        }
+        if (name.startsWith(QLatin1String("dev/")) && FailRecords.load())
+            throw EKXSyncNetwork(QStringLiteral("Schreiben fehlgeschlagen"));
+        FInner->Put(name, data);
+        if (name.startsWith(QLatin1String("pk/")) && Landed)
+            Landed();
+        // The object landed, but the answer never came back.
+        if (name.startsWith(QLatin1String("pk/")) && LoseAnswers.load())
+            throw EKXSyncNetwork(QStringLiteral("Zeitüberschreitung"));
+    }
+    void Delete(const QString& name) override { FInner->Delete(name); }
+    bool Quota(qint64& used, qint64& total) override { return FInner->Quota(used, total); }
+
+    std::atomic<bool> FailPackages{false};
+    std::atomic<bool> FailRecords{false};
+    std::atomic<bool> LoseAnswers{false};
+    // Called right after a package landed in the inner store.
+    std::function<void()> Landed;
+    std::atomic<int> PutsBeforeFailure{0};
+    std::atomic<bool> Hold{false};
+    std::atomic<bool> Entered{false};
+
+private:
+    std::shared_ptr<IKXSyncStore> FInner;
+};
+
+// A folder store whose listing leaves out some objects, as an eventually consistent cloud listing does,
+// and that counts the fetches of each object.
+class TLateListingStore : public TKXFolderSyncStore {
+public:
+    using TKXFolderSyncStore::TKXFolderSyncStore;
+    std::vector<TKXSyncObject> List(const QString& prefix) override {
+        std::vector<TKXSyncObject> listed = TKXFolderSyncStore::List(prefix);
+        std::erase_if(listed, [this](const TKXSyncObject& object) { return Hidden.count(object.Name) > 0; });
+        return listed;
+    }
+    QByteArray Get(const QString& name) override {
+        ++Fetches[name];
+        return TKXFolderSyncStore::Get(name);
+    }
+    std::set<QString> Hidden;
+    std::map<QString, int> Fetches;
+};
+
+// The names of the contacts c1 to c3 in store, "<none>" for one it lacks.
+inline QStringList ContactsOf(TKXStore& store) {
+    QStringList names;
+    for (const char* id : {"c1", "c2", "c3"})
+        names << ContactName(store, id);
+    return names;
+}
+
+// A sends three packages of one contact each; B reads the space through a late listing.
+struct TLatePair : TPair {
+    TLatePair() {
+        ExpectOk(A.Engine->SyncNow());
+        A.Engine->SetMaxRowsPerPackage(1);
+        for (const char* id : {"c1", "c2", "c3"})
+            PutContact(A.Store, id, id);
+        ExpectOk(A.Engine->SyncNow());
+        Listing = std::make_shared<TLateListingStore>(SpaceFolder());
+        B.Engine->SetStoreFactory([this](const QString&, const QString&) { return Listing; });
+        B.Engine->SetClock([this] { return Now; });
+    }
+    QString Second() { return TKXSyncEngine::PackageName(A.Id(), 2); }
+    QStringList ContactsOfB() { return ContactsOf(B.Store); }
+
+    std::shared_ptr<TLateListingStore> Listing;
+    int64_t Now = QDateTime(QDate(2026, 11, 2), QTime(10, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+};
+
+inline const QStringList KAllThree{"c1", "c2", "c3"};
+
+} // namespace kx::synctest
