@@ -174,7 +174,11 @@ QString EnergyUnitText(TKXEnergyUnit unit) {
 QString CountText(int64_t count, const char* one, const char* many) {
     if (count == 1)
         return Tr(one);
-    return Tr(many).replace(QStringLiteral("%d"), FormatDecimal(0, double(count)));
+    return Tr(many).replace(QStringLiteral("%d"), FormatInteger(count));
+}
+
+QString FormatInteger(int64_t value) {
+    return ApplyNumberSeparators(QString::number(value), grThousands, CurrentFormatSettings());
 }
 
 QString FormatDecimal(int decimals, double value) {

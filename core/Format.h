@@ -28,8 +28,11 @@ QString FormatUnitPrice(Currency price, TKXEnergyUnit unit, const QString& curre
 // "l", "gal", "gal (UK)", "kWh", "kg"; empty for a value outside the enumeration.
 QString EnergyUnitText(TKXEnergyUnit unit);
 QString FormatDecimal(int decimals, double value);
+// A whole number with grouped thousands ("1.200", "1,200"), every digit exact over the whole range: a
+// count never goes through a double.
+QString FormatInteger(int64_t value);
 // A count with its noun, the one rule for singular and plural: Tr(one) for exactly 1, else Tr(many)
-// with its "%d" replaced by the count with grouped thousands ("1 Fahrzeug", "0 Fahrzeuge",
+// with its "%d" replaced by the count as FormatInteger writes it ("1 Fahrzeug", "0 Fahrzeuge",
 // "1.200 Einträge"). The caller registers both pairs.
 QString CountText(int64_t count, const char* one, const char* many);
 // German "12,5 %", English "12.5%".

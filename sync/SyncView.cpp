@@ -7,9 +7,11 @@
 
 #include <QLocale>
 #include <QSet>
+#include <QTextBoundaryFinder>
 #include <QTimeZone>
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace kx {
 
@@ -101,10 +103,85 @@ QString FilledInOrder(const char* german, const QStringList& values) {
     return filled;
 }
 
-// A device's name on one line; "Gerät" when it has none.
+// How much of a name from elsewhere is shown: characters as the user sees them, and UTF-16 units, so a
+// letter under thousands of combining marks does not pass as one character.
+constexpr int KForeignNameCharacters = 40;
+constexpr qsizetype KForeignNameUnits = 120;
+// An object's name in the storage is longer than a device's ("snap/<time>-<device id>.kxs").
+constexpr int KObjectNameCharacters = 80;
+constexpr qsizetype KObjectNameUnits = 160;
+// How many damaged objects the status card names.
+constexpr qsizetype KDamagedNamesShown = 3;
+
+constexpr char16_t KFirstStrongIsolate = u'\u2068';
+constexpr char16_t KPopDirectionalIsolate = u'\u2069';
+
+// Whether a code point of a name from elsewhere is shown. Control and format characters go: they can
+// reorder or hide the text around the name. The zero-width joiners stay: they only shape letters and
+// emoji within a word (Persian names need the non-joiner).
+bool ShownInForeignText(char32_t code) {
+    const QChar::Category category = QChar::category(code);
+    if (category == QChar::Other_Format)
+        return code == 0x200C || code == 0x200D;
+    return category != QChar::Other_Control && category != QChar::Other_Surrogate;
+}
+
+// The text with its control and format characters removed, every kind of blank and line break one
+// blank, trimmed. A half of a surrogate pair stands for nothing and goes.
+QString CleanForeignText(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar unit = text[at];
+        const bool pair = unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(unit, text[at + 1]) : unit.unicode();
+        if (QChar::isSpace(code))
+            kept += QLatin1Char(' ');
+        else if (ShownInForeignText(code))
+            kept += pair ? text.mid(at, 2) : QString(unit);
+        at += pair ? 1 : 0;
+    }
+    return kept.simplified();
+}
+
+// Where the text ends after at most that many characters as the user sees them within that many units.
+qsizetype CharactersEnd(const QString& text, int characters, qsizetype units) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int n = 0; n < characters; ++n) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0 || next > units)
+            break;
+        end = next;
+    }
+    return end;
+}
+
+// The text whole when it fits, else cut between two characters as the user sees them with "…" as the
+// last one. A single character longer than the room is cut between code points.
+QString CutForeignText(const QString& text, int characters, qsizetype units) {
+    if (CharactersEnd(text, characters, units) == text.size())
+        return text;
+    qsizetype end = CharactersEnd(text, characters - 1, units - 1);
+    if (end == 0) {
+        end = units - 1;
+        if (text[end - 1].isHighSurrogate())
+            --end;
+    }
+    return text.left(end) + QStringLiteral("…");
+}
+
+// The cleaned and cut text between FSI and PDI; empty when nothing is left.
+QString IsolatedForeignText(const QString& text, int characters, qsizetype units) {
+    const QString cleaned = CleanForeignText(text);
+    if (cleaned.isEmpty())
+        return QString();
+    return QChar(KFirstStrongIsolate) + CutForeignText(cleaned, characters, units) +
+           QChar(KPopDirectionalIsolate);
+}
+
 QString AwaitedDeviceName(const TKXAwaitedPackages& awaited) {
-    const QString name = awaited.Device.simplified();
-    return name.isEmpty() ? Tr("Gerät") : name;
+    return ForeignDeviceName(awaited.Device);
 }
 
 // The devices the status names with packages still awaited; an entry without any is no gap.
@@ -115,13 +192,14 @@ std::vector<TKXAwaitedPackages> AwaitedGaps(const TKXSyncStatus& status) {
     return gaps;
 }
 
-// How many packages the devices await, as the user reads the number ("1.000"). Summed as doubles:
-// counts read back from a damaged setting must not overflow.
+// How many packages the devices await, as the user reads the number ("1.000"). Counts read back from a
+// damaged setting may be huge: the sum stops at the largest count rather than overflow.
 QString PackageCount(const std::vector<TKXAwaitedPackages>& gaps) {
-    double packages = 0;
+    constexpr int64_t most = std::numeric_limits<int64_t>::max();
+    int64_t packages = 0;
     for (const TKXAwaitedPackages& gap : gaps)
-        packages += static_cast<double>(gap.Count);
-    return FormatDecimal(0, packages);
+        packages = gap.Count > most - packages ? most : packages + gap.Count;
+    return FormatInteger(packages);
 }
 
 // "Daten synchronisiert, 2 Pakete von Werkstatt unterwegs"; empty when nothing is awaited.
@@ -136,7 +214,7 @@ QString AwaitedHeadline(const TKXSyncStatus& status) {
         return FilledInOrder("Daten synchronisiert, %d Pakete von %s unterwegs",
                              {PackageCount(gaps), AwaitedDeviceName(gaps.front())});
     return FilledInOrder("Daten synchronisiert, %d Pakete von %d Geräten unterwegs",
-                         {PackageCount(gaps), FormatDecimal(0, static_cast<double>(gaps.size()))});
+                         {PackageCount(gaps), FormatInteger(static_cast<int64_t>(gaps.size()))});
 }
 
 // "Alles synchronisiert" with a green tick would contradict the lines below it that name packages on
@@ -154,6 +232,48 @@ void MarkGapsOfOk(TKXSyncView& view, const TKXSyncStatus& status, const QString&
     view.Headline = !awaited.isEmpty() ? awaited
                                        : CountText(notSynced, "Daten synchronisiert, 1 Beleg nicht",
                                                    "Daten synchronisiert, %d Belege nicht");
+}
+
+// The device list's entry of a device whose record holds packages; null when the list is not loaded or
+// does not hold it.
+const TKXSyncDevice* ListedHoldDevice(const TKXStoreHold& hold, const std::vector<TKXSyncDevice>* devices) {
+    if (!devices || hold.DeviceId.isEmpty())
+        return nullptr;
+    const auto listed = std::find_if(devices->begin(), devices->end(),
+                                     [&](const TKXSyncDevice& device) { return device.Id == hold.DeviceId; });
+    return listed == devices->end() ? nullptr : &*listed;
+}
+
+// What one hold keeps, with its name filled in; empty for a device seen within the days.
+QString HoldWhat(const TKXStoreHold& hold, const QString& name, const QDateTime& nowUtc) {
+    if (hold.Unreadable)
+        return FilledInOrder("Der Gerätedatensatz von „%s“ ist nicht lesbar und hält alte Daten im Speicher.",
+                             {name});
+    const QDateTime seen = ReadStamp(hold.LastSeen);
+    if (!seen.isValid())
+        return FilledInOrder("„%s“ meldet nicht, wann es zuletzt aktiv war, und hält alte Daten im Speicher.",
+                             {name});
+    const qint64 days = seen.secsTo(nowUtc) / 86400;
+    if (days < KHoldShownAfterDays)
+        return QString();
+    return FilledInOrder("„%s“ war seit %d Tagen nicht aktiv und hält alte Daten im Speicher.",
+                         {name, FormatInteger(days)});
+}
+
+// The way out from this layout: the page's own device list where it offers the sign-out, else the
+// computer's. Where no device list offers it, or the list does not hold the device, only a new code
+// leaves the old data behind.
+QString HoldWayOut(const TKXSyncStatus& status, bool signOut, bool desktop) {
+    if (signOut && SyncDeviceRemovalOffered(status, desktop))
+        return Tr("Wenn das Gerät nicht mehr synchronisiert, melde es unten unter „Geräte“ ab.");
+    if (signOut && SyncDeviceRemovalOffered(status, true))
+        return Tr("Wenn das Gerät nicht mehr synchronisiert, melde es am Rechner unter Synchronisation › "
+                  "Geräte ab.");
+    if (desktop)
+        return Tr("Wenn das Gerät nicht mehr synchronisiert, hilft nur ein neuer Sync-Code: unten unter "
+                  "„Verwalten“ › „Code ändern“.");
+    return Tr("Wenn das Gerät nicht mehr synchronisiert, hilft nur ein neuer Sync-Code: am Rechner unter "
+              "Synchronisation › Verwalten › Code ändern.");
 }
 
 } // namespace
@@ -226,6 +346,27 @@ void RegisterSyncViewTexts() {
         "1 Paket von %s ist noch unterwegs", "1 package from %s is still on its way",
         "%d Pakete von %s sind noch unterwegs", "%d packages from %s are still on their way",
         "Deine Änderungen sind gesendet – verschlüsselt über %s.", "Your changes are sent – encrypted via %s.",
+        "Der Gerätedatensatz von „%s“ ist nicht lesbar und hält alte Daten im Speicher.",
+        "The device record of “%s” cannot be read and keeps old data in the storage.",
+        "„%s“ meldet nicht, wann es zuletzt aktiv war, und hält alte Daten im Speicher.",
+        "“%s” does not say when it was last active and keeps old data in the storage.",
+        "„%s“ war seit %d Tagen nicht aktiv und hält alte Daten im Speicher.",
+        "“%s” has not been active for %d days and keeps old data in the storage.",
+        "Wenn das Gerät nicht mehr synchronisiert, melde es unten unter „Geräte“ ab.",
+        "If the device no longer syncs, sign it out below under “Devices”.",
+        "Wenn das Gerät nicht mehr synchronisiert, melde es am Rechner unter Synchronisation › Geräte ab.",
+        "If the device no longer syncs, sign it out on your computer under Sync › Devices.",
+        "Wenn das Gerät nicht mehr synchronisiert, hilft nur ein neuer Sync-Code: unten unter „Verwalten“ › "
+        "„Code ändern“.",
+        "If the device no longer syncs, only a new sync code helps: below under “Manage” › “Change code”.",
+        "Wenn das Gerät nicht mehr synchronisiert, hilft nur ein neuer Sync-Code: am Rechner unter "
+        "Synchronisation › Verwalten › Code ändern.",
+        "If the device no longer syncs, only a new sync code helps: on your computer under Sync › Manage › "
+        "Change code.",
+        "1 beschädigtes Objekt im Speicher wurde übersprungen: %s", "1 damaged object in the storage was skipped: %s",
+        "%d beschädigte Objekte im Speicher wurden übersprungen: %s",
+        "%d damaged objects in the storage were skipped: %s",
+        "%s und %d weitere", "%s and %d more",
     });
     // clang-format on
 }
@@ -370,6 +511,51 @@ QStringList SyncAwaitedTexts(const TKXSyncStatus& status) {
                                       {PackageCount({gap}), AwaitedDeviceName(gap)}));
     }
     return texts;
+}
+
+QString ForeignDeviceName(const QString& name, const QString& fallback) {
+    const QString shown = IsolatedForeignText(name, KForeignNameCharacters, KForeignNameUnits);
+    if (!shown.isEmpty())
+        return shown;
+    return fallback.isEmpty() ? Tr("Gerät") : fallback;
+}
+
+bool SyncDeviceRemovalOffered(const TKXSyncStatus& status, bool desktop) {
+    return desktop && status.Provider == QLatin1String("velteric");
+}
+
+QStringList SyncHoldTexts(const TKXSyncStatus& status, const std::vector<TKXSyncDevice>* devices,
+                          const QDateTime& nowUtc, bool desktop) {
+    QStringList texts;
+    for (const TKXStoreHold& hold : status.Holds) {
+        const TKXSyncDevice* listed = ListedHoldDevice(hold, devices);
+        const QString name = listed ? ForeignDeviceName(listed->Name, PlatformText(listed->Platform))
+                                    : ForeignDeviceName(hold.Device);
+        const QString what = HoldWhat(hold, name, nowUtc);
+        if (!what.isEmpty())
+            texts << what + QLatin1Char(' ') + HoldWayOut(status, !devices || listed, desktop);
+    }
+    return texts;
+}
+
+QString SyncDamagedText(const TKXSyncStatus& status) {
+    const QStringList& damaged = status.Damaged;
+    if (damaged.isEmpty())
+        return QString();
+    QStringList names;
+    for (qsizetype at = 0; at < std::min(damaged.size(), KDamagedNamesShown); ++at) {
+        const QString name = IsolatedForeignText(damaged[at], KObjectNameCharacters, KObjectNameUnits);
+        names << (name.isEmpty() ? QStringLiteral("?") : name);
+    }
+    QString listed = names.join(QStringLiteral(", "));
+    if (damaged.size() > KDamagedNamesShown)
+        listed =
+            FilledInOrder("%s und %d weitere",
+                          {listed, FormatInteger(static_cast<int64_t>(damaged.size() - KDamagedNamesShown))});
+    if (damaged.size() == 1)
+        return FilledInOrder("1 beschädigtes Objekt im Speicher wurde übersprungen: %s", {listed});
+    return FilledInOrder("%d beschädigte Objekte im Speicher wurden übersprungen: %s",
+                         {FormatInteger(static_cast<int64_t>(damaged.size())), listed});
 }
 
 QStringList SyncSkippedNames(const TKXSyncStatus& status) {

@@ -1,14 +1,15 @@
 #pragma once
 // What the user reads of synchronisation: the status as a level, headline, detail and suggested action,
-// times relative to now, the one-line summary, history rows and small display helpers for codes,
-// device platforms and storage kinds. No state; reads the program's clock, the time zone and the UI
-// language. Any thread.
+// times relative to now, the one-line summary, history rows, what keeps old data in the storage and
+// small display helpers for codes, device platforms, storage kinds and names from other devices. No
+// state; reads the program's clock, the time zone and the UI language. Any thread.
 
 #include "sync/SyncEngine.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace kx {
 
@@ -57,9 +58,10 @@ QString ProviderIcon(const QString& kind);
 // above 0) is a warning. Its headline says the data is synchronised and, first, how many packages of
 // which device are on their way ("Daten synchronisiert, 2 Pakete von Werkstatt unterwegs"; with several
 // devices their number instead of a name), else how many receipts are not ("Daten synchronisiert,
-// 2 Belege nicht"), the singular for one. Its action stays that of ssOk, and so does its detail unless
-// packages are awaited: then it says the changes are sent. The other states keep their headlines
-// whatever the status names.
+// 2 Belege nicht"), the singular for one; the device's name as ForeignDeviceName makes it, the counts
+// exact. Its action stays that of ssOk, and so does its detail unless packages are awaited: then it says
+// the changes are sent. The other states keep their headlines whatever the status names. Holds and
+// damaged objects leave the view as it is: the status card names them.
 TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop);
 // How many receipts the status names as not synchronised: those the last run left out and those above
 // the upload limit, a name on both lists counted once. Conflict copies do not count: their receipts
@@ -77,9 +79,35 @@ QString SyncConflictCopiesText(const TKXSyncStatus& status);
 // empty when there are none.
 QString SyncSkippedText(const TKXSyncStatus& status);
 // One line per device with packages awaited, in the status's order: "2 Pakete von Werkstatt sind noch
-// unterwegs" (the singular for one); devices with none are left out. A device's name is shown on one
-// line ("Gerät" for none) and as text: a "%d" or "%s" in it stays.
+// unterwegs" (the singular for one); devices with none are left out. A device's name is shown as
+// ForeignDeviceName makes it, and as text: a "%d" or "%s" in it stays.
 QStringList SyncAwaitedTexts(const TKXSyncStatus& status);
+// How long a device may have been away before the status card says that its record keeps old data in
+// the storage, in days by the program's clock.
+inline constexpr int KHoldShownAfterDays = 60;
+// A name another device gave itself (its record, the service's device list), ready to stand inside a
+// sentence: control and format characters removed (bidi overrides and isolates, marks, byte order marks;
+// the joiners that shape a word stay), line breaks, tabs and runs of blanks made one blank, cut to at
+// most 40 characters as the user sees them (a surrogate pair or a letter with its marks stays whole),
+// the last one "…", and set between FSI (U+2068) and PDI (U+2069), so a right-to-left name keeps the
+// sentence around it in its order. When nothing is left: fallback ("Gerät" when that is empty), as it is.
+QString ForeignDeviceName(const QString& name, const QString& fallback = QString());
+// Whether the page offers to sign another device out of the space: on the computer, and only where the
+// maker's service keeps the space's device list.
+bool SyncDeviceRemovalOffered(const TKXSyncStatus& status, bool desktop);
+// One line per device whose record keeps packages from removal (Holds), in the status's order: a record
+// that cannot be read, or a device away for KHoldShownAfterDays days or more from its LastSeen (or that
+// does not say when it was last active) - what keeps old data in the storage, and the way out from this
+// layout. Where the maker's service keeps the device list and that list holds the device (or is not
+// loaded: devices null), the way out is signing it out: below under "Geräte" on the computer, on the
+// computer from a phone; else only a new sync code helps. A device is named as the loaded list names it
+// (by its id), else as its record does. Devices seen within the days are left out.
+QStringList SyncHoldTexts(const TKXSyncStatus& status, const std::vector<TKXSyncDevice>* devices,
+                          const QDateTime& nowUtc, bool desktop);
+// "%d beschädigte Objekte im Speicher wurden übersprungen: a, b, c und 2 weitere" for the status's
+// damaged objects (the singular for one); at most three names, each made ready like a device's name but
+// cut to 80 characters ("?" when nothing is left of it); empty when there are none.
+QString SyncDamagedText(const TKXSyncStatus& status);
 // Each receipt left out with why, in the language of the moment: "Rechnung (2026/a1.pdf): beschädigt".
 QStringList SyncSkippedNames(const TKXSyncStatus& status);
 // One history row: the status text of a failed run, the counts of a run that moved rows, or

@@ -27,7 +27,8 @@ bool CheckSyncCodeDraft(const QString& draft, QString& error);
 double SyncProgressFraction(const TKXSyncProgress& progress);
 // The progress label: the phase text, with "(done / total)" from a total of 2.
 QString SyncProgressLabel(const TKXSyncProgress& progress);
-// A device row's title: its name, else its platform's name; " · dieses Gerät" for this device.
+// A device row's title: its name as ForeignDeviceName shows it, else its platform's name; " · dieses
+// Gerät" for this device.
 QString SyncDeviceTitle(const TKXSyncDevice& device, const QString& thisDeviceId);
 // A device row's subtitle: the platform's name and, when the stamp can be read, when it was last seen.
 QString SyncDeviceSub(const TKXSyncDevice& device, const QDateTime& nowUtc);
@@ -93,6 +94,8 @@ private:
     void BuildLockCard();
     void BuildStatusCard();
     void BuildAwaited(QWidget* card, const TKXSyncStatus& status);
+    void BuildHolds(QWidget* card, const TKXSyncStatus& status);
+    void BuildDamaged(QWidget* card, const TKXSyncStatus& status);
     void BuildTooLarge(QWidget* card, const TKXSyncStatus& status);
     void BuildCodeCard();
     void BuildQrCard();

@@ -185,6 +185,8 @@ void TKXSyncPage::BuildStatusCard() {
     head->SetHeadline(headline);
     TKXKit::Text(card, view.Detail, L::Body15);
     BuildAwaited(card, status);
+    BuildHolds(card, status);
+    BuildDamaged(card, status);
     BuildTooLarge(card, status);
     if (status.Running) {
         FProgTrack = new TKXRectangle(card);
@@ -259,6 +261,23 @@ void TKXSyncPage::BuildAwaited(QWidget* card, const TKXSyncStatus& status) {
                  Tr("Dieses Gerät übernimmt die Änderungen von selbst, sobald sie im Speicher ankommen."),
                  L::Note13)
         ->setObjectName(QStringLiteral("awaitedNote"));
+}
+
+// The devices whose records keep old data in the storage, each a warning line with the way out. Names
+// and the way out follow the device list below once it has been loaded; while it loads again, the host
+// keeps the list before, so the lines do not change back and forth.
+void TKXSyncPage::BuildHolds(QWidget* card, const TKXSyncStatus& status) {
+    const bool known = Host().DevicesLoad() == dlLoaded || !Host().Devices().empty();
+    const std::vector<TKXSyncDevice>* devices = known ? &Host().Devices() : nullptr;
+    for (const QString& line : SyncHoldTexts(status, devices, SyncNowUtc(), Desktop()))
+        (new TSyncWarnLine(card, line))->setObjectName(QStringLiteral("hold"));
+}
+
+// The objects in the storage the last run skipped as damaged, named so they can be removed or replaced.
+void TKXSyncPage::BuildDamaged(QWidget* card, const TKXSyncStatus& status) {
+    const QString line = SyncDamagedText(status);
+    if (!line.isEmpty())
+        (new TSyncWarnLine(card, line))->setObjectName(QStringLiteral("damaged"));
 }
 
 // The receipts the status names, those sync leaves home for their size, those the last run left out

@@ -44,7 +44,7 @@ TKXCard* MessageCard(QWidget* parent, const QString& text, const TKXTextStyle& s
 // ---- pure rules ---------------------------------------------------------------------------------------
 
 QString SyncDeviceTitle(const TKXSyncDevice& device, const QString& thisDeviceId) {
-    QString title = device.Name.isEmpty() ? PlatformText(device.Platform) : device.Name;
+    QString title = ForeignDeviceName(device.Name, PlatformText(device.Platform));
     if (!thisDeviceId.isEmpty() && device.Id == thisDeviceId)
         title += QStringLiteral(" · ") + Tr("dieses Gerät");
     return title;
@@ -95,8 +95,7 @@ void TKXSyncPage::BuildDevices() {
                     L::Note14);
         return;
     }
-    // Only the maker's service keeps the device list of a space, so only there can a device be removed.
-    const bool removable = Desktop() && status.Provider == QLatin1String("velteric");
+    const bool removable = SyncDeviceRemovalOffered(status, Desktop());
     const QDateTime now = SyncNowUtc();
     TKXCard* list = TKXKit::ListCard(Body());
     list->setObjectName(QStringLiteral("devices"));

@@ -45,6 +45,16 @@ const TFormatRow KFormatRows[] = {
     // plain numbers
     {"decimal", [] { return FormatDecimal(2, 1234.5); }, "1.234,50", "1,234.50"},
     {"percent", [] { return FormatPercent(1, 12.5); }, "12,5 %", "12.5%"},
+    // counts: every digit of the whole range, never through a double
+    {"integer largest", [] { return FormatInteger(std::numeric_limits<int64_t>::max()); },
+     "9.223.372.036.854.775.807", "9,223,372,036,854,775,807"},
+    {"integer lowest", [] { return FormatInteger(std::numeric_limits<int64_t>::min()); },
+     "-9.223.372.036.854.775.808", "-9,223,372,036,854,775,808"},
+    {"integer above doubles", [] { return FormatInteger((int64_t{1} << 53) + 1); }, "9.007.199.254.740.993",
+     "9,007,199,254,740,993"},
+    {"integer small", [] { return FormatInteger(999); }, "999", "999"},
+    {"count huge", [] { return CountText(std::numeric_limits<int64_t>::max(), "1 Paket", "%d Pakete"); },
+     "9.223.372.036.854.775.807 Pakete", "9,223,372,036,854,775,807 Pakete"},
     {"quantity", [] { return FormatQuantity(euLiter, 2, 40.5); }, "40,50 l", "40.50 l"},
     {"quantity kg", [] { return FormatQuantity(euKg, 1, 1234.56); }, "1.234,6 kg", "1,234.6 kg"},
     // counters

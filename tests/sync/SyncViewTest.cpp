@@ -206,23 +206,23 @@ TEST(SyncView, HeadlineNamesThePackagesOnTheirWay) {
         {"none awaited", "ok", false, "", 0, slOk, "Alles synchronisiert", "All synced"},
         {"a device with none", "ok", false, "0 Werkstatt", 0, slOk, "Alles synchronisiert", "All synced"},
         {"one package", "ok", false, "1 Werkstatt", 0, slWarn,
-         "Daten synchronisiert, 1 Paket von Werkstatt unterwegs",
-         "Data synced, 1 package from Werkstatt on its way"},
+         "Daten synchronisiert, 1 Paket von \u2068Werkstatt\u2069 unterwegs",
+         "Data synced, 1 package from \u2068Werkstatt\u2069 on its way"},
         {"three packages", "ok", false, "3 Werkstatt", 0, slWarn,
-         "Daten synchronisiert, 3 Pakete von Werkstatt unterwegs",
-         "Data synced, 3 packages from Werkstatt on their way"},
+         "Daten synchronisiert, 3 Pakete von \u2068Werkstatt\u2069 unterwegs",
+         "Data synced, 3 packages from \u2068Werkstatt\u2069 on their way"},
         {"a thousand packages", "ok", false, "1000 Werkstatt", 0, slWarn,
-         "Daten synchronisiert, 1.000 Pakete von Werkstatt unterwegs",
-         "Data synced, 1,000 packages from Werkstatt on their way"},
+         "Daten synchronisiert, 1.000 Pakete von \u2068Werkstatt\u2069 unterwegs",
+         "Data synced, 1,000 packages from \u2068Werkstatt\u2069 on their way"},
         {"two devices", "ok", false, "1 Werkstatt|2 Büro-PC", 0, slWarn,
          "Daten synchronisiert, 3 Pakete von 2 Geräten unterwegs",
          "Data synced, 3 packages from 2 devices on their way"},
         {"two devices, one with none", "ok", false, "0 Werkstatt|2 Büro-PC", 0, slWarn,
-         "Daten synchronisiert, 2 Pakete von Büro-PC unterwegs",
-         "Data synced, 2 packages from Büro-PC on their way"},
+         "Daten synchronisiert, 2 Pakete von \u2068Büro-PC\u2069 unterwegs",
+         "Data synced, 2 packages from \u2068Büro-PC\u2069 on their way"},
         {"packages before receipts", "ok", false, "2 Werkstatt", 3, slWarn,
-         "Daten synchronisiert, 2 Pakete von Werkstatt unterwegs",
-         "Data synced, 2 packages from Werkstatt on their way"},
+         "Daten synchronisiert, 2 Pakete von \u2068Werkstatt\u2069 unterwegs",
+         "Data synced, 2 packages from \u2068Werkstatt\u2069 on their way"},
         {"receipts alone", "ok", false, "", 3, slWarn, "Daten synchronisiert, 3 Belege nicht",
          "Data synced, 3 receipts not"},
         {"no connection", "error", false, "2 Werkstatt", 0, slWarn, "Gerade keine Verbindung",
@@ -232,16 +232,25 @@ TEST(SyncView, HeadlineNamesThePackagesOnTheirWay) {
          "Sync failed"},
         {"running", "ok", true, "1 Werkstatt", 0, slBusy, "Synchronisiere …", "Syncing …"},
         {"placeholders in a name", "ok", false, "1 %d%s 100%", 0, slWarn,
-         "Daten synchronisiert, 1 Paket von %d%s 100% unterwegs",
-         "Data synced, 1 package from %d%s 100% on its way"},
+         "Daten synchronisiert, 1 Paket von \u2068%d%s 100%\u2069 unterwegs",
+         "Data synced, 1 package from \u2068%d%s 100%\u2069 on its way"},
         {"placeholders in a name, plural", "ok", false, "4 %s und %d", 0, slWarn,
-         "Daten synchronisiert, 4 Pakete von %s und %d unterwegs",
-         "Data synced, 4 packages from %s und %d on their way"},
+         "Daten synchronisiert, 4 Pakete von \u2068%s und %d\u2069 unterwegs",
+         "Data synced, 4 packages from \u2068%s und %d\u2069 on their way"},
         {"a name over lines", "ok", false, "2  Werkstatt\n\tLaptop ", 0, slWarn,
-         "Daten synchronisiert, 2 Pakete von Werkstatt Laptop unterwegs",
-         "Data synced, 2 packages from Werkstatt Laptop on their way"},
+         "Daten synchronisiert, 2 Pakete von \u2068Werkstatt Laptop\u2069 unterwegs",
+         "Data synced, 2 packages from \u2068Werkstatt Laptop\u2069 on their way"},
         {"no name", "ok", false, "1  \r\n ", 0, slWarn, "Daten synchronisiert, 1 Paket von Gerät unterwegs",
          "Data synced, 1 package from Device on its way"},
+        {"a name that turns the text around", "ok", false, "2 \u202Egpj.exe", 0, slWarn,
+         "Daten synchronisiert, 2 Pakete von \u2068gpj.exe\u2069 unterwegs",
+         "Data synced, 2 packages from \u2068gpj.exe\u2069 on their way"},
+        {"the largest count", "ok", false, "9223372036854775807 Werkstatt", 0, slWarn,
+         "Daten synchronisiert, 9.223.372.036.854.775.807 Pakete von \u2068Werkstatt\u2069 unterwegs",
+         "Data synced, 9,223,372,036,854,775,807 packages from \u2068Werkstatt\u2069 on their way"},
+        {"counts that sum beyond the largest", "ok", false, "9223372036854775807 Werkstatt|5 Büro", 0, slWarn,
+         "Daten synchronisiert, 9.223.372.036.854.775.807 Pakete von 2 Geräten unterwegs",
+         "Data synced, 9,223,372,036,854,775,807 packages from 2 devices on their way"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -269,28 +278,287 @@ TEST(SyncView, HeadlineNamesThePackagesOnTheirWay) {
 }
 
 // The status card's lines: one per device with packages on their way, in the status's order, its name
-// on one line and as text.
+// on one line and as text, its count exact.
 TEST(SyncView, AwaitedLinesNameEachDevice) {
     TGerman german;
     TKXSyncStatus status = StatusOf("ok");
     EXPECT_TRUE(SyncAwaitedTexts(status).isEmpty());
-    status.Awaited = AwaitedOf("1 Werkstatt|0 Alter PC|3 Büro\r\nPC %s");
+    status.Awaited = AwaitedOf("1 Werkstatt|0 Alter PC|3 Büro\r\nPC %s|9007199254740993 Lager");
     const struct {
         const char* Language;
         QStringList Lines;
     } rows[] = {
         {"de",
-         {"1 Paket von Werkstatt ist noch unterwegs",
-          QString::fromUtf8("3 Pakete von Büro PC %s sind noch unterwegs")}},
+         {"1 Paket von \u2068Werkstatt\u2069 ist noch unterwegs",
+          QString::fromUtf8("3 Pakete von \u2068Büro PC %s\u2069 sind noch unterwegs"),
+          "9.007.199.254.740.993 Pakete von \u2068Lager\u2069 sind noch unterwegs"}},
         {"en",
-         {"1 package from Werkstatt is still on its way",
-          QString::fromUtf8("3 packages from Büro PC %s are still on their way")}},
+         {"1 package from \u2068Werkstatt\u2069 is still on its way",
+          QString::fromUtf8("3 packages from \u2068Büro PC %s\u2069 are still on their way"),
+          "9,007,199,254,740,993 packages from \u2068Lager\u2069 are still on their way"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Language);
         SetLanguage(row.Language);
         EXPECT_EQ(SyncAwaitedTexts(status), row.Lines);
     }
+}
+
+// A name another device gave itself stands in a sentence as text of that device: what could reorder or
+// hide the sentence goes, it is cut to 40 characters as the user sees them, and it is isolated.
+TEST(SyncView, ForeignDeviceNameIsCleanShortAndIsolated) {
+    TGerman german;
+    const QString emoji = QString::fromUtf8("😀");
+    const QString family = QString::fromUtf8("👨\u200D👩\u200D👧");
+    const auto isolated = [](const QString& text) { return QChar(0x2068) + text + QChar(0x2069); };
+    const struct {
+        const char* Name;
+        QString Given;
+        QString Fallback;
+        QString Shown;
+    } rows[] = {
+        {"ordinary", "Werkstatt", "", isolated("Werkstatt")},
+        {"umlauts and blanks at the ends", QString::fromUtf8("  Büro-PC "), "",
+         isolated(QString::fromUtf8("Büro-PC"))},
+        {"right-to-left override", QString::fromUtf8("\u202Egpj.exe"), "", isolated("gpj.exe")},
+        {"embeddings, isolates and marks", QString::fromUtf8("A\u202AB\u2066C\u2069\u200F\u061CD\uFEFF"), "",
+         isolated("ABCD")},
+        {"right-to-left letters stay", QString::fromUtf8("ورشة"), "", isolated(QString::fromUtf8("ورشة"))},
+        {"joiners stay", QString::fromUtf8("لپ\u200Cتاپ ") + family, "",
+         isolated(QString::fromUtf8("لپ\u200Cتاپ ") + family)},
+        {"newline and tab", "Werkstatt\n\tLaptop\r\n", "", isolated("Werkstatt Laptop")},
+        {"other controls", QString::fromUtf8("Bü\u0001ro\u007F\u0085PC\u00AD"), "",
+         isolated(QString::fromUtf8("Büro PC"))},
+        {"a half of a surrogate pair", QString("A") + QChar(0xD83D) + "B" + QChar(0xDE00), "",
+         isolated("AB")},
+        {"empty", "", "", QString::fromUtf8("Gerät")},
+        {"only controls and blanks", QString::fromUtf8(" \u202E\u200B\n"), "", QString::fromUtf8("Gerät")},
+        {"empty with a fallback", "", "iPhone/iPad", "iPhone/iPad"},
+        {"placeholders stay", "%s 100% %d", "", isolated("%s 100% %d")},
+        {"40 characters", QString(40, 'x'), "", isolated(QString(40, 'x'))},
+        {"41 characters", QString(41, 'x'), "", isolated(QString(39, 'x') + QString::fromUtf8("…"))},
+        {"5,000 characters", QString(5000, 'W'), "", isolated(QString(39, 'W') + QString::fromUtf8("…"))},
+        {"40 surrogate pairs", emoji.repeated(40), "", isolated(emoji.repeated(40))},
+        {"a cut after a surrogate pair", QString(38, 'a') + emoji.repeated(5), "",
+         isolated(QString(38, 'a') + emoji + QString::fromUtf8("…"))},
+        {"a cut between joined emoji", family.repeated(50), "",
+         isolated(family.repeated(14) + QString::fromUtf8("…"))},
+        {"a letter under thousands of marks", "e" + QString(5000, QChar(0x0301)), "",
+         isolated("e" + QString(118, QChar(0x0301)) + QString::fromUtf8("…"))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(ForeignDeviceName(row.Given, row.Fallback), row.Shown);
+    }
+    SetLanguage("en");
+    EXPECT_EQ(ForeignDeviceName("\t"), "Device");
+}
+
+// A hold of a device long away, or of a record that cannot be read, is said with the way out the
+// layout, the storage and the device list offer; devices seen within the days are not named, and the
+// view stays.
+TEST(SyncView, HoldsSayWhatKeepsOldDataAndTheWayOut) {
+    TGerman german;
+    const QDateTime now(QDate(2026, 10, 14), QTime(9, 0), QTimeZone::utc());
+    const auto daysAgo = [&](int days) { return now.addDays(-days).toString("yyyy-MM-ddTHH:mm:ssZ"); };
+    const QString below =
+        QString::fromUtf8("Wenn das Gerät nicht mehr synchronisiert, melde es unten unter „Geräte“ ab.");
+    const QString computer = QString::fromUtf8(
+        "Wenn das Gerät nicht mehr synchronisiert, melde es am Rechner unter Synchronisation › Geräte ab.");
+    const QString newCode = QString::fromUtf8(
+        "Wenn das Gerät nicht mehr synchronisiert, hilft nur ein neuer Sync-Code: unten unter „Verwalten“ › "
+        "„Code ändern“.");
+    const QString newCodeThere = QString::fromUtf8(
+        "Wenn das Gerät nicht mehr synchronisiert, hilft nur ein neuer Sync-Code: am Rechner unter "
+        "Synchronisation › Verwalten › Code ändern.");
+    const auto away = [](const char* name, int days) {
+        return QString::fromUtf8(
+                   "„\u2068%1\u2069“ war seit %2 Tagen nicht aktiv und hält alte Daten im Speicher. ")
+            .arg(QString::fromUtf8(name))
+            .arg(days);
+    };
+    const auto unreadable = [](const char* name) {
+        return QString::fromUtf8("Der Gerätedatensatz von „\u2068%1\u2069“ ist nicht lesbar und hält alte "
+                                 "Daten im Speicher. ")
+            .arg(QString::fromUtf8(name));
+    };
+    const std::vector<TKXSyncDevice> listed{
+        {"d1", "Werkstatt", "android", ""}, {"d9", "Lager-PC", "win", ""}, {"d7", "", "ios", ""}};
+    const struct {
+        const char* Name;
+        std::vector<TKXStoreHold> Holds;
+        const char* Provider;
+        bool Desktop;
+        QStringList Lines;
+        bool Listed = true; // the device list is loaded
+    } rows[] = {
+        {"none", {}, "velteric", true, {}},
+        {"seen 59 days ago", {{"Werkstatt", "d1", daysAgo(59), false}}, "velteric", true, {}},
+        {"seen 60 days ago",
+         {{"Werkstatt", "d1", daysAgo(60), false}},
+         "velteric",
+         true,
+         {away("Werkstatt", 60) + below}},
+        {"a year on the phone",
+         {{"Werkstatt", "d1", daysAgo(365), false}},
+         "velteric",
+         false,
+         {away("Werkstatt", 365) + computer}},
+        {"another storage on the computer",
+         {{"Werkstatt", "d1", daysAgo(90), false}},
+         "dropbox",
+         true,
+         {away("Werkstatt", 90) + newCode}},
+        {"another storage on the phone",
+         {{"Werkstatt", "d1", daysAgo(90), false}},
+         "folder",
+         false,
+         {away("Werkstatt", 90) + newCodeThere}},
+        {"a record that cannot be read, the list not loaded",
+         {{"d5", "d5", "", true}},
+         "velteric",
+         true,
+         {unreadable("d5") + below},
+         false},
+        {"a record that cannot be read, not in the list",
+         {{"d5", "d5", "", true}},
+         "velteric",
+         true,
+         {unreadable("d5") + newCode}},
+        {"a device not in the list, on the phone",
+         {{"Werkstatt", "d6", daysAgo(61), false}},
+         "velteric",
+         false,
+         {away("Werkstatt", 61) + newCodeThere}},
+        {"a record that cannot be read, named by the device list",
+         {{"d9", "d9", "", true}},
+         "velteric",
+         true,
+         {unreadable("Lager-PC") + below}},
+        {"the device list's name wins",
+         {{"Alter Name", "d9", daysAgo(61), false}},
+         "velteric",
+         true,
+         {away("Lager-PC", 61) + below}},
+        {"a device listed without a name",
+         {{"Handy", "d7", daysAgo(61), false}},
+         "velteric",
+         true,
+         {QString::fromUtf8("„iPhone/iPad“ war seit 61 Tagen nicht aktiv und hält alte Daten im Speicher. ") +
+          below}},
+        {"no time",
+         {{"Werkstatt", "d1", "", false}},
+         "velteric",
+         true,
+         {QString::fromUtf8(
+              "„\u2068Werkstatt\u2069“ meldet nicht, wann es zuletzt aktiv war, und hält alte Daten "
+              "im Speicher. ") +
+          below}},
+        {"a time in the future", {{"Werkstatt", "d1", daysAgo(-3), false}}, "velteric", true, {}},
+        {"a name that turns the text around",
+         {{QString::fromUtf8("\u202E%d Tage"), "d6", daysAgo(70), false}},
+         "velteric",
+         true,
+         {away("%d Tage", 70) + below},
+         false},
+        {"several in their order",
+         {{"B", "d2", daysAgo(100), false}, {"young", "d3", daysAgo(1), false}, {"A", "d4", "", true}},
+         "velteric",
+         true,
+         {away("B", 100) + below, unreadable("A") + below},
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TKXSyncStatus plain = StatusOf("ok");
+        plain.Provider = row.Provider;
+        TKXSyncStatus status = plain;
+        status.Holds = row.Holds;
+        status.Damaged = {"pk/d1/0000000002.kxp"};
+        EXPECT_EQ(SyncHoldTexts(status, row.Listed ? &listed : nullptr, now, row.Desktop), row.Lines);
+        const TKXSyncView view = SyncViewOf(status, row.Desktop), without = SyncViewOf(plain, row.Desktop);
+        EXPECT_EQ(view.Level, without.Level);
+        EXPECT_EQ(view.Headline, without.Headline);
+        EXPECT_EQ(view.Detail, without.Detail);
+    }
+    TKXSyncStatus status = StatusOf("ok");
+    status.Provider = "velteric";
+    status.Holds = {{"Werkstatt", "d1", daysAgo(75), false}, {"d5", "d5", "", true}};
+    SetLanguage("en");
+    EXPECT_EQ(SyncHoldTexts(status, nullptr, now, true),
+              (QStringList{
+                  QString::fromUtf8("“\u2068Werkstatt\u2069” has not been active for 75 days and keeps old "
+                                    "data in the storage. If the device no longer syncs, sign it out "
+                                    "below under “Devices”."),
+                  QString::fromUtf8("The device record of “\u2068d5\u2069” cannot be read and keeps old "
+                                    "data in the storage. If the device no longer syncs, sign it out "
+                                    "below under “Devices”.")}));
+    status.Provider = "gdrive";
+    EXPECT_EQ(
+        SyncHoldTexts(status, nullptr, now, false).value(0),
+        QString::fromUtf8("“\u2068Werkstatt\u2069” has not been active for 75 days and keeps old data in the "
+                          "storage. If the device no longer syncs, only a new sync code helps: on your "
+                          "computer under Sync › Manage › Change code."));
+}
+
+// The damaged objects the last run skipped: counted, the first three named as text of the storage, the
+// rest counted.
+TEST(SyncView, DamagedObjectsAreCountedAndNamed) {
+    TGerman german;
+    const auto isolated = [](const char* text) {
+        return QChar(0x2068) + QString::fromUtf8(text) + QChar(0x2069);
+    };
+    const struct {
+        const char* Name;
+        QStringList Damaged;
+        QString German;
+        QString English;
+    } rows[] = {
+        {"none", {}, "", ""},
+        {"one",
+         {"pk/d1/0000000002.kxp"},
+         QString::fromUtf8("1 beschädigtes Objekt im Speicher wurde übersprungen: ") +
+             isolated("pk/d1/0000000002.kxp"),
+         "1 damaged object in the storage was skipped: " + isolated("pk/d1/0000000002.kxp")},
+        {"three",
+         {"pk/d1/2.kxp", "snap/x.kxs", "pk/junk"},
+         QString::fromUtf8("3 beschädigte Objekte im Speicher wurden übersprungen: ") +
+             isolated("pk/d1/2.kxp") + ", " + isolated("snap/x.kxs") + ", " + isolated("pk/junk"),
+         "3 damaged objects in the storage were skipped: " + isolated("pk/d1/2.kxp") + ", " +
+             isolated("snap/x.kxs") + ", " + isolated("pk/junk")},
+        {"five",
+         {"a", "b", "c", "d", "e"},
+         QString::fromUtf8("5 beschädigte Objekte im Speicher wurden übersprungen: ") + isolated("a") + ", " +
+             isolated("b") + ", " + isolated("c") + " und 2 weitere",
+         "5 damaged objects in the storage were skipped: " + isolated("a") + ", " + isolated("b") + ", " +
+             isolated("c") + " and 2 more"},
+        {"names that turn the text around or hold placeholders",
+         {QString::fromUtf8("pk/\u202E%d.kxp"), "\n", "x\n%s"},
+         QString::fromUtf8("3 beschädigte Objekte im Speicher wurden übersprungen: ") +
+             isolated("pk/%d.kxp") + ", ?, " + isolated("x %s"),
+         "3 damaged objects in the storage were skipped: " + isolated("pk/%d.kxp") + ", ?, " +
+             isolated("x %s")},
+        {"a long name",
+         {"pk/" + QString(200, 'f')},
+         QString::fromUtf8("1 beschädigtes Objekt im Speicher wurde übersprungen: ") + QChar(0x2068) + "pk/" +
+             QString(76, 'f') + QString::fromUtf8("…") + QChar(0x2069),
+         QString("1 damaged object in the storage was skipped: ") + QChar(0x2068) + "pk/" + QString(76, 'f') +
+             QString::fromUtf8("…") + QChar(0x2069)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TKXSyncStatus status = StatusOf("ok");
+        status.Damaged = row.Damaged;
+        EXPECT_EQ(SyncDamagedText(status), row.German);
+        SetLanguage("en");
+        EXPECT_EQ(SyncDamagedText(status), row.English);
+        SetLanguage("de");
+    }
+    TKXSyncStatus many = StatusOf("ok");
+    for (int n = 0; n < 1234; ++n)
+        many.Damaged << QString("pk/%1").arg(n);
+    EXPECT_TRUE(SyncDamagedText(many).startsWith(QString::fromUtf8("1.234 beschädigte Objekte")));
+    EXPECT_TRUE(SyncDamagedText(many).endsWith(" und 1.231 weitere"));
 }
 
 TEST(SyncView, RelativeTimesAtTheirBoundaries) {

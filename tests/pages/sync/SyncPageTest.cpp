@@ -206,9 +206,10 @@ TEST(SyncPageRules, DeviceAndHistoryRows) {
          "iPhone/iPad",
          "iPhone/iPad · zuletzt gesehen vor 10 Min."},
         {{"me", "Büro-PC", "win", "2026-10-14T09:00:00Z"},
-         "Büro-PC · dieses Gerät",
+         "\u2068Büro-PC\u2069 · dieses Gerät",
          "Windows · zuletzt gesehen gerade eben"},
-        {{"d2", "Werkstatt", "android", ""}, "Werkstatt", "Android"},
+        {{"d2", "Werkstatt", "android", ""}, "\u2068Werkstatt\u2069", "Android"},
+        {{"d4", "\u202EWerkstatt\n", "android", ""}, "\u2068Werkstatt\u2069", "Android"},
         {{"d3", "", "", "kaputt"}, "Gerät", "Gerät"},
     };
     for (const auto& row : devices) {
@@ -723,14 +724,14 @@ TEST_F(SyncPageTest, APackageOnItsWayIsNamedUntilItArrives) {
         const char* Line;
         const char* Shot;
     } views[] = {
-        {"de", ffDesktop, "Daten synchronisiert, 1 Paket von Laptop in der Werkstatt unterwegs",
-         "1 Paket von Laptop in der Werkstatt ist noch unterwegs", "sync-awaited-desktop"},
-        {"de", ffMobile, "Daten synchronisiert, 1 Paket von Laptop in der Werkstatt unterwegs",
-         "1 Paket von Laptop in der Werkstatt ist noch unterwegs", "sync-awaited-phone"},
-        {"en", ffDesktop, "Data synced, 1 package from Laptop in der Werkstatt on its way",
-         "1 package from Laptop in der Werkstatt is still on its way", "sync-awaited-desktop-en"},
-        {"en", ffMobile, "Data synced, 1 package from Laptop in der Werkstatt on its way",
-         "1 package from Laptop in der Werkstatt is still on its way", "sync-awaited-phone-en"},
+        {"de", ffDesktop, "Daten synchronisiert, 1 Paket von \u2068Laptop in der Werkstatt\u2069 unterwegs",
+         "1 Paket von \u2068Laptop in der Werkstatt\u2069 ist noch unterwegs", "sync-awaited-desktop"},
+        {"de", ffMobile, "Daten synchronisiert, 1 Paket von \u2068Laptop in der Werkstatt\u2069 unterwegs",
+         "1 Paket von \u2068Laptop in der Werkstatt\u2069 ist noch unterwegs", "sync-awaited-phone"},
+        {"en", ffDesktop, "Data synced, 1 package from \u2068Laptop in der Werkstatt\u2069 on its way",
+         "1 package from \u2068Laptop in der Werkstatt\u2069 is still on its way", "sync-awaited-desktop-en"},
+        {"en", ffMobile, "Data synced, 1 package from \u2068Laptop in der Werkstatt\u2069 on its way",
+         "1 package from \u2068Laptop in der Werkstatt\u2069 is still on its way", "sync-awaited-phone-en"},
     };
     for (const auto& view : views) {
         SCOPED_TRACE(view.Shot);
@@ -777,7 +778,7 @@ TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
     LoadDevices(page);
     QStringList devices = RowTitles("devices");
     devices.sort();
-    EXPECT_EQ(devices, (QStringList{"Linux · dieses Gerät", "Werkstatt"}));
+    EXPECT_EQ(devices, (QStringList{"\u2068Linux\u2069 · dieses Gerät", "\u2068Werkstatt\u2069"}));
     EXPECT_EQ(ButtonCaptions().count("Abmelden"), 1); // never on this device's row
     EXPECT_EQ(RowTitles("manage"),
               (QStringList{"Gerätename", "Speicherort wechseln", "Code ändern", "Sync beenden"}));
@@ -795,7 +796,7 @@ TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
     TKXButton* remove = ButtonOf("Abmelden");
     ASSERT_NE(remove, nullptr);
     ClickCentre(remove);
-    EXPECT_EQ(FShell.Questions.last(), QString::fromUtf8("Gerät „Werkstatt“ abmelden?"));
+    EXPECT_EQ(FShell.Questions.last(), QString::fromUtf8("Gerät „\u2068Werkstatt\u2069“ abmelden?"));
     ASSERT_TRUE(WaitFor([&] { return FShell.Toasts.contains("Gerät abgemeldet"); }, 10000));
     ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
     EXPECT_EQ(TheSyncHost().Devices().size(), 1u);
@@ -808,6 +809,180 @@ TEST_F(SyncPageTest, DevicesHistoryAndManagementPerLayout) {
     EXPECT_FALSE(ButtonCaptions().contains("Change")); // the storage switch is the computer's
     EXPECT_EQ(RowTitles("manage"), (QStringList{"Device name", "Disconnect"}));
     Screenshot("sync-devices-phone-en");
+}
+
+// Two other devices name themselves with a right-to-left override and with 5,000 characters, and the
+// last run awaits the largest count of packages of one of them: the headline, its line and the device
+// list show each name as text of that device, cut to a sane length, and the count exact, in both
+// languages and layouts, with nothing cut or running off.
+TEST_F(SyncPageTest, OtherDevicesNamesStandAsTheirOwnTextCutToASaneLength) {
+    TKXSyncPage& page = SetUpHere();
+    const QString turned = QString::fromUtf8("Werkstatt \u202Egpj.exe");
+    const QString endless = QString("Laptop in der Werkstatt ").repeated(210).left(5000);
+    TOtherDevice first, second;
+    first.Engine->SetDeviceName(turned);
+    second.Engine->SetDeviceName(endless);
+    for (TOtherDevice* other : {&first, &second}) {
+        Join(*other->Engine);
+        ASSERT_TRUE(other->Engine->SyncNow().Ok);
+    }
+    SyncNow(page);
+    LoadDevices(page);
+    const struct {
+        QString Name;
+        QString Shown;
+        const char* Shot;
+    } names[] = {
+        {turned, QString::fromUtf8("\u2068Werkstatt gpj.exe\u2069"), "sync-name-turned"},
+        {endless, QString::fromUtf8("\u2068Laptop in der Werkstatt Laptop in der W…\u2069"),
+         "sync-name-long"},
+    };
+    const struct {
+        const char* Language;
+        TKXFormFactor Factor;
+        const char* Headline;
+        const char* Line;
+        const char* Shot;
+    } views[] = {
+        {"de", ffDesktop, "Daten synchronisiert, 9.223.372.036.854.775.807 Pakete von %1 unterwegs",
+         "9.223.372.036.854.775.807 Pakete von %1 sind noch unterwegs", "-desktop"},
+        {"de", ffMobile, "Daten synchronisiert, 9.223.372.036.854.775.807 Pakete von %1 unterwegs",
+         "9.223.372.036.854.775.807 Pakete von %1 sind noch unterwegs", "-phone"},
+        {"en", ffDesktop, "Data synced, 9,223,372,036,854,775,807 packages from %1 on their way",
+         "9,223,372,036,854,775,807 packages from %1 are still on their way", "-desktop-en"},
+        {"en", ffMobile, "Data synced, 9,223,372,036,854,775,807 packages from %1 on their way",
+         "9,223,372,036,854,775,807 packages from %1 are still on their way", "-phone-en"},
+    };
+    for (const auto& name : names) {
+        SetSyncSetting(FStore.Store(), "sync.awaited_status", "9223372036854775807\t" + name.Name);
+        TheSyncHost().Engine()->Reload();
+        for (const auto& view : views) {
+            const QString shot = QString::fromUtf8(name.Shot) + view.Shot;
+            SCOPED_TRACE(shot.toStdString());
+            SetLanguage(view.Language);
+            TKXSyncPage& shown = ShowSync(view.Factor);
+            auto* headline = shown.findChild<TKXText*>("headline");
+            ASSERT_NE(headline, nullptr);
+            EXPECT_EQ(headline->Text(), QString::fromUtf8(view.Headline).arg(name.Shown));
+            const QList<TKXControl*> lines = shown.findChildren<TKXControl*>("awaited");
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_EQ(VisibleTexts(lines.front()), QStringList{QString::fromUtf8(view.Line).arg(name.Shown)});
+            EXPECT_TRUE(RowTitles("devices").contains(name.Shown))
+                << RowTitles("devices").join(" | ").toStdString();
+            EXPECT_EQ(CutPageTexts(), "");
+            Screenshot(shot);
+        }
+    }
+}
+
+// A device away for 100 days and a device record that cannot be read keep old data in the storage, and
+// the last run skipped five damaged objects: the status card says so under the unchanged headline, with
+// the way out the layout offers (the device list below on the computer, which holds the device away but
+// not the unreadable record), and names the first damaged objects, in both languages and layouts.
+TEST_F(SyncPageTest, WhatKeepsOldDataAndDamagedObjectsAreSaidOnTheStatusCard) {
+    TKXSyncPage& page = SetUpHere();
+    TOtherDevice tablet;
+    tablet.Engine->SetDeviceName("Altes Tablet");
+    // The tablet last ran 100 days ago.
+    const QDateTime now = TKXClock::NowUtc().toUTC(), away = now.addDays(-100);
+    TKXClock::Fix(away);
+    Join(*tablet.Engine);
+    const bool ran = tablet.Engine->SyncNow().Ok;
+    TKXClock::Fix(now);
+    ASSERT_TRUE(ran);
+    LoadDevices(page);
+    const QString tabletId = tablet.Engine->Status().DeviceId;
+    SetSyncSetting(FStore.Store(), "sync.holds_status",
+                   "0\t" + tabletId + "\t" + away.toString("yyyy-MM-ddTHH:mm:ssZ") + "\tAltes Tablet\n" +
+                       "1\tdead0001\t\tdead0001");
+    SetSyncSetting(FStore.Store(), "sync.damaged_status",
+                   "pk/" + tabletId +
+                       "/0000000002.kxp\nsnap/20260101000000000-dead0001.kxs\npk/junk.bin\n"
+                       "pk/a.kxp\npk/b.kxp");
+    TheSyncHost().Engine()->Reload();
+    const struct {
+        const char* Language;
+        TKXFormFactor Factor;
+        const char* Headline;
+        const char* Away;
+        const char* Unreadable;
+        const char* Damaged;
+        const char* Shot;
+    } views[] = {
+        {"de", ffDesktop, "Alles synchronisiert",
+         "„\u2068Altes Tablet\u2069“ war seit 100 Tagen nicht aktiv und hält alte Daten im Speicher. Wenn "
+         "das "
+         "Gerät nicht mehr synchronisiert, melde es unten unter „Geräte“ ab.",
+         "Der Gerätedatensatz von „\u2068dead0001\u2069“ ist nicht lesbar und hält alte Daten im Speicher. "
+         "Wenn "
+         "das Gerät nicht mehr synchronisiert, hilft nur ein neuer Sync-Code: unten unter „Verwalten“ › "
+         "„Code "
+         "ändern“.",
+         "5 beschädigte Objekte im Speicher wurden übersprungen: %1, "
+         "\u2068snap/20260101000000000-dead0001.kxs"
+         "\u2069, \u2068pk/junk.bin\u2069 und 2 weitere",
+         "sync-holds-damaged-desktop"},
+        {"de", ffMobile, "Alles synchronisiert",
+         "„\u2068Altes Tablet\u2069“ war seit 100 Tagen nicht aktiv und hält alte Daten im Speicher. Wenn "
+         "das "
+         "Gerät nicht mehr synchronisiert, melde es am Rechner unter Synchronisation › Geräte ab.",
+         "Der Gerätedatensatz von „\u2068dead0001\u2069“ ist nicht lesbar und hält alte Daten im Speicher. "
+         "Wenn "
+         "das Gerät nicht mehr synchronisiert, hilft nur ein neuer Sync-Code: am Rechner unter "
+         "Synchronisation "
+         "› Verwalten › Code ändern.",
+         "5 beschädigte Objekte im Speicher wurden übersprungen: %1, "
+         "\u2068snap/20260101000000000-dead0001.kxs"
+         "\u2069, \u2068pk/junk.bin\u2069 und 2 weitere",
+         "sync-holds-damaged-phone"},
+        {"en", ffDesktop, "All synced",
+         "“\u2068Altes Tablet\u2069” has not been active for 100 days and keeps old data in the storage. If "
+         "the "
+         "device no longer syncs, sign it out below under “Devices”.",
+         "The device record of “\u2068dead0001\u2069” cannot be read and keeps old data in the storage. If "
+         "the "
+         "device no longer syncs, only a new sync code helps: below under “Manage” › “Change code”.",
+         "5 damaged objects in the storage were skipped: %1, "
+         "\u2068snap/20260101000000000-dead0001.kxs\u2069, "
+         "\u2068pk/junk.bin\u2069 and 2 more",
+         "sync-holds-damaged-desktop-en"},
+        {"en", ffMobile, "All synced",
+         "“\u2068Altes Tablet\u2069” has not been active for 100 days and keeps old data in the storage. If "
+         "the "
+         "device no longer syncs, sign it out on your computer under Sync › Devices.",
+         "The device record of “\u2068dead0001\u2069” cannot be read and keeps old data in the storage. If "
+         "the "
+         "device no longer syncs, only a new sync code helps: on your computer under Sync › Manage › Change "
+         "code.",
+         "5 damaged objects in the storage were skipped: %1, "
+         "\u2068snap/20260101000000000-dead0001.kxs\u2069, "
+         "\u2068pk/junk.bin\u2069 and 2 more",
+         "sync-holds-damaged-phone-en"},
+    };
+    const QString firstDamaged =
+        QChar(0x2068) + QString("pk/") + tabletId + "/0000000002.kxp" + QChar(0x2069);
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.Shot);
+        SetLanguage(view.Language);
+        TKXSyncPage& shown = ShowSync(view.Factor);
+        auto* headline = shown.findChild<TKXText*>("headline");
+        ASSERT_NE(headline, nullptr);
+        EXPECT_EQ(headline->Text(), view.Headline);
+        QStringList holds;
+        for (TKXControl* line : shown.findChildren<TKXControl*>("hold"))
+            holds << VisibleTexts(line);
+        EXPECT_EQ(holds, (QStringList{QString::fromUtf8(view.Away), QString::fromUtf8(view.Unreadable)}));
+        const QList<TKXControl*> damaged = shown.findChildren<TKXControl*>("damaged");
+        ASSERT_EQ(damaged.size(), 1);
+        EXPECT_EQ(VisibleTexts(damaged.front()),
+                  QStringList{QString::fromUtf8(view.Damaged).arg(firstDamaged)});
+        // The section the lines point to, and on the computer the device's sign-out in it.
+        EXPECT_TRUE(VisibleTexts().contains(Tr("Geräte")));
+        EXPECT_TRUE(RowTitles("devices").contains(QString::fromUtf8("\u2068Altes Tablet\u2069")));
+        EXPECT_EQ(ButtonOf(Tr("Abmelden")) != nullptr, view.Factor == ffDesktop);
+        EXPECT_EQ(CutPageTexts(), "");
+        Screenshot(view.Shot);
+    }
 }
 
 TEST_F(SyncPageTest, RenameSwitchStorageNewCodeAndStop) {
@@ -866,7 +1041,7 @@ TEST_F(SyncPageTest, RenameSwitchStorageNewCodeAndStop) {
     EXPECT_TRUE(VisibleTexts().contains("Dein eigener Speicher (App-Ordner)"));
     ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
     ProcessQueued();
-    EXPECT_EQ(RowTitles("devices"), QStringList{QString::fromUtf8("Büro-PC · dieses Gerät")});
+    EXPECT_EQ(RowTitles("devices"), QStringList{QString::fromUtf8("\u2068Büro-PC\u2069 · dieses Gerät")});
     EXPECT_FALSE(ButtonCaptions().contains("Abmelden")); // only the maker's service removes devices
     Screenshot("sync-storage-desktop");
     OverrideOAuthProvider("gdrive", std::nullopt);

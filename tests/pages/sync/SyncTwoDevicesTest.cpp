@@ -142,15 +142,16 @@ TEST_F(SyncTwoDevicesTest, ComputerAndPhoneShareARefuelThroughTheMakersService) 
     const std::vector<TKXFuelLine> lines = Repo().FuelLinesOf(vehicleId);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_DOUBLE_EQ(lines.front().Quantity, 42.5);
-    EXPECT_EQ(DeviceRows(*page, 2),
-              (QStringList{QString::fromUtf8("Büro-PC"), QString::fromUtf8("Linux · dieses Gerät")}));
+    EXPECT_EQ(DeviceRows(*page, 2), (QStringList{QString::fromUtf8("\u2068Büro-PC\u2069"),
+                                                 QString::fromUtf8("\u2068Linux\u2069 · dieses Gerät")}));
     EXPECT_EQ(TheSyncHost().Status().Code, code);
     Screenshot("sync-active-phone");
 
     // The computer again: it lists the phone and may sign it out.
     StartDevice(FStore.Store());
     page = &ShowSync(ffDesktop);
-    EXPECT_EQ(DeviceRows(*page, 2), (QStringList{QString::fromUtf8("Büro-PC · dieses Gerät"), "Linux"}));
+    EXPECT_EQ(DeviceRows(*page, 2),
+              (QStringList{QString::fromUtf8("\u2068Büro-PC\u2069 · dieses Gerät"), "\u2068Linux\u2069"}));
     int signOut = 0;
     for (TKXButton* button : Visible<TKXButton>())
         signOut += button->Caption() == QLatin1String("Abmelden") ? 1 : 0;
