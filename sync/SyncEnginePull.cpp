@@ -282,42 +282,33 @@ bool TKXSyncEngine::IsBehind(const TKXSnapshotFacts& facts,
 }
 
 // The newest snapshot that can be read is applied when this device has read nothing of the others yet,
-// or when it holds rows the packages listed cannot bring any more. Proven against the store on every
-// run: a join broken off, a restore or a return may have left marks that a compaction meanwhile made
-// stale. A damaged snapshot is named and passed over for the one before it.
+// and any snapshot that holds rows the packages listed cannot bring any more. Proven against the store on
+// every run: a join broken off, a restore or a return may have left marks that a compaction meanwhile
+// made stale. A damaged snapshot is named and passed over.
 void TKXSyncEngine::TakeSnapshotIfBehind(TKXSyncResult& result,
                                          const std::map<QString, std::vector<int64_t>>& listed) {
     const std::map<QString, int64_t> marks = ReadMarks();
-    const bool fresh = std::none_of(marks.begin(), marks.end(), [this](const auto& mark) {
+    bool fresh = std::none_of(marks.begin(), marks.end(), [this](const auto& mark) {
         return mark.first != FDeviceId && mark.second > 0;
     });
     const std::vector<TKXSyncObject> snapshots = ListSnapshots();
     for (auto snapshot = snapshots.rbegin(); snapshot != snapshots.rend(); ++snapshot) {
         CheckCancel();
         std::optional<TKXSyncContainer> fetched;
-        TKXSnapshotFacts facts;
         try {
-            facts = SnapshotFacts(*snapshot, &fetched);
-        } catch (const EKXSyncNotFound&) {
-            continue;
-        } catch (const EKXSyncDamaged& error) {
-            NoteDamaged(result, snapshot->Name, error);
-            SetSetting(KSnapshotDue, QStringLiteral("1"));
-            continue;
-        }
-        if (!fresh && !IsBehind(facts, listed))
-            return;
-        try {
+            const TKXSnapshotFacts facts = SnapshotFacts(*snapshot, &fetched);
+            if (!fresh && !IsBehind(facts, listed))
+                continue;
             if (fetched)
                 ApplySnapshotContainer(std::move(*fetched), result);
             else
                 ApplySnapshot(snapshot->Name, result);
+            fresh = false;
+        } catch (const EKXSyncNotFound&) {
+            continue;
         } catch (const EKXSyncDamaged& error) {
             NoteDamaged(result, snapshot->Name, error);
-            SetSetting(KSnapshotDue, QStringLiteral("1"));
-            continue;
         }
-        return;
     }
 }
 
@@ -414,7 +405,6 @@ void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
             continue;
         } catch (const EKXSyncDamaged& error) {
             NoteDamaged(result, snapshot->Name, error);
-            SetSetting(KSnapshotDue, QStringLiteral("1"));
             continue;
         } catch (const EKXSync&) {
             Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + snapshot->Name), &result);

@@ -29,6 +29,7 @@ namespace {
 
 const QString KCoversKey = QStringLiteral("covers");
 const QString KLacksKey = QStringLiteral("awaited");
+const QString KDamagedKey = QStringLiteral("damaged");
 
 // The tag of a space's code in the start this device recorded there: a hash, never the code.
 QString CodeTag(const QString& code20) {
@@ -73,11 +74,27 @@ std::map<QString, TKXNumberRanges> TKXSyncEngine::AwaitedNumbers() const {
 // longer listed are dropped where a run lists them.
 TKXSnapshotFacts TKXSyncEngine::SnapshotFacts(const TKXSyncObject& object,
                                               std::optional<TKXSyncContainer>* fetched) {
-    const QJsonObject known = ParseObject(Setting(KSnapshotFacts));
+    QJsonObject known = ParseObject(Setting(KSnapshotFacts));
     const QJsonObject kept = known.value(object.Name).toObject();
-    if (!kept.isEmpty() && kept.value(QStringLiteral("tag")).toString() == object.Tag)
+    if (!kept.isEmpty() && kept.value(QStringLiteral("tag")).toString() == object.Tag) {
+        if (kept.contains(KDamagedKey))
+            throw EKXSyncDamaged(S(KDamagedObject), {object.Name, kept.value(KDamagedKey).toString()});
         return SnapshotFactsFrom(kept);
-    TKXSyncContainer snapshot = DecodeObject(Keys().EncKey, object.Name, FStore->Get(object.Name));
+    }
+    TKXSyncContainer snapshot;
+    try {
+        snapshot = DecodeObject(Keys().EncKey, object.Name, FStore->Get(object.Name));
+    } catch (const EKXSyncDamaged& error) {
+        // Found damaged once: no device can start from it, so a new one is written at the next
+        // compaction, and it is not fetched again while it lies there unchanged.
+        QJsonObject damaged;
+        damaged.insert(QStringLiteral("tag"), object.Tag);
+        damaged.insert(KDamagedKey, error.UserMessage());
+        known.insert(object.Name, damaged);
+        SetSetting(KSnapshotFacts, QString::fromUtf8(QJsonDocument(known).toJson(QJsonDocument::Compact)));
+        SetSetting(KSnapshotDue, QStringLiteral("1"));
+        throw;
+    }
     const TKXSnapshotFacts facts = SnapshotFactsOf(snapshot);
     KeepSnapshotFacts(object.Name, object.Tag, facts);
     if (fetched)
@@ -293,7 +310,6 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
             proven = proven && i + 1 < snapshots.size();
         } catch (const EKXSyncDamaged& error) {
             NoteDamaged(result, snapshots[i].Name, error);
-            SetSetting(KSnapshotDue, QStringLiteral("1"));
         } catch (const EKXSync&) {
             Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + snapshots[i].Name), &result);
             listed.push_back({snapshots[i].Name, std::nullopt});

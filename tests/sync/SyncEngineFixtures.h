@@ -186,6 +186,18 @@ struct TLatePair : TPair {
     int64_t Now = QDateTime(QDate(2026, 11, 2), QTime(10, 0), QTimeZone::utc()).toMSecsSinceEpoch();
 };
 
+// Every package of device in the space's folder, by number.
+inline std::set<int64_t> PackagesOf(TPair& pair, const QString& device) {
+    std::set<int64_t> numbers;
+    for (const TKXSyncObject& object : pair.Space().List("pk/" + device + "/")) {
+        QString author;
+        int64_t seq = 0;
+        if (TKXSyncEngine::ParsePackageName(object.Name, author, seq))
+            numbers.insert(seq);
+    }
+    return numbers;
+}
+
 inline const QStringList KAllThree{"c1", "c2", "c3"};
 
 } // namespace kx::synctest

@@ -8,10 +8,10 @@
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
 #include "sync/SyncView.h"
-#include "tests/sync/SyncEngineFixtures.h"
 #include "tests/support/FakeSyncService.h"
 #include "tests/support/KilledChild.h"
 #include "tests/support/TestSupport.h"
+#include "tests/sync/SyncEngineFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1256,7 +1256,6 @@ TEST(SyncEngine, NeverSentDeletedParentsLeaveNoOrphansBehind) {
 
 // ---- packages listed late, edits during a pull, damaged packages ----------------------------------
 
-
 TEST(SyncEngine, PackageListedAfterALaterOneIsStillApplied) {
     TLatePair pair;
     pair.Listing->Hidden = {pair.Second()};
@@ -1417,18 +1416,6 @@ void KillUploadAfterItLanded(TDevice& device) {
         },
         1, 0);
     device.Reopen();
-}
-
-// Every package of device in the space's folder, by number.
-std::set<int64_t> PackagesOf(TPair& pair, const QString& device) {
-    std::set<int64_t> numbers;
-    for (const TKXSyncObject& object : pair.Space().List("pk/" + device + "/")) {
-        QString author;
-        int64_t seq = 0;
-        if (TKXSyncEngine::ParsePackageName(object.Name, author, seq))
-            numbers.insert(seq);
-    }
-    return numbers;
 }
 
 } // namespace

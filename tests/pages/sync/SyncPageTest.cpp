@@ -892,6 +892,8 @@ TEST_F(SyncPageTest, WhatKeepsOldDataAndDamagedObjectsAreSaidOnTheStatusCard) {
     ASSERT_TRUE(ran);
     LoadDevices(page);
     const QString tabletId = tablet.Engine->Status().DeviceId;
+    // What a run would say is set by hand: no run of this device's may say otherwise meanwhile.
+    TheSyncHost().Pause();
     SetSyncSetting(FStore.Store(), "sync.holds_status",
                    "0\t" + tabletId + "\t" + away.toString("yyyy-MM-ddTHH:mm:ssZ") + "\tAltes Tablet\n" +
                        "1\tdead0001\t\tdead0001");
@@ -983,6 +985,7 @@ TEST_F(SyncPageTest, WhatKeepsOldDataAndDamagedObjectsAreSaidOnTheStatusCard) {
         EXPECT_EQ(CutPageTexts(), "");
         Screenshot(view.Shot);
     }
+    TheSyncHost().Resume();
 }
 
 TEST_F(SyncPageTest, RenameSwitchStorageNewCodeAndStop) {
