@@ -318,6 +318,12 @@ void EnqueueAllRows(TKXStore& store) {
         if (!table.TriggerCond.isEmpty())
             sql += QStringLiteral(" WHERE ") + table.TriggerCond.arg(table.Name);
         store.Exec(sql);
+        // A row deleted for good is known by its stamp alone: its deletion goes out too, or a device
+        // that still holds the row would bring it back.
+        store.Exec(QStringLiteral("INSERT INTO sync_outbox (tbl, id) SELECT s.tbl, s.id FROM sync_row s WHERE "
+                                  "s.tbl = '") +
+                   table.Name + QStringLiteral("' AND NOT EXISTS (SELECT 1 FROM ") + table.Name +
+                   QStringLiteral(" t WHERE t.") + table.KeyCol + QStringLiteral(" = s.id)"));
     }
 }
 

@@ -85,8 +85,8 @@ bool SyncTablesExist(TKXStore& store);
 // "contact:<id>", "farm:<id>", comma-separated); the DemoWhere conditions read it. Returns the number
 // of non-empty items (a repeated id counts each time).
 int FillSyncDemo(TKXStore& store);
-// Records every row of every synchronised table in the outbox (own catalog items only). The caller
-// holds the transaction.
+// Records every row of every synchronised table in the outbox (own catalog items only), and every row
+// deleted for good that sync knows by its stamp. The caller holds the transaction.
 void EnqueueAllRows(TKXStore& store);
 
 using TKXSyncSettings = std::vector<std::pair<QString, QString>>;

@@ -461,9 +461,8 @@ void TKXSyncEngine::ApplySnapshotContainer(TKXSyncContainer snapshot, TKXSyncRes
     ApplyRows(
         std::move(snapshot.Rows),
         [&] {
+            // This device's own numbers too: after a restore it awaits those compacted meanwhile.
             for (const auto& [device, covered] : facts.Covers) {
-                if (device == FDeviceId)
-                    continue;
                 const int64_t mark = ReadMark(device);
                 TKXNumberRanges awaited = ReadAwaited(FDb, device);
                 const TKXNumberRanges before = awaited;

@@ -248,6 +248,12 @@ void TKXSyncEngine::DeleteOldSpace(TKXSyncResult& result) {
             if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(old.get())) {
                 admin->DeleteSpace();
             } else {
+                // The marker first, by name: a listing that lags, or a deletion broken off, may leave
+                // objects behind, but every device still in the space then hears that it is gone.
+                try {
+                    old->Delete(QStringLiteral("space.json"));
+                } catch (const EKXSyncNotFound&) {
+                }
                 for (const TKXSyncObject& object : old->List({}))
                     old->Delete(object.Name);
             }

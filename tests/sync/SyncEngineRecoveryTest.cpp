@@ -515,3 +515,18 @@ TEST(SyncEngineRecovery, AnOldSnapshotStaysWhileItAloneHoldsAPackage) {
     EXPECT_FALSE(QFile::exists(pair.SpaceFolder() + "/" + oldest));
     EXPECT_EQ(pair.Space().List("snap/").size(), 2u);
 }
+
+// B deleted a contact for good that A still holds, then both move to a new space ("Code ändern"): B's
+// deletion goes out there too, so A's copy does not come back.
+TEST(SyncEngineRecovery, ADeletionForGoodReachesANewSpace) {
+    TPair pair;
+    PutContact(pair.A.Store, "c1", "c1");
+    RunUntilQuiet({&pair.A, &pair.B});
+    pair.B.Store.Exec("DELETE FROM contact WHERE id = 'c1'");
+    const QString code = pair.B.Engine->ChangeCode();
+    ExpectOk(pair.B.Engine->SyncNow());
+    pair.A.Engine->JoinWithCode(code, "folder");
+    RunUntilQuiet({&pair.A, &pair.B});
+    EXPECT_TRUE(Contacts(pair.A).isEmpty());
+    EXPECT_TRUE(Contacts(pair.B).isEmpty());
+}
