@@ -69,6 +69,10 @@ QString MaskedSecrets(QString text, const TKXSyncKeys& keys);
 // The container of a package or snapshot; one that does not decode with the key raises EKXSyncDamaged,
 // one of a newer program EKXSync, each with a message that names the object and the way out.
 TKXSyncContainer DecodeObject(const QByteArray& encKey, const QString& name, const QByteArray& bytes);
+// Raises EKXSyncDamaged when a package's own meta names another device or number than its name
+// (device, seq) does; a package of a program that did not say passes.
+void CheckPackageIdentity(const TKXSyncContainer& package, const QString& name, const QString& device,
+                          int64_t seq);
 // Inside a catch block: logs the failure a part of the engine goes on without. Never raises.
 void LogSwallowed(const char* what, const TKXSyncKeys* keys, const TKXSyncKeys* other = nullptr) noexcept;
 
