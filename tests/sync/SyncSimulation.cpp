@@ -51,6 +51,7 @@ enum class TSimAction {
     Backup,
     Restore,
     ChangeCode,
+    SetUpAnother,
     ReturnToOldCode,
     FollowCode,
     Remove,
@@ -65,12 +66,24 @@ struct TSimWeight {
 };
 
 const TSimWeight KSimWeights[] = {
-    {TSimAction::Edit, 24},      {TSimAction::SoftDelete, 5}, {TSimAction::HardDelete, 5},
-    {TSimAction::Run, 20},       {TSimAction::BrokenRun, 12}, {TSimAction::InterleavedRun, 4},
-    {TSimAction::Lag, 5},        {TSimAction::Join, 4},       {TSimAction::Backup, 4},
-    {TSimAction::Restore, 4},    {TSimAction::ChangeCode, 2}, {TSimAction::ReturnToOldCode, 2},
-    {TSimAction::FollowCode, 3}, {TSimAction::Remove, 2},     {TSimAction::Days, 1},
-    {TSimAction::ClockAhead, 2}, {TSimAction::Plant, 2},
+    {TSimAction::Edit, 24},
+    {TSimAction::SoftDelete, 5},
+    {TSimAction::HardDelete, 5},
+    {TSimAction::Run, 20},
+    {TSimAction::BrokenRun, 12},
+    {TSimAction::InterleavedRun, 4},
+    {TSimAction::Lag, 5},
+    {TSimAction::Join, 4},
+    {TSimAction::Backup, 4},
+    {TSimAction::Restore, 4},
+    {TSimAction::ChangeCode, 2},
+    {TSimAction::SetUpAnother, 1},
+    {TSimAction::ReturnToOldCode, 2},
+    {TSimAction::FollowCode, 3},
+    {TSimAction::Remove, 2},
+    {TSimAction::Days, 1},
+    {TSimAction::ClockAhead, 2},
+    {TSimAction::Plant, 2},
 };
 
 // A problem found, where it came first and how often it came.
@@ -112,6 +125,8 @@ struct TSimDevice {
     int InterleaveWith = -1;
     bool Injected = false;
     int Ticket = -1;
+    // What the run in progress removed from the store of its space, for the history.
+    QStringList Removed;
     TSimListingLag Lag;
 
     TKXStore& Store() { return *Db; }
@@ -186,6 +201,7 @@ private:
     bool Restore(TSimDevice& device);
     void HideOwnPackagesAfterRestore(TSimDevice& device);
     bool ChangeCode(TSimDevice& device);
+    bool SetUpAnother(TSimDevice& device);
     bool Return(TSimDevice& device);
     bool Follow(TSimDevice& device);
     bool Remove(TSimDevice& device);
@@ -362,12 +378,14 @@ TSimAction TSimulation::Draw() {
 
 // One action on a device drawn for it; false when the action has nothing to act on now.
 bool TSimulation::Act(TSimAction action) {
-    const bool spaces = action == TSimAction::ChangeCode || action == TSimAction::ReturnToOldCode ||
-                        action == TSimAction::FollowCode;
+    const bool spaces = action == TSimAction::ChangeCode || action == TSimAction::SetUpAnother ||
+                        action == TSimAction::ReturnToOldCode || action == TSimAction::FollowCode;
     if (spaces && !FSpacesAllowed)
         return false;
     if (action == TSimAction::Join)
         return Join();
+    if (action == TSimAction::Backup)
+        return Backup(*FDevices[static_cast<size_t>(FRandom.Below(static_cast<int>(FDevices.size())))]);
     if (action == TSimAction::Plant)
         return Plant();
     if (action == TSimAction::Days) {
@@ -399,12 +417,12 @@ bool TSimulation::Act(TSimAction action) {
         Log(QStringLiteral("%1: its listings lag for the next %2").arg(device->Letter).arg(listings));
         return true;
     }
-    case TSimAction::Backup:
-        return Backup(*device);
     case TSimAction::Restore:
         return Restore(*device);
     case TSimAction::ChangeCode:
         return ChangeCode(*device);
+    case TSimAction::SetUpAnother:
+        return SetUpAnother(*device);
     case TSimAction::ReturnToOldCode:
         return Return(*device);
     case TSimAction::FollowCode:
@@ -535,9 +553,10 @@ void TSimulation::JoinSpace(TSimDevice& device, QString space, const QString& wh
     FOracle.NoteSpaceStart(device.Index, RowsOf(device));
 }
 
-// Taken only with nothing left to send, right after a run, as the oracle keeps it exact so.
+// Taken only with nothing left to send, right after a run (or before the device joined), as the oracle
+// keeps it exact so.
 bool TSimulation::Backup(TSimDevice& device) {
-    if (!NothingToSend(device))
+    if (device.Joined && !NothingToSend(device))
         return false;
     TKXStore& store = device.Store();
     const QString file = store.FileName();
@@ -609,6 +628,19 @@ bool TSimulation::ChangeCode(TSimDevice& device) {
     device.Space = RegisterSpace(code).Id;
     Log(QStringLiteral("%1: changes the code, %2 -> %3")
             .arg(device.Letter, FSpaces[old].Name, FSpaces[device.Space].Name));
+    FOracle.NoteSpaceStart(device.Index, RowsOf(device));
+    return true;
+}
+
+// A new space beside the old one, which stays: sync set up anew on one device, so that others can
+// follow it there and come back.
+bool TSimulation::SetUpAnother(TSimDevice& device) {
+    const QString old = device.Space;
+    const QString code = device.Engine->SetupNew(KSimKind);
+    device.PreviousSpace = old;
+    device.Space = RegisterSpace(code).Id;
+    Log(QStringLiteral("%1: sets up a new space %2 (%3 stays)")
+            .arg(device.Letter, FSpaces[device.Space].Name, FSpaces[old].Name));
     FOracle.NoteSpaceStart(device.Index, RowsOf(device));
     return true;
 }
@@ -715,6 +747,9 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
         Problem(device.Letter + QStringLiteral("'s run raised: ") + QString::fromUtf8(error.what()));
     }
     device.Running = false;
+    if (!device.Removed.isEmpty())
+        Log(QStringLiteral("   %1 removed %2").arg(device.Letter, device.Removed.join(", ")));
+    device.Removed.clear();
     device.BreakAt = 0;
     device.LoseAnswer = false;
     device.InterleaveAt = 0;
@@ -862,8 +897,10 @@ void TSimulation::AfterDelete(int index, const QString& space, const QString& na
         return;
     }
     for (const char* kept : {"pk/", "snap/", "att/"})
-        if (name.startsWith(QLatin1String(kept)))
+        if (name.startsWith(QLatin1String(kept))) {
+            device.Removed << Short(name);
             return;
+        }
     if (!FSpaces[space].Dead)
         Problem(QStringLiteral("%1 deletes %2 of %3, the space it is in")
                     .arg(device.Letter, Short(name), FSpaces[space].Name));
