@@ -170,8 +170,7 @@ int TSimOracle::NotePackageRow(int device, int64_t clockMs, const TKXSyncRow& ro
     TDevice& state = FDevices[device];
     const TSimContent content = TSimContent::OfJson(row.Json);
     const TSimStamp stamp = TSimStamp::Parse(row.Hlc);
-    if (row.Tbl != QLatin1String("contact") || stamp.Empty() || stamp.Device != state.Id ||
-        row.Device != state.Id) {
+    if (row.Tbl != QLatin1String("contact") || stamp.Empty() || stamp.Device != row.Device) {
         complaints << QStringLiteral("sent a row no write made: %1 %2 stamped \"%3\" by %4")
                           .arg(row.Tbl, row.Id, row.Hlc, Who(row.Device));
         return -1;
@@ -179,8 +178,9 @@ int TSimOracle::NotePackageRow(int device, int64_t clockMs, const TKXSyncRow& ro
     const int known = VersionOf(row.Id, stamp);
     const bool sameAsKnown = known >= 0 && FVersions[static_cast<size_t>(known)].Content == content;
     const auto owed = state.Owed.find(row.Id);
-    if (owed == state.Owed.end()) {
-        // Nothing changed the row here since it went out: it may go again, as the version it was.
+    if (owed == state.Owed.end() || stamp.Device != state.Id) {
+        // Nothing changed the row here since it went out, or the version is another device's: it may go
+        // again, as the version it was.
         if (!sameAsKnown)
             complaints << QStringLiteral(
                               "sent %1 as %2 under %3, a new version though nothing changed it here")

@@ -925,6 +925,7 @@ void TSimulation::Quiet() {
         for (const auto& device : FDevices)
             if (device->Engine->Status().State != TKXSyncState::ssOk)
                 failing << device->Letter + QStringLiteral(": ") + device->Engine->Status().LastError;
+        LogEnd(target);
         Problem(QStringLiteral("no quiet after %1 rounds of runs%2")
                     .arg(KSimQuietRounds)
                     .arg(failing.isEmpty() ? QString()
