@@ -34,7 +34,7 @@ void TSimulation::Quiet() {
         return;
     }
     const bool packages = !ObjectNames(target, QStringLiteral("pk/")).isEmpty();
-    FinalCompaction(target);
+    FinalCompaction();
     CheckRows(target);
     CheckStatus();
     if (!FPlanted)
@@ -102,9 +102,8 @@ bool TSimulation::QuietRound(int round, const QString& target) {
 
 // Compaction as soon as one package is there: the first device writes a snapshot and removes what every
 // device has read; the next does the same while a kept snapshot still lacked a package.
-void TSimulation::FinalCompaction(const QString& target) {
+void TSimulation::FinalCompaction() {
     Log(QStringLiteral("-- final compaction round"));
-    (void)target;
     for (const auto& device : FDevices) {
         device->Engine->PackThreshold = 0;
         SetNow(FNowMs + 1000);

@@ -190,7 +190,7 @@ private:
     void Quiet();
     QString Settle();
     bool QuietRound(int round, const QString& target);
-    void FinalCompaction(const QString& target);
+    void FinalCompaction();
     void CheckRows(const QString& target);
     void LogEnd(const QString& target);
     void CheckStatus();
