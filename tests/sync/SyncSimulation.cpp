@@ -5,6 +5,7 @@
 #include "core/Migrate.h"
 #include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "sync/SyncCode.h"
 
 #include <QDateTime>
@@ -78,7 +79,7 @@ void TSimulation::AddDevice(int index) {
     device->Letter = QString(QChar('A' + index));
     device->Id = QStringLiteral("%1").arg(FRandom.Next(), 16, 16, QLatin1Char('0'));
     device->Db = NewDeviceStore(device->Folder.File(QStringLiteral("karvex.db")));
-    SetSyncSetting(device->Store(), QStringLiteral("sync.device_id"), device->Id);
+    SetSyncSetting(device->Store(), synckey::KDeviceId, device->Id);
     FOracle.AddDevice(index, device->Id);
     NewEngine(*device);
     device->Engine->SetDeviceName(device->Letter);

@@ -1,6 +1,7 @@
 #include "tests/sync/SyncSimulationHarness.h"
 
 #include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "sync/SyncView.h"
 
 #include <QFileInfo>
@@ -60,8 +61,7 @@ QString TSimulation::Settle() {
             SpaceJsonThere(space.Id) ||
             std::any_of(FDevices.begin(), FDevices.end(), [&space](const auto& device) {
                 return device->Space == space.Id &&
-                       GetSyncSetting(device->Store(), QStringLiteral("sync.create_pending")) ==
-                           QLatin1String("1");
+                       GetSyncSetting(device->Store(), synckey::KCreatePending) == QLatin1String("1");
             });
         const int order = space.Name.mid(1).toInt();
         if (usable && (count->second > most || (count->second == most && order > latest))) {
@@ -237,7 +237,7 @@ QStringList TSimulation::PresentRows(TSimDevice& device, bool liveOnly) {
 
 bool TSimulation::NothingToSend(TSimDevice& device) {
     return !FOracle.Owes(device.Index) &&
-           GetSyncSetting(device.Store(), QStringLiteral("sync.initialized")) == QLatin1String("1") &&
+           GetSyncSetting(device.Store(), synckey::KInitialized) == QLatin1String("1") &&
            device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0;
 }
 

@@ -1,24 +1,17 @@
 #include "tests/sync/SyncSimulationHarness.h"
 
 #include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
 #include "sync/SyncCrypto.h"
 
 namespace kx::test {
-
-namespace {
-
-QString SimStateText(TKXSyncState state) {
-    return SyncStateCode(state);
-}
-
-} // namespace
 
 // ---- runs --------------------------------------------------------------------------------------------
 
 TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     Log(device.Letter + QStringLiteral(": ") + what);
     const bool spaceWas = SpaceJsonThere(device.Space);
-    const bool createPending = GetSyncSetting(device.Store(), QStringLiteral("sync.create_pending")) == "1";
+    const bool createPending = GetSyncSetting(device.Store(), synckey::KCreatePending) == "1";
     device.Calls = 0;
     device.Injected = false;
     device.Running = true;
@@ -39,8 +32,8 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     Log(QStringLiteral("   %1 %2")
             .arg(device.Letter,
                  result.Ok ? QStringLiteral("ok, sent %1, received %2").arg(result.Sent).arg(result.Received)
-                           : SimStateText(result.Status) + QStringLiteral(": ") + result.Message));
-    if (GetSyncSetting(device.Store(), QStringLiteral("sync.initialized")) == "1" &&
+                           : SyncStateCode(result.Status) + QStringLiteral(": ") + result.Message));
+    if (GetSyncSetting(device.Store(), synckey::KInitialized) == "1" &&
         device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0)
         FOracle.NoteOutboxEmpty(device.Index);
     CheckSpaceOutcome(device, result, spaceWas, createPending);
@@ -61,7 +54,7 @@ void TSimulation::CheckSpaceOutcome(TSimDevice& device, const TKXSyncResult& res
         Problem(QStringLiteral("%1's run in %2, which %3, ends with %4 instead of the space missing")
                     .arg(device.Letter, space.Name,
                          space.Dead ? QStringLiteral("was deleted") : QStringLiteral("does not exist"),
-                         SimStateText(result.Status)));
+                         SyncStateCode(result.Status)));
     else if (!missing && !result.Ok && !device.Injected)
         Problem(QStringLiteral("%1's run fails without a fault: %2").arg(device.Letter, result.Message));
 }
