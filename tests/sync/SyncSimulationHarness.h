@@ -184,8 +184,7 @@ private:
     bool Plant();
     // runs
     TKXSyncResult RunDevice(TSimDevice& device, const QString& what);
-    void CheckSpaceOutcome(TSimDevice& device, const TKXSyncResult& result, bool spaceWas,
-                           bool createPending);
+    void CheckSpaceOutcome(TSimDevice& device, const TKXSyncResult& result, bool createPending);
     // quiet and checks
     void Quiet();
     QString Settle();

@@ -10,7 +10,6 @@ namespace kx::test {
 
 TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     Log(device.Letter + QStringLiteral(": ") + what);
-    const bool spaceWas = SpaceJsonThere(device.Space);
     const bool createPending = GetSyncSetting(device.Store(), synckey::KCreatePending) == "1";
     device.Calls = 0;
     device.Injected = false;
@@ -36,16 +35,16 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     if (GetSyncSetting(device.Store(), synckey::KInitialized) == "1" &&
         device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0)
         FOracle.NoteOutboxEmpty(device.Index);
-    CheckSpaceOutcome(device, result, spaceWas, createPending);
+    CheckSpaceOutcome(device, result, createPending);
     return result;
 }
 
-// A run in a space that is gone (deleted, or never made) says so and never ok; a run in a space that is
-// there fails only where the simulation failed one of its store calls.
-void TSimulation::CheckSpaceOutcome(TSimDevice& device, const TKXSyncResult& result, bool spaceWas,
-                                    bool createPending) {
+// A run in a space that is gone (deleted, or not made by the run of the device that was to make it) says
+// so and never ok; a run in a space that is there fails only where the simulation failed one of its store
+// calls. (The device making the space may run between two calls of another's run.)
+void TSimulation::CheckSpaceOutcome(TSimDevice& device, const TKXSyncResult& result, bool createPending) {
     const TSimSpace& space = FSpaces[device.Space];
-    const bool missing = space.Dead || (!spaceWas && !createPending);
+    const bool missing = space.Dead || (!SpaceJsonThere(device.Space) && !createPending);
     if (missing && result.Ok)
         Problem(QStringLiteral("%1's run says ok in %2, which %3")
                     .arg(device.Letter, space.Name,
