@@ -103,8 +103,7 @@ QString TSimOracle::NoteWrite(int device, const QString& row, const TSimContent&
         return complaint;
     }
     const TSimStamp stamp = TSimStamp::Parse(held);
-    const bool dropped = state.DeletionsDropped.erase(row) > 0 && !before.Present;
-    if (!stamp.Empty() && !dropped) {
+    if (!stamp.Empty()) {
         const int version = VersionOf(row, stamp);
         if (version < 0)
             complaint = QStringLiteral("keeps %1 as %2 under %3, a stamp no device sent")
@@ -120,29 +119,24 @@ QString TSimOracle::NoteWrite(int device, const QString& row, const TSimContent&
     return complaint;
 }
 
+// Every row the device knows goes out there again, a row deleted for good as deleted; only what was
+// never sent and no longer lives (deleted for good, or in the program) stays home.
 void TSimOracle::NoteSpaceStart(int device, const std::map<QString, std::pair<TSimContent, QString>>& rows) {
     TDevice& state = FDevices[device];
-    // Only rows that are there go out again: a deletion for good left with the old outbox.
-    for (auto owed = state.Owed.begin(); owed != state.Owed.end();) {
-        const auto held = rows.find(owed->first);
-        if (held != rows.end() && held->second.first.Present) {
-            ++owed;
-            continue;
-        }
-        state.DeletionsDropped.insert(owed->first);
-        owed = state.Owed.erase(owed);
-    }
     for (const auto& [row, facts] : rows) {
         const auto& [content, held] = facts;
-        // A row deleted in the program before it was ever sent stays home.
-        if (!content.Present || state.Owed.count(row) > 0 || (content.Deleted && held.isEmpty()))
-            continue;
-        state.Owed[row] = {TSimStamp::Parse(held), false};
+        const bool staysHome = held.isEmpty() && (!content.Present || content.Deleted);
+        if (staysHome)
+            state.Owed.erase(row);
+        else if (state.Owed.count(row) == 0)
+            state.Owed[row] = {TSimStamp::Parse(held), false};
     }
 }
 
 void TSimOracle::NoteRestore(int device) {
-    FDevices[device].Owed.clear();
+    TDevice& state = FDevices[device];
+    state.Owed.clear();
+    state.Floor = state.HighestGiven;
 }
 
 void TSimOracle::NoteOutboxEmpty(int device) {
@@ -166,6 +160,8 @@ int TSimOracle::NotePackage(int device, int64_t clockMs, const std::vector<TKXSy
     return static_cast<int>(FTickets.size()) - 1;
 }
 
+// A new version of a row the device owes lies above what it held and above its floor (the highest
+// stamp it gave before its last restore), so no stamp is given twice.
 int TSimOracle::NotePackageRow(int device, int64_t clockMs, const TKXSyncRow& row, QStringList& complaints) {
     TDevice& state = FDevices[device];
     const TSimContent content = TSimContent::OfJson(row.Json);
@@ -176,12 +172,17 @@ int TSimOracle::NotePackageRow(int device, int64_t clockMs, const TKXSyncRow& ro
         return -1;
     }
     const int known = VersionOf(row.Id, stamp);
-    const bool sameAsKnown = known >= 0 && FVersions[static_cast<size_t>(known)].Content == content;
+    if (known >= 0 && FVersions[static_cast<size_t>(known)].Content != content) {
+        complaints << QStringLiteral("sent %1 as %2 under %3, the stamp of %4: one stamp, two versions")
+                          .arg(row.Id, content.Text(), StampText(stamp),
+                               FVersions[static_cast<size_t>(known)].Content.Text());
+        return -1;
+    }
     const auto owed = state.Owed.find(row.Id);
     if (owed == state.Owed.end() || stamp.Device != state.Id) {
         // Nothing changed the row here since it went out, or the version is another device's: it may go
         // again, as the version it was.
-        if (!sameAsKnown)
+        if (known < 0)
             complaints << QStringLiteral(
                               "sent %1 as %2 under %3, a new version though nothing changed it here")
                               .arg(row.Id, content.Text(), StampText(stamp));
@@ -194,13 +195,17 @@ int TSimOracle::NotePackageRow(int device, int64_t clockMs, const TKXSyncRow& ro
         return AddVersion(row.Id, content, stamp, device);
     }
     const int64_t timeMs = content.Present ? write->second.TimeMs : clockMs;
-    const TSimStamp rule = TSimStamp::Next(timeMs, owed->second.Held, state.Id);
-    const bool resent = !owed->second.FromWrite && stamp == owed->second.Held && sameAsKnown;
+    const TSimStamp& held = owed->second.Held;
+    const TSimStamp rule = TSimStamp::Next(timeMs, held < state.Floor ? state.Floor : held, state.Id);
+    const bool resent = !owed->second.FromWrite && stamp == held && known >= 0;
     if (stamp != rule && !resent)
-        complaints << QStringLiteral("sent %1 as %2 under %3; the rule gives %4 (held %5)")
-                          .arg(row.Id, content.Text(), StampText(stamp), StampText(rule),
-                               StampText(owed->second.Held));
+        complaints << QStringLiteral("sent %1 as %2 under %3; the rule gives %4 (held %5%6)")
+                          .arg(row.Id, content.Text(), StampText(stamp), StampText(rule), StampText(held),
+                               state.Floor.Empty() ? QString()
+                                                   : QStringLiteral(", floor ") + StampText(state.Floor));
     owed->second.Held = stamp;
+    if (state.HighestGiven < stamp)
+        state.HighestGiven = stamp;
     return AddVersion(row.Id, content, stamp, device);
 }
 

@@ -70,11 +70,11 @@ public:
     // when the stamp kept is no version's or a version of other content than the device holds.
     QString NoteWrite(int device, const QString& row, const TSimContent& content, int64_t timeMs,
                       const TSimContent& before, const QString& held);
-    // The device began in a space (joined one, or a new code): every row it holds goes out there again,
-    // row -> (content, stamp kept). A deletion for good that had not gone out yet never does.
+    // The device began in a space (joined one, or a new code): every row it knows goes out there again,
+    // row -> (content, stamp kept), as a new version or as the version it is.
     void NoteSpaceStart(int device, const std::map<QString, std::pair<TSimContent, QString>>& rows);
     // The device's database was replaced by a backup taken with nothing left to send: nothing of it is
-    // owed to the store.
+    // owed to the store, and its new versions lie above every stamp it gave before.
     void NoteRestore(int device);
     // A run of the device left nothing to send.
     void NoteOutboxEmpty(int device);
@@ -115,9 +115,10 @@ private:
     struct TDevice {
         QString Id;
         std::map<QString, TOwed> Owed;
-        // Rows deleted for good whose deletion went with the outbox of an old space: the stamp kept for
-        // them is that of the version before, though the row is gone.
-        std::set<QString> DeletionsDropped;
+        // The highest stamp it gave a version, and what that was at its last restore: every stamp it
+        // gives after lies above.
+        TSimStamp HighestGiven;
+        TSimStamp Floor;
     };
 
     // The index of the version of row with that stamp, or -1. (A device deleting rows for good in one
