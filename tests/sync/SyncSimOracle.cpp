@@ -1,0 +1,251 @@
+#include "tests/sync/SyncSimOracle.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+namespace kx::test {
+
+QString TSimContent::Text() const {
+    if (!Present)
+        return QStringLiteral("gone");
+    return Deleted ? Tag + QStringLiteral(" deleted") : Tag;
+}
+
+TSimContent TSimContent::OfJson(const QString& json) {
+    TSimContent content;
+    if (json.isEmpty())
+        return content;
+    const QJsonObject object = QJsonDocument::fromJson(json.toUtf8()).object();
+    content.Present = true;
+    content.Tag = object.value(QStringLiteral("name")).toString();
+    content.Deleted = object.value(QStringLiteral("deleted")).toInteger(0) != 0;
+    return content;
+}
+
+bool TSimStamp::operator<(const TSimStamp& other) const {
+    if (Ms != other.Ms)
+        return Ms < other.Ms;
+    if (Counter != other.Counter)
+        return Counter < other.Counter;
+    return Device < other.Device;
+}
+
+QString TSimStamp::Text() const {
+    return QStringLiteral("%1-%2-%3")
+        .arg(Ms, 13, 10, QLatin1Char('0'))
+        .arg(Counter, 4, 10, QLatin1Char('0'))
+        .arg(Device);
+}
+
+TSimStamp TSimStamp::Parse(const QString& text) {
+    if (text.size() < 20 || text[13] != QLatin1Char('-') || text[18] != QLatin1Char('-'))
+        return {};
+    bool msOk = false;
+    bool counterOk = false;
+    TSimStamp stamp{text.left(13).toLongLong(&msOk), text.mid(14, 4).toInt(&counterOk), text.mid(19)};
+    return msOk && counterOk ? stamp : TSimStamp{};
+}
+
+TSimStamp TSimStamp::Next(int64_t timeMs, const TSimStamp& held, const QString& device) {
+    if (held.Empty())
+        return {timeMs, 0, device};
+    const int64_t ms = std::max(timeMs, held.Ms);
+    return {ms, ms == held.Ms ? held.Counter + 1 : 0, device};
+}
+
+void TSimOracle::AddDevice(int device, const QString& deviceId) {
+    FDevices[device].Id = deviceId;
+}
+
+QString TSimOracle::Who(const QString& deviceId) const {
+    for (const auto& [index, device] : FDevices)
+        if (device.Id == deviceId)
+            return QString(QChar('A' + index));
+    return deviceId;
+}
+
+QString TSimOracle::StampText(const TSimStamp& stamp) const {
+    if (stamp.Empty())
+        return QStringLiteral("none");
+    const int64_t ms = stamp.Ms - FStartMs;
+    const QString seconds =
+        ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 3);
+    return QStringLiteral("+%1s#%2 %3").arg(seconds).arg(stamp.Counter).arg(Who(stamp.Device));
+}
+
+int TSimOracle::VersionOf(const QString& row, const TSimStamp& stamp) const {
+    const auto found = FByStamp.find(row + QLatin1Char(' ') + stamp.Text());
+    return found == FByStamp.end() ? -1 : found->second;
+}
+
+int TSimOracle::AddVersion(const QString& row, const TSimContent& content, const TSimStamp& stamp,
+                           int device) {
+    const int known = VersionOf(row, stamp);
+    if (known >= 0)
+        return known;
+    FVersions.push_back({row, content, stamp, device, {}});
+    const int index = static_cast<int>(FVersions.size()) - 1;
+    FByStamp[row + QLatin1Char(' ') + stamp.Text()] = index;
+    return index;
+}
+
+QString TSimOracle::NoteWrite(int device, const QString& row, const TSimContent& content, int64_t timeMs,
+                              const TSimContent& before, const QString& held) {
+    TDevice& state = FDevices[device];
+    if (content.Present)
+        FWrites[content.Tag] = {row, timeMs, device};
+    QString complaint;
+    auto owed = state.Owed.find(row);
+    if (owed != state.Owed.end()) {
+        owed->second.FromWrite = true;
+        return complaint;
+    }
+    const TSimStamp stamp = TSimStamp::Parse(held);
+    if (!stamp.Empty()) {
+        const int version = VersionOf(row, stamp);
+        if (version < 0)
+            complaint = QStringLiteral("keeps %1 as %2 under %3, a stamp no device sent")
+                            .arg(row, before.Text(), StampText(stamp));
+        else if (FVersions[static_cast<size_t>(version)].Content != before)
+            complaint = QStringLiteral("keeps %1 as %2 under %3, the stamp of %4")
+                            .arg(row, before.Text(), StampText(stamp),
+                                 FVersions[static_cast<size_t>(version)].Content.Text());
+    } else if (!held.isEmpty()) {
+        complaint = QStringLiteral("keeps %1 under \"%2\", which is no stamp").arg(row, held);
+    }
+    state.Owed[row] = {stamp, true};
+    return complaint;
+}
+
+// Every row the device knows goes out there again, a row deleted for good as deleted; only what was
+// never sent and no longer lives (deleted for good, or in the program) stays home.
+void TSimOracle::NoteSpaceStart(int device, const std::map<QString, std::pair<TSimContent, QString>>& rows) {
+    TDevice& state = FDevices[device];
+    for (const auto& [row, facts] : rows) {
+        const auto& [content, held] = facts;
+        const bool staysHome = held.isEmpty() && (!content.Present || content.Deleted);
+        if (staysHome)
+            state.Owed.erase(row);
+        else if (state.Owed.count(row) == 0)
+            state.Owed[row] = {TSimStamp::Parse(held), false};
+    }
+}
+
+void TSimOracle::NoteRestore(int device) {
+    TDevice& state = FDevices[device];
+    state.Owed.clear();
+    state.Floor = state.HighestGiven;
+}
+
+void TSimOracle::NoteOutboxEmpty(int device) {
+    FDevices[device].Owed.clear();
+}
+
+bool TSimOracle::Owes(int device) const {
+    const auto state = FDevices.find(device);
+    return state != FDevices.end() && !state->second.Owed.empty();
+}
+
+int TSimOracle::NotePackage(int device, int64_t clockMs, const std::vector<TKXSyncRow>& rows,
+                            QStringList& complaints) {
+    std::vector<int> carried;
+    for (const TKXSyncRow& row : rows) {
+        const int version = NotePackageRow(device, clockMs, row, complaints);
+        if (version >= 0)
+            carried.push_back(version);
+    }
+    FTickets.push_back(std::move(carried));
+    return static_cast<int>(FTickets.size()) - 1;
+}
+
+// A new version of a row the device owes lies above what it held and above its floor (the highest
+// stamp it gave before its last restore), so no stamp is given twice.
+int TSimOracle::NotePackageRow(int device, int64_t clockMs, const TKXSyncRow& row, QStringList& complaints) {
+    TDevice& state = FDevices[device];
+    const TSimContent content = TSimContent::OfJson(row.Json);
+    const TSimStamp stamp = TSimStamp::Parse(row.Hlc);
+    if (row.Tbl != QLatin1String("contact") || stamp.Empty() || stamp.Device != row.Device) {
+        complaints << QStringLiteral("sent a row no write made: %1 %2 stamped \"%3\" by %4")
+                          .arg(row.Tbl, row.Id, row.Hlc, Who(row.Device));
+        return -1;
+    }
+    const int known = VersionOf(row.Id, stamp);
+    if (known >= 0 && FVersions[static_cast<size_t>(known)].Content != content) {
+        complaints << QStringLiteral("sent %1 as %2 under %3, the stamp of %4: one stamp, two versions")
+                          .arg(row.Id, content.Text(), StampText(stamp),
+                               FVersions[static_cast<size_t>(known)].Content.Text());
+        return -1;
+    }
+    const auto owed = state.Owed.find(row.Id);
+    if (owed == state.Owed.end() || stamp.Device != state.Id) {
+        // Nothing changed the row here since it went out, or the version is another device's: it may go
+        // again, as the version it was.
+        if (known < 0)
+            complaints << QStringLiteral(
+                              "sent %1 as %2 under %3, a new version though nothing changed it here")
+                              .arg(row.Id, content.Text(), StampText(stamp));
+        return AddVersion(row.Id, content, stamp, device);
+    }
+    const auto write = FWrites.find(content.Tag);
+    if (content.Present && (write == FWrites.end() || write->second.Row != row.Id)) {
+        complaints << QStringLiteral("sent %1 as %2, which no write of it made").arg(row.Id, content.Text());
+        owed->second.Held = stamp;
+        return AddVersion(row.Id, content, stamp, device);
+    }
+    const int64_t timeMs = content.Present ? write->second.TimeMs : clockMs;
+    const TSimStamp& held = owed->second.Held;
+    const TSimStamp rule = TSimStamp::Next(timeMs, held < state.Floor ? state.Floor : held, state.Id);
+    const bool resent = !owed->second.FromWrite && stamp == held && known >= 0;
+    if (stamp != rule && !resent)
+        complaints << QStringLiteral("sent %1 as %2 under %3; the rule gives %4 (held %5%6)")
+                          .arg(row.Id, content.Text(), StampText(stamp), StampText(rule), StampText(held),
+                               state.Floor.Empty() ? QString()
+                                                   : QStringLiteral(", floor ") + StampText(state.Floor));
+    owed->second.Held = stamp;
+    if (state.HighestGiven < stamp)
+        state.HighestGiven = stamp;
+    return AddVersion(row.Id, content, stamp, device);
+}
+
+void TSimOracle::NoteLanded(int ticket, const QString& space) {
+    if (ticket < 0 || ticket >= static_cast<int>(FTickets.size()))
+        return;
+    for (const int version : FTickets[static_cast<size_t>(ticket)])
+        FVersions[static_cast<size_t>(version)].Spaces.insert(space);
+}
+
+void TSimOracle::NoteSnapshot(const QString& space, const std::vector<TKXSyncRow>& rows,
+                              QStringList& complaints) {
+    for (const TKXSyncRow& row : rows) {
+        const TSimContent content = TSimContent::OfJson(row.Json);
+        const TSimStamp stamp = TSimStamp::Parse(row.Hlc);
+        const int known = VersionOf(row.Id, stamp);
+        if (known < 0 || FVersions[static_cast<size_t>(known)].Content != content) {
+            complaints << QStringLiteral("a snapshot holds %1 %2 as %3 under %4, %5")
+                              .arg(row.Tbl, row.Id, content.Text(), StampText(stamp),
+                                   known < 0 ? QStringLiteral("a stamp no device sent")
+                                             : QStringLiteral("the stamp of ") +
+                                                   FVersions[static_cast<size_t>(known)].Content.Text());
+            continue;
+        }
+        FVersions[static_cast<size_t>(known)].Spaces.insert(space);
+    }
+}
+
+const TSimVersion* TSimOracle::Winner(const QString& space, const QString& row) const {
+    const TSimVersion* winner = nullptr;
+    for (const TSimVersion& version : FVersions)
+        if (version.Row == row && version.Spaces.count(space) > 0 &&
+            (!winner || winner->Stamp < version.Stamp))
+            winner = &version;
+    return winner;
+}
+
+bool TSimOracle::TagSent(const QString& tag) const {
+    return std::any_of(FVersions.begin(), FVersions.end(),
+                       [&tag](const TSimVersion& version) { return version.Content.Tag == tag; });
+}
+
+} // namespace kx::test

@@ -1,0 +1,141 @@
+#pragma once
+// The sync simulation's own account of the conflict rule: the versions of contact rows the simulated
+// devices made, the stamps the rule gives them, the spaces they reached, and so the version every
+// device must end with. Written from the rule as the README states it, not from the engine's code.
+
+#include "core/SyncContainerRows.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace kx::test {
+
+// What a device holds of a contact row: nothing (never had it, or deleted for good), or the row with
+// the content tag of the write that made it ("v17") and whether that write deleted it in the program.
+struct TSimContent {
+    bool Present = false;
+    QString Tag;
+    bool Deleted = false;
+
+    bool operator==(const TSimContent&) const = default;
+    // "v17", "v17 deleted" or "gone".
+    QString Text() const;
+    // The content of a row as it travels (its JSON; empty for a row deleted for good); Tag empty when
+    // the JSON names none.
+    static TSimContent OfJson(const QString& json);
+};
+
+// A version's stamp, ordered as the rule orders it: milliseconds, then counter, then device id (ordinal
+// text order). A stamp without device is no stamp.
+struct TSimStamp {
+    int64_t Ms = 0;
+    int Counter = 0;
+    QString Device;
+
+    bool Empty() const { return Device.isEmpty(); }
+    bool operator==(const TSimStamp&) const = default;
+    bool operator<(const TSimStamp& other) const;
+    // The stamp as the engine writes it ("0001772438400000-0001-<device>").
+    QString Text() const;
+    // The text read; an empty stamp for anything that is no stamp.
+    static TSimStamp Parse(const QString& text);
+    // The stamp of a new version sent by device at row time timeMs of a row it held at held: never at or
+    // below held; on held's millisecond the counter goes one up.
+    static TSimStamp Next(int64_t timeMs, const TSimStamp& held, const QString& device);
+};
+
+// One version of a row that a device sent: its content, its stamp, its maker and the spaces whose store
+// it reached (in a package or a snapshot).
+struct TSimVersion {
+    QString Row;
+    TSimContent Content;
+    TSimStamp Stamp;
+    int Device = -1;
+    std::set<QString> Spaces;
+};
+
+// Not thread-safe; the simulation calls it from one thread at a time (a run's store calls come on
+// threads of their own while the simulation waits).
+class TSimOracle {
+public:
+    void AddDevice(int device, const QString& deviceId);
+
+    // A write of the test on device: the row's content afterwards (Present false: deleted for good) and
+    // its row time in milliseconds (unused for a deletion for good). before and held: what the device
+    // held of the row right before and the stamp it kept for it (empty when none). Returns a complaint
+    // when the stamp kept is no version's or a version of other content than the device holds.
+    QString NoteWrite(int device, const QString& row, const TSimContent& content, int64_t timeMs,
+                      const TSimContent& before, const QString& held);
+    // The device began in a space (joined one, or a new code): every row it knows goes out there again,
+    // row -> (content, stamp kept), as a new version or as the version it is.
+    void NoteSpaceStart(int device, const std::map<QString, std::pair<TSimContent, QString>>& rows);
+    // The device's database was replaced by a backup taken with nothing left to send: nothing of it is
+    // owed to the store, and its new versions lie above every stamp it gave before.
+    void NoteRestore(int device);
+    // A run of the device left nothing to send.
+    void NoteOutboxEmpty(int device);
+    // Whether the device owes the store a row.
+    bool Owes(int device) const;
+
+    // The rows of a package device put at its clock clockMs; complaints (in words) where a stamp is not
+    // the one the rule gives or a row goes out that nothing changed. Returns a ticket for NoteLanded.
+    int NotePackage(int device, int64_t clockMs, const std::vector<TKXSyncRow>& rows,
+                    QStringList& complaints);
+    // The package of ticket is in the store of space.
+    void NoteLanded(int ticket, const QString& space);
+    // The rows of a snapshot that is in the store of space: each must be a version the rule knows, with
+    // its content; complaints otherwise.
+    void NoteSnapshot(const QString& space, const std::vector<TKXSyncRow>& rows, QStringList& complaints);
+
+    // The version of row that wins in space: the greatest stamp among those that reached it; null when
+    // none did.
+    const TSimVersion* Winner(const QString& space, const QString& row) const;
+    // Whether a version of any row carries that content tag.
+    bool TagSent(const QString& tag) const;
+    // The stamp in words for a history: seconds from start, counter, maker ("+42s#1 B").
+    QString StampText(const TSimStamp& stamp) const;
+    void SetStart(int64_t startMs) { FStartMs = startMs; }
+
+private:
+    // A row a device owes the store: the stamp it held when the row became owed, and whether a write of
+    // the test (not a new space) made it owed, so it must go out as a new version.
+    struct TOwed {
+        TSimStamp Held;
+        bool FromWrite = false;
+    };
+    struct TWrite {
+        QString Row;
+        int64_t TimeMs = 0;
+        int Device = -1;
+    };
+    struct TDevice {
+        QString Id;
+        std::map<QString, TOwed> Owed;
+        // The highest stamp it gave a version, and what that was at its last restore: every stamp it
+        // gives after lies above.
+        TSimStamp HighestGiven;
+        TSimStamp Floor;
+    };
+
+    // The index of the version of row with that stamp, or -1. (A device deleting rows for good in one
+    // package gives them one stamp.)
+    int VersionOf(const QString& row, const TSimStamp& stamp) const;
+    int AddVersion(const QString& row, const TSimContent& content, const TSimStamp& stamp, int device);
+    QString Who(const QString& deviceId) const;
+    // One row of a package of device; the version index it carries, or -1.
+    int NotePackageRow(int device, int64_t clockMs, const TKXSyncRow& row, QStringList& complaints);
+
+    std::map<int, TDevice> FDevices;
+    std::map<QString, TWrite> FWrites;
+    std::vector<TSimVersion> FVersions;
+    // "<row> <stamp>" -> version index
+    std::map<QString, int> FByStamp;
+    std::vector<std::vector<int>> FTickets;
+    int64_t FStartMs = 0;
+};
+
+} // namespace kx::test

@@ -1,0 +1,541 @@
+#include "tests/sync/SyncSimulationHarness.h"
+
+#include "core/Clock.h"
+#include "core/Lang.h"
+#include "core/Migrate.h"
+#include "core/SyncLedger.h"
+#include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
+#include "sync/SyncCode.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHashFunctions>
+#include <QTimeZone>
+#include <exception>
+#include <stdexcept>
+
+namespace kx::test {
+
+namespace {
+
+// A migrated database at file: a copy of one migrated once per process, as migrating each device's
+// own took more time than a seed's runs.
+std::unique_ptr<TKXStore> NewDeviceStore(const QString& file) {
+    static TTempDir templateFolder;
+    static const QString templateFile = [] {
+        const QString name = templateFolder.File(QStringLiteral("template.db"));
+        TKXStore store(name);
+        if (store.Open())
+            MigrateSchema(store);
+        return name;
+    }();
+    QFile::copy(templateFile, file);
+    auto store = std::make_unique<TKXStore>(file);
+    if (!store->Open())
+        throw std::runtime_error("device database: " + store->LastError().toStdString());
+    // Hundreds of runs a seed: the devices' databases need not wait for the disk.
+    store->Exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    return store;
+}
+
+QString SimIso(int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+}
+
+// The simulation the engine's log goes to while a seed runs.
+std::atomic<TSimulation*> SimLogSink{nullptr};
+
+void SimLogMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (TSimulation* simulation = SimLogSink.load())
+        simulation->Note(text);
+}
+
+} // namespace
+
+TSimulation::TSimulation(uint64_t seed, const TSimOptions& options)
+    : FSeed(seed), FOptions(options), FRandom(seed) {
+    FStartMs = QDateTime(QDate(2026, 3, 2), QTime(8, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    SetNow(FStartMs);
+    FOracle.SetStart(FStartMs);
+    const int count = 3 + FRandom.Below(3);
+    for (int i = 0; i < count; ++i)
+        AddDevice(i);
+    FSpacesAllowed = FRandom.Chance(40);
+    FPlantAllowed = FRandom.Chance(20);
+}
+
+void TSimulation::SetNow(int64_t ms) {
+    FNowMs = ms;
+    TKXClock::Fix(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
+}
+
+// The device id is drawn from the seed, not by the engine: ties of stamps go by it.
+void TSimulation::AddDevice(int index) {
+    auto device = std::make_unique<TSimDevice>();
+    device->Index = index;
+    device->Letter = QString(QChar('A' + index));
+    device->Id = QStringLiteral("%1").arg(FRandom.Next(), 16, 16, QLatin1Char('0'));
+    device->Db = NewDeviceStore(device->Folder.File(QStringLiteral("karvex.db")));
+    SetSyncSetting(device->Store(), synckey::KDeviceId, device->Id);
+    FOracle.AddDevice(index, device->Id);
+    NewEngine(*device);
+    device->Engine->SetDeviceName(device->Letter);
+    FDevices.push_back(std::move(device));
+}
+
+void TSimulation::NewEngine(TSimDevice& device) {
+    device.Engine = std::make_unique<TKXSyncEngine>(device.Store());
+    TKXSyncEngine& engine = *device.Engine;
+    engine.SetEventsInMainThread(false);
+    engine.SetFolderRoot(FShared.Path());
+    const int index = device.Index;
+    engine.SetStoreFactory([this, index](const QString&, const QString& space) -> IKXSyncStorePtr {
+        return std::make_shared<TSimStore>(*this, index, space, SpaceFolder(space));
+    });
+    TSimDevice* self = &device;
+    engine.SetClock([this, self] { return DeviceNow(*self); });
+    engine.PackThreshold = 3;
+    engine.CompactMinAgeDays = 0;
+    engine.SnapshotMinHours = 0;
+    engine.KeepSnapshots = KSimKeepSnapshots;
+    engine.SetMaxRowsPerPackage(2);
+}
+
+TSimSpace& TSimulation::RegisterSpace(const QString& code) {
+    QString payload;
+    ParseSyncCode(code, payload);
+    const TKXSyncKeys keys = DeriveSyncKeys(payload);
+    TSimSpace& space = FSpaces[keys.SpaceId];
+    if (space.Id.isEmpty())
+        space = {keys.SpaceId, code, keys.EncKey, QStringLiteral("S%1").arg(FSpaces.size()), false};
+    return space;
+}
+
+QString TSimulation::SpaceFolder(const QString& space) const {
+    return FShared.Path() + QStringLiteral("/Karvex-Sync/") + space;
+}
+
+// ---- the schedule ------------------------------------------------------------------------------------
+
+TSimOutcome TSimulation::Simulate() {
+    TSimDevice& first = *FDevices.front();
+    const QString code = first.Engine->SetupNew(KSimKind);
+    first.Space = RegisterSpace(code).Id;
+    first.Joined = true;
+    Log(QStringLiteral("A sets up %1; %2 devices%3%4")
+            .arg(FSpaces[first.Space].Name)
+            .arg(FDevices.size())
+            .arg(FSpacesAllowed ? QStringLiteral(", new codes") : QString())
+            .arg(FPlantAllowed ? QStringLiteral(", planted objects") : QString()));
+    RunDevice(first, QStringLiteral("runs"));
+    for (size_t i = 1; i < FDevices.size(); ++i)
+        if (FRandom.Chance(70))
+            JoinSpace(*FDevices[i], first.Space, QStringLiteral("joins"));
+    for (FStep = 1; FStep <= FOptions.Steps; ++FStep) {
+        SetNow(FNowMs + 1000 * (1 + FRandom.Below(4)));
+        for (int tries = 0; tries < 20 && !Act(Draw()); ++tries) {
+        }
+    }
+    Quiet();
+    TSimOutcome outcome;
+    outcome.Ok = FProblems.empty();
+    outcome.Problems = ProblemLines();
+    outcome.Runs = FRuns;
+    outcome.Report = Report();
+    return outcome;
+}
+
+TSimAction TSimulation::Draw() {
+    int total = 0;
+    for (const TSimWeight& weight : KSimWeights)
+        total += weight.Weight;
+    int pick = FRandom.Below(total);
+    for (const TSimWeight& weight : KSimWeights) {
+        if (pick < weight.Weight)
+            return weight.Action;
+        pick -= weight.Weight;
+    }
+    return TSimAction::Run;
+}
+
+// One action on a device drawn for it; false when the action has nothing to act on now.
+bool TSimulation::Act(TSimAction action) {
+    const bool spaces = action == TSimAction::ChangeCode || action == TSimAction::SetUpAnother ||
+                        action == TSimAction::ReturnToOldCode || action == TSimAction::FollowCode;
+    if (spaces && !FSpacesAllowed)
+        return false;
+    if (action == TSimAction::Join)
+        return Join();
+    if (action == TSimAction::Backup)
+        return Backup(*FDevices[static_cast<size_t>(FRandom.Below(static_cast<int>(FDevices.size())))]);
+    if (action == TSimAction::Plant)
+        return Plant();
+    if (action == TSimAction::Days) {
+        const int days = 1 + FRandom.Below(40);
+        SetNow(FNowMs + int64_t{days} * 86400000);
+        Log(QStringLiteral("the clock moves on %1 days").arg(days));
+        return true;
+    }
+    TSimDevice* device = AnyJoined();
+    if (!device)
+        return false;
+    switch (action) {
+    case TSimAction::Edit:
+        return Edit(*device);
+    case TSimAction::SoftDelete:
+        return SoftDelete(*device);
+    case TSimAction::HardDelete:
+        return HardDelete(*device);
+    case TSimAction::Run:
+        RunDevice(*device, QStringLiteral("runs"));
+        return true;
+    case TSimAction::BrokenRun:
+        return BrokenRun(*device);
+    case TSimAction::InterleavedRun:
+        return InterleavedRun(*device);
+    case TSimAction::Lag: {
+        const int listings = 2 + FRandom.Below(6);
+        device->Lag.Start(listings);
+        Log(QStringLiteral("%1: its listings lag for the next %2").arg(device->Letter).arg(listings));
+        return true;
+    }
+    case TSimAction::Restore:
+        return Restore(*device);
+    case TSimAction::ChangeCode:
+        return ChangeCode(*device);
+    case TSimAction::SetUpAnother:
+        return SetUpAnother(*device);
+    case TSimAction::ReturnToOldCode:
+        return Return(*device);
+    case TSimAction::FollowCode:
+        return Follow(*device);
+    case TSimAction::Remove:
+        return Remove(*device);
+    case TSimAction::ClockAhead:
+        return ClockAhead(*device);
+    default:
+        return false;
+    }
+}
+
+TSimDevice* TSimulation::AnyJoined() {
+    std::vector<TSimDevice*> joined;
+    for (const auto& device : FDevices)
+        if (device->Joined)
+            joined.push_back(device.get());
+    return joined.empty() ? nullptr
+                          : joined[static_cast<size_t>(FRandom.Below(static_cast<int>(joined.size())))];
+}
+
+TSimDevice* TSimulation::AnyJoinedBut(const TSimDevice& other, bool sameSpace) {
+    std::vector<TSimDevice*> joined;
+    for (const auto& device : FDevices)
+        if (device->Joined && device.get() != &other && (device->Space == other.Space) == sameSpace)
+            joined.push_back(device.get());
+    return joined.empty() ? nullptr
+                          : joined[static_cast<size_t>(FRandom.Below(static_cast<int>(joined.size())))];
+}
+
+bool TSimulation::Edit(TSimDevice& device) {
+    const QString row = QStringLiteral("c%1").arg(FRandom.Below(KSimRows));
+    Write(device, row, {true, QStringLiteral("v%1").arg(++FTags), false}, QStringLiteral("edits"));
+    return true;
+}
+
+bool TSimulation::SoftDelete(TSimDevice& device) {
+    const QStringList rows = PresentRows(device, true);
+    if (rows.isEmpty())
+        return false;
+    const QString row = rows[FRandom.Below(static_cast<int>(rows.size()))];
+    Write(device, row, {true, QStringLiteral("v%1").arg(++FTags), true},
+          QStringLiteral("deletes in the program"));
+    return true;
+}
+
+bool TSimulation::HardDelete(TSimDevice& device) {
+    const QStringList rows = PresentRows(device, false);
+    if (rows.isEmpty())
+        return false;
+    const QString row = rows[FRandom.Below(static_cast<int>(rows.size()))];
+    Write(device, row, {}, QStringLiteral("deletes for good"));
+    return true;
+}
+
+// The row time is the device's clock in whole seconds, as the program stores it.
+void TSimulation::Write(TSimDevice& device, const QString& row, const TSimContent& content,
+                        const QString& verb) {
+    const int64_t timeMs = DeviceNow(device) / 1000 * 1000;
+    const TSimContent before = ContentOf(device, row);
+    const QString held = HeldOf(device, row);
+    TKXStore& store = device.Store();
+    if (!content.Present)
+        store.Exec(QStringLiteral("DELETE FROM contact WHERE id = :i"), {row});
+    else
+        store.Exec(
+            QStringLiteral("INSERT INTO contact (id, name, created_at, updated_at, deleted) "
+                           "VALUES (:i, :n, :u, :u, :d) ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
+                           "updated_at = excluded.updated_at, deleted = excluded.deleted"),
+            {row, content.Tag, SimIso(timeMs), content.Deleted ? 1 : 0});
+    Log(QStringLiteral("%1: %2 %3%4")
+            .arg(device.Letter, verb, row,
+                 content.Present ? QStringLiteral(" = ") + content.Tag : QString()));
+    const QString complaint = FOracle.NoteWrite(device.Index, row, content, timeMs, before, held);
+    if (!complaint.isEmpty())
+        Problem(device.Letter + QStringLiteral(" ") + complaint);
+}
+
+bool TSimulation::BrokenRun(TSimDevice& device) {
+    device.BreakAt = 1 + FRandom.Below(20);
+    device.LoseAnswer = FRandom.Chance(40);
+    RunDevice(device,
+              QStringLiteral("runs, its store failing at call %1%2")
+                  .arg(device.BreakAt)
+                  .arg(device.LoseAnswer ? QStringLiteral(" (a put lands, its answer is lost)") : QString()));
+    return true;
+}
+
+bool TSimulation::InterleavedRun(TSimDevice& device) {
+    TSimDevice* other = AnyJoinedBut(device, true);
+    if (!other)
+        return false;
+    device.InterleaveAt = 1 + FRandom.Below(16);
+    device.InterleaveWith = other->Index;
+    RunDevice(
+        device,
+        QStringLiteral("runs, %1 running before its call %2").arg(other->Letter).arg(device.InterleaveAt));
+    return true;
+}
+
+bool TSimulation::Join() {
+    std::vector<TSimDevice*> waiting;
+    for (const auto& device : FDevices)
+        if (!device->Joined)
+            waiting.push_back(device.get());
+    TSimDevice* host = AnyJoined();
+    if (waiting.empty() || !host)
+        return false;
+    JoinSpace(*waiting[static_cast<size_t>(FRandom.Below(static_cast<int>(waiting.size())))], host->Space,
+              QStringLiteral("joins"));
+    return true;
+}
+
+// space by value: it may be the device's own PreviousSpace, which this changes.
+void TSimulation::JoinSpace(TSimDevice& device, QString space, const QString& why) {
+    try {
+        device.Engine->JoinWithCode(FSpaces[space].Code, KSimKind);
+    } catch (const std::exception& error) {
+        Problem(device.Letter + QStringLiteral(" cannot join: ") + QString::fromUtf8(error.what()));
+        return;
+    }
+    if (device.Space != space)
+        device.PreviousSpace = device.Space;
+    device.Space = space;
+    device.Joined = true;
+    Log(QStringLiteral("%1: %2 %3").arg(device.Letter, why, FSpaces[space].Name));
+    FOracle.NoteSpaceStart(device.Index, RowsOf(device));
+}
+
+// Taken only with nothing left to send, right after a run (or before the device joined), as the oracle
+// keeps it exact so.
+bool TSimulation::Backup(TSimDevice& device) {
+    if (device.Joined && !NothingToSend(device))
+        return false;
+    TKXStore& store = device.Store();
+    const QString file = store.FileName();
+    device.Engine.reset();
+    store.Close();
+    device.Backup = device.Folder.File(QStringLiteral("backup.db"));
+    QFile::remove(device.Backup);
+    const bool copied = QFile::copy(file, device.Backup);
+    if (!store.Open() || !copied)
+        Problem(device.Letter + QStringLiteral(": backup failed"));
+    NewEngine(device);
+    device.BackupLanded = device.Landed.size();
+    Log(QStringLiteral("%1: backs its database up").arg(device.Letter));
+    return true;
+}
+
+// The program's restore path: the sync set-up exported before the file is replaced, put back after.
+bool TSimulation::Restore(TSimDevice& device) {
+    if (device.Backup.isEmpty())
+        return false;
+    TKXStore& store = device.Store();
+    const QString file = store.FileName();
+    const TKXSyncSettings kept = ExportSyncSettings(store);
+    device.Engine.reset();
+    store.Close();
+    QFile::remove(file);
+    const bool copied = QFile::copy(device.Backup, file);
+    if (!store.Open() || !copied) {
+        Problem(device.Letter + QStringLiteral(": restore failed"));
+        return true;
+    }
+    ResetSyncAfterRestore(store, kept);
+    NewEngine(device);
+    FOracle.NoteRestore(device.Index);
+    Log(QStringLiteral("%1: restores its backup").arg(device.Letter));
+    if (FRandom.Chance(50))
+        HideOwnPackagesAfterRestore(device);
+    return true;
+}
+
+// Packages it wrote after the backup, left out of its next listings: a lagging listing right then.
+void TSimulation::HideOwnPackagesAfterRestore(TSimDevice& device) {
+    std::vector<QString> later;
+    for (size_t i = device.BackupLanded; i < device.Landed.size(); ++i)
+        if (device.Landed[i].first == device.Space)
+            later.push_back(device.Landed[i].second);
+    if (later.empty())
+        return;
+    if (FRandom.Chance(50)) {
+        const QString one = later[static_cast<size_t>(FRandom.Below(static_cast<int>(later.size())))];
+        later = {one};
+    }
+    const int listings = 1 + FRandom.Below(3);
+    QStringList names;
+    for (const QString& name : later) {
+        device.Lag.HideFor(device.Space, name, listings);
+        names << Short(name);
+    }
+    Log(QStringLiteral("%1: its next %2 listings leave out %3")
+            .arg(device.Letter)
+            .arg(listings)
+            .arg(names.join(", ")));
+}
+
+bool TSimulation::ChangeCode(TSimDevice& device) {
+    const QString old = device.Space;
+    const QString code = device.Engine->ChangeCode();
+    device.PreviousSpace = old;
+    device.Space = RegisterSpace(code).Id;
+    Log(QStringLiteral("%1: changes the code, %2 -> %3")
+            .arg(device.Letter, FSpaces[old].Name, FSpaces[device.Space].Name));
+    FOracle.NoteSpaceStart(device.Index, RowsOf(device));
+    return true;
+}
+
+// A new space beside the old one, which stays: sync set up anew on one device, so that others can
+// follow it there and come back.
+bool TSimulation::SetUpAnother(TSimDevice& device) {
+    const QString old = device.Space;
+    const QString code = device.Engine->SetupNew(KSimKind);
+    device.PreviousSpace = old;
+    device.Space = RegisterSpace(code).Id;
+    Log(QStringLiteral("%1: sets up a new space %2 (%3 stays)")
+            .arg(device.Letter, FSpaces[device.Space].Name, FSpaces[old].Name));
+    FOracle.NoteSpaceStart(device.Index, RowsOf(device));
+    return true;
+}
+
+bool TSimulation::Return(TSimDevice& device) {
+    if (device.PreviousSpace.isEmpty() || device.PreviousSpace == device.Space)
+        return false;
+    JoinSpace(device, device.PreviousSpace, QStringLiteral("goes back to"));
+    return true;
+}
+
+bool TSimulation::Follow(TSimDevice& device) {
+    TSimDevice* other = AnyJoinedBut(device, false);
+    if (!other)
+        return false;
+    JoinSpace(device, other->Space, QStringLiteral("follows ") + other->Letter + QStringLiteral(" into"));
+    return true;
+}
+
+bool TSimulation::Remove(TSimDevice& device) {
+    TSimDevice* other = AnyJoinedBut(device, true);
+    if (!other)
+        return false;
+    try {
+        device.Engine->RemoveDevice(other->Id);
+        Log(QStringLiteral("%1: removes %2 from %3")
+                .arg(device.Letter, other->Letter, FSpaces[device.Space].Name));
+    } catch (const std::exception& error) {
+        Problem(device.Letter + QStringLiteral(" cannot remove a device: ") +
+                QString::fromUtf8(error.what()));
+    }
+    return true;
+}
+
+bool TSimulation::ClockAhead(TSimDevice& device) {
+    if (device.AheadMs.load() != 0) {
+        device.AheadMs = 0;
+        Log(QStringLiteral("%1: its clock is right again").arg(device.Letter));
+        return true;
+    }
+    const int minutes = 1 + FRandom.Below(10);
+    device.AheadMs = int64_t{minutes} * 60000;
+    Log(QStringLiteral("%1: its clock runs %2 min ahead").arg(device.Letter).arg(minutes));
+    return true;
+}
+
+// Objects that are no device's packages or snapshots as their names say: garbage, copies under other
+// names, a damaged snapshot.
+bool TSimulation::Plant() {
+    TSimDevice* device = AnyJoined();
+    if (!FPlantAllowed || !device || FSpaces[device->Space].Dead)
+        return false;
+    TKXFolderSyncStore store(SpaceFolder(device->Space));
+    std::vector<TKXSyncObject> packages = store.List(QStringLiteral("pk/"));
+    std::sort(packages.begin(), packages.end(),
+              [](const TKXSyncObject& a, const TKXSyncObject& b) { return a.Name < b.Name; });
+    int kind = FRandom.Below(4);
+    if ((kind == 1 || kind == 2) && packages.empty())
+        kind = 0;
+    const QByteArray garbage = QByteArrayLiteral("kein Paket ") + QByteArray::number(FRandom.Next());
+    QString name;
+    QByteArray bytes = garbage;
+    if (kind == 0) {
+        name = TKXSyncEngine::PackageName(device->Id, 9999999999);
+    } else if (kind == 3) {
+        name = QStringLiteral("snap/") + TKXClock::NowUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz")) +
+               QStringLiteral("-00000000000000ff.kxs");
+    } else {
+        const TKXSyncObject& copied =
+            packages[static_cast<size_t>(FRandom.Below(static_cast<int>(packages.size())))];
+        QString maker;
+        int64_t seq = 0;
+        TKXSyncEngine::ParsePackageName(copied.Name, maker, seq);
+        bytes = store.Get(copied.Name);
+        TSimDevice* other = AnyJoinedBut(*device, true);
+        name = kind == 2 && other && other->Id != maker
+                   ? TKXSyncEngine::PackageName(other->Id, seq)
+                   : TKXSyncEngine::PackageName(maker, seq + 1 + FRandom.Below(3));
+        if (QFileInfo::exists(SpaceFolder(device->Space) + QLatin1Char('/') + name))
+            return false;
+        Log(QStringLiteral("someone copies %1 to %2 in %3")
+                .arg(Short(copied.Name), Short(name), FSpaces[device->Space].Name));
+    }
+    store.Put(name, bytes);
+    if (bytes == garbage)
+        Log(QStringLiteral("someone puts garbage at %1 in %2").arg(Short(name), FSpaces[device->Space].Name));
+    FPlanted = true;
+    return true;
+}
+
+TSimOutcome SimulateSeed(uint64_t seed, const TSimOptions& options) {
+    // Hashes of the engine's containers are iterated nowhere that shows, but a replay should not hang
+    // on it.
+    QHashSeed::setDeterministicGlobalSeed();
+    SetLanguage(QStringLiteral("de"));
+    const QtMessageHandler previous = qInstallMessageHandler(SimLogMessage);
+    try {
+        TSimulation simulation(seed, options);
+        SimLogSink = &simulation;
+        TSimOutcome outcome = simulation.Simulate();
+        SimLogSink = nullptr;
+        qInstallMessageHandler(previous);
+        return outcome;
+    } catch (const std::exception& error) {
+        SimLogSink = nullptr;
+        qInstallMessageHandler(previous);
+        TKXClock::Reset();
+        const QString problem = QStringLiteral("the simulation raised: ") + QString::fromUtf8(error.what());
+        return {false, {problem}, QStringLiteral("seed %1: %2").arg(seed).arg(problem), 0};
+    }
+}
+
+} // namespace kx::test

@@ -1,0 +1,336 @@
+#include "tests/sync/SyncSimulationHarness.h"
+
+#include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
+#include "sync/SyncView.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace kx::test {
+
+// ---- quiet and checks --------------------------------------------------------------------------------
+
+void TSimulation::Quiet() {
+    FQuiet = true;
+    for (const auto& device : FDevices)
+        device->Lag.Stop();
+    Log(QStringLiteral("-- quiet: the faults stop"));
+    const QString target = Settle();
+    if (target.isEmpty())
+        return;
+    bool converged = false;
+    for (int round = 1; round <= KSimQuietRounds && !converged; ++round)
+        converged = QuietRound(round, target);
+    if (!converged) {
+        QStringList failing;
+        for (const auto& device : FDevices)
+            if (device->Engine->Status().State != TKXSyncState::ssOk)
+                failing << device->Letter + QStringLiteral(": ") + device->Engine->Status().LastError;
+        LogEnd(target);
+        Problem(QStringLiteral("no quiet after %1 rounds of runs%2")
+                    .arg(KSimQuietRounds)
+                    .arg(failing.isEmpty() ? QString()
+                                           : QStringLiteral(" (") + failing.join("; ") + QLatin1Char(')')));
+        return;
+    }
+    const bool packages = !ObjectNames(target, QStringLiteral("pk/")).isEmpty();
+    FinalCompaction();
+    CheckRows(target);
+    CheckStatus();
+    if (!FPlanted)
+        CheckStore(target, packages);
+}
+
+// Every device ends in one space: the live one most devices are in (the later one on a tie); the others
+// join it, as their users would type its code.
+QString TSimulation::Settle() {
+    std::map<QString, int> members;
+    for (const auto& device : FDevices)
+        if (device->Joined && !FSpaces[device->Space].Dead)
+            ++members[device->Space];
+    QString target;
+    int most = 0;
+    int latest = 0;
+    for (const auto& entry : FSpaces) {
+        const TSimSpace& space = entry.second;
+        const auto count = members.find(space.Id);
+        if (space.Dead || count == members.end())
+            continue;
+        const bool usable =
+            SpaceJsonThere(space.Id) ||
+            std::any_of(FDevices.begin(), FDevices.end(), [&space](const auto& device) {
+                return device->Space == space.Id &&
+                       GetSyncSetting(device->Store(), synckey::KCreatePending) == QLatin1String("1");
+            });
+        const int order = space.Name.mid(1).toInt();
+        if (usable && (count->second > most || (count->second == most && order > latest))) {
+            target = space.Id;
+            most = count->second;
+            latest = order;
+        }
+    }
+    if (target.isEmpty()) {
+        TSimDevice& first = *FDevices.front();
+        ChangeCode(first);
+        first.Joined = true;
+        target = first.Space;
+    }
+    for (const auto& device : FDevices)
+        if (!device->Joined || device->Space != target)
+            JoinSpace(*device, target, QStringLiteral("settles into"));
+    return target;
+}
+
+// Every device runs once; true when nothing moved: every run ok, nothing sent or received, the store's
+// packages and snapshots and every device's rows as before.
+bool TSimulation::QuietRound(int round, const QString& target) {
+    const QStringList objectsBefore =
+        ObjectNames(target, QStringLiteral("pk/")) + ObjectNames(target, QStringLiteral("snap/"));
+    const QString rowsBefore = RowsText();
+    bool still = true;
+    for (const auto& device : FDevices) {
+        SetNow(FNowMs + 1000);
+        const TKXSyncResult result = RunDevice(*device, QStringLiteral("runs (quiet %1)").arg(round));
+        still = still && result.Ok && result.Sent == 0 && result.Received == 0;
+    }
+    return still &&
+           objectsBefore ==
+               ObjectNames(target, QStringLiteral("pk/")) + ObjectNames(target, QStringLiteral("snap/")) &&
+           rowsBefore == RowsText();
+}
+
+// Compaction as soon as one package is there: the first device writes a snapshot and removes what every
+// device has read; the next does the same while a kept snapshot still lacked a package.
+void TSimulation::FinalCompaction() {
+    Log(QStringLiteral("-- final compaction round"));
+    for (const auto& device : FDevices) {
+        device->Engine->PackThreshold = 0;
+        SetNow(FNowMs + 1000);
+        const TKXSyncResult result = RunDevice(*device, QStringLiteral("runs"));
+        if (!result.Ok)
+            Problem(
+                QStringLiteral("%1's run in the final round fails: %2").arg(device->Letter, result.Message));
+    }
+}
+
+void TSimulation::CheckRows(const QString& target) {
+    const size_t problemsBefore = FProblems.size();
+    for (int i = 0; i < KSimRows; ++i) {
+        const QString row = QStringLiteral("c%1").arg(i);
+        const TSimVersion* winner = FOracle.Winner(target, row);
+        const TSimContent expected = winner ? winner->Content : TSimContent{};
+        for (const auto& device : FDevices) {
+            const TSimContent found = ContentOf(*device, row);
+            if (found == expected)
+                continue;
+            // A row deleted in the program before it was ever sent stays on its device only.
+            if (!winner && found.Present && found.Deleted && !FOracle.TagSent(found.Tag))
+                continue;
+            Problem(QStringLiteral("%1 holds %2 as %3; expected %4%5")
+                        .arg(device->Letter, row, found.Text(), expected.Text(),
+                             winner
+                                 ? QStringLiteral(" (") + FOracle.StampText(winner->Stamp) + QLatin1Char(')')
+                                 : QString()));
+        }
+    }
+    if (FProblems.size() != problemsBefore)
+        LogEnd(target);
+}
+
+// Where things ended, for a seed whose rows differ: the store's packages and snapshots and what each
+// device read, awaits and keeps of the rows.
+void TSimulation::LogEnd(const QString& target) {
+    QStringList objects;
+    for (const QString& name :
+         ObjectNames(target, QStringLiteral("pk/")) + ObjectNames(target, QStringLiteral("snap/")))
+        objects << Short(name);
+    Log(QStringLiteral("the store of %1 holds %2").arg(FSpaces[target].Name, objects.join(", ")));
+    for (const auto& device : FDevices) {
+        QStringList facts;
+        auto query = device->Store().NewQuery(QStringLiteral(
+            "SELECT key, value FROM settings WHERE key LIKE 'sync.read.%' OR key LIKE 'sync.missing.%' "
+            "OR key LIKE 'sync.first.%' ORDER BY key"));
+        for (query->Open(); !query->Eof(); query->Next())
+            facts << Short(query->Str(0).mid(5)) + QLatin1Char('=') + query->Str(1);
+        QStringList rows;
+        for (const auto& [row, held] : RowsOf(*device))
+            rows << row + QLatin1Char(' ') + held.first.Text() + QLatin1Char(' ') +
+                        FOracle.StampText(TSimStamp::Parse(held.second));
+        Log(QStringLiteral("%1 ends with %2; %3").arg(device->Letter, facts.join(' '), rows.join(", ")));
+    }
+}
+
+void TSimulation::CheckStatus() {
+    for (const auto& device : FDevices) {
+        const TKXSyncStatus status = device->Engine->Status();
+        for (const TKXAwaitedPackages& awaited : status.Awaited)
+            Problem(QStringLiteral("%1 still awaits %2 packages of %3")
+                        .arg(device->Letter)
+                        .arg(awaited.Count)
+                        .arg(awaited.Device));
+        if (FPlanted)
+            continue;
+        // Without planted objects nothing in the store is damaged: the devices' own objects never are.
+        if (!status.Damaged.isEmpty())
+            Problem(QStringLiteral("%1 names damaged objects: %2")
+                        .arg(device->Letter, status.Damaged.join(", ")));
+        const QString headline = SyncViewOf(status, true).Headline;
+        if (headline != QStringLiteral("Alles synchronisiert"))
+            Problem(QStringLiteral("%1's sync page says \"%2\"").arg(device->Letter, headline));
+    }
+}
+
+void TSimulation::CheckStore(const QString& target, bool compacted) {
+    const QStringList packages = ObjectNames(target, QStringLiteral("pk/"));
+    if (!packages.isEmpty()) {
+        QStringList names;
+        for (const QString& name : packages)
+            names << Short(name);
+        Problem(QStringLiteral("after the final compaction the store still holds %1").arg(names.join(", ")));
+    }
+    const QStringList snapshots = ObjectNames(target, QStringLiteral("snap/"));
+    if (compacted && snapshots.size() > KSimKeepSnapshots)
+        Problem(
+            QStringLiteral("after the final compaction the store holds %1 snapshots").arg(snapshots.size()));
+}
+
+// ---- what a device holds -----------------------------------------------------------------------------
+
+TSimContent TSimulation::ContentOf(TSimDevice& device, const QString& row) {
+    TSimContent content;
+    auto query = device.Store().NewQuery(QStringLiteral("SELECT name, deleted FROM contact WHERE id = :i"));
+    query->SetParams({row});
+    query->Open();
+    if (!query->Eof()) {
+        content.Present = true;
+        content.Tag = query->Str(0);
+        content.Deleted = query->Int(1) != 0;
+    }
+    return content;
+}
+
+QString TSimulation::HeldOf(TSimDevice& device, const QString& row) {
+    return device.Store().ScalarStr(
+        QStringLiteral("SELECT hlc FROM sync_row WHERE tbl = 'contact' AND id = :i"), {row}, {});
+}
+
+std::map<QString, std::pair<TSimContent, QString>> TSimulation::RowsOf(TSimDevice& device) {
+    std::map<QString, std::pair<TSimContent, QString>> rows;
+    for (int i = 0; i < KSimRows; ++i) {
+        const QString row = QStringLiteral("c%1").arg(i);
+        rows[row] = {ContentOf(device, row), HeldOf(device, row)};
+    }
+    return rows;
+}
+
+QStringList TSimulation::PresentRows(TSimDevice& device, bool liveOnly) {
+    QStringList rows;
+    for (int i = 0; i < KSimRows; ++i) {
+        const QString row = QStringLiteral("c%1").arg(i);
+        const TSimContent content = ContentOf(device, row);
+        if (content.Present && (!liveOnly || !content.Deleted))
+            rows << row;
+    }
+    return rows;
+}
+
+bool TSimulation::NothingToSend(TSimDevice& device) {
+    return !FOracle.Owes(device.Index) &&
+           GetSyncSetting(device.Store(), synckey::KInitialized) == QLatin1String("1") &&
+           device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0;
+}
+
+QString TSimulation::RowsText() {
+    QStringList lines;
+    for (const auto& device : FDevices)
+        for (const auto& [row, facts] : RowsOf(*device))
+            lines << device->Letter + row + facts.first.Text() + facts.second;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList TSimulation::ObjectNames(const QString& space, const QString& prefix) const {
+    QStringList names;
+    for (const TKXSyncObject& object : TKXFolderSyncStore(SpaceFolder(space)).List(prefix))
+        names << object.Name;
+    names.sort();
+    return names;
+}
+
+bool TSimulation::SpaceJsonThere(const QString& space) const {
+    return QFileInfo::exists(SpaceFolder(space) + QStringLiteral("/space.json"));
+}
+
+// ---- words -------------------------------------------------------------------------------------------
+
+void TSimulation::Log(const QString& line) {
+    const int64_t seconds = (FNowMs.load() - FStartMs) / 1000;
+    const std::lock_guard lock(FWords);
+    FHistory << QStringLiteral("%1 +%2s %3").arg(FStep, 3).arg(seconds).arg(line);
+}
+
+void TSimulation::Note(const QString& text) {
+    QString shown = text;
+    for (const auto& device : FDevices)
+        shown.replace(device->Id, device->Letter);
+    const std::lock_guard lock(FWords);
+    FHistory << QStringLiteral("         log: ") + shown;
+}
+
+// A problem that comes again (a device left in a deleted space runs again) is named once, where it
+// came first, with how often it came.
+void TSimulation::Problem(const QString& text) {
+    const QString where = FQuiet ? QStringLiteral("quiet") : QStringLiteral("step %1").arg(FStep);
+    const std::lock_guard lock(FWords);
+    FHistory << QStringLiteral("    !! ") + text;
+    for (TSimProblem& problem : FProblems)
+        if (problem.Text == text) {
+            ++problem.Count;
+            return;
+        }
+    FProblems.push_back({where, text, 1});
+}
+
+QStringList TSimulation::ProblemLines() const {
+    const std::lock_guard lock(FWords);
+    QStringList lines;
+    for (const TSimProblem& problem : FProblems)
+        lines << problem.Where + QStringLiteral(": ") + problem.Text +
+                     (problem.Count > 1 ? QStringLiteral(" (%1 times)").arg(problem.Count) : QString());
+    return lines;
+}
+
+// Package names with the device's letter and the number without its zeros: "pk/B/7".
+QString TSimulation::Short(const QString& name) const {
+    QString text = name;
+    for (const auto& device : FDevices)
+        text.replace(device->Id, device->Letter);
+    QString maker;
+    int64_t seq = 0;
+    if (TKXSyncEngine::ParsePackageName(text, maker, seq))
+        return QStringLiteral("pk/%1/%2").arg(maker).arg(seq);
+    return text;
+}
+
+QString TSimulation::Report() const {
+    const QStringList problems = ProblemLines();
+    QStringList lines;
+    lines << QStringLiteral("seed %1: %2 devices, %3 runs, %4")
+                 .arg(FSeed)
+                 .arg(FDevices.size())
+                 .arg(FRuns)
+                 .arg(problems.isEmpty() ? QStringLiteral("ok")
+                                         : QStringLiteral("%1 problems").arg(problems.size()));
+    for (qsizetype i = 0; i < problems.size() && i < KSimMaxProblems; ++i)
+        lines << QStringLiteral("  ") + problems[i];
+    lines << QStringLiteral("history (step, time, what):");
+    {
+        const std::lock_guard lock(FWords);
+        for (const QString& line : FHistory)
+            lines << QStringLiteral("  ") + line;
+    }
+    lines << QStringLiteral("replay: KX_SIM_SEED=%1").arg(FSeed);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace kx::test

@@ -1,0 +1,239 @@
+#pragma once
+// The sync simulation's harness, shared by its units: SyncSimulation.cpp (set-up and schedule),
+// SyncSimulationRuns.cpp (runs and the devices' stores), SyncSimulationChecks.cpp (quiet, checks and
+// the words of the report). Tests only; callers use tests/sync/SyncSimulation.h.
+
+#include "core/Clock.h"
+#include "core/Store.h"
+#include "sync/SyncEngine.h"
+#include "tests/support/TestSupport.h"
+#include "tests/sync/SyncSimOracle.h"
+#include "tests/sync/SyncSimStore.h"
+#include "tests/sync/SyncSimulation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace kx::test {
+
+// Few rows, so the devices meet on them often.
+inline constexpr int KSimRows = 6;
+// Rounds of runs of every device the quiet may take before it counts as not converging.
+inline constexpr int KSimQuietRounds = 12;
+inline constexpr int KSimKeepSnapshots = 2;
+// Problems a report names; the first ones explain the rest.
+inline constexpr int KSimMaxProblems = 12;
+inline const QString KSimKind = QStringLiteral("folder");
+
+// What the schedule draws each step.
+enum class TSimAction {
+    Edit,
+    SoftDelete,
+    HardDelete,
+    Run,
+    BrokenRun,
+    InterleavedRun,
+    Lag,
+    Join,
+    Backup,
+    Restore,
+    ChangeCode,
+    SetUpAnother,
+    ReturnToOldCode,
+    FollowCode,
+    Remove,
+    Days,
+    ClockAhead,
+    Plant,
+};
+
+struct TSimWeight {
+    TSimAction Action;
+    int Weight;
+};
+
+inline const TSimWeight KSimWeights[] = {
+    {TSimAction::Edit, 24},
+    {TSimAction::SoftDelete, 5},
+    {TSimAction::HardDelete, 5},
+    {TSimAction::Run, 20},
+    {TSimAction::BrokenRun, 12},
+    {TSimAction::InterleavedRun, 4},
+    {TSimAction::Lag, 5},
+    {TSimAction::Join, 4},
+    {TSimAction::Backup, 4},
+    {TSimAction::Restore, 4},
+    {TSimAction::ChangeCode, 2},
+    {TSimAction::SetUpAnother, 1},
+    {TSimAction::ReturnToOldCode, 2},
+    {TSimAction::FollowCode, 3},
+    {TSimAction::Remove, 2},
+    {TSimAction::Days, 1},
+    {TSimAction::ClockAhead, 2},
+    {TSimAction::Plant, 2},
+};
+
+// A problem found, where it came first and how often it came.
+struct TSimProblem {
+    QString Where;
+    QString Text;
+    int Count = 0;
+};
+
+// A space as the simulation knows it: its code and key (to read what devices put there) and whether a
+// device began deleting it.
+struct TSimSpace {
+    QString Id;
+    QString Code;
+    QByteArray EncKey;
+    QString Name; // S1, S2 … in the order they came up
+    bool Dead = false;
+};
+
+// One device: its folder with its database, its engine, the space it is in as the schedule put it
+// there, its clock's lead, its backup, and the faults armed for its next run.
+struct TSimDevice {
+    int Index = 0;
+    QString Letter;
+    QString Id;
+    TTempDir Folder;
+    std::unique_ptr<TKXStore> Db;
+    std::unique_ptr<TKXSyncEngine> Engine;
+    bool Joined = false;
+    QString Space;
+    QString PreviousSpace;
+    std::atomic<int64_t> AheadMs{0};
+    QString Backup;
+    // The packages it put, as (space, name), in order, and how many of them the backup knew.
+    std::vector<std::pair<QString, QString>> Landed;
+    size_t BackupLanded = 0;
+    // The run in progress and the faults armed for it.
+    bool Running = false;
+    int Calls = 0;
+    int BreakAt = 0;
+    bool LoseAnswer = false;
+    int InterleaveAt = 0;
+    int InterleaveWith = -1;
+    bool Injected = false;
+    int Ticket = -1;
+    // What the run in progress removed from the store of its space, for the history.
+    QStringList Removed;
+    TSimListingLag Lag;
+
+    TKXStore& Store() { return *Db; }
+};
+
+// One seed's simulation: the devices, their spaces in the shared folder store, the schedule, the runs
+// and their faults (as the host of every device's store), the quiet and the checks, the history. Owns
+// the devices and their folders; fixes the program clock while it lives. The schedule runs on one
+// thread; a run's store calls come on threads of the engine while that thread waits for them.
+class TSimulation final : public ISimStoreHost {
+public:
+    TSimulation(uint64_t seed, const TSimOptions& options);
+    ~TSimulation() override { TKXClock::Reset(); }
+    TSimOutcome Simulate();
+
+    void BeforeCall(int device, const QString& space, TSimCall call, const QString& name) override;
+    std::vector<TKXSyncObject> Seen(int device, const QString& space, const QString& prefix,
+                                    std::vector<TKXSyncObject> listed) override;
+    void BeforePut(int device, const QString& space, const QString& name, const QByteArray& data) override;
+    void AfterPut(int device, const QString& space, const QString& name, const QByteArray& data) override;
+    void AfterDelete(int device, const QString& space, const QString& name) override;
+    // What the engine logs, as part of the history. Any thread.
+    void Note(const QString& text);
+
+private:
+    // set-up
+    void AddDevice(int index);
+    void NewEngine(TSimDevice& device);
+    TSimSpace& RegisterSpace(const QString& code);
+    QString SpaceFolder(const QString& space) const;
+    void SetNow(int64_t ms);
+    int64_t DeviceNow(const TSimDevice& device) const { return FNowMs.load() + device.AheadMs.load(); }
+    // the schedule
+    TSimAction Draw();
+    bool Act(TSimAction action);
+    TSimDevice* AnyJoined();
+    TSimDevice* AnyJoinedBut(const TSimDevice& other, bool sameSpace);
+    bool Edit(TSimDevice& device);
+    bool SoftDelete(TSimDevice& device);
+    bool HardDelete(TSimDevice& device);
+    void Write(TSimDevice& device, const QString& row, const TSimContent& content, const QString& verb);
+    bool BrokenRun(TSimDevice& device);
+    bool InterleavedRun(TSimDevice& device);
+    bool Join();
+    void JoinSpace(TSimDevice& device, QString space, const QString& why);
+    bool Backup(TSimDevice& device);
+    bool Restore(TSimDevice& device);
+    void HideOwnPackagesAfterRestore(TSimDevice& device);
+    bool ChangeCode(TSimDevice& device);
+    bool SetUpAnother(TSimDevice& device);
+    bool Return(TSimDevice& device);
+    bool Follow(TSimDevice& device);
+    bool Remove(TSimDevice& device);
+    bool ClockAhead(TSimDevice& device);
+    bool Plant();
+    // runs
+    TKXSyncResult RunDevice(TSimDevice& device, const QString& what);
+    void CheckSpaceOutcome(TSimDevice& device, const TKXSyncResult& result, bool createPending);
+    // quiet and checks
+    void Quiet();
+    QString Settle();
+    bool QuietRound(int round, const QString& target);
+    void FinalCompaction();
+    void CheckRows(const QString& target);
+    void LogEnd(const QString& target);
+    void CheckStatus();
+    void CheckStore(const QString& target, bool compacted);
+    // what a device's database holds
+    TSimContent ContentOf(TSimDevice& device, const QString& row);
+    QString HeldOf(TSimDevice& device, const QString& row);
+    std::map<QString, std::pair<TSimContent, QString>> RowsOf(TSimDevice& device);
+    QStringList PresentRows(TSimDevice& device, bool liveOnly);
+    bool NothingToSend(TSimDevice& device);
+    QString RowsText();
+    QStringList ObjectNames(const QString& space, const QString& prefix) const;
+    bool SpaceJsonThere(const QString& space) const;
+    // words
+    void Log(const QString& line);
+    void Problem(const QString& text);
+    QStringList ProblemLines() const;
+    QString Short(const QString& name) const;
+    QString Report() const;
+
+    const uint64_t FSeed;
+    const TSimOptions FOptions;
+    TSimRandom FRandom;
+    TTempDir FShared;
+    TSimOracle FOracle;
+    std::vector<std::unique_ptr<TSimDevice>> FDevices;
+    std::map<QString, TSimSpace> FSpaces;
+    std::map<QString, std::set<QString>> FPutPackages;
+    std::atomic<int64_t> FNowMs{0};
+    int64_t FStartMs = 0;
+    int FStep = 0;
+    int FTags = 0;
+    int FRuns = 0;
+    bool FQuiet = false;
+    // What a seed may draw besides edits, runs and their faults: new codes and moves between spaces,
+    // damaged and planted objects. Each comes in some seeds only, so the faults of the others show
+    // apart from theirs.
+    bool FSpacesAllowed = false;
+    bool FPlantAllowed = false;
+    bool FPlanted = false;
+    // FHistory and FProblems: a run's store calls and the engine's log come on threads of their own.
+    mutable std::mutex FWords;
+    QStringList FHistory;
+    std::vector<TSimProblem> FProblems;
+};
+
+} // namespace kx::test

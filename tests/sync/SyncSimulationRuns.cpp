@@ -1,0 +1,184 @@
+#include "tests/sync/SyncSimulationHarness.h"
+
+#include "core/SyncLocal.h"
+#include "core/SyncSettingKeys.h"
+#include "sync/SyncCrypto.h"
+
+namespace kx::test {
+
+// ---- runs --------------------------------------------------------------------------------------------
+
+TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
+    Log(device.Letter + QStringLiteral(": ") + what);
+    const bool createPending = GetSyncSetting(device.Store(), synckey::KCreatePending) == "1";
+    device.Calls = 0;
+    device.Injected = false;
+    device.Running = true;
+    TKXSyncResult result;
+    try {
+        result = device.Engine->SyncNow();
+    } catch (const std::exception& error) {
+        Problem(device.Letter + QStringLiteral("'s run raised: ") + QString::fromUtf8(error.what()));
+    }
+    device.Running = false;
+    if (!device.Removed.isEmpty())
+        Log(QStringLiteral("   %1 removed %2").arg(device.Letter, device.Removed.join(", ")));
+    device.Removed.clear();
+    device.BreakAt = 0;
+    device.LoseAnswer = false;
+    device.InterleaveAt = 0;
+    ++FRuns;
+    Log(QStringLiteral("   %1 %2")
+            .arg(device.Letter,
+                 result.Ok ? QStringLiteral("ok, sent %1, received %2").arg(result.Sent).arg(result.Received)
+                           : SyncStateCode(result.Status) + QStringLiteral(": ") + result.Message));
+    if (GetSyncSetting(device.Store(), synckey::KInitialized) == "1" &&
+        device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0)
+        FOracle.NoteOutboxEmpty(device.Index);
+    CheckSpaceOutcome(device, result, createPending);
+    return result;
+}
+
+// A run in a space that is gone (deleted, or not made by the run of the device that was to make it) says
+// so and never ok; a run in a space that is there fails only where the simulation failed one of its store
+// calls. (The device making the space may run between two calls of another's run.)
+void TSimulation::CheckSpaceOutcome(TSimDevice& device, const TKXSyncResult& result, bool createPending) {
+    const TSimSpace& space = FSpaces[device.Space];
+    const bool missing = space.Dead || (!SpaceJsonThere(device.Space) && !createPending);
+    if (missing && result.Ok)
+        Problem(QStringLiteral("%1's run says ok in %2, which %3")
+                    .arg(device.Letter, space.Name,
+                         space.Dead ? QStringLiteral("was deleted") : QStringLiteral("does not exist")));
+    else if (missing && !device.Injected && result.Status != TKXSyncState::ssSpaceMissing)
+        Problem(QStringLiteral("%1's run in %2, which %3, ends with %4 instead of the space missing")
+                    .arg(device.Letter, space.Name,
+                         space.Dead ? QStringLiteral("was deleted") : QStringLiteral("does not exist"),
+                         SyncStateCode(result.Status)));
+    else if (!missing && !result.Ok && !device.Injected)
+        Problem(QStringLiteral("%1's run fails without a fault: %2").arg(device.Letter, result.Message));
+}
+
+void TSimulation::BeforeCall(int index, const QString&, TSimCall call, const QString& name) {
+    TSimDevice& device = *FDevices[static_cast<size_t>(index)];
+    if (!device.Running)
+        return;
+    ++device.Calls;
+    static const char* const KCalls[] = {"list", "get", "put", "delete"};
+    const QString callText =
+        QStringLiteral("%1 %2").arg(QString::fromLatin1(KCalls[static_cast<int>(call)]), Short(name));
+    if (device.InterleaveAt == device.Calls) {
+        device.InterleaveAt = 0;
+        TSimDevice& other = *FDevices[static_cast<size_t>(device.InterleaveWith)];
+        Log(QStringLiteral("   before %1's %2:").arg(device.Letter, callText));
+        if (!other.Running)
+            RunDevice(other, QStringLiteral("runs meanwhile"));
+    }
+    if (device.BreakAt == device.Calls && !(device.LoseAnswer && call == TSimCall::Put)) {
+        device.BreakAt = 0;
+        device.Injected = true;
+        Log(QStringLiteral("   %1's %2 fails").arg(device.Letter, callText));
+        throw EKXSyncNetwork(QStringLiteral("Verbindung unterbrochen"));
+    }
+}
+
+std::vector<TKXSyncObject> TSimulation::Seen(int index, const QString& space, const QString& prefix,
+                                             std::vector<TKXSyncObject> listed) {
+    TSimDevice& device = *FDevices[static_cast<size_t>(index)];
+    if (!device.Running || FQuiet || !device.Lag.Lagging())
+        return listed;
+    std::set<QString> real;
+    for (const TKXSyncObject& object : listed)
+        real.insert(object.Name);
+    std::vector<TKXSyncObject> shown = device.Lag.Apply(space, prefix, std::move(listed), FRandom);
+    QStringList ghosts;
+    for (const TKXSyncObject& object : shown)
+        if (real.erase(object.Name) == 0)
+            ghosts << Short(object.Name);
+    QStringList hidden;
+    for (const QString& name : real)
+        hidden << Short(name);
+    if (!hidden.isEmpty() || !ghosts.isEmpty())
+        Log(QStringLiteral("   %1 lists %2%3%4")
+                .arg(device.Letter, prefix.isEmpty() ? QStringLiteral("all") : prefix,
+                     hidden.isEmpty() ? QString() : QStringLiteral(" without ") + hidden.join(", "),
+                     ghosts.isEmpty() ? QString() : QStringLiteral(" with gone ") + ghosts.join(", ")));
+    return shown;
+}
+
+void TSimulation::BeforePut(int index, const QString& space, const QString& name, const QByteArray& data) {
+    TSimDevice& device = *FDevices[static_cast<size_t>(index)];
+    device.Ticket = -1;
+    if (!name.startsWith(QLatin1String("pk/")))
+        return;
+    if (FPutPackages[space].count(name) > 0)
+        Problem(QStringLiteral("%1 puts %2 in %3 again: a number used twice")
+                    .arg(device.Letter, Short(name), FSpaces[space].Name));
+    TKXSyncContainer package;
+    try {
+        package = DecodeContainer(FSpaces[space].EncKey, data);
+    } catch (const std::exception& error) {
+        Problem(QStringLiteral("%1 puts %2, which does not decode: %3")
+                    .arg(device.Letter, Short(name), QString::fromUtf8(error.what())));
+        return;
+    }
+    QStringList complaints;
+    device.Ticket = FOracle.NotePackage(device.Index, DeviceNow(device), package.Rows, complaints);
+    QStringList rows;
+    for (const TKXSyncRow& row : package.Rows)
+        rows << row.Id + QLatin1Char(' ') + TSimContent::OfJson(row.Json).Text() + QLatin1Char(' ') +
+                    FOracle.StampText(TSimStamp::Parse(row.Hlc));
+    Log(QStringLiteral("   %1 puts %2: %3").arg(device.Letter, Short(name), rows.join(", ")));
+    for (const QString& complaint : complaints)
+        Problem(device.Letter + QLatin1Char(' ') + complaint);
+}
+
+void TSimulation::AfterPut(int index, const QString& space, const QString& name, const QByteArray& data) {
+    TSimDevice& device = *FDevices[static_cast<size_t>(index)];
+    if (name.startsWith(QLatin1String("pk/"))) {
+        FOracle.NoteLanded(device.Ticket, space);
+        FPutPackages[space].insert(name);
+        device.Landed.emplace_back(space, name);
+    } else if (name.startsWith(QLatin1String("snap/"))) {
+        QStringList complaints;
+        try {
+            FOracle.NoteSnapshot(space, DecodeContainer(FSpaces[space].EncKey, data).Rows, complaints);
+        } catch (const std::exception& error) {
+            complaints << QStringLiteral("puts a snapshot that does not decode: ") +
+                              QString::fromUtf8(error.what());
+        }
+        Log(QStringLiteral("   %1 writes %2").arg(device.Letter, Short(name)));
+        for (const QString& complaint : complaints)
+            Problem(device.Letter + QLatin1Char(' ') + complaint);
+    }
+    if (device.Running && device.BreakAt == device.Calls && device.LoseAnswer) {
+        device.BreakAt = 0;
+        device.Injected = true;
+        Log(QStringLiteral("   the answer to %1's put of %2 is lost").arg(device.Letter, Short(name)));
+        throw EKXSyncNetwork(QStringLiteral("Zeitüberschreitung"));
+    }
+}
+
+// A run deletes in the space it is in only packages and snapshots (and receipts); a space it left goes
+// as a whole, and counts as deleted from its first object on.
+void TSimulation::AfterDelete(int index, const QString& space, const QString& name) {
+    TSimDevice& device = *FDevices[static_cast<size_t>(index)];
+    if (!device.Running)
+        return;
+    if (space != device.Space) {
+        if (!FSpaces[space].Dead)
+            Log(QStringLiteral("   %1 deletes %2, which it left").arg(device.Letter, FSpaces[space].Name));
+        FSpaces[space].Dead = true;
+        return;
+    }
+    for (const char* kept : {"pk/", "snap/", "att/"})
+        if (name.startsWith(QLatin1String(kept))) {
+            device.Removed << Short(name);
+            return;
+        }
+    if (!FSpaces[space].Dead)
+        Problem(QStringLiteral("%1 deletes %2 of %3, the space it is in")
+                    .arg(device.Letter, Short(name), FSpaces[space].Name));
+    FSpaces[space].Dead = true;
+}
+
+} // namespace kx::test
