@@ -320,12 +320,38 @@ void EnqueueAllRows(TKXStore& store) {
         store.Exec(sql);
         // A row deleted for good is known by its stamp alone: its deletion goes out too, or a device
         // that still holds the row would bring it back.
-        store.Exec(QStringLiteral("INSERT INTO sync_outbox (tbl, id) SELECT s.tbl, s.id FROM sync_row s WHERE "
-                                  "s.tbl = '") +
-                   table.Name + QStringLiteral("' AND NOT EXISTS (SELECT 1 FROM ") + table.Name +
-                   QStringLiteral(" t WHERE t.") + table.KeyCol + QStringLiteral(" = s.id)"));
+        store.Exec(
+            QStringLiteral("INSERT INTO sync_outbox (tbl, id) SELECT s.tbl, s.id FROM sync_row s WHERE "
+                           "s.tbl = '") +
+            table.Name + QStringLiteral("' AND NOT EXISTS (SELECT 1 FROM ") + table.Name +
+            QStringLiteral(" t WHERE t.") + table.KeyCol + QStringLiteral(" = s.id)"));
     }
 }
+
+namespace {
+
+// The highest stamp this device gave, as the settings keep it or, for a database of a version that did
+// not keep it, as its rows show it: a restore must never let it give one of them again.
+void KeepHighestOwnStamp(TKXStore& store, TKXSyncSettings& pairs) {
+    QString device;
+    auto last = pairs.end();
+    for (auto pair = pairs.begin(); pair != pairs.end(); ++pair) {
+        if (pair->first == synckey::KDeviceId)
+            device = pair->second;
+        else if (pair->first == synckey::KHlcLast)
+            last = pair;
+    }
+    if (device.isEmpty() || !store.TableExists(QStringLiteral("sync_row")))
+        return;
+    const QString shown = store.ScalarStr(QStringLiteral("SELECT MAX(hlc) FROM sync_row WHERE device = :p0"),
+                                          {device}, QString());
+    if (last == pairs.end())
+        pairs.emplace_back(synckey::KHlcLast, shown);
+    else if (shown > last->second)
+        last->second = shown;
+}
+
+} // namespace
 
 TKXSyncSettings ExportSyncSettings(TKXStore& store) {
     const TKXStoreLock lock(store);
@@ -337,6 +363,7 @@ TKXSyncSettings ExportSyncSettings(TKXStore& store) {
                                                "AND key NOT LIKE 'sync.first.%'"));
     for (query->Open(); !query->Eof(); query->Next())
         pairs.emplace_back(query->Str(0), query->Str(1));
+    KeepHighestOwnStamp(store, pairs);
     return pairs;
 }
 

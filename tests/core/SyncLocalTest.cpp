@@ -238,6 +238,25 @@ TEST_F(SyncTriggerFixture, EnqueueAllRowsRecordsEveryRowButBuiltInItems) {
     EXPECT_EQ(Outbox(), (QStringList{"catalog_item:own-1", "vehicle:v1", "entry:e1", "entry_fuel:e1"}));
 }
 
+// A database of a version that kept no highest stamp exports it from its rows: the stamps this device
+// gave, never another's, and never below what the settings say.
+TEST_F(SyncTriggerFixture, TheHighestOwnStampGoesWithTheExport) {
+    SetSyncSetting(Store, "sync.device_id", "me");
+    Store.Exec(
+        "INSERT INTO sync_row (tbl, id, hlc, device) VALUES ('contact', 'a', '1700000000000-0003-me', 'me'), "
+        "('contact', 'b', '1800000000000-0000-other', 'other'), ('contact', 'c', '1600000000000-0000-me', "
+        "'me')");
+    const auto highest = [this] {
+        for (const auto& [key, value] : ExportSyncSettings(Store))
+            if (key == "sync.hlc_last")
+                return value;
+        return QString("<none>");
+    };
+    EXPECT_EQ(highest(), "1700000000000-0003-me");
+    SetSyncSetting(Store, "sync.hlc_last", "1750000000000-0000-me");
+    EXPECT_EQ(highest(), "1750000000000-0000-me");
+}
+
 TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
     for (const auto& [key, value] : std::vector<std::pair<QString, QString>>{{"sync.enabled", "1"},
                                                                              {"sync.code", "KXS-X"},
