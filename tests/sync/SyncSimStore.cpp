@@ -1,5 +1,6 @@
 #include "tests/sync/SyncSimStore.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <set>
 
@@ -77,8 +78,9 @@ void TSimStore::Put(const QString& name, const QByteArray& data) {
 
 void TSimStore::Delete(const QString& name) {
     FHost.BeforeCall(FDevice, FSpace, TSimCall::Delete, name);
+    const bool existed = QFileInfo::exists(FInner.Root() + QLatin1Char('/') + name);
     FInner.Delete(name);
-    FHost.AfterDelete(FDevice, FSpace, name);
+    FHost.AfterDelete(FDevice, FSpace, name, existed);
 }
 
 } // namespace kx::test

@@ -72,7 +72,8 @@ public:
     // answer got lost).
     virtual void BeforePut(int device, const QString& space, const QString& name, const QByteArray& data) = 0;
     virtual void AfterPut(int device, const QString& space, const QString& name, const QByteArray& data) = 0;
-    virtual void AfterDelete(int device, const QString& space, const QString& name) = 0;
+    // After a delete; existed: whether something stood at the name.
+    virtual void AfterDelete(int device, const QString& space, const QString& name, bool existed) = 0;
 };
 
 // One device's store of one space. References the host, which outlives every run.

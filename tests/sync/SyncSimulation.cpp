@@ -376,6 +376,10 @@ bool TSimulation::Restore(TSimDevice& device) {
     ResetSyncAfterRestore(store, kept);
     NewEngine(device);
     FOracle.NoteRestore(device.Index);
+    // Restored into a space it has not begun sending in yet (a new code, a join): what it restored goes
+    // out there as the start of its rows in that space.
+    if (device.Joined && GetSyncSetting(store, synckey::KInitialized) != QLatin1String("1"))
+        FOracle.NoteSpaceStart(device.Index, RowsOf(device));
     Log(QStringLiteral("%1: restores its backup").arg(device.Letter));
     if (FRandom.Chance(50))
         HideOwnPackagesAfterRestore(device);

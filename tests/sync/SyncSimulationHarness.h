@@ -147,7 +147,7 @@ public:
                                     std::vector<TKXSyncObject> listed) override;
     void BeforePut(int device, const QString& space, const QString& name, const QByteArray& data) override;
     void AfterPut(int device, const QString& space, const QString& name, const QByteArray& data) override;
-    void AfterDelete(int device, const QString& space, const QString& name) override;
+    void AfterDelete(int device, const QString& space, const QString& name, bool existed) override;
     // What the engine logs, as part of the history. Any thread.
     void Note(const QString& text);
 

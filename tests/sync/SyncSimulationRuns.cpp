@@ -160,9 +160,13 @@ void TSimulation::AfterPut(int index, const QString& space, const QString& name,
 
 // A run deletes in the space it is in only packages and snapshots (and receipts); a space it left goes
 // as a whole, and counts as deleted from its first object on.
-void TSimulation::AfterDelete(int index, const QString& space, const QString& name) {
+void TSimulation::AfterDelete(int index, const QString& space, const QString& name, bool existed) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
     if (!device.Running)
+        return;
+    // A space no object of which was there yet is no space a device was left in: its maker may still
+    // make it.
+    if (space != device.Space && !existed)
         return;
     if (space != device.Space) {
         if (!FSpaces[space].Dead)
