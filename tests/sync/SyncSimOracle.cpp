@@ -96,32 +96,52 @@ QString TSimOracle::NoteWrite(int device, const QString& row, const TSimContent&
     TDevice& state = FDevices[device];
     if (content.Present)
         FWrites[content.Tag] = {row, timeMs, device};
-    QString complaint;
     auto owed = state.Owed.find(row);
     if (owed != state.Owed.end()) {
         owed->second.FromWrite = true;
-        return complaint;
+        return {};
     }
+    state.Owed[row] = {TSimStamp::Parse(held), true};
+    return HeldComplaint(row, before, held);
+}
+
+// What a device keeps of a row it owes nothing of is the version its stamp names: that version's
+// content, or nothing (never had it, or deleted in the program before it was ever sent).
+QString TSimOracle::HeldComplaint(const QString& row, const TSimContent& content, const QString& held) const {
     const TSimStamp stamp = TSimStamp::Parse(held);
-    if (!stamp.Empty()) {
-        const int version = VersionOf(row, stamp);
-        if (version < 0)
-            complaint = QStringLiteral("keeps %1 as %2 under %3, a stamp no device sent")
-                            .arg(row, before.Text(), StampText(stamp));
-        else if (FVersions[static_cast<size_t>(version)].Content != before)
-            complaint = QStringLiteral("keeps %1 as %2 under %3, the stamp of %4")
-                            .arg(row, before.Text(), StampText(stamp),
-                                 FVersions[static_cast<size_t>(version)].Content.Text());
-    } else if (!held.isEmpty()) {
-        complaint = QStringLiteral("keeps %1 under \"%2\", which is no stamp").arg(row, held);
+    if (held.isEmpty())
+        return content.Present && !content.Deleted
+                   ? QStringLiteral("keeps %1 as %2 under no stamp").arg(row, content.Text())
+                   : QString();
+    if (stamp.Empty())
+        return QStringLiteral("keeps %1 under \"%2\", which is no stamp").arg(row, held);
+    const int version = VersionOf(row, stamp);
+    if (version < 0)
+        return QStringLiteral("keeps %1 as %2 under %3, a stamp no device sent")
+            .arg(row, content.Text(), StampText(stamp));
+    if (FVersions[static_cast<size_t>(version)].Content != content)
+        return QStringLiteral("keeps %1 as %2 under %3, the stamp of %4")
+            .arg(row, content.Text(), StampText(stamp),
+                 FVersions[static_cast<size_t>(version)].Content.Text());
+    return {};
+}
+
+QStringList TSimOracle::CheckHeld(int device, const TSimRows& rows) const {
+    QStringList complaints;
+    const auto state = FDevices.find(device);
+    for (const auto& [row, facts] : rows) {
+        if (state != FDevices.end() && state->second.Owed.count(row) > 0)
+            continue;
+        const QString complaint = HeldComplaint(row, facts.first, facts.second);
+        if (!complaint.isEmpty())
+            complaints << complaint;
     }
-    state.Owed[row] = {stamp, true};
-    return complaint;
+    return complaints;
 }
 
 // Every row the device knows goes out there again, a row deleted for good as deleted; only what was
 // never sent and no longer lives (deleted for good, or in the program) stays home.
-void TSimOracle::NoteSpaceStart(int device, const std::map<QString, std::pair<TSimContent, QString>>& rows) {
+void TSimOracle::NoteSpaceStart(int device, const TSimRows& rows) {
     TDevice& state = FDevices[device];
     for (const auto& [row, facts] : rows) {
         const auto& [content, held] = facts;
@@ -216,21 +236,11 @@ void TSimOracle::NoteLanded(int ticket, const QString& space) {
         FVersions[static_cast<size_t>(version)].Spaces.insert(space);
 }
 
-void TSimOracle::NoteSnapshot(const QString& space, const std::vector<TKXSyncRow>& rows,
-                              QStringList& complaints) {
-    for (const TKXSyncRow& row : rows) {
-        const TSimContent content = TSimContent::OfJson(row.Json);
-        const TSimStamp stamp = TSimStamp::Parse(row.Hlc);
-        const int known = VersionOf(row.Id, stamp);
-        if (known < 0 || FVersions[static_cast<size_t>(known)].Content != content) {
-            complaints << QStringLiteral("a snapshot holds %1 %2 as %3 under %4, %5")
-                              .arg(row.Tbl, row.Id, content.Text(), StampText(stamp),
-                                   known < 0 ? QStringLiteral("a stamp no device sent")
-                                             : QStringLiteral("the stamp of ") +
-                                                   FVersions[static_cast<size_t>(known)].Content.Text());
-            continue;
-        }
-        FVersions[static_cast<size_t>(known)].Spaces.insert(space);
+void TSimOracle::NoteSnapshot(const QString& space, const TSimRows& rows) {
+    for (const auto& [row, facts] : rows) {
+        const int known = VersionOf(row, TSimStamp::Parse(facts.second));
+        if (known >= 0 && FVersions[static_cast<size_t>(known)].Content == facts.first)
+            FVersions[static_cast<size_t>(known)].Spaces.insert(space);
     }
 }
 

@@ -58,6 +58,9 @@ struct TSimVersion {
     std::set<QString> Spaces;
 };
 
+// What a device's database holds of each row: row -> (content, the stamp it keeps for it; empty: none).
+using TSimRows = std::map<QString, std::pair<TSimContent, QString>>;
+
 // Not thread-safe; the simulation calls it from one thread at a time (a run's store calls come on
 // threads of their own while the simulation waits).
 class TSimOracle {
@@ -67,12 +70,12 @@ public:
     // A write of the test on device: the row's content afterwards (Present false: deleted for good) and
     // its row time in milliseconds (unused for a deletion for good). before and held: what the device
     // held of the row right before and the stamp it kept for it (empty when none). Returns a complaint
-    // when the stamp kept is no version's or a version of other content than the device holds.
+    // as CheckHeld does.
     QString NoteWrite(int device, const QString& row, const TSimContent& content, int64_t timeMs,
                       const TSimContent& before, const QString& held);
     // The device began in a space (joined one, or a new code): every row it knows goes out there again,
     // row -> (content, stamp kept), as a new version or as the version it is.
-    void NoteSpaceStart(int device, const std::map<QString, std::pair<TSimContent, QString>>& rows);
+    void NoteSpaceStart(int device, const TSimRows& rows);
     // The device's database was replaced by a backup taken with nothing left to send: nothing of it is
     // owed to the store, and its new versions lie above every stamp it gave before.
     void NoteRestore(int device);
@@ -87,9 +90,11 @@ public:
                     QStringList& complaints);
     // The package of ticket is in the store of space.
     void NoteLanded(int ticket, const QString& space);
-    // The rows of a snapshot that is in the store of space: each must be a version the rule knows, with
-    // its content; complaints otherwise.
-    void NoteSnapshot(const QString& space, const std::vector<TKXSyncRow>& rows, QStringList& complaints);
+    // A snapshot of a device that holds rows is in the store of space: the versions it keeps reached it.
+    void NoteSnapshot(const QString& space, const TSimRows& rows);
+    // Complaints where the device keeps a row it owes nothing of as other content than the version its
+    // stamp names.
+    QStringList CheckHeld(int device, const TSimRows& rows) const;
 
     // The version of row that wins in space: the greatest stamp among those that reached it; null when
     // none did.
@@ -121,6 +126,7 @@ private:
         TSimStamp Floor;
     };
 
+    QString HeldComplaint(const QString& row, const TSimContent& content, const QString& held) const;
     // The index of the version of row with that stamp, or -1. (A device deleting rows for good in one
     // package gives them one stamp.)
     int VersionOf(const QString& row, const TSimStamp& stamp) const;

@@ -215,8 +215,8 @@ QString TSimulation::HeldOf(TSimDevice& device, const QString& row) {
         QStringLiteral("SELECT hlc FROM sync_row WHERE tbl = 'contact' AND id = :i"), {row}, {});
 }
 
-std::map<QString, std::pair<TSimContent, QString>> TSimulation::RowsOf(TSimDevice& device) {
-    std::map<QString, std::pair<TSimContent, QString>> rows;
+TSimRows TSimulation::RowsOf(TSimDevice& device) {
+    TSimRows rows;
     for (int i = 0; i < KSimRows; ++i) {
         const QString row = QStringLiteral("c%1").arg(i);
         rows[row] = {ContentOf(device, row), HeldOf(device, row)};

@@ -125,6 +125,8 @@ struct TSimDevice {
     int InterleaveWith = -1;
     bool Injected = false;
     int Ticket = -1;
+    // The space the run in progress wrote a snapshot into; empty when none.
+    QString SnapshotIn;
     // What the run in progress removed from the store of its space, for the history.
     QStringList Removed;
     TSimListingLag Lag;
@@ -184,6 +186,7 @@ private:
     bool Plant();
     // runs
     TKXSyncResult RunDevice(TSimDevice& device, const QString& what);
+    void AfterRun(TSimDevice& device);
     void CheckSpaceOutcome(TSimDevice& device, const TKXSyncResult& result, bool createPending);
     // quiet and checks
     void Quiet();
@@ -197,7 +200,7 @@ private:
     // what a device's database holds
     TSimContent ContentOf(TSimDevice& device, const QString& row);
     QString HeldOf(TSimDevice& device, const QString& row);
-    std::map<QString, std::pair<TSimContent, QString>> RowsOf(TSimDevice& device);
+    TSimRows RowsOf(TSimDevice& device);
     QStringList PresentRows(TSimDevice& device, bool liveOnly);
     bool NothingToSend(TSimDevice& device);
     QString RowsText();

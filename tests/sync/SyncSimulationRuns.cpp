@@ -32,11 +32,23 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
             .arg(device.Letter,
                  result.Ok ? QStringLiteral("ok, sent %1, received %2").arg(result.Sent).arg(result.Received)
                            : SyncStateCode(result.Status) + QStringLiteral(": ") + result.Message));
+    AfterRun(device);
     if (GetSyncSetting(device.Store(), synckey::KInitialized) == "1" &&
         device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0)
         FOracle.NoteOutboxEmpty(device.Index);
     CheckSpaceOutcome(device, result, createPending);
     return result;
+}
+
+// What the device holds after a run agrees with the versions its stamps name; a snapshot it wrote holds
+// what it holds (nothing changes its rows after it in a run), so those versions reached that space.
+void TSimulation::AfterRun(TSimDevice& device) {
+    const TSimRows rows = RowsOf(device);
+    for (const QString& complaint : FOracle.CheckHeld(device.Index, rows))
+        Problem(device.Letter + QLatin1Char(' ') + complaint);
+    if (!device.SnapshotIn.isEmpty())
+        FOracle.NoteSnapshot(device.SnapshotIn, rows);
+    device.SnapshotIn.clear();
 }
 
 // A run in a space that is gone (deleted, or not made by the run of the device that was to make it) says
@@ -132,23 +144,15 @@ void TSimulation::BeforePut(int index, const QString& space, const QString& name
         Problem(device.Letter + QLatin1Char(' ') + complaint);
 }
 
-void TSimulation::AfterPut(int index, const QString& space, const QString& name, const QByteArray& data) {
+void TSimulation::AfterPut(int index, const QString& space, const QString& name, const QByteArray&) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
     if (name.startsWith(QLatin1String("pk/"))) {
         FOracle.NoteLanded(device.Ticket, space);
         FPutPackages[space].insert(name);
         device.Landed.emplace_back(space, name);
     } else if (name.startsWith(QLatin1String("snap/"))) {
-        QStringList complaints;
-        try {
-            FOracle.NoteSnapshot(space, DecodeContainer(FSpaces[space].EncKey, data).Rows, complaints);
-        } catch (const std::exception& error) {
-            complaints << QStringLiteral("puts a snapshot that does not decode: ") +
-                              QString::fromUtf8(error.what());
-        }
+        device.SnapshotIn = space;
         Log(QStringLiteral("   %1 writes %2").arg(device.Letter, Short(name)));
-        for (const QString& complaint : complaints)
-            Problem(device.Letter + QLatin1Char(' ') + complaint);
     }
     if (device.Running && device.BreakAt == device.Calls && device.LoseAnswer) {
         device.BreakAt = 0;
