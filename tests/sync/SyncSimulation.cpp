@@ -53,6 +53,23 @@ void SimLogMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
         simulation->Note(text);
 }
 
+// Routes the engine's log into a simulation's history while it lives.
+class TSimLogRoute {
+public:
+    explicit TSimLogRoute(TSimulation& simulation) : FPrevious(qInstallMessageHandler(SimLogMessage)) {
+        SimLogSink = &simulation;
+    }
+    ~TSimLogRoute() {
+        SimLogSink = nullptr;
+        qInstallMessageHandler(FPrevious);
+    }
+    TSimLogRoute(const TSimLogRoute&) = delete;
+    TSimLogRoute& operator=(const TSimLogRoute&) = delete;
+
+private:
+    QtMessageHandler FPrevious;
+};
+
 } // namespace
 
 TSimulation::TSimulation(uint64_t seed, const TSimOptions& options)
@@ -120,7 +137,26 @@ QString TSimulation::SpaceFolder(const QString& space) const {
 
 // ---- the schedule ------------------------------------------------------------------------------------
 
+// Whatever raises out of the engine's set-up calls or the test's own SQL ends the seed as a problem,
+// with the history up to there.
 TSimOutcome TSimulation::Simulate() {
+    try {
+        Schedule();
+        Quiet();
+    } catch (const std::exception& error) {
+        Problem(QStringLiteral("the simulation raised: ") + QString::fromUtf8(error.what()));
+    } catch (...) {
+        Problem(QStringLiteral("the simulation raised something unknown"));
+    }
+    TSimOutcome outcome;
+    outcome.Ok = FProblems.empty();
+    outcome.Problems = ProblemLines();
+    outcome.Runs = FRuns;
+    outcome.Report = Report();
+    return outcome;
+}
+
+void TSimulation::Schedule() {
     TSimDevice& first = *FDevices.front();
     const QString code = first.Engine->SetupNew(KSimKind);
     first.Space = RegisterSpace(code).Id;
@@ -139,13 +175,6 @@ TSimOutcome TSimulation::Simulate() {
         for (int tries = 0; tries < 20 && !Act(Draw()); ++tries) {
         }
     }
-    Quiet();
-    TSimOutcome outcome;
-    outcome.Ok = FProblems.empty();
-    outcome.Problems = ProblemLines();
-    outcome.Runs = FRuns;
-    outcome.Report = Report();
-    return outcome;
 }
 
 TSimAction TSimulation::Draw() {
@@ -525,19 +554,13 @@ TSimOutcome SimulateSeed(uint64_t seed, const TSimOptions& options) {
     // on it.
     QHashSeed::setDeterministicGlobalSeed();
     SetLanguage(QStringLiteral("de"));
-    const QtMessageHandler previous = qInstallMessageHandler(SimLogMessage);
     try {
         TSimulation simulation(seed, options);
-        SimLogSink = &simulation;
-        TSimOutcome outcome = simulation.Simulate();
-        SimLogSink = nullptr;
-        qInstallMessageHandler(previous);
-        return outcome;
+        const TSimLogRoute route(simulation);
+        return simulation.Simulate();
     } catch (const std::exception& error) {
-        SimLogSink = nullptr;
-        qInstallMessageHandler(previous);
-        TKXClock::Reset();
-        const QString problem = QStringLiteral("the simulation raised: ") + QString::fromUtf8(error.what());
+        const QString problem =
+            QStringLiteral("the simulation's set-up raised: ") + QString::fromUtf8(error.what());
         return {false, {problem}, QStringLiteral("seed %1: %2").arg(seed).arg(problem), 0};
     }
 }

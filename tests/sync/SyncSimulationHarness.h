@@ -162,6 +162,7 @@ private:
     void SetNow(int64_t ms);
     int64_t DeviceNow(const TSimDevice& device) const { return FNowMs.load() + device.AheadMs.load(); }
     // the schedule
+    void Schedule();
     TSimAction Draw();
     bool Act(TSimAction action);
     TSimDevice* AnyJoined();
