@@ -881,6 +881,9 @@ TEST_F(SyncPageTest, OtherDevicesNamesStandAsTheirOwnTextCutToASaneLength) {
 // not the unreadable record), and names the first damaged objects, in both languages and layouts.
 TEST_F(SyncPageTest, WhatKeepsOldDataAndDamagedObjectsAreSaidOnTheStatusCard) {
     TKXSyncPage& page = SetUpHere();
+    // What a run would say is set by hand, and the clock goes back meanwhile: no run of this device's
+    // may come in between.
+    TheSyncHost().Pause();
     TOtherDevice tablet;
     tablet.Engine->SetDeviceName("Altes Tablet");
     // The tablet last ran 100 days ago.
@@ -892,8 +895,6 @@ TEST_F(SyncPageTest, WhatKeepsOldDataAndDamagedObjectsAreSaidOnTheStatusCard) {
     ASSERT_TRUE(ran);
     LoadDevices(page);
     const QString tabletId = tablet.Engine->Status().DeviceId;
-    // What a run would say is set by hand: no run of this device's may say otherwise meanwhile.
-    TheSyncHost().Pause();
     SetSyncSetting(FStore.Store(), "sync.holds_status",
                    "0\t" + tabletId + "\t" + away.toString("yyyy-MM-ddTHH:mm:ssZ") + "\tAltes Tablet\n" +
                        "1\tdead0001\t\tdead0001");
