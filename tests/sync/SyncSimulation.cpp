@@ -78,10 +78,11 @@ TSimulation::TSimulation(uint64_t seed, const TSimOptions& options)
     SetNow(FStartMs);
     FOracle.SetStart(FStartMs);
     const int count = 3 + FRandom.Below(3);
-    for (int i = 0; i < count; ++i)
-        AddDevice(i);
     FSpacesAllowed = FRandom.Chance(40);
     FPlantAllowed = FRandom.Chance(20);
+    FFewSnapshots = FRandom.Chance(50);
+    for (int i = 0; i < count; ++i)
+        AddDevice(i);
 }
 
 void TSimulation::SetNow(int64_t ms) {
@@ -114,7 +115,7 @@ void TSimulation::NewEngine(TSimDevice& device) {
     });
     TSimDevice* self = &device;
     engine.SetClock([this, self] { return DeviceNow(*self); });
-    engine.PackThreshold = 3;
+    engine.PackThreshold = FFewSnapshots ? 12 : 3;
     engine.CompactMinAgeDays = 0;
     engine.SnapshotMinHours = 0;
     engine.KeepSnapshots = KSimKeepSnapshots;
@@ -161,11 +162,12 @@ void TSimulation::Schedule() {
     const QString code = first.Engine->SetupNew(KSimKind);
     first.Space = RegisterSpace(code).Id;
     first.Joined = true;
-    Log(QStringLiteral("A sets up %1; %2 devices%3%4")
+    Log(QStringLiteral("A sets up %1; %2 devices%3%4%5")
             .arg(FSpaces[first.Space].Name)
             .arg(FDevices.size())
             .arg(FSpacesAllowed ? QStringLiteral(", new codes") : QString())
-            .arg(FPlantAllowed ? QStringLiteral(", planted objects") : QString()));
+            .arg(FPlantAllowed ? QStringLiteral(", planted objects") : QString())
+            .arg(FFewSnapshots ? QStringLiteral(", few snapshots") : QString()));
     RunDevice(first, QStringLiteral("runs"));
     for (size_t i = 1; i < FDevices.size(); ++i)
         if (FRandom.Chance(70))

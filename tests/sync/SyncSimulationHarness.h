@@ -78,7 +78,7 @@ inline const TSimWeight KSimWeights[] = {
     {TSimAction::FollowCode, 3},
     {TSimAction::Remove, 2},
     {TSimAction::Days, 1},
-    {TSimAction::ClockAhead, 2},
+    {TSimAction::ClockAhead, 3},
     {TSimAction::Plant, 2},
 };
 
@@ -233,6 +233,10 @@ private:
     // apart from theirs.
     bool FSpacesAllowed = false;
     bool FPlantAllowed = false;
+    // Compaction as soon as a few packages are there, or (in half the seeds) only after many: frequent
+    // snapshots bring rows a device missed by other ways than its packages, and would hide faults of
+    // those ways.
+    bool FFewSnapshots = false;
     bool FPlanted = false;
     // FHistory and FProblems: a run's store calls and the engine's log come on threads of their own.
     mutable std::mutex FWords;
