@@ -343,7 +343,8 @@ private:
                                                            TKXSyncResult& result);
     bool IsBehind(const syncengine::TKXSnapshotFacts& facts,
                   const std::map<QString, std::vector<int64_t>>& listed) const;
-    void TakeSnapshotIfBehind(TKXSyncResult& result, const std::map<QString, std::vector<int64_t>>& listed);
+    void TakeSnapshotIfBehind(TKXSyncResult& result, const std::map<QString, std::vector<int64_t>>& listed,
+                              const std::vector<TKXSyncObject>& snapshots);
     // Forgets everything of a device removed from the space: its mark, what is awaited of it, its first
     // package seen.
     void ForgetDevice(const QString& device, int64_t awaited);
@@ -357,7 +358,8 @@ private:
                                                   const std::map<QString, std::vector<int64_t>>& listed);
     // Applies a snapshot that holds numbers awaited that the run did not list.
     void TakeAwaitedFromSnapshots(TKXSyncResult& result,
-                                  const std::map<QString, std::vector<int64_t>>& listed);
+                                  const std::map<QString, std::vector<int64_t>>& listed,
+                                  const std::vector<TKXSyncObject>& snapshots);
     // Keeps for the status how many packages of which device are still awaited; names: device id ->
     // the name its record gives.
     void PublishAwaited(std::map<QString, QString> names);

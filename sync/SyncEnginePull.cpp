@@ -186,7 +186,9 @@ void TKXSyncEngine::TakeUpOwnPackages() {
 
 void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed) {
     std::map<QString, std::vector<int64_t>> byDevice = ListedPackages(listed, result);
-    TakeSnapshotIfBehind(result, byDevice);
+    // One listing of the snapshots for the whole pull: one gone since is passed over where it is fetched.
+    const std::vector<TKXSyncObject> snapshots = ListSnapshots();
+    TakeSnapshotIfBehind(result, byDevice, snapshots);
 
     // Numbers below a read mark that were not there when the mark passed them: a listing may show a
     // package after a later one of the same device, so they are awaited until they arrive, a snapshot
@@ -256,9 +258,9 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
         seqs = std::move(fetchedOrKept);
     }
     if (anyGone)
-        TakeSnapshotIfBehind(result, byDevice);
+        TakeSnapshotIfBehind(result, byDevice, snapshots);
     const std::map<QString, QString> names = ForgetNeverWritten(result, byDevice);
-    TakeAwaitedFromSnapshots(result, byDevice);
+    TakeAwaitedFromSnapshots(result, byDevice, snapshots);
     PublishAwaited(names);
 }
 
@@ -286,12 +288,12 @@ bool TKXSyncEngine::IsBehind(const TKXSnapshotFacts& facts,
 // every run: a join broken off, a restore or a return may have left marks that a compaction meanwhile
 // made stale. A damaged snapshot is named and passed over.
 void TKXSyncEngine::TakeSnapshotIfBehind(TKXSyncResult& result,
-                                         const std::map<QString, std::vector<int64_t>>& listed) {
+                                         const std::map<QString, std::vector<int64_t>>& listed,
+                                         const std::vector<TKXSyncObject>& snapshots) {
     const std::map<QString, int64_t> marks = ReadMarks();
     bool fresh = std::none_of(marks.begin(), marks.end(), [this](const auto& mark) {
         return mark.first != FDeviceId && mark.second > 0;
     });
-    const std::vector<TKXSyncObject> snapshots = ListSnapshots();
     for (auto snapshot = snapshots.rbegin(); snapshot != snapshots.rend(); ++snapshot) {
         CheckCancel();
         std::optional<TKXSyncContainer> fetched;
@@ -372,7 +374,8 @@ void TKXSyncEngine::ForgetDevice(const QString& device, int64_t awaited) {
 // was registered had it): a snapshot that holds it brings its rows, newest first. Snapshots are judged
 // by the facts kept of them, so each is fetched for that once.
 void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
-                                             const std::map<QString, std::vector<int64_t>>& listed) {
+                                             const std::map<QString, std::vector<int64_t>>& listed,
+                                             const std::vector<TKXSyncObject>& snapshots) {
     std::map<QString, TKXNumberRanges> unlisted = AwaitedNumbers();
     for (auto entry = unlisted.begin(); entry != unlisted.end();) {
         if (const auto seqs = listed.find(entry->first); seqs != listed.end())
@@ -382,7 +385,6 @@ void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
     }
     if (unlisted.empty())
         return;
-    const std::vector<TKXSyncObject> snapshots = ListSnapshots();
     ForgetSnapshotFactsBut(snapshots);
     for (auto snapshot = snapshots.rbegin(); snapshot != snapshots.rend() && !unlisted.empty(); ++snapshot) {
         CheckCancel();

@@ -336,7 +336,11 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
     proven = ReadDeviceRecords(records, holds, result) && proven;
     if (proven && !staying.empty())
         DeleteReadPackages(packages, staying, records, holds, result);
-    ForgetSnapshotFactsBut(ListSnapshots());
+    std::vector<TKXSyncObject> left = snapshots;
+    std::erase_if(left, [&removed](const TKXSyncObject& object) {
+        return std::find(removed.begin(), removed.end(), object.Name) != removed.end();
+    });
+    ForgetSnapshotFactsBut(left);
     PublishHolds(holds);
 }
 
