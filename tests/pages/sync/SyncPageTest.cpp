@@ -104,6 +104,8 @@ protected:
     }
     // Reloads the device list and waits for it.
     void LoadDevices(TKXSyncPage& page) {
+        // A load the page began earlier would be taken for this one, and may predate what the test did.
+        ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() != dlLoading; }, 10000));
         TheSyncHost().LoadDevices(true);
         ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() == dlLoaded; }, 10000));
         page.Rebuild();
