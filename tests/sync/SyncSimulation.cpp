@@ -80,7 +80,10 @@ TSimulation::TSimulation(uint64_t seed, const TSimOptions& options)
     const int count = 3 + FRandom.Below(3);
     FSpacesAllowed = FRandom.Chance(40);
     FPlantAllowed = FRandom.Chance(20);
-    FFewSnapshots = FRandom.Chance(50);
+    const int snapshots = FRandom.Below(10);
+    FSnapshots = snapshots < 3   ? TSimSnapshots::Often
+                 : snapshots < 6 ? TSimSnapshots::LatePacks
+                                 : TSimSnapshots::Daily;
     for (int i = 0; i < count; ++i)
         AddDevice(i);
 }
@@ -115,9 +118,9 @@ void TSimulation::NewEngine(TSimDevice& device) {
     });
     TSimDevice* self = &device;
     engine.SetClock([this, self] { return DeviceNow(*self); });
-    engine.PackThreshold = FFewSnapshots ? 12 : 3;
+    engine.PackThreshold = FSnapshots == TSimSnapshots::LatePacks ? 12 : 3;
     engine.CompactMinAgeDays = 0;
-    engine.SnapshotMinHours = 0;
+    engine.SnapshotMinHours = FSnapshots == TSimSnapshots::Daily ? 24 : 0;
     engine.KeepSnapshots = KSimKeepSnapshots;
     engine.SetMaxRowsPerPackage(2);
 }
@@ -167,7 +170,9 @@ void TSimulation::Schedule() {
             .arg(FDevices.size())
             .arg(FSpacesAllowed ? QStringLiteral(", new codes") : QString())
             .arg(FPlantAllowed ? QStringLiteral(", planted objects") : QString())
-            .arg(FFewSnapshots ? QStringLiteral(", few snapshots") : QString()));
+            .arg(FSnapshots == TSimSnapshots::LatePacks ? QStringLiteral(", compaction after 12 packages")
+                 : FSnapshots == TSimSnapshots::Daily   ? QStringLiteral(", a snapshot a day")
+                                                        : QString()));
     RunDevice(first, QStringLiteral("runs"));
     for (size_t i = 1; i < FDevices.size(); ++i)
         if (FRandom.Chance(70))
@@ -204,6 +209,8 @@ bool TSimulation::Act(TSimAction action) {
         return Backup(*FDevices[static_cast<size_t>(FRandom.Below(static_cast<int>(FDevices.size())))]);
     if (action == TSimAction::Plant)
         return Plant();
+    if (action == TSimAction::NewDevice)
+        return NewDevice();
     if (action == TSimAction::Days) {
         const int days = 1 + FRandom.Below(40);
         SetNow(FNowMs + int64_t{days} * 86400000);
@@ -247,6 +254,18 @@ bool TSimulation::Act(TSimAction action) {
         return Remove(*device);
     case TSimAction::ClockAhead:
         return ClockAhead(*device);
+    case TSimAction::FlakyUploads:
+        return FlakyUploads(*device);
+    case TSimAction::AimedLag:
+        return AimedLag(*device);
+    case TSimAction::Compact:
+        RunCompacting(*device, false, QStringLiteral("runs and compacts"));
+        return true;
+    case TSimAction::SnapshotBehind:
+        return SnapshotBehind(*device);
+    case TSimAction::JoinAgain:
+        JoinSpace(*device, device->Space, QStringLiteral("types the code of its space again:"));
+        return true;
     default:
         return false;
     }
@@ -255,7 +274,7 @@ bool TSimulation::Act(TSimAction action) {
 TSimDevice* TSimulation::AnyJoined() {
     std::vector<TSimDevice*> joined;
     for (const auto& device : FDevices)
-        if (device->Joined)
+        if (Here(*device))
             joined.push_back(device.get());
     return joined.empty() ? nullptr
                           : joined[static_cast<size_t>(FRandom.Below(static_cast<int>(joined.size())))];
@@ -264,7 +283,7 @@ TSimDevice* TSimulation::AnyJoined() {
 TSimDevice* TSimulation::AnyJoinedBut(const TSimDevice& other, bool sameSpace) {
     std::vector<TSimDevice*> joined;
     for (const auto& device : FDevices)
-        if (device->Joined && device.get() != &other && (device->Space == other.Space) == sameSpace)
+        if (Here(*device) && device.get() != &other && (device->Space == other.Space) == sameSpace)
             joined.push_back(device.get());
     return joined.empty() ? nullptr
                           : joined[static_cast<size_t>(FRandom.Below(static_cast<int>(joined.size())))];
@@ -319,12 +338,153 @@ void TSimulation::Write(TSimDevice& device, const QString& row, const TSimConten
 }
 
 bool TSimulation::BrokenRun(TSimDevice& device) {
+    if (FRandom.Chance(25)) {
+        device.BreakAtSnapshotFetch = true;
+        RunDevice(device, QStringLiteral("runs, its store failing at its first fetch of a snapshot"));
+        return true;
+    }
     device.BreakAt = 1 + FRandom.Below(20);
     device.LoseAnswer = FRandom.Chance(40);
     RunDevice(device,
               QStringLiteral("runs, its store failing at call %1%2")
                   .arg(device.BreakAt)
                   .arg(device.LoseAnswer ? QStringLiteral(" (a put lands, its answer is lost)") : QString()));
+    return true;
+}
+
+// Two uploads fail with a good run between: the device gives up two numbers one apart, and the one
+// between holds rows that no later package of it holds. Another device's listing may leave that one out
+// until the device has said which numbers it gave up.
+bool TSimulation::FlakyUploads(TSimDevice& device) {
+    Edit(device);
+    RunFailingUpload(device, 1);
+    const size_t landed = device.Landed.size();
+    RunDevice(device, QStringLiteral("runs"));
+    TSimDevice* reader = AnyJoinedBut(device, true);
+    if (landed < device.Landed.size() && reader && FRandom.Chance(60)) {
+        const int listings = 2 + FRandom.Below(3);
+        reader->Lag.HideFor(device.Landed[landed].first, device.Landed[landed].second, listings);
+        Log(QStringLiteral("%1: its next %2 listings leave out %3")
+                .arg(reader->Letter)
+                .arg(listings)
+                .arg(Short(device.Landed[landed].second)));
+    }
+    Edit(device);
+    RunFailingUpload(device, 1);
+    if (FRandom.Chance(70))
+        RunDevice(device, QStringLiteral("runs"));
+    if (reader && FRandom.Chance(50))
+        RunDevice(*reader, QStringLiteral("runs"));
+    return true;
+}
+
+void TSimulation::RunFailingUpload(TSimDevice& device, int upload) {
+    device.FailUpload = upload;
+    device.LoseAnswer = FRandom.Chance(50);
+    RunDevice(device,
+              QStringLiteral("runs, its upload %1 failing%2")
+                  .arg(upload)
+                  .arg(device.LoseAnswer ? QStringLiteral(" (it lands, its answer is lost)") : QString()));
+}
+
+// One of the last packages others put in its space; empty when there is none.
+QString TSimulation::RecentPackageOfOthers(const TSimDevice& device) {
+    std::vector<QString> recent;
+    for (auto landed = FLanded.rbegin(); landed != FLanded.rend() && recent.size() < 6; ++landed) {
+        QString maker;
+        int64_t seq = 0;
+        if (landed->first == device.Space && TKXSyncEngine::ParsePackageName(landed->second, maker, seq) &&
+            maker != device.Id)
+            recent.push_back(landed->second);
+    }
+    return recent.empty() ? QString()
+                          : recent[static_cast<size_t>(FRandom.Below(static_cast<int>(recent.size())))];
+}
+
+// One of them stays out of its next listings: a synced folder that has not downloaded that file yet,
+// while it shows later ones.
+bool TSimulation::AimedLag(TSimDevice& device) {
+    const QString name = RecentPackageOfOthers(device);
+    if (name.isEmpty())
+        return false;
+    const int listings = 1 + FRandom.Below(3);
+    device.Lag.HideFor(device.Space, name, listings);
+    Log(QStringLiteral("%1: its next %2 listings leave out %3")
+            .arg(device.Letter)
+            .arg(listings)
+            .arg(Short(name)));
+    return true;
+}
+
+// A run that compacts whatever the number of packages; with snapshot, one written whatever the time
+// since its last. (As when the threshold or the day has come.)
+void TSimulation::RunCompacting(TSimDevice& device, bool snapshot, const QString& what) {
+    TKXSyncEngine& engine = *device.Engine;
+    const int threshold = engine.PackThreshold;
+    const int hours = engine.SnapshotMinHours;
+    engine.PackThreshold = 0;
+    if (snapshot)
+        engine.SnapshotMinHours = 0;
+    RunDevice(device, what);
+    engine.PackThreshold = threshold;
+    engine.SnapshotMinHours = hours;
+}
+
+// A package of another device it has not read that a later one of the same device follows: left out of
+// its listing, it is awaited. Empty when there is none.
+QString TSimulation::UnreadPackageBeforeAnother(TSimDevice& device) {
+    std::map<QString, int64_t> newest;
+    std::vector<std::pair<QString, int64_t>> candidates;
+    for (const auto& [space, name] : FLanded) {
+        QString maker;
+        int64_t seq = 0;
+        if (space != device.Space || !TKXSyncEngine::ParsePackageName(name, maker, seq) || maker == device.Id)
+            continue;
+        newest[maker] = std::max(newest[maker], seq);
+        const int64_t mark = GetSyncSetting(device.Store(), synckey::KReadPrefix + maker).toLongLong();
+        if (seq > mark)
+            candidates.emplace_back(maker, seq);
+    }
+    std::erase_if(candidates,
+                  [&newest](const auto& candidate) { return newest[candidate.first] <= candidate.second; });
+    if (candidates.empty())
+        return {};
+    const auto& [maker, seq] =
+        candidates[static_cast<size_t>(FRandom.Below(static_cast<int>(candidates.size())))];
+    return TKXSyncEngine::PackageName(maker, seq);
+}
+
+// A snapshot written while a package of another device is not listed yet: the snapshot lacks what that
+// package holds, and a device that starts from it awaits it.
+bool TSimulation::SnapshotBehind(TSimDevice& device) {
+    const QString name = UnreadPackageBeforeAnother(device);
+    if (name.isEmpty())
+        return false;
+    device.Lag.HideFor(device.Space, name, 1);
+    RunCompacting(device, true,
+                  QStringLiteral("runs and writes a snapshot, its listing leaving out %1").arg(Short(name)));
+    // Then the package shows, it or another device compacts, and a new device may start from what is
+    // left: what the compaction removed, a device that starts from that snapshot must still find.
+    if (!FRandom.Chance(60))
+        return true;
+    RunDevice(device, QStringLiteral("runs"));
+    TSimDevice* compactor = FRandom.Chance(50) ? &device : AnyJoinedBut(device, true);
+    if (!compactor || !FRandom.Chance(60))
+        return true;
+    RunCompacting(*compactor, false, QStringLiteral("runs and compacts"));
+    if (FRandom.Chance(50) && NewDevice())
+        RunDevice(*FDevices.back(), QStringLiteral("runs"));
+    return true;
+}
+
+// A device more, late: it starts from what compaction left.
+bool TSimulation::NewDevice() {
+    TSimDevice* host = AnyJoined();
+    if (!host || FDevices.size() >= static_cast<size_t>(KSimMaxDevices))
+        return false;
+    AddDevice(static_cast<int>(FDevices.size()));
+    Log(QStringLiteral("a new device %1 comes").arg(FDevices.back()->Letter));
+    JoinSpace(*FDevices.back(), host->Space, QStringLiteral("joins"));
     return true;
 }
 
@@ -488,6 +648,10 @@ bool TSimulation::Remove(TSimDevice& device) {
         device.Engine->RemoveDevice(other->Id);
         Log(QStringLiteral("%1: removes %2 from %3")
                 .arg(device.Letter, other->Letter, FSpaces[device.Space].Name));
+        if (FRandom.Chance(50)) {
+            other->AwayUntil = FStep + 5 + FRandom.Below(16);
+            Log(QStringLiteral("%1 is off until step %2").arg(other->Letter).arg(other->AwayUntil));
+        }
     } catch (const std::exception& error) {
         Problem(device.Letter + QStringLiteral(" cannot remove a device: ") +
                 QString::fromUtf8(error.what()));

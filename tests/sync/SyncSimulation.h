@@ -1,8 +1,9 @@
 #pragma once
-// A seeded simulation of three to five devices that sync one set of contact rows through a folder
-// store under faults (failed store calls, lost answers, lagging listings, restores, new codes, removed
-// devices, clocks ahead, damaged objects), then quiet until nothing moves, checked against the
-// simulation's own account of the conflict rule. The same seed gives the same history on every machine.
+// A seeded simulation of three to five devices (and more that join later) that sync one set of contact
+// rows through a folder store under faults (failed store calls and uploads, lost answers, lagging
+// listings, snapshots written behind, restores, new codes, removed devices, clocks ahead, damaged
+// objects), then quiet until nothing moves, checked against the simulation's own account of the conflict
+// rule. The same seed gives the same history on every machine.
 
 #include <QString>
 #include <QStringList>

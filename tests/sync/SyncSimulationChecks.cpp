@@ -35,8 +35,13 @@ void TSimulation::Quiet() {
         return;
     }
     const bool packages = !ObjectNames(target, QStringLiteral("pk/")).isEmpty();
+    // Settled means settled before the final compaction too: its fresh snapshots would bring a device
+    // what it awaits for ever from a package compaction took too early.
+    CheckRows(target, QStringLiteral(" when the quiet settled"));
+    CheckAwaited(QStringLiteral(" when the quiet settled"));
     FinalCompaction();
-    CheckRows(target);
+    CheckRows(target, QString());
+    CheckAwaited(QString());
     CheckStatus();
     if (!FPlanted)
         CheckStore(target, packages);
@@ -100,12 +105,13 @@ bool TSimulation::QuietRound(int round, const QString& target) {
            rowsBefore == RowsText();
 }
 
-// Compaction as soon as one package is there: the first device writes a snapshot and removes what every
-// device has read; the next does the same while a kept snapshot still lacked a package.
+// Compaction as soon as one package is there, with a snapshot at once: the first device writes one and
+// removes what every device has read; the next does the same while a kept snapshot still lacked a package.
 void TSimulation::FinalCompaction() {
     Log(QStringLiteral("-- final compaction round"));
     for (const auto& device : FDevices) {
         device->Engine->PackThreshold = 0;
+        device->Engine->SnapshotMinHours = 0;
         SetNow(FNowMs + 1000);
         const TKXSyncResult result = RunDevice(*device, QStringLiteral("runs"));
         if (!result.Ok)
@@ -114,7 +120,7 @@ void TSimulation::FinalCompaction() {
     }
 }
 
-void TSimulation::CheckRows(const QString& target) {
+void TSimulation::CheckRows(const QString& target, const QString& when) {
     const size_t problemsBefore = FProblems.size();
     for (int i = 0; i < KSimRows; ++i) {
         const QString row = QStringLiteral("c%1").arg(i);
@@ -127,8 +133,8 @@ void TSimulation::CheckRows(const QString& target) {
             // A row deleted in the program before it was ever sent stays on its device only.
             if (!winner && found.Present && found.Deleted && !FOracle.TagSent(found.Tag))
                 continue;
-            Problem(QStringLiteral("%1 holds %2 as %3; expected %4%5")
-                        .arg(device->Letter, row, found.Text(), expected.Text(),
+            Problem(QStringLiteral("%1 holds %2 as %3%4; expected %5%6")
+                        .arg(device->Letter, row, found.Text(), when, expected.Text(),
                              winner
                                  ? QStringLiteral(" (") + FOracle.StampText(winner->Stamp) + QLatin1Char(')')
                                  : QString()));
@@ -161,14 +167,18 @@ void TSimulation::LogEnd(const QString& target) {
     }
 }
 
+void TSimulation::CheckAwaited(const QString& when) {
+    for (const auto& device : FDevices)
+        for (const TKXAwaitedPackages& awaited : device->Engine->Status().Awaited)
+            Problem(QStringLiteral("%1 still awaits %2 packages of %3%4")
+                        .arg(device->Letter)
+                        .arg(awaited.Count)
+                        .arg(awaited.Device, when));
+}
+
 void TSimulation::CheckStatus() {
     for (const auto& device : FDevices) {
         const TKXSyncStatus status = device->Engine->Status();
-        for (const TKXAwaitedPackages& awaited : status.Awaited)
-            Problem(QStringLiteral("%1 still awaits %2 packages of %3")
-                        .arg(device->Letter)
-                        .arg(awaited.Count)
-                        .arg(awaited.Device));
         if (FPlanted)
             continue;
         // Without planted objects nothing in the store is damaged: the devices' own objects never are.

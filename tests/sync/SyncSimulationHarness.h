@@ -54,7 +54,17 @@ enum class TSimAction {
     Days,
     ClockAhead,
     Plant,
+    FlakyUploads,
+    AimedLag,
+    NewDevice,
+    JoinAgain,
+    Compact,
+    SnapshotBehind,
 };
+
+// How often the devices write snapshots: at nearly every compaction, with compaction only after many
+// packages, or once a day, so that packages go long before a snapshot that holds them comes.
+enum class TSimSnapshots { Often, LatePacks, Daily };
 
 struct TSimWeight {
     TSimAction Action;
@@ -80,7 +90,15 @@ inline const TSimWeight KSimWeights[] = {
     {TSimAction::Days, 1},
     {TSimAction::ClockAhead, 3},
     {TSimAction::Plant, 2},
+    {TSimAction::FlakyUploads, 2},
+    {TSimAction::AimedLag, 3},
+    {TSimAction::NewDevice, 3},
+    {TSimAction::JoinAgain, 1},
+    {TSimAction::Compact, 4},
+    {TSimAction::SnapshotBehind, 4},
 };
+
+inline constexpr int KSimMaxDevices = 6;
 
 // A problem found, where it came first and how often it came.
 struct TSimProblem {
@@ -121,6 +139,12 @@ struct TSimDevice {
     int Calls = 0;
     int BreakAt = 0;
     bool LoseAnswer = false;
+    // The package upload of the run that fails (1: its first), 0: none; the uploads it began.
+    int FailUpload = 0;
+    int Uploads = 0;
+    bool BreakAtSnapshotFetch = false;
+    // Off (a removed device left in a drawer): the schedule draws it for nothing before this step.
+    int AwayUntil = 0;
     int InterleaveAt = 0;
     int InterleaveWith = -1;
     bool Injected = false;
@@ -172,6 +196,15 @@ private:
     bool HardDelete(TSimDevice& device);
     void Write(TSimDevice& device, const QString& row, const TSimContent& content, const QString& verb);
     bool BrokenRun(TSimDevice& device);
+    bool FlakyUploads(TSimDevice& device);
+    void RunFailingUpload(TSimDevice& device, int upload);
+    bool AimedLag(TSimDevice& device);
+    QString RecentPackageOfOthers(const TSimDevice& device);
+    QString UnreadPackageBeforeAnother(TSimDevice& device);
+    void RunCompacting(TSimDevice& device, bool snapshot, const QString& what);
+    bool SnapshotBehind(TSimDevice& device);
+    bool NewDevice();
+    bool Here(const TSimDevice& device) const { return device.Joined && device.AwayUntil <= FStep; }
     bool InterleavedRun(TSimDevice& device);
     bool Join();
     void JoinSpace(TSimDevice& device, QString space, const QString& why);
@@ -194,7 +227,9 @@ private:
     QString Settle();
     bool QuietRound(int round, const QString& target);
     void FinalCompaction();
-    void CheckRows(const QString& target);
+    // when: where in the quiet, for the words of a problem.
+    void CheckRows(const QString& target, const QString& when);
+    void CheckAwaited(const QString& when);
     void LogEnd(const QString& target);
     void CheckStatus();
     void CheckStore(const QString& target, bool compacted);
@@ -222,6 +257,8 @@ private:
     std::vector<std::unique_ptr<TSimDevice>> FDevices;
     std::map<QString, TSimSpace> FSpaces;
     std::map<QString, std::set<QString>> FPutPackages;
+    // Every package that landed, as (space, name), in the order they landed.
+    std::vector<std::pair<QString, QString>> FLanded;
     std::atomic<int64_t> FNowMs{0};
     int64_t FStartMs = 0;
     int FStep = 0;
@@ -233,10 +270,9 @@ private:
     // apart from theirs.
     bool FSpacesAllowed = false;
     bool FPlantAllowed = false;
-    // Compaction as soon as a few packages are there, or (in half the seeds) only after many: frequent
-    // snapshots bring rows a device missed by other ways than its packages, and would hide faults of
-    // those ways.
-    bool FFewSnapshots = false;
+    // Frequent snapshots bring rows a device missed by other ways than its packages, and would hide
+    // faults of those ways; rare ones leave packages gone that only a snapshot may stand for.
+    TSimSnapshots FSnapshots = TSimSnapshots::Often;
     bool FPlanted = false;
     // FHistory and FProblems: a run's store calls and the engine's log come on threads of their own.
     mutable std::mutex FWords;

@@ -12,6 +12,7 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     Log(device.Letter + QStringLiteral(": ") + what);
     const bool createPending = GetSyncSetting(device.Store(), synckey::KCreatePending) == "1";
     device.Calls = 0;
+    device.Uploads = 0;
     device.Injected = false;
     device.Running = true;
     TKXSyncResult result;
@@ -25,6 +26,8 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
         Log(QStringLiteral("   %1 removed %2").arg(device.Letter, device.Removed.join(", ")));
     device.Removed.clear();
     device.BreakAt = 0;
+    device.FailUpload = 0;
+    device.BreakAtSnapshotFetch = false;
     device.LoseAnswer = false;
     device.InterleaveAt = 0;
     ++FRuns;
@@ -85,8 +88,17 @@ void TSimulation::BeforeCall(int index, const QString&, TSimCall call, const QSt
         if (!other.Running)
             RunDevice(other, QStringLiteral("runs meanwhile"));
     }
-    if (device.BreakAt == device.Calls && !(device.LoseAnswer && call == TSimCall::Put)) {
+    const bool upload = call == TSimCall::Put && name.startsWith(QLatin1String("pk/"));
+    if (upload)
+        ++device.Uploads;
+    const bool snapshotFetch = call == TSimCall::Get && name.startsWith(QLatin1String("snap/"));
+    const bool breaks = (device.BreakAt == device.Calls && !(device.LoseAnswer && call == TSimCall::Put)) ||
+                        (upload && device.FailUpload == device.Uploads && !device.LoseAnswer) ||
+                        (snapshotFetch && device.BreakAtSnapshotFetch);
+    if (breaks) {
         device.BreakAt = 0;
+        device.FailUpload = 0;
+        device.BreakAtSnapshotFetch = false;
         device.Injected = true;
         Log(QStringLiteral("   %1's %2 fails").arg(device.Letter, callText));
         throw EKXSyncNetwork(QStringLiteral("Verbindung unterbrochen"));
@@ -150,12 +162,17 @@ void TSimulation::AfterPut(int index, const QString& space, const QString& name,
         FOracle.NoteLanded(device.Ticket, space);
         FPutPackages[space].insert(name);
         device.Landed.emplace_back(space, name);
+        FLanded.emplace_back(space, name);
     } else if (name.startsWith(QLatin1String("snap/"))) {
         device.SnapshotIn = space;
         Log(QStringLiteral("   %1 writes %2").arg(device.Letter, Short(name)));
     }
-    if (device.Running && device.BreakAt == device.Calls && device.LoseAnswer) {
+    const bool lost =
+        device.LoseAnswer && ((device.BreakAt == device.Calls) ||
+                              (name.startsWith(QLatin1String("pk/")) && device.FailUpload == device.Uploads));
+    if (device.Running && lost) {
         device.BreakAt = 0;
+        device.FailUpload = 0;
         device.Injected = true;
         Log(QStringLiteral("   the answer to %1's put of %2 is lost").arg(device.Letter, Short(name)));
         throw EKXSyncNetwork(QStringLiteral("Zeitüberschreitung"));
