@@ -401,10 +401,12 @@ QString TSimulation::RecentPackageOfOthers(const TSimDevice& device) {
                           : recent[static_cast<size_t>(FRandom.Below(static_cast<int>(recent.size())))];
 }
 
-// One of them stays out of its next listings: a synced folder that has not downloaded that file yet,
-// while it shows later ones.
+// One of them, or the first package another device put in its space that it has not read, stays out of
+// its next listings: a synced folder that has not downloaded that file yet, while it shows later ones.
 bool TSimulation::AimedLag(TSimDevice& device) {
-    const QString name = RecentPackageOfOthers(device);
+    QString name = FRandom.Chance(50) ? FirstUnreadPackageOfOthers(device) : QString();
+    if (name.isEmpty())
+        name = RecentPackageOfOthers(device);
     if (name.isEmpty())
         return false;
     const int listings = 1 + FRandom.Below(3);
@@ -414,6 +416,25 @@ bool TSimulation::AimedLag(TSimDevice& device) {
             .arg(listings)
             .arg(Short(name)));
     return true;
+}
+
+// Of each other device, the first package it put in this device's space, where this device has not read
+// it: one of them, or empty.
+QString TSimulation::FirstUnreadPackageOfOthers(TSimDevice& device) {
+    std::map<QString, int64_t> first;
+    for (const auto& [space, name] : FLanded) {
+        QString maker;
+        int64_t seq = 0;
+        if (space == device.Space && TKXSyncEngine::ParsePackageName(name, maker, seq) &&
+            maker != device.Id && first.count(maker) == 0)
+            first[maker] = seq;
+    }
+    std::vector<QString> unread;
+    for (const auto& [maker, seq] : first)
+        if (seq > GetSyncSetting(device.Store(), synckey::KReadPrefix + maker).toLongLong())
+            unread.push_back(TKXSyncEngine::PackageName(maker, seq));
+    return unread.empty() ? QString()
+                          : unread[static_cast<size_t>(FRandom.Below(static_cast<int>(unread.size())))];
 }
 
 // A run that compacts whatever the number of packages; with snapshot, one written whatever the time

@@ -201,6 +201,7 @@ private:
     bool AimedLag(TSimDevice& device);
     QString RecentPackageOfOthers(const TSimDevice& device);
     QString UnreadPackageBeforeAnother(TSimDevice& device);
+    QString FirstUnreadPackageOfOthers(TSimDevice& device);
     void RunCompacting(TSimDevice& device, bool snapshot, const QString& what);
     bool SnapshotBehind(TSimDevice& device);
     bool NewDevice();
