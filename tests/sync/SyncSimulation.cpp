@@ -548,6 +548,24 @@ void TSimulation::JoinSpace(TSimDevice& device, QString space, const QString& wh
     device.Joined = true;
     Log(QStringLiteral("%1: %2 %3").arg(device.Letter, why, FSpaces[space].Name));
     FOracle.NoteSpaceStart(device.Index, RowsOf(device));
+    if (!FQuiet && FRandom.Chance(40))
+        HideFirstPackageHere(device);
+}
+
+// A device that used numbers before comes into a space: its first package there may reach a device
+// already there only after its next ones.
+void TSimulation::HideFirstPackageHere(TSimDevice& device) {
+    const int64_t seq = GetSyncSetting(device.Store(), synckey::KSeq).toLongLong();
+    TSimDevice* reader = AnyJoinedBut(device, true);
+    if (seq < 1 || !reader)
+        return;
+    const QString name = TKXSyncEngine::PackageName(device.Id, seq + 1);
+    const int listings = 1 + FRandom.Below(3);
+    reader->Lag.HideFor(device.Space, name, listings);
+    Log(QStringLiteral("%1: its next %2 listings that show %3 leave it out")
+            .arg(reader->Letter)
+            .arg(listings)
+            .arg(Short(name)));
 }
 
 // Taken only with nothing left to send, right after a run (or before the device joined), as the oracle

@@ -209,6 +209,7 @@ private:
     bool InterleavedRun(TSimDevice& device);
     bool Join();
     void JoinSpace(TSimDevice& device, QString space, const QString& why);
+    void HideFirstPackageHere(TSimDevice& device);
     bool Backup(TSimDevice& device);
     bool Restore(TSimDevice& device);
     void HideOwnPackagesAfterRestore(TSimDevice& device);
