@@ -267,6 +267,30 @@ TEST(SyncEngineRecovery, AReturnToASpaceKeepsWhereTheDeviceBeganThere) {
     EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
 }
 
+// Typing the code of the space it is in again keeps where A began there: B, which has seen none of A's
+// packages below 3, still awaits 1 and 2 rather than taking A's record for a start above them.
+TEST(SyncEngineRecovery, JoiningTheSameSpaceAgainKeepsWhereTheDeviceBegan) {
+    TThreeOfA pair;
+    auto listing = std::make_shared<TLateListingStore>(pair.SpaceFolder());
+    listing->Hidden = {TKXSyncEngine::PackageName(pair.A.Id(), 1),
+                       TKXSyncEngine::PackageName(pair.A.Id(), 2)};
+    pair.B.Engine->SetStoreFactory([listing](const QString&, const QString&) { return listing; });
+    pair.B.Engine->PackThreshold = 200;
+    ExpectOk(pair.B.Engine->SyncNow());
+    ASSERT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), "1-2");
+
+    pair.A.Engine->JoinWithCode(pair.Code, "folder");
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), "1-2");
+
+    listing->Hidden.clear();
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(ContactName(pair.B.Store, "c1"), "c1");
+    EXPECT_EQ(ContactName(pair.B.Store, "c2"), "c2");
+    EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
+}
+
 // A is removed from the space while one of its packages is late and nothing else of it is listed: B
 // forgets A whole. When A runs again and the package shows, B reads A afresh and gets its rows.
 TEST(SyncEngineRecovery, ARemovedDeviceWithALatePackageThatRunsAgainIsReadAfresh) {
