@@ -291,6 +291,35 @@ TEST(SyncEngineRecovery, JoiningTheSameSpaceAgainKeepsWhereTheDeviceBegan) {
     EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
 }
 
+// C began in another space, so its first package here is number 2. Listed at B only after its second,
+// it is awaited: C's record says it began here at 2, not above it.
+TEST(SyncEngineRecovery, TheFirstPackageOfADeviceThatBeganAboveOneIsAwaitedWhenLate) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    test::TTempDir other;
+    TDevice c(other.Path());
+    c.Engine->SetMaxRowsPerPackage(1);
+    c.Engine->SetupNew("folder");
+    PutContact(c.Store, "c1", "c1");
+    ExpectOk(c.Engine->SyncNow());
+    c.Engine->SetFolderRoot(pair.Shared.Path());
+    c.Engine->JoinWithCode(pair.Code, "folder");
+    PutContact(c.Store, "c2", "c2");
+    ExpectOk(c.Engine->SyncNow());
+    auto listing = std::make_shared<TLateListingStore>(pair.SpaceFolder());
+    listing->Hidden = {TKXSyncEngine::PackageName(c.Id(), 2)};
+    pair.B.Engine->SetStoreFactory([listing](const QString&, const QString&) { return listing; });
+    pair.B.Engine->PackThreshold = 200;
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.B.Get("sync.missing." + c.Id()), "2");
+
+    listing->Hidden.clear();
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(ContactName(pair.B.Store, "c1"), "c1");
+    EXPECT_EQ(ContactName(pair.B.Store, "c2"), "c2");
+    EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
+}
+
 // A is removed from the space while one of its packages is late and nothing else of it is listed: B
 // forgets A whole. When A runs again and the package shows, B reads A afresh and gets its rows.
 TEST(SyncEngineRecovery, ARemovedDeviceWithALatePackageThatRunsAgainIsReadAfresh) {
