@@ -102,6 +102,15 @@ struct TThreeOfA : TPair {
     }
 };
 
+// B's listing of the space leaves out hidden until the test clears it; B compacts nothing meanwhile.
+std::shared_ptr<TLateListingStore> ListLateAtB(TPair& pair, std::set<QString> hidden) {
+    auto listing = std::make_shared<TLateListingStore>(pair.SpaceFolder());
+    listing->Hidden = std::move(hidden);
+    pair.B.Engine->SetStoreFactory([listing](const QString&, const QString&) { return listing; });
+    pair.B.Engine->PackThreshold = 200;
+    return listing;
+}
+
 } // namespace
 
 // C joins while B compacts: its first run breaks off after A's first package, or B compacts while C
@@ -238,10 +247,7 @@ TEST(SyncEngineRecovery, DevicesLeftInADeletedSpaceSaySo) {
 // it shows and awaits none of the numbers A used in T.
 TEST(SyncEngineRecovery, AReturnToASpaceKeepsWhereTheDeviceBeganThere) {
     TThreeOfA pair;
-    auto listing = std::make_shared<TLateListingStore>(pair.SpaceFolder());
-    listing->Hidden = {TKXSyncEngine::PackageName(pair.A.Id(), 2)};
-    pair.B.Engine->SetStoreFactory([listing](const QString&, const QString&) { return listing; });
-    pair.B.Engine->PackThreshold = 200;
+    const auto listing = ListLateAtB(pair, {TKXSyncEngine::PackageName(pair.A.Id(), 2)});
     ExpectOk(pair.B.Engine->SyncNow());
     ASSERT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), "2");
 
@@ -271,11 +277,8 @@ TEST(SyncEngineRecovery, AReturnToASpaceKeepsWhereTheDeviceBeganThere) {
 // packages below 3, still awaits 1 and 2 rather than taking A's record for a start above them.
 TEST(SyncEngineRecovery, JoiningTheSameSpaceAgainKeepsWhereTheDeviceBegan) {
     TThreeOfA pair;
-    auto listing = std::make_shared<TLateListingStore>(pair.SpaceFolder());
-    listing->Hidden = {TKXSyncEngine::PackageName(pair.A.Id(), 1),
-                       TKXSyncEngine::PackageName(pair.A.Id(), 2)};
-    pair.B.Engine->SetStoreFactory([listing](const QString&, const QString&) { return listing; });
-    pair.B.Engine->PackThreshold = 200;
+    const auto listing = ListLateAtB(
+        pair, {TKXSyncEngine::PackageName(pair.A.Id(), 1), TKXSyncEngine::PackageName(pair.A.Id(), 2)});
     ExpectOk(pair.B.Engine->SyncNow());
     ASSERT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), "1-2");
 
@@ -306,10 +309,7 @@ TEST(SyncEngineRecovery, TheFirstPackageOfADeviceThatBeganAboveOneIsAwaitedWhenL
     c.Engine->JoinWithCode(pair.Code, "folder");
     PutContact(c.Store, "c2", "c2");
     ExpectOk(c.Engine->SyncNow());
-    auto listing = std::make_shared<TLateListingStore>(pair.SpaceFolder());
-    listing->Hidden = {TKXSyncEngine::PackageName(c.Id(), 2)};
-    pair.B.Engine->SetStoreFactory([listing](const QString&, const QString&) { return listing; });
-    pair.B.Engine->PackThreshold = 200;
+    const auto listing = ListLateAtB(pair, {TKXSyncEngine::PackageName(c.Id(), 2)});
     ExpectOk(pair.B.Engine->SyncNow());
     EXPECT_EQ(pair.B.Get("sync.missing." + c.Id()), "2");
 
