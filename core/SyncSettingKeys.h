@@ -32,6 +32,17 @@ inline const QString KAwaitedShown = QStringLiteral("sync.awaited_status");
 inline const QString KHoldsShown = QStringLiteral("sync.holds_status");
 // the objects the last run found damaged, one name a line
 inline const QString KDamagedShown = QStringLiteral("sync.damaged_status");
+// The objects found damaged, kept with the listing's tag of what was found so that one lying there
+// unchanged is not fetched again: a JSON object, name -> {"tag", "why"}.
+inline const QString KDamagedKnown = QStringLiteral("sync.damaged_known");
+// The damaged objects other devices named for which this device wrote a snapshot that replaces them,
+// one name a line: each is healed once.
+inline const QString KHealed = QStringLiteral("sync.healed");
+// The devices of the space as last read (device list or records): a JSON array of
+// {"id", "name", "platform", "last_seen"}; and the names records gave devices, id -> name, so a record
+// that cannot be read is still named.
+inline const QString KDevicesKnown = QStringLiteral("sync.devices_known");
+inline const QString KDeviceNames = QStringLiteral("sync.device_names");
 // the conflict copies of receipts kept in the receipts folder, one a line: "<stored file name>\t<label>"
 inline const QString KConflictCopies = QStringLiteral("sync.conflict_copies");
 // those of them no run's result has named yet, in the same form

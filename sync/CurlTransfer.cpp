@@ -258,7 +258,7 @@ TKXCurlAnswer CurlPerform(const TKXCurlCall& call) {
     if (code == CURLE_ABORTED_BY_CALLBACK)
         throw EKXSyncCancelled(QStringLiteral("Abgebrochen"));
     if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
-        throw EKXSyncNetwork(QString::fromUtf8(KTooLarge), {QString::number(call.MaxAnswerBytes)});
+        throw EKXSyncTooLarge(QString::fromUtf8(KTooLarge), {QString::number(call.MaxAnswerBytes)});
     if (code != CURLE_OK)
         throw CurlFailure(code, QString::fromUtf8(call.Url),
                           QString::fromUtf8(error[0] != 0 ? error : curl_easy_strerror(code)));

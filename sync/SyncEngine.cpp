@@ -13,8 +13,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
+#include <QTimeZone>
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -332,6 +335,71 @@ void TKXSyncEngine::RefreshStatus() {
     FStatus = status;
 }
 
+QDateTime TKXSyncEngine::NowDateTime() const {
+    return QDateTime::fromMSecsSinceEpoch(FClock(), QTimeZone::utc());
+}
+
+QString TKXSyncEngine::NowIso() const {
+    return NowDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+}
+
+QString TKXSyncEngine::StoragePlaceOf(const QString& provider) const {
+    const QString space = Keys().SpaceId;
+    if (space.isEmpty() || provider == KVelteric)
+        return {};
+    if (provider != KFolder)
+        return ProviderDisplayName(provider) + QStringLiteral(": Karvex-Sync/") + space;
+    QString root;
+    {
+        const std::lock_guard lock(FStatusLock);
+        root = FFolderRoot;
+    }
+    if (root.isEmpty())
+        root = Setting(KFolderRoot);
+    return root.isEmpty() ? QString() : root + QStringLiteral("/Karvex-Sync/") + space;
+}
+
+std::vector<TKXSyncDevice> TKXSyncEngine::LastKnownDevices() const {
+    std::vector<TKXSyncDevice> devices;
+    try {
+        for (const QJsonValue& value : QJsonDocument::fromJson(Setting(KDevicesKnown).toUtf8()).array()) {
+            const QJsonObject device = value.toObject();
+            devices.push_back({device.value(QStringLiteral("id")).toString(),
+                               device.value(QStringLiteral("name")).toString(),
+                               device.value(QStringLiteral("platform")).toString(),
+                               device.value(QStringLiteral("last_seen")).toString()});
+        }
+    } catch (...) {
+        // The database went away: nothing is known.
+    }
+    return devices;
+}
+
+void TKXSyncEngine::KeepKnownDevices(const std::vector<TKXSyncDevice>& devices) {
+    QJsonArray list;
+    QJsonObject names = ParseObject(Setting(KDeviceNames));
+    for (const TKXSyncDevice& device : devices) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("id"), device.Id);
+        entry.insert(QStringLiteral("name"), device.Name);
+        entry.insert(QStringLiteral("platform"), device.Platform);
+        entry.insert(QStringLiteral("last_seen"), device.LastSeen);
+        list.append(entry);
+        if (!device.Id.isEmpty() && !device.Name.trimmed().isEmpty())
+            names.insert(device.Id, device.Name);
+    }
+    const QString known = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    if (Setting(KDevicesKnown) != known)
+        SetSetting(KDevicesKnown, known);
+    const QString named = QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact));
+    if (Setting(KDeviceNames) != named)
+        SetSetting(KDeviceNames, named);
+}
+
+QString TKXSyncEngine::KnownDeviceName(const QString& deviceId) const {
+    return ParseObject(Setting(KDeviceNames)).value(deviceId).toString();
+}
+
 TKXSyncStatus TKXSyncEngine::StatusOfSettings() const {
     TKXSyncStatus status;
     status.Enabled = Setting(KEnabled) == QLatin1String("1");
@@ -347,15 +415,19 @@ TKXSyncStatus TKXSyncEngine::StatusOfSettings() const {
         status.ConflictCopies << line.section(QLatin1Char('\t'), 1);
     for (const QString& line : Setting(KSkipped).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         status.Skipped.push_back({line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1)});
+    // "<count>\t<name>[\t<damaged>\t<healer>]"
     for (const QString& line : Setting(KAwaitedShown).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const int64_t count = line.section(QLatin1Char('\t'), 0, 0).toLongLong();
         if (count > 0)
-            status.Awaited.push_back({line.section(QLatin1Char('\t'), 1), count});
+            status.Awaited.push_back({line.section(QLatin1Char('\t'), 1, 1), count,
+                                      std::clamp<int64_t>(line.section(QLatin1Char('\t'), 2, 2).toLongLong(), 0, count),
+                                      line.section(QLatin1Char('\t'), 3, 3)});
     }
     for (const QString& line : Setting(KHoldsShown).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         status.Holds.push_back({line.section(QLatin1Char('\t'), 3), line.section(QLatin1Char('\t'), 1, 1),
                                 line.section(QLatin1Char('\t'), 2, 2), line.startsWith(QLatin1Char('1'))});
     status.Damaged = Setting(KDamagedShown).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    status.StoragePlace = StoragePlaceOf(status.Provider);
     status.State = status.Enabled ? SyncStateOf(Setting(KStatus, SyncStateCode(TKXSyncState::ssIdle)))
                                   : TKXSyncState::ssOff;
     return status;
@@ -401,7 +473,7 @@ void TKXSyncEngine::PublishState(TKXSyncState state, const QString& error, bool 
         FStatus.State = state;
         FStatus.LastError = error;
         if (setLastOk)
-            FStatus.LastOk = NowUtcIso();
+            FStatus.LastOk = NowIso();
         FStatus.Running = IsRunning();
         copy = FStatus;
     }

@@ -11,6 +11,7 @@
 #include "sync/SyncStore.h"
 #include "sync/SyncVelteric.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -50,12 +51,21 @@ struct TKXSkippedReceipt {
 struct TKXAwaitedPackages {
     QString Device;
     int64_t Count = 0;
+    // Of Count, the numbers whose rows are held up by a damaged object in the store: a package there
+    // that does not open, or a snapshot that does not open while the packages it stood for are gone.
+    // They are not on their way; they come once a device that holds their rows has run.
+    int64_t Damaged = 0;
+    // The device whose next run replaces what is damaged (a snapshot of its own that holds those rows),
+    // as its record names it; empty when no device that holds them is known: then only removing or
+    // replacing the damaged object in the storage helps (see TKXSyncStatus::StoragePlace).
+    QString Healer;
     bool operator==(const TKXAwaitedPackages&) const = default;
 };
 
 // A device whose record keeps packages in the store that compaction would remove otherwise: its name as
-// its record gives it (its id where the record cannot be read), the time its record says it last ran
-// (UTC text, empty when unknown) and whether the record cannot be read at all.
+// its record gives it (for a record that cannot be read, the name an earlier record or the device list
+// gave it; empty when none is known), the time its record says it last ran (UTC text, empty when
+// unknown) and whether the record cannot be read at all (its device's next run writes it anew).
 struct TKXStoreHold {
     QString Device;
     QString DeviceId;
@@ -95,6 +105,10 @@ struct TKXSyncStatus {
     // snapshot that does not decode, a package whose maker or number differ from its name, a name under
     // the packages that is no package's), by their names; everything else synced.
     QStringList Damaged;
+    // Where the space's objects lie, for a way out that names a damaged object's place: the folder of
+    // the folder store, "<drive>: Karvex-Sync/<space>" for a cloud drive; empty for the maker's cloud,
+    // whose storage the user cannot reach.
+    QString StoragePlace;
 };
 
 // The result of a run or a provider switch (ssIdle: a switch onto the kind in use, nothing done).
@@ -210,6 +224,9 @@ public:
     std::vector<TKXSyncDevice> Devices();
     // Removes another device from the space (its record, or through the maker's service).
     void RemoveDevice(const QString& deviceId);
+    // The devices of the space as the last successful Devices() or run read them: what the page shows
+    // where the space can no longer be read (deleted by another device's "Code ändern"). Empty before.
+    std::vector<TKXSyncDevice> LastKnownDevices() const;
 
     // ---- runs ------------------------------------------------------------------------------------------
     // One run on the calling thread. Never raises: failures are the result's Status and Message.
@@ -299,6 +316,12 @@ private:
     void RefreshStatus();
     // The status as the settings hold it, whether a run is active or not.
     TKXSyncStatus StatusOfSettings() const;
+    // Where the objects of the space in use lie (TKXSyncStatus::StoragePlace).
+    QString StoragePlaceOf(const QString& provider) const;
+    // Keeps the devices read as the last known list, and their names for records that cannot be read.
+    void KeepKnownDevices(const std::vector<TKXSyncDevice>& devices);
+    // The name an earlier record or device list gave the device; empty when none.
+    QString KnownDeviceName(const QString& deviceId) const;
     void SetState(TKXSyncState state, const QString& error, bool setLastOk);
     void ReportProgress(TKXSyncPhase phase, const QString& text, int64_t done, int64_t total);
     void Deliver(std::function<void()> call);
@@ -308,6 +331,10 @@ private:
     void Swallowed(const char* what, TKXSyncResult* result,
                    const TKXSyncKeys* other = nullptr) const noexcept;
     QString Setting(const QString& key, const QString& def = {}) const;
+    // The engine clock's time as UTC text ("2026-12-14T10:00:00Z"); every time the engine writes reads
+    // that one clock.
+    QString NowIso() const;
+    QDateTime NowDateTime() const;
     void SetSetting(const QString& key, const QString& value);
     // the run's steps
     void RunSteps(TKXSyncResult& result);

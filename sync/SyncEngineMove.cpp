@@ -25,7 +25,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
         throw EKXSync(S(KBusy));
     // Only the gate has changed: a switch to the same kind leaves the status as it was.
     const TKXSyncStatus before = Status();
-    const QString started = NowUtcIso();
+    const QString started = NowIso();
     QString oldKind;
     bool readOld = false;
     try {
@@ -84,7 +84,7 @@ TKXSyncResult TKXSyncEngine::SwitchProvider(const QString& newKind) {
         WriteDeviceRecord();
         try {
             const QString notice = QStringLiteral("{\"provider\":") + JsonAscii(newKind) +
-                                   QStringLiteral(",\"moved_at\":") + JsonAscii(NowUtcIso()) +
+                                   QStringLiteral(",\"moved_at\":") + JsonAscii(NowIso()) +
                                    QStringLiteral(",\"by\":") + JsonAscii(FDeviceId) + QLatin1Char('}');
             oldStore->Put(QStringLiteral("moved.json"), EncodeJsonContainer(keys.EncKey, notice));
         } catch (...) {

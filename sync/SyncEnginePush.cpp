@@ -172,7 +172,7 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
         package.SetMeta(QStringLiteral("type"), QStringLiteral("package"));
         package.SetMeta(QStringLiteral("device"), FDeviceId);
         package.SetMeta(QStringLiteral("seq"), QString::number(seq));
-        package.SetMeta(QStringLiteral("created"), NowUtcIso());
+        package.SetMeta(QStringLiteral("created"), NowIso());
         FStore->Put(PackageName(FDeviceId, seq), EncodeContainer(encKey, package));
         open.Remove(seq);
         SetSetting(KSeqOpen, open.Text());

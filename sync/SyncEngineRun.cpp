@@ -47,7 +47,7 @@ TKXSyncResult TKXSyncEngine::RunClaimed() {
         result.Message = UserMessageOf(error);
         return result;
     }
-    const QString started = NowUtcIso();
+    const QString started = NowIso();
     try {
         FChanged.clear();
         FCodec->ClearColumns();
@@ -73,7 +73,7 @@ void TKXSyncEngine::FinishRun(const QString& started, TKXSyncResult& result) {
     try {
         SetSetting(KStatus, SyncStateCode(result.Status));
         if (result.Ok) {
-            SetSetting(KLastOk, NowUtcIso());
+            SetSetting(KLastOk, NowIso());
             SetSetting(KLastError, {});
         } else if (result.Status != TKXSyncState::ssProviderMoved) {
             SetSetting(KLastError, result.Message);
@@ -114,7 +114,7 @@ void TKXSyncEngine::WriteLog(const QString& started, TKXSyncResult& result) {
             ? Tr(KSwallowed).replace(QLatin1String("%1"), QString::number(result.SwallowedFailures))
             : result.Message;
     try {
-        TKXSyncLedger(FDb).WriteLog({started, NowUtcIso(), result.Ok, result.Sent, result.Received,
+        TKXSyncLedger(FDb).WriteLog({started, NowIso(), result.Ok, result.Sent, result.Received,
                                      SyncStateCode(result.Status), message});
     } catch (...) {
         // The history is a convenience; a run does not fail over it.
@@ -291,7 +291,7 @@ void TKXSyncEngine::EnsureSpaceJson(bool create) {
     } catch (const EKXSyncNotFound&) {
         if (!create)
             throw EKXSyncNotFound(S(KStSpaceMissing));
-        FStore->Put(name, BuildSpaceJson(keys.EncKey, NowUtcIso()));
+        FStore->Put(name, BuildSpaceJson(keys.EncKey, NowIso()));
     }
 }
 

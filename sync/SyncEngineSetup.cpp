@@ -44,7 +44,8 @@ void TKXSyncEngine::ResetSpaceState(bool createPending) {
     TKXSyncLedger(FDb).ForgetSpace();
     SetSetting(KInitialized, QStringLiteral("0"));
     for (const QString& key : {KSpaceOk, KSeqChecked, KMovedTo, KLastError, KSnapshotApplied, KAwaitedShown,
-                               KSnapshotFacts, KReannounce, KSnapshotDue, KHoldsShown, KDamagedShown})
+                               KSnapshotFacts, KReannounce, KSnapshotDue, KHoldsShown, KDamagedShown, KDamagedKnown,
+                               KHealed, KDevicesKnown})
         SetSetting(key, {});
     SetSetting(KStatus, SyncStateCode(TKXSyncState::ssIdle));
     SetSetting(KCreatePending, createPending ? QStringLiteral("1") : QStringLiteral("0"));

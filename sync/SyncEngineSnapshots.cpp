@@ -131,7 +131,7 @@ TKXSyncContainer TKXSyncEngine::BuildSnapshot() {
     snapshot.SetMeta(KLacksKey, RangesJson(AwaitedNumbers()));
     snapshot.SetMeta(QStringLiteral("type"), QStringLiteral("snapshot"));
     snapshot.SetMeta(QStringLiteral("device"), FDeviceId);
-    snapshot.SetMeta(QStringLiteral("created"), NowUtcIso());
+    snapshot.SetMeta(QStringLiteral("created"), NowIso());
     for (int table = 0; table < KSyncTableCount; ++table) {
         const std::vector<TKXRowStamp> known = ledger.KnownRows(table);
         // One read transaction per table: one state of its rows.
@@ -153,10 +153,10 @@ void TKXSyncEngine::WriteSnapshot() {
     ReportProgress(TKXSyncPhase::spCompact, Tr(KPrSnapshotSave), 0, 1);
     const TKXSyncContainer snapshot = BuildSnapshot();
     const QString name = QStringLiteral("snap/") +
-                         TKXClock::NowUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-') +
+                         NowDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-') +
                          FDeviceId + QStringLiteral(".kxs");
     FStore->Put(name, EncodeContainer(Keys().EncKey, snapshot));
-    SetSetting(KLastSnapshot, NowUtcIso());
+    SetSetting(KLastSnapshot, NowIso());
     SetSetting(KSnapshotDue, {});
 }
 
@@ -183,7 +183,7 @@ void TKXSyncEngine::WriteDeviceRecord() {
     record.Id = FDeviceId;
     record.Name = Setting(KDeviceName, KDefaultDeviceName);
     record.Platform = SyncPlatformName();
-    record.LastSeen = NowUtcIso();
+    record.LastSeen = NowIso();
     record.Seq = Setting(KSeq, QStringLiteral("0")).toLongLong();
     record.From = StartInSpace();
     record.GivenUp = TKXNumberRanges::FromText(Setting(KSeqGivenUp));
@@ -251,6 +251,7 @@ std::vector<TKXSyncDevice> TKXSyncEngine::Devices() {
     if (auto* admin = dynamic_cast<IKXSyncSpaceAdmin*>(store.get())) {
         std::vector<TKXSyncDevice> devices;
         admin->Join(Setting(KDeviceName, KDefaultDeviceName), devices);
+        KeepKnownDevices(devices);
         return devices;
     }
     std::vector<TKXSyncDevice> devices;
@@ -266,6 +267,7 @@ std::vector<TKXSyncDevice> TKXSyncEngine::Devices() {
             Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz ") + object.Name), nullptr);
         }
     }
+    KeepKnownDevices(devices);
     return devices;
 }
 
@@ -388,7 +390,7 @@ void TKXSyncEngine::DeleteReadPackages(const std::vector<TKXSyncObject>& package
                                        const std::map<QString, TKXDeviceRecord>& records,
                                        std::vector<TKXStoreHold>& holds, TKXSyncResult& result) {
     const std::map<QString, int64_t>& covers = snapshots.back().Covers;
-    const QDateTime cutoff = TKXClock::NowUtc().addDays(-CompactMinAgeDays);
+    const QDateTime cutoff = NowDateTime().addDays(-CompactMinAgeDays);
     std::set<QString> holding;
     for (const TKXSyncObject& object : packages) {
         QString device;

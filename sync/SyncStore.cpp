@@ -192,6 +192,33 @@ void RegisterSyncStoreTexts() {
     // clang-format on
 }
 
+bool IsObjectUnusable(const std::exception& error) {
+    if (dynamic_cast<const EKXSyncTooLarge*>(&error))
+        return true;
+    if (!dynamic_cast<const EKXSync*>(&error))
+        return false;
+    return !dynamic_cast<const EKXSyncNetwork*>(&error) && !dynamic_cast<const EKXSyncAuth*>(&error) &&
+           !dynamic_cast<const EKXSyncQuota*>(&error) && !dynamic_cast<const EKXSyncNotFound*>(&error) &&
+           !dynamic_cast<const EKXSyncWrongCode*>(&error) && !dynamic_cast<const EKXSyncCancelled*>(&error) &&
+           !dynamic_cast<const EKXSyncConflict*>(&error);
+}
+
+bool IKXSyncStore::Exists(const QString& name) {
+    try {
+        Get(name);
+        return true;
+    } catch (const EKXSyncNotFound&) {
+        return false;
+    } catch (const EKXSyncCancelled&) {
+        throw;
+    } catch (const EKXSync& error) {
+        // Something stands there, though it cannot be read as an object.
+        if (IsObjectUnusable(error))
+            return true;
+        throw;
+    }
+}
+
 bool IsValidObjectName(const QString& name) {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1String("..")) ||
         name.contains(QLatin1String("//")))
@@ -291,7 +318,7 @@ QByteArray TKXFolderSyncStore::Get(const QString& name) {
     // The size is checked before a byte is read: a huge file planted in a shared folder must not cost
     // its size in memory.
     if (info.st_size > ObjectBoundOf(name))
-        throw EKXSync(QString::fromUtf8(KStoreTooLarge), {name, QString::number(info.st_size)});
+        throw EKXSyncTooLarge(QString::fromUtf8(KStoreTooLarge), {name, QString::number(info.st_size)});
     QByteArray data(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < data.size()) {
@@ -306,6 +333,15 @@ QByteArray TKXFolderSyncStore::Get(const QString& name) {
     }
     data.truncate(done);
     return data;
+}
+
+bool TKXFolderSyncStore::Exists(const QString& name) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(PathOf(name)).constData(), &info) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    RaiseErrno(name);
 }
 
 void TKXFolderSyncStore::Put(const QString& name, const QByteArray& data) {

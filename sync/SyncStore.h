@@ -59,6 +59,18 @@ KX_SYNC_ERROR(EKXSyncNotAFile)
 // is wrong is the space's own key check's to say (EKXSyncWrongCode).
 KX_SYNC_ERROR(EKXSyncDamaged)
 #undef KX_SYNC_ERROR
+// An object larger than any object of its kind may be (ObjectBoundOf), by its size or by an answer that
+// grew past the bound: only that object is unusable. Of the network family, as a transfer that grew too
+// long is one for every other call.
+class EKXSyncTooLarge : public EKXSyncNetwork {
+public:
+    using EKXSyncNetwork::EKXSyncNetwork;
+};
+// Whether a failure to read one object leaves only that object unusable: it is damaged, too large, no
+// regular file, a link, or refused by the store for itself (EKXSyncForbidden, or a failure of the
+// family that names no cause); not a lost connection, a sign-in, a full store, a wrong code, a missing
+// object or a cancelled run, which say nothing of the object.
+bool IsObjectUnusable(const std::exception& error);
 
 // One entry of a listing. Size 0 and an invalid Modified where the back end does not report them.
 // Regular is false where something other than a regular file stands at the name (a folder, FIFO,
@@ -86,6 +98,9 @@ public:
     virtual std::vector<TKXSyncObject> List(const QString& prefix) = 0;
     // Raises EKXSyncNotFound for a missing object.
     virtual QByteArray Get(const QString& name) = 0;
+    // Whether something stands at the name now, asked of the store by that name (not from a listing,
+    // which may lag). By default a Get; a store that can answer without the bytes does.
+    virtual bool Exists(const QString& name);
     // Creates or replaces the object as a whole; a reader never sees a half-written object.
     virtual void Put(const QString& name, const QByteArray& data) = 0;
     // A missing object is not an error.
@@ -168,6 +183,8 @@ public:
     // name (a FIFO, a socket, a device, a folder), without waiting for it; EKXSync "Verknüpfung im
     // Sync-Ordner nicht erlaubt" for a link.
     QByteArray Get(const QString& name) override;
+    // True for whatever stands at the name, a link itself; never follows it.
+    bool Exists(const QString& name) override;
     // Replaces a file, FIFO or link at the name (never what a link leads to); raises EKXSyncNotAFile
     // "Sync-Objekt ist keine Datei" for a folder there.
     void Put(const QString& name, const QByteArray& data) override;
