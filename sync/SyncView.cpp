@@ -270,10 +270,10 @@ QString DamagedGapText(const TKXAwaitedPackages& gap) {
     return what + QLatin1Char(' ') + healer;
 }
 
-// "Alles synchronisiert" with a green tick would contradict the lines below it that name packages on
-// their way or receipts as not synchronised; the data that arrived is, so the action stays. Rows of
-// another device still missing weigh more than receipts, so the headline names them, and the detail no
-// longer says the data is up to date on all devices.
+// "Alles synchronisiert" with a green tick would contradict the lines below it that name packages
+// missing or on their way or receipts as not synchronised; the data that arrived is, so the action
+// stays. Rows of another device still missing weigh more than receipts, so the headline names them, and
+// the detail no longer says this device has every device's changes.
 void MarkGapsOfOk(TKXSyncView& view, const TKXSyncStatus& status, const QString& provider) {
     const QString awaited = AwaitedHeadline(status);
     const qsizetype notSynced = SyncReceiptsNotSynced(status);
