@@ -717,7 +717,15 @@ bool TSimulation::Plant() {
     if (!FPlantAllowed || !device || FSpaces[device->Space].Dead)
         return false;
     TKXFolderSyncStore store(SpaceFolder(device->Space));
+    // Only a device's own package is copied: an odd name already planted under pk/ has no number to
+    // copy to, and a number near the top has none above it.
     std::vector<TKXSyncObject> packages = store.List(QStringLiteral("pk/"));
+    std::erase_if(packages, [this, device](const TKXSyncObject& object) {
+        QString maker;
+        int64_t seq = 0;
+        return !TKXSyncEngine::ParsePackageName(object.Name, maker, seq) || maker.isEmpty() ||
+               seq > 9999999990 || !RegularFileAt(device->Space, object.Name);
+    });
     std::sort(packages.begin(), packages.end(),
               [](const TKXSyncObject& a, const TKXSyncObject& b) { return a.Name < b.Name; });
     int kind = FRandom.Below(4);
@@ -748,6 +756,7 @@ bool TSimulation::Plant() {
                 .arg(Short(copied.Name), Short(name), FSpaces[device->Space].Name));
     }
     store.Put(name, bytes);
+    FPlantedNames.insert(name);
     if (bytes == garbage)
         Log(QStringLiteral("someone puts garbage at %1 in %2").arg(Short(name), FSpaces[device->Space].Name));
     FPlanted = true;

@@ -234,6 +234,7 @@ private:
     void CheckAwaited(const QString& when);
     void LogEnd(const QString& target);
     void CheckStatus();
+    void CheckHeadline(TSimDevice& device);
     void CheckStore(const QString& target, bool compacted);
     // what a device's database holds
     TSimContent ContentOf(TSimDevice& device, const QString& row);
@@ -244,6 +245,7 @@ private:
     QString RowsText();
     QStringList ObjectNames(const QString& space, const QString& prefix) const;
     bool SpaceJsonThere(const QString& space) const;
+    bool RegularFileAt(const QString& space, const QString& name) const;
     // words
     void Log(const QString& line);
     void Problem(const QString& text);
@@ -276,6 +278,9 @@ private:
     // faults of those ways; rare ones leave packages gone that only a snapshot may stand for.
     TSimSnapshots FSnapshots = TSimSnapshots::Often;
     bool FPlanted = false;
+    // What the simulation planted or damaged in the stores, by name: the only objects a device may name
+    // damaged, and the only ones compaction may leave.
+    std::set<QString> FPlantedNames;
     // FHistory and FProblems: a run's store calls and the engine's log come on threads of their own.
     mutable std::mutex FWords;
     QStringList FHistory;

@@ -40,6 +40,7 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
         device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0)
         FOracle.NoteOutboxEmpty(device.Index);
     CheckSpaceOutcome(device, result, createPending);
+    CheckHeadline(device);
     return result;
 }
 
