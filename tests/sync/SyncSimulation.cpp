@@ -105,6 +105,8 @@ void TSimulation::AddDevice(int index) {
     NewEngine(*device);
     device->Engine->SetDeviceName(device->Letter);
     FDevices.push_back(std::move(device));
+    if (FRandom.Chance(30))
+        DrawClock(*FDevices.back());
 }
 
 void TSimulation::NewEngine(TSimDevice& device) {
@@ -252,8 +254,8 @@ bool TSimulation::Act(TSimAction action) {
         return Follow(*device);
     case TSimAction::Remove:
         return Remove(*device);
-    case TSimAction::ClockAhead:
-        return ClockAhead(*device);
+    case TSimAction::ClockShift:
+        return ClockShift(*device);
     case TSimAction::FlakyUploads:
         return FlakyUploads(*device);
     case TSimAction::AimedLag:
@@ -568,11 +570,8 @@ void TSimulation::HideFirstPackageHere(TSimDevice& device) {
             .arg(Short(name)));
 }
 
-// Taken only with nothing left to send, right after a run (or before the device joined), as the oracle
-// keeps it exact so.
+// Taken at any time between runs, also with changes not sent yet.
 bool TSimulation::Backup(TSimDevice& device) {
-    if (device.Joined && !NothingToSend(device))
-        return false;
     TKXStore& store = device.Store();
     const QString file = store.FileName();
     device.Engine.reset();
@@ -584,6 +583,7 @@ bool TSimulation::Backup(TSimDevice& device) {
         Problem(device.Letter + QStringLiteral(": backup failed"));
     NewEngine(device);
     device.BackupLanded = device.Landed.size();
+    FOracle.NoteBackup(device.Index);
     Log(QStringLiteral("%1: backs its database up").arg(device.Letter));
     return true;
 }
@@ -698,16 +698,35 @@ bool TSimulation::Remove(TSimDevice& device) {
     return true;
 }
 
-bool TSimulation::ClockAhead(TSimDevice& device) {
-    if (device.AheadMs.load() != 0) {
-        device.AheadMs = 0;
+bool TSimulation::ClockShift(TSimDevice& device) {
+    if (device.OffsetMs.load() != 0 && FRandom.Chance(30)) {
+        device.OffsetMs = 0;
         Log(QStringLiteral("%1: its clock is right again").arg(device.Letter));
         return true;
     }
-    const int minutes = 1 + FRandom.Below(10);
-    device.AheadMs = int64_t{minutes} * 60000;
-    Log(QStringLiteral("%1: its clock runs %2 min ahead").arg(device.Letter).arg(minutes));
+    DrawClock(device);
     return true;
+}
+
+// A lead or lag of minutes, hours, days or up to a year: a clock set by hand, a wrong time zone taken
+// for UTC, a dead battery. The engine reads it for everything it times.
+void TSimulation::DrawClock(TSimDevice& device) {
+    static const int64_t KUnits[] = {60000, 3600000, 86400000};
+    const int kind = FRandom.Below(4);
+    const int64_t amount = kind == 0   ? 1 + FRandom.Below(59)
+                           : kind == 1 ? 1 + FRandom.Below(23)
+                           : kind == 2 ? 1 + FRandom.Below(30)
+                                       : 31 + FRandom.Below(335);
+    const bool behind = FRandom.Chance(50);
+    const int64_t ms = amount * KUnits[std::min(kind, 2)] + FRandom.Below(60000);
+    device.OffsetMs = behind ? -ms : ms;
+    Log(QStringLiteral("%1: its clock runs %2 %3 %4")
+            .arg(device.Letter)
+            .arg(amount)
+            .arg(kind == 0   ? QStringLiteral("min")
+                 : kind == 1 ? QStringLiteral("h")
+                             : QStringLiteral("days"))
+            .arg(behind ? QStringLiteral("behind") : QStringLiteral("ahead")));
 }
 
 // Objects that are no device's packages or snapshots as their names say: garbage, copies under other

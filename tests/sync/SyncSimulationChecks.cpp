@@ -121,6 +121,12 @@ void TSimulation::FinalCompaction() {
 
 void TSimulation::CheckRows(const QString& target, const QString& when) {
     const size_t problemsBefore = FProblems.size();
+    for (const auto& device : FDevices) {
+        const QStringList unsent = FOracle.Unsent(device->Index);
+        if (!unsent.isEmpty())
+            Problem(QStringLiteral("%1's writes %2 never reached the store%3")
+                        .arg(device->Letter, unsent.join(", "), when));
+    }
     for (int i = 0; i < KSimRows; ++i) {
         const QString row = QStringLiteral("c%1").arg(i);
         const TSimVersion* winner = FOracle.Winner(target, row);
@@ -265,12 +271,6 @@ QStringList TSimulation::PresentRows(TSimDevice& device, bool liveOnly) {
             rows << row;
     }
     return rows;
-}
-
-bool TSimulation::NothingToSend(TSimDevice& device) {
-    return !FOracle.Owes(device.Index) &&
-           GetSyncSetting(device.Store(), synckey::KInitialized) == QLatin1String("1") &&
-           device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0;
 }
 
 QString TSimulation::RowsText() {

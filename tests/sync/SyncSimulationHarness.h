@@ -52,7 +52,7 @@ enum class TSimAction {
     FollowCode,
     Remove,
     Days,
-    ClockAhead,
+    ClockShift,
     Plant,
     FlakyUploads,
     AimedLag,
@@ -88,7 +88,7 @@ inline const TSimWeight KSimWeights[] = {
     {TSimAction::FollowCode, 3},
     {TSimAction::Remove, 2},
     {TSimAction::Days, 1},
-    {TSimAction::ClockAhead, 3},
+    {TSimAction::ClockShift, 3},
     {TSimAction::Plant, 2},
     {TSimAction::FlakyUploads, 2},
     {TSimAction::AimedLag, 3},
@@ -129,7 +129,8 @@ struct TSimDevice {
     bool Joined = false;
     QString Space;
     QString PreviousSpace;
-    std::atomic<int64_t> AheadMs{0};
+    // Its clock's lead on the simulation's time (behind: below 0), for everything the engine times.
+    std::atomic<int64_t> OffsetMs{0};
     QString Backup;
     // The packages it put, as (space, name), in order, and how many of them the backup knew.
     std::vector<std::pair<QString, QString>> Landed;
@@ -149,8 +150,6 @@ struct TSimDevice {
     int InterleaveWith = -1;
     bool Injected = false;
     int Ticket = -1;
-    // The space the run in progress wrote a snapshot into; empty when none.
-    QString SnapshotIn;
     // What the run in progress removed from the store of its space, for the history.
     QStringList Removed;
     TSimListingLag Lag;
@@ -184,7 +183,7 @@ private:
     TSimSpace& RegisterSpace(const QString& code);
     QString SpaceFolder(const QString& space) const;
     void SetNow(int64_t ms);
-    int64_t DeviceNow(const TSimDevice& device) const { return FNowMs.load() + device.AheadMs.load(); }
+    int64_t DeviceNow(const TSimDevice& device) const { return FNowMs.load() + device.OffsetMs.load(); }
     // the schedule
     void Schedule();
     TSimAction Draw();
@@ -218,11 +217,14 @@ private:
     bool Return(TSimDevice& device);
     bool Follow(TSimDevice& device);
     bool Remove(TSimDevice& device);
-    bool ClockAhead(TSimDevice& device);
+    bool ClockShift(TSimDevice& device);
+    void DrawClock(TSimDevice& device);
     bool Plant();
     // runs
     TKXSyncResult RunDevice(TSimDevice& device, const QString& what);
     void AfterRun(TSimDevice& device);
+    void NoteSnapshotBytes(TSimDevice& device, const QString& space, const QString& name,
+                           const QByteArray& data);
     void CheckSpaceOutcome(TSimDevice& device, const TKXSyncResult& result, bool createPending);
     // quiet and checks
     void Quiet();
@@ -241,7 +243,6 @@ private:
     QString HeldOf(TSimDevice& device, const QString& row);
     TSimRows RowsOf(TSimDevice& device);
     QStringList PresentRows(TSimDevice& device, bool liveOnly);
-    bool NothingToSend(TSimDevice& device);
     QString RowsText();
     QStringList ObjectNames(const QString& space, const QString& prefix) const;
     bool SpaceJsonThere(const QString& space) const;

@@ -44,15 +44,30 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     return result;
 }
 
-// What the device holds after a run agrees with the versions its stamps name; a snapshot it wrote holds
-// what it holds (nothing changes its rows after it in a run), so those versions reached that space.
+// What the device holds after a run agrees with the versions its stamps name.
 void TSimulation::AfterRun(TSimDevice& device) {
     const TSimRows rows = RowsOf(device);
     for (const QString& complaint : FOracle.CheckHeld(device.Index, rows))
         Problem(device.Letter + QLatin1Char(' ') + complaint);
-    if (!device.SnapshotIn.isEmpty())
-        FOracle.NoteSnapshot(device.SnapshotIn, rows);
-    device.SnapshotIn.clear();
+    FOracle.NoteHeldAfterRun(device.Index, rows);
+}
+
+// What a snapshot holds, read from its bytes with the space's key: the versions in it reached the space.
+void TSimulation::NoteSnapshotBytes(TSimDevice& device, const QString& space, const QString& name,
+                                    const QByteArray& data) {
+    TKXSyncContainer snapshot;
+    try {
+        snapshot = DecodeContainer(FSpaces[space].EncKey, data);
+    } catch (const std::exception& error) {
+        Problem(QStringLiteral("%1 writes %2, which does not decode: %3")
+                    .arg(device.Letter, Short(name), QString::fromUtf8(error.what())));
+        return;
+    }
+    TSimRows rows;
+    for (const TKXSyncRow& row : snapshot.Rows)
+        if (row.Tbl == QLatin1String("contact"))
+            rows[row.Id] = {TSimContent::OfJson(row.Json), row.Hlc};
+    FOracle.NoteSnapshot(space, rows);
 }
 
 // A run in a space that is gone (deleted, or not made by the run of the device that was to make it) says
@@ -157,7 +172,7 @@ void TSimulation::BeforePut(int index, const QString& space, const QString& name
         Problem(device.Letter + QLatin1Char(' ') + complaint);
 }
 
-void TSimulation::AfterPut(int index, const QString& space, const QString& name, const QByteArray&) {
+void TSimulation::AfterPut(int index, const QString& space, const QString& name, const QByteArray& data) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
     if (name.startsWith(QLatin1String("pk/"))) {
         FOracle.NoteLanded(device.Ticket, space);
@@ -165,7 +180,7 @@ void TSimulation::AfterPut(int index, const QString& space, const QString& name,
         device.Landed.emplace_back(space, name);
         FLanded.emplace_back(space, name);
     } else if (name.startsWith(QLatin1String("snap/"))) {
-        device.SnapshotIn = space;
+        NoteSnapshotBytes(device, space, name, data);
         Log(QStringLiteral("   %1 writes %2").arg(device.Letter, Short(name)));
     }
     const bool lost =
