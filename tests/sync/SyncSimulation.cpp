@@ -265,6 +265,10 @@ bool TSimulation::Act(TSimAction action) {
         return true;
     case TSimAction::SnapshotBehind:
         return SnapshotBehind(*device);
+    case TSimAction::Kill:
+        return Kill(*device);
+    case TSimAction::LostAnswerRestore:
+        return LostAnswerRestore(*device);
     case TSimAction::JoinAgain:
         JoinSpace(*device, device->Space, QStringLiteral("types the code of its space again:"));
         return true;
@@ -593,16 +597,9 @@ bool TSimulation::Restore(TSimDevice& device) {
     if (device.Backup.isEmpty())
         return false;
     TKXStore& store = device.Store();
-    const QString file = store.FileName();
     const TKXSyncSettings kept = ExportSyncSettings(store);
+    ReopenWith(device, device.Backup);
     device.Engine.reset();
-    store.Close();
-    QFile::remove(file);
-    const bool copied = QFile::copy(device.Backup, file);
-    if (!store.Open() || !copied) {
-        Problem(device.Letter + QStringLiteral(": restore failed"));
-        return true;
-    }
     ResetSyncAfterRestore(store, kept);
     NewEngine(device);
     FOracle.NoteRestore(device.Index);
@@ -614,6 +611,35 @@ bool TSimulation::Restore(TSimDevice& device) {
     if (FRandom.Chance(50))
         HideOwnPackagesAfterRestore(device);
     return true;
+}
+
+// The process dies at a store call, often at its first package upload (between its local commit and
+// the put, or right after the package landed); now and then the user restores a backup right after.
+bool TSimulation::Kill(TSimDevice& device) {
+    if (FRandom.Chance(40) && !FOracle.Unsent(device.Index).isEmpty())
+        device.KillAtUpload = true;
+    else
+        device.KillAt = 1 + FRandom.Below(20);
+    device.KillAfterEffect = FRandom.Chance(50);
+    RunDevice(device, QStringLiteral("runs; its process dies at %1 %2")
+                          .arg(device.KillAtUpload ? QStringLiteral("its first upload")
+                                                   : QStringLiteral("call %1").arg(device.KillAt))
+                          .arg(device.KillAfterEffect ? QStringLiteral("after its effect")
+                                                      : QStringLiteral("before its effect")));
+    if (!device.Backup.isEmpty() && FRandom.Chance(30))
+        Restore(device);
+    return true;
+}
+
+// A change whose upload lands but whose answer is lost, then a backup from before the change restored:
+// the change is in the store, so every device ends with it where it wins.
+bool TSimulation::LostAnswerRestore(TSimDevice& device) {
+    Backup(device);
+    Edit(device);
+    device.FailUpload = 1;
+    device.LoseAnswer = true;
+    RunDevice(device, QStringLiteral("runs, its upload 1 landing with its answer lost"));
+    return Restore(device);
 }
 
 // Packages it wrote after the backup, left out of its next listings: a lagging listing right then.

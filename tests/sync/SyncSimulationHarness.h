@@ -60,6 +60,8 @@ enum class TSimAction {
     JoinAgain,
     Compact,
     SnapshotBehind,
+    Kill,
+    LostAnswerRestore,
 };
 
 // How often the devices write snapshots: at nearly every compaction, with compaction only after many
@@ -96,6 +98,8 @@ inline const TSimWeight KSimWeights[] = {
     {TSimAction::JoinAgain, 1},
     {TSimAction::Compact, 4},
     {TSimAction::SnapshotBehind, 4},
+    {TSimAction::Kill, 6},
+    {TSimAction::LostAnswerRestore, 2},
 };
 
 inline constexpr int KSimMaxDevices = 6;
@@ -144,6 +148,14 @@ struct TSimDevice {
     int FailUpload = 0;
     int Uploads = 0;
     bool BreakAtSnapshotFetch = false;
+    // The process dies at call KillAt (or at its first package upload), before the call's effect or
+    // right after it; from then on every call fails and does nothing, and after the run the database is
+    // what it had committed when it died.
+    int KillAt = 0;
+    bool KillAtUpload = false;
+    bool KillAfterEffect = false;
+    bool KillPending = false;
+    bool Killed = false;
     // Off (a removed device left in a drawer): the schedule draws it for nothing before this step.
     int AwayUntil = 0;
     int InterleaveAt = 0;
@@ -211,6 +223,13 @@ private:
     void HideFirstPackageHere(TSimDevice& device);
     bool Backup(TSimDevice& device);
     bool Restore(TSimDevice& device);
+    bool Kill(TSimDevice& device);
+    bool LostAnswerRestore(TSimDevice& device);
+    // At the moment the process dies: its committed database kept, every later call failed.
+    void Die(TSimDevice& device, const QString& callText);
+    // After the run of a process that died: a new process on what it had committed.
+    void Revive(TSimDevice& device);
+    void ReopenWith(TSimDevice& device, const QString& copy);
     void HideOwnPackagesAfterRestore(TSimDevice& device);
     bool ChangeCode(TSimDevice& device);
     bool SetUpAnother(TSimDevice& device);
@@ -223,6 +242,7 @@ private:
     // runs
     TKXSyncResult RunDevice(TSimDevice& device, const QString& what);
     void AfterRun(TSimDevice& device);
+    void NoteLanded(TSimDevice& device, const QString& space, const QString& name, const QByteArray& data);
     void NoteSnapshotBytes(TSimDevice& device, const QString& space, const QString& name,
                            const QByteArray& data);
     void CheckSpaceOutcome(TSimDevice& device, const TKXSyncResult& result, bool createPending);

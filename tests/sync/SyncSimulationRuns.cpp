@@ -4,6 +4,8 @@
 #include "core/SyncSettingKeys.h"
 #include "sync/SyncCrypto.h"
 
+#include <QFile>
+
 namespace kx::test {
 
 // ---- runs --------------------------------------------------------------------------------------------
@@ -22,6 +24,8 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
         Problem(device.Letter + QStringLiteral("'s run raised: ") + QString::fromUtf8(error.what()));
     }
     device.Running = false;
+    if (device.Killed)
+        Revive(device);
     if (!device.Removed.isEmpty())
         Log(QStringLiteral("   %1 removed %2").arg(device.Letter, device.Removed.join(", ")));
     device.Removed.clear();
@@ -30,6 +34,9 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     device.BreakAtSnapshotFetch = false;
     device.LoseAnswer = false;
     device.InterleaveAt = 0;
+    device.KillAt = 0;
+    device.KillAtUpload = false;
+    device.KillPending = false;
     ++FRuns;
     Log(QStringLiteral("   %1 %2")
             .arg(device.Letter,
@@ -104,9 +111,22 @@ void TSimulation::BeforeCall(int index, const QString&, TSimCall call, const QSt
         if (!other.Running)
             RunDevice(other, QStringLiteral("runs meanwhile"));
     }
+    if (device.Killed)
+        throw EKXSyncNetwork(QStringLiteral("Prozess beendet"));
     const bool upload = call == TSimCall::Put && name.startsWith(QLatin1String("pk/"));
     if (upload)
         ++device.Uploads;
+    if (device.KillAt == device.Calls || (upload && device.KillAtUpload)) {
+        device.KillAt = 0;
+        device.KillAtUpload = false;
+        const bool effect = call == TSimCall::Put || call == TSimCall::Delete;
+        if (effect && device.KillAfterEffect) {
+            device.KillPending = true;
+            return;
+        }
+        Die(device, callText);
+        throw EKXSyncNetwork(QStringLiteral("Prozess beendet"));
+    }
     const bool snapshotFetch = call == TSimCall::Get && name.startsWith(QLatin1String("snap/"));
     const bool breaks = (device.BreakAt == device.Calls && !(device.LoseAnswer && call == TSimCall::Put)) ||
                         (upload && device.FailUpload == device.Uploads && !device.LoseAnswer) ||
@@ -174,14 +194,10 @@ void TSimulation::BeforePut(int index, const QString& space, const QString& name
 
 void TSimulation::AfterPut(int index, const QString& space, const QString& name, const QByteArray& data) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
-    if (name.startsWith(QLatin1String("pk/"))) {
-        FOracle.NoteLanded(device.Ticket, space);
-        FPutPackages[space].insert(name);
-        device.Landed.emplace_back(space, name);
-        FLanded.emplace_back(space, name);
-    } else if (name.startsWith(QLatin1String("snap/"))) {
-        NoteSnapshotBytes(device, space, name, data);
-        Log(QStringLiteral("   %1 writes %2").arg(device.Letter, Short(name)));
+    NoteLanded(device, space, name, data);
+    if (device.Running && device.KillPending) {
+        Die(device, QStringLiteral("put %1, which landed,").arg(Short(name)));
+        throw EKXSyncNetwork(QStringLiteral("Prozess beendet"));
     }
     const bool lost =
         device.LoseAnswer && ((device.BreakAt == device.Calls) ||
@@ -195,12 +211,29 @@ void TSimulation::AfterPut(int index, const QString& space, const QString& name,
     }
 }
 
+void TSimulation::NoteLanded(TSimDevice& device, const QString& space, const QString& name,
+                             const QByteArray& data) {
+    if (name.startsWith(QLatin1String("pk/"))) {
+        FOracle.NoteLanded(device.Ticket, space);
+        FPutPackages[space].insert(name);
+        device.Landed.emplace_back(space, name);
+        FLanded.emplace_back(space, name);
+    } else if (name.startsWith(QLatin1String("snap/"))) {
+        NoteSnapshotBytes(device, space, name, data);
+        Log(QStringLiteral("   %1 writes %2").arg(device.Letter, Short(name)));
+    }
+}
+
 // A run deletes in the space it is in only packages and snapshots (and receipts); a space it left goes
 // as a whole, and counts as deleted from its first object on.
 void TSimulation::AfterDelete(int index, const QString& space, const QString& name, bool existed) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
     if (!device.Running)
         return;
+    if (device.KillPending) {
+        Die(device, QStringLiteral("delete %1, which went,").arg(Short(name)));
+        throw EKXSyncNetwork(QStringLiteral("Prozess beendet"));
+    }
     // A space no object of which was there yet is no space a device was left in: its maker may still
     // make it.
     if (space != device.Space && !existed)
@@ -220,6 +253,51 @@ void TSimulation::AfterDelete(int index, const QString& space, const QString& na
         Problem(QStringLiteral("%1 deletes %2 of %3, the space it is in")
                     .arg(device.Letter, Short(name), FSpaces[space].Name));
     FSpaces[space].Dead = true;
+}
+
+} // namespace kx::test
+
+namespace kx::test {
+
+// No transaction is open while the engine waits for a store call, so the file after a checkpoint is
+// what the process had committed: all a process that dies here leaves.
+void TSimulation::Die(TSimDevice& device, const QString& callText) {
+    device.KillPending = false;
+    device.Killed = true;
+    device.Injected = true;
+    Log(QStringLiteral("   %1's process dies at its %2").arg(device.Letter, callText));
+    const QString copy = device.Folder.File(QStringLiteral("killed.db"));
+    QFile::remove(copy);
+    try {
+        device.Store().Checkpoint();
+    } catch (const std::exception& error) {
+        Problem(QStringLiteral("%1's database cannot be checkpointed at a store call: %2")
+                    .arg(device.Letter, QString::fromUtf8(error.what())));
+    }
+    if (!QFile::copy(device.Store().FileName(), copy))
+        Problem(device.Letter + QStringLiteral(": the copy of a dying process's database failed"));
+}
+
+void TSimulation::Revive(TSimDevice& device) {
+    device.Killed = false;
+    ReopenWith(device, device.Folder.File(QStringLiteral("killed.db")));
+    Log(QStringLiteral("   %1 starts again on what it had committed").arg(device.Letter));
+}
+
+// The database replaced by a copy (its log files with it) and a new engine on it: nothing of the old
+// engine's memory is kept.
+void TSimulation::ReopenWith(TSimDevice& device, const QString& copy) {
+    TKXStore& store = device.Store();
+    const QString file = store.FileName();
+    device.Engine.reset();
+    store.Close();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + suffix);
+    const bool copied = QFile::copy(copy, file);
+    if (!store.Open() || !copied)
+        Problem(device.Letter + QStringLiteral(": its database cannot be put back"));
+    store.Exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    NewEngine(device);
 }
 
 } // namespace kx::test
