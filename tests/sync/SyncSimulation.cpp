@@ -7,8 +7,10 @@
 #include "core/SyncLocal.h"
 #include "core/SyncSettingKeys.h"
 #include "sync/SyncCode.h"
+#include "sync/SyncContainerBound.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
@@ -77,7 +79,13 @@ TSimulation::TSimulation(uint64_t seed, const TSimOptions& options)
     FStartMs = QDateTime(QDate(2026, 3, 2), QTime(8, 0), QTimeZone::utc()).toMSecsSinceEpoch();
     SetNow(FStartMs);
     FOracle.SetStart(FStartMs);
-    const int count = 3 + FRandom.Below(3);
+    int count = 3 + FRandom.Below(3);
+    const int alone = FRandom.Below(100);
+    if (alone < 8) {
+        count = 1;
+        FAloneUntil = alone < 4 ? options.Steps + 1 : options.Steps / 2;
+    }
+    FRows = FRandom.Chance(30) ? KSimManyRows : KSimRows;
     FSpacesAllowed = FRandom.Chance(40);
     FPlantAllowed = FRandom.Chance(20);
     const int snapshots = FRandom.Below(10);
@@ -167,9 +175,10 @@ void TSimulation::Schedule() {
     const QString code = first.Engine->SetupNew(KSimKind);
     first.Space = RegisterSpace(code).Id;
     first.Joined = true;
-    Log(QStringLiteral("A sets up %1; %2 devices%3%4%5")
+    Log(QStringLiteral("A sets up %1; %2 devices, %3 rows%4%5%6")
             .arg(FSpaces[first.Space].Name)
             .arg(FDevices.size())
+            .arg(FRows)
             .arg(FSpacesAllowed ? QStringLiteral(", new codes") : QString())
             .arg(FPlantAllowed ? QStringLiteral(", planted objects") : QString())
             .arg(FSnapshots == TSimSnapshots::LatePacks ? QStringLiteral(", compaction after 12 packages")
@@ -181,6 +190,7 @@ void TSimulation::Schedule() {
             JoinSpace(*FDevices[i], first.Space, QStringLiteral("joins"));
     for (FStep = 1; FStep <= FOptions.Steps; ++FStep) {
         SetNow(FNowMs + 1000 * (1 + FRandom.Below(4)));
+        FPutThisStep.clear();
         for (int tries = 0; tries < 20 && !Act(Draw()); ++tries) {
         }
     }
@@ -269,6 +279,12 @@ bool TSimulation::Act(TSimAction action) {
         return Kill(*device);
     case TSimAction::LostAnswerRestore:
         return LostAnswerRestore(*device);
+    case TSimAction::Damage:
+        return Damage(*device);
+    case TSimAction::StaleRun:
+        device->StaleGets = true;
+        RunDevice(*device, QStringLiteral("runs, its gets answering from an older state now and then"));
+        return true;
     case TSimAction::JoinAgain:
         JoinSpace(*device, device->Space, QStringLiteral("types the code of its space again:"));
         return true;
@@ -296,7 +312,7 @@ TSimDevice* TSimulation::AnyJoinedBut(const TSimDevice& other, bool sameSpace) {
 }
 
 bool TSimulation::Edit(TSimDevice& device) {
-    const QString row = QStringLiteral("c%1").arg(FRandom.Below(KSimRows));
+    const QString row = QStringLiteral("c%1").arg(FRandom.Below(FRows));
     Write(device, row, {true, QStringLiteral("v%1").arg(++FTags), false}, QStringLiteral("edits"));
     return true;
 }
@@ -507,7 +523,7 @@ bool TSimulation::SnapshotBehind(TSimDevice& device) {
 // A device more, late: it starts from what compaction left.
 bool TSimulation::NewDevice() {
     TSimDevice* host = AnyJoined();
-    if (!host || FDevices.size() >= static_cast<size_t>(KSimMaxDevices))
+    if (!host || FDevices.size() >= static_cast<size_t>(KSimMaxDevices) || FStep < FAloneUntil)
         return false;
     AddDevice(static_cast<int>(FDevices.size()));
     Log(QStringLiteral("a new device %1 comes").arg(FDevices.back()->Letter));
@@ -552,6 +568,7 @@ void TSimulation::JoinSpace(TSimDevice& device, QString space, const QString& wh
         device.PreviousSpace = device.Space;
     device.Space = space;
     device.Joined = true;
+    device.OkAtChanges = -1;
     Log(QStringLiteral("%1: %2 %3").arg(device.Letter, why, FSpaces[space].Name));
     FOracle.NoteSpaceStart(device.Index, RowsOf(device));
     if (!FQuiet && FRandom.Chance(40))
@@ -594,11 +611,12 @@ bool TSimulation::Backup(TSimDevice& device) {
 
 // The program's restore path: the sync set-up exported before the file is replaced, put back after.
 bool TSimulation::Restore(TSimDevice& device) {
-    if (device.Backup.isEmpty())
+    if (device.Backup.isEmpty() || FDamaged)
         return false;
     TKXStore& store = device.Store();
     const TKXSyncSettings kept = ExportSyncSettings(store);
     ReopenWith(device, device.Backup);
+    device.OkAtChanges = -1;
     device.Engine.reset();
     ResetSyncAfterRestore(store, kept);
     NewEngine(device);
@@ -802,10 +820,64 @@ bool TSimulation::Plant() {
     }
     store.Put(name, bytes);
     FPlantedNames.insert(name);
+    ObjectChanged(device->Space, name);
     if (bytes == garbage)
         Log(QStringLiteral("someone puts garbage at %1 in %2").arg(Short(name), FSpaces[device->Space].Name));
     FPlanted = true;
     return true;
+}
+
+// A device's own package or snapshot damaged in the store: cut short, bits flipped, or a folder, a link
+// or an object above the bound in its place. Every device must pass it over, await what only it held
+// until a device that holds those rows writes a snapshot, and end with the rule's rows.
+bool TSimulation::Damage(TSimDevice& device) {
+    if (!FPlantAllowed || FSpaces[device.Space].Dead)
+        return false;
+    const QString folder = SpaceFolder(device.Space);
+    QStringList names;
+    for (const QString& prefix : {QStringLiteral("pk/"), QStringLiteral("snap/")})
+        for (const QString& name : ObjectNames(device.Space, prefix))
+            if (FPlantedNames.count(name) == 0 && RegularFileAt(device.Space, name))
+                names << name;
+    if (names.isEmpty())
+        return false;
+    const QString name = names[FRandom.Below(static_cast<int>(names.size()))];
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    const int kind = FRandom.Below(5);
+    static const char* const KKinds[] = {"cuts short", "flips bits in", "puts a folder at", "puts a link at",
+                                         "puts an object above the bound at"};
+    bool done = false;
+    if (kind == 0) {
+        done = file.resize(file.size() / 2);
+    } else if (kind == 1 && file.open(QIODevice::ReadWrite)) {
+        QByteArray bytes = file.readAll();
+        for (int flips = 0; flips < 4 && !bytes.isEmpty(); ++flips)
+            bytes[FRandom.Below(static_cast<int>(bytes.size()))] ^= static_cast<char>(1 << FRandom.Below(8));
+        done = file.seek(0) && file.write(bytes) == bytes.size();
+        file.close();
+    } else if (kind == 2) {
+        done = QFile::remove(path) && QDir().mkpath(path);
+    } else if (kind == 3) {
+        done = QFile::remove(path) && QFile::link(folder + QStringLiteral("/space.json"), path);
+    } else if (kind == 4) {
+        // Sparse: the bound's bytes cost no disk.
+        done = file.resize(KSyncObjectBound + 1);
+    }
+    if (!done)
+        return false;
+    FPlantedNames.insert(name);
+    FPlanted = true;
+    FDamaged = true;
+    ObjectChanged(device.Space, name);
+    Log(QStringLiteral("someone %1 %2 in %3 (no restores from now on)")
+            .arg(QString::fromLatin1(KKinds[kind]), Short(name), FSpaces[device.Space].Name));
+    return true;
+}
+
+void TSimulation::ObjectChanged(const QString& space, const QString& name) {
+    if (name.startsWith(QLatin1String("pk/")) || name.startsWith(QLatin1String("snap/")))
+        ++FObjectChanges[space];
 }
 
 TSimOutcome SimulateSeed(uint64_t seed, const TSimOptions& options) {

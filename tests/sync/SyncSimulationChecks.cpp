@@ -127,7 +127,7 @@ void TSimulation::CheckRows(const QString& target, const QString& when) {
             Problem(QStringLiteral("%1's writes %2 never reached the store%3")
                         .arg(device->Letter, unsent.join(", "), when));
     }
-    for (int i = 0; i < KSimRows; ++i) {
+    for (int i = 0; i < FRows; ++i) {
         const QString row = QStringLiteral("c%1").arg(i);
         const TSimVersion* winner = FOracle.Winner(target, row);
         const TSimContent expected = winner ? winner->Content : TSimContent{};
@@ -255,7 +255,7 @@ QString TSimulation::HeldOf(TSimDevice& device, const QString& row) {
 
 TSimRows TSimulation::RowsOf(TSimDevice& device) {
     TSimRows rows;
-    for (int i = 0; i < KSimRows; ++i) {
+    for (int i = 0; i < FRows; ++i) {
         const QString row = QStringLiteral("c%1").arg(i);
         rows[row] = {ContentOf(device, row), HeldOf(device, row)};
     }
@@ -264,7 +264,7 @@ TSimRows TSimulation::RowsOf(TSimDevice& device) {
 
 QStringList TSimulation::PresentRows(TSimDevice& device, bool liveOnly) {
     QStringList rows;
-    for (int i = 0; i < KSimRows; ++i) {
+    for (int i = 0; i < FRows; ++i) {
         const QString row = QStringLiteral("c%1").arg(i);
         const TSimContent content = ContentOf(device, row);
         if (content.Present && (!liveOnly || !content.Deleted))

@@ -25,8 +25,9 @@
 
 namespace kx::test {
 
-// Few rows, so the devices meet on them often.
+// Few rows, so the devices meet on them often; some seeds twice as many.
 inline constexpr int KSimRows = 6;
+inline constexpr int KSimManyRows = 12;
 // Rounds of runs of every device the quiet may take before it counts as not converging.
 inline constexpr int KSimQuietRounds = 12;
 inline constexpr int KSimKeepSnapshots = 2;
@@ -62,6 +63,8 @@ enum class TSimAction {
     SnapshotBehind,
     Kill,
     LostAnswerRestore,
+    Damage,
+    StaleRun,
 };
 
 // How often the devices write snapshots: at nearly every compaction, with compaction only after many
@@ -100,6 +103,8 @@ inline const TSimWeight KSimWeights[] = {
     {TSimAction::SnapshotBehind, 4},
     {TSimAction::Kill, 6},
     {TSimAction::LostAnswerRestore, 2},
+    {TSimAction::Damage, 3},
+    {TSimAction::StaleRun, 4},
 };
 
 inline constexpr int KSimMaxDevices = 6;
@@ -156,6 +161,19 @@ struct TSimDevice {
     bool KillAfterEffect = false;
     bool KillPending = false;
     bool Killed = false;
+    // Its gets may answer from an older state of the store in the run in progress.
+    bool StaleGets = false;
+    // What the run in progress cost: store calls (an Exists counts, without bytes) and bytes moved.
+    int64_t Bytes = 0;
+    int Fetches = 0;
+    // Whether the run in progress saw the store other than it is (a lagging listing, a stale get).
+    bool SawOtherwise = false;
+    // Where its last run that ended ok left the store (FObjectChanges of its space then), and whether
+    // that run saw the store as it is; -1: no such run (or the database was put back since).
+    int64_t OkAtChanges = -1;
+    QString OkIn;
+    // The run in progress began with nothing new anywhere: it may fetch no package and no snapshot.
+    bool Idle = false;
     // Off (a removed device left in a drawer): the schedule draws it for nothing before this step.
     int AwayUntil = 0;
     int InterleaveAt = 0;
@@ -185,6 +203,7 @@ public:
     void BeforePut(int device, const QString& space, const QString& name, const QByteArray& data) override;
     void AfterPut(int device, const QString& space, const QString& name, const QByteArray& data) override;
     void AfterDelete(int device, const QString& space, const QString& name, bool existed) override;
+    void AfterGet(int device, const QString& space, const QString& name, QByteArray& bytes) override;
     // What the engine logs, as part of the history. Any thread.
     void Note(const QString& text);
 
@@ -225,6 +244,8 @@ private:
     bool Restore(TSimDevice& device);
     bool Kill(TSimDevice& device);
     bool LostAnswerRestore(TSimDevice& device);
+    bool Damage(TSimDevice& device);
+    void ObjectChanged(const QString& space, const QString& name);
     // At the moment the process dies: its committed database kept, every later call failed.
     void Die(TSimDevice& device, const QString& callText);
     // After the run of a process that died: a new process on what it had committed.
@@ -299,6 +320,18 @@ private:
     // faults of those ways; rare ones leave packages gone that only a snapshot may stand for.
     TSimSnapshots FSnapshots = TSimSnapshots::Often;
     bool FPlanted = false;
+    // A device's own package or snapshot was damaged: restores stop from then on, so that a device
+    // that holds the rows of what was damaged always remains.
+    bool FDamaged = false;
+    // Rows of this seed (KSimRows or KSimManyRows).
+    int FRows = KSimRows;
+    // No other device comes before this step (a device alone in its space).
+    int FAloneUntil = 0;
+    // Changes of objects under pk/ and snap/, by space; what was put under those in this step; the
+    // versions of device records before their last put.
+    std::map<QString, int64_t> FObjectChanges;
+    std::set<QString> FPutThisStep;
+    std::map<QString, QByteArray> FRecordBefore;
     // What the simulation planted or damaged in the stores, by name: the only objects a device may name
     // damaged, and the only ones compaction may leave.
     std::set<QString> FPlantedNames;

@@ -16,6 +16,14 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     device.Calls = 0;
     device.Uploads = 0;
     device.Injected = false;
+    device.Bytes = 0;
+    device.Fetches = 0;
+    device.SawOtherwise = false;
+    const TKXSyncStatus before = device.Engine->Status();
+    const bool awaits = std::any_of(before.Awaited.begin(), before.Awaited.end(),
+                                    [](const TKXAwaitedPackages& awaited) { return awaited.Count > 0; });
+    device.Idle = !awaits && device.OkIn == device.Space && device.OkAtChanges >= 0 &&
+                  device.OkAtChanges == FObjectChanges[device.Space];
     device.Running = true;
     TKXSyncResult result;
     try {
@@ -37,11 +45,17 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     device.KillAt = 0;
     device.KillAtUpload = false;
     device.KillPending = false;
+    device.StaleGets = false;
+    device.OkAtChanges = result.Ok && !device.SawOtherwise ? FObjectChanges[device.Space] : -1;
+    device.OkIn = device.Space;
     ++FRuns;
-    Log(QStringLiteral("   %1 %2")
+    Log(QStringLiteral("   %1 %2; %3 calls, %4 fetches of packages or snapshots, %5 bytes")
             .arg(device.Letter,
                  result.Ok ? QStringLiteral("ok, sent %1, received %2").arg(result.Sent).arg(result.Received)
-                           : SyncStateCode(result.Status) + QStringLiteral(": ") + result.Message));
+                           : SyncStateCode(result.Status) + QStringLiteral(": ") + result.Message)
+            .arg(device.Calls)
+            .arg(device.Fetches)
+            .arg(device.Bytes));
     AfterRun(device);
     if (GetSyncSetting(device.Store(), synckey::KInitialized) == "1" &&
         device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0)
@@ -101,7 +115,7 @@ void TSimulation::BeforeCall(int index, const QString&, TSimCall call, const QSt
     if (!device.Running)
         return;
     ++device.Calls;
-    static const char* const KCalls[] = {"list", "get", "put", "delete"};
+    static const char* const KCalls[] = {"list", "get", "put", "delete", "exists"};
     const QString callText =
         QStringLiteral("%1 %2").arg(QString::fromLatin1(KCalls[static_cast<int>(call)]), Short(name));
     if (device.InterleaveAt == device.Calls) {
@@ -113,6 +127,20 @@ void TSimulation::BeforeCall(int index, const QString&, TSimCall call, const QSt
     }
     if (device.Killed)
         throw EKXSyncNetwork(QStringLiteral("Prozess beendet"));
+    const bool fetch = call == TSimCall::Get &&
+                       (name.startsWith(QLatin1String("pk/")) || name.startsWith(QLatin1String("snap/")));
+    if (fetch)
+        ++device.Fetches;
+    // Nothing under pk/ or snap/ changed since its last run ended ok, and it awaits nothing: a run so
+    // idle has nothing to fetch.
+    if (fetch && device.Idle && device.OkAtChanges == FObjectChanges[device.Space]) {
+        device.Idle = false;
+        Problem(
+            QStringLiteral("seed %1: %2's run fetches %3 though nothing under pk/ or snap/ changed since its "
+                           "last run ended ok and it awaits nothing")
+                .arg(FSeed)
+                .arg(device.Letter, Short(name)));
+    }
     const bool upload = call == TSimCall::Put && name.startsWith(QLatin1String("pk/"));
     if (upload)
         ++device.Uploads;
@@ -157,6 +185,7 @@ std::vector<TKXSyncObject> TSimulation::Seen(int index, const QString& space, co
     QStringList hidden;
     for (const QString& name : real)
         hidden << Short(name);
+    device.SawOtherwise = device.SawOtherwise || !hidden.isEmpty() || !ghosts.isEmpty();
     if (!hidden.isEmpty() || !ghosts.isEmpty())
         Log(QStringLiteral("   %1 lists %2%3%4")
                 .arg(device.Letter, prefix.isEmpty() ? QStringLiteral("all") : prefix,
@@ -168,6 +197,13 @@ std::vector<TKXSyncObject> TSimulation::Seen(int index, const QString& space, co
 void TSimulation::BeforePut(int index, const QString& space, const QString& name, const QByteArray& data) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
     device.Ticket = -1;
+    if (device.Running)
+        device.Bytes += data.size();
+    if (name.startsWith(QLatin1String("dev/"))) {
+        QFile before(SpaceFolder(space) + QLatin1Char('/') + name);
+        if (before.open(QIODevice::ReadOnly))
+            FRecordBefore[space + QLatin1Char('|') + name] = before.readAll();
+    }
     if (!name.startsWith(QLatin1String("pk/")))
         return;
     if (FPutPackages[space].count(name) > 0)
@@ -194,6 +230,8 @@ void TSimulation::BeforePut(int index, const QString& space, const QString& name
 
 void TSimulation::AfterPut(int index, const QString& space, const QString& name, const QByteArray& data) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
+    ObjectChanged(space, name);
+    FPutThisStep.insert(space + QLatin1Char('|') + name);
     NoteLanded(device, space, name, data);
     if (device.Running && device.KillPending) {
         Die(device, QStringLiteral("put %1, which landed,").arg(Short(name)));
@@ -228,6 +266,8 @@ void TSimulation::NoteLanded(TSimDevice& device, const QString& space, const QSt
 // as a whole, and counts as deleted from its first object on.
 void TSimulation::AfterDelete(int index, const QString& space, const QString& name, bool existed) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
+    if (existed)
+        ObjectChanged(space, name);
     if (!device.Running)
         return;
     if (device.KillPending) {
@@ -280,6 +320,7 @@ void TSimulation::Die(TSimDevice& device, const QString& callText) {
 
 void TSimulation::Revive(TSimDevice& device) {
     device.Killed = false;
+    device.OkAtChanges = -1;
     ReopenWith(device, device.Folder.File(QStringLiteral("killed.db")));
     Log(QStringLiteral("   %1 starts again on what it had committed").arg(device.Letter));
 }
@@ -298,6 +339,34 @@ void TSimulation::ReopenWith(TSimDevice& device, const QString& copy) {
         Problem(device.Letter + QStringLiteral(": its database cannot be put back"));
     store.Exec(QStringLiteral("PRAGMA synchronous = OFF"));
     NewEngine(device);
+}
+
+} // namespace kx::test
+
+namespace kx::test {
+
+// A cloud store that has not caught up: a device record's previous version, or nothing yet at a
+// package or snapshot put in this step.
+void TSimulation::AfterGet(int index, const QString& space, const QString& name, QByteArray& bytes) {
+    TSimDevice& device = *FDevices[static_cast<size_t>(index)];
+    if (!device.Running)
+        return;
+    device.Bytes += bytes.size();
+    if (!device.StaleGets || FQuiet)
+        return;
+    const QString key = space + QLatin1Char('|') + name;
+    const auto before = FRecordBefore.find(key);
+    if (name.startsWith(QLatin1String("dev/")) && before != FRecordBefore.end() && FRandom.Chance(50)) {
+        bytes = before->second;
+        device.SawOtherwise = true;
+        Log(QStringLiteral("   %1's get of %2 answers its previous version").arg(device.Letter, Short(name)));
+        return;
+    }
+    if (FPutThisStep.count(key) > 0 && FRandom.Chance(60)) {
+        device.SawOtherwise = true;
+        Log(QStringLiteral("   %1's get of %2 finds nothing yet").arg(device.Letter, Short(name)));
+        throw EKXSyncNotFound(QStringLiteral("Sync-Objekt nicht gefunden"));
+    }
 }
 
 } // namespace kx::test
