@@ -154,7 +154,7 @@ void TSimOracle::NoteSpaceStart(int device, const TSimRows& rows) {
         if (staysHome)
             state.Owed.erase(row);
         else if (state.Owed.count(row) == 0)
-            state.Owed[row] = {TSimStamp::Parse(held), false};
+            state.Owed[row] = {TSimStamp::Parse(held), false, {}, 0, false};
     }
 }
 
@@ -168,8 +168,8 @@ void TSimOracle::NoteRestore(int device) {
     state.Owed = state.BackupOwed;
     // What the backup held unsent goes out as new changes, though an earlier upload may have carried it.
     for (auto& [row, owed] : state.Owed)
-        if (owed.FromWrite && !(owed.Content.Deleted || !owed.Content.Present))
-            owed.Reached = false;
+        if (owed.FromWrite)
+            owed.Reached = owed.Held.Empty() && (!owed.Content.Present || owed.Content.Deleted);
     state.Floor = state.HighestGiven;
 }
 
