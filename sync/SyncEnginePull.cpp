@@ -173,7 +173,9 @@ void TKXSyncEngine::TakeUpOwnPackages() {
     const TKXStoreLock lock(FDb);
     RunInTransaction(FDb, [&] {
         if (restored) {
-            TKXNumberRanges awaited = TKXNumberRanges::Span(std::max<int64_t>(StartInSpace(), 1), seq);
+            const int64_t held = Setting(KRestoredOwn).toLongLong();
+            TKXNumberRanges awaited =
+                TKXNumberRanges::Span(std::max<int64_t>({StartInSpace(), 1, held + 1}), seq);
             // Numbers of uploads never confirmed are looked for first (SettleOpenNumbers): those still
             // open here landed, and are read back.
             awaited.Remove(TKXNumberRanges::FromText(Setting(KSeqGivenUp)));
@@ -182,6 +184,7 @@ void TKXSyncEngine::TakeUpOwnPackages() {
         }
         SetReadMark(FDeviceId, seq);
         SetSetting(KRereadOwn, QStringLiteral("0"));
+        SetSetting(KRestoredOwn, {});
     });
 }
 
