@@ -550,13 +550,18 @@ void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
     for (const auto& [key, value] : exported)
         if (key == synckey::KDeviceId)
             device = value;
-    const QString heldOwn = !device.isEmpty() && GetSyncSetting(store, synckey::KDeviceId) == device
-                                ? GetSyncSetting(store, synckey::KReadPrefix + device)
-                                : QString();
+    // Less those it still awaited of its own then (after an earlier restore).
+    QString heldOwn;
+    QString heldOwnLacks;
+    if (!device.isEmpty() && GetSyncSetting(store, synckey::KDeviceId) == device) {
+        heldOwn = GetSyncSetting(store, synckey::KReadPrefix + device);
+        heldOwnLacks = GetSyncSetting(store, synckey::KAwaitedPrefix + device);
+    }
     store.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.%'"));
     for (const auto& [key, value] : exported)
         SetSyncSetting(store, key, value);
     SetSyncSetting(store, synckey::KRestoredOwn, heldOwn);
+    SetSyncSetting(store, synckey::KRestoredOwnLacks, heldOwnLacks);
     store.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key NOT LIKE 'receipt.%'"));
     TKXSyncLedger ledger(store);
     ledger.MarkRestoredReceipts();

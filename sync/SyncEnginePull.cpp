@@ -173,9 +173,10 @@ void TKXSyncEngine::TakeUpOwnPackages() {
     const TKXStoreLock lock(FDb);
     RunInTransaction(FDb, [&] {
         if (restored) {
-            const int64_t held = Setting(KRestoredOwn).toLongLong();
-            TKXNumberRanges awaited =
-                TKXNumberRanges::Span(std::max<int64_t>({StartInSpace(), 1, held + 1}), seq);
+            TKXNumberRanges awaited = TKXNumberRanges::Span(std::max<int64_t>(StartInSpace(), 1), seq);
+            TKXNumberRanges held = TKXNumberRanges::Span(1, Setting(KRestoredOwn).toLongLong());
+            held.Remove(TKXNumberRanges::FromText(Setting(KRestoredOwnLacks)));
+            awaited.Remove(held);
             // Numbers of uploads never confirmed are looked for first (SettleOpenNumbers): those still
             // open here landed, and are read back.
             awaited.Remove(TKXNumberRanges::FromText(Setting(KSeqGivenUp)));
@@ -185,6 +186,7 @@ void TKXSyncEngine::TakeUpOwnPackages() {
         SetReadMark(FDeviceId, seq);
         SetSetting(KRereadOwn, QStringLiteral("0"));
         SetSetting(KRestoredOwn, {});
+        SetSetting(KRestoredOwnLacks, {});
     });
 }
 
