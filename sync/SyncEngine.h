@@ -465,7 +465,8 @@ private:
                             const std::vector<syncengine::TKXSnapshotFacts>& snapshots,
                             const std::map<QString, TKXDeviceRecord>& records,
                             std::vector<TKXStoreHold>& holds, TKXSyncResult& result);
-    void RemoveSnapshots(const std::vector<QString>& names, TKXSyncResult& result);
+    // The names it removed.
+    std::vector<QString> RemoveSnapshots(const std::vector<QString>& names, TKXSyncResult& result);
     void PublishHolds(const std::vector<TKXStoreHold>& holds);
     // Every live receipt settled by a TKXReceiptSync (SyncEngineAttachments); true when a receipt
     // changed here gave its row a new version.

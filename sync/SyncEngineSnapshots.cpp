@@ -370,8 +370,9 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
         if (ParsePackageName(object.Name, device, seq))
             packageNumbers[device].Add(seq);
     }
-    const std::vector<QString> removed = SnapshotsToRemove(listed, KeepSnapshots, packageNumbers);
-    RemoveSnapshots(removed, result);
+    // Those whose removal failed stay, with what they hold.
+    const std::vector<QString> removed =
+        RemoveSnapshots(SnapshotsToRemove(listed, KeepSnapshots, packageNumbers), result);
     std::vector<TKXSnapshotFacts> staying;
     for (const TKXListedSnapshot& snapshot : listed)
         if (snapshot.Facts && std::find(removed.begin(), removed.end(), snapshot.Name) == removed.end())
@@ -389,17 +390,20 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
     PublishHolds(holds);
 }
 
-void TKXSyncEngine::RemoveSnapshots(const std::vector<QString>& names, TKXSyncResult& result) {
+std::vector<QString> TKXSyncEngine::RemoveSnapshots(const std::vector<QString>& names, TKXSyncResult& result) {
+    std::vector<QString> removed;
     for (const QString& name : names) {
         CheckCancel();
         try {
             FStore->Delete(name);
+            removed.push_back(name);
         } catch (const EKXSyncCancelled&) {
             throw;
         } catch (const EKXSync&) {
             Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + name), &result);
         }
     }
+    return removed;
 }
 
 // Every registered device with its record; false when a record could not be read (it is named in the

@@ -108,7 +108,11 @@ bool TSimulation::QuietRound(int round, const QString& target) {
 // removes what every device has read; the next does the same while a kept snapshot still lacked a package.
 void TSimulation::FinalCompaction() {
     Log(QStringLiteral("-- final compaction round"));
-    for (const auto& device : FDevices) {
+    // A lone device is its own next device: a second pass drops the older kept snapshot that still
+    // lacked a package the first pass's snapshot holds.
+    const size_t passes = FDevices.size() == 1 ? 2 : 1;
+    for (size_t pass = 0; pass < passes * FDevices.size(); ++pass) {
+        const auto& device = FDevices[pass % FDevices.size()];
         device->Engine->PackThreshold = 0;
         device->Engine->SnapshotMinHours = 0;
         SetNow(FNowMs + 1000);
