@@ -43,9 +43,9 @@ void TKXSyncEngine::EnsureKeys() {
 void TKXSyncEngine::ResetSpaceState(bool createPending) {
     TKXSyncLedger(FDb).ForgetSpace();
     SetSetting(KInitialized, QStringLiteral("0"));
-    for (const QString& key : {KSpaceOk, KSeqChecked, KMovedTo, KLastError, KSnapshotApplied, KAwaitedShown,
-                               KSnapshotFacts, KReannounce, KSnapshotDue, KHoldsShown, KDamagedShown, KDamagedKnown,
-                               KHealed, KDevicesKnown})
+    for (const QString& key :
+         {KSpaceOk, KSeqChecked, KMovedTo, KLastError, KSnapshotApplied, KAwaitedShown, KSnapshotFacts,
+          KReannounce, KSnapshotDue, KHoldsShown, KDamagedShown, KDamagedKnown, KHealed, KDevicesKnown})
         SetSetting(key, {});
     SetSetting(KStatus, SyncStateCode(TKXSyncState::ssIdle));
     SetSetting(KCreatePending, createPending ? QStringLiteral("1") : QStringLiteral("0"));
@@ -86,10 +86,18 @@ void TKXSyncEngine::JoinWithCode(const QString& code, const QString& provider) {
         SetSetting(KOldCode, {});
         SetSetting(KOldProvider, {});
     }
+    // Typing the code of the space it is in again reads the space afresh, but what it awaits of its own
+    // packages (after a restore) only its own packages can bring.
+    QString ownPayload;
+    const bool sameSpace =
+        ParseSyncCode(Setting(KCode), ownPayload) == TKXCodeCheck::ccOk && ownPayload == payload;
+    const TKXNumberRanges ownAwaited = sameSpace ? ReadAwaited(FDb, FDeviceId) : TKXNumberRanges{};
     RecordStart(code);
     SetSetting(KCode, FormatSyncCode(payload));
     SetSetting(KProvider, provider);
     ResetSpaceState(false);
+    if (!ownAwaited.Empty())
+        WriteAwaited(FDb, FDeviceId, ownAwaited);
     SetSetting(KEnabled, QStringLiteral("1"));
     RefreshStatus();
 }
