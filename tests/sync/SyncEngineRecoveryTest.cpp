@@ -358,24 +358,41 @@ TEST(SyncEngineRecovery, TheFirstPackageOfADeviceThatBeganAboveOneIsAwaitedWhenL
     EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
 }
 
-// A's record says A began at 3 although B saw it write package 1 in the space (a record can claim
-// anything): the gap between two packages A was seen to write is no number from before its start, so
-// B keeps awaiting package 2 and applies it when it shows.
+// C began in another space, so its packages here start above 1. B saw C's first and last package here
+// and awaits the one between; C's record then claims C began at its last (a record can say anything).
+// A gap between two packages C was seen to write is no number from before its start: B keeps awaiting
+// it and applies it when it shows.
 TEST(SyncEngineRecovery, AGapBetweenPackagesSeenIsAwaitedWhateverTheRecordSaysOfTheStart) {
-    TThreeOfA pair;
-    const auto listing = ListLateAtB(pair, {TKXSyncEngine::PackageName(pair.A.Id(), 2)});
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    test::TTempDir other;
+    TDevice c(other.Path());
+    c.Engine->SetMaxRowsPerPackage(1);
+    c.Engine->SetupNew("folder");
+    PutContact(c.Store, "c1", "c1");
+    ExpectOk(c.Engine->SyncNow());
+    c.Engine->SetFolderRoot(pair.Shared.Path());
+    c.Engine->JoinWithCode(pair.Code, "folder");
+    PutContact(c.Store, "c2", "c2");
+    PutContact(c.Store, "c3", "c3");
+    ExpectOk(c.Engine->SyncNow());
+    const std::set<int64_t> numbers = PackagesOf(pair, c.Id());
+    ASSERT_GE(numbers.size(), 3u);
+    ASSERT_GT(*numbers.begin(), 1);
+    const int64_t gap = *std::next(numbers.begin());
+    const auto listing = ListLateAtB(pair, {TKXSyncEngine::PackageName(c.Id(), gap)});
     ExpectOk(pair.B.Engine->SyncNow());
-    ASSERT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), "2");
+    ASSERT_EQ(pair.B.Get("sync.missing." + c.Id()), QString::number(gap));
 
-    QJsonObject record = RecordOf(pair, pair.A.Id());
-    record.insert("from", 3);
-    PutRecord(pair, pair.A.Id(), record);
+    QJsonObject record = RecordOf(pair, c.Id());
+    record.insert("from", static_cast<qint64>(*numbers.rbegin()));
+    PutRecord(pair, c.Id(), record);
     ExpectOk(pair.B.Engine->SyncNow());
-    EXPECT_EQ(pair.B.Get("sync.missing." + pair.A.Id()), "2");
+    EXPECT_EQ(pair.B.Get("sync.missing." + c.Id()), QString::number(gap));
 
     listing->Hidden.clear();
     ExpectOk(pair.B.Engine->SyncNow());
-    EXPECT_EQ(ContactsOf(pair.B.Store), KAllThree);
+    EXPECT_EQ(Contacts(pair.B), Contacts(c));
     EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
 }
 
