@@ -82,6 +82,9 @@ inline const QString KInitialized = QStringLiteral("sync.initialized"); // "1": 
 inline const QString KRereadOwn = QStringLiteral("sync.reread_own");    // "1": read own packages again
 inline const QString KSnapshotApplied = QStringLiteral("sync.snapshot_applied"); // name of the last one
 inline const QString KLastSnapshot = QStringLiteral("sync.last_snapshot");       // when this device wrote one
+// The time part of the name of the last snapshot this device wrote ("yyyyMMddhhmmsszzz"): the next one's
+// lies above it, whatever the clock says.
+inline const QString KSnapshotStamp = QStringLiteral("sync.snapshot_stamp");
 // What the snapshots listed last hold: a JSON object, snapshot name -> its covers and lacks.
 inline const QString KSnapshotFacts = QStringLiteral("sync.snapshot_facts");
 // per device of the space: "<prefix><device>"

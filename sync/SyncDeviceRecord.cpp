@@ -1,6 +1,9 @@
 #include "sync/SyncDeviceRecord.h"
 
 #include "sync/SyncCrypto.h"
+#include "sync/SyncStore.h"
+
+#include <QJsonArray>
 
 #include <cmath>
 
@@ -50,6 +53,19 @@ std::map<QString, TKXNumberRanges> RangesOf(const QJsonObject& object) {
     return numbers;
 }
 
+namespace {
+
+// ",\"damaged\":[...]" for the names that are object names; nothing when there are none.
+QString DamagedJson(const QStringList& names) {
+    QStringList items;
+    for (const QString& name : names)
+        if (items.size() < KMaxDamagedNamed && IsValidObjectName(name))
+            items << JsonAscii(name);
+    return items.isEmpty() ? QString() : QStringLiteral(",\"damaged\":[") + items.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+} // namespace
+
 TKXDeviceRecord DeviceRecordOf(const QJsonObject& object) {
     TKXDeviceRecord record;
     record.Id = object.value(QStringLiteral("id")).toString();
@@ -62,6 +78,11 @@ TKXDeviceRecord DeviceRecordOf(const QJsonObject& object) {
     record.Elsewhere = TKXNumberRanges::FromJson(object.value(QStringLiteral("elsewhere")));
     record.Read = MarksOf(object.value(QStringLiteral("read")).toObject());
     record.Awaited = RangesOf(object.value(QStringLiteral("awaited")).toObject());
+    for (const QJsonValue& value : object.value(QStringLiteral("damaged")).toArray()) {
+        const QString name = value.toString();
+        if (record.Damaged.size() < KMaxDamagedNamed && IsValidObjectName(name) && !record.Damaged.contains(name))
+            record.Damaged << name;
+    }
     return record;
 }
 
@@ -73,7 +94,8 @@ QString DeviceRecordJson(const TKXDeviceRecord& record) {
            (record.From > 0 ? QStringLiteral(",\"from\":") + QString::number(record.From) : QString()) +
            QStringLiteral(",\"given_up\":") + record.GivenUp.Json() + QStringLiteral(",\"elsewhere\":") +
            record.Elsewhere.Json() + QStringLiteral(",\"read\":") + MarksJson(record.Read) +
-           QStringLiteral(",\"awaited\":") + RangesJson(record.Awaited) + QLatin1Char('}');
+           QStringLiteral(",\"awaited\":") + RangesJson(record.Awaited) + DamagedJson(record.Damaged) +
+           QLatin1Char('}');
 }
 
 } // namespace kx

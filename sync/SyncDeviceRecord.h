@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <map>
 
@@ -29,7 +30,11 @@ struct TKXDeviceRecord {
     // The highest package of each other device it applied, and the numbers below that it still awaits.
     std::map<QString, int64_t> Read;
     std::map<QString, TKXNumberRanges> Awaited;
+    // The objects of the space its last run found damaged (valid object names only, at most
+    // KMaxDamagedNamed): a device that holds their rows replaces them.
+    QStringList Damaged;
 };
+inline constexpr int KMaxDamagedNamed = 100;
 
 // The record of a JSON object; members missing or of another type are left empty, numbers outside
 // 0..KMaxNumber count as none (marks and ranges are cut to the range).

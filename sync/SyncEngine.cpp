@@ -375,8 +375,12 @@ std::vector<TKXSyncDevice> TKXSyncEngine::LastKnownDevices() const {
     return devices;
 }
 
-void TKXSyncEngine::KeepKnownDevices(const std::vector<TKXSyncDevice>& devices) {
-    QJsonArray list;
+// An empty list is never kept: this device is in every list of its space, so an empty one is that of a
+// space deleted under it, and the last known list is what the page shows then.
+void TKXSyncEngine::KeepKnownDevices(const std::vector<TKXSyncDevice>& devices, bool list) {
+    if (devices.empty())
+        return;
+    QJsonArray entries;
     QJsonObject names = ParseObject(Setting(KDeviceNames));
     for (const TKXSyncDevice& device : devices) {
         QJsonObject entry;
@@ -384,12 +388,12 @@ void TKXSyncEngine::KeepKnownDevices(const std::vector<TKXSyncDevice>& devices) 
         entry.insert(QStringLiteral("name"), device.Name);
         entry.insert(QStringLiteral("platform"), device.Platform);
         entry.insert(QStringLiteral("last_seen"), device.LastSeen);
-        list.append(entry);
+        entries.append(entry);
         if (!device.Id.isEmpty() && !device.Name.trimmed().isEmpty())
             names.insert(device.Id, device.Name);
     }
-    const QString known = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
-    if (Setting(KDevicesKnown) != known)
+    const QString known = QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact));
+    if (list && Setting(KDevicesKnown) != known)
         SetSetting(KDevicesKnown, known);
     const QString named = QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact));
     if (Setting(KDeviceNames) != named)

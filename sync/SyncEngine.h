@@ -37,7 +37,8 @@ struct TKXOutboxKey;
 struct TKXRowStamp;
 namespace syncengine {
 struct TKXSnapshotFacts;
-}
+struct TKXSnapshotRead;
+} // namespace syncengine
 
 // A receipt a run left out: how the status names it, and why, as the German text (shown through Tr).
 struct TKXSkippedReceipt {
@@ -319,7 +320,8 @@ private:
     // Where the objects of the space in use lie (TKXSyncStatus::StoragePlace).
     QString StoragePlaceOf(const QString& provider) const;
     // Keeps the devices read as the last known list, and their names for records that cannot be read.
-    void KeepKnownDevices(const std::vector<TKXSyncDevice>& devices);
+    // (list false: only the names, where the device list comes from the maker's service.)
+    void KeepKnownDevices(const std::vector<TKXSyncDevice>& devices, bool list = true);
     // The name an earlier record or device list gave the device; empty when none.
     QString KnownDeviceName(const QString& deviceId) const;
     void SetState(TKXSyncState state, const QString& error, bool setLastOk);
@@ -372,6 +374,29 @@ private:
                   const std::map<QString, std::vector<int64_t>>& listed) const;
     void TakeSnapshotIfBehind(TKXSyncResult& result, const std::map<QString, std::vector<int64_t>>& listed,
                               const std::vector<TKXSyncObject>& snapshots);
+    // Whether the snapshot holds rows of another device above this device's marks.
+    bool HoldsBeyondMarks(const syncengine::TKXSnapshotFacts& facts) const;
+    bool TakeSnapshot(syncengine::TKXSnapshotRead& snapshot, TKXSyncResult& result);
+    std::vector<syncengine::TKXSnapshotRead> ReadableSnapshots(const std::vector<TKXSyncObject>& snapshots,
+                                                               TKXSyncResult& result);
+    // healing (SyncEngineHealing): the records of the run, damaged objects remembered by their tag, what
+    // the records say was written, the snapshot that replaces another device's damaged object, and the
+    // numbers of unconfirmed uploads.
+    void ReadRunRecords();
+    // Raises as the store's Get and the record's decoding do.
+    TKXDeviceRecord ReadDeviceRecord(const QString& deviceId);
+    // The name the device's record of this run gives it, else the name last known; empty when none.
+    QString RecordedName(const QString& deviceId) const;
+    void ThrowIfKnownDamaged(const TKXSyncObject& object) const;
+    // An object the run leaves out because it cannot be used: named, and remembered by its tag.
+    void NoteUnusable(TKXSyncResult& result, const TKXSyncObject& object, const EKXSync& error);
+    void ForgetDamagedBut(const std::vector<TKXSyncObject>& listed);
+    TKXNumberRanges RunDamagedOf(const QString& device) const;
+    QString HealerOf(const QString& device, const TKXNumberRanges& numbers) const;
+    void AwaitRecordedNumbers(const std::map<QString, std::vector<int64_t>>& listed);
+    bool AwaitDamaged(const QString& device, int64_t seq, int64_t mark, TKXNumberRanges& late);
+    void HealOthersDamage();
+    void SettleOpenNumbers();
     // Forgets everything of a device removed from the space: its mark, what is awaited of it, its first
     // package seen.
     void ForgetDevice(const QString& device, int64_t awaited);
@@ -379,17 +404,15 @@ private:
     int64_t FirstSeen(const QString& deviceId) const;
     void NoteSeen(const QString& deviceId, int64_t number);
     // Stops awaiting the numbers other devices' records say they never wrote, and those of a device gone
-    // from the space; listed: the package numbers of each device the run listed. Returns the names the
-    // records read give their devices.
-    std::map<QString, QString> ForgetNeverWritten(TKXSyncResult& result,
-                                                  const std::map<QString, std::vector<int64_t>>& listed);
+    // from the space; listed: the package numbers of each device the run listed.
+    void ForgetNeverWritten(TKXSyncResult& result, const std::map<QString, std::vector<int64_t>>& listed);
     // Applies a snapshot that holds numbers awaited that the run did not list.
     void TakeAwaitedFromSnapshots(TKXSyncResult& result,
                                   const std::map<QString, std::vector<int64_t>>& listed,
                                   const std::vector<TKXSyncObject>& snapshots);
-    // Keeps for the status how many packages of which device are still awaited; names: device id ->
-    // the name its record gives.
-    void PublishAwaited(std::map<QString, QString> names);
+    // Keeps for the status how many packages of which device are still awaited, how many of them a
+    // damaged object holds up and who replaces it; listed: as the pull found them whole.
+    void PublishAwaited(const std::map<QString, std::vector<int64_t>>& listed);
     // The package numbers awaited of each other device that has any.
     std::map<QString, TKXNumberRanges> AwaitedNumbers() const;
     // Numbers taken by uploads that were never confirmed become numbers given up, which the device
@@ -413,7 +436,7 @@ private:
     // outbox (then that change is dropped, unless keepQueued).
     bool ReplacesLocalChange(TKXSyncLedger& ledger, int table, const TKXSyncRow& row, const QString& local,
                              bool keepQueued);
-    void ApplySnapshot(const QString& name, TKXSyncResult& result);
+    bool ApplySnapshot(const QString& name, TKXSyncResult& result);
     void ApplySnapshotContainer(TKXSyncContainer snapshot, TKXSyncResult& result);
     // The snapshots in the store, oldest first.
     std::vector<TKXSyncObject> ListSnapshots();
@@ -427,7 +450,9 @@ private:
     void ForgetSnapshotFactsBut(const std::vector<TKXSyncObject>& listed);
     TKXSyncContainer BuildSnapshot();
     void WriteSnapshot();
-    void WriteDeviceRecord();
+    // damaged: the objects the run found damaged, which the record names for the devices that can
+    // replace them.
+    void WriteDeviceRecord(const QStringList& damaged = {});
     // Unreadable device records and snapshots are named in the log and counted in result; then no
     // package goes.
     void Compact(const std::vector<TKXSyncObject>& packages, TKXSyncResult& result);
@@ -505,6 +530,11 @@ private:
     // Read by LoadStampRules at the start of each run.
     QString FStampFloor;
     std::set<std::pair<int, QString>> FReannounced;
+    // Of the run in progress: the device records read (by the device of their names), the package
+    // numbers found damaged, and whether a snapshot was passed over as damaged.
+    std::map<QString, TKXDeviceRecord> FRunRecords;
+    std::map<QString, TKXNumberRanges> FRunDamaged;
+    bool FRunSnapshotPassedOver = false;
     // Cleared by the destructor: queued callbacks of a gone engine are dropped.
     std::shared_ptr<std::atomic<bool>> FAlive;
 };

@@ -174,8 +174,9 @@ void TKXSyncEngine::TakeUpOwnPackages() {
     RunInTransaction(FDb, [&] {
         if (restored) {
             TKXNumberRanges awaited = TKXNumberRanges::Span(std::max<int64_t>(StartInSpace(), 1), seq);
+            // Numbers of uploads never confirmed are looked for first (SettleOpenNumbers): those still
+            // open here landed, and are read back.
             awaited.Remove(TKXNumberRanges::FromText(Setting(KSeqGivenUp)));
-            awaited.Remove(TKXNumberRanges::FromText(Setting(KSeqOpen)));
             awaited.Remove(UsedElsewhere());
             WriteAwaited(FDb, FDeviceId, awaited);
         }
@@ -186,9 +187,17 @@ void TKXSyncEngine::TakeUpOwnPackages() {
 
 void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyncObject>& listed) {
     std::map<QString, std::vector<int64_t>> byDevice = ListedPackages(listed, result);
+    std::map<QString, const TKXSyncObject*> objects;
+    for (const TKXSyncObject& object : listed)
+        objects[object.Name] = &object;
+    FRunDamaged.clear();
+    FRunSnapshotPassedOver = false;
+    ReadRunRecords();
     // One listing of the snapshots for the whole pull: one gone since is passed over where it is fetched.
     const std::vector<TKXSyncObject> snapshots = ListSnapshots();
     TakeSnapshotIfBehind(result, byDevice, snapshots);
+    if (FRunSnapshotPassedOver)
+        AwaitRecordedNumbers(byDevice);
 
     // Numbers below a read mark that were not there when the mark passed them: a listing may show a
     // package after a later one of the same device, so they are awaited until they arrive, a snapshot
@@ -218,6 +227,9 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
             const QString name = PackageName(device, seq);
             TKXSyncContainer package;
             try {
+                const auto object = objects.find(name);
+                if (object != objects.end())
+                    ThrowIfKnownDamaged(*object->second);
                 package = DecodeObject(encKey, name, FStore->Get(name));
                 CheckPackageIdentity(package, name, device, seq);
             } catch (const EKXSyncNotFound&) {
@@ -225,10 +237,17 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
                 fetchedOrKept.pop_back();
                 anyGone = true;
                 continue;
-            } catch (const EKXSyncDamaged& error) {
-                // Left out and awaited: a whole copy put in its place, or a snapshot that holds it,
-                // still brings its rows.
-                NoteDamaged(result, name, error);
+            } catch (const EKXSync& error) {
+                if (!IsObjectUnusable(error))
+                    throw;
+                // Counts as missing: a whole copy put in its place, or a snapshot that holds it, brings its
+                // rows; it is not listed for the snapshots' sake.
+                const auto object = objects.find(name);
+                NoteUnusable(result, object != objects.end() ? *object->second : TKXSyncObject{name, 0, {}, {}, true}, error);
+                fetchedOrKept.pop_back();
+                FRunDamaged[device].Add(seq);
+                if (!isLate && AwaitDamaged(device, seq, mark, late))
+                    mark = seq;
                 continue;
             }
             TKXNumberRanges next = late;
@@ -257,11 +276,36 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
         }
         seqs = std::move(fetchedOrKept);
     }
-    if (anyGone)
+    if (anyGone || !FRunDamaged.empty())
         TakeSnapshotIfBehind(result, byDevice, snapshots);
-    const std::map<QString, QString> names = ForgetNeverWritten(result, byDevice);
+    ForgetNeverWritten(result, byDevice);
     TakeAwaitedFromSnapshots(result, byDevice, snapshots);
-    PublishAwaited(names);
+    ForgetDamagedBut(listed);
+    PublishAwaited(byDevice);
+}
+
+// A package above the mark that cannot be read is awaited, the numbers between too, when its maker's
+// record says it took that number in the space: then its rows exist somewhere (on its maker, on devices
+// that read it before it was damaged). A number its maker never claims (garbage put at a package's name)
+// is only named. True when the mark moved to seq.
+bool TKXSyncEngine::AwaitDamaged(const QString& device, int64_t seq, int64_t mark, TKXNumberRanges& late) {
+    const auto record = FRunRecords.find(device);
+    const bool claimed = device == FDeviceId
+                             ? seq <= Setting(KSeq, QStringLiteral("0")).toLongLong()
+                             : record != FRunRecords.end() && record->second.Seq >= seq &&
+                                   !record->second.GivenUp.Contains(seq) &&
+                                   !record->second.Elsewhere.Contains(seq) && seq >= record->second.From;
+    if (!claimed)
+        return false;
+    TKXNumberRanges next = late;
+    next.AddSpan(mark + 1, seq);
+    const TKXStoreLock lock(FDb);
+    RunInTransaction(FDb, [&] {
+        SetReadMark(device, seq);
+        WriteAwaited(FDb, device, next);
+    });
+    late = std::move(next);
+    return true;
 }
 
 // Whether the snapshot holds numbers of some device above this device's mark that the store no longer
@@ -283,10 +327,24 @@ bool TKXSyncEngine::IsBehind(const TKXSnapshotFacts& facts,
     return false;
 }
 
-// The newest snapshot that can be read is applied when this device has read nothing of the others yet,
-// and any snapshot that holds rows the packages listed cannot bring any more. Proven against the store on
-// every run: a join broken off, a restore or a return may have left marks that a compaction meanwhile
-// made stale. A damaged snapshot is named and passed over.
+// Whether the snapshot holds rows of another device above this device's mark at all: a device that has
+// read nothing of the others yet takes such a one rather than every package. One that holds nothing new
+// (a device alone in its space, or whose partners wrote nothing) is not fetched again.
+bool TKXSyncEngine::HoldsBeyondMarks(const TKXSnapshotFacts& facts) const {
+    for (const auto& [device, covered] : facts.Covers) {
+        const int64_t mark = ReadMark(device);
+        if (device != FDeviceId && covered > mark &&
+            !facts.MayHoldOf(device).Common(TKXNumberRanges::Span(mark + 1, covered)).Empty())
+            return true;
+    }
+    return false;
+}
+
+// The best snapshot (by what it holds, not by its name) is applied when this device has read nothing of
+// the others yet and it holds something of theirs, and any snapshot that holds rows the packages listed
+// cannot bring any more. Proven against the store on every run: a join broken off, a restore or a return
+// may have left marks that a compaction meanwhile made stale. A snapshot that cannot be read is named
+// and passed over.
 void TKXSyncEngine::TakeSnapshotIfBehind(TKXSyncResult& result,
                                          const std::map<QString, std::vector<int64_t>>& listed,
                                          const std::vector<TKXSyncObject>& snapshots) {
@@ -294,24 +352,69 @@ void TKXSyncEngine::TakeSnapshotIfBehind(TKXSyncResult& result,
     bool fresh = std::none_of(marks.begin(), marks.end(), [this](const auto& mark) {
         return mark.first != FDeviceId && mark.second > 0;
     });
-    for (auto snapshot = snapshots.rbegin(); snapshot != snapshots.rend(); ++snapshot) {
+    std::vector<TKXSnapshotRead> readable = ReadableSnapshots(snapshots, result);
+    for (auto snapshot = readable.rbegin(); snapshot != readable.rend(); ++snapshot) {
         CheckCancel();
-        std::optional<TKXSyncContainer> fetched;
-        try {
-            const TKXSnapshotFacts facts = SnapshotFacts(*snapshot, &fetched);
-            if (!fresh && !IsBehind(facts, listed))
-                continue;
-            if (fetched)
-                ApplySnapshotContainer(std::move(*fetched), result);
-            else
-                ApplySnapshot(snapshot->Name, result);
+        if (!IsBehind(snapshot->Facts, listed) && !(fresh && HoldsBeyondMarks(snapshot->Facts)))
+            continue;
+        if (TakeSnapshot(*snapshot, result))
             fresh = false;
+    }
+}
+
+// Applies a snapshot read before, fetching it where only its facts were kept; false where it is gone or
+// cannot be read after all (then it is named).
+bool TKXSyncEngine::TakeSnapshot(TKXSnapshotRead& snapshot, TKXSyncResult& result) {
+    try {
+        if (snapshot.Fetched) {
+            ApplySnapshotContainer(std::move(*snapshot.Fetched), result);
+            snapshot.Fetched.reset();
+            return true;
+        }
+        return ApplySnapshot(snapshot.Object.Name, result);
+    } catch (const EKXSync& error) {
+        if (!IsObjectUnusable(error))
+            throw;
+        NoteUnusable(result, snapshot.Object, error);
+        FRunSnapshotPassedOver = true;
+        return false;
+    }
+}
+
+// The snapshots of the listing whose facts can be read, the best last. One that cannot be read is named
+// and passed over (and the next compaction writes a new one), one gone since the listing is left out.
+std::vector<TKXSnapshotRead> TKXSyncEngine::ReadableSnapshots(const std::vector<TKXSyncObject>& snapshots,
+                                                              TKXSyncResult& result) {
+    std::vector<TKXSnapshotRead> readable;
+    for (const TKXSyncObject& object : snapshots) {
+        CheckCancel();
+        TKXSnapshotRead read{object, {}, std::nullopt};
+        try {
+            read.Facts = SnapshotFacts(object, &read.Fetched);
         } catch (const EKXSyncNotFound&) {
             continue;
-        } catch (const EKXSyncDamaged& error) {
-            NoteDamaged(result, snapshot->Name, error);
+        } catch (const EKXSync& error) {
+            if (!IsObjectUnusable(error))
+                throw;
+            NoteUnusable(result, object, error);
+            FRunSnapshotPassedOver = true;
+            continue;
         }
+        readable.push_back(std::move(read));
     }
+    std::vector<TKXListedSnapshot> ranked;
+    for (const TKXSnapshotRead& read : readable)
+        ranked.push_back({read.Object.Name, read.Facts});
+    RankSnapshots(ranked);
+    std::vector<TKXSnapshotRead> ordered;
+    for (const TKXListedSnapshot& entry : ranked)
+        for (TKXSnapshotRead& read : readable)
+            if (read.Object.Name == entry.Name && !read.Object.Name.isEmpty()) {
+                ordered.push_back(std::move(read));
+                read.Object.Name.clear();
+                break;
+            }
+    return ordered;
 }
 
 // What a device says in its record it never wrote in this space (numbers below "from", where it began
@@ -323,29 +426,30 @@ void TKXSyncEngine::TakeSnapshotIfBehind(TKXSyncResult& result,
 // of which the store lists no package any more was removed from the space: nothing of it can come, and
 // it is forgotten whole, so should it run again, everything it then lists is read afresh. This device's
 // own numbers are its own to judge (TakeUpOwnPackages).
-std::map<QString, QString>
-TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result,
-                                  const std::map<QString, std::vector<int64_t>>& listed) {
-    std::map<QString, QString> names;
+void TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result,
+                                       const std::map<QString, std::vector<int64_t>>& listed) {
     for (auto& [device, late] : AwaitedNumbers()) {
         if (device == FDeviceId)
             continue;
         CheckCancel();
         TKXDeviceRecord record;
-        try {
-            record = DeviceRecordOf(ParseObject(DecodeJsonContainer(
-                Keys().EncKey, FStore->Get(QStringLiteral("dev/") + device + QStringLiteral(".json")))));
-        } catch (const EKXSyncCancelled&) {
-            throw;
-        } catch (const EKXSyncNotFound&) {
-            if (listed.count(device) == 0)
-                ForgetDevice(device, late.Count());
-            continue;
-        } catch (const EKXSync&) {
-            Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz von ") + device), &result);
-            continue;
+        if (const auto known = FRunRecords.find(device); known != FRunRecords.end()) {
+            record = known->second;
+        } else {
+            try {
+                record = ReadDeviceRecord(device);
+                FRunRecords[device] = record;
+            } catch (const EKXSyncCancelled&) {
+                throw;
+            } catch (const EKXSyncNotFound&) {
+                if (listed.count(device) == 0)
+                    ForgetDevice(device, late.Count());
+                continue;
+            } catch (const EKXSync&) {
+                Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz von ") + device), &result);
+                continue;
+            }
         }
-        names[device] = record.Name;
         const TKXNumberRanges before = late;
         late.Remove(record.GivenUp);
         late.Remove(record.Elsewhere);
@@ -355,7 +459,6 @@ TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result,
         if (late != before)
             WriteAwaited(FDb, device, late);
     }
-    return names;
 }
 
 void TKXSyncEngine::ForgetDevice(const QString& device, int64_t awaited) {
@@ -370,9 +473,9 @@ void TKXSyncEngine::ForgetDevice(const QString& device, int64_t awaited) {
     });
 }
 
-// A number awaited that the store does not list may be gone for good (compacted once every device that
-// was registered had it): a snapshot that holds it brings its rows, newest first. Snapshots are judged
-// by the facts kept of them, so each is fetched for that once.
+// A number awaited that the store does not list (or lists damaged) may be gone for good (compacted once
+// every device that was registered had it): a snapshot that holds it brings its rows, the best first.
+// Snapshots are judged by the facts kept of them, so each is fetched for that once.
 void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
                                              const std::map<QString, std::vector<int64_t>>& listed,
                                              const std::vector<TKXSyncObject>& snapshots) {
@@ -386,32 +489,15 @@ void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
     if (unlisted.empty())
         return;
     ForgetSnapshotFactsBut(snapshots);
-    for (auto snapshot = snapshots.rbegin(); snapshot != snapshots.rend() && !unlisted.empty(); ++snapshot) {
+    std::vector<TKXSnapshotRead> readable = ReadableSnapshots(snapshots, result);
+    for (auto snapshot = readable.rbegin(); snapshot != readable.rend() && !unlisted.empty(); ++snapshot) {
         CheckCancel();
-        std::optional<TKXSyncContainer> fetched;
-        TKXSnapshotFacts facts;
-        try {
-            facts = SnapshotFacts(*snapshot, &fetched);
-            const bool holds = std::any_of(unlisted.begin(), unlisted.end(), [&facts](const auto& entry) {
-                return !facts.HeldOf(entry.first).Common(entry.second).Empty();
-            });
-            if (!holds)
-                continue;
-            if (fetched)
-                ApplySnapshotContainer(std::move(*fetched), result);
-            else
-                ApplySnapshot(snapshot->Name, result);
-        } catch (const EKXSyncCancelled&) {
-            throw;
-        } catch (const EKXSyncNotFound&) {
+        const TKXSnapshotFacts& facts = snapshot->Facts;
+        const bool holds = std::any_of(unlisted.begin(), unlisted.end(), [&facts](const auto& entry) {
+            return !facts.HeldOf(entry.first).Common(entry.second).Empty();
+        });
+        if (!holds || !TakeSnapshot(*snapshot, result))
             continue;
-        } catch (const EKXSyncDamaged& error) {
-            NoteDamaged(result, snapshot->Name, error);
-            continue;
-        } catch (const EKXSync&) {
-            Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + snapshot->Name), &result);
-            continue;
-        }
         for (auto entry = unlisted.begin(); entry != unlisted.end();) {
             entry->second.Remove(facts.HeldOf(entry->first));
             entry = entry->second.Empty() ? unlisted.erase(entry) : std::next(entry);
@@ -419,15 +505,26 @@ void TKXSyncEngine::TakeAwaitedFromSnapshots(TKXSyncResult& result,
     }
 }
 
-// What the status names of the packages still awaited, with the names the devices' records give (this
-// device's own name for its own).
-void TKXSyncEngine::PublishAwaited(std::map<QString, QString> names) {
-    names[FDeviceId] = Setting(KDeviceName, KDefaultDeviceName);
+// What the status names of the packages still awaited: by device, with the names the devices' records
+// give (this device's own name for its own), how many of them a damaged object holds up (a damaged
+// package listed, or, where a snapshot was passed over as damaged, a number the store no longer lists),
+// and the device that holds their rows and replaces them at its next run.
+void TKXSyncEngine::PublishAwaited(const std::map<QString, std::vector<int64_t>>& listed) {
     QStringList lines;
     for (const auto& [device, awaited] : AwaitedNumbers()) {
-        const auto named = names.find(device);
-        const QString name = named != names.end() ? named->second.simplified() : QString();
-        lines << QString::number(awaited.Count()) + QLatin1Char('\t') + (name.isEmpty() ? device : name);
+        TKXNumberRanges held = awaited.Common(RunDamagedOf(device));
+        if (FRunSnapshotPassedOver) {
+            TKXNumberRanges unlisted = awaited;
+            if (const auto seqs = listed.find(device); seqs != listed.end())
+                for (const int64_t seq : seqs->second)
+                    unlisted.Remove(seq);
+            held.Add(unlisted);
+        }
+        QString name = device == FDeviceId ? Setting(KDeviceName, KDefaultDeviceName) : RecordedName(device);
+        name = name.simplified();
+        const QString healer = held.Empty() ? QString() : HealerOf(device, held).simplified();
+        lines << QString::number(awaited.Count()) + QLatin1Char('\t') + (name.isEmpty() ? device : name) +
+                     QLatin1Char('\t') + QString::number(held.Count()) + QLatin1Char('\t') + healer;
     }
     const QString shown = lines.join(QLatin1Char('\n'));
     if (Setting(KAwaitedShown) != shown)
@@ -444,15 +541,16 @@ std::vector<TKXSyncObject> TKXSyncEngine::ListSnapshots() {
     return snapshots;
 }
 
-// A snapshot gone since it was listed is left out, as a package is.
-void TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {
+// A snapshot gone since it was listed is left out, as a package is: false.
+bool TKXSyncEngine::ApplySnapshot(const QString& name, TKXSyncResult& result) {
     QByteArray bytes;
     try {
         bytes = FStore->Get(name);
     } catch (const EKXSyncNotFound&) {
-        return;
+        return false;
     }
     ApplySnapshotContainer(DecodeObject(Keys().EncKey, name, bytes), result);
+    return true;
 }
 
 // Its rows go through the stamp rule. The marks it covers are raised; the numbers its maker still

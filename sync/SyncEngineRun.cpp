@@ -151,6 +151,7 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     if (createPending)
         SetSetting(KCreatePending, QStringLiteral("0"));
     CheckSeq(result);
+    SettleOpenNumbers();
     TakeUpOwnPackages();
     InitialEnqueue();
     LoadStampRules();
@@ -166,8 +167,9 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
         PushOutbox(result);
     }
     ProveStartWithSnapshot();
+    HealOthersDamage();
     ReportProgress(TKXSyncPhase::spDevice, Tr(KPrDevice), 0, 0);
-    WriteDeviceRecord();
+    WriteDeviceRecord(result.Damaged);
     CheckCancel();
     Compact(packages, result);
     PublishDamaged(result);

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -73,6 +74,19 @@ TKXSyncContainer DecodeObject(const QByteArray& encKey, const QString& name, con
 // (device, seq) does; a package of a program that did not say passes.
 void CheckPackageIdentity(const TKXSyncContainer& package, const QString& name, const QString& device,
                           int64_t seq);
+// Why an object cannot be used, without the frame of the message that names it (see KDamagedObject).
+QString UnusableReason(const EKXSync& error);
+// How many numbers of unconfirmed uploads a run looks for in the store at most.
+inline constexpr int KMaxOpenLooked = 64;
+
+// A snapshot of the listing whose facts were read: fetched in this run (Fetched) or kept from an
+// earlier one (then fetched when it is applied).
+struct TKXSnapshotRead {
+    TKXSyncObject Object;
+    TKXSnapshotFacts Facts;
+    std::optional<TKXSyncContainer> Fetched;
+};
+
 // Inside a catch block: logs the failure a part of the engine goes on without. Never raises.
 void LogSwallowed(const char* what, const TKXSyncKeys* keys, const TKXSyncKeys* other = nullptr) noexcept;
 

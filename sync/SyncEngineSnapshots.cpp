@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 #include <algorithm>
 #include <set>
 
@@ -76,20 +77,29 @@ TKXSnapshotFacts TKXSyncEngine::SnapshotFacts(const TKXSyncObject& object,
                                               std::optional<TKXSyncContainer>* fetched) {
     QJsonObject known = ParseObject(Setting(KSnapshotFacts));
     const QJsonObject kept = known.value(object.Name).toObject();
-    if (!kept.isEmpty() && kept.value(QStringLiteral("tag")).toString() == object.Tag) {
+    const QString keptTag = kept.value(QStringLiteral("tag")).toString();
+    if (!kept.isEmpty() && keptTag == object.Tag) {
         if (kept.contains(KDamagedKey))
             throw EKXSyncDamaged(S(KDamagedObject), {object.Name, kept.value(KDamagedKey).toString()});
         return SnapshotFactsFrom(kept);
     }
+    // One this device wrote: its facts were kept before any listing showed it.
+    if (!kept.isEmpty() && keptTag.isEmpty() && !kept.contains(KDamagedKey) && !object.Tag.isEmpty()) {
+        const TKXSnapshotFacts facts = SnapshotFactsFrom(kept);
+        KeepSnapshotFacts(object.Name, object.Tag, facts);
+        return facts;
+    }
     TKXSyncContainer snapshot;
     try {
         snapshot = DecodeObject(Keys().EncKey, object.Name, FStore->Get(object.Name));
-    } catch (const EKXSyncDamaged& error) {
-        // Found damaged once: no device can start from it, so a new one is written at the next
+    } catch (const EKXSync& error) {
+        if (!IsObjectUnusable(error))
+            throw;
+        // Found unusable once: no device can start from it, so a new one is written at the next
         // compaction, and it is not fetched again while it lies there unchanged.
         QJsonObject damaged;
         damaged.insert(QStringLiteral("tag"), object.Tag);
-        damaged.insert(KDamagedKey, error.UserMessage());
+        damaged.insert(KDamagedKey, UnusableReason(error));
         known.insert(object.Name, damaged);
         SetSetting(KSnapshotFacts, QString::fromUtf8(QJsonDocument(known).toJson(QJsonDocument::Compact)));
         SetSetting(KSnapshotDue, QStringLiteral("1"));
@@ -152,10 +162,22 @@ TKXSyncContainer TKXSyncEngine::BuildSnapshot() {
 void TKXSyncEngine::WriteSnapshot() {
     ReportProgress(TKXSyncPhase::spCompact, Tr(KPrSnapshotSave), 0, 1);
     const TKXSyncContainer snapshot = BuildSnapshot();
-    const QString name = QStringLiteral("snap/") +
-                         NowDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('-') +
-                         FDeviceId + QStringLiteral(".kxs");
+    // Never a name this device gave before, whatever its clock did since: a put under it would replace
+    // a snapshot that others may rely on.
+    const QString format = QStringLiteral("yyyyMMddhhmmsszzz");
+    QString stamp = NowDateTime().toString(format);
+    const QString last = Setting(KSnapshotStamp);
+    if (stamp.size() == last.size() && stamp <= last) {
+        QDateTime after = QDateTime::fromString(last, format);
+        after.setTimeZone(QTimeZone::utc());
+        stamp = after.addMSecs(1).toString(format);
+    }
+    const QString name = QStringLiteral("snap/") + stamp + QLatin1Char('-') + FDeviceId + QStringLiteral(".kxs");
+    SetSetting(KSnapshotStamp, stamp);
     FStore->Put(name, EncodeContainer(Keys().EncKey, snapshot));
+    // What it holds is known here: no later run fetches it to learn that (its listing's tag is taken
+    // up when a listing first shows it).
+    KeepSnapshotFacts(name, {}, SnapshotFactsOf(snapshot));
     SetSetting(KLastSnapshot, NowIso());
     SetSetting(KSnapshotDue, {});
 }
@@ -178,7 +200,7 @@ void TKXSyncEngine::ProveStartWithSnapshot() {
 // spaces between its stays here; "given_up"), so others stop awaiting them, and which numbers it still
 // awaits below its read marks ("awaited"), so no package it lacks is compacted. "from" is said only
 // where this device recorded it when it began in the space: a device that cannot know claims nothing.
-void TKXSyncEngine::WriteDeviceRecord() {
+void TKXSyncEngine::WriteDeviceRecord(const QStringList& damaged) {
     TKXDeviceRecord record;
     record.Id = FDeviceId;
     record.Name = Setting(KDeviceName, KDefaultDeviceName);
@@ -190,8 +212,10 @@ void TKXSyncEngine::WriteDeviceRecord() {
     record.Elsewhere = UsedElsewhere();
     record.Read = ReadMarks();
     record.Awaited = AwaitedNumbers();
+    record.Damaged = damaged;
     FStore->Put(QStringLiteral("dev/") + FDeviceId + QStringLiteral(".json"),
                 EncodeJsonContainer(Keys().EncKey, DeviceRecordJson(record)));
+    FRunRecords[FDeviceId] = record;
 }
 
 // Where this device begins in the space of code (display form): the space it leaves keeps the numbers
@@ -295,29 +319,44 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
         return;
     }
     const int64_t lastSnapshot = IsoToUnixMs(Setting(KLastSnapshot));
-    if (due || lastSnapshot <= 0 || FClock() - lastSnapshot >= int64_t{SnapshotMinHours} * 3600000)
+    // A last snapshot that lies ahead of the clock was written while the clock ran ahead: it tells
+    // nothing of how long ago that was.
+    const int64_t now = FClock();
+    if (due || lastSnapshot <= 0 || lastSnapshot > now ||
+        now - lastSnapshot >= int64_t{SnapshotMinHours} * 3600000)
         WriteSnapshot();
     const std::vector<TKXSyncObject> snapshots = ListSnapshots();
     std::vector<TKXListedSnapshot> listed;
     bool proven = true;
-    for (size_t i = 0; i < snapshots.size(); ++i) {
+    for (const TKXSyncObject& snapshot : snapshots) {
         CheckCancel();
         try {
-            listed.push_back({snapshots[i].Name, SnapshotFacts(snapshots[i], nullptr)});
+            std::optional<TKXSyncContainer> fetched;
+            const TKXSnapshotFacts facts = SnapshotFacts(snapshot, &fetched);
+            // What it holds may be known from an earlier run, and the listing may still show one removed
+            // since: only a snapshot that is there now proves anything.
+            if (!fetched && !FStore->Exists(snapshot.Name)) {
+                proven = false;
+                continue;
+            }
+            listed.push_back({snapshot.Name, facts});
         } catch (const EKXSyncCancelled&) {
             throw;
         } catch (const EKXSyncNotFound&) {
-            // Removed since it was listed: it is no snapshot a device could start from. Unless it was the
-            // newest, whose covers decide.
-            proven = proven && i + 1 < snapshots.size();
-        } catch (const EKXSyncDamaged& error) {
-            NoteDamaged(result, snapshots[i].Name, error);
-        } catch (const EKXSync&) {
-            Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + snapshots[i].Name), &result);
-            listed.push_back({snapshots[i].Name, std::nullopt});
+            // Removed since it was listed: another device compacted, and this listing is behind it.
+            proven = false;
+        } catch (const EKXSync& error) {
+            if (IsObjectUnusable(error)) {
+                // No device can start from it: it is passed over and proves nothing.
+                NoteUnusable(result, snapshot, error);
+                continue;
+            }
+            Swallowed(qUtf8Printable(QStringLiteral("Gesamtstand ") + snapshot.Name), &result);
+            listed.push_back({snapshot.Name, std::nullopt});
             proven = false;
         }
     }
+    RankSnapshots(listed);
     // Old snapshots first, judged with every package listed: a package goes below only where every
     // snapshot that stays holds it.
     std::map<QString, TKXNumberRanges> packageNumbers;
@@ -378,7 +417,7 @@ bool TKXSyncEngine::ReadDeviceRecords(std::map<QString, TKXDeviceRecord>& record
             // Removed since it was listed: the device left the space.
         } catch (const EKXSync&) {
             Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz ") + object.Name), &result);
-            holds.push_back({device, device, {}, true});
+            holds.push_back({KnownDeviceName(device).simplified(), device, {}, true});
             allRead = false;
         }
     }

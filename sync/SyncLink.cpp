@@ -12,7 +12,7 @@ namespace kx {
 namespace {
 
 const QLatin1String KScheme("com.velteric.karvex:");
-const QLatin1String KVelteric("velteric");
+const QLatin1String KLinkVelteric("velteric");
 constexpr qsizetype KDisplayLength = 31; // "KXS-XXXX-XXXX-XXXX-XXXX-XXXX-CC"
 constexpr qsizetype KCompactLength = 25; // "KXS" and 22 characters
 const char* const KLinkBadCode = "Ungültiger Sync-Code";
@@ -31,7 +31,7 @@ QString TrimControls(const QString& text) {
 
 QString NormalKind(const QString& kind) {
     const QString normal = AsciiLower(TrimControls(kind));
-    return normal.isEmpty() ? QString(KVelteric) : normal;
+    return normal.isEmpty() ? QString(KLinkVelteric) : normal;
 }
 
 // The display form of a code ParseSyncCode accepts; empty otherwise.
@@ -102,7 +102,7 @@ void RegisterSyncLinkTexts() {
 }
 
 bool IsLinkKind(const QString& kind) {
-    return kind == KVelteric || kind == QLatin1String("gdrive") || kind == QLatin1String("dropbox") ||
+    return kind == KLinkVelteric || kind == QLatin1String("gdrive") || kind == QLatin1String("dropbox") ||
            kind == QLatin1String("onedrive");
 }
 

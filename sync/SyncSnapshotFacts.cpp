@@ -37,6 +37,22 @@ bool TKXSnapshotFacts::MayLack(const QString& device, int64_t number) const {
     return lacks != Lacks.end() && lacks->second.Contains(number);
 }
 
+int64_t TKXSnapshotFacts::Weight() const {
+    int64_t weight = 0;
+    for (const auto& entry : Covers)
+        weight += MayHoldOf(entry.first).Count();
+    return weight;
+}
+
+void RankSnapshots(std::vector<TKXListedSnapshot>& snapshots) {
+    std::stable_sort(snapshots.begin(), snapshots.end(),
+                     [](const TKXListedSnapshot& a, const TKXListedSnapshot& b) {
+                         const int64_t weightA = a.Facts ? a.Facts->Weight() : -1;
+                         const int64_t weightB = b.Facts ? b.Facts->Weight() : -1;
+                         return weightA != weightB ? weightA < weightB : a.Name < b.Name;
+                     });
+}
+
 TKXSnapshotFacts SnapshotFactsOf(const TKXSyncContainer& snapshot) {
     TKXSnapshotFacts facts;
     facts.Covers = MarksOf(SnapshotMetaObject(snapshot, QStringLiteral("covers")));

@@ -29,6 +29,9 @@ struct TKXSnapshotFacts {
     // Whether a device that starts from it could miss that package's rows: it lacks the number, or does
     // not say what it lacks.
     bool MayLack(const QString& device, int64_t number) const;
+    // How much it holds: the package numbers it may hold, summed over the devices. One that holds at
+    // least as much of every device as another weighs at least as much, whatever its name says.
+    int64_t Weight() const;
 };
 // The facts of a snapshot's meta ("covers", "awaited"); numbers outside the range of package numbers
 // count as none.
@@ -40,7 +43,11 @@ struct TKXListedSnapshot {
     QString Name;
     std::optional<TKXSnapshotFacts> Facts;
 };
-// The snapshots compaction removes: of the readable ones, all but the newest keep are candidates; a
+// Orders the snapshots as compaction and readers take them, the best last: by what they hold (Weight),
+// then by name; those that cannot be read first. A snapshot's name carries its writer's clock, which may
+// run ahead or behind: it only breaks ties.
+void RankSnapshots(std::vector<TKXListedSnapshot>& snapshots);
+// The snapshots compaction removes (snapshots ranked by RankSnapshots): of the readable ones, all but the newest keep are candidates; a
 // candidate goes only when every number it may hold is held by a newer snapshot that stays or is listed
 // as a package (listed: each device's package numbers). Unreadable snapshots stay and never count as
 // holding anything.

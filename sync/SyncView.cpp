@@ -44,8 +44,9 @@ constexpr TViewStateRow KViewStates[] = {
      "ein.",
      saCheckCode},
     {TKXSyncState::ssSpaceMissing, slError, "Keine Daten zu diesem Code",
-     "Bei %s liegt zu diesem Code nichts. Prüfe den Code – oder wähle den Speicherort, den dein Rechner "
-     "benutzt.",
+     "Bei %s liegt zu diesem Code nichts. Wahrscheinlich wurde der Code auf einem anderen Gerät geändert: "
+     "gib "
+     "den neuen Code ein – oder wähle den Speicherort, den deine anderen Geräte benutzen.",
      saChooseProvider},
     {TKXSyncState::ssProviderMoved, slWarn, "Speicherort wurde auf %s umgestellt",
      "Ein Rechner hat die Daten an einen neuen Speicherort gebracht. Folge ihm, damit dieses Gerät weiter "
@@ -184,11 +185,27 @@ QString AwaitedDeviceName(const TKXAwaitedPackages& awaited) {
     return ForeignDeviceName(awaited.Device);
 }
 
-// The devices the status names with packages still awaited; an entry without any is no gap.
-std::vector<TKXAwaitedPackages> AwaitedGaps(const TKXSyncStatus& status) {
+// Of an entry's numbers, those held up by a damaged object (they do not come on their own) or those
+// truly on their way. A count read back from a damaged setting may say more are damaged than awaited.
+int64_t DamagedOf(const TKXAwaitedPackages& awaited) {
+    return std::clamp<int64_t>(awaited.Damaged, 0, std::max<int64_t>(awaited.Count, 0));
+}
+
+int64_t OnTheWayOf(const TKXAwaitedPackages& awaited) {
+    return std::max<int64_t>(awaited.Count, 0) - DamagedOf(awaited);
+}
+
+// The devices the status names with packages of that kind (on their way or held up by a damaged
+// object), each with only those counted; an entry without any is no gap.
+enum class TGapKind { gkOnTheWay, gkDamaged };
+
+std::vector<TKXAwaitedPackages> AwaitedGaps(const TKXSyncStatus& status, TGapKind kind) {
     std::vector<TKXAwaitedPackages> gaps;
-    std::copy_if(status.Awaited.begin(), status.Awaited.end(), std::back_inserter(gaps),
-                 [](const TKXAwaitedPackages& awaited) { return awaited.Count > 0; });
+    for (TKXAwaitedPackages awaited : status.Awaited) {
+        awaited.Count = kind == TGapKind::gkDamaged ? DamagedOf(awaited) : OnTheWayOf(awaited);
+        if (awaited.Count > 0)
+            gaps.push_back(awaited);
+    }
     return gaps;
 }
 
@@ -202,25 +219,61 @@ QString PackageCount(const std::vector<TKXAwaitedPackages>& gaps) {
     return FormatInteger(packages);
 }
 
-// "Daten synchronisiert, 2 Pakete von Werkstatt unterwegs"; empty when nothing is awaited.
-QString AwaitedHeadline(const TKXSyncStatus& status) {
-    const std::vector<TKXAwaitedPackages> gaps = AwaitedGaps(status);
+// The headline's texts for one kind of gap: one package of one device, several of one, several of
+// several devices.
+struct TGapHeadlines {
+    const char* One;
+    const char* Several;
+    const char* Devices;
+};
+
+constexpr TGapHeadlines KOnTheWayHeadlines{"Daten synchronisiert, 1 Paket von %s unterwegs",
+                                           "Daten synchronisiert, %d Pakete von %s unterwegs",
+                                           "Daten synchronisiert, %d Pakete von %d Geräten unterwegs"};
+constexpr TGapHeadlines KDamagedHeadlines{"Daten synchronisiert, 1 Paket von %s fehlt",
+                                          "Daten synchronisiert, %d Pakete von %s fehlen",
+                                          "Daten synchronisiert, %d Pakete von %d Geräten fehlen"};
+
+// "Daten synchronisiert, 2 Pakete von Werkstatt unterwegs"; empty when there is no gap of the kind.
+QString GapHeadline(const TKXSyncStatus& status, TGapKind kind) {
+    const std::vector<TKXAwaitedPackages> gaps = AwaitedGaps(status, kind);
+    const TGapHeadlines& texts = kind == TGapKind::gkDamaged ? KDamagedHeadlines : KOnTheWayHeadlines;
     if (gaps.empty())
         return QString();
     if (gaps.size() == 1 && gaps.front().Count == 1)
-        return FilledInOrder("Daten synchronisiert, 1 Paket von %s unterwegs",
-                             {AwaitedDeviceName(gaps.front())});
+        return FilledInOrder(texts.One, {AwaitedDeviceName(gaps.front())});
     if (gaps.size() == 1)
-        return FilledInOrder("Daten synchronisiert, %d Pakete von %s unterwegs",
-                             {PackageCount(gaps), AwaitedDeviceName(gaps.front())});
-    return FilledInOrder("Daten synchronisiert, %d Pakete von %d Geräten unterwegs",
+        return FilledInOrder(texts.Several, {PackageCount(gaps), AwaitedDeviceName(gaps.front())});
+    return FilledInOrder(texts.Devices,
                          {PackageCount(gaps), FormatInteger(static_cast<int64_t>(gaps.size()))});
 }
 
-// "Alles synchronisiert" with a green tick would contradict the lines below it that name packages on
-// their way or receipts as not synchronised; the data that arrived is, so the action stays. Rows of
-// another device still missing weigh more than receipts, so the headline names them, and the detail no
-// longer says the data is up to date on all devices.
+// Packages held up by a damaged object never come on their own, so they are named before those on
+// their way.
+QString AwaitedHeadline(const TKXSyncStatus& status) {
+    const QString damaged = GapHeadline(status, TGapKind::gkDamaged);
+    return damaged.isEmpty() ? GapHeadline(status, TGapKind::gkOnTheWay) : damaged;
+}
+
+// What a damaged object keeps of one device and who replaces it: "1 Paket von Werkstatt fehlt: … Büro
+// ersetzt es bei seinem nächsten Abgleich." gap counts only the damaged numbers.
+QString DamagedGapText(const TKXAwaitedPackages& gap) {
+    const QString what =
+        gap.Count == 1
+            ? FilledInOrder("1 Paket von %s fehlt: ein beschädigtes Objekt im Speicher hält es auf.",
+                            {AwaitedDeviceName(gap)})
+            : FilledInOrder("%d Pakete von %s fehlen: ein beschädigtes Objekt im Speicher hält sie auf.",
+                            {PackageCount({gap}), AwaitedDeviceName(gap)});
+    const QString healer = gap.Healer.isEmpty() ? Tr("Kein Gerät kann es ersetzen.")
+                                                : FilledInOrder("%s ersetzt es bei seinem nächsten Abgleich.",
+                                                                {ForeignDeviceName(gap.Healer)});
+    return what + QLatin1Char(' ') + healer;
+}
+
+// "Alles synchronisiert" with a green tick would contradict the lines below it that name packages
+// missing or on their way or receipts as not synchronised; the data that arrived is, so the action
+// stays. Rows of another device still missing weigh more than receipts, so the headline names them, and
+// the detail no longer says this device has every device's changes.
 void MarkGapsOfOk(TKXSyncView& view, const TKXSyncStatus& status, const QString& provider) {
     const QString awaited = AwaitedHeadline(status);
     const qsizetype notSynced = SyncReceiptsNotSynced(status);
@@ -244,11 +297,17 @@ const TKXSyncDevice* ListedHoldDevice(const TKXStoreHold& hold, const std::vecto
     return listed == devices->end() ? nullptr : &*listed;
 }
 
-// What one hold keeps, with its name filled in; empty for a device seen within the days.
+// What one hold keeps, with its name filled in (empty for a record that cannot be read of a device
+// whose name is not known); empty for a device seen within the days. A record that cannot be read is
+// written anew by its device's next run, which the line says.
 QString HoldWhat(const TKXStoreHold& hold, const QString& name, const QDateTime& nowUtc) {
+    if (hold.Unreadable && name.isEmpty())
+        return Tr("Der Gerätedatensatz, den ein unbekanntes Gerät geschrieben hat, ist nicht lesbar und hält "
+                  "alte Daten im Speicher. Der nächste Abgleich des Geräts schreibt ihn neu.");
     if (hold.Unreadable)
         return FilledInOrder("Der Gerätedatensatz von „%s“ ist nicht lesbar und hält alte Daten im Speicher.",
-                             {name});
+                             {name}) +
+               QLatin1Char(' ') + Tr("Der nächste Abgleich des Geräts schreibt ihn neu.");
     const QDateTime seen = ReadStamp(hold.LastSeen);
     if (!seen.isValid())
         return FilledInOrder("„%s“ meldet nicht, wann es zuletzt aktiv war, und hält alte Daten im Speicher.",
@@ -276,6 +335,27 @@ QString HoldWayOut(const TKXSyncStatus& status, bool signOut, bool desktop) {
               "Synchronisation › Verwalten › Code ändern.");
 }
 
+// The first damaged objects' names, each cleaned, cut and isolated, after the storage's place where
+// given ("/home/u/Sync/Karvex-Sync/<space>/pk/…"), the rest counted: "a, b, c und 2 weitere".
+QString DamagedNamesListed(const QStringList& damaged, const QString& place) {
+    QStringList names;
+    for (qsizetype at = 0; at < std::min(damaged.size(), KDamagedNamesShown); ++at) {
+        QString name = CutForeignText(CleanForeignText(damaged[at]), KObjectNameCharacters, KObjectNameUnits);
+        if (name.isEmpty()) {
+            names << QStringLiteral("?");
+            continue;
+        }
+        if (!place.isEmpty())
+            name = place + QLatin1Char('/') + name;
+        names << QChar(KFirstStrongIsolate) + name + QChar(KPopDirectionalIsolate);
+    }
+    const QString listed = names.join(QStringLiteral(", "));
+    if (damaged.size() <= KDamagedNamesShown)
+        return listed;
+    return FilledInOrder("%s und %d weitere",
+                         {listed, FormatInteger(static_cast<int64_t>(damaged.size() - KDamagedNamesShown))});
+}
+
 } // namespace
 
 void RegisterSyncViewTexts() {
@@ -298,7 +378,7 @@ void RegisterSyncViewTexts() {
         "Du kannst währenddessen weiterarbeiten.", "You can keep working in the meantime.",
         "Alles synchronisiert", "All synced",
         "Deine Daten sind auf dem Stand aller Geräte – verschlüsselt über %s.",
-        "Your data is up to date on all devices – encrypted via %s.",
+        "Your data has the latest changes from all devices – encrypted via %s.",
         "Bereit", "Ready",
         "Der erste Abgleich startet gleich von selbst.", "The first sync starts on its own in a moment.",
         "Gerade keine Verbindung", "No connection right now",
@@ -315,8 +395,10 @@ void RegisterSyncViewTexts() {
         "Der Code gehört nicht zu den Daten in diesem Speicher. Prüfe den Code und gib ihn gegebenenfalls neu ein.",
         "The code does not belong to the data in this storage. Check the code and enter it again if needed.",
         "Keine Daten zu diesem Code", "No data for this code",
-        "Bei %s liegt zu diesem Code nichts. Prüfe den Code – oder wähle den Speicherort, den dein Rechner benutzt.",
-        "There is nothing for this code at %s. Check the code – or choose the storage location your computer uses.",
+        "Bei %s liegt zu diesem Code nichts. Wahrscheinlich wurde der Code auf einem anderen Gerät geändert: gib den "
+        "neuen Code ein – oder wähle den Speicherort, den deine anderen Geräte benutzen.",
+        "There is nothing for this code at %s. The code was probably changed on another device: enter the new code – "
+        "or choose the storage location your other devices use.",
         "Speicherort wurde auf %s umgestellt", "Storage location was changed to %s",
         "Ein Rechner hat die Daten an einen neuen Speicherort gebracht. Folge ihm, damit dieses Gerät weiter "
         "synchronisiert.",
@@ -343,11 +425,38 @@ void RegisterSyncViewTexts() {
         "Daten synchronisiert, %d Pakete von %s unterwegs", "Data synced, %d packages from %s on their way",
         "Daten synchronisiert, %d Pakete von %d Geräten unterwegs",
         "Data synced, %d packages from %d devices on their way",
+        "Daten synchronisiert, 1 Paket von %s fehlt", "Data synced, 1 package from %s missing",
+        "Daten synchronisiert, %d Pakete von %s fehlen", "Data synced, %d packages from %s missing",
+        "Daten synchronisiert, %d Pakete von %d Geräten fehlen", "Data synced, %d packages from %d devices missing",
+        "1 Paket von %s fehlt: ein beschädigtes Objekt im Speicher hält es auf.",
+        "1 package from %s is missing: a damaged object in the storage holds it up.",
+        "%d Pakete von %s fehlen: ein beschädigtes Objekt im Speicher hält sie auf.",
+        "%d packages from %s are missing: a damaged object in the storage holds them up.",
+        "%s ersetzt es bei seinem nächsten Abgleich.", "%s replaces it on its next sync.",
+        "Kein Gerät kann es ersetzen.", "No device can replace it.",
+        "Entferne oder ersetze das beschädigte Objekt im Speicher: %s",
+        "Remove or replace the damaged object in the storage: %s",
+        "Entferne oder ersetze die beschädigten Objekte im Speicher: %s",
+        "Remove or replace the damaged objects in the storage: %s",
+        "In der Velteric Cloud hilft dann nur ein neuer Sync-Code: unten unter „Verwalten“ › „Code ändern“.",
+        "In Velteric Cloud only a new sync code helps then: below under “Manage” › “Change code”.",
+        "In der Velteric Cloud hilft dann nur ein neuer Sync-Code: am Rechner unter Synchronisation › Verwalten › "
+        "Code ändern.",
+        "In Velteric Cloud only a new sync code helps then: on your computer under Sync › Manage › Change code.",
+        "Zuletzt bekannt – zu diesem Code liegt nichts mehr im Speicher.",
+        "As last known – there is nothing left in the storage for this code.",
+        "Keine Geräte bekannt – zu diesem Code liegt nichts im Speicher.",
+        "No devices known – there is nothing in the storage for this code.",
         "1 Paket von %s ist noch unterwegs", "1 package from %s is still on its way",
         "%d Pakete von %s sind noch unterwegs", "%d packages from %s are still on their way",
         "Deine Änderungen sind gesendet – verschlüsselt über %s.", "Your changes are sent – encrypted via %s.",
         "Der Gerätedatensatz von „%s“ ist nicht lesbar und hält alte Daten im Speicher.",
         "The device record of “%s” cannot be read and keeps old data in the storage.",
+        "Der Gerätedatensatz, den ein unbekanntes Gerät geschrieben hat, ist nicht lesbar und hält alte Daten im "
+        "Speicher. Der nächste Abgleich des Geräts schreibt ihn neu.",
+        "The device record an unknown device wrote cannot be read and keeps old data in the storage. The device's "
+        "next sync writes it anew.",
+        "Der nächste Abgleich des Geräts schreibt ihn neu.", "The device's next sync writes it anew.",
         "„%s“ meldet nicht, wann es zuletzt aktiv war, und hält alte Daten im Speicher.",
         "“%s” does not say when it was last active and keeps old data in the storage.",
         "„%s“ war seit %d Tagen nicht aktiv und hält alte Daten im Speicher.",
@@ -504,13 +613,55 @@ QString SyncSkippedText(const TKXSyncStatus& status) {
 
 QStringList SyncAwaitedTexts(const TKXSyncStatus& status) {
     QStringList texts;
-    for (const TKXAwaitedPackages& gap : AwaitedGaps(status)) {
-        texts << (gap.Count == 1
-                      ? FilledInOrder("1 Paket von %s ist noch unterwegs", {AwaitedDeviceName(gap)})
-                      : FilledInOrder("%d Pakete von %s sind noch unterwegs",
-                                      {PackageCount({gap}), AwaitedDeviceName(gap)}));
+    for (const TKXAwaitedPackages& awaited : status.Awaited) {
+        TKXAwaitedPackages gap = awaited;
+        gap.Count = DamagedOf(awaited);
+        if (gap.Count > 0)
+            texts << DamagedGapText(gap);
+        gap.Count = OnTheWayOf(awaited);
+        if (gap.Count == 1)
+            texts << FilledInOrder("1 Paket von %s ist noch unterwegs", {AwaitedDeviceName(gap)});
+        else if (gap.Count > 1)
+            texts << FilledInOrder("%d Pakete von %s sind noch unterwegs",
+                                   {PackageCount({gap}), AwaitedDeviceName(gap)});
     }
     return texts;
+}
+
+bool SyncAwaitsOnTheWay(const TKXSyncStatus& status) {
+    return !AwaitedGaps(status, TGapKind::gkOnTheWay).empty();
+}
+
+QString SyncDamagedWayOutText(const TKXSyncStatus& status, bool desktop) {
+    const bool healless =
+        std::any_of(status.Awaited.begin(), status.Awaited.end(), [](const TKXAwaitedPackages& awaited) {
+            return DamagedOf(awaited) > 0 && awaited.Healer.isEmpty();
+        });
+    if (!healless)
+        return QString();
+    if (status.StoragePlace.isEmpty())
+        return desktop
+                   ? Tr("In der Velteric Cloud hilft dann nur ein neuer Sync-Code: unten unter „Verwalten“ › "
+                        "„Code ändern“.")
+                   : Tr("In der Velteric Cloud hilft dann nur ein neuer Sync-Code: am Rechner unter "
+                        "Synchronisation › Verwalten › Code ändern.");
+    const QString place = CleanForeignText(status.StoragePlace);
+    if (status.Damaged.isEmpty())
+        return FilledInOrder("Entferne oder ersetze die beschädigten Objekte im Speicher: %s",
+                             {QChar(KFirstStrongIsolate) + place + QChar(KPopDirectionalIsolate)});
+    return FilledInOrder(status.Damaged.size() == 1
+                             ? "Entferne oder ersetze das beschädigte Objekt im Speicher: %s"
+                             : "Entferne oder ersetze die beschädigten Objekte im Speicher: %s",
+                         {DamagedNamesListed(status.Damaged, place)});
+}
+
+bool SyncShowsLastKnownDevices(const TKXSyncStatus& status) {
+    return status.Enabled && status.State == TKXSyncState::ssSpaceMissing;
+}
+
+QString SyncLastKnownDevicesText(bool any) {
+    return any ? Tr("Zuletzt bekannt – zu diesem Code liegt nichts mehr im Speicher.")
+               : Tr("Keine Geräte bekannt – zu diesem Code liegt nichts im Speicher.");
 }
 
 QString ForeignDeviceName(const QString& name, const QString& fallback) {
@@ -529,8 +680,11 @@ QStringList SyncHoldTexts(const TKXSyncStatus& status, const std::vector<TKXSync
     QStringList texts;
     for (const TKXStoreHold& hold : status.Holds) {
         const TKXSyncDevice* listed = ListedHoldDevice(hold, devices);
-        const QString name = listed ? ForeignDeviceName(listed->Name, PlatformText(listed->Platform))
-                                    : ForeignDeviceName(hold.Device);
+        QString name;
+        if (listed)
+            name = ForeignDeviceName(listed->Name, PlatformText(listed->Platform));
+        else if (!hold.Unreadable || !CleanForeignText(hold.Device).isEmpty())
+            name = ForeignDeviceName(hold.Device);
         const QString what = HoldWhat(hold, name, nowUtc);
         if (!what.isEmpty())
             texts << what + QLatin1Char(' ') + HoldWayOut(status, !devices || listed, desktop);
@@ -542,16 +696,7 @@ QString SyncDamagedText(const TKXSyncStatus& status) {
     const QStringList& damaged = status.Damaged;
     if (damaged.isEmpty())
         return QString();
-    QStringList names;
-    for (qsizetype at = 0; at < std::min(damaged.size(), KDamagedNamesShown); ++at) {
-        const QString name = IsolatedForeignText(damaged[at], KObjectNameCharacters, KObjectNameUnits);
-        names << (name.isEmpty() ? QStringLiteral("?") : name);
-    }
-    QString listed = names.join(QStringLiteral(", "));
-    if (damaged.size() > KDamagedNamesShown)
-        listed =
-            FilledInOrder("%s und %d weitere",
-                          {listed, FormatInteger(static_cast<int64_t>(damaged.size() - KDamagedNamesShown))});
+    const QString listed = DamagedNamesListed(damaged, QString());
     if (damaged.size() == 1)
         return FilledInOrder("1 beschädigtes Objekt im Speicher wurde übersprungen: %s", {listed});
     return FilledInOrder("%d beschädigte Objekte im Speicher wurden übersprungen: %s",

@@ -22,7 +22,7 @@ enum TKXSyncAction {
     saSwitchProvider, // choose another storage location
     saAcceptMove,     // follow a storage move
     saCheckCode,      // check or re-enter the sync code
-    saChooseProvider, // choose the storage location the other computer uses
+    saChooseProvider, // re-enter the code, first, or choose the storage location the other devices use
 };
 
 // The presentation of a status; texts translated. A fresh view is off with empty texts and no action.
@@ -55,13 +55,16 @@ QString PlatformIcon(const QString& platform);
 QString ProviderIcon(const QString& kind);
 // The view of a status; desktop is false on the phone layout. A successful run that still awaits
 // packages of another device (Awaited) or did not bring every receipt along (SyncReceiptsNotSynced
-// above 0) is a warning. Its headline says the data is synchronised and, first, how many packages of
-// which device are on their way ("Daten synchronisiert, 2 Pakete von Werkstatt unterwegs"; with several
-// devices their number instead of a name), else how many receipts are not ("Daten synchronisiert,
-// 2 Belege nicht"), the singular for one; the device's name as ForeignDeviceName makes it, the counts
-// exact. Its action stays that of ssOk, and so does its detail unless packages are awaited: then it says
-// the changes are sent. The other states keep their headlines whatever the status names. Holds and
-// damaged objects leave the view as it is: the status card names them.
+// above 0) is a warning, never "Alles synchronisiert". Its headline says the data is synchronised and,
+// first, how many packages of which device a damaged object keeps from here (their Damaged: "Daten
+// synchronisiert, 1 Paket von Werkstatt fehlt"), else how many are on their way (Count - Damaged:
+// "Daten synchronisiert, 2 Pakete von Werkstatt unterwegs"), with several devices their number instead
+// of a name, else how many receipts are not ("Daten synchronisiert, 2 Belege nicht"), the singular for
+// one; the device's name as ForeignDeviceName makes it, the counts exact. Its action stays that of ssOk,
+// and so does its detail unless packages are awaited: then it says the changes are sent. ssSpaceMissing
+// names the likely cause, a code changed on another device, and offers the code first. The other states
+// keep their headlines whatever the status names. Holds and damaged objects alone leave the view as it
+// is: the status card names them.
 TKXSyncView SyncViewOf(const TKXSyncStatus& status, bool desktop);
 // How many receipts the status names as not synchronised: those the last run left out and those above
 // the upload limit, a name on both lists counted once. Conflict copies do not count: their receipts
@@ -78,10 +81,26 @@ QString SyncConflictCopiesText(const TKXSyncStatus& status);
 // "%d Belege wurden ausgelassen" for the receipts the status names as left out (the singular for one);
 // empty when there are none.
 QString SyncSkippedText(const TKXSyncStatus& status);
-// One line per device with packages awaited, in the status's order: "2 Pakete von Werkstatt sind noch
-// unterwegs" (the singular for one); devices with none are left out. A device's name is shown as
-// ForeignDeviceName makes it, and as text: a "%d" or "%s" in it stays.
+// The lines of the packages awaited, by device in the status's order: first those a damaged object holds
+// up ("1 Paket von Werkstatt fehlt: ein beschädigtes Objekt im Speicher hält es auf.") with who heals
+// them ("Büro ersetzt es bei seinem nächsten Abgleich.", or "Kein Gerät kann es ersetzen." without a
+// Healer), then those on their way ("2 Pakete von Werkstatt sind noch unterwegs"), the singular for
+// one; devices with none of a kind have no line of it. A device's name is shown as ForeignDeviceName
+// makes it, and as text: a "%d" or "%s" in it stays.
 QStringList SyncAwaitedTexts(const TKXSyncStatus& status);
+// Whether packages are truly on their way (some Count above its Damaged): only they arrive on their own.
+bool SyncAwaitsOnTheWay(const TKXSyncStatus& status);
+// The way out where no device can replace what a damaged object holds up (an Awaited entry with Damaged
+// and no Healer): the damaged objects' places, StoragePlace before each name ("Entferne oder ersetze das
+// beschädigte Objekt im Speicher: /home/u/Sync/Karvex-Sync/<space>/pk/…"; at most three, named like
+// SyncDamagedText does, the rest counted), or where the user cannot reach the storage (StoragePlace
+// empty: the maker's cloud) a new sync code from this layout. Empty when every such entry has a Healer.
+QString SyncDamagedWayOutText(const TKXSyncStatus& status, bool desktop);
+// Whether the page shows the devices as last known (TKXSyncEngine::LastKnownDevices) rather than read
+// now: the space of the code is gone (ssSpaceMissing), so there is nothing to read.
+bool SyncShowsLastKnownDevices(const TKXSyncStatus& status);
+// The line over the devices last known: "Zuletzt bekannt – …", or that none is known (any false).
+QString SyncLastKnownDevicesText(bool any);
 // How long a device may have been away before the status card says that its record keeps old data in
 // the storage, in days by the program's clock.
 inline constexpr int KHoldShownAfterDays = 60;
@@ -101,7 +120,10 @@ bool SyncDeviceRemovalOffered(const TKXSyncStatus& status, bool desktop);
 // layout. Where the maker's service keeps the device list and that list holds the device (or is not
 // loaded: devices null), the way out is signing it out: below under "Geräte" on the computer, on the
 // computer from a phone; else only a new sync code helps. A device is named as the loaded list names it
-// (by its id), else as its record does. Devices seen within the days are left out.
+// (by its id), else as its record does (hold.Device; for a record that cannot be read, the name last
+// known); a record that cannot be read of a device whose name is not known is that of "ein unbekanntes
+// Gerät". A record that cannot be read is said to be written anew by its device's next run. Devices seen
+// within the days are left out.
 QStringList SyncHoldTexts(const TKXSyncStatus& status, const std::vector<TKXSyncDevice>* devices,
                           const QDateTime& nowUtc, bool desktop);
 // "%d beschädigte Objekte im Speicher wurden übersprungen: a, b, c und 2 weitere" for the status's

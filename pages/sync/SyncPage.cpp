@@ -120,7 +120,8 @@ void TKXSyncPage::HostEvent(int event) {
         return;
     if (event == seStatus) {
         const TKXSyncStatus status = PageHost().Status();
-        if (status.Enabled && !status.Running && !status.LastOk.isEmpty() && status.LastOk != FDevicesForOk) {
+        if (status.Enabled && !status.Running && !status.LastOk.isEmpty() && status.LastOk != FDevicesForOk &&
+            !SyncShowsLastKnownDevices(status)) {
             FDevicesForOk = status.LastOk;
             PageHost().LoadDevices(true);
         }

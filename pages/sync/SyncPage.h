@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace kx {
 
@@ -100,6 +101,10 @@ private:
     void BuildCodeCard();
     void BuildQrCard();
     void BuildDevices();
+    void BuildLastKnownDevices(const TKXSyncStatus& status);
+    // One row per device, this device's marked; with removable a sign-out button on the others.
+    void BuildDeviceList(const TKXSyncStatus& status, const std::vector<TKXSyncDevice>& devices,
+                         bool removable);
     void BuildStorageCard();
     void BuildManage();
     void BuildNameEditor();

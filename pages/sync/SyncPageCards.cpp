@@ -149,7 +149,10 @@ void TKXSyncPage::BuildActive() {
     BuildManage();
     BuildHistory();
     // After a set-up step the host forgets the list; the page asks again rather than show "loading"
-    // until the next successful run.
+    // until the next successful run. A space that is gone has no list to read: the page shows the last
+    // known one, and a read of nothing would take its place.
+    if (SyncShowsLastKnownDevices(Host().Status()))
+        return;
     if (!FDevicesRequested || Host().DevicesLoad() == dlNone) {
         FDevicesRequested = true;
         Host().LoadDevices(false);
@@ -234,9 +237,9 @@ void TKXSyncPage::BuildStatusCard() {
         other = true;
         break;
     case saChooseProvider:
-        AddAction(Tr("Anderen Speicherort wählen"), true, QStringLiteral("cloud"),
+        AddAction(Tr("Code neu eingeben"), true, QStringLiteral("key"), [this] { ReenterClick(); });
+        AddAction(Tr("Anderen Speicherort wählen"), false, QStringLiteral("cloud"),
                   [this] { ChooseOtherClick(); });
-        AddAction(Tr("Code neu eingeben"), false, QStringLiteral("key"), [this] { ReenterClick(); });
         other = true;
         break;
     case saNone:
@@ -249,18 +252,17 @@ void TKXSyncPage::BuildStatusCard() {
         AddAction(Tr("Jetzt synchronisieren"), !other, QStringLiteral("refresh"), [this] { SyncNowClick(); });
 }
 
-// The packages of other devices the last run to pull still awaited: a warning line for each device and
-// what becomes of them. Rows, not receipts: the receipts' button does not show or hide them.
+// The packages of other devices the last run to pull still awaited: warning lines for each device, what
+// a damaged object holds up and who replaces it, and what becomes of those on their way. Rows, not
+// receipts: the receipts' button does not show or hide them.
 void TKXSyncPage::BuildAwaited(QWidget* card, const TKXSyncStatus& status) {
-    const QStringList lines = SyncAwaitedTexts(status);
-    if (lines.isEmpty())
-        return;
-    for (const QString& line : lines)
+    for (const QString& line : SyncAwaitedTexts(status))
         (new TSyncWarnLine(card, line))->setObjectName(QStringLiteral("awaited"));
-    TKXKit::Text(card,
-                 Tr("Dieses Gerät übernimmt die Änderungen von selbst, sobald sie im Speicher ankommen."),
-                 L::Note13)
-        ->setObjectName(QStringLiteral("awaitedNote"));
+    if (SyncAwaitsOnTheWay(status))
+        TKXKit::Text(card,
+                     Tr("Dieses Gerät übernimmt die Änderungen von selbst, sobald sie im Speicher ankommen."),
+                     L::Note13)
+            ->setObjectName(QStringLiteral("awaitedNote"));
 }
 
 // The devices whose records keep old data in the storage, each a warning line with the way out. Names
@@ -273,11 +275,15 @@ void TKXSyncPage::BuildHolds(QWidget* card, const TKXSyncStatus& status) {
         (new TSyncWarnLine(card, line))->setObjectName(QStringLiteral("hold"));
 }
 
-// The objects in the storage the last run skipped as damaged, named so they can be removed or replaced.
+// The objects in the storage the last run skipped as damaged, named so they can be removed or replaced,
+// and below them the way out where no device replaces what they hold up.
 void TKXSyncPage::BuildDamaged(QWidget* card, const TKXSyncStatus& status) {
     const QString line = SyncDamagedText(status);
     if (!line.isEmpty())
         (new TSyncWarnLine(card, line))->setObjectName(QStringLiteral("damaged"));
+    const QString wayOut = SyncDamagedWayOutText(status, Desktop());
+    if (!wayOut.isEmpty())
+        TKXKit::Text(card, wayOut, L::Body14)->setObjectName(QStringLiteral("damagedWayOut"));
 }
 
 // The receipts the status names, those sync leaves home for their size, those the last run left out

@@ -72,9 +72,13 @@ QString SyncRunSub(const TKXSyncRun& run) {
 // ---- devices and storage ------------------------------------------------------------------------------
 
 void TKXSyncPage::BuildDevices() {
+    const TKXSyncStatus status = ManageHost().Status();
+    if (SyncShowsLastKnownDevices(status)) {
+        BuildLastKnownDevices(status);
+        return;
+    }
     TKXKit::Section(Body(), Tr("Geräte"), Tr("Aktualisieren"),
                     [](QObject*) { ManageHost().LoadDevices(true); });
-    const TKXSyncStatus status = ManageHost().Status();
     switch (ManageHost().DevicesLoad()) {
     case dlNone:
     case dlLoading:
@@ -95,7 +99,28 @@ void TKXSyncPage::BuildDevices() {
                     L::Note14);
         return;
     }
-    const bool removable = SyncDeviceRemovalOffered(status, Desktop());
+    BuildDeviceList(status, devices, SyncDeviceRemovalOffered(status, Desktop()));
+}
+
+// The devices as the space listed them last, marked so: it is gone, so nothing is read anew and no
+// device can be signed out of it.
+void TKXSyncPage::BuildLastKnownDevices(const TKXSyncStatus& status) {
+    TKXKit::Section(Body(), Tr("Geräte"), QString(), nullptr);
+    std::vector<TKXSyncDevice> devices;
+    if (TKXSyncEngine* engine = ManageHost().Engine())
+        RunGuarded(this, "last known devices", [&] { devices = engine->LastKnownDevices(); });
+    if (devices.empty()) {
+        MessageCard(Body(), SyncLastKnownDevicesText(false), L::Note14)
+            ->setObjectName(QStringLiteral("lastKnown"));
+        return;
+    }
+    TKXKit::Text(Body(), SyncLastKnownDevicesText(true), L::Note13)
+        ->setObjectName(QStringLiteral("lastKnown"));
+    BuildDeviceList(status, devices, false);
+}
+
+void TKXSyncPage::BuildDeviceList(const TKXSyncStatus& status, const std::vector<TKXSyncDevice>& devices,
+                                  bool removable) {
     const QDateTime now = SyncNowUtc();
     TKXCard* list = TKXKit::ListCard(Body());
     list->setObjectName(QStringLiteral("devices"));

@@ -667,10 +667,14 @@ TEST(SyncEngineRecovery, AnOldSnapshotStaysWhileItAloneHoldsAPackage) {
     EXPECT_EQ(ContactsOf(c.Store), KAllThree);
     EXPECT_TRUE(c.Engine->Status().Awaited.empty());
 
+    // Ranked by what they hold, the two that lack package 2 go once a snapshot of C's holds it; the
+    // oldest, which holds more than they do, stays beside it.
     CompactEagerly(c);
     ExpectOk(c.Engine->SyncNow());
     ExpectOk(c.Engine->SyncNow());
-    EXPECT_FALSE(QFile::exists(pair.SpaceFolder() + "/" + oldest));
+    EXPECT_TRUE(QFile::exists(pair.SpaceFolder() + "/" + oldest));
+    for (const qint64 later : {time + 1, time + 2})
+        EXPECT_FALSE(QFile::exists(pair.SpaceFolder() + QString("/snap/%1-x.kxs").arg(later)));
     EXPECT_EQ(pair.Space().List("snap/").size(), 2u);
 }
 

@@ -1904,8 +1904,8 @@ private:
 } // namespace
 
 // A FIFO at a name a run reads, by name or from a listing, is refused at once with the object's name:
-// moved.json on every run, space.json on joining, a package on pulling. At a receipt's object it leaves
-// only that receipt out, named, and the run ends well.
+// moved.json on every run, space.json on joining. At a package's name it is passed over and named, and
+// at a receipt's object it leaves only that receipt out, named; those runs end well.
 TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
     const struct {
         const char* Name;
@@ -1941,35 +1941,46 @@ TEST(SyncEngine, FifoInTheSyncFolderIsRefusedWithinASecond) {
             EXPECT_EQ(ContactName(newcomer.Store, "c1"), QStringLiteral("Kontakt"));
             continue;
         }
+        if (object.startsWith("pk/")) {
+            ExpectOk(result);
+            EXPECT_EQ(result.Damaged, QStringList{object});
+            continue;
+        }
         EXPECT_EQ(result.Status, TKXSyncState::ssError);
         EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
     }
 }
 
-// A folder at a package's name stops the pull there, named: no row of that package or a later one
-// of its device is applied (they may need its rows), and once it is gone a run applies them in order.
-TEST(SyncEngine, FolderAtAPackageStopsThePullThereWithItsName) {
+// A folder at a package's name is passed over and named, and its number awaited: the status says the
+// package is missing, held up by a damaged object, and who replaces it. The device that wrote it reads
+// that in the reader's record and writes a snapshot of its own, which brings the rows without anyone
+// touching the storage; the folder stays.
+TEST(SyncEngine, FolderAtAPackageIsAwaitedUntilItsWriterReplacesIt) {
     TPair pair;
     PutContact(pair.A.Store, "c1", "erste");
     ExpectOk(pair.A.Engine->SyncNow());
     PutContact(pair.A.Store, "c2", "zweite");
     ExpectOk(pair.A.Engine->SyncNow());
     const QString first = TKXSyncEngine::PackageName(pair.A.Id(), 1);
-    const QByteArray bytes = pair.Space().Get(first);
     pair.Space().Delete(first);
     ASSERT_TRUE(QDir().mkpath(pair.SpaceFolder() + "/" + first));
 
-    for (int run = 0; run < 2; ++run) {
-        const TKXSyncResult result = pair.B.Engine->SyncNow();
-        EXPECT_FALSE(result.Ok);
-        EXPECT_EQ(result.Message.toStdString(), "Sync-Objekt ist keine Datei: " + first.toStdString());
-        EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact WHERE id IN ('c1', 'c2')"), 0);
-    }
-    ASSERT_TRUE(QDir(pair.SpaceFolder() + "/" + first).removeRecursively());
-    pair.Space().Put(first, bytes);
+    const TKXSyncResult result = pair.B.Engine->SyncNow();
+    ExpectOk(result);
+    EXPECT_EQ(result.Damaged, QStringList{first});
+    EXPECT_EQ(ContactName(pair.B.Store, "c2"), QStringLiteral("zweite"));
+    EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact WHERE id = 'c1'"), 0);
+    const std::vector<TKXAwaitedPackages> awaited = pair.B.Engine->Status().Awaited;
+    ASSERT_EQ(awaited.size(), 1u);
+    EXPECT_EQ(awaited.front().Count, 1);
+    EXPECT_EQ(awaited.front().Damaged, 1);
+    EXPECT_EQ(awaited.front().Healer, QStringLiteral("Linux"));
+
+    ExpectOk(pair.A.Engine->SyncNow());
     ExpectOk(pair.B.Engine->SyncNow());
     EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("erste"));
-    EXPECT_EQ(ContactName(pair.B.Store, "c2"), QStringLiteral("zweite"));
+    EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
+    EXPECT_TRUE(QFileInfo(pair.SpaceFolder() + "/" + first).isDir());
 }
 
 // A folder at a receipt's object: the run that fetches it names the receipt and ends well; the rows
@@ -1999,8 +2010,9 @@ TEST(SyncEngine, FolderAtAReceiptObjectIsNamedByTheRunThatFetchesIt) {
 }
 
 // A folder where a device writes (its next package, its device record) ends its run with the object's
-// name. The rows of a package not written stay in the outbox; no device applies a package above the
-// folder while it is there, and the rows arrive once it is gone.
+// name. The rows of a package not written stay in the outbox and go out under the next number, once the
+// device has looked for the package and found none there; a reader passes the folder over, names it and
+// applies the later package.
 TEST(SyncEngine, FolderWhereADeviceWritesIsNamed) {
     const struct {
         const char* Name;
@@ -2026,8 +2038,9 @@ TEST(SyncEngine, FolderWhereADeviceWritesIsNamed) {
         PutContact(pair.A.Store, "c2", "später"); // goes out under the number above the folder's
         ExpectOk(pair.A.Engine->SyncNow());
         const TKXSyncResult got = pair.B.Engine->SyncNow();
-        EXPECT_EQ(got.Message.toStdString(), "Sync-Objekt ist keine Datei: " + object.toStdString());
-        EXPECT_EQ(pair.B.Count("SELECT COUNT(*) FROM contact"), 0);
+        ExpectOk(got);
+        EXPECT_EQ(got.Damaged, QStringList{object});
+        EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
 
         ASSERT_TRUE(QDir(folder).removeRecursively());
         ExpectOk(pair.A.Engine->SyncNow());

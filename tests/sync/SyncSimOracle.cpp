@@ -96,12 +96,17 @@ QString TSimOracle::NoteWrite(int device, const QString& row, const TSimContent&
     TDevice& state = FDevices[device];
     if (content.Present)
         FWrites[content.Tag] = {row, timeMs, device};
+    // A row never sent (no stamp here) that is deleted stays on its device: nothing need go out.
+    const bool stayHome = held.isEmpty() && (!content.Present || content.Deleted);
     auto owed = state.Owed.find(row);
     if (owed != state.Owed.end()) {
         owed->second.FromWrite = true;
+        owed->second.Content = content;
+        owed->second.TimeMs = timeMs;
+        owed->second.Reached = stayHome;
         return {};
     }
-    state.Owed[row] = {TSimStamp::Parse(held), true};
+    state.Owed[row] = {TSimStamp::Parse(held), true, content, timeMs, stayHome};
     return HeldComplaint(row, before, held);
 }
 
@@ -149,34 +154,67 @@ void TSimOracle::NoteSpaceStart(int device, const TSimRows& rows) {
         if (staysHome)
             state.Owed.erase(row);
         else if (state.Owed.count(row) == 0)
-            state.Owed[row] = {TSimStamp::Parse(held), false};
+            state.Owed[row] = {TSimStamp::Parse(held), false, {}, 0, false};
     }
+}
+
+void TSimOracle::NoteBackup(int device) {
+    TDevice& state = FDevices[device];
+    state.BackupOwed = state.Owed;
 }
 
 void TSimOracle::NoteRestore(int device) {
     TDevice& state = FDevices[device];
-    state.Owed.clear();
+    state.Owed = state.BackupOwed;
+    // What the backup held unsent goes out as new changes, though an earlier upload may have carried it.
+    for (auto& [row, owed] : state.Owed)
+        if (owed.FromWrite)
+            owed.Reached = owed.Held.Empty() && (!owed.Content.Present || owed.Content.Deleted);
     state.Floor = state.HighestGiven;
 }
 
 void TSimOracle::NoteOutboxEmpty(int device) {
-    FDevices[device].Owed.clear();
+    std::erase_if(FDevices[device].Owed,
+                  [](const auto& owed) { return !owed.second.FromWrite || owed.second.Reached; });
 }
 
-bool TSimOracle::Owes(int device) const {
+TSimStamp TSimOracle::RuleStamp(const TDevice& state, const TOwed& owed) const {
+    return TSimStamp::Next(owed.TimeMs, owed.Held < state.Floor ? state.Floor : owed.Held, state.Id);
+}
+
+void TSimOracle::NoteHeldAfterRun(int device, const TSimRows& rows) {
+    TDevice& state = FDevices[device];
+    std::erase_if(state.Owed, [this, &state, &rows](const auto& entry) {
+        const auto& [row, owed] = entry;
+        const auto held = rows.find(row);
+        if (!owed.FromWrite || owed.Reached || held == rows.end())
+            return false;
+        const TSimStamp stamp = TSimStamp::Parse(held->second.second);
+        return !stamp.Empty() && stamp.Device != state.Id && RuleStamp(state, owed) < stamp;
+    });
+}
+
+QStringList TSimOracle::Unsent(int device) const {
+    QStringList writes;
     const auto state = FDevices.find(device);
-    return state != FDevices.end() && !state->second.Owed.empty();
+    if (state == FDevices.end())
+        return writes;
+    for (const auto& [row, owed] : state->second.Owed)
+        if (owed.FromWrite && !owed.Reached)
+            writes << QStringLiteral("%1 = %2 (%3)")
+                          .arg(row, owed.Content.Text(), StampText(RuleStamp(state->second, owed)));
+    return writes;
 }
 
 int TSimOracle::NotePackage(int device, int64_t clockMs, const std::vector<TKXSyncRow>& rows,
                             QStringList& complaints) {
-    std::vector<int> carried;
+    TTicket ticket{device, {}};
     for (const TKXSyncRow& row : rows) {
         const int version = NotePackageRow(device, clockMs, row, complaints);
         if (version >= 0)
-            carried.push_back(version);
+            ticket.Versions.push_back(version);
     }
-    FTickets.push_back(std::move(carried));
+    FTickets.push_back(std::move(ticket));
     return static_cast<int>(FTickets.size()) - 1;
 }
 
@@ -217,7 +255,9 @@ int TSimOracle::NotePackageRow(int device, int64_t clockMs, const TKXSyncRow& ro
     const int64_t timeMs = content.Present ? write->second.TimeMs : clockMs;
     const TSimStamp& held = owed->second.Held;
     const TSimStamp rule = TSimStamp::Next(timeMs, held < state.Floor ? state.Floor : held, state.Id);
-    const bool resent = !owed->second.FromWrite && stamp == held && known >= 0;
+    // A version that went out before under this stamp may go again as it is (an upload whose answer
+    // never came, or one cut off by a killed process).
+    const bool resent = stamp == held && known >= 0;
     if (stamp != rule && !resent)
         complaints << QStringLiteral("sent %1 as %2 under %3; the rule gives %4 (held %5%6)")
                           .arg(row.Id, content.Text(), StampText(stamp), StampText(rule), StampText(held),
@@ -229,11 +269,20 @@ int TSimOracle::NotePackageRow(int device, int64_t clockMs, const TKXSyncRow& ro
     return AddVersion(row.Id, content, stamp, device);
 }
 
+// A write is owed until the version that carries it lands.
 void TSimOracle::NoteLanded(int ticket, const QString& space) {
     if (ticket < 0 || ticket >= static_cast<int>(FTickets.size()))
         return;
-    for (const int version : FTickets[static_cast<size_t>(ticket)])
-        FVersions[static_cast<size_t>(version)].Spaces.insert(space);
+    const TTicket& landed = FTickets[static_cast<size_t>(ticket)];
+    TDevice& state = FDevices[landed.Device];
+    for (const int index : landed.Versions) {
+        TSimVersion& version = FVersions[static_cast<size_t>(index)];
+        version.Spaces.insert(space);
+        const auto owed = state.Owed.find(version.Row);
+        if (owed != state.Owed.end() && version.Stamp.Device == state.Id &&
+            owed->second.Held == version.Stamp)
+            owed->second.Reached = true;
+    }
 }
 
 void TSimOracle::NoteSnapshot(const QString& space, const TSimRows& rows) {
@@ -245,11 +294,20 @@ void TSimOracle::NoteSnapshot(const QString& space, const TSimRows& rows) {
 }
 
 const TSimVersion* TSimOracle::Winner(const QString& space, const QString& row) const {
+    FOwedVersions.clear();
+    for (const auto& [index, state] : FDevices) {
+        const auto owed = state.Owed.find(row);
+        if (owed != state.Owed.end() && owed->second.FromWrite && !owed->second.Reached)
+            FOwedVersions.push_back(
+                {row, owed->second.Content, RuleStamp(state, owed->second), index, {space}});
+    }
     const TSimVersion* winner = nullptr;
-    for (const TSimVersion& version : FVersions)
-        if (version.Row == row && version.Spaces.count(space) > 0 &&
-            (!winner || winner->Stamp < version.Stamp))
-            winner = &version;
+    for (const std::vector<TSimVersion>* versions :
+         {&FVersions, static_cast<const std::vector<TSimVersion>*>(&FOwedVersions)})
+        for (const TSimVersion& version : *versions)
+            if (version.Row == row && version.Spaces.count(space) > 0 &&
+                (!winner || winner->Stamp < version.Stamp))
+                winner = &version;
     return winner;
 }
 

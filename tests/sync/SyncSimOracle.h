@@ -76,13 +76,21 @@ public:
     // The device began in a space (joined one, or a new code): every row it knows goes out there again,
     // row -> (content, stamp kept), as a new version or as the version it is.
     void NoteSpaceStart(int device, const TSimRows& rows);
-    // The device's database was replaced by a backup taken with nothing left to send: nothing of it is
-    // owed to the store, and its new versions lie above every stamp it gave before.
+    // The device's database was copied as a backup: what it owed then is what a restore brings back.
+    void NoteBackup(int device);
+    // The device's database was replaced by its backup: it owes what it owed when the backup was taken
+    // (those changes go out as new ones), writes made since are gone unless they reached a store, and
+    // its new versions lie above every stamp it gave before.
     void NoteRestore(int device);
-    // A run of the device left nothing to send.
+    // A run of the device left nothing to send: rows owed to a new space only (no write of the user's)
+    // count as sent. A write is never forgiven so: it is owed until a package that carries it lands.
     void NoteOutboxEmpty(int device);
-    // Whether the device owes the store a row.
-    bool Owes(int device) const;
+    // After a run: a write the device owes whose row it now holds under a greater stamp than the rule
+    // gives the write (a version of another device that won before the write could go out) is owed no
+    // more: it loses on every device anyway.
+    void NoteHeldAfterRun(int device, const TSimRows& rows);
+    // The user's writes the device still owes, in words ("c3 = v17 (+40s#0 B)"), for the end.
+    QStringList Unsent(int device) const;
 
     // The rows of a package device put at its clock clockMs; complaints (in words) where a stamp is not
     // the one the rule gives or a row goes out that nothing changed. Returns a ticket for NoteLanded.
@@ -96,8 +104,9 @@ public:
     // stamp names.
     QStringList CheckHeld(int device, const TSimRows& rows) const;
 
-    // The version of row that wins in space: the greatest stamp among those that reached it; null when
-    // none did.
+    // The version of row that wins in space: the greatest stamp among those that reached it and the
+    // writes a device still owes (with the stamps the rule gives them, for they must reach it too);
+    // null when there is none.
     const TSimVersion* Winner(const QString& space, const QString& row) const;
     // Whether a version of any row carries that content tag.
     bool TagSent(const QString& tag) const;
@@ -111,6 +120,12 @@ private:
     struct TOwed {
         TSimStamp Held;
         bool FromWrite = false;
+        // The last write of the user that made it owed: its content and row time.
+        TSimContent Content;
+        int64_t TimeMs = 0;
+        // A package that carries the write landed (the device may not know it, and send it again), or
+        // the write need not go out: a deletion of a row it never sent.
+        bool Reached = false;
     };
     struct TWrite {
         QString Row;
@@ -124,6 +139,7 @@ private:
         // gives after lies above.
         TSimStamp HighestGiven;
         TSimStamp Floor;
+        std::map<QString, TOwed> BackupOwed;
     };
 
     QString HeldComplaint(const QString& row, const TSimContent& content, const QString& held) const;
@@ -140,7 +156,16 @@ private:
     std::vector<TSimVersion> FVersions;
     // "<row> <stamp>" -> version index
     std::map<QString, int> FByStamp;
-    std::vector<std::vector<int>> FTickets;
+    // The stamp the rule gives an owed write now.
+    TSimStamp RuleStamp(const TDevice& state, const TOwed& owed) const;
+
+    struct TTicket {
+        int Device = -1;
+        std::vector<int> Versions;
+    };
+    std::vector<TTicket> FTickets;
+    // The writes still owed, as versions for Winner (rebuilt by it; mutable for that).
+    mutable std::vector<TSimVersion> FOwedVersions;
     int64_t FStartMs = 0;
 };
 

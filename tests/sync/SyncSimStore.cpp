@@ -65,7 +65,14 @@ std::vector<TKXSyncObject> TSimStore::List(const QString& prefix) {
 
 QByteArray TSimStore::Get(const QString& name) {
     FHost.BeforeCall(FDevice, FSpace, TSimCall::Get, name);
-    return FInner.Get(name);
+    QByteArray bytes = FInner.Get(name);
+    FHost.AfterGet(FDevice, FSpace, name, bytes);
+    return bytes;
+}
+
+bool TSimStore::Exists(const QString& name) {
+    FHost.BeforeCall(FDevice, FSpace, TSimCall::Exists, name);
+    return FInner.Exists(name);
 }
 
 // The host sees the put before it may fail it: the engine counts its rows as sent from then on.

@@ -27,7 +27,7 @@ private:
     std::mt19937_64 FGen;
 };
 
-enum class TSimCall { List, Get, Put, Delete };
+enum class TSimCall { List, Get, Put, Delete, Exists };
 
 // What one device's listings show of a store that lags: while it lags, an object it has not shown yet
 // may stay hidden for a few listings (a cloud listing behind its uploads, a synced folder still
@@ -74,6 +74,9 @@ public:
     virtual void AfterPut(int device, const QString& space, const QString& name, const QByteArray& data) = 0;
     // After a delete; existed: whether something stood at the name.
     virtual void AfterDelete(int device, const QString& space, const QString& name, bool existed) = 0;
+    // After a get's bytes came: the host may answer from an older state of the store instead (raise
+    // EKXSyncNotFound, or replace bytes); bytes is what the device then sees.
+    virtual void AfterGet(int device, const QString& space, const QString& name, QByteArray& bytes) = 0;
 };
 
 // One device's store of one space. References the host, which outlives every run.
@@ -86,6 +89,7 @@ public:
     QByteArray Get(const QString& name) override;
     void Put(const QString& name, const QByteArray& data) override;
     void Delete(const QString& name) override;
+    bool Exists(const QString& name) override;
     bool Quota(qint64& used, qint64& total) override { return FInner.Quota(used, total); }
 
 private:

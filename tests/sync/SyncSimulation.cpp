@@ -7,8 +7,10 @@
 #include "core/SyncLocal.h"
 #include "core/SyncSettingKeys.h"
 #include "sync/SyncCode.h"
+#include "sync/SyncContainerBound.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
@@ -77,7 +79,13 @@ TSimulation::TSimulation(uint64_t seed, const TSimOptions& options)
     FStartMs = QDateTime(QDate(2026, 3, 2), QTime(8, 0), QTimeZone::utc()).toMSecsSinceEpoch();
     SetNow(FStartMs);
     FOracle.SetStart(FStartMs);
-    const int count = 3 + FRandom.Below(3);
+    int count = 3 + FRandom.Below(3);
+    const int alone = FRandom.Below(100);
+    if (alone < 8) {
+        count = 1;
+        FAloneUntil = alone < 4 ? options.Steps + 1 : options.Steps / 2;
+    }
+    FRows = FRandom.Chance(30) ? KSimManyRows : KSimRows;
     FSpacesAllowed = FRandom.Chance(40);
     FPlantAllowed = FRandom.Chance(20);
     const int snapshots = FRandom.Below(10);
@@ -105,6 +113,8 @@ void TSimulation::AddDevice(int index) {
     NewEngine(*device);
     device->Engine->SetDeviceName(device->Letter);
     FDevices.push_back(std::move(device));
+    if (FRandom.Chance(30))
+        DrawClock(*FDevices.back());
 }
 
 void TSimulation::NewEngine(TSimDevice& device) {
@@ -165,9 +175,10 @@ void TSimulation::Schedule() {
     const QString code = first.Engine->SetupNew(KSimKind);
     first.Space = RegisterSpace(code).Id;
     first.Joined = true;
-    Log(QStringLiteral("A sets up %1; %2 devices%3%4%5")
+    Log(QStringLiteral("A sets up %1; %2 devices, %3 rows%4%5%6")
             .arg(FSpaces[first.Space].Name)
             .arg(FDevices.size())
+            .arg(FRows)
             .arg(FSpacesAllowed ? QStringLiteral(", new codes") : QString())
             .arg(FPlantAllowed ? QStringLiteral(", planted objects") : QString())
             .arg(FSnapshots == TSimSnapshots::LatePacks ? QStringLiteral(", compaction after 12 packages")
@@ -179,6 +190,7 @@ void TSimulation::Schedule() {
             JoinSpace(*FDevices[i], first.Space, QStringLiteral("joins"));
     for (FStep = 1; FStep <= FOptions.Steps; ++FStep) {
         SetNow(FNowMs + 1000 * (1 + FRandom.Below(4)));
+        FPutThisStep.clear();
         for (int tries = 0; tries < 20 && !Act(Draw()); ++tries) {
         }
     }
@@ -252,8 +264,8 @@ bool TSimulation::Act(TSimAction action) {
         return Follow(*device);
     case TSimAction::Remove:
         return Remove(*device);
-    case TSimAction::ClockAhead:
-        return ClockAhead(*device);
+    case TSimAction::ClockShift:
+        return ClockShift(*device);
     case TSimAction::FlakyUploads:
         return FlakyUploads(*device);
     case TSimAction::AimedLag:
@@ -263,6 +275,16 @@ bool TSimulation::Act(TSimAction action) {
         return true;
     case TSimAction::SnapshotBehind:
         return SnapshotBehind(*device);
+    case TSimAction::Kill:
+        return Kill(*device);
+    case TSimAction::LostAnswerRestore:
+        return LostAnswerRestore(*device);
+    case TSimAction::Damage:
+        return Damage(*device);
+    case TSimAction::StaleRun:
+        device->StaleGets = true;
+        RunDevice(*device, QStringLiteral("runs, its gets answering from an older state now and then"));
+        return true;
     case TSimAction::JoinAgain:
         JoinSpace(*device, device->Space, QStringLiteral("types the code of its space again:"));
         return true;
@@ -290,7 +312,7 @@ TSimDevice* TSimulation::AnyJoinedBut(const TSimDevice& other, bool sameSpace) {
 }
 
 bool TSimulation::Edit(TSimDevice& device) {
-    const QString row = QStringLiteral("c%1").arg(FRandom.Below(KSimRows));
+    const QString row = QStringLiteral("c%1").arg(FRandom.Below(FRows));
     Write(device, row, {true, QStringLiteral("v%1").arg(++FTags), false}, QStringLiteral("edits"));
     return true;
 }
@@ -501,7 +523,7 @@ bool TSimulation::SnapshotBehind(TSimDevice& device) {
 // A device more, late: it starts from what compaction left.
 bool TSimulation::NewDevice() {
     TSimDevice* host = AnyJoined();
-    if (!host || FDevices.size() >= static_cast<size_t>(KSimMaxDevices))
+    if (!host || FDevices.size() >= static_cast<size_t>(KSimMaxDevices) || FStep < FAloneUntil)
         return false;
     AddDevice(static_cast<int>(FDevices.size()));
     Log(QStringLiteral("a new device %1 comes").arg(FDevices.back()->Letter));
@@ -546,6 +568,7 @@ void TSimulation::JoinSpace(TSimDevice& device, QString space, const QString& wh
         device.PreviousSpace = device.Space;
     device.Space = space;
     device.Joined = true;
+    device.OkAtChanges = -1;
     Log(QStringLiteral("%1: %2 %3").arg(device.Letter, why, FSpaces[space].Name));
     FOracle.NoteSpaceStart(device.Index, RowsOf(device));
     if (!FQuiet && FRandom.Chance(40))
@@ -568,11 +591,8 @@ void TSimulation::HideFirstPackageHere(TSimDevice& device) {
             .arg(Short(name)));
 }
 
-// Taken only with nothing left to send, right after a run (or before the device joined), as the oracle
-// keeps it exact so.
+// Taken at any time between runs, also with changes not sent yet.
 bool TSimulation::Backup(TSimDevice& device) {
-    if (device.Joined && !NothingToSend(device))
-        return false;
     TKXStore& store = device.Store();
     const QString file = store.FileName();
     device.Engine.reset();
@@ -584,25 +604,20 @@ bool TSimulation::Backup(TSimDevice& device) {
         Problem(device.Letter + QStringLiteral(": backup failed"));
     NewEngine(device);
     device.BackupLanded = device.Landed.size();
+    FOracle.NoteBackup(device.Index);
     Log(QStringLiteral("%1: backs its database up").arg(device.Letter));
     return true;
 }
 
 // The program's restore path: the sync set-up exported before the file is replaced, put back after.
 bool TSimulation::Restore(TSimDevice& device) {
-    if (device.Backup.isEmpty())
+    if (device.Backup.isEmpty() || FDamaged)
         return false;
     TKXStore& store = device.Store();
-    const QString file = store.FileName();
     const TKXSyncSettings kept = ExportSyncSettings(store);
+    ReopenWith(device, device.Backup);
+    device.OkAtChanges = -1;
     device.Engine.reset();
-    store.Close();
-    QFile::remove(file);
-    const bool copied = QFile::copy(device.Backup, file);
-    if (!store.Open() || !copied) {
-        Problem(device.Letter + QStringLiteral(": restore failed"));
-        return true;
-    }
     ResetSyncAfterRestore(store, kept);
     NewEngine(device);
     FOracle.NoteRestore(device.Index);
@@ -614,6 +629,35 @@ bool TSimulation::Restore(TSimDevice& device) {
     if (FRandom.Chance(50))
         HideOwnPackagesAfterRestore(device);
     return true;
+}
+
+// The process dies at a store call, often at its first package upload (between its local commit and
+// the put, or right after the package landed); now and then the user restores a backup right after.
+bool TSimulation::Kill(TSimDevice& device) {
+    if (FRandom.Chance(40) && !FOracle.Unsent(device.Index).isEmpty())
+        device.KillAtUpload = true;
+    else
+        device.KillAt = 1 + FRandom.Below(20);
+    device.KillAfterEffect = FRandom.Chance(50);
+    RunDevice(device, QStringLiteral("runs; its process dies at %1 %2")
+                          .arg(device.KillAtUpload ? QStringLiteral("its first upload")
+                                                   : QStringLiteral("call %1").arg(device.KillAt))
+                          .arg(device.KillAfterEffect ? QStringLiteral("after its effect")
+                                                      : QStringLiteral("before its effect")));
+    if (!device.Backup.isEmpty() && FRandom.Chance(30))
+        Restore(device);
+    return true;
+}
+
+// A change whose upload lands but whose answer is lost, then a backup from before the change restored:
+// the change is in the store, so every device ends with it where it wins.
+bool TSimulation::LostAnswerRestore(TSimDevice& device) {
+    Backup(device);
+    Edit(device);
+    device.FailUpload = 1;
+    device.LoseAnswer = true;
+    RunDevice(device, QStringLiteral("runs, its upload 1 landing with its answer lost"));
+    return Restore(device);
 }
 
 // Packages it wrote after the backup, left out of its next listings: a lagging listing right then.
@@ -698,16 +742,35 @@ bool TSimulation::Remove(TSimDevice& device) {
     return true;
 }
 
-bool TSimulation::ClockAhead(TSimDevice& device) {
-    if (device.AheadMs.load() != 0) {
-        device.AheadMs = 0;
+bool TSimulation::ClockShift(TSimDevice& device) {
+    if (device.OffsetMs.load() != 0 && FRandom.Chance(30)) {
+        device.OffsetMs = 0;
         Log(QStringLiteral("%1: its clock is right again").arg(device.Letter));
         return true;
     }
-    const int minutes = 1 + FRandom.Below(10);
-    device.AheadMs = int64_t{minutes} * 60000;
-    Log(QStringLiteral("%1: its clock runs %2 min ahead").arg(device.Letter).arg(minutes));
+    DrawClock(device);
     return true;
+}
+
+// A lead or lag of minutes, hours, days or up to a year: a clock set by hand, a wrong time zone taken
+// for UTC, a dead battery. The engine reads it for everything it times.
+void TSimulation::DrawClock(TSimDevice& device) {
+    static const int64_t KUnits[] = {60000, 3600000, 86400000};
+    const int kind = FRandom.Below(4);
+    const int64_t amount = kind == 0   ? 1 + FRandom.Below(59)
+                           : kind == 1 ? 1 + FRandom.Below(23)
+                           : kind == 2 ? 1 + FRandom.Below(30)
+                                       : 31 + FRandom.Below(335);
+    const bool behind = FRandom.Chance(50);
+    const int64_t ms = amount * KUnits[std::min(kind, 2)] + FRandom.Below(60000);
+    device.OffsetMs = behind ? -ms : ms;
+    Log(QStringLiteral("%1: its clock runs %2 %3 %4")
+            .arg(device.Letter)
+            .arg(amount)
+            .arg(kind == 0   ? QStringLiteral("min")
+                 : kind == 1 ? QStringLiteral("h")
+                             : QStringLiteral("days"))
+            .arg(behind ? QStringLiteral("behind") : QStringLiteral("ahead")));
 }
 
 // Objects that are no device's packages or snapshots as their names say: garbage, copies under other
@@ -717,7 +780,15 @@ bool TSimulation::Plant() {
     if (!FPlantAllowed || !device || FSpaces[device->Space].Dead)
         return false;
     TKXFolderSyncStore store(SpaceFolder(device->Space));
+    // Only a device's own package is copied: an odd name already planted under pk/ has no number to
+    // copy to, and a number near the top has none above it.
     std::vector<TKXSyncObject> packages = store.List(QStringLiteral("pk/"));
+    std::erase_if(packages, [this, device](const TKXSyncObject& object) {
+        QString maker;
+        int64_t seq = 0;
+        return !TKXSyncEngine::ParsePackageName(object.Name, maker, seq) || maker.isEmpty() ||
+               seq > 9999999990 || !RegularFileAt(device->Space, object.Name);
+    });
     std::sort(packages.begin(), packages.end(),
               [](const TKXSyncObject& a, const TKXSyncObject& b) { return a.Name < b.Name; });
     int kind = FRandom.Below(4);
@@ -748,10 +819,65 @@ bool TSimulation::Plant() {
                 .arg(Short(copied.Name), Short(name), FSpaces[device->Space].Name));
     }
     store.Put(name, bytes);
+    FPlantedNames.insert(name);
+    ObjectChanged(device->Space, name);
     if (bytes == garbage)
         Log(QStringLiteral("someone puts garbage at %1 in %2").arg(Short(name), FSpaces[device->Space].Name));
     FPlanted = true;
     return true;
+}
+
+// A device's own package or snapshot damaged in the store: cut short, bits flipped, or a folder, a link
+// or an object above the bound in its place. Every device must pass it over, await what only it held
+// until a device that holds those rows writes a snapshot, and end with the rule's rows.
+bool TSimulation::Damage(TSimDevice& device) {
+    if (!FPlantAllowed || FSpaces[device.Space].Dead)
+        return false;
+    const QString folder = SpaceFolder(device.Space);
+    QStringList names;
+    for (const QString& prefix : {QStringLiteral("pk/"), QStringLiteral("snap/")})
+        for (const QString& name : ObjectNames(device.Space, prefix))
+            if (FPlantedNames.count(name) == 0 && RegularFileAt(device.Space, name))
+                names << name;
+    if (names.isEmpty())
+        return false;
+    const QString name = names[FRandom.Below(static_cast<int>(names.size()))];
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    const int kind = FRandom.Below(5);
+    static const char* const KKinds[] = {"cuts short", "flips bits in", "puts a folder at", "puts a link at",
+                                         "puts an object above the bound at"};
+    bool done = false;
+    if (kind == 0) {
+        done = file.resize(file.size() / 2);
+    } else if (kind == 1 && file.open(QIODevice::ReadWrite)) {
+        QByteArray bytes = file.readAll();
+        for (int flips = 0; flips < 4 && !bytes.isEmpty(); ++flips)
+            bytes[FRandom.Below(static_cast<int>(bytes.size()))] ^= static_cast<char>(1 << FRandom.Below(8));
+        done = file.seek(0) && file.write(bytes) == bytes.size();
+        file.close();
+    } else if (kind == 2) {
+        done = QFile::remove(path) && QDir().mkpath(path);
+    } else if (kind == 3) {
+        done = QFile::remove(path) && QFile::link(folder + QStringLiteral("/space.json"), path);
+    } else if (kind == 4) {
+        // Sparse: the bound's bytes cost no disk.
+        done = file.resize(KSyncObjectBound + 1);
+    }
+    if (!done)
+        return false;
+    FPlantedNames.insert(name);
+    FPlanted = true;
+    FDamaged = true;
+    ObjectChanged(device.Space, name);
+    Log(QStringLiteral("someone %1 %2 in %3 (no restores from now on)")
+            .arg(QString::fromLatin1(KKinds[kind]), Short(name), FSpaces[device.Space].Name));
+    return true;
+}
+
+void TSimulation::ObjectChanged(const QString& space, const QString& name) {
+    if (name.startsWith(QLatin1String("pk/")) || name.startsWith(QLatin1String("snap/")))
+        ++FObjectChanges[space];
 }
 
 TSimOutcome SimulateSeed(uint64_t seed, const TSimOptions& options) {

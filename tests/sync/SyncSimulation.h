@@ -1,9 +1,11 @@
 #pragma once
-// A seeded simulation of three to five devices (and more that join later) that sync one set of contact
-// rows through a folder store under faults (failed store calls and uploads, lost answers, lagging
-// listings, snapshots written behind, restores, new codes, removed devices, clocks ahead, damaged
-// objects), then quiet until nothing moves, checked against the simulation's own account of the conflict
-// rule. The same seed gives the same history on every machine.
+// A seeded simulation of one to five devices (and more that join later) that sync one set of contact
+// rows through a folder store under faults (failed store calls and uploads, lost answers, processes that
+// die at a store call, lagging listings and stale gets, snapshots written behind, backups with unsent
+// changes and restores, new codes, removed devices, a clock of each device's own behind or ahead by up
+// to a year, planted and damaged objects), then quiet until nothing moves, checked against the
+// simulation's own account of the user's writes and the conflict rule, and for the cost of idle runs.
+// The same seed gives the same history on every machine.
 
 #include <QString>
 #include <QStringList>

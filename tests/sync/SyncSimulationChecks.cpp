@@ -43,8 +43,7 @@ void TSimulation::Quiet() {
     CheckRows(target, QString());
     CheckAwaited(QString());
     CheckStatus();
-    if (!FPlanted)
-        CheckStore(target, packages);
+    CheckStore(target, packages);
 }
 
 // Every device ends in one space: the live one most devices are in (the later one on a tie); the others
@@ -122,7 +121,13 @@ void TSimulation::FinalCompaction() {
 
 void TSimulation::CheckRows(const QString& target, const QString& when) {
     const size_t problemsBefore = FProblems.size();
-    for (int i = 0; i < KSimRows; ++i) {
+    for (const auto& device : FDevices) {
+        const QStringList unsent = FOracle.Unsent(device->Index);
+        if (!unsent.isEmpty())
+            Problem(QStringLiteral("%1's writes %2 never reached the store%3")
+                        .arg(device->Letter, unsent.join(", "), when));
+    }
+    for (int i = 0; i < FRows; ++i) {
         const QString row = QStringLiteral("c%1").arg(i);
         const TSimVersion* winner = FOracle.Winner(target, row);
         const TSimContent expected = winner ? winner->Content : TSimContent{};
@@ -176,33 +181,56 @@ void TSimulation::CheckAwaited(const QString& when) {
                         .arg(awaited.Device, when));
 }
 
+// After the quiet every device awaits nothing (CheckAwaited) and so says "Alles synchronisiert"; a
+// damaged object it names is one the simulation put there, never one of the devices' own.
 void TSimulation::CheckStatus() {
     for (const auto& device : FDevices) {
         const TKXSyncStatus status = device->Engine->Status();
-        if (FPlanted)
-            continue;
-        // Without planted objects nothing in the store is damaged: the devices' own objects never are.
-        if (!status.Damaged.isEmpty())
-            Problem(QStringLiteral("%1 names damaged objects: %2")
-                        .arg(device->Letter, status.Damaged.join(", ")));
+        QStringList own;
+        for (const QString& name : status.Damaged)
+            if (FPlantedNames.count(name) == 0)
+                own << Short(name);
+        if (!own.isEmpty())
+            Problem(QStringLiteral("%1 names damaged objects no one damaged: %2")
+                        .arg(device->Letter, own.join(", ")));
         const QString headline = SyncViewOf(status, true).Headline;
         if (headline != QStringLiteral("Alles synchronisiert"))
             Problem(QStringLiteral("%1's sync page says \"%2\"").arg(device->Letter, headline));
     }
 }
 
+// After every run: a device that awaits packages (on their way, or held up by a damaged object) never
+// says all is synchronised.
+void TSimulation::CheckHeadline(TSimDevice& device) {
+    const TKXSyncStatus status = device.Engine->Status();
+    QStringList awaited;
+    for (const TKXAwaitedPackages& entry : status.Awaited)
+        if (entry.Count > 0)
+            awaited << QStringLiteral("%1 of %2%3")
+                           .arg(entry.Count)
+                           .arg(Short(entry.Device))
+                           .arg(entry.Damaged > 0
+                                    ? QStringLiteral(" (%1 held up by damage)").arg(entry.Damaged)
+                                    : QString());
+    if (!awaited.isEmpty() && SyncViewOf(status, true).Headline == QStringLiteral("Alles synchronisiert"))
+        Problem(QStringLiteral("%1 says \"Alles synchronisiert\" while it awaits %2")
+                    .arg(device.Letter, awaited.join(", ")));
+}
+
+// After the final compaction no package is left but what the simulation planted or damaged (never
+// removed by the program on purpose), and no more snapshots than are kept besides those.
 void TSimulation::CheckStore(const QString& target, bool compacted) {
-    const QStringList packages = ObjectNames(target, QStringLiteral("pk/"));
-    if (!packages.isEmpty()) {
-        QStringList names;
-        for (const QString& name : packages)
+    QStringList names;
+    for (const QString& name : ObjectNames(target, QStringLiteral("pk/")))
+        if (FPlantedNames.count(name) == 0)
             names << Short(name);
+    if (!names.isEmpty())
         Problem(QStringLiteral("after the final compaction the store still holds %1").arg(names.join(", ")));
-    }
-    const QStringList snapshots = ObjectNames(target, QStringLiteral("snap/"));
-    if (compacted && snapshots.size() > KSimKeepSnapshots)
-        Problem(
-            QStringLiteral("after the final compaction the store holds %1 snapshots").arg(snapshots.size()));
+    int snapshots = 0;
+    for (const QString& name : ObjectNames(target, QStringLiteral("snap/")))
+        snapshots += FPlantedNames.count(name) == 0 ? 1 : 0;
+    if (compacted && snapshots > KSimKeepSnapshots)
+        Problem(QStringLiteral("after the final compaction the store holds %1 snapshots").arg(snapshots));
 }
 
 // ---- what a device holds -----------------------------------------------------------------------------
@@ -227,7 +255,7 @@ QString TSimulation::HeldOf(TSimDevice& device, const QString& row) {
 
 TSimRows TSimulation::RowsOf(TSimDevice& device) {
     TSimRows rows;
-    for (int i = 0; i < KSimRows; ++i) {
+    for (int i = 0; i < FRows; ++i) {
         const QString row = QStringLiteral("c%1").arg(i);
         rows[row] = {ContentOf(device, row), HeldOf(device, row)};
     }
@@ -236,19 +264,13 @@ TSimRows TSimulation::RowsOf(TSimDevice& device) {
 
 QStringList TSimulation::PresentRows(TSimDevice& device, bool liveOnly) {
     QStringList rows;
-    for (int i = 0; i < KSimRows; ++i) {
+    for (int i = 0; i < FRows; ++i) {
         const QString row = QStringLiteral("c%1").arg(i);
         const TSimContent content = ContentOf(device, row);
         if (content.Present && (!liveOnly || !content.Deleted))
             rows << row;
     }
     return rows;
-}
-
-bool TSimulation::NothingToSend(TSimDevice& device) {
-    return !FOracle.Owes(device.Index) &&
-           GetSyncSetting(device.Store(), synckey::KInitialized) == QLatin1String("1") &&
-           device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0;
 }
 
 QString TSimulation::RowsText() {
@@ -265,6 +287,11 @@ QStringList TSimulation::ObjectNames(const QString& space, const QString& prefix
         names << object.Name;
     names.sort();
     return names;
+}
+
+bool TSimulation::RegularFileAt(const QString& space, const QString& name) const {
+    const QFileInfo info(SpaceFolder(space) + QLatin1Char('/') + name);
+    return info.isFile() && !info.isSymLink();
 }
 
 bool TSimulation::SpaceJsonThere(const QString& space) const {

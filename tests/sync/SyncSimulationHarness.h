@@ -25,8 +25,9 @@
 
 namespace kx::test {
 
-// Few rows, so the devices meet on them often.
+// Few rows, so the devices meet on them often; some seeds twice as many.
 inline constexpr int KSimRows = 6;
+inline constexpr int KSimManyRows = 12;
 // Rounds of runs of every device the quiet may take before it counts as not converging.
 inline constexpr int KSimQuietRounds = 12;
 inline constexpr int KSimKeepSnapshots = 2;
@@ -52,7 +53,7 @@ enum class TSimAction {
     FollowCode,
     Remove,
     Days,
-    ClockAhead,
+    ClockShift,
     Plant,
     FlakyUploads,
     AimedLag,
@@ -60,6 +61,10 @@ enum class TSimAction {
     JoinAgain,
     Compact,
     SnapshotBehind,
+    Kill,
+    LostAnswerRestore,
+    Damage,
+    StaleRun,
 };
 
 // How often the devices write snapshots: at nearly every compaction, with compaction only after many
@@ -88,7 +93,7 @@ inline const TSimWeight KSimWeights[] = {
     {TSimAction::FollowCode, 3},
     {TSimAction::Remove, 2},
     {TSimAction::Days, 1},
-    {TSimAction::ClockAhead, 3},
+    {TSimAction::ClockShift, 3},
     {TSimAction::Plant, 2},
     {TSimAction::FlakyUploads, 2},
     {TSimAction::AimedLag, 3},
@@ -96,6 +101,10 @@ inline const TSimWeight KSimWeights[] = {
     {TSimAction::JoinAgain, 1},
     {TSimAction::Compact, 4},
     {TSimAction::SnapshotBehind, 4},
+    {TSimAction::Kill, 6},
+    {TSimAction::LostAnswerRestore, 2},
+    {TSimAction::Damage, 3},
+    {TSimAction::StaleRun, 4},
 };
 
 inline constexpr int KSimMaxDevices = 6;
@@ -129,7 +138,8 @@ struct TSimDevice {
     bool Joined = false;
     QString Space;
     QString PreviousSpace;
-    std::atomic<int64_t> AheadMs{0};
+    // Its clock's lead on the simulation's time (behind: below 0), for everything the engine times.
+    std::atomic<int64_t> OffsetMs{0};
     QString Backup;
     // The packages it put, as (space, name), in order, and how many of them the backup knew.
     std::vector<std::pair<QString, QString>> Landed;
@@ -143,14 +153,33 @@ struct TSimDevice {
     int FailUpload = 0;
     int Uploads = 0;
     bool BreakAtSnapshotFetch = false;
+    // The process dies at call KillAt (or at its first package upload), before the call's effect or
+    // right after it; from then on every call fails and does nothing, and after the run the database is
+    // what it had committed when it died.
+    int KillAt = 0;
+    bool KillAtUpload = false;
+    bool KillAfterEffect = false;
+    bool KillPending = false;
+    bool Killed = false;
+    // Its gets may answer from an older state of the store in the run in progress.
+    bool StaleGets = false;
+    // What the run in progress cost: store calls (an Exists counts, without bytes) and bytes moved.
+    int64_t Bytes = 0;
+    int Fetches = 0;
+    // Whether the run in progress saw the store other than it is (a lagging listing, a stale get).
+    bool SawOtherwise = false;
+    // Where its last run that ended ok left the store (FObjectChanges of its space then), and whether
+    // that run saw the store as it is; -1: no such run (or the database was put back since).
+    int64_t OkAtChanges = -1;
+    QString OkIn;
+    // The run in progress began with nothing new anywhere: it may fetch no package and no snapshot.
+    bool Idle = false;
     // Off (a removed device left in a drawer): the schedule draws it for nothing before this step.
     int AwayUntil = 0;
     int InterleaveAt = 0;
     int InterleaveWith = -1;
     bool Injected = false;
     int Ticket = -1;
-    // The space the run in progress wrote a snapshot into; empty when none.
-    QString SnapshotIn;
     // What the run in progress removed from the store of its space, for the history.
     QStringList Removed;
     TSimListingLag Lag;
@@ -174,6 +203,7 @@ public:
     void BeforePut(int device, const QString& space, const QString& name, const QByteArray& data) override;
     void AfterPut(int device, const QString& space, const QString& name, const QByteArray& data) override;
     void AfterDelete(int device, const QString& space, const QString& name, bool existed) override;
+    void AfterGet(int device, const QString& space, const QString& name, QByteArray& bytes) override;
     // What the engine logs, as part of the history. Any thread.
     void Note(const QString& text);
 
@@ -184,7 +214,7 @@ private:
     TSimSpace& RegisterSpace(const QString& code);
     QString SpaceFolder(const QString& space) const;
     void SetNow(int64_t ms);
-    int64_t DeviceNow(const TSimDevice& device) const { return FNowMs.load() + device.AheadMs.load(); }
+    int64_t DeviceNow(const TSimDevice& device) const { return FNowMs.load() + device.OffsetMs.load(); }
     // the schedule
     void Schedule();
     TSimAction Draw();
@@ -212,17 +242,30 @@ private:
     void HideFirstPackageHere(TSimDevice& device);
     bool Backup(TSimDevice& device);
     bool Restore(TSimDevice& device);
+    bool Kill(TSimDevice& device);
+    bool LostAnswerRestore(TSimDevice& device);
+    bool Damage(TSimDevice& device);
+    void ObjectChanged(const QString& space, const QString& name);
+    // At the moment the process dies: its committed database kept, every later call failed.
+    void Die(TSimDevice& device, const QString& callText);
+    // After the run of a process that died: a new process on what it had committed.
+    void Revive(TSimDevice& device);
+    void ReopenWith(TSimDevice& device, const QString& copy);
     void HideOwnPackagesAfterRestore(TSimDevice& device);
     bool ChangeCode(TSimDevice& device);
     bool SetUpAnother(TSimDevice& device);
     bool Return(TSimDevice& device);
     bool Follow(TSimDevice& device);
     bool Remove(TSimDevice& device);
-    bool ClockAhead(TSimDevice& device);
+    bool ClockShift(TSimDevice& device);
+    void DrawClock(TSimDevice& device);
     bool Plant();
     // runs
     TKXSyncResult RunDevice(TSimDevice& device, const QString& what);
     void AfterRun(TSimDevice& device);
+    void NoteLanded(TSimDevice& device, const QString& space, const QString& name, const QByteArray& data);
+    void NoteSnapshotBytes(TSimDevice& device, const QString& space, const QString& name,
+                           const QByteArray& data);
     void CheckSpaceOutcome(TSimDevice& device, const TKXSyncResult& result, bool createPending);
     // quiet and checks
     void Quiet();
@@ -234,16 +277,17 @@ private:
     void CheckAwaited(const QString& when);
     void LogEnd(const QString& target);
     void CheckStatus();
+    void CheckHeadline(TSimDevice& device);
     void CheckStore(const QString& target, bool compacted);
     // what a device's database holds
     TSimContent ContentOf(TSimDevice& device, const QString& row);
     QString HeldOf(TSimDevice& device, const QString& row);
     TSimRows RowsOf(TSimDevice& device);
     QStringList PresentRows(TSimDevice& device, bool liveOnly);
-    bool NothingToSend(TSimDevice& device);
     QString RowsText();
     QStringList ObjectNames(const QString& space, const QString& prefix) const;
     bool SpaceJsonThere(const QString& space) const;
+    bool RegularFileAt(const QString& space, const QString& name) const;
     // words
     void Log(const QString& line);
     void Problem(const QString& text);
@@ -276,6 +320,21 @@ private:
     // faults of those ways; rare ones leave packages gone that only a snapshot may stand for.
     TSimSnapshots FSnapshots = TSimSnapshots::Often;
     bool FPlanted = false;
+    // A device's own package or snapshot was damaged: restores stop from then on, so that a device
+    // that holds the rows of what was damaged always remains.
+    bool FDamaged = false;
+    // Rows of this seed (KSimRows or KSimManyRows).
+    int FRows = KSimRows;
+    // No other device comes before this step (a device alone in its space).
+    int FAloneUntil = 0;
+    // Changes of objects under pk/ and snap/, by space; what was put under those in this step; the
+    // versions of device records before their last put.
+    std::map<QString, int64_t> FObjectChanges;
+    std::set<QString> FPutThisStep;
+    std::map<QString, QByteArray> FRecordBefore;
+    // What the simulation planted or damaged in the stores, by name: the only objects a device may name
+    // damaged, and the only ones compaction may leave.
+    std::set<QString> FPlantedNames;
     // FHistory and FProblems: a run's store calls and the engine's log come on threads of their own.
     mutable std::mutex FWords;
     QStringList FHistory;

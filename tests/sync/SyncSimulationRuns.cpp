@@ -4,6 +4,8 @@
 #include "core/SyncSettingKeys.h"
 #include "sync/SyncCrypto.h"
 
+#include <QFile>
+
 namespace kx::test {
 
 // ---- runs --------------------------------------------------------------------------------------------
@@ -14,6 +16,14 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     device.Calls = 0;
     device.Uploads = 0;
     device.Injected = false;
+    device.Bytes = 0;
+    device.Fetches = 0;
+    device.SawOtherwise = false;
+    const TKXSyncStatus before = device.Engine->Status();
+    const bool awaits = std::any_of(before.Awaited.begin(), before.Awaited.end(),
+                                    [](const TKXAwaitedPackages& awaited) { return awaited.Count > 0; });
+    device.Idle = !awaits && device.OkIn == device.Space && device.OkAtChanges >= 0 &&
+                  device.OkAtChanges == FObjectChanges[device.Space];
     device.Running = true;
     TKXSyncResult result;
     try {
@@ -22,6 +32,8 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
         Problem(device.Letter + QStringLiteral("'s run raised: ") + QString::fromUtf8(error.what()));
     }
     device.Running = false;
+    if (device.Killed)
+        Revive(device);
     if (!device.Removed.isEmpty())
         Log(QStringLiteral("   %1 removed %2").arg(device.Letter, device.Removed.join(", ")));
     device.Removed.clear();
@@ -30,28 +42,53 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     device.BreakAtSnapshotFetch = false;
     device.LoseAnswer = false;
     device.InterleaveAt = 0;
+    device.KillAt = 0;
+    device.KillAtUpload = false;
+    device.KillPending = false;
+    device.StaleGets = false;
+    device.OkAtChanges = result.Ok && !device.SawOtherwise ? FObjectChanges[device.Space] : -1;
+    device.OkIn = device.Space;
     ++FRuns;
-    Log(QStringLiteral("   %1 %2")
+    Log(QStringLiteral("   %1 %2; %3 calls, %4 fetches of packages or snapshots, %5 bytes")
             .arg(device.Letter,
                  result.Ok ? QStringLiteral("ok, sent %1, received %2").arg(result.Sent).arg(result.Received)
-                           : SyncStateCode(result.Status) + QStringLiteral(": ") + result.Message));
+                           : SyncStateCode(result.Status) + QStringLiteral(": ") + result.Message)
+            .arg(device.Calls)
+            .arg(device.Fetches)
+            .arg(device.Bytes));
     AfterRun(device);
     if (GetSyncSetting(device.Store(), synckey::KInitialized) == "1" &&
         device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0)
         FOracle.NoteOutboxEmpty(device.Index);
     CheckSpaceOutcome(device, result, createPending);
+    CheckHeadline(device);
     return result;
 }
 
-// What the device holds after a run agrees with the versions its stamps name; a snapshot it wrote holds
-// what it holds (nothing changes its rows after it in a run), so those versions reached that space.
+// What the device holds after a run agrees with the versions its stamps name.
 void TSimulation::AfterRun(TSimDevice& device) {
     const TSimRows rows = RowsOf(device);
     for (const QString& complaint : FOracle.CheckHeld(device.Index, rows))
         Problem(device.Letter + QLatin1Char(' ') + complaint);
-    if (!device.SnapshotIn.isEmpty())
-        FOracle.NoteSnapshot(device.SnapshotIn, rows);
-    device.SnapshotIn.clear();
+    FOracle.NoteHeldAfterRun(device.Index, rows);
+}
+
+// What a snapshot holds, read from its bytes with the space's key: the versions in it reached the space.
+void TSimulation::NoteSnapshotBytes(TSimDevice& device, const QString& space, const QString& name,
+                                    const QByteArray& data) {
+    TKXSyncContainer snapshot;
+    try {
+        snapshot = DecodeContainer(FSpaces[space].EncKey, data);
+    } catch (const std::exception& error) {
+        Problem(QStringLiteral("%1 writes %2, which does not decode: %3")
+                    .arg(device.Letter, Short(name), QString::fromUtf8(error.what())));
+        return;
+    }
+    TSimRows rows;
+    for (const TKXSyncRow& row : snapshot.Rows)
+        if (row.Tbl == QLatin1String("contact"))
+            rows[row.Id] = {TSimContent::OfJson(row.Json), row.Hlc};
+    FOracle.NoteSnapshot(space, rows);
 }
 
 // A run in a space that is gone (deleted, or not made by the run of the device that was to make it) says
@@ -78,7 +115,7 @@ void TSimulation::BeforeCall(int index, const QString&, TSimCall call, const QSt
     if (!device.Running)
         return;
     ++device.Calls;
-    static const char* const KCalls[] = {"list", "get", "put", "delete"};
+    static const char* const KCalls[] = {"list", "get", "put", "delete", "exists"};
     const QString callText =
         QStringLiteral("%1 %2").arg(QString::fromLatin1(KCalls[static_cast<int>(call)]), Short(name));
     if (device.InterleaveAt == device.Calls) {
@@ -88,9 +125,36 @@ void TSimulation::BeforeCall(int index, const QString&, TSimCall call, const QSt
         if (!other.Running)
             RunDevice(other, QStringLiteral("runs meanwhile"));
     }
+    if (device.Killed)
+        throw EKXSyncNetwork(QStringLiteral("Prozess beendet"));
+    const bool fetch = call == TSimCall::Get &&
+                       (name.startsWith(QLatin1String("pk/")) || name.startsWith(QLatin1String("snap/")));
+    if (fetch)
+        ++device.Fetches;
+    // Nothing under pk/ or snap/ changed since its last run ended ok, and it awaits nothing: a run so
+    // idle has nothing to fetch.
+    if (fetch && device.Idle && device.OkAtChanges == FObjectChanges[device.Space]) {
+        device.Idle = false;
+        Problem(
+            QStringLiteral("seed %1: %2's run fetches %3 though nothing under pk/ or snap/ changed since its "
+                           "last run ended ok and it awaits nothing")
+                .arg(FSeed)
+                .arg(device.Letter, Short(name)));
+    }
     const bool upload = call == TSimCall::Put && name.startsWith(QLatin1String("pk/"));
     if (upload)
         ++device.Uploads;
+    if (device.KillAt == device.Calls || (upload && device.KillAtUpload)) {
+        device.KillAt = 0;
+        device.KillAtUpload = false;
+        const bool effect = call == TSimCall::Put || call == TSimCall::Delete;
+        if (effect && device.KillAfterEffect) {
+            device.KillPending = true;
+            return;
+        }
+        Die(device, callText);
+        throw EKXSyncNetwork(QStringLiteral("Prozess beendet"));
+    }
     const bool snapshotFetch = call == TSimCall::Get && name.startsWith(QLatin1String("snap/"));
     const bool breaks = (device.BreakAt == device.Calls && !(device.LoseAnswer && call == TSimCall::Put)) ||
                         (upload && device.FailUpload == device.Uploads && !device.LoseAnswer) ||
@@ -121,6 +185,7 @@ std::vector<TKXSyncObject> TSimulation::Seen(int index, const QString& space, co
     QStringList hidden;
     for (const QString& name : real)
         hidden << Short(name);
+    device.SawOtherwise = device.SawOtherwise || !hidden.isEmpty() || !ghosts.isEmpty();
     if (!hidden.isEmpty() || !ghosts.isEmpty())
         Log(QStringLiteral("   %1 lists %2%3%4")
                 .arg(device.Letter, prefix.isEmpty() ? QStringLiteral("all") : prefix,
@@ -132,6 +197,13 @@ std::vector<TKXSyncObject> TSimulation::Seen(int index, const QString& space, co
 void TSimulation::BeforePut(int index, const QString& space, const QString& name, const QByteArray& data) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
     device.Ticket = -1;
+    if (device.Running)
+        device.Bytes += data.size();
+    if (name.startsWith(QLatin1String("dev/"))) {
+        QFile before(SpaceFolder(space) + QLatin1Char('/') + name);
+        if (before.open(QIODevice::ReadOnly))
+            FRecordBefore[space + QLatin1Char('|') + name] = before.readAll();
+    }
     if (!name.startsWith(QLatin1String("pk/")))
         return;
     if (FPutPackages[space].count(name) > 0)
@@ -156,16 +228,14 @@ void TSimulation::BeforePut(int index, const QString& space, const QString& name
         Problem(device.Letter + QLatin1Char(' ') + complaint);
 }
 
-void TSimulation::AfterPut(int index, const QString& space, const QString& name, const QByteArray&) {
+void TSimulation::AfterPut(int index, const QString& space, const QString& name, const QByteArray& data) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
-    if (name.startsWith(QLatin1String("pk/"))) {
-        FOracle.NoteLanded(device.Ticket, space);
-        FPutPackages[space].insert(name);
-        device.Landed.emplace_back(space, name);
-        FLanded.emplace_back(space, name);
-    } else if (name.startsWith(QLatin1String("snap/"))) {
-        device.SnapshotIn = space;
-        Log(QStringLiteral("   %1 writes %2").arg(device.Letter, Short(name)));
+    ObjectChanged(space, name);
+    FPutThisStep.insert(space + QLatin1Char('|') + name);
+    NoteLanded(device, space, name, data);
+    if (device.Running && device.KillPending) {
+        Die(device, QStringLiteral("put %1, which landed,").arg(Short(name)));
+        throw EKXSyncNetwork(QStringLiteral("Prozess beendet"));
     }
     const bool lost =
         device.LoseAnswer && ((device.BreakAt == device.Calls) ||
@@ -179,12 +249,31 @@ void TSimulation::AfterPut(int index, const QString& space, const QString& name,
     }
 }
 
+void TSimulation::NoteLanded(TSimDevice& device, const QString& space, const QString& name,
+                             const QByteArray& data) {
+    if (name.startsWith(QLatin1String("pk/"))) {
+        FOracle.NoteLanded(device.Ticket, space);
+        FPutPackages[space].insert(name);
+        device.Landed.emplace_back(space, name);
+        FLanded.emplace_back(space, name);
+    } else if (name.startsWith(QLatin1String("snap/"))) {
+        NoteSnapshotBytes(device, space, name, data);
+        Log(QStringLiteral("   %1 writes %2").arg(device.Letter, Short(name)));
+    }
+}
+
 // A run deletes in the space it is in only packages and snapshots (and receipts); a space it left goes
 // as a whole, and counts as deleted from its first object on.
 void TSimulation::AfterDelete(int index, const QString& space, const QString& name, bool existed) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
+    if (existed)
+        ObjectChanged(space, name);
     if (!device.Running)
         return;
+    if (device.KillPending) {
+        Die(device, QStringLiteral("delete %1, which went,").arg(Short(name)));
+        throw EKXSyncNetwork(QStringLiteral("Prozess beendet"));
+    }
     // A space no object of which was there yet is no space a device was left in: its maker may still
     // make it.
     if (space != device.Space && !existed)
@@ -204,6 +293,80 @@ void TSimulation::AfterDelete(int index, const QString& space, const QString& na
         Problem(QStringLiteral("%1 deletes %2 of %3, the space it is in")
                     .arg(device.Letter, Short(name), FSpaces[space].Name));
     FSpaces[space].Dead = true;
+}
+
+} // namespace kx::test
+
+namespace kx::test {
+
+// No transaction is open while the engine waits for a store call, so the file after a checkpoint is
+// what the process had committed: all a process that dies here leaves.
+void TSimulation::Die(TSimDevice& device, const QString& callText) {
+    device.KillPending = false;
+    device.Killed = true;
+    device.Injected = true;
+    Log(QStringLiteral("   %1's process dies at its %2").arg(device.Letter, callText));
+    const QString copy = device.Folder.File(QStringLiteral("killed.db"));
+    QFile::remove(copy);
+    try {
+        device.Store().Checkpoint();
+    } catch (const std::exception& error) {
+        Problem(QStringLiteral("%1's database cannot be checkpointed at a store call: %2")
+                    .arg(device.Letter, QString::fromUtf8(error.what())));
+    }
+    if (!QFile::copy(device.Store().FileName(), copy))
+        Problem(device.Letter + QStringLiteral(": the copy of a dying process's database failed"));
+}
+
+void TSimulation::Revive(TSimDevice& device) {
+    device.Killed = false;
+    device.OkAtChanges = -1;
+    ReopenWith(device, device.Folder.File(QStringLiteral("killed.db")));
+    Log(QStringLiteral("   %1 starts again on what it had committed").arg(device.Letter));
+}
+
+// The database replaced by a copy (its log files with it) and a new engine on it: nothing of the old
+// engine's memory is kept.
+void TSimulation::ReopenWith(TSimDevice& device, const QString& copy) {
+    TKXStore& store = device.Store();
+    const QString file = store.FileName();
+    device.Engine.reset();
+    store.Close();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + suffix);
+    const bool copied = QFile::copy(copy, file);
+    if (!store.Open() || !copied)
+        Problem(device.Letter + QStringLiteral(": its database cannot be put back"));
+    store.Exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    NewEngine(device);
+}
+
+} // namespace kx::test
+
+namespace kx::test {
+
+// A cloud store that has not caught up: a device record's previous version, or nothing yet at a
+// package or snapshot put in this step.
+void TSimulation::AfterGet(int index, const QString& space, const QString& name, QByteArray& bytes) {
+    TSimDevice& device = *FDevices[static_cast<size_t>(index)];
+    if (!device.Running)
+        return;
+    device.Bytes += bytes.size();
+    if (!device.StaleGets || FQuiet)
+        return;
+    const QString key = space + QLatin1Char('|') + name;
+    const auto before = FRecordBefore.find(key);
+    if (name.startsWith(QLatin1String("dev/")) && before != FRecordBefore.end() && FRandom.Chance(50)) {
+        bytes = before->second;
+        device.SawOtherwise = true;
+        Log(QStringLiteral("   %1's get of %2 answers its previous version").arg(device.Letter, Short(name)));
+        return;
+    }
+    if (FPutThisStep.count(key) > 0 && FRandom.Chance(60)) {
+        device.SawOtherwise = true;
+        Log(QStringLiteral("   %1's get of %2 finds nothing yet").arg(device.Letter, Short(name)));
+        throw EKXSyncNotFound(QStringLiteral("Sync-Objekt nicht gefunden"));
+    }
 }
 
 } // namespace kx::test

@@ -73,9 +73,9 @@ TEST(SyncView, StatusTableForComputerAndPhone) {
          "neu ein.",
          saCheckCode, saCheckCode},
         {"space_missing", true, false, slError, "Keine Daten zu diesem Code",
-         "Bei Google Drive liegt zu diesem Code nichts. Prüfe den Code – oder wähle den Speicherort, den "
-         "dein "
-         "Rechner benutzt.",
+         "Bei Google Drive liegt zu diesem Code nichts. Wahrscheinlich wurde der Code auf einem anderen "
+         "Gerät geändert: gib den neuen Code ein – oder wähle den Speicherort, den deine anderen Geräte "
+         "benutzen.",
          saChooseProvider, saChooseProvider},
         {"provider_moved", true, false, slWarn, "Speicherort wurde auf Dropbox umgestellt",
          "Ein Rechner hat die Daten an einen neuen Speicherort gebracht. Folge ihm, damit dieses Gerät "
@@ -182,7 +182,7 @@ std::vector<TKXAwaitedPackages> AwaitedOf(const char* list) {
     std::vector<TKXAwaitedPackages> awaited;
     for (const QString& device : QString::fromUtf8(list).split('|', Qt::SkipEmptyParts)) {
         const qsizetype blank = device.indexOf(' ');
-        awaited.push_back({device.mid(blank + 1), device.left(blank).toLongLong()});
+        awaited.push_back({device.mid(blank + 1), device.left(blank).toLongLong(), 0, QString()});
     }
     return awaited;
 }
@@ -304,6 +304,212 @@ TEST(SyncView, AwaitedLinesNameEachDevice) {
     }
 }
 
+// Packages a damaged object holds up are not on their way: the headline names them as missing before any
+// on their way, never "Alles synchronisiert"; each device's lines say what is missing and who replaces
+// it, the rest on their way keep that wording, and where no device can replace it the way out names the
+// objects in the storage, or a new code where the storage cannot be reached.
+TEST(SyncView, PackagesADamagedObjectHoldsUpAreMissingNotOnTheirWay) {
+    TGerman german;
+    const QString place = "/home/u/Sync/Karvex-Sync/s1";
+    const QString object = "pk/0a1b2c3d4e5f6071/0000000007.kxp";
+    const auto isolated = [](const QString& text) { return QChar(0x2068) + text + QChar(0x2069); };
+    const QString heals = QString::fromUtf8(" \u2068Büro-PC\u2069 ersetzt es bei seinem nächsten Abgleich.");
+    const QString noOne = QString::fromUtf8(" Kein Gerät kann es ersetzen.");
+    const QString missingOne = QString::fromUtf8(
+        "1 Paket von \u2068Werkstatt\u2069 fehlt: ein beschädigtes Objekt im Speicher hält es auf.");
+    const QString removeIt = QString::fromUtf8("Entferne oder ersetze das beschädigte Objekt im Speicher: ") +
+                             isolated(place + "/" + object);
+    const struct {
+        const char* Name;
+        std::vector<TKXAwaitedPackages> Awaited;
+        QString Place;
+        QStringList Damaged;
+        bool Desktop;
+        const char* Headline;
+        QStringList Lines;
+        QString WayOut;
+        bool OnTheWay;
+    } rows[] = {
+        {"one in the middle, healed by another device",
+         {{"Werkstatt", 1, 1, QString::fromUtf8("Büro-PC")}},
+         place,
+         {object},
+         true,
+         "Daten synchronisiert, 1 Paket von \u2068Werkstatt\u2069 fehlt",
+         {missingOne + heals},
+         "",
+         false},
+        {"one that no device holds, in a folder",
+         {{"Werkstatt", 1, 1, ""}},
+         place,
+         {object},
+         true,
+         "Daten synchronisiert, 1 Paket von \u2068Werkstatt\u2069 fehlt",
+         {missingOne + noOne},
+         removeIt,
+         false},
+        {"one that no device holds, on a cloud drive, several objects",
+         {{"Werkstatt", 1, 1, ""}},
+         "Dropbox: Karvex-Sync/s1",
+         {object, "snap/1-x.kxs", "pk/a.kxp", "pk/b.kxp"},
+         false,
+         "Daten synchronisiert, 1 Paket von \u2068Werkstatt\u2069 fehlt",
+         {missingOne + noOne},
+         QString::fromUtf8("Entferne oder ersetze die beschädigten Objekte im Speicher: ") +
+             isolated("Dropbox: Karvex-Sync/s1/" + object) + ", " +
+             isolated("Dropbox: Karvex-Sync/s1/snap/1-x.kxs") + ", " +
+             isolated("Dropbox: Karvex-Sync/s1/pk/a.kxp") + " und 1 weitere",
+         false},
+        {"in the maker's cloud on the computer",
+         {{"Werkstatt", 1, 1, ""}},
+         "",
+         {object},
+         true,
+         "Daten synchronisiert, 1 Paket von \u2068Werkstatt\u2069 fehlt",
+         {missingOne + noOne},
+         QString::fromUtf8("In der Velteric Cloud hilft dann nur ein neuer Sync-Code: unten unter "
+                           "„Verwalten“ › „Code ändern“."),
+         false},
+        {"in the maker's cloud on the phone",
+         {{"Werkstatt", 1, 1, ""}},
+         "",
+         {object},
+         false,
+         "Daten synchronisiert, 1 Paket von \u2068Werkstatt\u2069 fehlt",
+         {missingOne + noOne},
+         QString::fromUtf8("In der Velteric Cloud hilft dann nur ein neuer Sync-Code: am Rechner unter "
+                           "Synchronisation › Verwalten › Code ändern."),
+         false},
+        {"some missing, the rest on their way",
+         {{"Werkstatt", 5, 2, QString::fromUtf8("Werkstatt")}},
+         place,
+         {object},
+         true,
+         "Daten synchronisiert, 2 Pakete von \u2068Werkstatt\u2069 fehlen",
+         {QString::fromUtf8(
+              "2 Pakete von \u2068Werkstatt\u2069 fehlen: ein beschädigtes Objekt im Speicher hält "
+              "sie auf. \u2068Werkstatt\u2069 ersetzt es bei seinem nächsten Abgleich."),
+          QString::fromUtf8("3 Pakete von \u2068Werkstatt\u2069 sind noch unterwegs")},
+         "",
+         true},
+        {"missing of one device, on their way of another",
+         {{QString::fromUtf8("Büro-PC"), 2, 0, ""}, {"Werkstatt", 1, 1, ""}},
+         place,
+         {object},
+         true,
+         "Daten synchronisiert, 1 Paket von \u2068Werkstatt\u2069 fehlt",
+         {QString::fromUtf8("2 Pakete von \u2068Büro-PC\u2069 sind noch unterwegs"), missingOne + noOne},
+         removeIt,
+         true},
+        {"missing of two devices",
+         {{"Werkstatt", 1, 1, "Laptop"}, {"Laptop", 4, 3, ""}},
+         place,
+         {object},
+         true,
+         "Daten synchronisiert, 4 Pakete von 2 Geräten fehlen",
+         {missingOne + QString::fromUtf8(" \u2068Laptop\u2069 ersetzt es bei seinem nächsten Abgleich."),
+          QString::fromUtf8(
+              "3 Pakete von \u2068Laptop\u2069 fehlen: ein beschädigtes Objekt im Speicher hält "
+              "sie auf.") +
+              noOne,
+          "1 Paket von \u2068Laptop\u2069 ist noch unterwegs"},
+         removeIt,
+         true},
+        {"more damaged than awaited, as a damaged setting may read",
+         {{"Werkstatt", 1, 7, ""}},
+         place,
+         {object},
+         true,
+         "Daten synchronisiert, 1 Paket von \u2068Werkstatt\u2069 fehlt",
+         {missingOne + noOne},
+         removeIt,
+         false},
+        {"none damaged: on their way as before",
+         {{"Werkstatt", 1, 0, ""}},
+         place,
+         {},
+         true,
+         "Daten synchronisiert, 1 Paket von \u2068Werkstatt\u2069 unterwegs",
+         {"1 Paket von \u2068Werkstatt\u2069 ist noch unterwegs"},
+         "",
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TKXSyncStatus status = StatusOf("ok");
+        status.Provider = row.Place.isEmpty() ? "velteric" : "folder";
+        status.Awaited = row.Awaited;
+        status.StoragePlace = row.Place;
+        status.Damaged = row.Damaged;
+        const TKXSyncView view = SyncViewOf(status, row.Desktop);
+        EXPECT_EQ(view.Level, slWarn);
+        EXPECT_EQ(view.Headline, QString::fromUtf8(row.Headline));
+        EXPECT_EQ(view.Action, saSyncNow);
+        EXPECT_EQ(SyncAwaitedTexts(status), row.Lines);
+        EXPECT_EQ(SyncDamagedWayOutText(status, row.Desktop), row.WayOut);
+        EXPECT_EQ(SyncAwaitsOnTheWay(status), row.OnTheWay);
+    }
+
+    TKXSyncStatus status = StatusOf("ok");
+    status.Awaited = {{"Werkstatt", 3, 3, ""}};
+    status.StoragePlace = place;
+    status.Damaged = {QString::fromUtf8("\u202Epk/x.kxp\n"), "\u200B"};
+    // The objects' names come from the storage: cleaned and isolated like a device's name.
+    EXPECT_EQ(SyncDamagedWayOutText(status, true),
+              QString::fromUtf8("Entferne oder ersetze die beschädigten Objekte im Speicher: ") +
+                  isolated(place + "/pk/x.kxp") + ", ?");
+    SetLanguage("en");
+    EXPECT_EQ(SyncViewOf(status, true).Headline,
+              "Data synced, 3 packages from \u2068Werkstatt\u2069 missing");
+    EXPECT_EQ(
+        SyncAwaitedTexts(status),
+        QStringList{"3 packages from \u2068Werkstatt\u2069 are missing: a damaged object in the storage "
+                    "holds them up. No device can replace it."});
+    status.Awaited = {{"Werkstatt", 1, 1, "Laptop"}};
+    EXPECT_EQ(SyncAwaitedTexts(status),
+              QStringList{"1 package from \u2068Werkstatt\u2069 is missing: a damaged object in the storage "
+                          "holds it up. \u2068Laptop\u2069 replaces it on its next sync."});
+    status.Awaited = {{"Werkstatt", 1, 1, ""}};
+    status.Damaged = {object};
+    EXPECT_EQ(SyncDamagedWayOutText(status, true),
+              "Remove or replace the damaged object in the storage: " + isolated(place + "/" + object));
+    status.StoragePlace.clear();
+    EXPECT_EQ(
+        SyncDamagedWayOutText(status, false),
+        QString::fromUtf8("In Velteric Cloud only a new sync code helps then: on your computer under Sync › "
+                          "Manage › Change code."));
+}
+
+// Only where the space of the code is gone are the devices shown as last known, with a line that says so.
+TEST(SyncView, DevicesOfAGoneSpaceAreTheLastKnown) {
+    TGerman german;
+    const struct {
+        const char* State;
+        bool Enabled;
+        bool LastKnown;
+    } rows[] = {
+        {"space_missing", true, true},   {"ok", true, false},
+        {"wrong_code", true, false},     {"error", true, false},
+        {"space_missing", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.State);
+        EXPECT_EQ(SyncShowsLastKnownDevices(StatusOf(row.State, row.Enabled)), row.LastKnown);
+    }
+    EXPECT_EQ(SyncLastKnownDevicesText(true),
+              QString::fromUtf8("Zuletzt bekannt – zu diesem Code liegt nichts mehr im Speicher."));
+    EXPECT_EQ(SyncLastKnownDevicesText(false),
+              QString::fromUtf8("Keine Geräte bekannt – zu diesem Code liegt nichts im Speicher."));
+    SetLanguage("en");
+    EXPECT_EQ(SyncLastKnownDevicesText(true),
+              QString::fromUtf8("As last known – there is nothing left in the storage for this code."));
+    EXPECT_EQ(
+        SyncViewOf(StatusOf("space_missing"), true).Detail,
+        QString::fromUtf8("There is nothing for this code at Google Drive. The code was probably changed "
+                          "on another device: enter the new code – or choose the storage location your "
+                          "other devices use."));
+}
+
 // A name another device gave itself stands in a sentence as text of that device: what could reorder or
 // hide the sentence goes, it is cut to 40 characters as the user sees them, and it is isolated.
 TEST(SyncView, ForeignDeviceNameIsCleanShortAndIsolated) {
@@ -379,9 +585,13 @@ TEST(SyncView, HoldsSayWhatKeepsOldDataAndTheWayOut) {
     };
     const auto unreadable = [](const char* name) {
         return QString::fromUtf8("Der Gerätedatensatz von „\u2068%1\u2069“ ist nicht lesbar und hält alte "
-                                 "Daten im Speicher. ")
+                                 "Daten im Speicher. Der nächste Abgleich des Geräts schreibt ihn neu. ")
             .arg(QString::fromUtf8(name));
     };
+    const QString unknown =
+        QString::fromUtf8("Der Gerätedatensatz, den ein unbekanntes Gerät geschrieben hat, ist nicht lesbar "
+                          "und hält alte Daten "
+                          "im Speicher. Der nächste Abgleich des Geräts schreibt ihn neu. ");
     const std::vector<TKXSyncDevice> listed{
         {"d1", "Werkstatt", "android", ""}, {"d9", "Lager-PC", "win", ""}, {"d7", "", "ios", ""}};
     const struct {
@@ -415,23 +625,34 @@ TEST(SyncView, HoldsSayWhatKeepsOldDataAndTheWayOut) {
          false,
          {away("Werkstatt", 90) + newCodeThere}},
         {"a record that cannot be read, the list not loaded",
-         {{"d5", "d5", "", true}},
+         {{"Kellerrechner", "d5", "", true}},
          "velteric",
          true,
-         {unreadable("d5") + below},
+         {unreadable("Kellerrechner") + below},
          false},
         {"a record that cannot be read, not in the list",
-         {{"d5", "d5", "", true}},
+         {{"Kellerrechner", "d5", "", true}},
          "velteric",
          true,
-         {unreadable("d5") + newCode}},
+         {unreadable("Kellerrechner") + newCode}},
+        {"a record that cannot be read of a device never named",
+         {{"", "d5", "", true}},
+         "folder",
+         true,
+         {unknown + newCode}},
+        {"a record that cannot be read, its name only controls",
+         {{QString::fromUtf8("\u202E\n"), "d5", "", true}},
+         "velteric",
+         false,
+         {unknown + computer},
+         false},
         {"a device not in the list, on the phone",
          {{"Werkstatt", "d6", daysAgo(61), false}},
          "velteric",
          false,
          {away("Werkstatt", 61) + newCodeThere}},
         {"a record that cannot be read, named by the device list",
-         {{"d9", "d9", "", true}},
+         {{"", "d9", "", true}},
          "velteric",
          true,
          {unreadable("Lager-PC") + below}},
@@ -462,10 +683,13 @@ TEST(SyncView, HoldsSayWhatKeepsOldDataAndTheWayOut) {
          {away("%d Tage", 70) + below},
          false},
         {"several in their order",
-         {{"B", "d2", daysAgo(100), false}, {"young", "d3", daysAgo(1), false}, {"A", "d4", "", true}},
+         {{"B", "d2", daysAgo(100), false},
+          {"young", "d3", daysAgo(1), false},
+          {"A", "d4", "", true},
+          {"", "d8", "", true}},
          "velteric",
          true,
-         {away("B", 100) + below, unreadable("A") + below},
+         {away("B", 100) + below, unreadable("A") + below, unknown + below},
          false},
     };
     for (const auto& row : rows) {
@@ -483,16 +707,26 @@ TEST(SyncView, HoldsSayWhatKeepsOldDataAndTheWayOut) {
     }
     TKXSyncStatus status = StatusOf("ok");
     status.Provider = "velteric";
-    status.Holds = {{"Werkstatt", "d1", daysAgo(75), false}, {"d5", "d5", "", true}};
+    status.Holds = {
+        {"Werkstatt", "d1", daysAgo(75), false}, {"Kellerrechner", "d5", "", true}, {"", "d6", "", true}};
     SetLanguage("en");
-    EXPECT_EQ(SyncHoldTexts(status, nullptr, now, true),
-              (QStringList{
-                  QString::fromUtf8("“\u2068Werkstatt\u2069” has not been active for 75 days and keeps old "
-                                    "data in the storage. If the device no longer syncs, sign it out "
-                                    "below under “Devices”."),
-                  QString::fromUtf8("The device record of “\u2068d5\u2069” cannot be read and keeps old "
-                                    "data in the storage. If the device no longer syncs, sign it out "
-                                    "below under “Devices”.")}));
+    EXPECT_EQ(
+        SyncHoldTexts(status, nullptr, now, true),
+        (QStringList{
+            QString::fromUtf8("“\u2068Werkstatt\u2069” has not been active for 75 days and keeps old "
+                              "data in the storage. If the device no longer syncs, sign it out "
+                              "below under “Devices”."),
+            QString::fromUtf8("The device record of “\u2068Kellerrechner\u2069” cannot be read and "
+                              "keeps old data in the storage. The device's next sync writes it anew. If "
+                              "the device no longer syncs, sign it out below under “Devices”."),
+            QString::fromUtf8("The device record an unknown device wrote cannot be read and keeps old "
+                              "data in the storage. The device's next sync writes it anew. If the "
+                              "device no longer syncs, sign it out below under “Devices”.")}));
+    // The detail above these lines says this device has every device's changes, not that every device
+    // is up to date.
+    EXPECT_EQ(SyncViewOf(status, true).Detail,
+              QString::fromUtf8("Your data has the latest changes from all devices – encrypted via Velteric "
+                                "Cloud."));
     status.Provider = "gdrive";
     EXPECT_EQ(
         SyncHoldTexts(status, nullptr, now, false).value(0),

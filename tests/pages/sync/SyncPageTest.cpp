@@ -313,7 +313,7 @@ TEST_F(SyncPageTest, StatusActionsPerStateAndLayout) {
         {"quota", ffMobile, {"+Jetzt synchronisieren"}},
         {"space_missing",
          ffDesktop,
-         {"+Anderen Speicherort wählen", "-Code neu eingeben", "-Jetzt synchronisieren"}},
+         {"+Code neu eingeben", "-Anderen Speicherort wählen", "-Jetzt synchronisieren"}},
         {"provider_moved", ffMobile, {"+Zu Dropbox wechseln", "-Jetzt synchronisieren"}},
         {"auth", ffDesktop, {"+Anmelden", "-Jetzt synchronisieren"}},
         {"wrong_code", ffMobile, {"+Code neu eingeben", "-Jetzt synchronisieren"}},
@@ -708,7 +708,7 @@ TEST_F(SyncPageTest, APackageOnItsWayIsNamedUntilItArrives) {
     ASSERT_TRUE(QFile::rename(second, away));
     SyncNow(page);
     EXPECT_EQ(TheSyncHost().Status().State, TKXSyncState::ssOk);
-    ASSERT_EQ(TheSyncHost().Status().Awaited, (std::vector<TKXAwaitedPackages>{{name, 1}}));
+    ASSERT_EQ(TheSyncHost().Status().Awaited, (std::vector<TKXAwaitedPackages>{{name, 1, 0, QString()}}));
     EXPECT_EQ(GetSyncSetting(FStore.Store(), "sync.awaited_status"), "1\t" + name);
 
     const auto expectMark = [](TKXSyncPage& shown, QRgb fill, const char* icon) {
@@ -919,10 +919,8 @@ TEST_F(SyncPageTest, WhatKeepsOldDataAndDamagedObjectsAreSaidOnTheStatusCard) {
          "das "
          "Gerät nicht mehr synchronisiert, melde es unten unter „Geräte“ ab.",
          "Der Gerätedatensatz von „\u2068dead0001\u2069“ ist nicht lesbar und hält alte Daten im Speicher. "
-         "Wenn "
-         "das Gerät nicht mehr synchronisiert, hilft nur ein neuer Sync-Code: unten unter „Verwalten“ › "
-         "„Code "
-         "ändern“.",
+         "Der nächste Abgleich des Geräts schreibt ihn neu. Wenn das Gerät nicht mehr synchronisiert, hilft "
+         "nur ein neuer Sync-Code: unten unter „Verwalten“ › „Code ändern“.",
          "5 beschädigte Objekte im Speicher wurden übersprungen: %1, "
          "\u2068snap/20260101000000000-dead0001.kxs"
          "\u2069, \u2068pk/junk.bin\u2069 und 2 weitere",
@@ -932,10 +930,8 @@ TEST_F(SyncPageTest, WhatKeepsOldDataAndDamagedObjectsAreSaidOnTheStatusCard) {
          "das "
          "Gerät nicht mehr synchronisiert, melde es am Rechner unter Synchronisation › Geräte ab.",
          "Der Gerätedatensatz von „\u2068dead0001\u2069“ ist nicht lesbar und hält alte Daten im Speicher. "
-         "Wenn "
-         "das Gerät nicht mehr synchronisiert, hilft nur ein neuer Sync-Code: am Rechner unter "
-         "Synchronisation "
-         "› Verwalten › Code ändern.",
+         "Der nächste Abgleich des Geräts schreibt ihn neu. Wenn das Gerät nicht mehr synchronisiert, hilft "
+         "nur ein neuer Sync-Code: am Rechner unter Synchronisation › Verwalten › Code ändern.",
          "5 beschädigte Objekte im Speicher wurden übersprungen: %1, "
          "\u2068snap/20260101000000000-dead0001.kxs"
          "\u2069, \u2068pk/junk.bin\u2069 und 2 weitere",
@@ -944,9 +940,10 @@ TEST_F(SyncPageTest, WhatKeepsOldDataAndDamagedObjectsAreSaidOnTheStatusCard) {
          "“\u2068Altes Tablet\u2069” has not been active for 100 days and keeps old data in the storage. If "
          "the "
          "device no longer syncs, sign it out below under “Devices”.",
-         "The device record of “\u2068dead0001\u2069” cannot be read and keeps old data in the storage. If "
-         "the "
-         "device no longer syncs, only a new sync code helps: below under “Manage” › “Change code”.",
+         "The device record of “\u2068dead0001\u2069” cannot be read and keeps old data in the storage. The "
+         "device's next sync writes it anew. If the device no longer syncs, only a new sync code helps: "
+         "below "
+         "under “Manage” › “Change code”.",
          "5 damaged objects in the storage were skipped: %1, "
          "\u2068snap/20260101000000000-dead0001.kxs\u2069, "
          "\u2068pk/junk.bin\u2069 and 2 more",
@@ -955,10 +952,9 @@ TEST_F(SyncPageTest, WhatKeepsOldDataAndDamagedObjectsAreSaidOnTheStatusCard) {
          "“\u2068Altes Tablet\u2069” has not been active for 100 days and keeps old data in the storage. If "
          "the "
          "device no longer syncs, sign it out on your computer under Sync › Devices.",
-         "The device record of “\u2068dead0001\u2069” cannot be read and keeps old data in the storage. If "
-         "the "
-         "device no longer syncs, only a new sync code helps: on your computer under Sync › Manage › Change "
-         "code.",
+         "The device record of “\u2068dead0001\u2069” cannot be read and keeps old data in the storage. The "
+         "device's next sync writes it anew. If the device no longer syncs, only a new sync code helps: on "
+         "your computer under Sync › Manage › Change code.",
          "5 damaged objects in the storage were skipped: %1, "
          "\u2068snap/20260101000000000-dead0001.kxs\u2069, "
          "\u2068pk/junk.bin\u2069 and 2 more",
@@ -989,6 +985,207 @@ TEST_F(SyncPageTest, WhatKeepsOldDataAndDamagedObjectsAreSaidOnTheStatusCard) {
         Screenshot(view.Shot);
     }
     TheSyncHost().Resume();
+}
+
+// The four layouts and languages a status card is shown and grabbed in; the shot's name ends so.
+struct TSyncCardView {
+    const char* Language;
+    TKXFormFactor Factor;
+    const char* Shot;
+};
+
+constexpr TSyncCardView KCardViews[] = {
+    {"de", ffDesktop, "-desktop"},
+    {"de", ffMobile, "-phone"},
+    {"en", ffDesktop, "-desktop-en"},
+    {"en", ffMobile, "-phone-en"},
+};
+
+// A package of another device that a damaged object holds up: the headline says it is missing (never
+// "Alles synchronisiert"), its line says who replaces it or, where no device can, the card gives the way
+// out with the object's place in the folder; nothing says it is on its way. In both languages and
+// layouts.
+TEST_F(SyncPageTest, APackageADamagedObjectHoldsUpIsMissingWithWhoReplacesItOrTheWayOut) {
+    SetUpHere();
+    // What a run would say is set by hand: no run of this device's may come in between.
+    TheSyncHost().Pause();
+    const QString object = "pk/0a1b2c3d4e5f6071/0000000007.kxp";
+    SetSyncSetting(FStore.Store(), "sync.provider", "folder");
+    SetSyncSetting(FStore.Store(), "sync.folder", "/home/anna/Sync");
+    SetSyncSetting(FStore.Store(), "sync.damaged_status", object);
+    const struct {
+        const char* Awaited;
+        const char* Line;
+        const char* WayOut; // "%1" the object's place in the folder
+        const char* Shot;
+    } cases[] = {
+        {"1\tWerkstatt\t1\tBüro-PC",
+         "1 Paket von \u2068Werkstatt\u2069 fehlt: ein beschädigtes Objekt im Speicher hält es auf. "
+         "\u2068Büro-PC\u2069 ersetzt es bei seinem nächsten Abgleich.",
+         "", "sync-damaged-heals"},
+        {"1\tWerkstatt\t1\t",
+         "1 Paket von \u2068Werkstatt\u2069 fehlt: ein beschädigtes Objekt im Speicher hält es auf. Kein "
+         "Gerät "
+         "kann es ersetzen.",
+         "Entferne oder ersetze das beschädigte Objekt im Speicher: %1", "sync-damaged-no-healer"},
+    };
+    for (const auto& one : cases) {
+        SetSyncSetting(FStore.Store(), "sync.awaited_status", QString::fromUtf8(one.Awaited));
+        TheSyncHost().Engine()->Reload();
+        const TKXSyncStatus status = TheSyncHost().Status();
+        ASSERT_TRUE(status.StoragePlace.startsWith("/home/anna/Sync/Karvex-Sync/"))
+            << status.StoragePlace.toStdString();
+        const QString place = QChar(0x2068) + status.StoragePlace + "/" + object + QChar(0x2069);
+        for (const TSyncCardView& view : KCardViews) {
+            const QString shot = QString::fromUtf8(one.Shot) + view.Shot;
+            SCOPED_TRACE(shot.toStdString());
+            SetLanguage(view.Language);
+            TKXSyncPage& shown = ShowSync(view.Factor);
+            auto* headline = shown.findChild<TKXText*>("headline");
+            ASSERT_NE(headline, nullptr);
+            EXPECT_EQ(headline->Text(), SyncViewOf(status, view.Factor == ffDesktop).Headline);
+            auto* mark = shown.findChild<TKXRectangle*>("mark");
+            ASSERT_NE(mark, nullptr);
+            EXPECT_EQ(mark->Fill(), TKXTheme::SoonBack);
+            QStringList lines;
+            for (TKXControl* line : shown.findChildren<TKXControl*>("awaited"))
+                lines << VisibleTexts(line);
+            auto* wayOut = shown.findChild<TKXText*>("damagedWayOut");
+            if (QLatin1String(view.Language) == "de") {
+                EXPECT_EQ(headline->Text(),
+                          QString::fromUtf8("Daten synchronisiert, 1 Paket von \u2068Werkstatt\u2069 fehlt"));
+                EXPECT_EQ(lines, QStringList{QString::fromUtf8(one.Line)});
+                EXPECT_EQ(wayOut ? wayOut->Text() : QString(), QString::fromUtf8(one.WayOut).arg(place));
+            } else {
+                EXPECT_EQ(headline->Text(), "Data synced, 1 package from \u2068Werkstatt\u2069 missing");
+                EXPECT_EQ(lines, SyncAwaitedTexts(status));
+                EXPECT_EQ(wayOut != nullptr, *one.WayOut != 0);
+            }
+            // Nothing of it comes on its own.
+            EXPECT_EQ(shown.findChild<TKXText*>("awaitedNote"), nullptr);
+            for (const QString& text : VisibleTexts())
+                EXPECT_FALSE(text.contains(QString::fromUtf8("unterwegs")) || text.contains("on its way"))
+                    << text.toStdString();
+            EXPECT_EQ(CutPageTexts(), "");
+            Screenshot(shot);
+        }
+        SetLanguage("de");
+    }
+    // In the maker's cloud the storage cannot be reached: the way out is a new code.
+    SetSyncSetting(FStore.Store(), "sync.provider", "velteric");
+    TheSyncHost().Engine()->Reload();
+    TKXSyncPage& cloud = ShowSync(ffDesktop);
+    auto* wayOut = cloud.findChild<TKXText*>("damagedWayOut");
+    ASSERT_NE(wayOut, nullptr);
+    EXPECT_EQ(wayOut->Text(),
+              QString::fromUtf8("In der Velteric Cloud hilft dann nur ein neuer Sync-Code: unten "
+                                "unter „Verwalten“ › „Code ändern“."));
+    EXPECT_TRUE(RowTitles("manage").contains("Code ändern"));
+    TheSyncHost().Resume();
+}
+
+// A device record that cannot be read is named by the name last known of its device, or as an unknown
+// device, with the word that the device's next run writes it anew; in both languages and layouts.
+TEST_F(SyncPageTest, AnUnreadableDeviceRecordIsNamedAsLastKnownAndSaidToBeWrittenAnew) {
+    TKXSyncPage& page = SetUpHere();
+    TheSyncHost().Pause();
+    LoadDevices(page);
+    SetSyncSetting(FStore.Store(), "sync.holds_status", "1\tdead0001\t\tKellerrechner\n1\tdead0002\t\t");
+    TheSyncHost().Engine()->Reload();
+    const struct {
+        const char* Language;
+        QStringList Lines; // the beginnings of the two lines
+    } texts[] = {
+        {"de",
+         {QString::fromUtf8(
+              "Der Gerätedatensatz von „\u2068Kellerrechner\u2069“ ist nicht lesbar und hält alte "
+              "Daten im Speicher. Der nächste Abgleich des Geräts schreibt ihn neu. "),
+          QString::fromUtf8(
+              "Der Gerätedatensatz, den ein unbekanntes Gerät geschrieben hat, ist nicht lesbar "
+              "und hält alte Daten im Speicher. Der nächste Abgleich des Geräts schreibt ihn "
+              "neu. ")}},
+        {"en",
+         {QString::fromUtf8(
+              "The device record of “\u2068Kellerrechner\u2069” cannot be read and keeps old data "
+              "in the storage. The device's next sync writes it anew. "),
+          "The device record an unknown device wrote cannot be read and keeps old data in the storage. The "
+          "device's next sync writes it anew. "}},
+    };
+    for (const TSyncCardView& view : KCardViews) {
+        const QString shot = QStringLiteral("sync-unreadable-record") + view.Shot;
+        SCOPED_TRACE(shot.toStdString());
+        SetLanguage(view.Language);
+        TKXSyncPage& shown = ShowSync(view.Factor);
+        QStringList holds;
+        for (TKXControl* line : shown.findChildren<TKXControl*>("hold"))
+            holds << VisibleTexts(line);
+        const QStringList& starts = QLatin1String(view.Language) == "de" ? texts[0].Lines : texts[1].Lines;
+        ASSERT_EQ(holds.size(), 2);
+        for (int at = 0; at < 2; ++at)
+            EXPECT_TRUE(holds[at].startsWith(starts[at])) << holds[at].toStdString();
+        for (const QString& text : VisibleTexts())
+            EXPECT_FALSE(text.contains("dead000")) << text.toStdString();
+        // The detail above says this device has every device's changes, not that all are up to date.
+        EXPECT_FALSE(VisibleTexts().join(" ").contains("up to date on all devices"));
+        EXPECT_EQ(CutPageTexts(), "");
+        Screenshot(shot);
+    }
+    TheSyncHost().Resume();
+}
+
+// Another device changes the code, which deletes the space: this device's run finds nothing for its code.
+// The page names the likely cause, offers the new code first and keeps the devices as last known,
+// marked so, without reading the gone space or offering to sign a device out of it.
+TEST_F(SyncPageTest, ADeviceLeftInASpaceAnotherDeviceDeletedKeepsItsDevicesAndOffersTheNewCode) {
+    TKXSyncPage& page = SetUpHere();
+    TOtherDevice other;
+    other.Engine->SetDeviceName("Werkstatt");
+    Join(*other.Engine);
+    ASSERT_TRUE(other.Engine->SyncNow().Ok);
+    SyncNow(page);
+    LoadDevices(page);
+    other.Engine->ChangeCode();
+    ASSERT_TRUE(other.Engine->SyncNow().Ok);
+    SyncNow(page);
+    ASSERT_EQ(TheSyncHost().Status().State, TKXSyncState::ssSpaceMissing);
+    const QStringList devices{"\u2068Linux\u2069 · " + Tr("dieses Gerät"), "\u2068Werkstatt\u2069"};
+    for (const TSyncCardView& view : KCardViews) {
+        const QString shot = QStringLiteral("sync-space-deleted") + view.Shot;
+        SCOPED_TRACE(shot.toStdString());
+        SetLanguage(view.Language);
+        TKXSyncPage& shown = ShowSync(view.Factor);
+        ASSERT_TRUE(WaitFor([] { return TheSyncHost().DevicesLoad() != dlLoading; }, 10000));
+        ProcessQueued();
+        auto* headline = shown.findChild<TKXText*>("headline");
+        ASSERT_NE(headline, nullptr);
+        EXPECT_EQ(headline->Text(), Tr("Keine Daten zu diesem Code"));
+        EXPECT_TRUE(VisibleTexts().contains(SyncViewOf(TheSyncHost().Status(), true).Detail));
+        const QStringList buttons = ButtonCaptions();
+        ASSERT_GE(buttons.size(), 3);
+        EXPECT_EQ(buttons.mid(0, 3), (QStringList{Tr("Code neu eingeben"), Tr("Anderen Speicherort wählen"),
+                                                  Tr("Jetzt synchronisieren")}));
+        EXPECT_EQ(ButtonOf(Tr("Code neu eingeben"))->Style(), TKXTheme::PrimaryButton);
+        QStringList rows = RowTitles("devices");
+        rows.sort();
+        QStringList expected{devices[0], devices[1]};
+        expected[0].replace(QString::fromUtf8("dieses Gerät"), Tr("dieses Gerät"));
+        EXPECT_EQ(rows, expected);
+        auto* lastKnown = shown.findChild<TKXText*>("lastKnown");
+        ASSERT_NE(lastKnown, nullptr);
+        EXPECT_EQ(lastKnown->Text(), SyncLastKnownDevicesText(true));
+        EXPECT_FALSE(VisibleTexts().contains(Tr("Aktualisieren")));
+        EXPECT_EQ(ButtonOf(Tr("Abmelden")), nullptr);
+        EXPECT_FALSE(VisibleTexts().contains(
+            Tr("Noch keine Geräte gemeldet – nach dem ersten Abgleich erscheinen sie hier.")));
+        EXPECT_EQ(CutPageTexts(), "");
+        Screenshot(shot);
+    }
+    SetLanguage("de");
+    // The way out: the code is entered anew.
+    TKXSyncPage& shown = ShowSync(ffDesktop);
+    shown.ReenterClick();
+    ProcessQueued();
+    EXPECT_EQ(FShell.Questions.last(), Tr("Code neu eingeben?"));
 }
 
 TEST_F(SyncPageTest, RenameSwitchStorageNewCodeAndStop) {
