@@ -117,6 +117,9 @@ public:
     QByteArray Get(const QString& name) override {
         return Call<QByteArray>([name](IKXSyncStore& store) { return store.Get(name); });
     }
+    bool Exists(const QString& name) override {
+        return Call<bool>([name](IKXSyncStore& store) { return store.Exists(name); });
+    }
     void Put(const QString& name, const QByteArray& data) override {
         Call<bool>([name, data](IKXSyncStore& store) {
             store.Put(name, data);

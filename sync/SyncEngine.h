@@ -444,6 +444,7 @@ private:
     // handed out in fetched, when given). Raises as the store's Get and DecodeObject do.
     syncengine::TKXSnapshotFacts SnapshotFacts(const TKXSyncObject& object,
                                                std::optional<TKXSyncContainer>* fetched);
+    void KeepSnapshotUnusable(const TKXSyncObject& object, const QString& why);
     void KeepSnapshotFacts(const QString& name, const QString& tag,
                            const syncengine::TKXSnapshotFacts& facts);
     // Drops the facts kept of snapshots that are not among listed.

@@ -101,12 +101,9 @@ void TKXSyncEngine::ThrowIfKnownDamaged(const TKXSyncObject& object) const {
 void TKXSyncEngine::NoteUnusable(TKXSyncResult& result, const TKXSyncObject& object, const EKXSync& error) {
     const QString why = UnusableReason(error);
     NoteDamaged(result, object.Name, EKXSyncDamaged(S(KDamagedObject), {object.Name, why}));
-    if (object.Name.startsWith(QLatin1String("snap/"))) {
-        // No device can start from it: the next compaction writes one that can.
-        if (Setting(KSnapshotDue) != QLatin1String("1"))
-            SetSetting(KSnapshotDue, QStringLiteral("1"));
+    // A snapshot's is kept with what the snapshots hold (SnapshotFacts).
+    if (object.Name.startsWith(QLatin1String("snap/")))
         return;
-    }
     if (object.Tag.isEmpty())
         return;
     QJsonObject known = ParseObject(Setting(KDamagedKnown));

@@ -375,6 +375,7 @@ bool TKXSyncEngine::TakeSnapshot(TKXSnapshotRead& snapshot, TKXSyncResult& resul
     } catch (const EKXSync& error) {
         if (!IsObjectUnusable(error))
             throw;
+        KeepSnapshotUnusable(snapshot.Object, UnusableReason(error));
         NoteUnusable(result, snapshot.Object, error);
         FRunSnapshotPassedOver = true;
         return false;

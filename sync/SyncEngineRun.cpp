@@ -304,27 +304,29 @@ void TKXSyncEngine::EnsureSpaceJson(bool create) {
 // listing: a listing may lag and leave out packages this device did write.
 void TKXSyncEngine::CheckSeq(TKXSyncResult& result) {
     const int64_t known = Setting(KSeq, QStringLiteral("0")).toLongLong();
-    std::vector<int64_t> above;
+    std::vector<std::pair<int64_t, TKXSyncObject>> above;
     for (const TKXSyncObject& object : FStore->List(QStringLiteral("pk/") + FDeviceId + QLatin1Char('/'))) {
         QString device;
         int64_t number = 0;
         if (object.Regular && ParsePackageName(object.Name, device, number) && device == FDeviceId &&
             number > known)
-            above.push_back(number);
+            above.emplace_back(number, object);
     }
-    std::sort(above.rbegin(), above.rend());
-    for (const int64_t number : above) {
+    std::sort(above.begin(), above.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [number, object] : above) {
         CheckCancel();
-        const QString name = PackageName(FDeviceId, number);
         try {
-            CheckPackageIdentity(DecodeObject(Keys().EncKey, name, FStore->Get(name)), name, FDeviceId,
-                                 number);
+            // One found damaged before and lying there unchanged is not fetched again.
+            ThrowIfKnownDamaged(object);
+            CheckPackageIdentity(DecodeObject(Keys().EncKey, object.Name, FStore->Get(object.Name)),
+                                 object.Name, FDeviceId, number);
         } catch (const EKXSyncNotFound&) {
             continue;
-        } catch (const EKXSyncNotAFile&) {
-            continue;
-        } catch (const EKXSyncDamaged& error) {
-            NoteDamaged(result, name, error);
+        } catch (const EKXSync& error) {
+            if (!IsObjectUnusable(error))
+                throw;
+            NoteUnusable(result, object, error);
             continue;
         }
         SetSetting(KSeq, QString::number(number));

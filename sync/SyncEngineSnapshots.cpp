@@ -93,16 +93,8 @@ TKXSnapshotFacts TKXSyncEngine::SnapshotFacts(const TKXSyncObject& object,
     try {
         snapshot = DecodeObject(Keys().EncKey, object.Name, FStore->Get(object.Name));
     } catch (const EKXSync& error) {
-        if (!IsObjectUnusable(error))
-            throw;
-        // Found unusable once: no device can start from it, so a new one is written at the next
-        // compaction, and it is not fetched again while it lies there unchanged.
-        QJsonObject damaged;
-        damaged.insert(QStringLiteral("tag"), object.Tag);
-        damaged.insert(KDamagedKey, UnusableReason(error));
-        known.insert(object.Name, damaged);
-        SetSetting(KSnapshotFacts, QString::fromUtf8(QJsonDocument(known).toJson(QJsonDocument::Compact)));
-        SetSetting(KSnapshotDue, QStringLiteral("1"));
+        if (IsObjectUnusable(error))
+            KeepSnapshotUnusable(object, UnusableReason(error));
         throw;
     }
     const TKXSnapshotFacts facts = SnapshotFactsOf(snapshot);
@@ -110,6 +102,18 @@ TKXSnapshotFacts TKXSyncEngine::SnapshotFacts(const TKXSyncObject& object,
     if (fetched)
         *fetched = std::move(snapshot);
     return facts;
+}
+
+// Found unusable once: no device can start from it, so a new one is written at the next compaction,
+// and it is not fetched again while it lies there unchanged.
+void TKXSyncEngine::KeepSnapshotUnusable(const TKXSyncObject& object, const QString& why) {
+    QJsonObject known = ParseObject(Setting(KSnapshotFacts));
+    QJsonObject damaged;
+    damaged.insert(QStringLiteral("tag"), object.Tag);
+    damaged.insert(KDamagedKey, why);
+    known.insert(object.Name, damaged);
+    SetSetting(KSnapshotFacts, QString::fromUtf8(QJsonDocument(known).toJson(QJsonDocument::Compact)));
+    SetSetting(KSnapshotDue, QStringLiteral("1"));
 }
 
 void TKXSyncEngine::KeepSnapshotFacts(const QString& name, const QString& tag,
