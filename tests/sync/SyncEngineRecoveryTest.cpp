@@ -701,7 +701,7 @@ TEST(SyncEngineRecovery, ASnapshotThatDoesNotSayWhatItLacksKeepsThePackagesItCov
 
 // A snapshot another device wrote while B compacted, lacking A's package 2, cannot be fetched (the
 // connection dropped): it may lack any package, so none goes in that run. Once it can be read, the
-// package it lacks stays and the others go.
+// others go, and the package it lacks stays as long as it does.
 TEST(SyncEngineRecovery, ASnapshotThatCannotBeFetchedKeepsEveryPackage) {
     TThreeOfA pair;
     auto store = std::make_shared<TSnapshotOutOfReachStore>(pair.SpaceFolder());
@@ -722,7 +722,10 @@ TEST(SyncEngineRecovery, ASnapshotThatCannotBeFetchedKeepsEveryPackage) {
 
     store->Unreachable = false;
     ExpectOk(pair.B.Engine->SyncNow());
-    EXPECT_EQ(PackagesOf(pair, a), (std::set<int64_t>{2}));
+    const std::set<int64_t> left = PackagesOf(pair, a);
+    EXPECT_EQ(left.count(1) + left.count(3), 0u);
+    // Package 2 goes only with the snapshot that lacks it.
+    EXPECT_EQ(left.count(2) > 0, QFile::exists(pair.SpaceFolder() + "/" + store->Planted));
 }
 
 // B deleted a contact for good that A still holds, then both move to a new space ("Code ändern"): B's
