@@ -55,10 +55,13 @@ TEST(SyncEngineStoreTruth, ASnapshotWrittenAYearAheadHoldsNoPackageInTheStore) {
     }
     pair.A.Engine->SetClock([&now] { return now; });
     pair.B.Engine->SetClock([&now, &aheadOfB] { return now + aheadOfB; });
+    // Both records in the store first: A's packages then wait for B to read them.
+    RunRounds({&pair.A, &pair.B}, 1);
     for (const char* id : {"c1", "c2", "c3"})
         PutContact(pair.A.Store, id, id);
     ExpectOk(pair.A.Engine->SyncNow());
     ExpectOk(pair.B.Engine->SyncNow());
+    ASSERT_TRUE(PackagesOf(pair, pair.A.Id()).empty()) << "B compacted a year ahead";
 
     aheadOfB = 0;
     for (const char* id : {"c4", "c5", "c6"})
