@@ -536,9 +536,32 @@ void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
     if (!SyncTablesExist(store))
         return;
     const TKXStoreLock lock(store);
+    // A backup taken after an earlier restore may still hold that restore's announcements of every row
+    // as the version it is: they are no changes, and the announcements made below stand for them (a
+    // row changed since has entries outside, and goes out as a new version).
+    const QString pending = GetSyncSetting(store, synckey::KReannounce);
+    const qsizetype dash = pending.indexOf(QLatin1Char('-'));
+    if (dash > 0)
+        store.Exec(QStringLiteral("DELETE FROM sync_outbox WHERE seq BETWEEN :p0 AND :p1"),
+                   {pending.left(dash).toLongLong(), pending.mid(dash + 1).toLongLong()});
+    // The backup holds the rows of every package this device had written when it was taken (its own
+    // mark is its counter then): only those written since are read back from the store.
+    QString device;
+    for (const auto& [key, value] : exported)
+        if (key == synckey::KDeviceId)
+            device = value;
+    // Less those it still awaited of its own then (after an earlier restore).
+    QString heldOwn;
+    QString heldOwnLacks;
+    if (!device.isEmpty() && GetSyncSetting(store, synckey::KDeviceId) == device) {
+        heldOwn = GetSyncSetting(store, synckey::KReadPrefix + device);
+        heldOwnLacks = GetSyncSetting(store, synckey::KAwaitedPrefix + device);
+    }
     store.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.%'"));
     for (const auto& [key, value] : exported)
         SetSyncSetting(store, key, value);
+    SetSyncSetting(store, synckey::KRestoredOwn, heldOwn);
+    SetSyncSetting(store, synckey::KRestoredOwnLacks, heldOwnLacks);
     store.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key NOT LIKE 'receipt.%'"));
     TKXSyncLedger ledger(store);
     ledger.MarkRestoredReceipts();

@@ -80,6 +80,11 @@ inline const QString KHlcFloor = QStringLiteral("sync.hlc_floor");
 inline const QString KReannounce = QStringLiteral("sync.reannounce");
 inline const QString KInitialized = QStringLiteral("sync.initialized"); // "1": every row was enqueued
 inline const QString KRereadOwn = QStringLiteral("sync.reread_own");    // "1": read own packages again
+// The own package numbers whose rows the restored backup holds: those up to its own read mark when it
+// was taken (KRestoredOwn; empty when it cannot say) that it did not await then (KRestoredOwnLacks, as
+// ranges). Only the others are read again.
+inline const QString KRestoredOwn = QStringLiteral("sync.restored_own");
+inline const QString KRestoredOwnLacks = QStringLiteral("sync.restored_own_lacks");
 inline const QString KSnapshotApplied = QStringLiteral("sync.snapshot_applied"); // name of the last one
 inline const QString KLastSnapshot = QStringLiteral("sync.last_snapshot");       // when this device wrote one
 // The time part of the name of the last snapshot this device wrote ("yyyyMMddhhmmsszzz"): the next one's

@@ -174,6 +174,9 @@ void TKXSyncEngine::TakeUpOwnPackages() {
     RunInTransaction(FDb, [&] {
         if (restored) {
             TKXNumberRanges awaited = TKXNumberRanges::Span(std::max<int64_t>(StartInSpace(), 1), seq);
+            TKXNumberRanges held = TKXNumberRanges::Span(1, Setting(KRestoredOwn).toLongLong());
+            held.Remove(TKXNumberRanges::FromText(Setting(KRestoredOwnLacks)));
+            awaited.Remove(held);
             // Numbers of uploads never confirmed are looked for first (SettleOpenNumbers): those still
             // open here landed, and are read back.
             awaited.Remove(TKXNumberRanges::FromText(Setting(KSeqGivenUp)));
@@ -182,6 +185,8 @@ void TKXSyncEngine::TakeUpOwnPackages() {
         }
         SetReadMark(FDeviceId, seq);
         SetSetting(KRereadOwn, QStringLiteral("0"));
+        SetSetting(KRestoredOwn, {});
+        SetSetting(KRestoredOwnLacks, {});
     });
 }
 

@@ -781,13 +781,15 @@ bool TSimulation::Plant() {
         return false;
     TKXFolderSyncStore store(SpaceFolder(device->Space));
     // Only a device's own package is copied: an odd name already planted under pk/ has no number to
-    // copy to, and a number near the top has none above it.
+    // copy to, a number near the top has none above it, and one made larger than any object cannot be
+    // read.
     std::vector<TKXSyncObject> packages = store.List(QStringLiteral("pk/"));
     std::erase_if(packages, [this, device](const TKXSyncObject& object) {
         QString maker;
         int64_t seq = 0;
         return !TKXSyncEngine::ParsePackageName(object.Name, maker, seq) || maker.isEmpty() ||
-               seq > 9999999990 || !RegularFileAt(device->Space, object.Name);
+               seq > 9999999990 || !RegularFileAt(device->Space, object.Name) ||
+               object.Size > KSyncObjectBound;
     });
     std::sort(packages.begin(), packages.end(),
               [](const TKXSyncObject& a, const TKXSyncObject& b) { return a.Name < b.Name; });
@@ -875,9 +877,15 @@ bool TSimulation::Damage(TSimDevice& device) {
     return true;
 }
 
-void TSimulation::ObjectChanged(const QString& space, const QString& name) {
-    if (name.startsWith(QLatin1String("pk/")) || name.startsWith(QLatin1String("snap/")))
-        ++FObjectChanges[space];
+// A device whose run is in progress (waiting in a store call while another runs) did not see what
+// another device changed meanwhile: its next run is not idle.
+void TSimulation::ObjectChanged(const QString& space, const QString& name, int by) {
+    if (!name.startsWith(QLatin1String("pk/")) && !name.startsWith(QLatin1String("snap/")))
+        return;
+    ++FObjectChanges[space];
+    for (const auto& device : FDevices)
+        if (device->Running && device->Index != by && device->Space == space)
+            device->SawOtherwise = true;
 }
 
 TSimOutcome SimulateSeed(uint64_t seed, const TSimOptions& options) {

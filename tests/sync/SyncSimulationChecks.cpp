@@ -173,12 +173,15 @@ void TSimulation::LogEnd(const QString& target) {
 }
 
 void TSimulation::CheckAwaited(const QString& when) {
+    const size_t problemsBefore = FProblems.size();
     for (const auto& device : FDevices)
         for (const TKXAwaitedPackages& awaited : device->Engine->Status().Awaited)
             Problem(QStringLiteral("%1 still awaits %2 packages of %3%4")
                         .arg(device->Letter)
                         .arg(awaited.Count)
                         .arg(awaited.Device, when));
+    if (FProblems.size() != problemsBefore && !FDevices.empty())
+        LogEnd(FDevices.front()->Space);
 }
 
 // After the quiet every device awaits nothing (CheckAwaited) and so says "Alles synchronisiert"; a

@@ -230,7 +230,7 @@ void TSimulation::BeforePut(int index, const QString& space, const QString& name
 
 void TSimulation::AfterPut(int index, const QString& space, const QString& name, const QByteArray& data) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
-    ObjectChanged(space, name);
+    ObjectChanged(space, name, index);
     FPutThisStep.insert(space + QLatin1Char('|') + name);
     NoteLanded(device, space, name, data);
     if (device.Running && device.KillPending) {
@@ -267,7 +267,7 @@ void TSimulation::NoteLanded(TSimDevice& device, const QString& space, const QSt
 void TSimulation::AfterDelete(int index, const QString& space, const QString& name, bool existed) {
     TSimDevice& device = *FDevices[static_cast<size_t>(index)];
     if (existed)
-        ObjectChanged(space, name);
+        ObjectChanged(space, name, index);
     if (!device.Running)
         return;
     if (device.KillPending) {
