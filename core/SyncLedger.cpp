@@ -557,9 +557,14 @@ void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
         heldOwn = GetSyncSetting(store, synckey::KReadPrefix + device);
         heldOwnLacks = GetSyncSetting(store, synckey::KAwaitedPrefix + device);
     }
+    // A backup taken before this device began sending in its space holds changes that went into no
+    // outbox (the start sends every row): its rows start the space again, as new versions.
+    const bool backupBegun = GetSyncSetting(store, synckey::KInitialized) == QLatin1String("1");
     store.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.%'"));
     for (const auto& [key, value] : exported)
         SetSyncSetting(store, key, value);
+    if (!backupBegun)
+        SetSyncSetting(store, synckey::KInitialized, QStringLiteral("0"));
     SetSyncSetting(store, synckey::KRestoredOwn, heldOwn);
     SetSyncSetting(store, synckey::KRestoredOwnLacks, heldOwnLacks);
     store.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key NOT LIKE 'receipt.%'"));

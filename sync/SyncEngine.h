@@ -396,7 +396,7 @@ private:
     void AwaitRecordedNumbers(const std::map<QString, std::vector<int64_t>>& listed);
     bool AwaitDamaged(const QString& device, int64_t seq, int64_t mark, TKXNumberRanges& late);
     void HealOthersDamage();
-    void SettleOpenNumbers();
+    void SettleOpenNumbers(TKXSyncResult& result);
     // Forgets everything of a device removed from the space: its mark, what is awaited of it, its first
     // package seen.
     void ForgetDevice(const QString& device, int64_t awaited);

@@ -213,10 +213,10 @@ void TKXSyncEngine::HealOthersDamage() {
 }
 
 // A number taken for an upload whose answer never came (a lost answer, a run killed after its package
-// landed) is looked for by its name: a package of this device's that is there counts as written (after
-// a restore it is read back like any other), and only one that is not there, or is no whole package of
-// this device, is given up. A store that cannot say leaves the numbers open for the next run.
-void TKXSyncEngine::SettleOpenNumbers() {
+// landed) is looked for by its name: a package of this device's that is there, or that a snapshot holds
+// (compacted since it landed), counts as written (after a restore it is read back like any other), and
+// only one that is neither, or is no whole package of this device, is given up. A store that cannot say leaves the numbers open for the next run.
+void TKXSyncEngine::SettleOpenNumbers(TKXSyncResult& result) {
     const TKXNumberRanges open = TKXNumberRanges::FromText(Setting(KSeqOpen));
     if (open.Empty())
         return;
@@ -243,6 +243,10 @@ void TKXSyncEngine::SettleOpenNumbers() {
             }
         }
     }
+    // A package not there may have landed and been compacted since: then a snapshot holds it.
+    if (!absent.Empty())
+        for (const TKXSnapshotRead& snapshot : ReadableSnapshots(ListSnapshots(), result))
+            absent.Remove(snapshot.Facts.HeldOf(FDeviceId));
     TKXNumberRanges givenUp = TKXNumberRanges::FromText(Setting(KSeqGivenUp));
     givenUp.Add(absent);
     TKXNumberRanges ownAwaited = ReadAwaited(FDb, FDeviceId);

@@ -151,7 +151,7 @@ void TKXSyncEngine::RunSteps(TKXSyncResult& result) {
     if (createPending)
         SetSetting(KCreatePending, QStringLiteral("0"));
     CheckSeq(result);
-    SettleOpenNumbers();
+    SettleOpenNumbers(result);
     TakeUpOwnPackages();
     InitialEnqueue();
     LoadStampRules();

@@ -8,6 +8,7 @@
 #include "core/SyncSettingKeys.h"
 #include "sync/SyncCode.h"
 #include "sync/SyncContainerBound.h"
+#include "sync/SyncNumberRanges.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -832,6 +833,42 @@ bool TSimulation::Plant() {
 // A device's own package or snapshot damaged in the store: cut short, bits flipped, or a folder, a link
 // or an object above the bound in its place. Every device must pass it over, await what only it held
 // until a device that holds those rows writes a snapshot, and end with the rule's rows.
+// Whether a device in the space holds what the object holds, so that damaging it loses nothing the
+// rule asks for: of a package, its maker (that still has it) or a device that applied it and does not
+// await it; of a snapshot, a device that awaits nothing. Read from the devices' sync settings: this
+// chooses what to damage, it checks nothing.
+bool TSimulation::SomeDeviceHolds(const QString& space, const QString& name) {
+    QString maker;
+    int64_t number = 0;
+    const bool package = TKXSyncEngine::ParsePackageName(name, maker, number);
+    for (const auto& device : FDevices) {
+        if (!device->Joined || device->Space != space)
+            continue;
+        TKXStore& store = device->Store();
+        if (!package) {
+            const bool awaits =
+                store.ScalarInt(
+                    QStringLiteral(
+                        "SELECT COUNT(*) FROM settings WHERE key LIKE 'sync.missing.%' AND value <> ''"),
+                    {}, 1) > 0;
+            if (!awaits)
+                return true;
+            continue;
+        }
+        const TKXNumberRanges awaited =
+            TKXNumberRanges::FromText(GetSyncSetting(store, synckey::KAwaitedPrefix + maker));
+        if (awaited.Contains(number))
+            continue;
+        const bool own =
+            device->Id == maker && GetSyncSetting(store, synckey::KRereadOwn) != QLatin1String("1") &&
+            number <= GetSyncSetting(store, synckey::KSeq).toLongLong() &&
+            !TKXNumberRanges::FromText(GetSyncSetting(store, synckey::KSeqGivenUp)).Contains(number);
+        if (own || GetSyncSetting(store, synckey::KReadPrefix + maker).toLongLong() >= number)
+            return true;
+    }
+    return false;
+}
+
 bool TSimulation::Damage(TSimDevice& device) {
     if (!FPlantAllowed || FSpaces[device.Space].Dead)
         return false;
@@ -839,7 +876,8 @@ bool TSimulation::Damage(TSimDevice& device) {
     QStringList names;
     for (const QString& prefix : {QStringLiteral("pk/"), QStringLiteral("snap/")})
         for (const QString& name : ObjectNames(device.Space, prefix))
-            if (FPlantedNames.count(name) == 0 && RegularFileAt(device.Space, name))
+            if (FPlantedNames.count(name) == 0 && RegularFileAt(device.Space, name) &&
+                SomeDeviceHolds(device.Space, name))
                 names << name;
     if (names.isEmpty())
         return false;

@@ -245,6 +245,7 @@ private:
     bool Kill(TSimDevice& device);
     bool LostAnswerRestore(TSimDevice& device);
     bool Damage(TSimDevice& device);
+    bool SomeDeviceHolds(const QString& space, const QString& name);
     void ObjectChanged(const QString& space, const QString& name, int by = -1);
     // At the moment the process dies: its committed database kept, every later call failed.
     void Die(TSimDevice& device, const QString& callText);

@@ -709,7 +709,7 @@ TEST_F(SyncPageTest, APackageOnItsWayIsNamedUntilItArrives) {
     SyncNow(page);
     EXPECT_EQ(TheSyncHost().Status().State, TKXSyncState::ssOk);
     ASSERT_EQ(TheSyncHost().Status().Awaited, (std::vector<TKXAwaitedPackages>{{name, 1, 0, QString()}}));
-    EXPECT_EQ(GetSyncSetting(FStore.Store(), "sync.awaited_status"), "1\t" + name);
+    EXPECT_EQ(GetSyncSetting(FStore.Store(), "sync.awaited_status"), "1\t" + name + "\t0\t");
 
     const auto expectMark = [](TKXSyncPage& shown, QRgb fill, const char* icon) {
         auto* mark = shown.findChild<TKXRectangle*>("mark");
