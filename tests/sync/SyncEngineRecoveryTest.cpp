@@ -8,6 +8,8 @@
 #include "tests/sync/SyncEngineFixtures.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -109,6 +111,42 @@ std::shared_ptr<TLateListingStore> ListLateAtB(TPair& pair, std::set<QString> hi
     pair.B.Engine->SetStoreFactory([listing](const QString&, const QString&) { return listing; });
     pair.B.Engine->PackThreshold = 200;
     return listing;
+}
+
+// A folder store in which another snapshot lands right after this device put its own, as when another
+// device writes one meanwhile: made by Plant from this device's snapshot. Fetching it fails with a
+// network error while Unreachable is set.
+class TSnapshotOutOfReachStore : public TKXFolderSyncStore {
+public:
+    using TKXFolderSyncStore::TKXFolderSyncStore;
+    void Put(const QString& name, const QByteArray& data) override {
+        TKXFolderSyncStore::Put(name, data);
+        if (name.startsWith("snap/") && Planted.isEmpty()) {
+            // One millisecond after this device's: the newer of the two.
+            Planted = QString("snap/%1-x.kxs").arg(name.mid(5, 17).toLongLong() + 1);
+            TKXFolderSyncStore::Put(Planted, Plant(data));
+        }
+    }
+    QByteArray Get(const QString& name) override {
+        if (name == Planted && Unreachable)
+            throw EKXSyncNetwork(QStringLiteral("Verbindung getrennt"));
+        return TKXFolderSyncStore::Get(name);
+    }
+    std::function<QByteArray(const QByteArray&)> Plant;
+    QString Planted;
+    bool Unreachable = true;
+};
+
+// The device record of device in the space, as JSON, and the same written back.
+QJsonObject RecordOf(TPair& pair, const QString& device) {
+    const QByteArray bytes = pair.Space().Get("dev/" + device + ".json");
+    return QJsonDocument::fromJson(DecodeJsonContainer(EncKeyOf(pair.Code), bytes).toUtf8()).object();
+}
+
+void PutRecord(TPair& pair, const QString& device, const QJsonObject& record) {
+    pair.Space().Put(
+        "dev/" + device + ".json",
+        EncodeJsonContainer(EncKeyOf(pair.Code), QString::fromUtf8(QJsonDocument(record).toJson())));
 }
 
 } // namespace
@@ -317,6 +355,44 @@ TEST(SyncEngineRecovery, TheFirstPackageOfADeviceThatBeganAboveOneIsAwaitedWhenL
     ExpectOk(pair.B.Engine->SyncNow());
     EXPECT_EQ(ContactName(pair.B.Store, "c1"), "c1");
     EXPECT_EQ(ContactName(pair.B.Store, "c2"), "c2");
+    EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
+}
+
+// C began in another space, so its packages here start above 1. B saw C's first and last package here
+// and awaits the one between; C's record then claims C began at its last (a record can say anything).
+// A gap between two packages C was seen to write is no number from before its start: B keeps awaiting
+// it and applies it when it shows.
+TEST(SyncEngineRecovery, AGapBetweenPackagesSeenIsAwaitedWhateverTheRecordSaysOfTheStart) {
+    TPair pair;
+    ExpectOk(pair.A.Engine->SyncNow());
+    test::TTempDir other;
+    TDevice c(other.Path());
+    c.Engine->SetMaxRowsPerPackage(1);
+    c.Engine->SetupNew("folder");
+    PutContact(c.Store, "c1", "c1");
+    ExpectOk(c.Engine->SyncNow());
+    c.Engine->SetFolderRoot(pair.Shared.Path());
+    c.Engine->JoinWithCode(pair.Code, "folder");
+    PutContact(c.Store, "c2", "c2");
+    PutContact(c.Store, "c3", "c3");
+    ExpectOk(c.Engine->SyncNow());
+    const std::set<int64_t> numbers = PackagesOf(pair, c.Id());
+    ASSERT_GE(numbers.size(), 3u);
+    ASSERT_GT(*numbers.begin(), 1);
+    const int64_t gap = *std::next(numbers.begin());
+    const auto listing = ListLateAtB(pair, {TKXSyncEngine::PackageName(c.Id(), gap)});
+    ExpectOk(pair.B.Engine->SyncNow());
+    ASSERT_EQ(pair.B.Get("sync.missing." + c.Id()), QString::number(gap));
+
+    QJsonObject record = RecordOf(pair, c.Id());
+    record.insert("from", static_cast<qint64>(*numbers.rbegin()));
+    PutRecord(pair, c.Id(), record);
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(pair.B.Get("sync.missing." + c.Id()), QString::number(gap));
+
+    listing->Hidden.clear();
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(Contacts(pair.B), Contacts(c));
     EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
 }
 
@@ -529,6 +605,35 @@ TEST(SyncEngineRecovery, RestoredTwiceEveryDeviceEndsWithTheSameRows) {
               (QStringList{"k1=A vier", "k2=ungesendet", "k3=B fünf", "k4=nach der Rücksicherung"}));
 }
 
+// A sent "zwei" after its backup. Restored, A changes the row again with a row time in the same second
+// as "zwei" or before it (its clock went back): the change is stamped above every stamp A gave before
+// the restore, so it outranks "zwei" on B and on A, which reads "zwei" back from its own package.
+TEST(SyncEngineRecovery, AChangeAfterARestoreOutranksEveryVersionSentBeforeIt) {
+    const struct {
+        const char* Name;
+        int Second;
+    } cases[] = {
+        {"the same second as the version sent before", 20},
+        {"an earlier second", 15},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        PutContact(pair.A.Store, "k", "eins", Stamp(10));
+        ExpectOk(pair.A.Engine->SyncNow());
+        const QString backup = BackUp(pair.A, "a.db");
+        PutContact(pair.A.Store, "k", "zwei", Stamp(20));
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+
+        Restore(pair.A, backup);
+        PutContact(pair.A.Store, "k", "drei", Stamp(row.Second));
+        RunUntilQuiet({&pair.A, &pair.B});
+        EXPECT_EQ(Contacts(pair.A), QStringList{"k=drei"});
+        EXPECT_EQ(Contacts(pair.B), QStringList{"k=drei"});
+    }
+}
+
 // ---- old snapshots ---------------------------------------------------------------------------------
 
 // A's package 2 lives only in the oldest snapshot: the two newer ones were written by devices that still
@@ -571,6 +676,56 @@ TEST(SyncEngineRecovery, AnOldSnapshotStaysWhileItAloneHoldsAPackage) {
     for (const qint64 later : {time + 1, time + 2})
         EXPECT_FALSE(QFile::exists(pair.SpaceFolder() + QString("/snap/%1-x.kxs").arg(later)));
     EXPECT_EQ(pair.Space().List("snap/").size(), 2u);
+}
+
+// A kept snapshot of an older program does not say what it lacks, so it may lack any package it covers:
+// none of them goes while it is kept. Once two newer snapshots hold all it may hold, it goes, and the
+// packages with it.
+TEST(SyncEngineRecovery, ASnapshotThatDoesNotSayWhatItLacksKeepsThePackagesItCovers) {
+    TThreeOfA pair;
+    pair.B.Engine->PackThreshold = 200;
+    ExpectOk(pair.B.Engine->SyncNow());
+    TKXSyncContainer older;
+    older.SetMeta("type", "snapshot");
+    older.SetMeta("covers", "{\"" + pair.A.Id() + "\":3}");
+    const QString name = "snap/00000000000000001-old.kxs";
+    pair.Space().Put(name, EncodeContainer(EncKeyOf(pair.Code), older));
+
+    pair.B.Engine->PackThreshold = 0;
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(PackagesOf(pair, pair.A.Id()), (std::set<int64_t>{1, 2, 3}));
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_FALSE(QFile::exists(pair.SpaceFolder() + "/" + name));
+    EXPECT_TRUE(PackagesOf(pair, pair.A.Id()).empty());
+}
+
+// A snapshot another device wrote while B compacted, lacking A's package 2, cannot be fetched (the
+// connection dropped): it may lack any package, so none goes in that run. Once it can be read, the
+// others go, and the package it lacks stays as long as it does.
+TEST(SyncEngineRecovery, ASnapshotThatCannotBeFetchedKeepsEveryPackage) {
+    TThreeOfA pair;
+    auto store = std::make_shared<TSnapshotOutOfReachStore>(pair.SpaceFolder());
+    const QByteArray key = EncKeyOf(pair.Code);
+    const QString a = pair.A.Id();
+    store->Plant = [key, a](const QByteArray& own) {
+        TKXSyncContainer lacking = DecodeContainer(key, own);
+        std::erase_if(lacking.Rows, [](const TKXSyncRow& row) { return row.Id == "c2"; });
+        lacking.SetMeta("awaited", "{\"" + a + "\":[2]}");
+        return EncodeContainer(key, lacking);
+    };
+    pair.B.Engine->SetStoreFactory([store](const QString&, const QString&) { return store; });
+    const TKXSyncResult cut = pair.B.Engine->SyncNow();
+    ExpectOk(cut);
+    ASSERT_FALSE(store->Planted.isEmpty());
+    EXPECT_EQ(cut.SwallowedFailures, 1);
+    EXPECT_EQ(PackagesOf(pair, a), (std::set<int64_t>{1, 2, 3}));
+
+    store->Unreachable = false;
+    ExpectOk(pair.B.Engine->SyncNow());
+    const std::set<int64_t> left = PackagesOf(pair, a);
+    EXPECT_EQ(left.count(1) + left.count(3), 0u);
+    // Package 2 goes only with the snapshot that lacks it.
+    EXPECT_EQ(left.count(2) > 0, QFile::exists(pair.SpaceFolder() + "/" + store->Planted));
 }
 
 // B deleted a contact for good that A still holds, then both move to a new space ("Code ändern"): B's

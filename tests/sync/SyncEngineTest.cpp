@@ -1748,6 +1748,47 @@ TEST(SyncEngine, DamagedPackageIsNamedAndTheRunGoesOn) {
     EXPECT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("Huber"));
 }
 
+// A package's name is "pk/<device>/<ten digits>.kxp" and nothing else: no sign, space, other digits
+// or eleventh digit, and no number 0; whatever else stands under "pk/" is no package.
+TEST(SyncEngine, OnlyTenPlainDigitsNameAPackage) {
+    const struct {
+        const char* Name;
+        const char* Object;
+        int64_t Number; // 0: no package
+    } cases[] = {
+        {"the first", "pk/d1/0000000001.kxp", 1},
+        {"the last", "pk/d1/9999999999.kxp", 9999999999},
+        {"number 0", "pk/d1/0000000000.kxp", 0},
+        {"a leading plus", "pk/d1/+000000001.kxp", 0},
+        {"a leading minus", "pk/d1/-000000001.kxp", 0},
+        {"a leading space", "pk/d1/ 000000001.kxp", 0},
+        {"a trailing space", "pk/d1/000000001 .kxp", 0},
+        {"eleven digits", "pk/d1/00000000001.kxp", 0},
+        {"eleven digits above the last", "pk/d1/10000000000.kxp", 0},
+        {"nine digits", "pk/d1/000000001.kxp", 0},
+        {"the largest 64-bit number", "pk/d1/9223372036854775807.kxp", 0},
+        {"hexadecimal", "pk/d1/0x00000001.kxp", 0},
+        {"digits of another script", "pk/d1/\u0660\u0660\u0660\u0660\u0660\u0660\u0660\u0660\u0660\u0661.kxp",
+         0},
+        {"another ending", "pk/d1/0000000001.kxs", 0},
+        {"no device", "pk//0000000001.kxp", 0},
+        {"a folder deeper", "pk/d1/x/0000000001.kxp", 0},
+        {"outside the packages", "snap/d1/0000000001.kxp", 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        QString device;
+        int64_t number = 0;
+        const bool parsed = TKXSyncEngine::ParsePackageName(QString::fromUtf8(row.Object), device, number);
+        EXPECT_EQ(parsed, row.Number != 0);
+        if (parsed) {
+            EXPECT_EQ(device, QStringLiteral("d1"));
+            EXPECT_EQ(number, row.Number);
+            EXPECT_EQ(TKXSyncEngine::PackageName(device, number), QString::fromUtf8(row.Object));
+        }
+    }
+}
+
 // ---- hostile files, a stuck store, a large space ---------------------------------------------------
 
 namespace {

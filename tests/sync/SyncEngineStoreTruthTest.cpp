@@ -1,0 +1,165 @@
+// What a run takes from the store, whatever a device's clock says or what stands at an object's name:
+// a snapshot written with a clock far ahead, runs with nothing new, objects at a snapshot's name that
+// are no snapshot.
+#include "sync/SyncEngine.h"
+
+#include "core/SyncLocal.h"
+#include "sync/SyncContainerBound.h"
+#include "tests/sync/SyncEngineFixtures.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using namespace kx::synctest;
+
+namespace {
+
+void CompactEagerlyAt(TDevice& device) {
+    device.Engine->PackThreshold = 0;
+    device.Engine->CompactMinAgeDays = 0;
+    device.Engine->SnapshotMinHours = 0;
+}
+
+// Each device runs in turn, rounds times; every run must be ok.
+void RunRounds(const std::vector<TDevice*>& devices, int rounds) {
+    for (int round = 0; round < rounds; ++round)
+        for (TDevice* device : devices)
+            ExpectOk(device->Engine->SyncNow());
+}
+
+// How many times the store was asked for a snapshot's bytes.
+int SnapshotFetches(const TLateListingStore& store) {
+    int fetches = 0;
+    for (const auto& fetched : store.Fetches)
+        if (fetched.first.startsWith("snap/"))
+            fetches += fetched.second;
+    return fetches;
+}
+
+} // namespace
+
+// B's clock runs a year ahead during one compaction, so its snapshot's name and time lie a year ahead.
+// With the clock right again, A writes more and both compact eagerly: the store shrinks as it does with
+// right clocks, and nothing is awaited.
+TEST(SyncEngineStoreTruth, ASnapshotWrittenAYearAheadHoldsNoPackageInTheStore) {
+    // Before the pair: the engines' clocks read them until the engines are gone.
+    int64_t now = QDateTime::currentMSecsSinceEpoch();
+    int64_t aheadOfB = int64_t{365} * 24 * 3600 * 1000;
+    TPair pair;
+    for (TDevice* device : {&pair.A, &pair.B}) {
+        CompactEagerlyAt(*device);
+        device->Engine->SetMaxRowsPerPackage(1);
+    }
+    pair.A.Engine->SetClock([&now] { return now; });
+    pair.B.Engine->SetClock([&now, &aheadOfB] { return now + aheadOfB; });
+    // Both records in the store first: A's packages then wait for B to read them.
+    RunRounds({&pair.A, &pair.B}, 1);
+    for (const char* id : {"c1", "c2", "c3"})
+        PutContact(pair.A.Store, id, id);
+    ExpectOk(pair.A.Engine->SyncNow());
+    ExpectOk(pair.B.Engine->SyncNow());
+    ASSERT_TRUE(PackagesOf(pair, pair.A.Id()).empty()) << "B compacted a year ahead";
+
+    aheadOfB = 0;
+    for (const char* id : {"c4", "c5", "c6"})
+        PutContact(pair.A.Store, id, id);
+    for (int minute = 1; minute <= 4; ++minute) {
+        now += 60000;
+        RunRounds({&pair.A, &pair.B}, 1);
+    }
+    EXPECT_LE(PackagesOf(pair, pair.A.Id()).size(), 1u);
+    EXPECT_EQ(ContactsOf(pair.B.Store), KAllThree);
+    EXPECT_EQ(ContactName(pair.B.Store, "c6"), "c6");
+    for (TDevice* device : {&pair.A, &pair.B})
+        EXPECT_TRUE(device->Engine->Status().Awaited.empty());
+}
+
+// A run with nothing new fetches no snapshot: not by a device alone in its space, nor by one whose
+// partner wrote nothing, though neither has read a package of another device.
+TEST(SyncEngineStoreTruth, RunsWithNothingNewFetchNoSnapshot) {
+    for (const bool partner : {false, true}) {
+        SCOPED_TRACE(partner ? "a partner that wrote nothing" : "alone in its space");
+        test::TTempDir shared;
+        TDevice a(shared.Path());
+        const QString code = a.Engine->SetupNew("folder");
+        CompactEagerlyAt(a);
+        PutContact(a.Store, "c1", "c1");
+        ExpectOk(a.Engine->SyncNow());
+        TDevice b(shared.Path());
+        if (partner) {
+            b.Engine->JoinWithCode(code, "folder");
+            ExpectOk(b.Engine->SyncNow());
+            ASSERT_EQ(ContactName(b.Store, "c1"), "c1");
+        }
+        QString payload;
+        ParseSyncCode(code, payload);
+        auto store = std::make_shared<TLateListingStore>(shared.Path() + "/Karvex-Sync/" +
+                                                         DeriveSyncKeys(payload).SpaceId);
+        ASSERT_FALSE(store->List("snap/").empty());
+        a.Engine->SetStoreFactory([store](const QString&, const QString&) { return store; });
+        for (int run = 0; run < 3; ++run) {
+            const TKXSyncResult result = a.Engine->SyncNow();
+            ExpectOk(result);
+            EXPECT_EQ(result.Received, 0);
+        }
+        EXPECT_EQ(SnapshotFetches(*store), 0);
+    }
+}
+
+// Something at the name of the newest snapshot that is no snapshot (a folder, a link, a file above the
+// bound of every object the engine writes): every run stays ok and names it, rows keep flowing both
+// ways, and a device that joins gets every row.
+TEST(SyncEngineStoreTruth, NoSnapshotAtASnapshotsNameStopsNoDevice) {
+    enum class TPlanted { Folder, Link, TooLarge };
+    const struct {
+        const char* Name;
+        TPlanted Planted;
+    } cases[] = {
+        {"a folder", TPlanted::Folder},
+        {"a link to a snapshot", TPlanted::Link},
+        {"a file above the bound", TPlanted::TooLarge},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TPair pair;
+        CompactEagerlyAt(pair.A);
+        PutContact(pair.A.Store, "c1", "c1");
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+        const std::vector<TKXSyncObject> written = pair.Space().List("snap/");
+        ASSERT_FALSE(written.empty());
+        const QString planted = "snap/99999999999999999-" + pair.A.Id() + ".kxs";
+        const QString path = pair.SpaceFolder() + "/" + planted;
+        switch (row.Planted) {
+        case TPlanted::Folder:
+            ASSERT_TRUE(QDir().mkpath(path));
+            break;
+        case TPlanted::Link:
+            ASSERT_TRUE(QFile::link(pair.SpaceFolder() + "/" + written.back().Name, path));
+            break;
+        case TPlanted::TooLarge: {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(KSyncObjectBound + 1));
+            break;
+        }
+        }
+
+        PutContact(pair.A.Store, "c2", "c2");
+        PutContact(pair.B.Store, "c3", "c3");
+        TDevice c(pair.Shared.Path());
+        c.Engine->JoinWithCode(pair.Code, "folder");
+        for (int round = 0; round < 3; ++round) {
+            for (TDevice* device : {&pair.A, &pair.B, &c}) {
+                ExpectOk(device->Engine->SyncNow());
+                EXPECT_TRUE(device->Engine->Status().Damaged.contains(planted))
+                    << device->Engine->Status().Damaged.join(", ").toStdString();
+            }
+        }
+        for (TDevice* device : {&pair.A, &pair.B, &c})
+            EXPECT_EQ(ContactsOf(device->Store), KAllThree);
+    }
+}
