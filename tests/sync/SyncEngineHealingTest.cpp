@@ -4,6 +4,7 @@
 #include "sync/SyncEngine.h"
 
 #include "core/Store.h"
+#include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
 #include "sync/SyncCrypto.h"
 #include "sync/SyncDeviceRecord.h"
@@ -16,6 +17,7 @@
 #include <QTimeZone>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <thread>
 
 using namespace kx;
@@ -157,15 +159,16 @@ TEST(SyncEngineHealing, ARestoreReadsBackAnUploadWhoseAnswerNeverCame) {
             pair.A.Engine->SetStoreFactory(nullptr);
         }
         ASSERT_EQ(PackagesOf(pair, pair.A.Id()).size(), 2u) << "the second package landed";
+        ASSERT_FALSE(pair.A.Get("sync.seq_open").isEmpty()) << "A never heard that it landed";
         ExpectOk(pair.B.Engine->SyncNow());
-        ASSERT_EQ(ContactName(pair.B.Store, "c1"), "neu");
+        ASSERT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("neu"));
 
         HealingRestore(pair.A, backup);
         RunHealingUntilQuiet({&pair.A, &pair.B});
         for (TDevice* device : {&pair.A, &pair.B}) {
             SCOPED_TRACE(device == &pair.A ? "A" : "B");
-            EXPECT_EQ(ContactName(device->Store, "c1"), "neu");
-            EXPECT_EQ(ContactName(device->Store, "c2"), "c2");
+            EXPECT_EQ(ContactName(device->Store, "c1"), QStringLiteral("neu"));
+            EXPECT_EQ(ContactName(device->Store, "c2"), QStringLiteral("c2"));
             EXPECT_TRUE(device->Engine->Status().Awaited.empty());
         }
     }
@@ -204,7 +207,8 @@ TEST(SyncEngineHealing, ADamagedPackageIsReplacedByItsMakersSnapshot) {
         const TKXSyncStatus status = pair.B.Engine->Status();
         EXPECT_TRUE(status.Damaged.contains(damaged));
         for (const QString& id : KAllThree)
-            EXPECT_EQ(ContactName(pair.B.Store, id), id == lost ? "<none>" : id) << id.toStdString();
+            EXPECT_EQ(ContactName(pair.B.Store, id), id == lost ? QStringLiteral("<none>") : id)
+                << id.toStdString();
         ASSERT_EQ(status.Awaited.size(), 1u);
         EXPECT_EQ(status.Awaited[0].Count, 1);
         EXPECT_EQ(status.Awaited[0].Damaged, 1);
@@ -238,9 +242,9 @@ TEST(SyncEngineHealing, ADamagedPackageIsTakenFromAnotherDevicesSnapshot) {
         c.Engine->JoinWithCode(pair.Code, "folder");
         PutContact(c.Store, "k", "von C");
         ExpectOk(c.Engine->SyncNow());
-        // B has read C's package: it starts from no snapshot any more, it reads packages.
+        // B has read C's package, so it reads A's packages rather than starting from a snapshot.
         ExpectOk(pair.B.Engine->SyncNow());
-        ASSERT_EQ(ContactName(pair.B.Store, "k"), "von C");
+        ASSERT_EQ(ContactName(pair.B.Store, "k"), QStringLiteral("von C"));
 
         pair.A.Engine->SetMaxRowsPerPackage(1);
         for (const QString& id : KAllThree)
