@@ -1672,7 +1672,7 @@ TEST(SyncEngine, StatusNamesWhatIsAwaitedUntilItComesOrItsDeviceLeft) {
         pair.Listing->Hidden = {pair.Second()};
         ExpectOk(pair.B.Engine->SyncNow());
         EXPECT_EQ(pair.B.Engine->Status().Awaited,
-                  (std::vector<TKXAwaitedPackages>{{QStringLiteral("Werkstatt-PC"), 1}}));
+                  (std::vector<TKXAwaitedPackages>{{QStringLiteral("Werkstatt-PC"), 1, 0, {}}}));
 
         row.Then(pair);
         ExpectOk(pair.B.Engine->SyncNow());
