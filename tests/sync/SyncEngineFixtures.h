@@ -4,11 +4,14 @@
 
 #include "core/Migrate.h"
 #include "core/Store.h"
+#include "core/SyncLedger.h"
 #include "core/SyncLocal.h"
 #include "sync/SyncEngine.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTimeZone>
 #include <atomic>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace kx::synctest {
@@ -196,6 +200,75 @@ inline std::set<int64_t> PackagesOf(TPair& pair, const QString& device) {
             numbers.insert(seq);
     }
     return numbers;
+}
+
+// A copy of the device's database, taken while it is closed.
+inline QString BackUp(TDevice& device, const QString& name) {
+    const QString copy = device.Db.Dir().File(name);
+    device.Close();
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(device.Store.FileName(), copy));
+    device.Reopen();
+    return copy;
+}
+
+// The program's restore: this device's sync set-up is kept, the database is the backup's.
+inline void Restore(TDevice& device, const QString& backup) {
+    const TKXSyncSettings kept = ExportSyncSettings(device.Store);
+    device.Close();
+    ASSERT_TRUE(QFile::remove(device.Store.FileName()));
+    ASSERT_TRUE(QFile::copy(backup, device.Store.FileName()));
+    device.Reopen();
+    ResetSyncAfterRestore(device.Store, kept);
+}
+
+// Runs each device in turn until a round brings nothing new; every run must be ok.
+inline void RunUntilQuiet(const std::vector<TDevice*>& devices) {
+    for (int round = 0; round < 6; ++round) {
+        int64_t moved = 0;
+        for (TDevice* device : devices) {
+            const TKXSyncResult result = device->Engine->SyncNow();
+            ExpectOk(result);
+            moved += result.Sent + result.Received;
+        }
+        if (moved == 0)
+            return;
+    }
+}
+
+// Compaction at every run, with a snapshot at once.
+inline void CompactEagerly(TDevice& device) {
+    device.Engine->PackThreshold = 0;
+    device.Engine->CompactMinAgeDays = 0;
+    device.Engine->SnapshotMinHours = 0;
+}
+
+// The device's run on a process of its own, killed right after its first package landed in the store,
+// before the upload's answer reached the run; the device's database is closed meanwhile.
+inline void KillUploadAfterItLanded(TDevice& device) {
+    const QString file = device.Store.FileName();
+    device.Close();
+    test::TKilledChild::Run(
+        [&](const test::TKilledChild::TReport& report) {
+            TKXStore store(file);
+            if (!store.Open())
+                throw std::runtime_error("database");
+            TKXSyncEngine engine(store);
+            engine.SetEventsInMainThread(false);
+            engine.SetFolderRoot(device.Folder);
+            engine.SetStoreFactory([&](const QString&, const QString& spaceId) -> IKXSyncStorePtr {
+                auto faulty = std::make_shared<TFaultyStore>(
+                    std::make_shared<TKXFolderSyncStore>(device.Folder + "/Karvex-Sync/" + spaceId));
+                faulty->Landed = [&report] {
+                    report();
+                    std::this_thread::sleep_for(std::chrono::hours(1));
+                };
+                return faulty;
+            });
+            engine.SyncNow();
+        },
+        1, 0);
+    device.Reopen();
 }
 
 inline const QStringList KAllThree{"c1", "c2", "c3"};

@@ -27,73 +27,6 @@ namespace {
 
 const QString KAllInSync = QStringLiteral("Alles synchronisiert");
 
-// A copy of the device's database, taken while it is closed.
-QString HealingBackUp(TDevice& device, const QString& name) {
-    const QString copy = device.Db.Dir().File(name);
-    device.Close();
-    QFile::remove(copy);
-    EXPECT_TRUE(QFile::copy(device.Store.FileName(), copy));
-    device.Reopen();
-    return copy;
-}
-
-// The program's restore: this device's sync set-up is kept, the database is the backup's.
-void HealingRestore(TDevice& device, const QString& backup) {
-    const TKXSyncSettings kept = ExportSyncSettings(device.Store);
-    device.Close();
-    ASSERT_TRUE(QFile::remove(device.Store.FileName()));
-    ASSERT_TRUE(QFile::copy(backup, device.Store.FileName()));
-    device.Reopen();
-    ResetSyncAfterRestore(device.Store, kept);
-}
-
-// Runs each device in turn until a round brings nothing new; every run must be ok.
-void RunHealingUntilQuiet(const std::vector<TDevice*>& devices) {
-    for (int round = 0; round < 6; ++round) {
-        int64_t moved = 0;
-        for (TDevice* device : devices) {
-            const TKXSyncResult result = device->Engine->SyncNow();
-            ExpectOk(result);
-            moved += result.Sent + result.Received;
-        }
-        if (moved == 0)
-            return;
-    }
-}
-
-void CompactHealingEagerly(TDevice& device) {
-    device.Engine->PackThreshold = 0;
-    device.Engine->CompactMinAgeDays = 0;
-    device.Engine->SnapshotMinHours = 0;
-}
-
-// The program is killed in a run right after its package landed in the store, before the run heard so.
-void KillHealingUploadAfterItLanded(TDevice& device) {
-    const QString file = device.Store.FileName();
-    device.Close();
-    test::TKilledChild::Run(
-        [&](const test::TKilledChild::TReport& report) {
-            TKXStore store(file);
-            if (!store.Open())
-                throw std::runtime_error("database");
-            TKXSyncEngine engine(store);
-            engine.SetEventsInMainThread(false);
-            engine.SetFolderRoot(device.Folder);
-            engine.SetStoreFactory([&](const QString&, const QString& spaceId) -> IKXSyncStorePtr {
-                auto faulty = std::make_shared<TFaultyStore>(
-                    std::make_shared<TKXFolderSyncStore>(device.Folder + "/Karvex-Sync/" + spaceId));
-                faulty->Landed = [&report] {
-                    report();
-                    std::this_thread::sleep_for(std::chrono::hours(1));
-                };
-                return faulty;
-            });
-            engine.SyncNow();
-        },
-        1, 0);
-    device.Reopen();
-}
-
 // Cuts an object in the space's folder down to its first bytes, as a copy broken off does.
 void TruncateHealingObject(TPair& pair, const QString& name) {
     QFile file(pair.SpaceFolder() + "/" + name);
@@ -145,11 +78,11 @@ TEST(SyncEngineHealing, ARestoreReadsBackAnUploadWhoseAnswerNeverCame) {
         PutContact(pair.A.Store, "c1", "alt");
         ExpectOk(pair.A.Engine->SyncNow());
         ExpectOk(pair.B.Engine->SyncNow());
-        const QString backup = HealingBackUp(pair.A, "a.db");
+        const QString backup = BackUp(pair.A, "a.db");
         PutContact(pair.A.Store, "c1", "neu", Stamp(5));
         PutContact(pair.A.Store, "c2", "c2", Stamp(5));
         if (killed) {
-            KillHealingUploadAfterItLanded(pair.A);
+            KillUploadAfterItLanded(pair.A);
         } else {
             auto faulty =
                 std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
@@ -163,8 +96,8 @@ TEST(SyncEngineHealing, ARestoreReadsBackAnUploadWhoseAnswerNeverCame) {
         ExpectOk(pair.B.Engine->SyncNow());
         ASSERT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("neu"));
 
-        HealingRestore(pair.A, backup);
-        RunHealingUntilQuiet({&pair.A, &pair.B});
+        Restore(pair.A, backup);
+        RunUntilQuiet({&pair.A, &pair.B});
         for (TDevice* device : {&pair.A, &pair.B}) {
             SCOPED_TRACE(device == &pair.A ? "A" : "B");
             EXPECT_EQ(ContactName(device->Store, "c1"), QStringLiteral("neu"));
@@ -251,7 +184,7 @@ TEST(SyncEngineHealing, ADamagedPackageIsTakenFromAnotherDevicesSnapshot) {
             PutContact(pair.A.Store, id, id);
         ExpectOk(pair.A.Engine->SyncNow());
         ASSERT_EQ(PackagesOf(pair, pair.A.Id()), (std::set<int64_t>{1, 2, 3}));
-        CompactHealingEagerly(c);
+        CompactEagerly(c);
         ExpectOk(c.Engine->SyncNow());
         ASSERT_EQ(pair.Space().List("snap/").size(), 1u);
         ASSERT_EQ(PackagesOf(pair, pair.A.Id()), (std::set<int64_t>{1, 2, 3})) << "B has not read them";
@@ -278,7 +211,7 @@ TEST(SyncEngineHealing, AJoinWhileTheOnlySnapshotIsDamagedEndsWithEveryRow) {
     for (const QString& id : KAllThree)
         PutContact(pair.A.Store, id, id);
     ExpectOk(pair.A.Engine->SyncNow());
-    CompactHealingEagerly(pair.B);
+    CompactEagerly(pair.B);
     ExpectOk(pair.B.Engine->SyncNow());
     ASSERT_TRUE(PackagesOf(pair, pair.A.Id()).empty());
     const std::vector<TKXSyncObject> snapshots = pair.Space().List("snap/");
@@ -370,7 +303,7 @@ TEST(SyncEngineHealing, ASnapshotRemovedSinceItWasListedRemovesNoPackage) {
 
     TDevice d(pair.Shared.Path());
     d.Engine->JoinWithCode(pair.Code, "folder");
-    RunHealingUntilQuiet({&d});
+    RunUntilQuiet({&d});
     EXPECT_EQ(ContactsOf(d.Store), KAllThree);
     EXPECT_TRUE(d.Engine->Status().Awaited.empty());
 }

@@ -17,26 +17,6 @@ using namespace kx::synctest;
 
 namespace {
 
-// A copy of the device's database, taken while it is closed.
-QString BackUp(TDevice& device, const QString& name) {
-    const QString copy = device.Db.Dir().File(name);
-    device.Close();
-    QFile::remove(copy);
-    EXPECT_TRUE(QFile::copy(device.Store.FileName(), copy));
-    device.Reopen();
-    return copy;
-}
-
-// The program's restore: this device's sync set-up is kept, the database is the backup's.
-void Restore(TDevice& device, const QString& backup) {
-    const TKXSyncSettings kept = ExportSyncSettings(device.Store);
-    device.Close();
-    ASSERT_TRUE(QFile::remove(device.Store.FileName()));
-    ASSERT_TRUE(QFile::copy(backup, device.Store.FileName()));
-    device.Reopen();
-    ResetSyncAfterRestore(device.Store, kept);
-}
-
 // Every contact with its name and whether it is deleted, in key order.
 QStringList Contacts(TDevice& device) {
     QStringList rows;
@@ -51,26 +31,6 @@ QStringList ContactIds(int count) {
     for (int i = 1; i <= count; ++i)
         ids << QString("e%1").arg(i);
     return ids;
-}
-
-// Runs each device in turn until a round brings nothing new; every run must be ok.
-void RunUntilQuiet(const std::vector<TDevice*>& devices) {
-    for (int round = 0; round < 6; ++round) {
-        int64_t moved = 0;
-        for (TDevice* device : devices) {
-            const TKXSyncResult result = device->Engine->SyncNow();
-            ExpectOk(result);
-            moved += result.Sent + result.Received;
-        }
-        if (moved == 0)
-            return;
-    }
-}
-
-void CompactEagerly(TDevice& device) {
-    device.Engine->PackThreshold = 0;
-    device.Engine->CompactMinAgeDays = 0;
-    device.Engine->SnapshotMinHours = 0;
 }
 
 // Hands out a store whose Get runs a hook once before it fetches the package named, or fails with a

@@ -1388,37 +1388,7 @@ TEST(SyncEngine, NumbersFromBeforeTheSpaceAreNotAwaited) {
 
 // ---- nothing removed or forgotten on a guess --------------------------------------------------------
 
-namespace {
-
-// The device's run on a process of its own, killed right after its first package landed in the store,
-// before the upload's answer reached the run; the device's database is closed meanwhile.
-void KillUploadAfterItLanded(TDevice& device) {
-    const QString file = device.Store.FileName();
-    device.Close();
-    test::TKilledChild::Run(
-        [&](const test::TKilledChild::TReport& report) {
-            TKXStore store(file);
-            if (!store.Open())
-                throw std::runtime_error("database");
-            TKXSyncEngine engine(store);
-            engine.SetEventsInMainThread(false);
-            engine.SetFolderRoot(device.Folder);
-            engine.SetStoreFactory([&](const QString&, const QString& spaceId) -> IKXSyncStorePtr {
-                auto faulty = std::make_shared<TFaultyStore>(
-                    std::make_shared<TKXFolderSyncStore>(device.Folder + "/Karvex-Sync/" + spaceId));
-                faulty->Landed = [&report] {
-                    report();
-                    std::this_thread::sleep_for(std::chrono::hours(1));
-                };
-                return faulty;
-            });
-            engine.SyncNow();
-        },
-        1, 0);
-    device.Reopen();
-}
-
-} // namespace
+namespace {} // namespace
 
 // A row whose package landed although its upload failed (the answer got lost, or the program was
 // killed during the upload) may be on other devices: a later deletion of it, in the program or by a
