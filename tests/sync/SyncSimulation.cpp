@@ -906,6 +906,8 @@ bool TSimulation::Damage(TSimDevice& device) {
     }
     if (!done)
         return false;
+    if (name.startsWith(QLatin1String("pk/")))
+        FDamagedPackages.insert(device.Space + QLatin1Char('|') + name);
     FPlantedNames.insert(name);
     FPlanted = true;
     FDamaged = true;

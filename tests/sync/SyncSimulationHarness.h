@@ -263,7 +263,8 @@ private:
     bool Plant();
     // runs
     TKXSyncResult RunDevice(TSimDevice& device, const QString& what);
-    void AfterRun(TSimDevice& device);
+    void AfterRun(TSimDevice& device, const TKXSyncResult& result);
+    void CheckDamagedAwaited(TSimDevice& device, const TKXSyncResult& result);
     void NoteLanded(TSimDevice& device, const QString& space, const QString& name, const QByteArray& data);
     void NoteSnapshotBytes(TSimDevice& device, const QString& space, const QString& name,
                            const QByteArray& data);
@@ -336,6 +337,10 @@ private:
     // What the simulation planted or damaged in the stores, by name: the only objects a device may name
     // damaged, and the only ones compaction may leave.
     std::set<QString> FPlantedNames;
+    // The rows (id, stamp) each package carried as it landed, and the packages the simulation damaged
+    // after they landed, both by "<space>|<name>".
+    std::map<QString, std::vector<std::pair<QString, QString>>> FPackageRows;
+    std::set<QString> FDamagedPackages;
     // FHistory and FProblems: a run's store calls and the engine's log come on threads of their own.
     mutable std::mutex FWords;
     QStringList FHistory;

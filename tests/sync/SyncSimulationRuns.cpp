@@ -3,6 +3,7 @@
 #include "core/SyncLocal.h"
 #include "core/SyncSettingKeys.h"
 #include "sync/SyncCrypto.h"
+#include "sync/SyncNumberRanges.h"
 
 #include <QFile>
 
@@ -56,7 +57,7 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
             .arg(device.Calls)
             .arg(device.Fetches)
             .arg(device.Bytes));
-    AfterRun(device);
+    AfterRun(device, result);
     if (GetSyncSetting(device.Store(), synckey::KInitialized) == "1" &&
         device.Store().ScalarInt(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"), {}, -1) == 0)
         FOracle.NoteOutboxEmpty(device.Index);
@@ -66,11 +67,46 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
 }
 
 // What the device holds after a run agrees with the versions its stamps name.
-void TSimulation::AfterRun(TSimDevice& device) {
+void TSimulation::AfterRun(TSimDevice& device, const TKXSyncResult& result) {
     const TSimRows rows = RowsOf(device);
     for (const QString& complaint : FOracle.CheckHeld(device.Index, rows))
         Problem(device.Letter + QLatin1Char(' ') + complaint);
     FOracle.NoteHeldAfterRun(device.Index, rows);
+    CheckDamagedAwaited(device, result);
+}
+
+// What a device must await, worked out from the store: a package the simulation damaged after it landed,
+// whose maker has not given its number up, holds versions; a device whose run named it and that holds
+// older ones of its rows (or none) lacks them, and must say so: an awaited package held up by a damaged
+// object.
+void TSimulation::CheckDamagedAwaited(TSimDevice& device, const TKXSyncResult& result) {
+    if (!result.Ok)
+        return;
+    for (const QString& name : result.Damaged) {
+        QString maker;
+        int64_t number = 0;
+        const auto carried = FPackageRows.find(device.Space + QLatin1Char('|') + name);
+        if (FDamagedPackages.count(device.Space + QLatin1Char('|') + name) == 0 ||
+            carried == FPackageRows.end() || !TKXSyncEngine::ParsePackageName(name, maker, number))
+            continue;
+        const TSimDevice* writer = nullptr;
+        for (const auto& other : FDevices)
+            if (other->Id == maker)
+                writer = other.get();
+        if (!writer || TKXNumberRanges::FromText(
+                           GetSyncSetting(writer->Db ? *writer->Db : device.Store(), synckey::KSeqGivenUp))
+                           .Contains(number))
+            continue;
+        const bool lacks = std::any_of(carried->second.begin(), carried->second.end(), [&](const auto& row) {
+            return HeldOf(device, row.first) < row.second;
+        });
+        const std::vector<TKXAwaitedPackages> awaited = device.Engine->Status().Awaited;
+        const bool says = std::any_of(awaited.begin(), awaited.end(),
+                                      [](const TKXAwaitedPackages& entry) { return entry.Damaged > 0; });
+        if (lacks && !says)
+            Problem(QStringLiteral("%1 lacks the rows of %2, which is damaged, and does not await it")
+                        .arg(device.Letter, Short(name)));
+    }
 }
 
 // What a snapshot holds, read from its bytes with the space's key: the versions in it reached the space.
@@ -219,6 +255,10 @@ void TSimulation::BeforePut(int index, const QString& space, const QString& name
     }
     QStringList complaints;
     device.Ticket = FOracle.NotePackage(device.Index, DeviceNow(device), package.Rows, complaints);
+    auto& carried = FPackageRows[space + QLatin1Char('|') + name];
+    carried.clear();
+    for (const TKXSyncRow& row : package.Rows)
+        carried.emplace_back(row.Id, row.Hlc);
     QStringList rows;
     for (const TKXSyncRow& row : package.Rows)
         rows << row.Id + QLatin1Char(' ') + TSimContent::OfJson(row.Json).Text() + QLatin1Char(' ') +
