@@ -155,7 +155,10 @@ QString TKXSyncEngine::HealerOf(const QString& device, const TKXNumberRanges& nu
 // devices wrote and the store no longer lists is awaited, so the status says rows are missing until a
 // device that holds them writes a snapshot that does.
 void TKXSyncEngine::AwaitRecordedNumbers(const std::map<QString, std::vector<int64_t>>& listed) {
-    for (const auto& [device, record] : FRunRecords) {
+    // By name, not as a structured binding: clang before 16 cannot capture one in the lambda below.
+    for (const auto& entry : FRunRecords) {
+        const QString& device = entry.first;
+        const TKXDeviceRecord& record = entry.second;
         if (device == FDeviceId)
             continue;
         const int64_t mark = ReadMark(device);

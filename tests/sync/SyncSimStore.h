@@ -42,7 +42,11 @@ public:
     }
     // Shows the store as it is from now on.
     void Stop();
-    bool Lagging() const { return FLeft > 0 || !FHidden.empty(); }
+    // A removed object still shown, as it was, in the next listings.
+    void GhostFor(const QString& space, const TKXSyncObject& object, int listings) {
+        FGhosts[Key(space, object.Name)] = {object, listings};
+    }
+    bool Lagging() const { return FLeft > 0 || !FHidden.empty() || !FGhosts.empty(); }
     std::vector<TKXSyncObject> Apply(const QString& space, const QString& prefix,
                                      std::vector<TKXSyncObject> listed, TSimRandom& random);
 

@@ -194,6 +194,11 @@ void TSimulation::Schedule() {
         FPutThisStep.clear();
         for (int tries = 0; tries < 20 && !Act(Draw()); ++tries) {
         }
+        if (FGhostRun >= 0) {
+            TSimDevice& behind = *FDevices[static_cast<size_t>(FGhostRun)];
+            FGhostRun = -1;
+            RunCompacting(behind, false, QStringLiteral("runs and compacts"));
+        }
     }
 }
 

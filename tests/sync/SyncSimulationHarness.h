@@ -265,6 +265,7 @@ private:
     TKXSyncResult RunDevice(TSimDevice& device, const QString& what);
     void AfterRun(TSimDevice& device, const TKXSyncResult& result);
     void CheckDamagedAwaited(TSimDevice& device, const TKXSyncResult& result);
+    void GhostRemovedSnapshot(TSimDevice& remover, const QString& name);
     void NoteLanded(TSimDevice& device, const QString& space, const QString& name, const QByteArray& data);
     void NoteSnapshotBytes(TSimDevice& device, const QString& space, const QString& name,
                            const QByteArray& data);
@@ -341,6 +342,11 @@ private:
     // after they landed, both by "<space>|<name>".
     std::map<QString, std::vector<std::pair<QString, QString>>> FPackageRows;
     std::set<QString> FDamagedPackages;
+    // Each snapshot as the store listed it when it landed, and the step it landed in; the device whose
+    // listing was left behind a snapshot's removal, to compact after the action (-1: none).
+    std::map<QString, TKXSyncObject> FSnapshotListed;
+    std::map<QString, int> FSnapshotStep;
+    int FGhostRun = -1;
     // FHistory and FProblems: a run's store calls and the engine's log come on threads of their own.
     mutable std::mutex FWords;
     QStringList FHistory;

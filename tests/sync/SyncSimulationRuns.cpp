@@ -289,8 +289,38 @@ void TSimulation::AfterPut(int index, const QString& space, const QString& name,
     }
 }
 
+// A snapshot a run removed may still show in another device's listing, which does not show the newest
+// snapshots yet, when that device compacts right after: what it removes must not rest on the one gone.
+void TSimulation::GhostRemovedSnapshot(TSimDevice& remover, const QString& name) {
+    const auto listed = FSnapshotListed.find(remover.Space + QLatin1Char('|') + name);
+    TSimDevice* other = AnyJoinedBut(remover, true);
+    if (FQuiet || listed == FSnapshotListed.end() || !other || !FRandom.Chance(50))
+        return;
+    const int listings = 2 + FRandom.Below(3);
+    other->Lag.GhostFor(remover.Space, listed->second, listings);
+    QStringList hidden;
+    for (const auto& [key, step] : FSnapshotStep)
+        if (key.startsWith(remover.Space + QLatin1Char('|')) && step + 5 >= FStep) {
+            const QString newer = key.mid(remover.Space.size() + 1);
+            other->Lag.HideFor(remover.Space, newer, listings);
+            hidden << Short(newer);
+        }
+    FGhostRun = other->Index;
+    Log(QStringLiteral("   %1's next %2 listings still show %3%4")
+            .arg(other->Letter)
+            .arg(listings)
+            .arg(Short(name),
+                 hidden.isEmpty() ? QString() : QStringLiteral(" and leave out ") + hidden.join(", ")));
+}
+
 void TSimulation::NoteLanded(TSimDevice& device, const QString& space, const QString& name,
                              const QByteArray& data) {
+    if (name.startsWith(QLatin1String("snap/"))) {
+        FSnapshotStep[space + QLatin1Char('|') + name] = FStep;
+        for (const TKXSyncObject& object : TKXFolderSyncStore(SpaceFolder(space)).List(name))
+            if (object.Name == name)
+                FSnapshotListed[space + QLatin1Char('|') + name] = object;
+    }
     if (name.startsWith(QLatin1String("pk/"))) {
         FOracle.NoteLanded(device.Ticket, space);
         FPutPackages[space].insert(name);
@@ -324,6 +354,8 @@ void TSimulation::AfterDelete(int index, const QString& space, const QString& na
         FSpaces[space].Dead = true;
         return;
     }
+    if (existed && name.startsWith(QLatin1String("snap/")))
+        GhostRemovedSnapshot(device, name);
     for (const char* kept : {"pk/", "snap/", "att/"})
         if (name.startsWith(QLatin1String(kept))) {
             device.Removed << Short(name);
