@@ -563,7 +563,7 @@ void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
     store.Exec(QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.%'"));
     for (const auto& [key, value] : exported)
         SetSyncSetting(store, key, value);
-    if (!backupBegun)
+    if (!backupBegun && GetSyncSetting(store, synckey::KInitialized) == QLatin1String("1"))
         SetSyncSetting(store, synckey::KInitialized, QStringLiteral("0"));
     SetSyncSetting(store, synckey::KRestoredOwn, heldOwn);
     SetSyncSetting(store, synckey::KRestoredOwnLacks, heldOwnLacks);

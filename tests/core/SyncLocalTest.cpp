@@ -279,6 +279,7 @@ TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
     SetSyncSetting(Store, "sync.missing.xyz", "2");
     SetSyncSetting(Store, "sync.first.xyz", "1");
     SetSyncSetting(Store, "sync.kind", "dropbox");
+    SetSyncSetting(Store, "sync.initialized", "1");
     Store.Exec("INSERT INTO sync_outbox (tbl, id) VALUES ('vehicle', 'v1')");
     Store.Exec("INSERT INTO sync_flag (key, value) VALUES ('applying', '1')");
     Store.Exec("INSERT INTO contact (id, name, created_at, updated_at) VALUES ('k1', 'Huber', 'x', 'x')");
@@ -306,6 +307,28 @@ TEST_F(SyncTriggerFixture, SettingsSurviveARestore) {
     // Without a code nothing is read again.
     ResetSyncAfterRestore(Store, {{"sync.enabled", "1"}});
     EXPECT_EQ(GetSyncSetting(Store, "sync.reread_own", "absent"), "absent");
+}
+
+// A backup taken before its device began sending in the space (a new code set, no run since) holds
+// changes that went into no outbox: after the restore it starts the space again, every row a new
+// version, and announces nothing under the stamps it kept; and it reads back only what it sent after
+// the backup was taken (its own mark then, less what it awaited of its own).
+TEST_F(SyncTriggerFixture, ARestoreStartsTheSpaceAgainFromABackupThatHadNotBegunThere) {
+    SetSyncSetting(Store, "sync.device_id", "me");
+    SetSyncSetting(Store, "sync.code", "KXS-X");
+    SetSyncSetting(Store, "sync.initialized", "1");
+    const TKXSyncSettings exported = ExportSyncSettings(Store);
+
+    Store.Exec("DELETE FROM settings WHERE key LIKE 'sync.%'");
+    SetSyncSetting(Store, "sync.device_id", "me");
+    SetSyncSetting(Store, "sync.initialized", "0");
+    SetSyncSetting(Store, "sync.read.me", "7");
+    SetSyncSetting(Store, "sync.missing.me", "3");
+    ResetSyncAfterRestore(Store, exported);
+    EXPECT_EQ(GetSyncSetting(Store, "sync.initialized"), "0");
+    EXPECT_EQ(GetSyncSetting(Store, "sync.reannounce"), "");
+    EXPECT_EQ(GetSyncSetting(Store, "sync.restored_own"), "7");
+    EXPECT_EQ(GetSyncSetting(Store, "sync.restored_own_lacks"), "3");
 }
 
 // The restored receipts are the versions the restored marks name, without what is known of the files
