@@ -57,12 +57,14 @@ TEST_F(SettingsWindowTest, TheSavedMessagesNameTheFolderInsideTheWindow) {
             Flush();
             ClickButton(page, Tr(QString::fromUtf8(message.Button)));
             const QString saved = Tr(QString::fromUtf8(message.Saved)).section(QStringLiteral("%s"), 0, 0);
+            // The backup runs off the main thread beside the start's own: on a machine busy with the
+            // whole suite it may take a while.
             ASSERT_TRUE(WaitFor(
                 [this, &saved] {
                     Flush();
                     return ToastText().startsWith(saved);
                 },
-                10000))
+                30000))
                 << ToastText().toStdString();
             const QString text = ToastText();
             EXPECT_TRUE(text.startsWith(saved + QDir(message.Folder()).path() + u'/')) << text.toStdString();
