@@ -459,12 +459,13 @@ private:
     void Compact(const std::vector<TKXSyncObject>& packages, TKXSyncResult& result);
     bool ReadDeviceRecords(std::map<QString, TKXDeviceRecord>& records, std::vector<TKXStoreHold>& holds,
                            TKXSyncResult& result);
-    // Deletes what no device can need any more, judged by the snapshots that stay (the newest last);
-    // the devices whose records keep a package are added to holds.
+    // Deletes what no device can need any more, judged by the snapshots that stay (the best last), once
+    // mayRemove says they are there; the devices whose records keep a package are added to holds.
     void DeleteReadPackages(const std::vector<TKXSyncObject>& packages,
                             const std::vector<syncengine::TKXSnapshotFacts>& snapshots,
                             const std::map<QString, TKXDeviceRecord>& records,
-                            std::vector<TKXStoreHold>& holds, TKXSyncResult& result);
+                            std::vector<TKXStoreHold>& holds, const std::function<bool()>& mayRemove,
+                            TKXSyncResult& result);
     // The names it removed.
     std::vector<QString> RemoveSnapshots(const std::vector<QString>& names, TKXSyncResult& result);
     void PublishHolds(const std::vector<TKXStoreHold>& holds);

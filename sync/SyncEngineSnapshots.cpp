@@ -176,7 +176,8 @@ void TKXSyncEngine::WriteSnapshot() {
         after.setTimeZone(QTimeZone::utc());
         stamp = after.addMSecs(1).toString(format);
     }
-    const QString name = QStringLiteral("snap/") + stamp + QLatin1Char('-') + FDeviceId + QStringLiteral(".kxs");
+    const QString name =
+        QStringLiteral("snap/") + stamp + QLatin1Char('-') + FDeviceId + QStringLiteral(".kxs");
     SetSetting(KSnapshotStamp, stamp);
     FStore->Put(name, EncodeContainer(Keys().EncKey, snapshot));
     // What it holds is known here: no later run fetches it to learn that (its listing's tag is taken
@@ -331,24 +332,25 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
         WriteSnapshot();
     const std::vector<TKXSyncObject> snapshots = ListSnapshots();
     std::vector<TKXListedSnapshot> listed;
+    // What a snapshot holds may be known from an earlier run, and the listing may still show one removed
+    // since: only a snapshot that is there now proves anything. Those not fetched in this run are asked
+    // for by name before the first removal (a run that removes nothing asks nothing).
+    std::vector<QString> unconfirmed;
     bool proven = true;
+    bool current = true;
     for (const TKXSyncObject& snapshot : snapshots) {
         CheckCancel();
         try {
             std::optional<TKXSyncContainer> fetched;
             const TKXSnapshotFacts facts = SnapshotFacts(snapshot, &fetched);
-            // What it holds may be known from an earlier run, and the listing may still show one removed
-            // since: only a snapshot that is there now proves anything.
-            if (!fetched && !FStore->Exists(snapshot.Name)) {
-                proven = false;
-                continue;
-            }
+            if (!fetched)
+                unconfirmed.push_back(snapshot.Name);
             listed.push_back({snapshot.Name, facts});
         } catch (const EKXSyncCancelled&) {
             throw;
         } catch (const EKXSyncNotFound&) {
             // Removed since it was listed: another device compacted, and this listing is behind it.
-            proven = false;
+            current = false;
         } catch (const EKXSync& error) {
             if (IsObjectUnusable(error)) {
                 // No device can start from it: it is passed over and proves nothing.
@@ -370,9 +372,23 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
         if (ParsePackageName(object.Name, device, seq))
             packageNumbers[device].Add(seq);
     }
+    std::optional<bool> confirmed;
+    const std::function<bool()> mayRemove = [&] {
+        if (!confirmed) {
+            confirmed = current;
+            for (const QString& name : unconfirmed) {
+                if (!*confirmed)
+                    break;
+                CheckCancel();
+                confirmed = FStore->Exists(name);
+            }
+        }
+        return *confirmed;
+    };
     // Those whose removal failed stay, with what they hold.
+    const std::vector<QString> candidates = SnapshotsToRemove(listed, KeepSnapshots, packageNumbers);
     const std::vector<QString> removed =
-        RemoveSnapshots(SnapshotsToRemove(listed, KeepSnapshots, packageNumbers), result);
+        !candidates.empty() && mayRemove() ? RemoveSnapshots(candidates, result) : std::vector<QString>{};
     std::vector<TKXSnapshotFacts> staying;
     for (const TKXListedSnapshot& snapshot : listed)
         if (snapshot.Facts && std::find(removed.begin(), removed.end(), snapshot.Name) == removed.end())
@@ -381,7 +397,7 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
     std::vector<TKXStoreHold> holds;
     proven = ReadDeviceRecords(records, holds, result) && proven;
     if (proven && !staying.empty())
-        DeleteReadPackages(packages, staying, records, holds, result);
+        DeleteReadPackages(packages, staying, records, holds, mayRemove, result);
     std::vector<TKXSyncObject> left = snapshots;
     std::erase_if(left, [&removed](const TKXSyncObject& object) {
         return std::find(removed.begin(), removed.end(), object.Name) != removed.end();
@@ -390,7 +406,8 @@ void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncR
     PublishHolds(holds);
 }
 
-std::vector<QString> TKXSyncEngine::RemoveSnapshots(const std::vector<QString>& names, TKXSyncResult& result) {
+std::vector<QString> TKXSyncEngine::RemoveSnapshots(const std::vector<QString>& names,
+                                                    TKXSyncResult& result) {
     std::vector<QString> removed;
     for (const QString& name : names) {
         CheckCancel();
@@ -435,7 +452,8 @@ bool TKXSyncEngine::ReadDeviceRecords(std::map<QString, TKXDeviceRecord>& record
 void TKXSyncEngine::DeleteReadPackages(const std::vector<TKXSyncObject>& packages,
                                        const std::vector<TKXSnapshotFacts>& snapshots,
                                        const std::map<QString, TKXDeviceRecord>& records,
-                                       std::vector<TKXStoreHold>& holds, TKXSyncResult& result) {
+                                       std::vector<TKXStoreHold>& holds,
+                                       const std::function<bool()>& mayRemove, TKXSyncResult& result) {
     const std::map<QString, int64_t>& covers = snapshots.back().Covers;
     const QDateTime cutoff = NowDateTime().addDays(-CompactMinAgeDays);
     std::set<QString> holding;
@@ -469,6 +487,9 @@ void TKXSyncEngine::DeleteReadPackages(const std::vector<TKXSyncObject>& package
         if (!readByAll)
             continue;
         CheckCancel();
+        // The holds are still named when the snapshots cannot be confirmed.
+        if (!mayRemove())
+            continue;
         try {
             FStore->Delete(object.Name);
         } catch (const EKXSyncCancelled&) {
