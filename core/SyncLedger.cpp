@@ -502,7 +502,7 @@ void TKXSyncLedger::DeleteReadMark(const QString& deviceId) {
 void TKXSyncLedger::ForgetSpace() {
     FStore.Exec(
         QStringLiteral("DELETE FROM settings WHERE key LIKE 'sync.read.%' OR key LIKE 'sync.missing.%' OR "
-                       "key LIKE 'sync.first.%'"));
+                       "key LIKE 'sync.first.%' OR key LIKE 'sync.forgotten.%'"));
     FStore.Exec(QStringLiteral("DELETE FROM sync_flag WHERE key LIKE 'unnamed.%'"));
     FStore.Exec(QStringLiteral("DELETE FROM sync_outbox"));
 }

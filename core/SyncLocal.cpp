@@ -360,7 +360,8 @@ TKXSyncSettings ExportSyncSettings(TKXStore& store) {
         return pairs;
     auto query = store.NewQuery(QStringLiteral("SELECT key, value FROM settings WHERE key LIKE 'sync.%' AND "
                                                "key NOT LIKE 'sync.read.%' AND key NOT LIKE 'sync.missing.%' "
-                                               "AND key NOT LIKE 'sync.first.%'"));
+                                               "AND key NOT LIKE 'sync.first.%' AND key NOT LIKE "
+                                               "'sync.forgotten.%'"));
     for (query->Open(); !query->Eof(); query->Next())
         pairs.emplace_back(query->Str(0), query->Str(1));
     KeepHighestOwnStamp(store, pairs);

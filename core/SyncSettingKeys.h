@@ -98,5 +98,8 @@ inline const QString KAwaitedPrefix = QStringLiteral("sync.missing."); // packag
 // The lowest package number of the device seen here (applied, or covered by a snapshot applied): a gap
 // above it lies between two packages that device wrote in the space.
 inline const QString KFirstSeenPrefix = QStringLiteral("sync.first.");
+// The package numbers of a device removed from the space whose rows this device held when it forgot it,
+// as ranges: a snapshot that holds no others of it brings nothing new, and is not taken again for it.
+inline const QString KForgottenPrefix = QStringLiteral("sync.forgotten.");
 
 } // namespace kx::synckey

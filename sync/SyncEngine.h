@@ -400,6 +400,8 @@ private:
     // Forgets everything of a device removed from the space: its mark, what is awaited of it, its first
     // package seen.
     void ForgetDevice(const QString& device, int64_t awaited);
+    // The package numbers of a device it forgot whose rows this device held then (KForgottenPrefix).
+    TKXNumberRanges ReadForgotten(const QString& deviceId) const;
     // The lowest package number of a device seen here; 0 when none (see KFirstSeenPrefix).
     int64_t FirstSeen(const QString& deviceId) const;
     void NoteSeen(const QString& deviceId, int64_t number);

@@ -124,6 +124,10 @@ void TKXSyncEngine::SetReadMark(const QString& deviceId, int64_t seq) {
     SetSetting(KReadPrefix + deviceId, QString::number(seq));
 }
 
+TKXNumberRanges TKXSyncEngine::ReadForgotten(const QString& deviceId) const {
+    return TKXNumberRanges::FromText(Setting(KForgottenPrefix + deviceId));
+}
+
 int64_t TKXSyncEngine::FirstSeen(const QString& deviceId) const {
     const QString first = Setting(KFirstSeenPrefix + deviceId);
     if (!first.isEmpty())
@@ -248,7 +252,9 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
                 // Counts as missing: a whole copy put in its place, or a snapshot that holds it, brings its
                 // rows; it is not listed for the snapshots' sake.
                 const auto object = objects.find(name);
-                NoteUnusable(result, object != objects.end() ? *object->second : TKXSyncObject{name, 0, {}, {}, true}, error);
+                NoteUnusable(result,
+                             object != objects.end() ? *object->second : TKXSyncObject{name, 0, {}, {}, true},
+                             error);
                 fetchedOrKept.pop_back();
                 FRunDamaged[device].Add(seq);
                 if (!isLate && AwaitDamaged(device, seq, mark, late))
@@ -294,6 +300,16 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
 // that read it before it was damaged). A number its maker never claims (garbage put at a package's name)
 // is only named. True when the mark moved to seq.
 bool TKXSyncEngine::AwaitDamaged(const QString& device, int64_t seq, int64_t mark, TKXNumberRanges& late) {
+    // A listing may not show the maker's record yet: it is asked for by its name.
+    if (device != FDeviceId && FRunRecords.count(device) == 0) {
+        try {
+            FRunRecords[device] = ReadDeviceRecord(device);
+        } catch (const EKXSyncCancelled&) {
+            throw;
+        } catch (const EKXSync&) {
+            // Gone or unreadable: it claims nothing.
+        }
+    }
     const auto record = FRunRecords.find(device);
     const bool claimed = device == FDeviceId
                              ? seq <= Setting(KSeq, QStringLiteral("0")).toLongLong()
@@ -323,6 +339,8 @@ bool TKXSyncEngine::IsBehind(const TKXSnapshotFacts& facts,
         if (device == FDeviceId || covered <= mark)
             continue;
         TKXNumberRanges unlisted = facts.MayHoldOf(device).Common(TKXNumberRanges::Span(mark + 1, covered));
+        // Of a device forgotten when it left the space, what this device had then is no gap.
+        unlisted.Remove(ReadForgotten(device));
         if (const auto seqs = listed.find(device); seqs != listed.end())
             for (const int64_t seq : seqs->second)
                 unlisted.Remove(seq);
@@ -471,11 +489,16 @@ void TKXSyncEngine::ForgetDevice(const QString& device, int64_t awaited) {
     qWarning("KX Sync: %lld Pakete von %s werden nicht mehr erwartet: das Gerät ist nicht mehr im "
              "Speicherbereich",
              static_cast<long long>(awaited), qUtf8Printable(device));
+    TKXNumberRanges had = ReadForgotten(device);
+    TKXNumberRanges held = TKXNumberRanges::Span(1, ReadMark(device));
+    held.Remove(ReadAwaited(FDb, device));
+    had.Add(held);
     const TKXStoreLock lock(FDb);
     RunInTransaction(FDb, [&] {
         WriteAwaited(FDb, device, {});
         TKXSyncLedger(FDb).DeleteReadMark(device);
         SetSetting(KFirstSeenPrefix + device, {});
+        SetSetting(KForgottenPrefix + device, had.Text());
     });
 }
 

@@ -163,6 +163,10 @@ struct TSimDevice {
     bool Killed = false;
     // Its gets may answer from an older state of the store in the run in progress.
     bool StaleGets = false;
+    // Whether the last run's fetches could answer from an older state.
+    bool RanStale = false;
+    // Whether the last run's process died on its way.
+    bool RanKilled = false;
     // What the run in progress cost: store calls (an Exists counts, without bytes) and bytes moved.
     int64_t Bytes = 0;
     int Fetches = 0;
@@ -265,6 +269,7 @@ private:
     TKXSyncResult RunDevice(TSimDevice& device, const QString& what);
     void AfterRun(TSimDevice& device, const TKXSyncResult& result);
     void CheckDamagedAwaited(TSimDevice& device, const TKXSyncResult& result);
+    bool RecordClaims(const QString& space, const QString& maker, int64_t number);
     void GhostRemovedSnapshot(TSimDevice& remover, const QString& name);
     void NoteLanded(TSimDevice& device, const QString& space, const QString& name, const QByteArray& data);
     void NoteSnapshotBytes(TSimDevice& device, const QString& space, const QString& name,

@@ -3,9 +3,12 @@
 #include "core/SyncLocal.h"
 #include "core/SyncSettingKeys.h"
 #include "sync/SyncCrypto.h"
+#include "sync/SyncDeviceRecord.h"
 #include "sync/SyncNumberRanges.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace kx::test {
 
@@ -33,6 +36,7 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
         Problem(device.Letter + QStringLiteral("'s run raised: ") + QString::fromUtf8(error.what()));
     }
     device.Running = false;
+    device.RanKilled = device.Killed;
     if (device.Killed)
         Revive(device);
     if (!device.Removed.isEmpty())
@@ -46,6 +50,7 @@ TKXSyncResult TSimulation::RunDevice(TSimDevice& device, const QString& what) {
     device.KillAt = 0;
     device.KillAtUpload = false;
     device.KillPending = false;
+    device.RanStale = device.StaleGets;
     device.StaleGets = false;
     device.OkAtChanges = result.Ok && !device.SawOtherwise ? FObjectChanges[device.Space] : -1;
     device.OkIn = device.Space;
@@ -75,12 +80,30 @@ void TSimulation::AfterRun(TSimDevice& device, const TKXSyncResult& result) {
     CheckDamagedAwaited(device, result);
 }
 
+// Whether the device record of maker in the store says it wrote that number in the space.
+bool TSimulation::RecordClaims(const QString& space, const QString& maker, int64_t number) {
+    QFile file(SpaceFolder(space) + QStringLiteral("/dev/") + maker + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        const TKXDeviceRecord record = DeviceRecordOf(
+            QJsonDocument::fromJson(DecodeJsonContainer(FSpaces[space].EncKey, file.readAll()).toUtf8())
+                .object());
+        return record.Seq >= number && number >= record.From && !record.GivenUp.Contains(number) &&
+               !record.Elsewhere.Contains(number);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // What a device must await, worked out from the store: a package the simulation damaged after it landed,
 // whose maker has not given its number up, holds versions; a device whose run named it and that holds
 // older ones of its rows (or none) lacks them, and must say so: an awaited package held up by a damaged
 // object.
 void TSimulation::CheckDamagedAwaited(TSimDevice& device, const TKXSyncResult& result) {
-    if (!result.Ok)
+    // A run whose fetches answered from an older state may have read an older record of the maker.
+    // A run killed on its way ended with what it had committed then, not with its result.
+    if (!result.Ok || device.RanStale || device.RanKilled)
         return;
     for (const QString& name : result.Damaged) {
         QString maker;
@@ -89,13 +112,9 @@ void TSimulation::CheckDamagedAwaited(TSimDevice& device, const TKXSyncResult& r
         if (FDamagedPackages.count(device.Space + QLatin1Char('|') + name) == 0 ||
             carried == FPackageRows.end() || !TKXSyncEngine::ParsePackageName(name, maker, number))
             continue;
-        const TSimDevice* writer = nullptr;
-        for (const auto& other : FDevices)
-            if (other->Id == maker)
-                writer = other.get();
-        if (!writer || TKXNumberRanges::FromText(
-                           GetSyncSetting(writer->Db ? *writer->Db : device.Store(), synckey::KSeqGivenUp))
-                           .Contains(number))
+        // Only its maker's record in the store tells a reader that the number was written: a device
+        // removed from the space, or whose record has not caught up yet, claims nothing.
+        if (!RecordClaims(device.Space, maker, number))
             continue;
         const bool lacks = std::any_of(carried->second.begin(), carried->second.end(), [&](const auto& row) {
             return HeldOf(device, row.first) < row.second;
@@ -169,7 +188,9 @@ void TSimulation::BeforeCall(int index, const QString&, TSimCall call, const QSt
         ++device.Fetches;
     // Nothing under pk/ or snap/ changed since its last run ended ok, and it awaits nothing: a run so
     // idle has nothing to fetch.
-    if (fetch && device.Idle && device.OkAtChanges == FObjectChanges[device.Space]) {
+    // (A listing of this run that showed the store otherwise, with objects left out or gone ones still
+    // in it, may make a device look at one of them.)
+    if (fetch && device.Idle && !device.SawOtherwise && device.OkAtChanges == FObjectChanges[device.Space]) {
         device.Idle = false;
         Problem(
             QStringLiteral("seed %1: %2's run fetches %3 though nothing under pk/ or snap/ changed since its "
