@@ -66,6 +66,9 @@ inline const QString KSeqGivenUp = QStringLiteral("sync.seq_given_up");
 // "<prefix><tag of the space's code>". A return says where it first began and which numbers it used
 // elsewhere meanwhile.
 inline const QString KUsedPrefix = QStringLiteral("sync.used.");
+// The numbers of its own this device still awaited in a space when it left it (after a restore), as
+// ranges, per space: "<prefix><tag of the space's code>"; awaited again when it returns there.
+inline const QString KOwnAwaitedPrefix = QStringLiteral("sync.own_awaited.");
 // The tag of the space in which this device, unable to say where it began, proved what it holds with a
 // snapshot of its own.
 inline const QString KStartProven = QStringLiteral("sync.start_proven");

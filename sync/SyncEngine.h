@@ -427,8 +427,11 @@ private:
     // The numbers it used in other spaces since it first began in the space in use.
     TKXNumberRanges UsedElsewhere() const;
     void ProveStartWithSnapshot();
-    // Records where this device begins in the space of code (display form), unless it began there before.
+    // Records where this device begins in the space of code (display form), unless it began there before;
+    // what it awaits of its own packages in the space it leaves waits for its return (ResumeOwnAwaited,
+    // after the space state is reset).
     void RecordStart(const QString& code);
+    void ResumeOwnAwaited(const QString& code);
     void ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit, TKXSyncResult& result);
     // Applies received rows of one table (their order kept) under the stamp rule and adds the stamps
     // of those it applied to accepted; the number applied. Runs in ApplyRows' transaction.

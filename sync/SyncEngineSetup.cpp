@@ -86,18 +86,11 @@ void TKXSyncEngine::JoinWithCode(const QString& code, const QString& provider) {
         SetSetting(KOldCode, {});
         SetSetting(KOldProvider, {});
     }
-    // Typing the code of the space it is in again reads the space afresh, but what it awaits of its own
-    // packages (after a restore) only its own packages can bring.
-    QString ownPayload;
-    const bool sameSpace =
-        ParseSyncCode(Setting(KCode), ownPayload) == TKXCodeCheck::ccOk && ownPayload == payload;
-    const TKXNumberRanges ownAwaited = sameSpace ? ReadAwaited(FDb, FDeviceId) : TKXNumberRanges{};
     RecordStart(code);
     SetSetting(KCode, FormatSyncCode(payload));
     SetSetting(KProvider, provider);
     ResetSpaceState(false);
-    if (!ownAwaited.Empty())
-        WriteAwaited(FDb, FDeviceId, ownAwaited);
+    ResumeOwnAwaited(code);
     SetSetting(KEnabled, QStringLiteral("1"));
     RefreshStatus();
 }

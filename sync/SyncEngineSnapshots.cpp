@@ -233,6 +233,11 @@ void TKXSyncEngine::RecordStart(const QString& code) {
     const QString tag = CodeTag(payload);
     const QString start = Setting(KSeqStart);
     const QString left = start.section(QLatin1Char('@'), 1);
+    // What it awaits of its own packages (after a restore) only they can bring: it waits for the device
+    // to come back to the space it leaves, where a new start would forget it.
+    const TKXNumberRanges own = ReadAwaited(FDb, FDeviceId);
+    if (!left.isEmpty() && !own.Empty())
+        SetSetting(KOwnAwaitedPrefix + left, own.Text());
     if (left == tag)
         return;
     const int64_t seq = Setting(KSeq, QStringLiteral("0")).toLongLong();
@@ -243,6 +248,18 @@ void TKXSyncEngine::RecordStart(const QString& code) {
         SetSetting(KUsedPrefix + left, used.Text());
     }
     SetSetting(KSeqStart, QString::number(seq + 1) + QLatin1Char('@') + tag);
+}
+
+void TKXSyncEngine::ResumeOwnAwaited(const QString& code) {
+    QString payload;
+    if (ParseSyncCode(code, payload) != TKXCodeCheck::ccOk)
+        return;
+    const QString key = KOwnAwaitedPrefix + CodeTag(payload);
+    const TKXNumberRanges own = TKXNumberRanges::FromText(Setting(key));
+    if (own.Empty())
+        return;
+    WriteAwaited(FDb, FDeviceId, own);
+    SetSetting(key, {});
 }
 
 // Where this device began its present stay in the space in use; 0 when it cannot know.
