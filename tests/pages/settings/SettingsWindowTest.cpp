@@ -4,6 +4,7 @@
 #include "core/Lang.h"
 #include "core/Paths.h"
 #include "pages/Pages.h"
+#include "pages/settings/Settings.h"
 #include "reports/Backup.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/ShellFixture.h"
@@ -55,6 +56,15 @@ TEST_F(SettingsWindowTest, TheSavedMessagesNameTheFolderInsideTheWindow) {
             // The buttons lie below the first screen: the page is scrolled to them as a user would.
             page->Scroll()->SetViewportPosition(QPointF(0, 1e9));
             Flush();
+            // The page runs one piece of work at a time: the export before may still be winding up.
+            auto* settings = dynamic_cast<TKXSettingsPage*>(page);
+            ASSERT_NE(settings, nullptr);
+            ASSERT_TRUE(WaitFor(
+                [this, settings] {
+                    Flush();
+                    return !settings->Working();
+                },
+                30000));
             ClickButton(page, Tr(QString::fromUtf8(message.Button)));
             const QString saved = Tr(QString::fromUtf8(message.Saved)).section(QStringLiteral("%s"), 0, 0);
             // The backup runs off the main thread beside the start's own: on a machine busy with the
