@@ -147,3 +147,35 @@ TEST(SyncSnapshotFacts, ASnapshotThatDoesNotSayWhatItLacksMayLackAnything) {
                   QString::fromLatin1(row.Awaited ? row.Held : "1-4"));
     }
 }
+
+// Snapshots are ranked by what they hold, never by the clock in their names: one written by a clock a
+// year ahead ranks below a later one that holds more; what a snapshot lacks counts against it; names
+// break ties; one that cannot be read ranks lowest. Names are the rows' places; the expected order is
+// the best last.
+TEST(SyncSnapshotFacts, SnapshotsRankByWhatTheyHold) {
+    const struct {
+        const char* Name;
+        std::vector<TSnapshotRow> Snapshots;
+        QStringList Order;
+    } cases[] = {
+        {"more of one device", {{"a:9", ""}, {"a:5", ""}}, {"snap/2.kxs", "snap/1.kxs"}},
+        {"more in all, less of one", {{"a:9 b:1", ""}, {"a:5 b:8", ""}}, {"snap/1.kxs", "snap/2.kxs"}},
+        {"what it lacks counts", {{"a:9", "a:2-6"}, {"a:6", ""}}, {"snap/1.kxs", "snap/2.kxs"}},
+        {"an older program's says nothing it lacks",
+         {{"a:9", nullptr}, {"a:8", ""}},
+         {"snap/2.kxs", "snap/1.kxs"}},
+        {"equal: the name decides", {{"a:4", ""}, {"a:4", ""}}, {"snap/1.kxs", "snap/2.kxs"}},
+        {"unreadable first", {{"a:1", ""}, {nullptr, nullptr}}, {"snap/2.kxs", "snap/1.kxs"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        std::vector<TKXListedSnapshot> listed;
+        for (size_t i = 0; i < row.Snapshots.size(); ++i)
+            listed.push_back(ListedSnapshotOf(row.Snapshots[i], static_cast<int>(i) + 1));
+        RankSnapshots(listed);
+        QStringList order;
+        for (const TKXListedSnapshot& snapshot : listed)
+            order << snapshot.Name;
+        EXPECT_EQ(order, row.Order);
+    }
+}
