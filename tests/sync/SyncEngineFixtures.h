@@ -271,6 +271,20 @@ inline void KillUploadAfterItLanded(TDevice& device) {
     device.Reopen();
 }
 
+// A's next run puts its package in the store without hearing so: the program is killed right after the
+// package landed, or (killed false) the upload's answer is lost.
+inline void LandUnheard(TPair& pair, bool killed) {
+    if (killed) {
+        KillUploadAfterItLanded(pair.A);
+        return;
+    }
+    auto faulty = std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
+    faulty->LoseAnswers = true;
+    pair.A.Engine->SetStoreFactory([faulty](const QString&, const QString&) { return faulty; });
+    EXPECT_EQ(pair.A.Engine->SyncNow().Status, TKXSyncState::ssError);
+    pair.A.Engine->SetStoreFactory(nullptr);
+}
+
 inline const QStringList KAllThree{"c1", "c2", "c3"};
 
 } // namespace kx::synctest

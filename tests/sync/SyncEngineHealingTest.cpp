@@ -81,16 +81,7 @@ TEST(SyncEngineHealing, ARestoreReadsBackAnUploadWhoseAnswerNeverCame) {
         const QString backup = BackUp(pair.A, "a.db");
         PutContact(pair.A.Store, "c1", "neu", Stamp(5));
         PutContact(pair.A.Store, "c2", "c2", Stamp(5));
-        if (killed) {
-            KillUploadAfterItLanded(pair.A);
-        } else {
-            auto faulty =
-                std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
-            faulty->LoseAnswers = true;
-            pair.A.Engine->SetStoreFactory([faulty](const QString&, const QString&) { return faulty; });
-            EXPECT_EQ(pair.A.Engine->SyncNow().Status, TKXSyncState::ssError);
-            pair.A.Engine->SetStoreFactory(nullptr);
-        }
+        LandUnheard(pair, killed);
         ASSERT_EQ(PackagesOf(pair, pair.A.Id()).size(), 2u) << "the second package landed";
         ASSERT_FALSE(pair.A.Get("sync.seq_open").isEmpty()) << "A never heard that it landed";
         ExpectOk(pair.B.Engine->SyncNow());

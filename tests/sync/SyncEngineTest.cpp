@@ -1410,16 +1410,7 @@ TEST(SyncEngine, DeletionAfterAnUploadWhoseAnswerWasLostReachesTheOtherDevice) {
         ExpectOk(pair.A.Engine->SyncNow());
         ExpectOk(pair.B.Engine->SyncNow());
         PutContact(pair.A.Store, "c1", "Irrtum");
-        if (row.Killed) {
-            KillUploadAfterItLanded(pair.A);
-        } else {
-            auto faulty =
-                std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
-            faulty->LoseAnswers = true;
-            pair.A.Engine->SetStoreFactory([faulty](const QString&, const QString&) { return faulty; });
-            EXPECT_EQ(pair.A.Engine->SyncNow().Status, TKXSyncState::ssError);
-            pair.A.Engine->SetStoreFactory(nullptr);
-        }
+        LandUnheard(pair, row.Killed);
         ASSERT_EQ(PackagesOf(pair, pair.A.Id()).size(), 1u);
         ExpectOk(pair.B.Engine->SyncNow());
         ASSERT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("Irrtum"));
