@@ -50,6 +50,7 @@ const char* const KBeyondManifest = "Sicherung enthält mehr Daten, als sie angi
 
 const QString KFormat = QStringLiteral("Karvex-Backup");
 const QString KExtension = QStringLiteral(".kxbak");
+const QString KTmpZipSuffix = QStringLiteral(".tmp"); // the archive while it is written
 const QString KDbEntry = QStringLiteral("karvex.db");
 const QString KReceiptsEntry = QStringLiteral("Belege/");
 constexpr qint64 KManifestLimit = 1024 * 1024; // a manifest is a few hundred bytes
@@ -265,8 +266,7 @@ void WriteArchive(const QString& result, const QString& tmpZip, const QString& k
     for (const TReceipt& file : files)
         figures.ReceiptsSize += file.Size;
 
-    RemoveIfExists(tmpZip);
-    TZipWriter zip(tmpZip);
+    TZipWriter zip(tmpZip); // truncates the empty file that reserved the name
     zip.AddBuffer(QStringLiteral("manifest.json"), ManifestJson(kind, when, db, figures));
     // The database's pages are encrypted, so deflate finds nothing to save in them (0.1 % of a
     // 300 KB file) and took most of the time of a large backup.
@@ -470,13 +470,51 @@ QString ReceiptFolderOf(const TKXStore& store) {
     return FolderOfDatabase(store) + QStringLiteral("/Belege");
 }
 
+namespace {
+
+QString BackupFileNameAt(const QString& stem, int n) {
+    return n < 2 ? stem + KExtension : stem + QStringLiteral("_%1").arg(n) + KExtension;
+}
+
+QString BackupStem(const QString& folder, TDateTime when) {
+    return QDir(folder).filePath(QStringLiteral("Karvex_") +
+                                 QFromDateTime(when).toString(QStringLiteral("yyyy-MM-dd_HHmm")));
+}
+
+// A name is taken by a finished archive and by one still being written under its temporary name.
+bool BackupNameTaken(const QString& name) {
+    return QFileInfo::exists(name) || QFileInfo::exists(name + KTmpZipSuffix);
+}
+
+} // namespace
+
 QString NewBackupFileName(const QString& folder, TDateTime when) {
-    const QString stem = QDir(folder).filePath(
-        QStringLiteral("Karvex_") + QFromDateTime(when).toString(QStringLiteral("yyyy-MM-dd_HHmm")));
-    QString name = stem + KExtension;
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = stem + QStringLiteral("_%1").arg(n) + KExtension;
-    return name;
+    const QString stem = BackupStem(folder, when);
+    int n = 1;
+    while (BackupNameTaken(BackupFileNameAt(stem, n)))
+        ++n;
+    return BackupFileNameAt(stem, n);
+}
+
+QString ReserveBackupFileName(const QString& folder, TDateTime when) {
+    const QString stem = BackupStem(folder, when);
+    for (int n = 1;; ++n) {
+        const QString name = BackupFileNameAt(stem, n);
+        if (QFileInfo::exists(name))
+            continue;
+        // Created only when absent, so two backups of the same minute, in this process or another,
+        // never write the same file; one finished just before the creation shows in the second look.
+        QFile reservation(name + KTmpZipSuffix);
+        if (!reservation.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (reservation.exists())
+                continue;
+            Raise(KBackupFailed, {reservation.errorString()});
+        }
+        reservation.close();
+        if (!QFileInfo::exists(name))
+            return name;
+        reservation.remove();
+    }
 }
 
 bool IsSkippedReceiptPath(const QString& relativePath) {
@@ -508,9 +546,9 @@ QString CreateArchive(TKXStore& store, const QString& folder, const QString& kin
         when = TKXClock::Now();
     const QString target = folder.isEmpty() ? BackupFolderOf(store) : folder;
     MakePrivatePath(target);
-    const QString result = NewBackupFileName(target, when);
+    const QString result = ReserveBackupFileName(target, when);
     const QString tmpDb = result + QStringLiteral(".db.tmp");
-    const QString tmpZip = result + QStringLiteral(".tmp");
+    const QString tmpZip = result + KTmpZipSuffix;
 
     const bool withDb = !(withoutDatabase && !QFileInfo::exists(store.FileName()));
     try {

@@ -26,7 +26,11 @@ QString BackupFolderOf(const TKXRepo& repo); // of the repository's store
 QString ReceiptFolderOf(const TKXStore& store);
 // "Karvex_yyyy-mm-dd_hhnn.kxbak" in folder for the local time when, with "_2", "_3" ... before the
 // extension while the name is taken.
+// A name also counts as taken while an archive is being written under it.
 QString NewBackupFileName(const QString& folder, TDateTime when);
+// NewBackupFileName, reserved at once by creating the archive's temporary file: a backup of the same
+// minute running beside this one takes the next name. Raises EKXBackup when the folder refuses it.
+QString ReserveBackupFileName(const QString& folder, TDateTime when);
 // A receipt path (relative, "/" separated) inside a thumbnail or preview folder: not archived.
 bool IsSkippedReceiptPath(const QString& relativePath);
 

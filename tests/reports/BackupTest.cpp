@@ -11,7 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using namespace kx;
 using test::Quoted;
@@ -90,6 +93,37 @@ TEST_F(BackupArchive, NamesTakeTheFirstFreeSuffixAndTemporaryFilesGo) {
     EXPECT_TRUE(third.endsWith("/Karvex_2026-03-14_0905_3.kxbak"));
     EXPECT_FALSE(Data.Store().IsOpen());                              // closed on entry, closed again
     EXPECT_EQ(QDir(Data.Backups()).entryList(QDir::Files).size(), 3); // no .tmp left
+}
+
+// The start's automatic backup and one the user asks for may run at once in the same minute: each
+// writes its own file, and neither replaces nor removes the other's.
+TEST_F(BackupArchive, BackupsOfTheSameMinuteRunningTogetherEachKeepTheirOwnFile) {
+    const QString inProgress = Data.Backups() + "/Karvex_2026-03-14_0905.kxbak.tmp";
+    Data.WriteFile(inProgress, "being written");
+    EXPECT_TRUE(CreateBackup(Data.Store(), {}, "manual", KWhen).endsWith("/Karvex_2026-03-14_0905_2.kxbak"));
+    EXPECT_EQ(Shell("cat " + Quoted(inProgress)), "being written");
+    QFile::remove(inProgress);
+
+    std::vector<QString> made(4);
+    std::vector<std::string> errors(made.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < made.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                made[i] = CreateBackup(Data.Store(), {}, i % 2 ? "auto" : "manual", KWhen);
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(errors[i], "");
+        EXPECT_TRUE(ReadBackupInfo(made[i], true).Valid) << made[i].toStdString();
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(std::unique(made.begin(), made.end()), made.end());
+    EXPECT_EQ(QDir(Data.Backups()).entryList(QDir::Files).size(), made.size() + 1); // no .tmp left
 }
 
 TEST_F(BackupArchive, WithoutReceiptsFolderOnlyManifestAndDatabase) {

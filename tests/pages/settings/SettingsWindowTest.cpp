@@ -69,13 +69,16 @@ TEST_F(SettingsWindowTest, TheSavedMessagesNameTheFolderInsideTheWindow) {
             const QString saved = Tr(QString::fromUtf8(message.Saved)).section(QStringLiteral("%s"), 0, 0);
             // The backup runs off the main thread beside the start's own: on a machine busy with the
             // whole suite it may take a while.
+            QString lastToast; // an error's toast is gone again long before the wait ends
             ASSERT_TRUE(WaitFor(
-                [this, &saved] {
+                [this, &saved, &lastToast] {
                     Flush();
+                    if (!ToastText().isEmpty())
+                        lastToast = ToastText();
                     return ToastText().startsWith(saved);
                 },
                 30000))
-                << ToastText().toStdString();
+                << lastToast.toStdString();
             const QString text = ToastText();
             EXPECT_TRUE(text.startsWith(saved + QDir(message.Folder()).path() + u'/')) << text.toStdString();
             ASSERT_NE(Window().ToastControl(), nullptr);
