@@ -2,8 +2,12 @@
 
 #include "core/SyncLocal.h"
 #include "core/SyncSettingKeys.h"
+#include "sync/SyncContainerBound.h"
+#include "sync/SyncCrypto.h"
+#include "sync/SyncSnapshotFacts.h"
 #include "sync/SyncView.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -38,10 +42,10 @@ void TSimulation::Quiet() {
     // Settled means settled before the final compaction too: its fresh snapshots would bring a device
     // what it awaits for ever from a package compaction took too early.
     CheckRows(target, QStringLiteral(" when the quiet settled"));
-    CheckAwaited(QStringLiteral(" when the quiet settled"));
+    CheckAwaited(target, QStringLiteral(" when the quiet settled"));
     FinalCompaction();
     CheckRows(target, QString());
-    CheckAwaited(QString());
+    CheckAwaited(target, QString());
     CheckStatus();
     CheckStore(target, packages);
 }
@@ -176,20 +180,114 @@ void TSimulation::LogEnd(const QString& target) {
     }
 }
 
-void TSimulation::CheckAwaited(const QString& when) {
+// What each device awaits is worked out from the store, not taken from the engine: a landed package
+// whose rows nothing whole in the store holds any more (it and every snapshot holding them damaged)
+// may be awaited for good, and must be by a device that lacks its rows while its maker's record claims
+// it; anything else awaited is awaited for nothing.
+void TSimulation::CheckAwaited(const QString& target, const QString& when) {
     const size_t problemsBefore = FProblems.size();
-    for (const auto& device : FDevices)
-        for (const TKXAwaitedPackages& awaited : device->Engine->Status().Awaited)
-            Problem(QStringLiteral("%1 still awaits %2 packages of %3%4")
-                        .arg(device->Letter)
-                        .arg(awaited.Count)
-                        .arg(awaited.Device, when));
+    const std::map<QString, std::set<int64_t>> unheld = UnheldPackages(target);
+    for (const auto& device : FDevices) {
+        std::set<QString> awaitedMakers;
+        for (const TKXAwaitedPackages& awaited : device->Engine->Status().Awaited) {
+            const TSimDevice* maker = DeviceNamed(awaited.Device);
+            const auto lost = maker ? unheld.find(maker->Id) : unheld.end();
+            const int64_t mayAwait = lost == unheld.end() ? 0 : static_cast<int64_t>(lost->second.size());
+            if (maker && awaited.Count > 0)
+                awaitedMakers.insert(maker->Id);
+            if (awaited.Count > mayAwait)
+                Problem(QStringLiteral("%1 still awaits %2 packages of %3%4%5")
+                            .arg(device->Letter)
+                            .arg(awaited.Count)
+                            .arg(awaited.Device, when,
+                                 mayAwait > 0 ? QStringLiteral(" (nothing whole holds only %1)").arg(mayAwait)
+                                              : QString()));
+        }
+        for (const auto& [maker, numbers] : unheld)
+            for (const int64_t number : numbers)
+                if (awaitedMakers.count(maker) == 0 && LacksRowsOf(*device, target, maker, number))
+                    Problem(QStringLiteral("%1 lacks the rows of %2, which nothing whole in the store holds, "
+                                           "and awaits nothing of its maker%3")
+                                .arg(device->Letter, Short(PackageName(maker, number)), when));
+    }
     if (FProblems.size() != problemsBefore && !FDevices.empty())
-        LogEnd(FDevices.front()->Space);
+        LogEnd(target);
 }
 
-// After the quiet every device awaits nothing (CheckAwaited) and so says "Alles synchronisiert"; a
-// damaged object it names is one the simulation put there, never one of the devices' own.
+const TSimDevice* TSimulation::DeviceNamed(const QString& nameOrId) const {
+    for (const auto& device : FDevices)
+        if (device->Letter == nameOrId || device->Id == nameOrId)
+            return device.get();
+    return nullptr;
+}
+
+QString TSimulation::PackageName(const QString& maker, int64_t number) {
+    return QStringLiteral("pk/%1/%2.kxp").arg(maker).arg(number, 10, 10, QLatin1Char('0'));
+}
+
+// Whether device holds a row of that package under an older stamp than the package carried (or not at
+// all), while the maker's record claims the number.
+bool TSimulation::LacksRowsOf(TSimDevice& device, const QString& space, const QString& maker,
+                              int64_t number) {
+    const auto carried = FPackageRows.find(space + QLatin1Char('|') + PackageName(maker, number));
+    if (carried == FPackageRows.end() || !RecordClaims(space, maker, number))
+        return false;
+    return std::any_of(carried->second.begin(), carried->second.end(),
+                       [&](const auto& row) { return HeldOf(device, row.first) < row.second; });
+}
+
+// The whole containers at names under prefix: a regular file within the bound that opens with the
+// space's key. Anything else there holds nothing.
+std::vector<std::pair<QString, TKXSyncContainer>> TSimulation::WholeContainers(const QString& space,
+                                                                               const QString& prefix) const {
+    std::vector<std::pair<QString, TKXSyncContainer>> whole;
+    for (const QString& name : ObjectNames(space, prefix)) {
+        QFile file(SpaceFolder(space) + QLatin1Char('/') + name);
+        if (!RegularFileAt(space, name) || file.size() > KSyncObjectBound || !file.open(QIODevice::ReadOnly))
+            continue;
+        try {
+            whole.emplace_back(name, DecodeContainer(FSpaces.at(space).EncKey, file.readAll()));
+        } catch (const std::exception&) {
+        }
+    }
+    return whole;
+}
+
+// The packages that landed in space that nothing whole in its store holds now, by maker: the package
+// at its name is gone or damaged (or another's bytes), and no whole snapshot says it holds the number.
+// (A reader cannot see that later versions replaced every row of a package it never read.)
+std::map<QString, std::set<int64_t>> TSimulation::UnheldPackages(const QString& space) const {
+    std::set<QString> wholePackages;
+    for (const auto& [name, package] : WholeContainers(space, QStringLiteral("pk/"))) {
+        QString maker;
+        int64_t number = 0;
+        if (TKXSyncEngine::ParsePackageName(name, maker, number) &&
+            package.MetaValue(QStringLiteral("device")) == maker &&
+            package.MetaValue(QStringLiteral("seq")) == QString::number(number))
+            wholePackages.insert(name);
+    }
+    std::vector<syncengine::TKXSnapshotFacts> snapshots;
+    for (const auto& entry : WholeContainers(space, QStringLiteral("snap/")))
+        snapshots.push_back(syncengine::SnapshotFactsOf(entry.second));
+    std::map<QString, std::set<int64_t>> unheld;
+    for (const auto& [landedIn, name] : FLanded) {
+        QString maker;
+        int64_t number = 0;
+        if (landedIn != space || wholePackages.count(name) > 0 ||
+            !TKXSyncEngine::ParsePackageName(name, maker, number))
+            continue;
+        const bool inSnapshot = std::any_of(snapshots.begin(), snapshots.end(), [&](const auto& facts) {
+            return facts.HeldOf(maker).Contains(number);
+        });
+        if (!inSnapshot)
+            unheld[maker].insert(number);
+    }
+    return unheld;
+}
+
+// After the quiet a device that awaits nothing says "Alles synchronisiert" (one that awaits what nothing
+// whole holds never does: CheckHeadline); a damaged object it names is one the simulation put there,
+// never one of the devices' own.
 void TSimulation::CheckStatus() {
     for (const auto& device : FDevices) {
         const TKXSyncStatus status = device->Engine->Status();
@@ -201,7 +299,9 @@ void TSimulation::CheckStatus() {
             Problem(QStringLiteral("%1 names damaged objects no one damaged: %2")
                         .arg(device->Letter, own.join(", ")));
         const QString headline = SyncViewOf(status, true).Headline;
-        if (headline != QStringLiteral("Alles synchronisiert"))
+        const bool awaits = std::any_of(status.Awaited.begin(), status.Awaited.end(),
+                                        [](const TKXAwaitedPackages& awaited) { return awaited.Count > 0; });
+        if (!awaits && headline != QStringLiteral("Alles synchronisiert"))
             Problem(QStringLiteral("%1's sync page says \"%2\"").arg(device->Letter, headline));
     }
 }

@@ -282,7 +282,13 @@ private:
     void FinalCompaction();
     // when: where in the quiet, for the words of a problem.
     void CheckRows(const QString& target, const QString& when);
-    void CheckAwaited(const QString& when);
+    void CheckAwaited(const QString& target, const QString& when);
+    std::map<QString, std::set<int64_t>> UnheldPackages(const QString& space) const;
+    std::vector<std::pair<QString, TKXSyncContainer>> WholeContainers(const QString& space,
+                                                                      const QString& prefix) const;
+    bool LacksRowsOf(TSimDevice& device, const QString& space, const QString& maker, int64_t number);
+    const TSimDevice* DeviceNamed(const QString& nameOrId) const;
+    static QString PackageName(const QString& maker, int64_t number);
     void LogEnd(const QString& target);
     void CheckStatus();
     void CheckHeadline(TSimDevice& device);
