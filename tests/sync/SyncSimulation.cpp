@@ -281,6 +281,8 @@ bool TSimulation::Act(TSimAction action) {
         return true;
     case TSimAction::SnapshotBehind:
         return SnapshotBehind(*device);
+    case TSimAction::SnapshotsPassOver:
+        return SnapshotsPassOver(*device);
     case TSimAction::Kill:
         return Kill(*device);
     case TSimAction::LostAnswerRestore:
@@ -523,6 +525,43 @@ bool TSimulation::SnapshotBehind(TSimDevice& device) {
     RunCompacting(*compactor, false, QStringLiteral("runs and compacts"));
     if (FRandom.Chance(50) && NewDevice())
         RunDevice(*FDevices.back(), QStringLiteral("runs"));
+    return true;
+}
+
+// Two snapshots written while a package of another device and an older snapshot that holds it are out
+// of the writer's listing: both lack the package, so the older snapshot is needed only while the package
+// is listed. Another device then compacts and may remove the older one; a device whose listing still
+// shows it, and not the two, may compact right after (GhostRemovedSnapshot): it must not remove the
+// package on the strength of the snapshot gone.
+bool TSimulation::SnapshotsPassOver(TSimDevice& device) {
+    std::vector<std::pair<QString, QString>> candidates; // (package, snapshot holding it)
+    const QStringList snapshots = ObjectNames(device.Space, QStringLiteral("snap/"));
+    for (const QString& name : ObjectNames(device.Space, QStringLiteral("pk/"))) {
+        QString maker;
+        int64_t seq = 0;
+        if (!TKXSyncEngine::ParsePackageName(name, maker, seq) || maker == device.Id ||
+            seq <= GetSyncSetting(device.Store(), synckey::KReadPrefix + maker).toLongLong())
+            continue;
+        for (const QString& snapshot : snapshots) {
+            const std::optional<syncengine::TKXSnapshotFacts>& facts =
+                WholeSnapshotFacts(device.Space, snapshot);
+            if (facts && facts->HeldOf(maker).Contains(seq))
+                candidates.emplace_back(name, snapshot);
+        }
+    }
+    TSimDevice* compactor = AnyJoinedBut(device, true);
+    if (candidates.empty() || !compactor)
+        return false;
+    const auto& [package, older] =
+        candidates[static_cast<size_t>(FRandom.Below(static_cast<int>(candidates.size())))];
+    device.Lag.HideFor(device.Space, package, 8);
+    device.Lag.HideFor(device.Space, older, 8);
+    const QString what = QStringLiteral("runs and writes a snapshot, its listings leaving out %1 and %2")
+                             .arg(Short(package), Short(older));
+    RunCompacting(device, true, what);
+    SetNow(FNowMs + 1000);
+    RunCompacting(device, true, what);
+    RunCompacting(*compactor, false, QStringLiteral("runs and compacts"));
     return true;
 }
 
@@ -928,6 +967,7 @@ void TSimulation::ObjectChanged(const QString& space, const QString& name, int b
     if (!name.startsWith(QLatin1String("pk/")) && !name.startsWith(QLatin1String("snap/")))
         return;
     ++FObjectChanges[space];
+    FSnapshotFacts.erase(space + QLatin1Char('|') + name);
     for (const auto& device : FDevices)
         if (device->Running && device->Index != by && device->Space == space)
             device->SawOtherwise = true;

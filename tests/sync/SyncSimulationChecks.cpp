@@ -256,7 +256,7 @@ std::vector<std::pair<QString, TKXSyncContainer>> TSimulation::WholeContainers(c
 // The packages that landed in space that nothing whole in its store holds now, by maker: the package
 // at its name is gone or damaged (or another's bytes), and no whole snapshot says it holds the number.
 // (A reader cannot see that later versions replaced every row of a package it never read.)
-std::map<QString, std::set<int64_t>> TSimulation::UnheldPackages(const QString& space) const {
+std::map<QString, std::set<int64_t>> TSimulation::UnheldPackages(const QString& space) {
     std::set<QString> wholePackages;
     for (const auto& [name, package] : WholeContainers(space, QStringLiteral("pk/"))) {
         QString maker;
@@ -267,8 +267,9 @@ std::map<QString, std::set<int64_t>> TSimulation::UnheldPackages(const QString& 
             wholePackages.insert(name);
     }
     std::vector<syncengine::TKXSnapshotFacts> snapshots;
-    for (const auto& entry : WholeContainers(space, QStringLiteral("snap/")))
-        snapshots.push_back(syncengine::SnapshotFactsOf(entry.second));
+    for (const QString& name : ObjectNames(space, QStringLiteral("snap/")))
+        if (const auto& facts = WholeSnapshotFacts(space, name))
+            snapshots.push_back(*facts);
     std::map<QString, std::set<int64_t>> unheld;
     for (const auto& [landedIn, name] : FLanded) {
         QString maker;

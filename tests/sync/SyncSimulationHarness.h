@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/Store.h"
 #include "sync/SyncEngine.h"
+#include "sync/SyncSnapshotFacts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/sync/SyncSimOracle.h"
 #include "tests/sync/SyncSimStore.h"
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -61,6 +63,7 @@ enum class TSimAction {
     JoinAgain,
     Compact,
     SnapshotBehind,
+    SnapshotsPassOver,
     Kill,
     LostAnswerRestore,
     Damage,
@@ -101,6 +104,7 @@ inline const TSimWeight KSimWeights[] = {
     {TSimAction::JoinAgain, 1},
     {TSimAction::Compact, 4},
     {TSimAction::SnapshotBehind, 4},
+    {TSimAction::SnapshotsPassOver, 2},
     {TSimAction::Kill, 6},
     {TSimAction::LostAnswerRestore, 2},
     {TSimAction::Damage, 3},
@@ -238,6 +242,7 @@ private:
     QString FirstUnreadPackageOfOthers(TSimDevice& device);
     void RunCompacting(TSimDevice& device, bool snapshot, const QString& what);
     bool SnapshotBehind(TSimDevice& device);
+    bool SnapshotsPassOver(TSimDevice& device);
     bool NewDevice();
     bool Here(const TSimDevice& device) const { return device.Joined && device.AwayUntil <= FStep; }
     bool InterleavedRun(TSimDevice& device);
@@ -271,6 +276,9 @@ private:
     void CheckDamagedAwaited(TSimDevice& device, const TKXSyncResult& result);
     bool RecordClaims(const QString& space, const QString& maker, int64_t number);
     void GhostRemovedSnapshot(TSimDevice& remover, const QString& name);
+    void CheckRemovalLeftHeld(TSimDevice& device, const QString& space, const QString& name);
+    const std::optional<syncengine::TKXSnapshotFacts>& WholeSnapshotFacts(const QString& space,
+                                                                          const QString& name);
     void NoteLanded(TSimDevice& device, const QString& space, const QString& name, const QByteArray& data);
     void NoteSnapshotBytes(TSimDevice& device, const QString& space, const QString& name,
                            const QByteArray& data);
@@ -283,7 +291,7 @@ private:
     // when: where in the quiet, for the words of a problem.
     void CheckRows(const QString& target, const QString& when);
     void CheckAwaited(const QString& target, const QString& when);
-    std::map<QString, std::set<int64_t>> UnheldPackages(const QString& space) const;
+    std::map<QString, std::set<int64_t>> UnheldPackages(const QString& space);
     std::vector<std::pair<QString, TKXSyncContainer>> WholeContainers(const QString& space,
                                                                       const QString& prefix) const;
     bool LacksRowsOf(TSimDevice& device, const QString& space, const QString& maker, int64_t number);
@@ -356,6 +364,8 @@ private:
     // Each snapshot as the store listed it when it landed, and the step it landed in; the device whose
     // listing was left behind a snapshot's removal, to compact after the action (-1: none).
     std::map<QString, TKXSyncObject> FSnapshotListed;
+    // The facts of whole snapshots as read, by "<space>|<name>" (none: not whole); a change forgets one.
+    std::map<QString, std::optional<syncengine::TKXSnapshotFacts>> FSnapshotFacts;
     std::map<QString, int> FSnapshotStep;
     int FGhostRun = -1;
     // FHistory and FProblems: a run's store calls and the engine's log come on threads of their own.

@@ -2,9 +2,11 @@
 
 #include "core/SyncLocal.h"
 #include "core/SyncSettingKeys.h"
+#include "sync/SyncContainerBound.h"
 #include "sync/SyncCrypto.h"
 #include "sync/SyncDeviceRecord.h"
 #include "sync/SyncNumberRanges.h"
+#include "sync/SyncSnapshotFacts.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -310,6 +312,42 @@ void TSimulation::AfterPut(int index, const QString& space, const QString& name,
     }
 }
 
+// A package the program removes must be held by something whole that stays: a snapshot in the store
+// as it is now (not as a listing or a fact kept from an earlier run shows it) that says it holds the
+// number. What the simulation planted or damaged may go.
+void TSimulation::CheckRemovalLeftHeld(TSimDevice& device, const QString& space, const QString& name) {
+    QString maker;
+    int64_t number = 0;
+    if (FPlantedNames.count(name) > 0 || !TKXSyncEngine::ParsePackageName(name, maker, number))
+        return;
+    for (const QString& snapshot : ObjectNames(space, QStringLiteral("snap/"))) {
+        const std::optional<syncengine::TKXSnapshotFacts>& facts = WholeSnapshotFacts(space, snapshot);
+        if (facts && facts->HeldOf(maker).Contains(number))
+            return;
+    }
+    Problem(QStringLiteral("%1 removes %2, which no whole snapshot in the store holds")
+                .arg(device.Letter, Short(name)));
+}
+
+// The facts of the snapshot at name when it is whole, read once: a snapshot's name is never written
+// twice, and what the simulation damages it forgets (ObjectChanged).
+const std::optional<syncengine::TKXSnapshotFacts>& TSimulation::WholeSnapshotFacts(const QString& space,
+                                                                                   const QString& name) {
+    const QString key = space + QLatin1Char('|') + name;
+    const auto known = FSnapshotFacts.find(key);
+    if (known != FSnapshotFacts.end())
+        return known->second;
+    std::optional<syncengine::TKXSnapshotFacts> facts;
+    QFile file(SpaceFolder(space) + QLatin1Char('/') + name);
+    if (RegularFileAt(space, name) && file.size() <= KSyncObjectBound && file.open(QIODevice::ReadOnly)) {
+        try {
+            facts = syncengine::SnapshotFactsOf(DecodeContainer(FSpaces[space].EncKey, file.readAll()));
+        } catch (const std::exception&) {
+        }
+    }
+    return FSnapshotFacts[key] = facts;
+}
+
 // A snapshot a run removed may still show in another device's listing, which does not show the newest
 // snapshots yet, when that device compacts right after: what it removes must not rest on the one gone.
 void TSimulation::GhostRemovedSnapshot(TSimDevice& remover, const QString& name) {
@@ -377,6 +415,8 @@ void TSimulation::AfterDelete(int index, const QString& space, const QString& na
     }
     if (existed && name.startsWith(QLatin1String("snap/")))
         GhostRemovedSnapshot(device, name);
+    if (existed)
+        CheckRemovalLeftHeld(device, space, name);
     for (const char* kept : {"pk/", "snap/", "att/"})
         if (name.startsWith(QLatin1String(kept))) {
             device.Removed << Short(name);
