@@ -488,10 +488,12 @@ void TKXSyncEngine::DeleteReadPackages(const std::vector<TKXSyncObject>& package
         if (std::any_of(snapshots.begin(), snapshots.end(),
                         [&](const TKXSnapshotFacts& facts) { return facts.MayLack(device, seq); }))
             continue;
+        // Its writer counts like any reader: its record says it read its own package only once the
+        // upload was confirmed or the number found there, and after a restore it awaits those it wrote
+        // since the backup. Removed before, a package whose answer was lost could look never written
+        // to its writer while the listing does not show the snapshot that holds it yet.
         bool readByAll = true;
         for (const auto& [reader, record] : records) {
-            if (reader == device)
-                continue;
             const auto mark = record.Read.find(device);
             const auto awaited = record.Awaited.find(device);
             const bool awaits = awaited != record.Awaited.end() && awaited->second.Contains(seq);

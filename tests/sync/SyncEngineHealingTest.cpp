@@ -98,6 +98,45 @@ TEST(SyncEngineHealing, ARestoreReadsBackAnUploadWhoseAnswerNeverCame) {
     }
 }
 
+// As above, but B compacts before A runs again, and A's listing does not show B's snapshot yet. The
+// package A never heard of stays in the store until A's record says A read it: A finds it by name
+// after the restore, reads it back and ends with its own newer row, as B does.
+TEST(SyncEngineHealing, AnUploadItsWriterNeverHeardOfOutlivesCompactionUntilItIsReadBack) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed right after the package landed" : "the answer lost");
+        TPair pair;
+        PutContact(pair.A.Store, "c1", "alt");
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.B.Engine->SyncNow());
+        const QString backup = BackUp(pair.A, "a.db");
+        PutContact(pair.A.Store, "c1", "neu", Stamp(5));
+        LandUnheard(pair, killed);
+        ASSERT_EQ(PackagesOf(pair, pair.A.Id()).count(2), 1u) << "the second package landed";
+
+        CompactEagerly(pair.B);
+        ExpectOk(pair.B.Engine->SyncNow());
+        ASSERT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("neu"));
+        ASSERT_FALSE(pair.Space().List("snap/").empty()) << "B wrote a snapshot";
+        EXPECT_EQ(PackagesOf(pair, pair.A.Id()).count(2), 1u) << "A has not read it yet";
+
+        Restore(pair.A, backup);
+        auto listing = std::make_shared<TLateListingStore>(pair.SpaceFolder());
+        for (const TKXSyncObject& object : pair.Space().List("snap/"))
+            listing->Hidden.insert(object.Name);
+        pair.A.Engine->SetStoreFactory([listing](const QString&, const QString&) { return listing; });
+        ExpectOk(pair.A.Engine->SyncNow());
+        EXPECT_EQ(ContactName(pair.A.Store, "c1"), QStringLiteral("neu"));
+
+        listing->Hidden.clear();
+        RunUntilQuiet({&pair.A, &pair.B});
+        for (TDevice* device : {&pair.A, &pair.B}) {
+            SCOPED_TRACE(device == &pair.A ? "A" : "B");
+            EXPECT_EQ(ContactName(device->Store, "c1"), QStringLiteral("neu"));
+            EXPECT_TRUE(device->Engine->Status().Awaited.empty());
+        }
+    }
+}
+
 // ---- damaged packages ------------------------------------------------------------------------------
 
 // One of A's three packages no longer opens: the newest, or one with a later one after it. B's run is

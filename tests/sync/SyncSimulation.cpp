@@ -895,7 +895,7 @@ bool TSimulation::SomeDeviceHolds(const QString& space, const QString& name) {
                     QStringLiteral(
                         "SELECT COUNT(*) FROM settings WHERE key LIKE 'sync.missing.%' AND value <> ''"),
                     {}, 1) > 0;
-            if (!awaits)
+            if (!awaits && GetSyncSetting(store, synckey::KRereadOwn) != QLatin1String("1"))
                 return true;
             continue;
         }
