@@ -459,6 +459,7 @@ private:
     // damaged: the objects the run found damaged, which the record names for the devices that can
     // replace them.
     void WriteDeviceRecord(const QStringList& damaged = {});
+    void EnsureOwnRecord(TKXSyncResult& result);
     // Unreadable device records and snapshots are named in the log and counted in result; then no
     // package goes.
     void Compact(const std::vector<TKXSyncObject>& packages, TKXSyncResult& result);

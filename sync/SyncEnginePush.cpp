@@ -95,6 +95,15 @@ QString TKXSyncEngine::NextRowStamp(int64_t time, const QString& previous) const
     return NextHlc(time, FStampFloor > previous ? FStampFloor : previous, FDeviceId);
 }
 
+// A package is compacted only once its maker's record counts it (see DeleteReadPackages); a maker without
+// a record would not hold it, and one whose upload answer was lost and that is restored then could not
+// read it back. So no package of this device lands before its record: the first upload of a device that
+// has none in the space (it never ended a run there, or was removed from it) writes it first.
+void TKXSyncEngine::EnsureOwnRecord(TKXSyncResult& result) {
+    if (!FStore->Exists(QStringLiteral("dev/") + FDeviceId + QStringLiteral(".json")))
+        WriteDeviceRecord(result.Damaged);
+}
+
 void TKXSyncEngine::LoadStampRules() {
     FStampFloor = Setting(KHlcFloor);
     FReannounced.clear();
@@ -128,6 +137,7 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
     const QByteArray encKey = Keys().EncKey;
     int64_t sent = 0;
     size_t next = 0;
+    bool recordChecked = false;
     while (next < keys.size()) {
         CheckCancel();
         TKXSyncContainer package;
@@ -142,6 +152,10 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
         }
         if (package.Rows.empty())
             break;
+        if (!recordChecked) {
+            EnsureOwnRecord(result);
+            recordChecked = true;
+        }
         // Counted before the upload: a failed upload leaves a gap, never a number used twice, and the
         // number stays open until the upload is confirmed (see GiveUpUnconfirmedNumbers). The rows'
         // stamps are kept with it: from now on they may be on other devices (an upload whose answer is

@@ -330,10 +330,10 @@ void TKXSyncEngine::RemoveDevice(const QString& deviceId) {
 
 // A package goes only when it is proven that no device, present, joining later or restored, still
 // needs it: the newest snapshot covers it and no snapshot in the store lacks it (a device that starts
-// from one awaits what it lacks), and every registered device has read it and does not await it. A
-// record or a snapshot that cannot be read proves nothing: then no package goes this run. An old
-// snapshot goes only when the newer ones that stay, or the packages still listed, hold what it holds; a
-// damaged one is named and left where it is, and the next run writes a new snapshot in its place.
+// from one awaits what it lacks), and every registered device, its maker too, has read it and does not
+// await it. A record or a snapshot that cannot be read proves nothing: then no package goes this run. An
+// old snapshot goes only when the newer ones that stay, or the packages still listed, hold what it holds;
+// a damaged one is named and left where it is, and the next run writes a new snapshot in its place.
 void TKXSyncEngine::Compact(const std::vector<TKXSyncObject>& packages, TKXSyncResult& result) {
     const bool due = Setting(KSnapshotDue) == QLatin1String("1");
     if (static_cast<int64_t>(packages.size()) <= PackThreshold && !due) {
@@ -488,10 +488,10 @@ void TKXSyncEngine::DeleteReadPackages(const std::vector<TKXSyncObject>& package
         if (std::any_of(snapshots.begin(), snapshots.end(),
                         [&](const TKXSnapshotFacts& facts) { return facts.MayLack(device, seq); }))
             continue;
-        // Its writer counts like any reader: its record says it read its own package only once the
-        // upload was confirmed or the number found there, and after a restore it awaits those it wrote
-        // since the backup. Removed before, a package whose answer was lost could look never written
-        // to its writer while the listing does not show the snapshot that holds it yet.
+        // Its maker is a reader too: its mark is its counter, which its record states only after a run
+        // that looked for the package (an upload whose answer was lost may have landed), and after a
+        // restore it awaits its own packages written since the backup. Until then the package stays, so
+        // the maker finds it by its name and reads it back, whatever a lagging listing of snapshots shows.
         bool readByAll = true;
         for (const auto& [reader, record] : records) {
             const auto mark = record.Read.find(device);

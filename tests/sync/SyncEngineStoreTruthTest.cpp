@@ -163,3 +163,50 @@ TEST(SyncEngineStoreTruth, NoSnapshotAtASnapshotsNameStopsNoDevice) {
             EXPECT_EQ(ContactsOf(device->Store), KAllThree);
     }
 }
+
+// B sends c2, then after a backup adds c1; that upload lands but its answer is lost. A reads it and
+// compacts at once, and B restores the backup and runs while its listing does not show A's snapshot
+// yet. The package stays in the store until B's record counts it, so B finds it by its name and reads
+// it back, also when the upload of c2 had lost its answer too (B had no record then). Both end with c1
+// and await nothing.
+TEST(SyncEngineStoreTruth, AnUnheardUploadStaysUntilItsRestoredMakerReadsItBack) {
+    for (const bool firstRunEnded : {true, false}) {
+        SCOPED_TRACE(firstRunEnded ? "B's first run ended" : "B's first upload lost its answer too");
+        TPair pair;
+        CompactEagerlyAt(pair.A);
+        ExpectOk(pair.A.Engine->SyncNow());
+        auto faulty =
+            std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
+        faulty->LoseAnswers = true;
+        const auto runUnheard = [&pair, &faulty] {
+            pair.B.Engine->SetStoreFactory([faulty](const QString&, const QString&) { return faulty; });
+            EXPECT_EQ(pair.B.Engine->SyncNow().Status, TKXSyncState::ssError);
+            pair.B.Engine->SetStoreFactory(nullptr);
+        };
+        PutContact(pair.B.Store, "c2", "c2");
+        if (firstRunEnded)
+            ExpectOk(pair.B.Engine->SyncNow());
+        else
+            runUnheard();
+        ExpectOk(pair.A.Engine->SyncNow());
+        const QString backup = BackUp(pair.B, "b.db");
+        PutContact(pair.B.Store, "c1", "c1");
+        runUnheard();
+        ExpectOk(pair.A.Engine->SyncNow());
+        ASSERT_EQ(ContactName(pair.A.Store, "c1"), QStringLiteral("c1"));
+
+        Restore(pair.B, backup);
+        auto lagging = std::make_shared<TLateListingStore>(pair.SpaceFolder());
+        for (const TKXSyncObject& snapshot : lagging->List("snap/"))
+            lagging->Hidden.insert(snapshot.Name);
+        pair.B.Engine->SetStoreFactory([lagging](const QString&, const QString&) { return lagging; });
+        ExpectOk(pair.B.Engine->SyncNow());
+        pair.B.Engine->SetStoreFactory(nullptr);
+        RunUntilQuiet({&pair.A, &pair.B});
+        for (TDevice* device : {&pair.A, &pair.B}) {
+            SCOPED_TRACE(device == &pair.A ? "A" : "B");
+            EXPECT_EQ(ContactsOf(device->Store), (QStringList{"c1", "c2", "<none>"}));
+            EXPECT_TRUE(device->Engine->Status().Awaited.empty());
+        }
+    }
+}
