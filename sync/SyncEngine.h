@@ -405,9 +405,10 @@ private:
     // The lowest package number of a device seen here; 0 when none (see KFirstSeenPrefix).
     int64_t FirstSeen(const QString& deviceId) const;
     void NoteSeen(const QString& deviceId, int64_t number);
-    // Stops awaiting the numbers other devices' records say they never wrote, and those of a device gone
-    // from the space; listed: the package numbers of each device the run listed.
-    void ForgetNeverWritten(TKXSyncResult& result, const std::map<QString, std::vector<int64_t>>& listed);
+    // Stops awaiting the numbers other devices' records say they never wrote; listed: the package numbers
+    // of each device the run listed. Returns the devices awaited from that are gone from the space.
+    std::set<QString> ForgetNeverWritten(TKXSyncResult& result,
+                                         const std::map<QString, std::vector<int64_t>>& listed);
     // Applies a snapshot that holds numbers awaited that the run did not list.
     void TakeAwaitedFromSnapshots(TKXSyncResult& result,
                                   const std::map<QString, std::vector<int64_t>>& listed,

@@ -289,8 +289,14 @@ void TKXSyncEngine::PullPackages(TKXSyncResult& result, const std::vector<TKXSyn
     }
     if (anyGone || !FRunDamaged.empty())
         TakeSnapshotIfBehind(result, byDevice, snapshots);
-    ForgetNeverWritten(result, byDevice);
+    const std::set<QString> gone = ForgetNeverWritten(result, byDevice);
     TakeAwaitedFromSnapshots(result, byDevice, snapshots);
+    // A device gone from the space is forgotten only after the snapshots gave what they hold of it:
+    // forgotten first, the numbers it was awaited for would make a snapshot that holds them look behind
+    // at the next run, which fetches it though nothing changed.
+    for (const QString& device : gone)
+        if (const int64_t awaitedOfIt = ReadAwaited(FDb, device).Count(); awaitedOfIt > 0)
+            ForgetDevice(device, awaitedOfIt);
     ForgetDamagedBut(listed);
     PublishAwaited(byDevice);
 }
@@ -352,12 +358,18 @@ bool TKXSyncEngine::IsBehind(const TKXSnapshotFacts& facts,
 
 // Whether the snapshot holds rows of another device above this device's mark at all: a device that has
 // read nothing of the others yet takes such a one rather than every package. One that holds nothing new
-// (a device alone in its space, or whose partners wrote nothing) is not fetched again.
+// (a device alone in its space, or whose partners wrote nothing) is not fetched again; nor is one that
+// holds only what this device had of a device it forgot, which has no mark any more: applied, it would
+// raise that mark and await again what the snapshot lacks of it, so that device would be forgotten and
+// the snapshot fetched anew at every run.
 bool TKXSyncEngine::HoldsBeyondMarks(const TKXSnapshotFacts& facts) const {
     for (const auto& [device, covered] : facts.Covers) {
         const int64_t mark = ReadMark(device);
-        if (device != FDeviceId && covered > mark &&
-            !facts.MayHoldOf(device).Common(TKXNumberRanges::Span(mark + 1, covered)).Empty())
+        if (device == FDeviceId || covered <= mark)
+            continue;
+        TKXNumberRanges beyond = facts.MayHoldOf(device).Common(TKXNumberRanges::Span(mark + 1, covered));
+        beyond.Remove(ReadForgotten(device));
+        if (!beyond.Empty())
             return true;
     }
     return false;
@@ -447,11 +459,13 @@ std::vector<TKXSnapshotRead> TKXSyncEngine::ReadableSnapshots(const std::vector<
 // package of that device seen here: a gap between two packages a device wrote in the space is never
 // before its start, whatever a record says. Only the records of devices something is awaited from are
 // read. A record that cannot be read says nothing: the numbers stay. A device whose record is gone and
-// of which the store lists no package any more was removed from the space: nothing of it can come, and
-// it is forgotten whole, so should it run again, everything it then lists is read afresh. This device's
-// own numbers are its own to judge (TakeUpOwnPackages).
-void TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result,
-                                       const std::map<QString, std::vector<int64_t>>& listed) {
+// of which the store lists no package any more was removed from the space: nothing of it can come but
+// what a snapshot holds, and it is returned, to be forgotten whole (ForgetDevice), so should it run
+// again, everything it then lists is read afresh. This device's own numbers are its own to judge
+// (TakeUpOwnPackages).
+std::set<QString> TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result,
+                                                    const std::map<QString, std::vector<int64_t>>& listed) {
+    std::set<QString> gone;
     for (auto& [device, late] : AwaitedNumbers()) {
         if (device == FDeviceId)
             continue;
@@ -467,7 +481,7 @@ void TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result,
                 throw;
             } catch (const EKXSyncNotFound&) {
                 if (listed.count(device) == 0)
-                    ForgetDevice(device, late.Count());
+                    gone.insert(device);
                 continue;
             } catch (const EKXSync&) {
                 Swallowed(qUtf8Printable(QStringLiteral("Gerätedatensatz von ") + device), &result);
@@ -483,6 +497,7 @@ void TKXSyncEngine::ForgetNeverWritten(TKXSyncResult& result,
         if (late != before)
             WriteAwaited(FDb, device, late);
     }
+    return gone;
 }
 
 void TKXSyncEngine::ForgetDevice(const QString& device, int64_t awaited) {

@@ -39,6 +39,39 @@ int SnapshotFetches(const TLateListingStore& store) {
     return fetches;
 }
 
+// A store that counts fetches, and answers the get of a device record with an earlier version of it
+// while one is set, as a cloud store that has not caught up does.
+class TStaleRecordStore : public TLateListingStore {
+public:
+    using TLateListingStore::TLateListingStore;
+    QByteArray Get(const QString& name) override {
+        const auto stale = StaleRecords.find(name);
+        return stale != StaleRecords.end() ? stale->second : TLateListingStore::Get(name);
+    }
+    std::map<QString, QByteArray> StaleRecords;
+};
+
+// A writes c1 and c2 in packages 1 and 3: the upload that took number 2 failed, so its record gives 2
+// up from then on. Runs its records in the store first.
+void WriteWithAGap(TPair& pair) {
+    pair.A.Engine->SetMaxRowsPerPackage(1);
+    RunRounds({&pair.A, &pair.B}, 1);
+    PutContact(pair.A.Store, "c1", "c1");
+    ExpectOk(pair.A.Engine->SyncNow());
+    auto faulty = std::make_shared<TFaultyStore>(std::make_shared<TKXFolderSyncStore>(pair.SpaceFolder()));
+    faulty->FailPackages = true;
+    pair.A.Engine->SetStoreFactory([faulty](const QString&, const QString&) { return faulty; });
+    PutContact(pair.A.Store, "c2", "c2");
+    EXPECT_EQ(pair.A.Engine->SyncNow().Status, TKXSyncState::ssError);
+    pair.A.Engine->SetStoreFactory(nullptr);
+    ExpectOk(pair.A.Engine->SyncNow());
+    ASSERT_EQ(PackagesOf(pair, pair.A.Id()), (std::set<int64_t>{1, 3}));
+}
+
+QString RecordName(TDevice& device) {
+    return "dev/" + device.Id() + ".json";
+}
+
 } // namespace
 
 // B's clock runs a year ahead during one compaction, so its snapshot's name and time lie a year ahead.
@@ -209,4 +242,58 @@ TEST(SyncEngineStoreTruth, AnUnheardUploadStaysUntilItsRestoredMakerReadsItBack)
             EXPECT_TRUE(device->Engine->Status().Awaited.empty());
         }
     }
+}
+
+// B awaits A's number 2 (A's record, which gives it up, is gone before B reads A's packages), compacts
+// A's packages away into a snapshot that lacks number 2, and forgets A, which is no longer in the
+// space. Its snapshot holds nothing B did not have of A: no later run fetches it.
+TEST(SyncEngineStoreTruth, ASnapshotOfADeviceForgottenIsNotFetchedAtEveryRun) {
+    TPair pair;
+    WriteWithAGap(pair);
+    pair.B.Engine->RemoveDevice(pair.A.Id());
+    CompactEagerly(pair.B);
+    ExpectOk(pair.B.Engine->SyncNow());
+    ASSERT_TRUE(PackagesOf(pair, pair.A.Id()).empty());
+    ASSERT_FALSE(pair.B.Engine->Status().Awaited.empty());
+    pair.B.Engine->PackThreshold = 1000;
+    pair.B.Engine->SnapshotMinHours = 1000;
+
+    auto store = std::make_shared<TLateListingStore>(pair.SpaceFolder());
+    pair.B.Engine->SetStoreFactory([store](const QString&, const QString&) { return store; });
+    for (int run = 0; run < 3; ++run)
+        ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(SnapshotFetches(*store), 0);
+    EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
+    EXPECT_EQ(ContactName(pair.B.Store, "c2"), "c2");
+}
+
+// B awaits A's number 2 (its get of A's record answers the version from before A gave 2 up). A
+// compacts its packages into a snapshot that holds everything A wrote, and then leaves the space. The
+// run of B that finds A gone takes that snapshot before it forgets A; the runs after it fetch nothing.
+TEST(SyncEngineStoreTruth, ASnapshotHoldingWhatAGoneDeviceWasAwaitedForIsTakenBeforeItIsForgotten) {
+    TPair pair;
+    QFile record(pair.SpaceFolder() + "/" + RecordName(pair.A));
+    RunRounds({&pair.A, &pair.B}, 1);
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray before = record.readAll();
+    record.close();
+    WriteWithAGap(pair);
+    auto store = std::make_shared<TStaleRecordStore>(pair.SpaceFolder());
+    store->StaleRecords[RecordName(pair.A)] = before;
+    pair.B.Engine->SetStoreFactory([store](const QString&, const QString&) { return store; });
+    ExpectOk(pair.B.Engine->SyncNow());
+    ASSERT_FALSE(pair.B.Engine->Status().Awaited.empty());
+    store->StaleRecords.clear();
+    CompactEagerly(pair.A);
+    ExpectOk(pair.A.Engine->SyncNow());
+    ASSERT_TRUE(PackagesOf(pair, pair.A.Id()).empty());
+    pair.B.Engine->RemoveDevice(pair.A.Id());
+
+    ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_TRUE(pair.B.Engine->Status().Awaited.empty());
+    store->Fetches.clear();
+    for (int run = 0; run < 2; ++run)
+        ExpectOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(SnapshotFetches(*store), 0);
+    EXPECT_EQ(ContactsOf(pair.B.Store), (QStringList{"c1", "c2", "<none>"}));
 }
