@@ -59,6 +59,9 @@ inline const QString KSeqChecked = QStringLiteral("sync.seq_checked");       // 
 inline const QString KSeqStart = QStringLiteral("sync.seq_start");
 // Numbers taken for a package whose upload has not been confirmed yet, as ranges ("3,7-9").
 inline const QString KSeqOpen = QStringLiteral("sync.seq_open");
+// The numbers still open (as KSeqOpen) when this device left a space, per space: "<prefix><tag of the
+// space's code>". They are looked for there once it returns: only that space's store can say.
+inline const QString KSeqOpenPrefix = QStringLiteral("sync.seq_open.");
 // Numbers this device took and never wrote, as ranges: the device record tells the others, so they stop
 // awaiting them.
 inline const QString KSeqGivenUp = QStringLiteral("sync.seq_given_up");

@@ -353,6 +353,7 @@ private:
     void CheckSeq(TKXSyncResult& result);
     // This device's own mark, and after a restore the own numbers it awaits (see SyncEnginePull).
     void TakeUpOwnPackages();
+    void AwaitOwnOfOtherSpaces(const TKXNumberRanges& held);
     void InitialEnqueue();
     // The stamp floor and the rows a restore enqueued to go out as the versions they are, for this run.
     void LoadStampRules();
@@ -433,6 +434,7 @@ private:
     // after the space state is reset).
     void RecordStart(const QString& code);
     void ResumeOwnAwaited(const QString& code);
+    void MoveOpenNumbers(const QString& from, const QString& to);
     void ApplyRows(std::vector<TKXSyncRow> rows, const TProc& beforeCommit, TKXSyncResult& result);
     // Applies received rows of one table (their order kept) under the stamp rule and adds the stamps
     // of those it applied to accepted; the number applied. Runs in ApplyRows' transaction.

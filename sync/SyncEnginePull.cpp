@@ -185,7 +185,10 @@ void TKXSyncEngine::TakeUpOwnPackages() {
             // open here landed, and are read back.
             awaited.Remove(TKXNumberRanges::FromText(Setting(KSeqGivenUp)));
             awaited.Remove(UsedElsewhere());
+            // What it awaited here before it left, back since its return (ResumeOwnAwaited), stays.
+            awaited.Add(ReadAwaited(FDb, FDeviceId));
             WriteAwaited(FDb, FDeviceId, awaited);
+            AwaitOwnOfOtherSpaces(held);
         }
         SetReadMark(FDeviceId, seq);
         SetSetting(KRereadOwn, QStringLiteral("0"));

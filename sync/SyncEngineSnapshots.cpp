@@ -240,6 +240,7 @@ void TKXSyncEngine::RecordStart(const QString& code) {
         SetSetting(KOwnAwaitedPrefix + left, own.Text());
     if (left == tag)
         return;
+    MoveOpenNumbers(KSeqOpen, left.isEmpty() ? QString() : KSeqOpenPrefix + left);
     const int64_t seq = Setting(KSeq, QStringLiteral("0")).toLongLong();
     const int64_t leftFrom = start.section(QLatin1Char('@'), 0, 0).toLongLong();
     if (!left.isEmpty() && leftFrom > 0 && seq >= leftFrom) {
@@ -250,16 +251,53 @@ void TKXSyncEngine::RecordStart(const QString& code) {
     SetSetting(KSeqStart, QString::number(seq + 1) + QLatin1Char('@') + tag);
 }
 
+// Numbers whose upload was never confirmed belong to the space they were taken in: looked for in
+// another, they would be given up while their package may lie where they were written. An empty to
+// drops them (a space without a code to return to).
+void TKXSyncEngine::MoveOpenNumbers(const QString& from, const QString& to) {
+    const TKXNumberRanges open = TKXNumberRanges::FromText(Setting(from));
+    if (open.Empty())
+        return;
+    if (!to.isEmpty()) {
+        TKXNumberRanges kept = TKXNumberRanges::FromText(Setting(to));
+        kept.Add(open);
+        SetSetting(to, kept.Text());
+    }
+    SetSetting(from, {});
+}
+
 void TKXSyncEngine::ResumeOwnAwaited(const QString& code) {
     QString payload;
     if (ParseSyncCode(code, payload) != TKXCodeCheck::ccOk)
         return;
+    MoveOpenNumbers(KSeqOpenPrefix + CodeTag(payload), KSeqOpen);
     const QString key = KOwnAwaitedPrefix + CodeTag(payload);
     const TKXNumberRanges own = TKXNumberRanges::FromText(Setting(key));
     if (own.Empty())
         return;
     WriteAwaited(FDb, FDeviceId, own);
     SetSetting(key, {});
+}
+
+// What this device wrote after the backup in the other spaces it stayed in comes back only there: it
+// is awaited in each once the device returns (ResumeOwnAwaited), also where the restore, or the move
+// away, came before a run could read it back.
+void TKXSyncEngine::AwaitOwnOfOtherSpaces(const TKXNumberRanges& held) {
+    const QString here = KUsedPrefix + CodeTag(Keys().Code20);
+    const TKXNumberRanges givenUp = TKXNumberRanges::FromText(Setting(KSeqGivenUp));
+    for (const auto& [key, value] : ExportSyncSettings(FDb)) {
+        if (!key.startsWith(KUsedPrefix) || key == here)
+            continue;
+        TKXNumberRanges lacks = TKXNumberRanges::FromText(value);
+        lacks.Remove(held);
+        lacks.Remove(givenUp);
+        if (lacks.Empty())
+            continue;
+        const QString stash = KOwnAwaitedPrefix + key.mid(KUsedPrefix.size());
+        TKXNumberRanges own = TKXNumberRanges::FromText(Setting(stash));
+        own.Add(lacks);
+        SetSetting(stash, own.Text());
+    }
 }
 
 // Where this device began its present stay in the space in use; 0 when it cannot know.
