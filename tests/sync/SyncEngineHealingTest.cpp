@@ -337,3 +337,40 @@ TEST(SyncEngineHealing, ASnapshotRemovedSinceItWasListedRemovesNoPackage) {
     EXPECT_EQ(ContactsOf(d.Store), KAllThree);
     EXPECT_TRUE(d.Engine->Status().Awaited.empty());
 }
+
+// A's changes after its backup land, the last one unheard (its answer lost); A's user restores the
+// backup and A moves to a space of its own for a while, before or after the restore, running there.
+// What A sent after the backup lies only in the first space: A reads it back when it returns, the
+// unheard package too, which its run elsewhere could not find.
+TEST(SyncEngineHealing, ARestoredDeviceThatStayedInAnotherSpaceReadsItsOwnPackagesBackOnReturn) {
+    for (const bool restoredFirst : {true, false}) {
+        SCOPED_TRACE(restoredFirst ? "restored, then away" : "away, then restored");
+        TPair pair;
+        PutContact(pair.A.Store, "c1", "c1");
+        ExpectOk(pair.A.Engine->SyncNow());
+        const QString backup = BackUp(pair.A, "a.db");
+        PutContact(pair.A.Store, "c2", "c2");
+        ExpectOk(pair.A.Engine->SyncNow());
+        PutContact(pair.A.Store, "c3", "c3");
+        LandUnheard(pair, false);
+        ExpectOk(pair.B.Engine->SyncNow());
+        ASSERT_EQ(ContactsOf(pair.B.Store), KAllThree);
+
+        if (restoredFirst)
+            Restore(pair.A, backup);
+        pair.A.Engine->SetupNew("folder");
+        ExpectOk(pair.A.Engine->SyncNow());
+        if (!restoredFirst)
+            Restore(pair.A, backup);
+        ExpectOk(pair.A.Engine->SyncNow());
+        ExpectOk(pair.A.Engine->SyncNow());
+
+        pair.A.Engine->JoinWithCode(pair.Code, "folder");
+        RunUntilQuiet({&pair.A, &pair.B});
+        for (TDevice* device : {&pair.A, &pair.B}) {
+            SCOPED_TRACE(device == &pair.A ? "A" : "B");
+            EXPECT_EQ(ContactsOf(device->Store), KAllThree);
+            EXPECT_TRUE(device->Engine->Status().Awaited.empty());
+        }
+    }
+}
