@@ -29,8 +29,7 @@ const QString KHealWhy = QStringLiteral("why");
 // The numbers a record says its device wrote in the space: from where it began there up to its
 // counter, less those it gave up or used elsewhere.
 TKXNumberRanges WrittenOf(const TKXDeviceRecord& record, int64_t above) {
-    TKXNumberRanges wrote =
-        TKXNumberRanges::Span(std::max<int64_t>({record.From, 1, above + 1}), record.Seq);
+    TKXNumberRanges wrote = TKXNumberRanges::Span(std::max<int64_t>({record.From, 1, above + 1}), record.Seq);
     wrote.Remove(record.GivenUp);
     wrote.Remove(record.Elsewhere);
     return wrote;
@@ -218,7 +217,10 @@ void TKXSyncEngine::HealOthersDamage() {
 // A number taken for an upload whose answer never came (a lost answer, a run killed after its package
 // landed) is looked for by its name: a package of this device's that is there, or that a snapshot holds
 // (compacted since it landed), counts as written (after a restore it is read back like any other), and
-// only one that is neither, or is no whole package of this device, is given up. A store that cannot say leaves the numbers open for the next run.
+// only one that is neither is given up. A file at the name that does not open as that package (damaged,
+// or another package's bytes) may be it, damaged after others applied it: it counts as written, so its
+// rows are awaited until a device that holds them replaces it. A store that cannot say leaves the
+// numbers open for the next run.
 void TKXSyncEngine::SettleOpenNumbers(TKXSyncResult& result) {
     const TKXNumberRanges open = TKXNumberRanges::FromText(Setting(KSeqOpen));
     if (open.Empty())
@@ -239,10 +241,12 @@ void TKXSyncEngine::SettleOpenNumbers(TKXSyncResult& result) {
                 CheckPackageIdentity(DecodeObject(encKey, name, FStore->Get(name)), name, FDeviceId, number);
             } catch (const EKXSyncNotFound&) {
                 absent.Add(number);
+            } catch (const EKXSyncDamaged&) {
+                // A file there that does not open as this package may be it, damaged since it landed.
             } catch (const EKXSync& error) {
                 if (!IsObjectUnusable(error))
                     throw;
-                absent.Add(number);
+                absent.Add(number); // a folder, a link, an object above the bound: never an upload of ours
             }
         }
     }

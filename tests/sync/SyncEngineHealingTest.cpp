@@ -70,10 +70,19 @@ public:
 // After a backup A changes c1 and adds c2; the upload lands but A never hears so (the answer is lost,
 // or the program is killed right after the package landed), and B applies it. A then restores the
 // backup. The package A could not confirm is found in the store and read back like any other A wrote
-// after the backup: both devices end with A's newer rows and await nothing.
+// after the backup; one damaged since B applied it still counts as written, and comes back from B's
+// snapshot. Both devices end with A's newer rows and await nothing.
 TEST(SyncEngineHealing, ARestoreReadsBackAnUploadWhoseAnswerNeverCame) {
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "killed right after the package landed" : "the answer lost");
+    const struct {
+        const char* Name;
+        bool Killed;
+        bool Damaged;
+    } cases[] = {{"the answer lost", false, false},
+                 {"killed right after the package landed", true, false},
+                 {"the answer lost, the package damaged later", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool killed = c.Killed;
         TPair pair;
         PutContact(pair.A.Store, "c1", "alt");
         ExpectOk(pair.A.Engine->SyncNow());
@@ -86,8 +95,11 @@ TEST(SyncEngineHealing, ARestoreReadsBackAnUploadWhoseAnswerNeverCame) {
         ASSERT_FALSE(pair.A.Get("sync.seq_open").isEmpty()) << "A never heard that it landed";
         ExpectOk(pair.B.Engine->SyncNow());
         ASSERT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("neu"));
+        if (c.Damaged)
+            TruncateHealingObject(pair, TKXSyncEngine::PackageName(pair.A.Id(), 2));
 
         Restore(pair.A, backup);
+        RunUntilQuiet({&pair.A, &pair.B});
         RunUntilQuiet({&pair.A, &pair.B});
         for (TDevice* device : {&pair.A, &pair.B}) {
             SCOPED_TRACE(device == &pair.A ? "A" : "B");
