@@ -463,6 +463,7 @@ private:
     // replace them.
     void WriteDeviceRecord(const QStringList& damaged = {});
     void EnsureOwnRecord(TKXSyncResult& result);
+    void PutPackage(int64_t seq, const QByteArray& bytes);
     // Unreadable device records and snapshots are named in the log and counted in result; then no
     // package goes.
     void Compact(const std::vector<TKXSyncObject>& packages, TKXSyncResult& result);

@@ -217,10 +217,11 @@ void TKXSyncEngine::HealOthersDamage() {
 // A number taken for an upload whose answer never came (a lost answer, a run killed after its package
 // landed) is looked for by its name: a package of this device's that is there, or that a snapshot holds
 // (compacted since it landed), counts as written (after a restore it is read back like any other), and
-// only one that is neither is given up. A file at the name that does not open as that package (damaged,
-// or another package's bytes) may be it, damaged after others applied it: it counts as written, so its
-// rows are awaited until a device that holds them replaces it. A store that cannot say leaves the
-// numbers open for the next run.
+// only one that is neither is given up. Whatever else lies at the name (a damaged file, another
+// package's bytes, a folder or a link put there) may have taken the place of that package after others
+// applied it: it counts as written, so its rows are awaited until a device that holds them replaces it.
+// (An upload the store refused gave its number up at once.) A store that cannot say leaves the numbers
+// open for the next run.
 void TKXSyncEngine::SettleOpenNumbers(TKXSyncResult& result) {
     const TKXNumberRanges open = TKXNumberRanges::FromText(Setting(KSeqOpen));
     if (open.Empty())
@@ -241,12 +242,9 @@ void TKXSyncEngine::SettleOpenNumbers(TKXSyncResult& result) {
                 CheckPackageIdentity(DecodeObject(encKey, name, FStore->Get(name)), name, FDeviceId, number);
             } catch (const EKXSyncNotFound&) {
                 absent.Add(number);
-            } catch (const EKXSyncDamaged&) {
-                // A file there that does not open as this package may be it, damaged since it landed.
             } catch (const EKXSync& error) {
                 if (!IsObjectUnusable(error))
                     throw;
-                absent.Add(number); // a folder, a link, an object above the bound: never an upload of ours
             }
         }
     }

@@ -114,6 +114,19 @@ void TKXSyncEngine::LoadStampRules() {
                                                           range.mid(dash + 1).toLongLong());
 }
 
+// An upload the store refused (something else at the name, the quota, the access) did not land: its
+// number is given up at once. Only one whose answer never came (a broken connection, a time-out, a
+// cancel) may have landed; its number stays open and is looked for at the next run.
+void TKXSyncEngine::PutPackage(int64_t seq, const QByteArray& bytes) {
+    try {
+        FStore->Put(PackageName(FDeviceId, seq), bytes);
+    } catch (const EKXSync& error) {
+        if (!dynamic_cast<const EKXSyncNetwork*>(&error) && !dynamic_cast<const EKXSyncCancelled*>(&error))
+            GiveUpUnconfirmedNumbers();
+        throw;
+    }
+}
+
 bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
     GiveUpUnconfirmedNumbers();
     TKXSyncLedger ledger(FDb);
@@ -187,7 +200,7 @@ bool TKXSyncEngine::PushOutbox(TKXSyncResult& result) {
         package.SetMeta(QStringLiteral("device"), FDeviceId);
         package.SetMeta(QStringLiteral("seq"), QString::number(seq));
         package.SetMeta(QStringLiteral("created"), NowIso());
-        FStore->Put(PackageName(FDeviceId, seq), EncodeContainer(encKey, package));
+        PutPackage(seq, EncodeContainer(encKey, package));
         open.Remove(seq);
         SetSetting(KSeqOpen, open.Text());
         sent += static_cast<int64_t>(stamps.size());

@@ -13,6 +13,7 @@
 #include "tests/sync/SyncEngineFixtures.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTimeZone>
 #include <chrono>
@@ -70,16 +71,18 @@ public:
 // After a backup A changes c1 and adds c2; the upload lands but A never hears so (the answer is lost,
 // or the program is killed right after the package landed), and B applies it. A then restores the
 // backup. The package A could not confirm is found in the store and read back like any other A wrote
-// after the backup; one damaged since B applied it still counts as written, and comes back from B's
-// snapshot. Both devices end with A's newer rows and await nothing.
+// after the backup; one damaged or replaced since B applied it still counts as written, and comes back
+// from B's snapshot. Both devices end with A's newer rows and await nothing.
 TEST(SyncEngineHealing, ARestoreReadsBackAnUploadWhoseAnswerNeverCame) {
+    enum TDamage { None, CutShort, FolderInItsPlace };
     const struct {
         const char* Name;
         bool Killed;
-        bool Damaged;
-    } cases[] = {{"the answer lost", false, false},
-                 {"killed right after the package landed", true, false},
-                 {"the answer lost, the package damaged later", false, true}};
+        TDamage Damage;
+    } cases[] = {{"the answer lost", false, None},
+                 {"killed right after the package landed", true, None},
+                 {"the answer lost, the package cut short later", false, CutShort},
+                 {"the answer lost, a folder put in the package's place later", false, FolderInItsPlace}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const bool killed = c.Killed;
@@ -95,8 +98,12 @@ TEST(SyncEngineHealing, ARestoreReadsBackAnUploadWhoseAnswerNeverCame) {
         ASSERT_FALSE(pair.A.Get("sync.seq_open").isEmpty()) << "A never heard that it landed";
         ExpectOk(pair.B.Engine->SyncNow());
         ASSERT_EQ(ContactName(pair.B.Store, "c1"), QStringLiteral("neu"));
-        if (c.Damaged)
-            TruncateHealingObject(pair, TKXSyncEngine::PackageName(pair.A.Id(), 2));
+        const QString landed = TKXSyncEngine::PackageName(pair.A.Id(), 2);
+        if (c.Damage == CutShort)
+            TruncateHealingObject(pair, landed);
+        if (c.Damage == FolderInItsPlace)
+            ASSERT_TRUE(QFile::remove(pair.SpaceFolder() + "/" + landed) &&
+                        QDir().mkpath(pair.SpaceFolder() + "/" + landed));
 
         Restore(pair.A, backup);
         RunUntilQuiet({&pair.A, &pair.B});

@@ -530,9 +530,9 @@ bool TSimulation::SnapshotBehind(TSimDevice& device) {
 
 // Two snapshots written while a package of another device and an older snapshot that holds it are out
 // of the writer's listing: both lack the package, so the older snapshot is needed only while the package
-// is listed. Another device then compacts and may remove the older one; a device whose listing still
-// shows it, and not the two, may compact right after (GhostRemovedSnapshot): it must not remove the
-// package on the strength of the snapshot gone.
+// is listed. The writer then reads the package, another device compacts and may remove the older
+// snapshot; a device whose listing still shows it, and not the two (its writer first), may compact
+// right after (GhostRemovedSnapshot): it must not remove the package on the strength of the one gone.
 bool TSimulation::SnapshotsPassOver(TSimDevice& device) {
     std::vector<std::pair<QString, QString>> candidates; // (package, snapshot holding it)
     const QStringList snapshots = ObjectNames(device.Space, QStringLiteral("snap/"));
@@ -561,6 +561,11 @@ bool TSimulation::SnapshotsPassOver(TSimDevice& device) {
     RunCompacting(device, true, what);
     SetNow(FNowMs + 1000);
     RunCompacting(device, true, what);
+    // Then it reads the package: its record no longer holds the package in the store, its snapshots
+    // still lack it.
+    device.Lag.Stop();
+    SetNow(FNowMs + 1000);
+    RunDevice(device, QStringLiteral("runs"));
     RunCompacting(*compactor, false, QStringLiteral("runs and compacts"));
     return true;
 }

@@ -276,6 +276,7 @@ private:
     void CheckDamagedAwaited(TSimDevice& device, const TKXSyncResult& result);
     bool RecordClaims(const QString& space, const QString& maker, int64_t number);
     void GhostRemovedSnapshot(TSimDevice& remover, const QString& name);
+    TSimDevice* SnapshotWriter(const TSimDevice& remover, const QString& name);
     void CheckRemovalLeftHeld(TSimDevice& device, const QString& space, const QString& name);
     const std::optional<syncengine::TKXSnapshotFacts>& WholeSnapshotFacts(const QString& space,
                                                                           const QString& name);

@@ -348,11 +348,24 @@ const std::optional<syncengine::TKXSnapshotFacts>& TSimulation::WholeSnapshotFac
     return FSnapshotFacts[key] = facts;
 }
 
+// The device that wrote the snapshot at name ("snap/<time>-<device>.kxs") when it is in the remover's
+// space, and is not the remover; else none.
+TSimDevice* TSimulation::SnapshotWriter(const TSimDevice& remover, const QString& name) {
+    for (const auto& device : FDevices)
+        if (device.get() != &remover && device->Joined && device->Space == remover.Space &&
+            name.endsWith(QLatin1Char('-') + device->Id + QStringLiteral(".kxs")))
+            return device.get();
+    return nullptr;
+}
+
 // A snapshot a run removed may still show in another device's listing, which does not show the newest
 // snapshots yet, when that device compacts right after: what it removes must not rest on the one gone.
 void TSimulation::GhostRemovedSnapshot(TSimDevice& remover, const QString& name) {
     const auto listed = FSnapshotListed.find(remover.Space + QLatin1Char('|') + name);
-    TSimDevice* other = AnyJoinedBut(remover, true);
+    // Its writer, above all, may still know what it held without reading it again.
+    TSimDevice* other = SnapshotWriter(remover, name);
+    if (!other)
+        other = AnyJoinedBut(remover, true);
     if (FQuiet || listed == FSnapshotListed.end() || !other || !FRandom.Chance(50))
         return;
     const int listings = 2 + FRandom.Below(3);
