@@ -162,7 +162,15 @@ bool TSimulation::Receipt(TSimDevice& device) {
     const QString hash = HashOf(bytes);
     if (attach) {
         const QString id = QStringLiteral("att-s%1").arg(receipts.Names.size() + 1);
-        const QString owner = QStringLiteral("c%1").arg(receipts.Random.Below(FRows));
+        // A row this device sent or received: a row deleted before it was ever sent goes out after all
+        // once a receipt names it, which the account of the rows does not follow.
+        QStringList sent;
+        for (int i = 0; i < FRows; ++i)
+            if (!HeldOf(device, QStringLiteral("c%1").arg(i)).isEmpty())
+                sent << QStringLiteral("c%1").arg(i);
+        if (sent.isEmpty())
+            return false;
+        const QString owner = sent[receipts.Random.Below(static_cast<int>(sent.size()))];
         const QString name = QStringLiteral("2026/%1.pdf").arg(id);
         if (!WriteReceiptFile(root + QLatin1Char('/') + name, bytes, timeMs))
             Problem(device.Letter + QStringLiteral(": the receipt's file cannot be written"));
