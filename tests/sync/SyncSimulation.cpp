@@ -622,7 +622,7 @@ bool TSimulation::Backup(TSimDevice& device) {
 
 // The program's restore path: the sync set-up exported before the file is replaced, put back after.
 bool TSimulation::Restore(TSimDevice& device) {
-    if (device.Backup.isEmpty() || FDamaged)
+    if (device.Backup.isEmpty() || FDamaged || ReceiptOnlyHere(device))
         return false;
     TKXStore& store = device.Store();
     const TKXSyncSettings kept = ExportSyncSettings(store);

@@ -276,7 +276,8 @@ private:
     bool Receipt(TSimDevice& device);
     void ArchiveReceipts(TSimDevice& device);
     void RestoreReceipts(TSimDevice& device);
-    void NoteReceiptRows(const QString& space, const QByteArray& container);
+    void NoteReceiptObject(const QString& space, const QString& name, const QByteArray& container);
+    bool ReceiptOnlyHere(TSimDevice& device);
     void CheckReceipts(const QString& target, const QString& when);
     void CheckReceiptObjects(const QString& target);
     // runs

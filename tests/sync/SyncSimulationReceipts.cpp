@@ -118,6 +118,8 @@ public:
     // (device, receipt) -> hash of the user's last write there that no run can have lost: it must reach
     // the store unless a later version or the receipt's deletion wins. A restore forgets it.
     std::map<std::pair<int, QString>, QString> Owed;
+    // hashes of the versions whose objects landed in a store
+    std::set<QString> Stored;
     // space -> receipt -> its rows that reached that store
     std::map<QString, std::map<QString, std::vector<TLandedRow>>> Landed;
     // device -> its receipts folder as its last backup holds it, by relative name
@@ -159,7 +161,6 @@ bool TSimulation::Receipt(TSimDevice& device) {
     for (char& byte : bytes)
         byte = static_cast<char>(receipts.Random.Next());
     const QString tag = QStringLiteral("r%1").arg(++receipts.Tags);
-    const QString hash = HashOf(bytes);
     if (attach) {
         const QString id = QStringLiteral("att-s%1").arg(receipts.Names.size() + 1);
         // A row this device sent or received: a row deleted before it was ever sent goes out after all
@@ -172,6 +173,7 @@ bool TSimulation::Receipt(TSimDevice& device) {
             return false;
         const QString owner = sent[receipts.Random.Below(static_cast<int>(sent.size()))];
         const QString name = QStringLiteral("2026/%1.pdf").arg(id);
+        const QString hash = HashOf(bytes);
         if (!WriteReceiptFile(root + QLatin1Char('/') + name, bytes, timeMs))
             Problem(device.Letter + QStringLiteral(": the receipt's file cannot be written"));
         device.Store().Exec(
@@ -193,8 +195,8 @@ bool TSimulation::Receipt(TSimDevice& device) {
     const QString id = shown[receipts.Random.Below(static_cast<int>(shown.size()))];
     const QString path = root + QLatin1Char('/') + receipts.Names[id];
     if (receipts.Random.Chance(70)) {
-        // A save of another size: a receipt's first version is known by its row's size alone, so a
-        // save of the same size before it went up would go up as it (the README's rule, not checked here).
+        // A save of another size: a receipt's first version is known by its row's size alone, so a save
+        // of the same size before it went up goes up as it (the receipt tests check that case).
         if (bytes.size() == QFileInfo(path).size())
             bytes.append('+');
         const QString hash = HashOf(bytes);
@@ -219,6 +221,26 @@ bool TSimulation::Receipt(TSimDevice& device) {
     receipts.Owed.erase({device.Index, id});
     Log(QStringLiteral("%1: deletes receipt %2").arg(device.Letter, id));
     return true;
+}
+
+// A receipt this device attached, none of whose versions went up yet, which its backup lacks: its row
+// may have gone out already (a new receipt's row goes before its file), and after a restore no device
+// would have the file the row names, which the README leaves waiting for ever. Restores wait until a
+// version went up, as they stop once an object was damaged.
+bool TSimulation::ReceiptOnlyHere(TSimDevice& device) {
+    if (!FReceipts)
+        return false;
+    const auto& archive = FReceipts->Archives[device.Index];
+    for (const auto& [id, name] : FReceipts->Names) {
+        if (FReceipts->Writes[FReceipts->FirstHash[id]].Device != device.Index || archive.count(name) > 0)
+            continue;
+        bool stored = false;
+        for (const auto& [hash, write] : FReceipts->Writes)
+            stored = stored || (write.Receipt == id && FReceipts->Stored.count(hash) > 0);
+        if (!stored)
+            return true;
+    }
+    return false;
 }
 
 // A backup holds the receipts folder as it is, with the files' times.
@@ -249,14 +271,21 @@ void TSimulation::RestoreReceipts(TSimDevice& device) {
     std::erase_if(FReceipts->Owed, [&device](const auto& owed) { return owed.first.first == device.Index; });
 }
 
-void TSimulation::NoteReceiptRows(const QString& space, const QByteArray& container) {
-    if (!FReceipts)
+// The receipt rows a package or snapshot brought to a store, and the versions whose objects landed.
+void TSimulation::NoteReceiptObject(const QString& space, const QString& name, const QByteArray& container) {
+    const bool receipt = name.startsWith(QLatin1String("att/"));
+    if (!FReceipts ||
+        (!receipt && !name.startsWith(QLatin1String("pk/")) && !name.startsWith(QLatin1String("snap/"))))
         return;
     TKXSyncContainer decoded;
     try {
         decoded = DecodeContainer(FSpaces[space].EncKey, container);
     } catch (const std::exception&) {
-        return; // named where the package or snapshot is noted
+        return; // a package or snapshot is named where it is noted; a receipt's object where it is read
+    }
+    if (receipt) {
+        FReceipts->Stored.insert(HashOf(decoded.Blob));
+        return;
     }
     for (const TKXSyncRow& row : decoded.Rows) {
         if (row.Tbl != QLatin1String("attachment"))

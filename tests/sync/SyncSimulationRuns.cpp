@@ -337,8 +337,7 @@ void TSimulation::GhostRemovedSnapshot(TSimDevice& remover, const QString& name)
 
 void TSimulation::NoteLanded(TSimDevice& device, const QString& space, const QString& name,
                              const QByteArray& data) {
-    if (name.startsWith(QLatin1String("pk/")) || name.startsWith(QLatin1String("snap/")))
-        NoteReceiptRows(space, data);
+    NoteReceiptObject(space, name, data);
     if (name.startsWith(QLatin1String("snap/"))) {
         FSnapshotStep[space + QLatin1Char('|') + name] = FStep;
         for (const TKXSyncObject& object : TKXFolderSyncStore(SpaceFolder(space)).List(name))
