@@ -442,6 +442,7 @@ private:
     void KeepLeftover(const QString& part);
     QString MakeCopy(const QByteArray* written, const std::function<bool(const QString& copyPath)>& make);
     bool MoveAside(const QString& copyPath);
+    void Trash();
     QString KnownHash() const;
     TFileStamp HereStamp() const;
     bool LearnDecidedFile(TDecidedFile& decided);
@@ -616,6 +617,7 @@ void TKXReceiptSync::ReadLocal() {
     case TFileRead::Read:
         F.Read = TKXReceiptRead::Read;
         F.LocalHash = Sha256Hex(FBytes);
+        F.LocalSize = FBytes.size();
         F.LocalChangedMs = FReadStamp.MtimeNs / 1000000;
         F.StampAsMarked = FMark && FMark->Size >= 0 && StampOf(*FMark) == FReadStamp;
         break;
@@ -694,6 +696,8 @@ void TKXReceiptSync::Take(const TKXReceiptDecision& decision) {
     case TKXReceiptStep::KeepOwn:
         KeepCopy(nullptr);
         return;
+    case TKXReceiptStep::Trash:
+        return Trash();
     }
 }
 
@@ -845,6 +849,28 @@ QString TKXReceiptSync::KeepCopy(const QByteArray* bytes) {
         TFileStamp placed;
         return PlaceReceipt(copyPath, *bytes, nullptr, {}, placed) == TReplaced::Done;
     });
+}
+
+// The file of a receipt another device deleted goes where the deleting device's went: into the trash
+// under its name, with the local time before its extension where that name is taken (as the program's
+// own deletion names it). Moved as a conflict copy is, so a save made meanwhile stays under its name and
+// is weighed again.
+void TKXReceiptSync::Trash() {
+    const QString name = QStringLiteral("_geloescht/") + FRow.FileName;
+    QString path = E.AttachmentPath(name);
+    if (path.isEmpty() || !MakeReceiptFolders(E.FAttachmentRoot, name))
+        return;
+    TFileStamp there;
+    if (KindOf(path, there) != TPathKind::Missing) {
+        const QString leaf = QFileInfo(path).fileName();
+        const qsizetype dot = leaf.lastIndexOf(QLatin1Char('.'));
+        const qsizetype cut = dot > 0 ? path.size() - (leaf.size() - dot) : path.size();
+        const QString stamp = QDateTime::fromMSecsSinceEpoch(E.FClock())
+                                  .toLocalTime()
+                                  .toString(QStringLiteral("yyyyMMddHHmmss"));
+        path = path.left(cut) + QLatin1Char('_') + stamp + path.mid(cut);
+    }
+    MoveAside(path);
 }
 
 // A leftover part file moves, whole, to the first free conflict copy name.

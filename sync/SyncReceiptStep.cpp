@@ -296,8 +296,12 @@ TKXReceiptDecision WithoutMark(const TKXReceiptFacts& f) {
         return BothChanged(f, nullptr);
     if (f.Read == TRead::TooLarge)
         return Step(TStep::SkipTooLarge);
+    if (!f.RowObjectListed && !f.RowKnown)
+        return Step(TStep::Settled);
+    // The first version is known by its row's size alone: a file of another size was changed here
+    // before that version ever went up (no device has it), and goes out as a change made on it.
     if (!f.RowObjectListed)
-        return Step(f.RowKnown ? TStep::Upload : TStep::Settled);
+        return f.RowSize > 0 && f.LocalSize != f.RowSize ? SendNew(&f.RowVersion) : Step(TStep::Upload);
     if (auto problem = StoredProblem(f, TStep::Settled))
         return *problem;
     if (f.LocalHash == f.StoredHash)
@@ -374,7 +378,8 @@ TKXReceiptDecision DecideReceiptStep(const TKXReceiptFacts& f) {
 }
 
 // The deleting device knew the versions the deleted row's version was made on; an edit here it did not
-// know stays, moved aside and named, rather than left in the receipts folder with no row.
+// know stays, moved aside and named, rather than left in the receipts folder with no row. What it knew
+// goes into the trash, as the file of a receipt the user deletes does: no file stays with no row.
 TKXReceiptDecision DecideDeletedReceiptStep(const TKXReceiptFacts& f) {
     if (f.File != TKXReceiptFile::Regular || !f.HasMark || !f.RowVersionValid)
         return Step(TStep::Settled);
@@ -389,7 +394,7 @@ TKXReceiptDecision DecideDeletedReceiptStep(const TKXReceiptFacts& f) {
     const bool own = f.MarkVersion.IsMade() && f.MarkVersion.Maker == f.Device;
     if (own && !f.MarkVersion.SameAs(f.RowVersion) && !f.RowVersion.Knows(f.MarkVersion))
         return Step(TStep::KeepOwn);
-    return Step(TStep::Settled);
+    return Step(TStep::Trash);
 }
 
 } // namespace kx

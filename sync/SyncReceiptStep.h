@@ -73,6 +73,7 @@ struct TKXReceiptFacts {
     bool StampAsMarked = false;
     TKXReceiptRead Read = TKXReceiptRead::NotRead;
     QString LocalHash;          // when read
+    int64_t LocalSize = 0;      // when read
     int64_t LocalChangedMs = 0; // its modification time
     // what this device last placed or sent
     bool HasMark = false;
@@ -119,6 +120,7 @@ enum class TKXReceiptStep {
     SkipBadVersion,   // the row names its version in a text this program does not read
     SkipWaiting,      // the row's version is neither here nor in the store: the device that has it sends it
     KeepOwn, // the file here, an edit a deleted receipt's deleting device did not know, moves to a copy
+    Trash,   // the file here, a version a deleted receipt's deleting device knew, goes into the trash
 };
 
 struct TKXReceiptDecision {
@@ -133,8 +135,9 @@ struct TKXReceiptDecision {
 // The step for one receipt. Asks for ReadLocal before Fetch, each at most once.
 TKXReceiptDecision DecideReceiptStep(const TKXReceiptFacts& facts);
 // The step for the file of a receipt whose row another device deleted (the facts' row is the deleted
-// one): KeepOwn when the file here holds an edit the deleting device did not know, else Settled; asks
-// for ReadLocal and Fetch as DecideReceiptStep does.
+// one): KeepOwn when the file here holds an edit the deleting device did not know, Trash when it holds
+// a version that device knew (its own file went into the trash there), else Settled; asks for
+// ReadLocal and Fetch as DecideReceiptStep does.
 TKXReceiptDecision DecideDeletedReceiptStep(const TKXReceiptFacts& facts);
 
 } // namespace kx

@@ -1218,7 +1218,7 @@ TEST(SyncEngineReceipts, AVersionOfANewerProgramIsNamed) {
 
 // A receipt deleted on A while B edited it: an edit A did not know (not sent yet, or sent while A did
 // not have it) stays on B as a named conflict copy, and no file is left under the deleted receipt's
-// name; a version A had when it deleted the receipt is not kept.
+// name; a version A had when it deleted the receipt goes into B's trash, as A's file went into A's.
 TEST(SyncEngineReceipts, AnEditTheDeletingDeviceDidNotKnowIsKeptAsACopy) {
     const struct {
         const char* Name;
@@ -1254,7 +1254,7 @@ TEST(SyncEngineReceipts, AnEditTheDeletingDeviceDidNotKnowIsKeptAsACopy) {
         EXPECT_EQ(pair.B.Store.ScalarInt("SELECT deleted FROM attachment WHERE id = 'att-r'", {}, -1), 1);
         if (row.KnownToA) {
             EXPECT_TRUE(got.AttConflictCopies.isEmpty());
-            EXPECT_EQ(Receipts(pair.B), (std::map<QString, QByteArray>{{"2026/r.pdf", edit}}));
+            EXPECT_EQ(Receipts(pair.B), (std::map<QString, QByteArray>{{"_geloescht/2026/r.pdf", edit}}));
         } else {
             EXPECT_EQ(got.AttConflictCopies, QStringList{KCopyLabel});
             EXPECT_EQ(pair.B.Engine->Status().ConflictCopies, QStringList{KCopyLabel});
@@ -1717,4 +1717,76 @@ TEST(SyncEngineReceipts, RunKilledAnywhereLosesNoVersion) {
         before = onEndA.at(name);
     }
     EXPECT_GE(kills, 30);
+}
+
+namespace {
+
+// The folder store of a space whose listing of att/ fails while Failing is set, as a connection that
+// breaks right after a run sent its rows, before its receipts.
+class TReceiptListingFails final : public IKXSyncStore {
+public:
+    explicit TReceiptListingFails(const QString& root) : FInner(root) {}
+    QString Kind() const override { return FInner.Kind(); }
+    std::vector<TKXSyncObject> List(const QString& prefix) override {
+        if (Failing && prefix.startsWith("att/"))
+            throw EKXSyncNetwork(QStringLiteral("Verbindung unterbrochen"));
+        return FInner.List(prefix);
+    }
+    QByteArray Get(const QString& name) override { return FInner.Get(name); }
+    void Put(const QString& name, const QByteArray& data) override { FInner.Put(name, data); }
+    void Delete(const QString& name) override { FInner.Delete(name); }
+    bool Exists(const QString& name) override { return FInner.Exists(name); }
+    bool Quota(qint64& used, qint64& total) override { return FInner.Quota(used, total); }
+
+    static inline bool Failing = false;
+
+private:
+    TKXFolderSyncStore FInner;
+};
+
+} // namespace
+
+// A new receipt's row went out but its file did not, and the user saved into the file before the next
+// run: the first version is known by its row's size only, so a file of another size is the user's
+// change and travels as a new version; one of the row's size still goes up as the first version.
+TEST(SyncEngineReceipts, ReceiptChangedBeforeItsFirstUploadTravelsAsTheChange) {
+    const struct {
+        const char* Name;
+        qint64 Size;
+    } cases[] = {
+        {"saved with another size", 1300},
+        {"saved with the row's size", 1000},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReceiptPair pair;
+        const QString spaceRoot = pair.Shared.Path() + "/Karvex-Sync/";
+        pair.A.Engine->SetStoreFactory([spaceRoot](const QString&, const QString& space) -> IKXSyncStorePtr {
+            return std::make_shared<TReceiptListingFails>(spaceRoot + space);
+        });
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+        ChangeFile(pair.A.Receipt(), KOriginal, KBaseSec);
+        pair.A.Store.Exec(
+            "INSERT INTO attachment (id, owner_type, owner_id, file_name, size, title, created_at, "
+            "updated_at) VALUES ('att-r', 0, 'v1', '2026/r.pdf', 1000, 'Rechnung', :u, :u)",
+            {QStringLiteral("2026-11-02T10:00:00Z")});
+        TReceiptListingFails::Failing = true;
+        const TKXSyncResult broken = pair.A.Engine->SyncNow();
+        TReceiptListingFails::Failing = false;
+        ASSERT_EQ(broken.Sent, 1);
+        ASSERT_FALSE(broken.Ok);
+        ASSERT_TRUE(pair.Space().List("att/").empty());
+
+        const QByteArray saved(row.Size, 's');
+        ChangeFile(pair.A.Receipt(), saved, KBaseSec + 60);
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+        const TKXSyncResult got = pair.B.Engine->SyncNow();
+        ExpectReceiptOk(got);
+        EXPECT_EQ(got.AttDown, 1);
+        for (TReceiptDevice* device : {&pair.A, &pair.B}) {
+            EXPECT_EQ(Receipts(*device), (std::map<QString, QByteArray>{{"2026/r.pdf", saved}}));
+            EXPECT_EQ(device->RowSize(), row.Size);
+        }
+        ExpectSettled(pair);
+    }
 }

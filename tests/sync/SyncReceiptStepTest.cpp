@@ -152,6 +152,7 @@ void ReadHere(TKXReceiptFacts& f, char hash, int64_t ms = 2000) {
     f.StampAsMarked = false;
     f.Read = TKXReceiptRead::Read;
     f.LocalHash = HashOf(hash);
+    f.LocalSize = 1000;
     f.LocalChangedMs = ms;
 }
 
@@ -198,6 +199,7 @@ TEST(ReceiptStep, DecidesEveryCase) {
              f.RowObjectListed = false;
              f.Read = TKXReceiptRead::Read;
              f.LocalHash = HashOf('0');
+             f.LocalSize = 1000;
              return f;
          },
          TStep::Upload},
@@ -523,6 +525,25 @@ TEST(ReceiptStep, DecidesEveryCase) {
              return f;
          },
          TStep::KeepOwnAndPlace},
+        {"no mark, the first version never went up, its size here: put",
+         [] {
+             auto f = Settled(KFirst);
+             f.HasMark = false;
+             ReadHere(f, '9');
+             f.RowObjectListed = false;
+             return f;
+         },
+         TStep::Upload},
+        {"no mark, the first version never went up, another size here: the user's change",
+         [] {
+             auto f = Settled(KFirst);
+             f.HasMark = false;
+             ReadHere(f, '9');
+             f.LocalSize = 1300;
+             f.RowObjectListed = false;
+             return f;
+         },
+         TStep::SendNew, false, &KFirst},
         {"no mark, the first version stored with other bytes",
          [] {
              auto f = Settled(KFirst);
@@ -677,11 +698,10 @@ TEST(ReceiptStep, DecidesEveryCase) {
 }
 
 // A receipt another device deleted: the file here stays, as a conflict copy, only when it holds an
-// edit the deleting device did not know.
+// edit the deleting device did not know; a version that device knew goes into the trash.
 TEST(ReceiptStep, DecidesTheFileOfADeletedReceipt) {
     const TCase cases[] = {
-        {"as this device placed it, the deleted row's version", [] { return Settled(KLater); },
-         TStep::Settled},
+        {"as this device placed it, the deleted row's version", [] { return Settled(KLater); }, TStep::Trash},
         {"stamp differs: read first",
          [] {
              auto f = Settled(KLater);
@@ -695,7 +715,7 @@ TEST(ReceiptStep, DecidesTheFileOfADeletedReceipt) {
              ReadHere(f, 'c');
              return f;
          },
-         TStep::Settled},
+         TStep::Trash},
         {"changed here",
          [] {
              auto f = Settled(KLater);
@@ -727,21 +747,21 @@ TEST(ReceiptStep, DecidesTheFileOfADeletedReceipt) {
          },
          TStep::KeepOwn},
         {"this device's own version, deleted by a device that had it", [] { return Settled(); },
-         TStep::Settled},
+         TStep::Trash},
         {"this device's own version, deleted on top of a version made on it",
          [] {
              auto f = Settled();
              f.RowVersion = KOnOwn;
              return f;
          },
-         TStep::Settled},
-        {"another device's version the deleting device did not know: its maker keeps it",
+         TStep::Trash},
+        {"another device's version the deleting device did not know: its maker keeps it, this copy goes",
          [] {
              auto f = Settled(KLater);
              f.RowVersion = KFirst;
              return f;
          },
-         TStep::Settled},
+         TStep::Trash},
         {"missing here",
          [] {
              auto f = Settled();

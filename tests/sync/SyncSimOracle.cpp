@@ -210,6 +210,12 @@ int TSimOracle::NotePackage(int device, int64_t clockMs, const std::vector<TKXSy
                             QStringList& complaints) {
     TTicket ticket{device, {}};
     for (const TKXSyncRow& row : rows) {
+        // Receipt rows have an account of their own (SyncSimulationReceipts.cpp); their stamps count
+        // among those the device gave.
+        if (row.Tbl == QLatin1String("attachment")) {
+            NoteStampGiven(device, TSimStamp::Parse(row.Hlc));
+            continue;
+        }
         const int version = NotePackageRow(device, clockMs, row, complaints);
         if (version >= 0)
             ticket.Versions.push_back(version);
@@ -267,6 +273,12 @@ int TSimOracle::NotePackageRow(int device, int64_t clockMs, const TKXSyncRow& ro
     if (state.HighestGiven < stamp)
         state.HighestGiven = stamp;
     return AddVersion(row.Id, content, stamp, device);
+}
+
+void TSimOracle::NoteStampGiven(int device, const TSimStamp& stamp) {
+    TDevice& state = FDevices[device];
+    if (stamp.Device == state.Id && state.HighestGiven < stamp)
+        state.HighestGiven = stamp;
 }
 
 // A write is owed until the version that carries it lands.

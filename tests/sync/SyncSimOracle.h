@@ -148,6 +148,8 @@ private:
     int VersionOf(const QString& row, const TSimStamp& stamp) const;
     int AddVersion(const QString& row, const TSimContent& content, const TSimStamp& stamp, int device);
     QString Who(const QString& deviceId) const;
+    // A stamp the device gave a row of another table: its versions after a restore lie above it too.
+    void NoteStampGiven(int device, const TSimStamp& stamp);
     // One row of a package of device; the version index it carries, or -1.
     int NotePackageRow(int device, int64_t clockMs, const TKXSyncRow& row, QStringList& complaints);
 

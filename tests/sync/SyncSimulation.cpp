@@ -95,6 +95,7 @@ TSimulation::TSimulation(uint64_t seed, const TSimOptions& options)
                                  : TSimSnapshots::Daily;
     for (int i = 0; i < count; ++i)
         AddDevice(i);
+    SetUpReceipts();
 }
 
 void TSimulation::SetNow(int64_t ms) {
@@ -192,7 +193,8 @@ void TSimulation::Schedule() {
     for (FStep = 1; FStep <= FOptions.Steps; ++FStep) {
         SetNow(FNowMs + 1000 * (1 + FRandom.Below(4)));
         FPutThisStep.clear();
-        for (int tries = 0; tries < 20 && !Act(Draw()); ++tries) {
+        const bool receipt = ReceiptStep() && Act(TSimAction::Receipt);
+        for (int tries = 0; !receipt && tries < 20 && !Act(Draw()); ++tries) {
         }
         if (FGhostRun >= 0) {
             TSimDevice& behind = *FDevices[static_cast<size_t>(FGhostRun)];
@@ -293,6 +295,8 @@ bool TSimulation::Act(TSimAction action) {
         device->StaleGets = true;
         RunDevice(*device, QStringLiteral("runs, its gets answering from an older state now and then"));
         return true;
+    case TSimAction::Receipt:
+        return Receipt(*device);
     case TSimAction::JoinAgain:
         JoinSpace(*device, device->Space, QStringLiteral("types the code of its space again:"));
         return true;
@@ -654,6 +658,7 @@ bool TSimulation::Backup(TSimDevice& device) {
         Problem(device.Letter + QStringLiteral(": backup failed"));
     NewEngine(device);
     device.BackupLanded = device.Landed.size();
+    ArchiveReceipts(device);
     FOracle.NoteBackup(device.Index);
     Log(QStringLiteral("%1: backs its database up").arg(device.Letter));
     return true;
@@ -661,11 +666,12 @@ bool TSimulation::Backup(TSimDevice& device) {
 
 // The program's restore path: the sync set-up exported before the file is replaced, put back after.
 bool TSimulation::Restore(TSimDevice& device) {
-    if (device.Backup.isEmpty() || FDamaged)
+    if (device.Backup.isEmpty() || FDamaged || ReceiptOnlyHere(device))
         return false;
     TKXStore& store = device.Store();
     const TKXSyncSettings kept = ExportSyncSettings(store);
     ReopenWith(device, device.Backup);
+    RestoreReceipts(device);
     device.OkAtChanges = -1;
     device.Engine.reset();
     ResetSyncAfterRestore(store, kept);

@@ -43,8 +43,11 @@ void TSimulation::Quiet() {
     // what it awaits for ever from a package compaction took too early.
     CheckRows(target, QStringLiteral(" when the quiet settled"));
     CheckAwaited(target, QStringLiteral(" when the quiet settled"));
+    CheckReceipts(target, QStringLiteral(" when the quiet settled"));
     FinalCompaction();
     CheckRows(target, QString());
+    CheckReceipts(target, QString());
+    CheckReceiptObjects(target);
     CheckAwaited(target, QString());
     CheckStatus();
     CheckStore(target, packages);
@@ -100,7 +103,8 @@ bool TSimulation::QuietRound(int round, const QString& target) {
     for (const auto& device : FDevices) {
         SetNow(FNowMs + 1000);
         const TKXSyncResult result = RunDevice(*device, QStringLiteral("runs (quiet %1)").arg(round));
-        still = still && result.Ok && result.Sent == 0 && result.Received == 0;
+        still = still && result.Ok && result.Sent == 0 && result.Received == 0 && result.AttUp == 0 &&
+                result.AttDown == 0;
     }
     return still &&
            objectsBefore ==

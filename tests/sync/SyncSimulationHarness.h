@@ -68,6 +68,8 @@ enum class TSimAction {
     LostAnswerRestore,
     Damage,
     StaleRun,
+    // Drawn apart from the weights, in some seeds only (SyncSimulationReceipts.cpp).
+    Receipt,
 };
 
 // How often the devices write snapshots: at nearly every compaction, with compaction only after many
@@ -199,6 +201,8 @@ struct TSimDevice {
 // and their faults (as the host of every device's store), the quiet and the checks, the history. Owns
 // the devices and their folders; fixes the program clock while it lives. The schedule runs on one
 // thread; a run's store calls come on threads of the engine while that thread waits for them.
+class TSimReceipts;
+
 class TSimulation final : public ISimStoreHost {
 public:
     TSimulation(uint64_t seed, const TSimOptions& options);
@@ -270,6 +274,17 @@ private:
     bool ClockShift(TSimDevice& device);
     void DrawClock(TSimDevice& device);
     bool Plant();
+    // receipts (SyncSimulationReceipts.cpp): a user's receipts on rows, their files archived with a
+    // backup, the receipt rows the store got, and the checks of the files and objects after the quiet
+    void SetUpReceipts();
+    bool ReceiptStep();
+    bool Receipt(TSimDevice& device);
+    void ArchiveReceipts(TSimDevice& device);
+    void RestoreReceipts(TSimDevice& device);
+    void NoteReceiptObject(const QString& space, const QString& name, const QByteArray& container);
+    bool ReceiptOnlyHere(TSimDevice& device);
+    void CheckReceipts(const QString& target, const QString& when);
+    void CheckReceiptObjects(const QString& target);
     // runs
     TKXSyncResult RunDevice(TSimDevice& device, const QString& what);
     void AfterRun(TSimDevice& device, const TKXSyncResult& result);
@@ -369,6 +384,9 @@ private:
     std::map<QString, std::optional<syncengine::TKXSnapshotFacts>> FSnapshotFacts;
     std::map<QString, int> FSnapshotStep;
     int FGhostRun = -1;
+    // The receipts of the seed (null: a seed without), with a chance of their own, so that the seeds
+    // without draw as before.
+    std::shared_ptr<TSimReceipts> FReceipts;
     // FHistory and FProblems: a run's store calls and the engine's log come on threads of their own.
     mutable std::mutex FWords;
     QStringList FHistory;

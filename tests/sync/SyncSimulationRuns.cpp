@@ -281,7 +281,8 @@ void TSimulation::BeforePut(int index, const QString& space, const QString& name
     auto& carried = FPackageRows[space + QLatin1Char('|') + name];
     carried.clear();
     for (const TKXSyncRow& row : package.Rows)
-        carried.emplace_back(row.Id, row.Hlc);
+        if (row.Tbl == QLatin1String("contact"))
+            carried.emplace_back(row.Id, row.Hlc);
     QStringList rows;
     for (const TKXSyncRow& row : package.Rows)
         rows << row.Id + QLatin1Char(' ') + TSimContent::OfJson(row.Json).Text() + QLatin1Char(' ') +
@@ -387,6 +388,7 @@ void TSimulation::GhostRemovedSnapshot(TSimDevice& remover, const QString& name)
 
 void TSimulation::NoteLanded(TSimDevice& device, const QString& space, const QString& name,
                              const QByteArray& data) {
+    NoteReceiptObject(space, name, data);
     if (name.startsWith(QLatin1String("snap/"))) {
         FSnapshotStep[space + QLatin1Char('|') + name] = FStep;
         for (const TKXSyncObject& object : TKXFolderSyncStore(SpaceFolder(space)).List(name))
