@@ -707,12 +707,20 @@ bool TSimulation::Kill(TSimDevice& device) {
 
 // A change whose upload lands but whose answer is lost, then a backup from before the change restored:
 // the change is in the store, so every device ends with it where it wins.
+// A backup, a change, an upload that lands unheard (its answer lost, or the process killed right after
+// it landed), and the backup restored: the change must come back.
 bool TSimulation::LostAnswerRestore(TSimDevice& device) {
     Backup(device);
     Edit(device);
-    device.FailUpload = 1;
-    device.LoseAnswer = true;
-    RunDevice(device, QStringLiteral("runs, its upload 1 landing with its answer lost"));
+    if (FRandom.Chance(50)) {
+        device.KillAtUpload = true;
+        device.KillAfterEffect = true;
+        RunDevice(device, QStringLiteral("runs; its process dies right after its first upload landed"));
+    } else {
+        device.FailUpload = 1;
+        device.LoseAnswer = true;
+        RunDevice(device, QStringLiteral("runs, its upload 1 landing with its answer lost"));
+    }
     return Restore(device);
 }
 
