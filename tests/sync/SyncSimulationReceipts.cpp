@@ -195,9 +195,11 @@ bool TSimulation::Receipt(TSimDevice& device) {
     const QString id = shown[receipts.Random.Below(static_cast<int>(shown.size()))];
     const QString path = root + QLatin1Char('/') + receipts.Names[id];
     if (receipts.Random.Chance(70)) {
-        // A save of another size: a receipt's first version is known by its row's size alone, so a save
-        // of the same size before it went up goes up as it (the receipt tests check that case).
-        if (bytes.size() == QFileInfo(path).size())
+        // A save of another size than the file's and than the first version's: that version is known
+        // by its row's size alone, so a save of that size before it went up goes up as it, also after
+        // a save of another size in between (the receipt tests check that case).
+        const qint64 firstSize = receipts.Writes[receipts.FirstHash[id]].Bytes.size();
+        while (bytes.size() == QFileInfo(path).size() || bytes.size() == firstSize)
             bytes.append('+');
         const QString hash = HashOf(bytes);
         if (!WriteReceiptFile(path, bytes, timeMs))
