@@ -128,6 +128,27 @@ public:
     int64_t LastTimeMs = 0;
 };
 
+namespace {
+
+// A receipt this device holds under no stamp, as never sent, though a row of it reached a store (an
+// upload whose answer was lost, then a restore of a backup from before it), and none of whose versions
+// went up: deleted now, the deletion of a row never sent stays home, the row that went out comes back,
+// and the receipt's only file lies in the trash, which the README leaves waiting for ever. Such a
+// receipt is saved into instead.
+bool DeletionStrandsReceipt(const TSimReceipts& receipts, TKXStore& store, const QString& id) {
+    const QString stamp = store.ScalarStr(
+        QStringLiteral("SELECT hlc FROM sync_row WHERE tbl = 'attachment' AND id = :i"), {id}, {});
+    if (!stamp.isEmpty())
+        return false;
+    for (const auto& [hash, write] : receipts.Writes)
+        if (write.Receipt == id && receipts.Stored.count(hash) > 0)
+            return false;
+    return std::any_of(receipts.Landed.begin(), receipts.Landed.end(),
+                       [&id](const auto& space) { return space.second.count(id) > 0; });
+}
+
+} // namespace
+
 void TSimulation::SetUpReceipts() {
     TSimRandom chance(FSeed ^ KReceiptDraws);
     if (!chance.Chance(KReceiptSeedsPercent))
@@ -194,7 +215,7 @@ bool TSimulation::Receipt(TSimDevice& device) {
     }
     const QString id = shown[receipts.Random.Below(static_cast<int>(shown.size()))];
     const QString path = root + QLatin1Char('/') + receipts.Names[id];
-    if (receipts.Random.Chance(70)) {
+    if (receipts.Random.Chance(70) || DeletionStrandsReceipt(receipts, device.Store(), id)) {
         // A save of another size than the file's and than the first version's: that version is known
         // by its row's size alone, so a save of that size before it went up goes up as it, also after
         // a save of another size in between (the receipt tests check that case).
