@@ -331,15 +331,24 @@ struct TReceiptExpected {
     TKXReceiptVersion Version; // the latest version its rows named
 };
 
+// A deletion ends the receipt's history: a row above it (a restore's row that goes out as a new change)
+// brings the receipt back with the versions named from there on, not those the deletion knew.
 TReceiptExpected ExpectedReceipt(const std::vector<TSimReceipts::TLandedRow>& rows) {
     TReceiptExpected expected;
     TSimStamp greatest;
+    TSimStamp deletion;
     for (const TSimReceipts::TLandedRow& row : rows) {
         if (!expected.Known || greatest < row.Stamp) {
             greatest = row.Stamp;
             expected.Deleted = row.Deleted;
         }
+        if (row.Deleted && deletion < row.Stamp)
+            deletion = row.Stamp;
         expected.Known = true;
+    }
+    for (const TSimReceipts::TLandedRow& row : rows) {
+        if (!deletion.Empty() && !(deletion < row.Stamp))
+            continue;
         TKXReceiptVersion version;
         if (!TKXReceiptVersion::Parse(row.Version, version) || (!version.IsFirst() && !version.IsMade()))
             continue;
