@@ -89,7 +89,9 @@ void TKXSyncEngine::CompactReceipts(const std::vector<TKXSyncObject>& listed) {
             facts.NamedFrom = record.NamedFrom;
             const auto mark = marks.find(record.Maker);
             facts.Applied = record.Maker == FDeviceId ? ownSeq : mark != marks.end() ? mark->second : 0;
-            facts.OldestAwaited = record.Maker == FDeviceId ? 0 : ReadAwaited(FDb, record.Maker).Lowest();
+            // Its own maker too: after a restore this device awaits the packages it wrote since the
+            // backup, and the row that names the object may be in one of them.
+            facts.OldestAwaited = ReadAwaited(FDb, record.Maker).Lowest();
         }
         return facts;
     };

@@ -1790,3 +1790,54 @@ TEST(SyncEngineReceipts, ReceiptChangedBeforeItsFirstUploadTravelsAsTheChange) {
         ExpectSettled(pair);
     }
 }
+
+// A restores a backup from before it attached a second receipt, whose package then lies out of its
+// sight (a folder's client delivers it late). A awaits its own package again, and so the receipt's
+// object, which no row on A names meanwhile, stays through A's runs, also one a month later (the first
+// receipt makes each run weigh it): once the package comes, A takes its row back and the file with it.
+TEST(SyncEngineReceipts, RestoredDeviceKeepsItsVersionUntilItsOwnPackageComesBack) {
+    TReceiptPair pair;
+    OfferReceipt(pair);
+    const QString dbFile = pair.A.Store.FileName();
+    test::TTempDir backup;
+    pair.A.Close();
+    ASSERT_TRUE(QFile::copy(dbFile, backup.File("karvex.db")));
+    pair.A.Reopen();
+    const QByteArray second(1300, 's');
+    const QString file = pair.A.Engine->AttachmentRoot() + "/" + AddReceipt(pair.A, 2, second);
+    ASSERT_EQ(pair.A.Engine->SyncNow().AttUp, 1);
+    const QString object = pair.Space().Root() + "/" + ReceiptObjectName("att-2", {});
+    ASSERT_TRUE(QFileInfo(object).isFile());
+    test::TTempDir hold;
+    TLatePackage late(pair.Space().Root(), pair.A.Id(), hold.Path());
+    ASSERT_TRUE(late.Held());
+
+    // The restore: the backup's database and receipts folder (without the second), the set-up kept.
+    ASSERT_TRUE(QFile::remove(file));
+    const TKXSyncSettings kept = ExportSyncSettings(pair.A.Store);
+    pair.A.Close();
+    for (const char* side : {"", "-wal", "-shm"})
+        QFile::remove(dbFile + side);
+    ASSERT_TRUE(QFile::copy(backup.File("karvex.db"), dbFile));
+    ASSERT_TRUE(pair.A.Store.Open());
+    ResetSyncAfterRestore(pair.A.Store, kept);
+    pair.A.NewEngine();
+
+    for (const bool monthLater : {false, true}) {
+        SCOPED_TRACE(monthLater ? "a month later" : "right after the restore");
+        std::optional<test::TFixedClock> clock;
+        if (monthLater)
+            clock.emplace(QDateTime::currentDateTimeUtc().addDays(pair.A.Engine->CompactMinAgeDays + 1));
+        ExpectReceiptOk(pair.A.Engine->SyncNow());
+        EXPECT_TRUE(QFileInfo(object).isFile());
+    }
+
+    ASSERT_TRUE(late.Arrive());
+    const TKXSyncResult arrived = pair.A.Engine->SyncNow();
+    ExpectReceiptOk(arrived);
+    EXPECT_EQ(arrived.AttDown, 1);
+    EXPECT_EQ(ReadReceiptFile(file), second);
+    ExpectReceiptOk(pair.B.Engine->SyncNow());
+    EXPECT_EQ(ReadReceiptFile(pair.B.Engine->AttachmentRoot() + "/2026/r2.pdf"), second);
+    ExpectSettled(pair);
+}

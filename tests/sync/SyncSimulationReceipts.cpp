@@ -128,6 +128,27 @@ public:
     int64_t LastTimeMs = 0;
 };
 
+namespace {
+
+// A receipt this device holds under no stamp, as never sent, though a row of it reached a store (an
+// upload whose answer was lost, then a restore of a backup from before it), and none of whose versions
+// went up: deleted now, the deletion of a row never sent stays home, the row that went out comes back,
+// and the receipt's only file lies in the trash, which the README leaves waiting for ever. Such a
+// receipt is saved into instead.
+bool DeletionStrandsReceipt(const TSimReceipts& receipts, TKXStore& store, const QString& id) {
+    const QString stamp = store.ScalarStr(
+        QStringLiteral("SELECT hlc FROM sync_row WHERE tbl = 'attachment' AND id = :i"), {id}, {});
+    if (!stamp.isEmpty())
+        return false;
+    for (const auto& [hash, write] : receipts.Writes)
+        if (write.Receipt == id && receipts.Stored.count(hash) > 0)
+            return false;
+    return std::any_of(receipts.Landed.begin(), receipts.Landed.end(),
+                       [&id](const auto& space) { return space.second.count(id) > 0; });
+}
+
+} // namespace
+
 void TSimulation::SetUpReceipts() {
     TSimRandom chance(FSeed ^ KReceiptDraws);
     if (!chance.Chance(KReceiptSeedsPercent))
@@ -194,10 +215,12 @@ bool TSimulation::Receipt(TSimDevice& device) {
     }
     const QString id = shown[receipts.Random.Below(static_cast<int>(shown.size()))];
     const QString path = root + QLatin1Char('/') + receipts.Names[id];
-    if (receipts.Random.Chance(70)) {
-        // A save of another size: a receipt's first version is known by its row's size alone, so a save
-        // of the same size before it went up goes up as it (the receipt tests check that case).
-        if (bytes.size() == QFileInfo(path).size())
+    if (receipts.Random.Chance(70) || DeletionStrandsReceipt(receipts, device.Store(), id)) {
+        // A save of another size than the file's and than the first version's: that version is known
+        // by its row's size alone, so a save of that size before it went up goes up as it, also after
+        // a save of another size in between (the receipt tests check that case).
+        const qint64 firstSize = receipts.Writes[receipts.FirstHash[id]].Bytes.size();
+        while (bytes.size() == QFileInfo(path).size() || bytes.size() == firstSize)
             bytes.append('+');
         const QString hash = HashOf(bytes);
         if (!WriteReceiptFile(path, bytes, timeMs))
@@ -308,15 +331,24 @@ struct TReceiptExpected {
     TKXReceiptVersion Version; // the latest version its rows named
 };
 
+// A deletion ends the receipt's history: a row above it (a restore's row that goes out as a new change)
+// brings the receipt back with the versions named from there on, not those the deletion knew.
 TReceiptExpected ExpectedReceipt(const std::vector<TSimReceipts::TLandedRow>& rows) {
     TReceiptExpected expected;
     TSimStamp greatest;
+    TSimStamp deletion;
     for (const TSimReceipts::TLandedRow& row : rows) {
         if (!expected.Known || greatest < row.Stamp) {
             greatest = row.Stamp;
             expected.Deleted = row.Deleted;
         }
+        if (row.Deleted && deletion < row.Stamp)
+            deletion = row.Stamp;
         expected.Known = true;
+    }
+    for (const TSimReceipts::TLandedRow& row : rows) {
+        if (!deletion.Empty() && !(deletion < row.Stamp))
+            continue;
         TKXReceiptVersion version;
         if (!TKXReceiptVersion::Parse(row.Version, version) || (!version.IsFirst() && !version.IsMade()))
             continue;
