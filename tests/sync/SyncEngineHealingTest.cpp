@@ -35,6 +35,14 @@ void TruncateHealingObject(TPair& pair, const QString& name) {
     ASSERT_TRUE(file.resize(5)) << name.toStdString();
 }
 
+// A sends the three rows, one package each.
+void WriteOneRowPackages(TPair& pair) {
+    pair.A.Engine->SetMaxRowsPerPackage(1);
+    for (const QString& id : KAllThree)
+        PutContact(pair.A.Store, id, id);
+    ExpectOk(pair.A.Engine->SyncNow());
+}
+
 bool HealingObjectExists(TPair& pair, const QString& name) {
     return QFile::exists(pair.SpaceFolder() + "/" + name);
 }
@@ -174,10 +182,7 @@ TEST(SyncEngineHealing, ADamagedPackageIsReplacedByItsMakersSnapshot) {
         SCOPED_TRACE(row.Name);
         TPair pair;
         ExpectOk(pair.A.Engine->SyncNow());
-        pair.A.Engine->SetMaxRowsPerPackage(1);
-        for (const QString& id : KAllThree)
-            PutContact(pair.A.Store, id, id);
-        ExpectOk(pair.A.Engine->SyncNow());
+        WriteOneRowPackages(pair);
         ASSERT_EQ(PackagesOf(pair, pair.A.Id()), (std::set<int64_t>{1, 2, 3}));
         const QString damaged = TKXSyncEngine::PackageName(pair.A.Id(), row.Damaged);
         const QString lost = QString("c%1").arg(row.Damaged);
@@ -228,10 +233,7 @@ TEST(SyncEngineHealing, ADamagedPackageIsTakenFromAnotherDevicesSnapshot) {
         ExpectOk(pair.B.Engine->SyncNow());
         ASSERT_EQ(ContactName(pair.B.Store, "k"), QStringLiteral("von C"));
 
-        pair.A.Engine->SetMaxRowsPerPackage(1);
-        for (const QString& id : KAllThree)
-            PutContact(pair.A.Store, id, id);
-        ExpectOk(pair.A.Engine->SyncNow());
+        WriteOneRowPackages(pair);
         ASSERT_EQ(PackagesOf(pair, pair.A.Id()), (std::set<int64_t>{1, 2, 3}));
         CompactEagerly(c);
         ExpectOk(c.Engine->SyncNow());
@@ -256,10 +258,7 @@ TEST(SyncEngineHealing, ADamagedPackageIsTakenFromAnotherDevicesSnapshot) {
 // run holds every row and awaits nothing.
 TEST(SyncEngineHealing, AJoinWhileTheOnlySnapshotIsDamagedEndsWithEveryRow) {
     TPair pair;
-    pair.A.Engine->SetMaxRowsPerPackage(1);
-    for (const QString& id : KAllThree)
-        PutContact(pair.A.Store, id, id);
-    ExpectOk(pair.A.Engine->SyncNow());
+    WriteOneRowPackages(pair);
     CompactEagerly(pair.B);
     ExpectOk(pair.B.Engine->SyncNow());
     ASSERT_TRUE(PackagesOf(pair, pair.A.Id()).empty());
@@ -295,10 +294,7 @@ TEST(SyncEngineHealing, AJoinWhileTheOnlySnapshotIsDamagedEndsWithEveryRow) {
 TEST(SyncEngineHealing, ASnapshotRemovedSinceItWasListedRemovesNoPackage) {
     TPair pair;
     ExpectOk(pair.A.Engine->SyncNow());
-    pair.A.Engine->SetMaxRowsPerPackage(1);
-    for (const QString& id : KAllThree)
-        PutContact(pair.A.Store, id, id);
-    ExpectOk(pair.A.Engine->SyncNow());
+    WriteOneRowPackages(pair);
     ASSERT_EQ(PackagesOf(pair, pair.A.Id()), (std::set<int64_t>{1, 2, 3}));
     ExpectOk(pair.B.Engine->SyncNow());
     ASSERT_EQ(ContactsOf(pair.B.Store), KAllThree);
