@@ -557,10 +557,8 @@ void ResetSyncAfterRestore(TKXStore& store, const TKXSyncSettings& exported) {
         heldOwn = GetSyncSetting(store, synckey::KReadPrefix + device);
         heldOwnLacks = GetSyncSetting(store, synckey::KAwaitedPrefix + device);
         // And those it awaited then in the other spaces it had stayed in, kept for its return there.
-        auto query = store.NewQuery(QStringLiteral("SELECT value FROM settings WHERE key LIKE :p0"));
-        query->SetParams({synckey::KOwnAwaitedPrefix + QLatin1Char('%')});
-        for (query->Open(); !query->Eof(); query->Next())
-            heldOwnLacks += QLatin1Char(',') + query->Str(0);
+        for (const auto& [key, lacks] : SyncSettingsWithPrefix(store, synckey::KOwnAwaitedPrefix))
+            heldOwnLacks += QLatin1Char(',') + lacks;
     }
     // A backup taken before this device began sending in its space holds changes that went into no
     // outbox (the start sends every row): its rows start the space again, as new versions.

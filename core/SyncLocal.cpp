@@ -283,6 +283,16 @@ void SetSyncSetting(TKXStore& store, const QString& key, const QString& value) {
         {key, value, NowUtcIso()});
 }
 
+std::vector<std::pair<QString, QString>> SyncSettingsWithPrefix(TKXStore& store, const QString& prefix) {
+    std::vector<std::pair<QString, QString>> pairs;
+    auto query = store.NewQuery(
+        QStringLiteral("SELECT key, value FROM settings WHERE substr(key, 1, :p0) = :p1 ORDER BY key"));
+    query->SetParams({static_cast<int>(prefix.size()), prefix}); // bound by position
+    for (query->Open(); !query->Eof(); query->Next())
+        pairs.emplace_back(query->Str(0), query->Str(1));
+    return pairs;
+}
+
 bool SyncTablesExist(TKXStore& store) {
     return store.TableExists(QStringLiteral("sync_outbox")) && store.TableExists(QStringLiteral("sync_row"));
 }

@@ -79,6 +79,8 @@ int64_t IsoToUnixMs(const QString& iso);
 // missing or empty value. Store failures propagate (EKXStore).
 QString GetSyncSetting(TKXStore& store, const QString& key, const QString& def = {});
 void SetSyncSetting(TKXStore& store, const QString& key, const QString& value);
+// The settings whose key begins with prefix (exactly, case-sensitive), as (key, value), by key.
+std::vector<std::pair<QString, QString>> SyncSettingsWithPrefix(TKXStore& store, const QString& prefix);
 bool SyncTablesExist(TKXStore& store);
 
 // Refills temp.sync_demo with the sample record ids of the setting "demo_ids" (vehicle ids,

@@ -285,8 +285,8 @@ void TKXSyncEngine::ResumeOwnAwaited(const QString& code) {
 void TKXSyncEngine::AwaitOwnOfOtherSpaces(const TKXNumberRanges& held) {
     const QString here = KUsedPrefix + CodeTag(Keys().Code20);
     const TKXNumberRanges givenUp = TKXNumberRanges::FromText(Setting(KSeqGivenUp));
-    for (const auto& [key, value] : ExportSyncSettings(FDb)) {
-        if (!key.startsWith(KUsedPrefix) || key == here)
+    for (const auto& [key, value] : SyncSettingsWithPrefix(FDb, KUsedPrefix)) {
+        if (key == here)
             continue;
         TKXNumberRanges lacks = TKXNumberRanges::FromText(value);
         lacks.Remove(held);
